@@ -19,130 +19,132 @@ namespace bench {
 
 // Seconds since an arbitrary start, from a monotonic clock.
 inline double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Processor seconds (user and system) used so far by this process (RUSAGE_SELF) or by its ended children
 // (RUSAGE_CHILDREN).
 inline double ProcessorSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The shortest of `rounds` timed calls of pass(), in seconds; prepare() runs before each call, untimed.
-template <class Prepare, class Pass>
-double BestOf(int rounds, Prepare&& prepare, Pass&& pass) {
-  double best = -1;
-  for (int round = 0; round < rounds; ++round) {
-    prepare();
-    const double start = Now();
-    pass();
-    const double elapsed = Now() - start;
-    if (best < 0 || elapsed < best) best = elapsed;
-  }
-  return best;
+template <class Prepare, class Pass> double BestOf(int rounds, Prepare&& prepare, Pass&& pass) {
+    double best = -1;
+    for (int round = 0; round < rounds; ++round) {
+        prepare();
+        const double start = Now();
+        pass();
+        const double elapsed = Now() - start;
+        if (best < 0 || elapsed < best) best = elapsed;
+    }
+    return best;
 }
 
-template <class Pass>
-double BestOf(int rounds, Pass&& pass) {
-  return BestOf(rounds, [] {}, pass);
+template <class Pass> double BestOf(int rounds, Pass&& pass) {
+    return BestOf(
+        rounds, [] {}, pass);
 }
 
 // Runs a shell command given by the benchmark itself (never from input) and returns its wall time in
 // seconds, or a negative value when it could not run or failed.
 inline double TimeCommand(const std::string& command) {
-  const double start = Now();
-  const int rc = std::system(command.c_str());
-  const double elapsed = Now() - start;
-  return rc == 0 ? elapsed : -1.0;
+    const double start = Now();
+    const int rc = std::system(command.c_str());
+    const double elapsed = Now() - start;
+    return rc == 0 ? elapsed : -1.0;
 }
 
 // Runs a Python script of the benchmark itself (never from input) with Debian's /usr/bin/python3 (where
 // RDKit lives), with the benchmark's own `arguments` (never input), and returns the blank-separated words of
 // its first output line; empty when the peer could not run or failed.
 inline std::vector<std::string> PeerPythonLine(const std::string& script, const std::string& arguments = "") {
-  char path[] = "/tmp/veranth-bench-XXXXXX.py";
-  const int fd = mkstemps(path, 3);
-  if (fd < 0) return {};
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    std::remove(path);
-    return {};
-  }
-  std::fputs(script.c_str(), f);
-  std::fclose(f);
-  FILE* pipe = popen((std::string("/usr/bin/python3 ") + path + " " + arguments + " 2>/dev/null").c_str(), "r");
-  std::vector<std::string> words;
-  if (pipe) {
-    char line[4096] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    if (pclose(pipe) == 0 && read) {
-      std::string word;
-      for (const char* c = line; *c; ++c) {
-        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
-          if (!word.empty()) words.push_back(word);
-          word.clear();
-        } else {
-          word += *c;
-        }
-      }
-      if (!word.empty()) words.push_back(word);
+    char path[] = "/tmp/veranth-bench-XXXXXX.py";
+    const int fd = mkstemps(path, 3);
+    if (fd < 0) return {};
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        std::remove(path);
+        return {};
     }
-  }
-  std::remove(path);
-  return words;
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    FILE* pipe =
+        popen((std::string("/usr/bin/python3 ") + path + " " + arguments + " 2>/dev/null").c_str(), "r");
+    std::vector<std::string> words;
+    if (pipe) {
+        char line[4096] = {};
+        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+        if (pclose(pipe) == 0 && read) {
+            std::string word;
+            for (const char* c = line; *c; ++c) {
+                if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+                    if (!word.empty()) words.push_back(word);
+                    word.clear();
+                } else {
+                    word += *c;
+                }
+            }
+            if (!word.empty()) words.push_back(word);
+        }
+    }
+    std::remove(path);
+    return words;
 }
 
 // The same for a script that prints one line of values: its words read in order into `values`; false when
 // the peer could not run or the line holds other than exactly those values.
 template <class... Values>
 bool PeerPythonValuesWith(const std::string& script, const std::string& arguments, Values&... values) {
-  const std::vector<std::string> words = PeerPythonLine(script, arguments);
-  if (words.size() != sizeof...(Values)) return false;
-  std::size_t next = 0;
-  return (hv::ScanStrict(words[next++], values) && ...);
+    const std::vector<std::string> words = PeerPythonLine(script, arguments);
+    if (words.size() != sizeof...(Values)) return false;
+    std::size_t next = 0;
+    return (hv::ScanStrict(words[next++], values) && ...);
 }
 
-template <class... Values>
-bool PeerPythonValues(const std::string& script, Values&... values) {
-  return PeerPythonValuesWith(script, "", values...);
+template <class... Values> bool PeerPythonValues(const std::string& script, Values&... values) {
+    return PeerPythonValuesWith(script, "", values...);
 }
 
 // The same for a script that prints "<count> <seconds>": the seconds, or a negative value when the peer
 // could not run.
 inline double PeerPythonSeconds(const std::string& script, int& count) {
-  double seconds = -1;
-  return PeerPythonValues(script, count, seconds) ? seconds : -1;
+    double seconds = -1;
+    return PeerPythonValues(script, count, seconds) ? seconds : -1;
 }
 
 // The SD file of the NCI SMILES file of rdkit-data (2D coordinates, the SMILES as a data item), written
 // once by RDKit into the temporary folder; empty when it cannot be written.
 inline std::string NciSdFile() {
-  const char* smiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.sdf";
-  if (std::filesystem::exists(path)) return path.string();
-  const std::string script =
-      "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
-      "w = Chem.SDWriter(sys.argv[2])\n"
-      "for line in open(sys.argv[1]):\n"
-      "    parts = line.split()\n"
-      "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
-      "    if m is None: continue\n"
-      "    AllChem.Compute2DCoords(m)\n"
-      "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
-      "    m.SetProp('SMILES', parts[0])\n"
-      "    w.write(m)\n"
-      "w.close()\n";
-  const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.py";
-  std::ofstream(scriptPath) << script;
-  const std::string command =
-      "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" + path.string() + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  return path.string();
+    const char* smiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.sdf";
+    if (std::filesystem::exists(path)) return path.string();
+    const std::string script = "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import "
+                               "AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+                               "w = Chem.SDWriter(sys.argv[2])\n"
+                               "for line in open(sys.argv[1]):\n"
+                               "    parts = line.split()\n"
+                               "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
+                               "    if m is None: continue\n"
+                               "    AllChem.Compute2DCoords(m)\n"
+                               "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
+                               "    m.SetProp('SMILES', parts[0])\n"
+                               "    w.write(m)\n"
+                               "w.close()\n";
+    const std::filesystem::path scriptPath =
+        std::filesystem::temp_directory_path() / "veranth_bench_nci5k.py";
+    std::ofstream(scriptPath) << script;
+    const std::string command =
+        "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return path.string();
 }
 
 // The best times of two sides doing the same work, measured in `rounds` rounds whose order alternates
@@ -150,57 +152,56 @@ inline std::string NciSdFile() {
 // returns its seconds, negative when it could not run; a side that never ran keeps a negative best.
 template <class Ours, class Peer>
 void Alternate(int rounds, Ours&& ours, Peer&& peer, double& ourBest, double& peerBest) {
-  ourBest = peerBest = -1;
-  auto keep = [](double& best, double seconds) {
-    if (seconds >= 0 && (best < 0 || seconds < best)) best = seconds;
-  };
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) {
-      keep(ourBest, ours());
-      keep(peerBest, peer());
-    } else {
-      keep(peerBest, peer());
-      keep(ourBest, ours());
+    ourBest = peerBest = -1;
+    auto keep = [](double& best, double seconds) {
+        if (seconds >= 0 && (best < 0 || seconds < best)) best = seconds;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            keep(ourBest, ours());
+            keep(peerBest, peer());
+        } else {
+            keep(peerBest, peer());
+            keep(ourBest, ours());
+        }
     }
-  }
 }
 
 // The seconds of one call of pass().
-template <class Pass>
-double TimeOf(Pass&& pass) {
-  const double start = Now();
-  pass();
-  return Now() - start;
+template <class Pass> double TimeOf(Pass&& pass) {
+    const double start = Now();
+    pass();
+    return Now() - start;
 }
 
 // Reads a peer's line of (seconds, count) pairs, one pair per job, keeping each job's best seconds (a
 // negative best: none yet) and its count; false, with nothing kept, when the line holds anything else.
 inline bool KeepBestPairs(const std::vector<std::string>& words, std::vector<double>& best,
                           std::vector<std::int64_t>& counts) {
-  if (words.size() != 2 * best.size() || counts.size() != best.size()) return false;
-  std::vector<double> seconds(best.size());
-  std::vector<std::int64_t> read(best.size());
-  for (std::size_t i = 0; i < best.size(); ++i)
-    if (!hv::ScanStrict(words[2 * i], seconds[i]) || !hv::ScanStrict(words[2 * i + 1], read[i])) return false;
-  for (std::size_t i = 0; i < best.size(); ++i) {
-    if (best[i] < 0 || seconds[i] < best[i]) best[i] = seconds[i];
-    counts[i] = read[i];
-  }
-  return true;
+    if (words.size() != 2 * best.size() || counts.size() != best.size()) return false;
+    std::vector<double> seconds(best.size());
+    std::vector<std::int64_t> read(best.size());
+    for (std::size_t i = 0; i < best.size(); ++i)
+        if (!hv::ScanStrict(words[2 * i], seconds[i]) || !hv::ScanStrict(words[2 * i + 1], read[i]))
+            return false;
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        if (best[i] < 0 || seconds[i] < best[i]) best[i] = seconds[i];
+        counts[i] = read[i];
+    }
+    return true;
 }
 
 // Runs `rounds` rounds of both sides, ours first in even rounds and the peer first in odd ones.
-template <class Ours, class Peer>
-void Alternate(int rounds, Ours&& ours, Peer&& peer) {
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) {
-      ours();
-      peer();
-    } else {
-      peer();
-      ours();
+template <class Ours, class Peer> void Alternate(int rounds, Ours&& ours, Peer&& peer) {
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            ours();
+            peer();
+        } else {
+            peer();
+            ours();
+        }
     }
-  }
 }
 
 // The end of a peer script whose loop (body indented four spaces) has molecule `m` and its clock started at
@@ -219,11 +220,12 @@ print(' '.join(words))
 
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.
 inline void Report(const char* label, double ours, double peer, const char* peerName) {
-  if (peer > 0)
-    std::printf("%-40s ours %10.4f s   %-18s %10.4f s   ratio %.2f\n", label, ours, peerName, peer, ours / peer);
-  else
-    std::printf("%-40s ours %10.4f s   %-18s (not available)\n", label, ours, peerName);
-  std::fflush(stdout);
+    if (peer > 0)
+        std::printf("%-40s ours %10.4f s   %-18s %10.4f s   ratio %.2f\n", label, ours, peerName, peer,
+                    ours / peer);
+    else
+        std::printf("%-40s ours %10.4f s   %-18s (not available)\n", label, ours, peerName);
+    std::fflush(stdout);
 }
 
-}  // namespace bench
+} // namespace bench

@@ -1,12 +1,12 @@
 // The rule-based atom typer on the whole peer sets (cdk2.sdf's 47 molecules and the first 500 NCI SMILES with
 // hydrogens, written by tools/forcefield/typer_peers.py at run time): agreement with RDKit's MMFF94 and Open
 // Babel's Sybyl types through the mapping tables of tests/data, with the mismatches listed. Then typing with
-// perception on the 500 NCI molecules beside RDKit's MMFF94 typing (MMFFGetMoleculeProperties, which perceives
-// its own aromaticity): ours perceives each core molecule (Kekule orders) anew, writes the smallest ring of
-// every atom and the delocalised bonds into the model and runs the model's atom-type assignment; the sides
-// alternate; the agreement of the types so perceived follows (the core shares no charges over carboxylates and
-// nitro groups). Last, typing of growing chains (n, 10 n, 100 n atoms): the cost per atom stays flat. Run RDKit
-// with Debian's /usr/bin/python3.
+// perception on the 500 NCI molecules beside RDKit's MMFF94 typing (MMFFGetMoleculeProperties, which
+// perceives its own aromaticity): ours perceives each core molecule (Kekule orders) anew, writes the smallest
+// ring of every atom and the delocalised bonds into the model and runs the model's atom-type assignment; the
+// sides alternate; the agreement of the types so perceived follows (the core shares no charges over
+// carboxylates and nitro groups). Last, typing of growing chains (n, 10 n, 100 n atoms): the cost per atom
+// stays flat. Run RDKit with Debian's /usr/bin/python3.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +20,9 @@
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/TyperPeers.h"
 
 namespace {
@@ -105,8 +105,10 @@ std::unique_ptr<ViewableModel> AmideChain(int units) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "veranth_typer_peers.txt").string();
-    const std::string write = "/usr/bin/python3 '" VERANTH_SOURCE_DIR "/tools/forcefield/typer_peers.py' all '" + path + "'";
+    const std::string path =
+        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "veranth_typer_peers.txt").string();
+    const std::string write =
+        "/usr/bin/python3 '" VERANTH_SOURCE_DIR "/tools/forcefield/typer_peers.py' all '" + path + "'";
     if (argc <= 1 && std::system(write.c_str()) != 0) {
         std::fprintf(stderr, "could not write the peer tables\n");
         return 1;
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     const std::string both = typerpeers::Report(all);
     std::printf("both sets: %s", both.substr(0, both.find("MMFF94 mismatches")).c_str());
     std::printf("typer steps per atom: at most %.1f in one molecule (budget %llu an atom)\n\n", mostSteps,
-                static_cast<unsigned long long>(VrtOldAtomTypeSetter::StepBudget(1) - VrtOldAtomTypeSetter::StepBudget(0)));
+                static_cast<unsigned long long>(VrtOldAtomTypeSetter::StepBudget(1) -
+                                                VrtOldAtomTypeSetter::StepBudget(0)));
 
     int atoms = 0, typed = 0;
     double ours = -1, peer = -1;
@@ -168,8 +171,8 @@ int main(int argc, char** argv) {
             return bench::PeerPythonValues(kPeerScript, count, seconds) ? seconds : -1.0;
         },
         ours, peer);
-    std::printf("500 NCI molecules, %d atoms, %d typed: %.3f ms a molecule (RDKit %.3f)\n", atoms, typed, ours * 2.0,
-                peer * 2.0);
+    std::printf("500 NCI molecules, %d atoms, %d typed: %.3f ms a molecule (RDKit %.3f)\n", atoms, typed,
+                ours * 2.0, peer * 2.0);
     bench::Report("typing with perception, 500 NCI molecules", ours, peer, "RDKit MMFF94 typing");
     typerpeers::Tally perceived;
     for (Entry& e : entries)

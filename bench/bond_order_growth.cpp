@@ -35,7 +35,8 @@ struct Job {
 
 Job Polyene(int n) {
     Job job{"polyene " + std::to_string(n), "C Alkene", n, {}, false};
-    for (int k = 0; k + 1 < n; ++k) job.bonds.emplace_back(k, k + 1);
+    for (int k = 0; k + 1 < n; ++k)
+        job.bonds.emplace_back(k, k + 1);
     return job;
 }
 
@@ -51,7 +52,8 @@ Job Annulene(int n) {
 Job Polyacene(int rings) {
     Job job{"polyacene " + std::to_string(rings) + " rings", "C Benzene", 4 * rings + 2, {}};
     const int bottom = rings + 1;
-    for (int k = 0; k <= rings; ++k) job.bonds.emplace_back(k, bottom + k);
+    for (int k = 0; k <= rings; ++k)
+        job.bonds.emplace_back(k, bottom + k);
     for (int k = 0; k < rings; ++k) {
         const int up = 2 * (rings + 1) + 2 * k;
         job.bonds.emplace_back(k, up);
@@ -63,20 +65,23 @@ Job Polyacene(int rings) {
 }
 
 Job FromFramework(const std::string& name, const kekulesample::Framework& f) {
-    return {name + " (" + std::to_string(f.xyz.size()) + " atoms)", "C Benzene", static_cast<int>(f.xyz.size()),
-            f.bonds};
+    return {name + " (" + std::to_string(f.xyz.size()) + " atoms)", "C Benzene",
+            static_cast<int>(f.xyz.size()), f.bonds};
 }
 
 void Build(TestTable& model, const Job& job, const AtomTypeEntry* type) {
-    for (int k = 0; k < job.atoms; ++k) model.Add("C", k + 1)->SetAtomType(type);
-    for (auto [a, b] : job.bonds) model.CreateBond(model.GetAtom(a), model.GetAtom(b));
+    for (int k = 0; k < job.atoms; ++k)
+        model.Add("C", k + 1)->SetAtomType(type);
+    for (auto [a, b] : job.bonds)
+        model.CreateBond(model.GetAtom(a), model.GetAtom(b));
 }
 
 int AtomsWithoutOneDouble(const TestTable& model) {
     int n = 0;
     for (const Atom* atom : model.GetAtoms()) {
         int doubles = 0;
-        for (Bond* bond : atom->GetBondList()) doubles += bond->GetOrder() == 2 ? 1 : 0;
+        for (Bond* bond : atom->GetBondList())
+            doubles += bond->GetOrder() == 2 ? 1 : 0;
         n += doubles == 1 ? 0 : 1;
     }
     return n;
@@ -84,7 +89,8 @@ int AtomsWithoutOneDouble(const TestTable& model) {
 
 int DoubleBonds(const TestTable& model) {
     int n = 0;
-    for (const Bond* bond : model.GetBonds()) n += bond->GetOrder() == 2 ? 1 : 0;
+    for (const Bond* bond : model.GetBonds())
+        n += bond->GetOrder() == 2 ? 1 : 0;
     return n;
 }
 
@@ -94,7 +100,8 @@ std::string PeerScript(const std::vector<const Job*>& jobs) {
     std::string graphs = "graphs = [\n";
     for (const Job* job : jobs) {
         graphs += "(" + std::to_string(job->atoms) + ", [";
-        for (auto [a, b] : job->bonds) graphs += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
+        for (auto [a, b] : job->bonds)
+            graphs += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
         graphs += "]),\n";
     }
     graphs += "]\n";
@@ -102,7 +109,8 @@ std::string PeerScript(const std::vector<const Job*>& jobs) {
 import time
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
-)" + graphs + R"(
+)" + graphs +
+           R"(
 words = []
 for atoms, bonds in graphs:
     degree = [0] * atoms
@@ -129,8 +137,10 @@ for atoms, bonds in graphs:
 int main() {
     CqvParamters::Initialize(VERANTH_SOURCE_DIR "/data", true, nullptr);
     std::vector<Job> jobs;
-    for (int n : {400, 4000, 40000, 400000}) jobs.push_back(Polyene(n));
-    for (int n : {400, 4000, 40000}) jobs.push_back(Annulene(n));
+    for (int n : {400, 4000, 40000, 400000})
+        jobs.push_back(Polyene(n));
+    for (int n : {400, 4000, 40000})
+        jobs.push_back(Annulene(n));
     for (int n : {100, 1000, 10000}) {
         jobs.push_back(Polyacene(n));
         jobs.back().rings = n <= 100;
@@ -138,7 +148,8 @@ int main() {
     for (int n : {10, 14, 20})
         jobs.push_back(FromFramework("sheet " + std::to_string(n) + "x" + std::to_string(n),
                                      kekulesample::BenzenoidSheet(n, n)));
-    for (int level : {1, 2, 3, 4}) jobs.push_back(FromFramework("fullerene", kekulesample::Fullerene(level)));
+    for (int level : {1, 2, 3, 4})
+        jobs.push_back(FromFramework("fullerene", kekulesample::Fullerene(level)));
 
     const std::size_t count = jobs.size();
     std::vector<double> orders(count, -1), kekule(count, -1);
@@ -155,7 +166,11 @@ int main() {
             };
             const double o = bench::BestOf(1, fresh, [&] { model->AssignBondOrders(false); });
             const double k = bench::BestOf(
-                1, [&] { fresh(); model->AssignBondOrders(false); },
+                1,
+                [&] {
+                    fresh();
+                    model->AssignBondOrders(false);
+                },
                 [&] {
                     try {
                         KekulizeDelocalizedBonds(model.get());
@@ -179,11 +194,12 @@ int main() {
     bench::Alternate(kRounds, ourRound,
                      [&] { bench::KeepBestPairs(bench::PeerPythonLine(script), peer, peerDoubles); });
 
-    std::printf("best of %d alternating rounds; building untimed; RDKit: Kekulize of the ring frameworks as aromatic "
-                "carbons, rings found beforehand\n",
-                kRounds);
-    std::printf("%-34s %10s %10s %12s %10s %10s %10s %12s\n", "framework", "orders ms", "Kekule ms", "us per atom",
-                "unpaired", "doubles", "RDKit ms", "RDKit doubles");
+    std::printf(
+        "best of %d alternating rounds; building untimed; RDKit: Kekulize of the ring frameworks as aromatic "
+        "carbons, rings found beforehand\n",
+        kRounds);
+    std::printf("%-34s %10s %10s %12s %10s %10s %10s %12s\n", "framework", "orders ms", "Kekule ms",
+                "us per atom", "unpaired", "doubles", "RDKit ms", "RDKit doubles");
     for (std::size_t i = 0, r = 0; i < count; ++i) {
         const Job& job = jobs[i];
         std::string peerMs = "-", peerDid = "-";

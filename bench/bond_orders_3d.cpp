@@ -1,8 +1,9 @@
-// Bond orders from 3D, an agreement figure: rdkit-data's cdk2 molecules (3D, hydrogens) read as a file without
-// bond orders gives them (every bond single, hydrogens and coordinates kept) through the model's read path,
-// typed and perceived; a molecule agrees when every atom's sum of bond orders is the file's. Printed for all
-// molecules and for the uncharged ones, with the molecules that differ (with -v, each differing atom with its
-// sums, its bonds and the types). Open Babel, reading the same molecules as XYZ, gets 34 of 47 and 28 of 36 uncharged.
+// Bond orders from 3D, an agreement figure: rdkit-data's cdk2 molecules (3D, hydrogens) read as a file
+// without bond orders gives them (every bond single, hydrogens and coordinates kept) through the model's read
+// path, typed and perceived; a molecule agrees when every atom's sum of bond orders is the file's. Printed
+// for all molecules and for the uncharged ones, with the molecules that differ (with -v, each differing atom
+// with its sums, its bonds and the types). Open Babel, reading the same molecules as XYZ, gets 34 of 47 and
+// 28 of 36 uncharged.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,10 +12,10 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/ModelSamples.h"
 
 using namespace samples;
@@ -36,12 +37,13 @@ void PrintDiffering(int number, const ViewableModel& model, const std::vector<st
     for (std::size_t i = 0; i < ours.size(); ++i) {
         if (ours[i] == file[i]) continue;
         const Atom* atom = model.GetAtoms()[i];
-        std::printf("%d: atom %zu %s sum %d, file %d, type %s\n", number, i + 1, atom->GetSymbol().c_str(), ours[i],
-                    file[i], typeName(i));
+        std::printf("%d: atom %zu %s sum %d, file %d, type %s\n", number, i + 1, atom->GetSymbol().c_str(),
+                    ours[i], file[i], typeName(i));
         for (const Bond* bond : atom->GetBondList()) {
             const auto& [order, code] = read[static_cast<std::size_t>(bond->GetIndex())];
             std::printf("   bond %d-%d read %d/%d now %d/%d\n", bond->GetAtom1()->GetIndex() + 1,
-                        bond->GetAtom2()->GetIndex() + 1, order, code, bond->GetStoredOrder(), bond->GetBondType());
+                        bond->GetAtom2()->GetIndex() + 1, order, code, bond->GetStoredOrder(),
+                        bond->GetBondType());
         }
     }
 }
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<std::pair<int, int>> read;
-        for (const Bond* bond : model.GetBonds()) read.emplace_back(bond->GetStoredOrder(), bond->GetBondType());
+        for (const Bond* bond : model.GetBonds())
+            read.emplace_back(bond->GetStoredOrder(), bond->GetBondType());
         model.m_perceptionNeeded = true;
         model.PerceiveModel();
         const std::vector<int> ours = OrderSums(model), file = OrderSums(*molecule);
@@ -83,8 +86,9 @@ int main(int argc, char** argv) {
         }
         if (!same) differing += " " + std::to_string(molecules);
     }
-    std::printf("cdk2 read without bond orders, typed and perceived: %d of %d molecules, %d of %d uncharged, with "
-                "the file's order sums on every atom\ndiffering:%s\n",
-                agreed, molecules, unchargedAgreed, uncharged, differing.c_str());
+    std::printf(
+        "cdk2 read without bond orders, typed and perceived: %d of %d molecules, %d of %d uncharged, with "
+        "the file's order sums on every atom\ndiffering:%s\n",
+        agreed, molecules, unchargedAgreed, uncharged, differing.c_str());
     return 0;
 }

@@ -62,9 +62,10 @@ int main() {
     };
     double best = -1, peerBest = -1;
     bench::Alternate(kRounds, ours, peer, best, peerBest);
-    std::printf("%zu molecules (RDKit read %d), ours %zu code bytes, RDKit %lld SMILES characters, best of %d "
-                "alternating rounds\n",
-                molecules.size(), peerCount, bytes, static_cast<long long>(peerCharacters), kRounds);
+    std::printf(
+        "%zu molecules (RDKit read %d), ours %zu code bytes, RDKit %lld SMILES characters, best of %d "
+        "alternating rounds\n",
+        molecules.size(), peerCount, bytes, static_cast<long long>(peerCharacters), kRounds);
     bench::Report("canonical code of fresh molecules", best, peerBest, "RDKit SanitizeMol + MolToSmiles");
     return bytes > 0 ? 0 : 1;
 }

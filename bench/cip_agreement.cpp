@@ -21,7 +21,9 @@
 
 namespace {
 
-std::string Strip(const std::string& text) { return text.substr(1, text.size() - 2); }
+std::string Strip(const std::string& text) {
+    return text.substr(1, text.size() - 2);
+}
 
 std::string LabelsOf(mkMolecule& mol) {
     cipDescriptorAnalysis analysis(&mol);
@@ -55,7 +57,8 @@ void ValidationSet() {
             std::getline(fields, area, '\t');
             std::getline(fields, name, '\t');
             std::getline(fields, smiles, '\t');
-            std::unique_ptr<mkMolecule> mol(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Discard));
+            std::unique_ptr<mkMolecule> mol(
+                SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Discard));
             out << name << '\t' << (mol ? LabelsOf(*mol) : std::string()) << '\n';
         }
     }
@@ -82,7 +85,8 @@ void StereoFixture() {
             const auto theirs = table.Labels(atoms ? "cip_atoms" : "cip_bonds");
             const int n = atoms ? mol.GetNA() : mol.GetNB();
             for (int i = 0; i < n; ++i) {
-                const std::string text = atoms ? analysis.GetAtomDescriptorText(i) : analysis.GetBondDescriptorText(i);
+                const std::string text =
+                    atoms ? analysis.GetAtomDescriptorText(i) : analysis.GetBondDescriptorText(i);
                 const std::string mine = text.empty() ? "" : Strip(text);
                 const auto it = theirs.find(i);
                 const std::string other = it == theirs.end() ? "" : it->second;
@@ -99,7 +103,8 @@ void StereoFixture() {
             }
         }
     }
-    std::printf("stereo fixture (tests/data/molecules/stereo.tsv) against rdCIPLabeler, shipped perception:\n");
+    std::printf(
+        "stereo fixture (tests/data/molecules/stereo.tsv) against rdCIPLabeler, shipped perception:\n");
     std::printf("  %-6s %8s %10s %12s %8s\n", "kind", "alike", "ours only", "RDKit only", "unlike");
     for (const auto& [kind, c] : counts)
         std::printf("  %-6s %8d %10d %12d %8d\n", kind.c_str(), c.alike, c.oursOnly, c.theirsOnly, c.unlike);

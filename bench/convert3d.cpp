@@ -17,13 +17,13 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "formats/FormatCoreHooks.h"
-#include "formats/linear/SMILESToMolecule.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "formats/FormatCoreHooks.h"
+#include "formats/linear/SMILESToMolecule.h"
 #include "hvutil/PeriodicTable.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ bool RDKitPass(bool minimise, double& seconds, Tally& t) {
 // One pass of ours over fresh copies of the molecules read: conversion with hydrogens.
 double OurPass(const std::vector<std::unique_ptr<mkMolecule>>& read, Tally& t) {
     std::vector<std::unique_ptr<mkMolecule>> copies;
-    for (const auto& m : read) copies.emplace_back(new mkMolecule(*m));
+    for (const auto& m : read)
+        copies.emplace_back(new mkMolecule(*m));
     t = Tally();
     return bench::TimeOf([&] {
         for (auto& m : copies) {
@@ -87,12 +88,13 @@ void Print(const char* side, const Tally& t) {
                 static_cast<long long>(t.failures));
 }
 
-void ReportPerMolecule(const char* label, double ours, std::int64_t ourCount, double peer, std::int64_t peerCount,
-                       const char* peerName) {
+void ReportPerMolecule(const char* label, double ours, std::int64_t ourCount, double peer,
+                       std::int64_t peerCount, const char* peerName) {
     const double a = ours * 1000.0 / static_cast<double>(ourCount > 0 ? ourCount : 1);
     if (peer > 0) {
         const double b = peer * 1000.0 / static_cast<double>(peerCount > 0 ? peerCount : 1);
-        std::printf("%-28s ours %7.2f ms/mol   %-26s %7.2f ms/mol   ratio %.2f\n", label, a, peerName, b, a / b);
+        std::printf("%-28s ours %7.2f ms/mol   %-26s %7.2f ms/mol   ratio %.2f\n", label, a, peerName, b,
+                    a / b);
     } else {
         std::printf("%-28s ours %7.2f ms/mol   %-26s (not available)\n", label, a, peerName);
     }
@@ -120,11 +122,13 @@ int main() {
     const std::string subset = "/tmp/veranth_bench_convert3d.smi";
     {
         std::ofstream out(subset);
-        for (const std::string& text : texts) out << text << "\n";
+        for (const std::string& text : texts)
+            out << text << "\n";
     }
     std::vector<std::unique_ptr<mkMolecule>> read;
     for (const std::string& text : texts)
-        if (mkMolecule* m = SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard)) read.emplace_back(m);
+        if (mkMolecule* m = SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard))
+            read.emplace_back(m);
     std::printf("%zu SMILES, %zu read, %d rounds, sides alternating\n", texts.size(), read.size(), kRounds);
 
     for (const bool minimise : {false, true}) {
@@ -162,7 +166,7 @@ int main() {
     ReportPerMolecule("convert with hydrogens", best, ours.molecules + ours.failures, babel,
                       static_cast<std::int64_t>(texts.size()), "Open Babel --gen3d");
     Print("ours", ours);
-    std::printf("  %-22s %zu SMILES given to obabel -h --gen3d (less its run without --gen3d)\n", "Open Babel",
-                texts.size());
+    std::printf("  %-22s %zu SMILES given to obabel -h --gen3d (less its run without --gen3d)\n",
+                "Open Babel", texts.size());
     return 0;
 }

@@ -21,13 +21,13 @@
 #include "compat/gdi/Gdi.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
-#include "parameters/ParameterSet.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/ParameterSet.h"
 #include "render/GLModelView.h"
 #include "render/ModelDynView.h"
 #include "render/RenderStartup.h"
@@ -50,12 +50,17 @@ bool LoadScene(PartModel& model) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
         std::vector<std::string> w;
-        for (std::string x; f >> x;) w.push_back(x);
-        if (w[0] == "atoms") section = 1;
-        else if (w[0] == "bonds") section = 2;
-        else if (section == 1 && w.size() >= 6) atoms.push_back({w[1], Point3D(Number(w[3]), Number(w[4]), Number(w[5]))});
+        for (std::string x; f >> x;)
+            w.push_back(x);
+        if (w[0] == "atoms")
+            section = 1;
+        else if (w[0] == "bonds")
+            section = 2;
+        else if (section == 1 && w.size() >= 6)
+            atoms.push_back({w[1], Point3D(Number(w[3]), Number(w[4]), Number(w[5]))});
         else if (section == 2 && w.size() >= 3)
-            bonds.push_back({static_cast<int>(Number(w[0])) - 1, static_cast<int>(Number(w[1])) - 1, static_cast<int>(Number(w[2]))});
+            bonds.push_back({static_cast<int>(Number(w[0])) - 1, static_cast<int>(Number(w[1])) - 1,
+                             static_cast<int>(Number(w[2]))});
     }
     if (atoms.empty()) return false;
     constexpr int kSide = 8;
@@ -69,7 +74,8 @@ bool LoadScene(PartModel& model) {
             made.push_back(atom);
         }
         for (const auto& b : bonds)
-            if (Bond* bond = model.CreateBond(made[b[0]], made[b[1]]); bond && b[2] != 1) bond->SetOrder(b[2]);
+            if (Bond* bond = model.CreateBond(made[b[0]], made[b[1]]); bond && b[2] != 1)
+                bond->SetOrder(b[2]);
     }
     if (ModelGroupHierarchy* h = model.GetGroupHierarchy()) {
         h->UpdateFragments();
@@ -102,9 +108,11 @@ int main() {
     view.CenterOnVisibleFocus();
     view.FitToWindow();
     view.RenderFrame(nullptr, nullptr, nullptr);
-    std::printf("scene: %zu atoms, %zu bonds, view 400 x 300\n", model->GetAtoms().size(), model->GetBonds().size());
+    std::printf("scene: %zu atoms, %zu bonds, view 400 x 300\n", model->GetAtoms().size(),
+                model->GetBonds().size());
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("veranth-bench-export-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("veranth-bench-export-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::u16string png = compat::text::Widen((folder / "big.png").string());
     const std::u16string avi = compat::text::Widen((folder / "turn.avi").string());
@@ -133,7 +141,8 @@ int main() {
             compat::ui::Headless().answers.clear();
             const double start = bench::Now();
             ModelImage movie(&view, 0, false, false, false, false, 0, u'Y');
-            if (movie.SaveAVIMovie(avi, 10, 12, 30, u'Y') != 0) std::fprintf(stderr, "export: the movie was not written\n");
+            if (movie.SaveAVIMovie(avi, 10, 12, 30, u'Y') != 0)
+                std::fprintf(stderr, "export: the movie was not written\n");
             keep(aviOurs, bench::Now() - start);
         };
         auto coreMovie = [&] {

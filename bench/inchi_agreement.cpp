@@ -89,15 +89,16 @@ void Compare(const char* label, const std::string& path) {
         }
         mobileOnly += it->second.find("(H") != std::string::npos && ours.find("(H") == std::string::npos;
         if (shown++ < 10)
-            std::fprintf(stderr, "%s %s\n  ours   %s\n  obabel %s\n", title.c_str(), smiles.c_str(), ours.c_str(),
-                         it->second.c_str());
+            std::fprintf(stderr, "%s %s\n  ours   %s\n  obabel %s\n", title.c_str(), smiles.c_str(),
+                         ours.c_str(), it->second.c_str());
     }
     const double seconds = bench::Now() - start;
-    std::printf("inchi_agreement, %s: %d SMILES, %d written, %d refused (%.2f s)\n", label, count, written, refused,
-                seconds);
-    for (const auto& [reason, n] : reasons) std::printf("  refused %d: %s\n", n, reason.c_str());
-    std::printf("  Open Babel: %d of %d the same; %d where only Open Babel gives mobile-H groups\n", same, compared,
-                mobileOnly);
+    std::printf("inchi_agreement, %s: %d SMILES, %d written, %d refused (%.2f s)\n", label, count, written,
+                refused, seconds);
+    for (const auto& [reason, n] : reasons)
+        std::printf("  refused %d: %s\n", n, reason.c_str());
+    std::printf("  Open Babel: %d of %d the same; %d where only Open Babel gives mobile-H groups\n", same,
+                compared, mobileOnly);
 }
 
 int main() {

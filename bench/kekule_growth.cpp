@@ -21,7 +21,8 @@
 
 namespace {
 
-// Many rounds: the smallest jobs take well under a millisecond, where a busy machine moves single rounds most.
+// Many rounds: the smallest jobs take well under a millisecond, where a busy machine moves single rounds
+// most.
 constexpr int kRounds = 7;
 
 struct Job {
@@ -36,7 +37,8 @@ std::vector<Job> Jobs() {
         for (int level : {1, 2, 3}) {
             Job job{"", kekulesample::Fullerene(level), cation};
             const std::size_t n = job.framework.xyz.size();
-            job.name = cation < 0 ? "fullerene C" + std::to_string(n) : "fullerene C" + std::to_string(n - 1) + "N+";
+            job.name =
+                cation < 0 ? "fullerene C" + std::to_string(n) : "fullerene C" + std::to_string(n - 1) + "N+";
             jobs.push_back(job);
         }
     for (int n : {10, 14, 20}) {

@@ -1,21 +1,22 @@
 // Growth of label building: a label typed on one end atom of an alkane chain of n, 10n and 100n carbons (30
 // to 3,000, as a label stands for at most 10,000 atoms; the chain built untimed, through its own label), and
-// a long label built alone, of n, 10n and 100n carbons. Each line gives the best of a few rounds and the time per atom of the model afterwards; the
-// cost per atom should stay level as the models grow. No peer builds typed labels.
+// a long label built alone, of n, 10n and 100n carbons. Each line gives the best of a few rounds and the time
+// per atom of the model afterwards; the cost per atom should stay level as the models grow. No peer builds
+// typed labels.
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/building/BuildingOperations.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ int main() {
             },
             [&] { model->ApplyAtomLabel("CH2OH", NoInsertionPoint()); });
         const int atoms = model->GetNumAtoms();
-        std::printf("%-34s %10d %10.2f %12.3f\n", ("CH2OH on a C" + std::to_string(carbons) + " chain").c_str(),
-                    atoms, seconds * 1e3, seconds * 1e6 / atoms);
+        std::printf("%-34s %10d %10.2f %12.3f\n",
+                    ("CH2OH on a C" + std::to_string(carbons) + " chain").c_str(), atoms, seconds * 1e3,
+                    seconds * 1e6 / atoms);
     }
     for (int carbons : BenchSizes()) {
         int atoms = 0;
@@ -67,8 +69,8 @@ int main() {
             model.ApplyAtomLabel(Alkane(carbons), Point3D());
             atoms = model.GetNumAtoms();
         });
-        std::printf("%-34s %10d %10.2f %12.3f\n", ("C" + std::to_string(carbons) + " label alone").c_str(), atoms,
-                    seconds * 1e3, seconds * 1e6 / atoms);
+        std::printf("%-34s %10d %10.2f %12.3f\n", ("C" + std::to_string(carbons) + " label alone").c_str(),
+                    atoms, seconds * 1e3, seconds * 1e6 / atoms);
     }
     DestroyParameterSet();
     return 0;

@@ -22,7 +22,8 @@ namespace {
 std::size_t CountElements(const std::string& text) {
     std::size_t count = 0;
     for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
-        if (at + 1 < text.size() && text[at + 1] != '/' && text[at + 1] != '!' && text[at + 1] != '?') ++count;
+        if (at + 1 < text.size() && text[at + 1] != '/' && text[at + 1] != '!' && text[at + 1] != '?')
+            ++count;
     return count;
 }
 
@@ -47,14 +48,16 @@ int main(int argc, char** argv) {
     {
         std::ofstream out(path, std::ios::binary);
         out << text.substr(0, open);
-        for (std::size_t written = open; written < (50u << 20); written += body.size()) out << body;
+        for (std::size_t written = open; written < (50u << 20); written += body.size())
+            out << body;
         out << text.substr(close);
     }
     const bool windows = std::getenv("DISPLAY") && compat::ui::desktop::Start(argc, argv);
     ::setenv("XDG_RUNTIME_DIR", folder, 1);
-    const std::size_t elements = CountElements(text.substr(0, open)) +
-                                 CountElements(body) * (((50u << 20) - open + body.size() - 1) / body.size()) +
-                                 CountElements(text.substr(close));
+    const std::size_t elements =
+        CountElements(text.substr(0, open)) +
+        CountElements(body) * (((50u << 20) - open + body.size() - 1) / body.size()) +
+        CountElements(text.substr(close));
     auto ours = [&] {
         double seconds = -1;
         markwell::EditorApp app;
@@ -73,8 +76,8 @@ int main(int argc, char** argv) {
     std::printf("%zu bytes, %zu elements in the file; each side parses all of it into a tree (xmllint then "
                 "frees it), best of 3 alternating rounds\n",
                 static_cast<std::size_t>(std::filesystem::file_size(path)), elements);
-    bench::Report(windows ? "open 50 MB to tree ready (windows)" : "open 50 MB to tree ready (headless)", best,
-                  peerBest, "xmllint --noout");
+    bench::Report(windows ? "open 50 MB to tree ready (windows)" : "open 50 MB to tree ready (headless)",
+                  best, peerBest, "xmllint --noout");
     std::filesystem::remove_all(folder);
     return 0;
 }

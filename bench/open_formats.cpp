@@ -39,17 +39,17 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/filters/SMILESFilter.h"
-#include "formats/FormatCoreHooks.h"
 #include "forcefield/convert/StructureConversionInstall.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "formats/FormatCoreHooks.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
+#include "parameters/ParameterSet.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -60,7 +60,8 @@ constexpr int kRounds = 2; // VERANTH_BENCH_ROUNDS sets another count (1 to 20)
 struct Tally {
     double processor = -1; // seconds of processor time of the pass; -1: not measured
     std::int64_t molecules = 0, atoms = -1, failures = 0;
-    std::int64_t notFlat = -1; // molecules whose atoms do not all lie in one plane z = constant; -1: not looked at
+    std::int64_t notFlat =
+        -1; // molecules whose atoms do not all lie in one plane z = constant; -1: not looked at
 };
 
 void Print(const char* side, const Tally& t) {
@@ -74,32 +75,33 @@ void Print(const char* side, const Tally& t) {
     std::printf("\n");
 }
 
-// The SD file of the first `count` SMILES with hydrogens and 3D coordinates, written once by RDKit; empty when
-// it cannot be written.
+// The SD file of the first `count` SMILES with hydrogens and 3D coordinates, written once by RDKit; empty
+// when it cannot be written.
 std::string NciSd3D(const std::string& smiles, int count) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("veranth_bench_nci3d_" + std::to_string(count) + ".sdf");
     if (std::filesystem::exists(path)) return path.string();
-    const std::string script =
-        "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
-        "w = Chem.SDWriter(sys.argv[2] + '.part')\n"
-        "for line in open(sys.argv[1]).readlines()[:int(sys.argv[3])]:\n"
-        "    parts = line.split()\n"
-        "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
-        "    if m is None: continue\n"
-        "    m = Chem.AddHs(m)\n"
-        "    p = AllChem.ETKDGv3(); p.randomSeed = 42\n"
-        "    try:\n"
-        "        if AllChem.EmbedMolecule(m, p) != 0: continue\n"
-        "    except RuntimeError: continue\n"
-        "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
-        "    w.write(m)\n"
-        "w.close()\n"
-        "import os\nos.rename(sys.argv[2] + '.part', sys.argv[2])\n";
-    const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / "veranth_bench_nci3d.py";
+    const std::string script = "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import "
+                               "AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+                               "w = Chem.SDWriter(sys.argv[2] + '.part')\n"
+                               "for line in open(sys.argv[1]).readlines()[:int(sys.argv[3])]:\n"
+                               "    parts = line.split()\n"
+                               "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
+                               "    if m is None: continue\n"
+                               "    m = Chem.AddHs(m)\n"
+                               "    p = AllChem.ETKDGv3(); p.randomSeed = 42\n"
+                               "    try:\n"
+                               "        if AllChem.EmbedMolecule(m, p) != 0: continue\n"
+                               "    except RuntimeError: continue\n"
+                               "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
+                               "    w.write(m)\n"
+                               "w.close()\n"
+                               "import os\nos.rename(sys.argv[2] + '.part', sys.argv[2])\n";
+    const std::filesystem::path scriptPath =
+        std::filesystem::temp_directory_path() / "veranth_bench_nci3d.py";
     std::ofstream(scriptPath) << script;
-    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" + path.string() +
-                                "' " + std::to_string(count);
+    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" +
+                                path.string() + "' " + std::to_string(count);
     if (std::system(command.c_str()) != 0) return {};
     return path.string();
 }
@@ -112,8 +114,7 @@ std::unique_ptr<ViewableModel> FreshModel() {
 }
 
 // The wall seconds of the pass, its processor seconds into `processor`.
-template <class Pass>
-double Measure(Pass&& pass, double& processor) {
+template <class Pass> double Measure(Pass&& pass, double& processor) {
     const double before = bench::ProcessorSeconds(RUSAGE_SELF);
     const double seconds = bench::TimeOf(pass);
     processor = bench::ProcessorSeconds(RUSAGE_SELF) - before;
@@ -133,9 +134,11 @@ double OurSdPass(const std::string& path, std::int64_t records, Tally& t) {
     // The file is opened from disk as the control opens it, as the peers read theirs from the page cache.
     HVWFileInfo file;
     if (file.SetPath(kFileTypeText, compat::text::FromUtf8(path)) != 0 || file.Open(false) != 0) return -1;
-    const double seconds = Measure([&] {
-        if (file.BeginRead() == 0) filter.ReadModel(*model, *file.GetStorage(), nullptr);
-    }, t.processor);
+    const double seconds = Measure(
+        [&] {
+            if (file.BeginRead() == 0) filter.ReadModel(*model, *file.GetStorage(), nullptr);
+        },
+        t.processor);
     file.EndIO();
     file.Close(false);
     t.molecules = RecordGroups(*model);
@@ -150,41 +153,47 @@ double OurSmilesPass(const std::vector<std::string>& lines, Tally& t) {
     t.atoms = t.notFlat = 0;
     SMILESFilter filter;
     filter.detectFormat = 0;
-    return Measure([&] {
-        for (const std::string& line : lines) {
-            std::unique_ptr<ViewableModel> model = FreshModel();
-            HVWMemIO io;
-            io.BeginRead(line);
-            const bool ok = filter.ReadModel(*model, *io.GetStorage(), nullptr) == 0 && model->GetNumAtoms() > 0;
-            bool finite = ok, flat = true;
-            for (int i = 0; finite && i < model->GetNumAtoms(); ++i) {
-                const Point3D& p = model->GetAtom(i)->GetXYZ();
-                finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-                if (std::fabs(p.z - model->GetAtom(0)->GetXYZ().z) > 1e-3) flat = false;
+    return Measure(
+        [&] {
+            for (const std::string& line : lines) {
+                std::unique_ptr<ViewableModel> model = FreshModel();
+                HVWMemIO io;
+                io.BeginRead(line);
+                const bool ok =
+                    filter.ReadModel(*model, *io.GetStorage(), nullptr) == 0 && model->GetNumAtoms() > 0;
+                bool finite = ok, flat = true;
+                for (int i = 0; finite && i < model->GetNumAtoms(); ++i) {
+                    const Point3D& p = model->GetAtom(i)->GetXYZ();
+                    finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+                    if (std::fabs(p.z - model->GetAtom(0)->GetXYZ().z) > 1e-3) flat = false;
+                }
+                if (finite) {
+                    ++t.molecules;
+                    if (!flat) ++t.notFlat;
+                    t.atoms += model->GetNumAtoms();
+                } else {
+                    ++t.failures;
+                }
             }
-            if (finite) {
-                ++t.molecules;
-                if (!flat) ++t.notFlat;
-                t.atoms += model->GetNumAtoms();
-            } else {
-                ++t.failures;
-            }
-        }
-    }, t.processor);
+        },
+        t.processor);
 }
 
 // RDKit's pass of a script that prints its seconds, processor seconds, molecules, atoms and failures.
 double RDKitPass(const std::string& script, Tally& t) {
     double seconds = -1;
     t = Tally();
-    return bench::PeerPythonValues(script, seconds, t.processor, t.molecules, t.atoms, t.failures) ? seconds : -1;
+    return bench::PeerPythonValues(script, seconds, t.processor, t.molecules, t.atoms, t.failures) ? seconds
+                                                                                                   : -1;
 }
 
 double RDKitSdPass(const std::string& path, Tally& t) {
     const std::string script =
         "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
         "t = time.perf_counter(); c = time.process_time()\n"
-        "read = list(Chem.SDMolSupplier('" + path + "', removeHs=False))\n"
+        "read = list(Chem.SDMolSupplier('" +
+        path +
+        "', removeHs=False))\n"
         "s = time.perf_counter() - t; c = time.process_time() - c\n"
         "mols = [m for m in read if m is not None]\n"
         "print(s, c, len(mols), sum(m.GetNumAtoms() for m in mols), len(read) - len(mols))\n";
@@ -192,28 +201,30 @@ double RDKitSdPass(const std::string& path, Tally& t) {
 }
 
 double RDKitSmilesPass(const std::string& path, Tally& t) {
-    const std::string script =
-        "import time\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
-        "texts = [l.strip() for l in open('" + path + "') if l.strip()]\n"
-        "ok = atoms = fail = 0\n"
-        "t = time.perf_counter(); c = time.process_time()\n"
-        "for s in texts:\n"
-        "    m = Chem.MolFromSmiles(s)\n"
-        "    if m is None:\n"
-        "        fail += 1\n"
-        "        continue\n"
-        "    m = Chem.AddHs(m)\n"
-        "    p = AllChem.ETKDGv3(); p.randomSeed = 42\n"
-        "    try:\n"
-        "        placed = AllChem.EmbedMolecule(m, p) == 0\n"
-        "    except RuntimeError:\n"
-        "        placed = False\n"
-        "    if not placed:\n"
-        "        fail += 1\n"
-        "        continue\n"
-        "    ok += 1; atoms += m.GetNumAtoms()\n"
-        "s = time.perf_counter() - t; c = time.process_time() - c\n"
-        "print(s, c, ok, atoms, fail)\n";
+    const std::string script = "import time\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import "
+                               "AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+                               "texts = [l.strip() for l in open('" +
+                               path +
+                               "') if l.strip()]\n"
+                               "ok = atoms = fail = 0\n"
+                               "t = time.perf_counter(); c = time.process_time()\n"
+                               "for s in texts:\n"
+                               "    m = Chem.MolFromSmiles(s)\n"
+                               "    if m is None:\n"
+                               "        fail += 1\n"
+                               "        continue\n"
+                               "    m = Chem.AddHs(m)\n"
+                               "    p = AllChem.ETKDGv3(); p.randomSeed = 42\n"
+                               "    try:\n"
+                               "        placed = AllChem.EmbedMolecule(m, p) == 0\n"
+                               "    except RuntimeError:\n"
+                               "        placed = False\n"
+                               "    if not placed:\n"
+                               "        fail += 1\n"
+                               "        continue\n"
+                               "    ok += 1; atoms += m.GetNumAtoms()\n"
+                               "s = time.perf_counter() - t; c = time.process_time() - c\n"
+                               "print(s, c, ok, atoms, fail)\n";
     return RDKitPass(script, t);
 }
 
@@ -227,13 +238,15 @@ double BabelPass(const std::string& arguments, Tally& t) {
     if (!pipe) return -1;
     std::string output;
     char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
     const int status = ::pclose(pipe);
     const double wall = bench::Now() - start;
     const double processor = bench::ProcessorSeconds(RUSAGE_CHILDREN) - processorBefore;
     // Less its start-up: the same command over an empty file.
     const double emptyBefore = bench::ProcessorSeconds(RUSAGE_CHILDREN);
-    const double seconds = wall - bench::TimeCommand("OMP_NUM_THREADS=1 obabel -ismi /dev/null -onul >/dev/null 2>&1");
+    const double seconds =
+        wall - bench::TimeCommand("OMP_NUM_THREADS=1 obabel -ismi /dev/null -onul >/dev/null 2>&1");
     t.processor = processor - (bench::ProcessorSeconds(RUSAGE_CHILDREN) - emptyBefore);
     const std::size_t at = output.rfind(" molecule");
     if (status != 0 || at == std::string::npos) return -1;
@@ -252,8 +265,8 @@ bool oursOnly = false; // the peers' turns left out
 
 // Rounds in which the sides take turns in a rotating order; each keeps its best times. A side's pass
 // returns its wall seconds (negative when it could not run) and leaves its processor seconds in its tally.
-void TakeTurns(int rounds, const std::vector<std::function<double()>>& sides, const std::vector<const Tally*>& tallies,
-                Best& best) {
+void TakeTurns(int rounds, const std::vector<std::function<double()>>& sides,
+               const std::vector<const Tally*>& tallies, Best& best) {
     best.wall.assign(sides.size(), -1);
     best.processor.assign(sides.size(), -1);
     auto keep = [](double& kept, double seconds) {
@@ -273,9 +286,11 @@ void TakeTurns(int rounds, const std::vector<std::function<double()>>& sides, co
 // A fourth side, when given, is Open Babel asked for perception as well.
 void Report(const char* label, const Best& best) {
     auto line = [&](const char* kind, const std::vector<double>& b) {
-        std::printf("%-12s %-9s ours %8.3f s   RDKit %8.3f s   Open Babel %8.3f s", label, kind, b[0], b[1], b[2]);
+        std::printf("%-12s %-9s ours %8.3f s   RDKit %8.3f s   Open Babel %8.3f s", label, kind, b[0], b[1],
+                    b[2]);
         if (b.size() > 3) std::printf("   Open Babel perceiving %8.3f s", b[3]);
-        if (b[0] > 0 && b[1] > 0 && b[2] > 0) std::printf("   ratio to RDKit %.2f, to Open Babel %.2f", b[0] / b[1], b[0] / b[2]);
+        if (b[0] > 0 && b[1] > 0 && b[2] > 0)
+            std::printf("   ratio to RDKit %.2f, to Open Babel %.2f", b[0] / b[1], b[0] / b[2]);
         if (b.size() > 3 && b[0] > 0 && b[3] > 0) std::printf(", to Open Babel perceiving %.2f", b[0] / b[3]);
         std::printf("\n");
     };
@@ -305,7 +320,8 @@ int main(int argc, char** argv) {
     const std::string subset = "/tmp/veranth_bench_open_formats.smi";
     {
         std::ofstream out(subset);
-        for (const std::string& line : lines) out << line << "\n";
+        for (const std::string& line : lines)
+            out << line << "\n";
     }
     const std::string sd = NciSd3D(kSmiles, count);
     if (sd.empty()) {
@@ -315,7 +331,8 @@ int main(int argc, char** argv) {
     std::int64_t records = 0;
     {
         std::ifstream sdIn(sd, std::ios::binary);
-        for (std::string line; std::getline(sdIn, line);) records += line.rfind("$$$$", 0) == 0;
+        for (std::string line; std::getline(sdIn, line);)
+            records += line.rfind("$$$$", 0) == 0;
     }
 
     hv::gPeriodicTable->EnsureLoaded();
@@ -326,17 +343,17 @@ int main(int argc, char** argv) {
     InstallStructureConversion();
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, false, CreateVrtParameters);
     compat::ui::Headless().Reset();
-    std::printf("%d SMILES of %s; SD file %s of %lld records; %d rounds, sides taking turns\n", count, kSmiles,
-                sd.c_str(), static_cast<long long>(records), rounds);
+    std::printf("%d SMILES of %s; SD file %s of %lld records; %d rounds, sides taking turns\n", count,
+                kSmiles, sd.c_str(), static_cast<long long>(records), rounds);
 
     Tally ours, rdkit, babel, babelPerceiving;
     Best best;
     if (only != "smiles") {
         TakeTurns(rounds,
-                   {[&] { return OurSdPass(sd, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
-                    [&] { return BabelPass("-isdf '" + sd + "'", babel); },
-                    [&] { return BabelPass("-isdf '" + sd + "' --append abonds", babelPerceiving); }},
-                   {&ours, &rdkit, &babel, &babelPerceiving}, best);
+                  {[&] { return OurSdPass(sd, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
+                   [&] { return BabelPass("-isdf '" + sd + "'", babel); },
+                   [&] { return BabelPass("-isdf '" + sd + "' --append abonds", babelPerceiving); }},
+                  {&ours, &rdkit, &babel, &babelPerceiving}, best);
         Report("SD set", best);
         Print("ours (SD filter into one model)", ours);
         Print("RDKit SDMolSupplier", rdkit);
@@ -346,9 +363,9 @@ int main(int argc, char** argv) {
     if (only == "sd") return 0;
 
     TakeTurns(rounds,
-               {[&] { return OurSmilesPass(lines, ours); }, [&] { return RDKitSmilesPass(subset, rdkit); },
-                [&] { return BabelPass("-ismi '" + subset + "' -h --gen3d", babel); }},
-               {&ours, &rdkit, &babel}, best);
+              {[&] { return OurSmilesPass(lines, ours); }, [&] { return RDKitSmilesPass(subset, rdkit); },
+               [&] { return BabelPass("-ismi '" + subset + "' -h --gen3d", babel); }},
+              {&ours, &rdkit, &babel}, best);
     Report("SMILES set", best);
     Print("ours (SMILES filter, 3D with H)", ours);
     Print("RDKit + AddHs + ETKDGv3", rdkit);

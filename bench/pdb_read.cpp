@@ -46,7 +46,9 @@ constexpr int kModels = 8;
 
 std::string LargeEntry(int models) {
     const char* source = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("veranth_bench_6c83x" + std::to_string(models) + "." + std::to_string(getpid()) + ".pdb");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("veranth_bench_6c83x" + std::to_string(models) + "." + std::to_string(getpid()) + ".pdb");
     std::ifstream in(source);
     if (!in) return {};
     std::string header, atoms, line;
@@ -81,8 +83,7 @@ struct Best {
 };
 
 // The wall seconds of the pass and its processor seconds, into `best`.
-template <class Pass>
-void Measure(Best& best, Pass&& pass) {
+template <class Pass> void Measure(Best& best, Pass&& pass) {
     const double processor = bench::ProcessorSeconds(RUSAGE_SELF);
     const double start = bench::Now();
     pass();
@@ -122,10 +123,13 @@ int main(int argc, char** argv) {
     InitFilterModule();
     auto* filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));
     const std::string gemmi = "import time, gemmi\nt = time.perf_counter(); c = time.process_time()\n"
-                              "st = gemmi.read_structure('" + path + "')\n"
+                              "st = gemmi.read_structure('" +
+                              path +
+                              "')\n"
                               "t = time.perf_counter() - t; c = time.process_time() - c\n"
                               "print(sum(1 for m in st for c in m for r in c for a in r), t, c)\n";
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("veranth_bench_empty." + std::to_string(getpid()) + ".pdb");
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("veranth_bench_empty." + std::to_string(getpid()) + ".pdb");
     std::ofstream(empty) << "END\n";
     auto obabel = [](const std::string& file) { return "obabel -ipdb '" + file + "' -onul >/dev/null 2>&1"; };
     Best tree, model, document, peer, babel;
@@ -163,13 +167,15 @@ int main(int argc, char** argv) {
         double wall = -1, processor = -1;
         if (bench::PeerPythonValues(gemmi, peerAtoms, wall, processor)) peer.Take(wall, processor);
         double startWall = -1, startProcessor = -1;
-        if (TimeCommand(obabel(path), wall, processor) && TimeCommand(obabel(empty.string()), startWall, startProcessor))
+        if (TimeCommand(obabel(path), wall, processor) &&
+            TimeCommand(obabel(empty.string()), startWall, startProcessor))
             babel.Take(wall - startWall, processor - startProcessor);
     };
     if (oursOnly) {
         ours();
-        std::printf("ours (processor): tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n",
-                    tree.processor, document.processor, model.processor, treeAtoms, modelAtoms);
+        std::printf(
+            "ours (processor): tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n",
+            tree.processor, document.processor, model.processor, treeAtoms, modelAtoms);
         std::filesystem::remove(empty);
         std::filesystem::remove(path);
         return 0;
@@ -190,7 +196,8 @@ int main(int argc, char** argv) {
     Report((name + ", read to the document").c_str(), document, peer, "gemmi");
     Report((name + ", read to the model").c_str(), model, peer, "gemmi");
     Report((name + ", read to the model").c_str(), model, babel, "Open Babel");
-    std::printf("atoms: tree %zu, model %zu, gemmi %d (Open Babel reports none)\n", treeAtoms, modelAtoms, peerAtoms);
+    std::printf("atoms: tree %zu, model %zu, gemmi %d (Open Babel reports none)\n", treeAtoms, modelAtoms,
+                peerAtoms);
     std::printf("goals (processor): tree / gemmi %.2f (at most 1.5), model / gemmi %.2f (at most 3)\n",
                 tree.processor / peer.processor, model.processor / peer.processor);
     return 0;

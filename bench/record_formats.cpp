@@ -28,7 +28,6 @@
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -38,6 +37,7 @@
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/ModelFileRecord.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
 #include "platform/TextLineReader.h"
@@ -52,7 +52,7 @@ const char* const kSets[] = {"/usr/share/RDKit/Projects/DbCLI/testData/pubchem.2
 struct Molecule {
     std::vector<std::string> symbols;
     std::vector<Point3D> positions;
-    std::vector<std::array<int, 3>> bonds;  // 0-based atoms, order
+    std::vector<std::array<int, 3>> bonds; // 0-based atoms, order
 };
 
 std::string ReadAll(const std::string& path) {
@@ -74,7 +74,8 @@ std::vector<std::pair<std::string, Molecule>> Molfiles(const std::string& text) 
         at = at == std::string::npos ? text.size() : at + 1;
         std::istringstream in(record);
         std::string line;
-        for (int k = 0; k < 4 && std::getline(in, line); ++k) {}
+        for (int k = 0; k < 4 && std::getline(in, line); ++k) {
+        }
         if (line.size() < 6) continue;
         Molecule m;
         const int atoms = std::atoi(line.substr(0, 3).c_str()), bonds = std::atoi(line.substr(3, 3).c_str());
@@ -87,7 +88,8 @@ std::vector<std::pair<std::string, Molecule>> Molfiles(const std::string& text) 
             m.positions.push_back(p);
         }
         for (int b = 0; b < bonds && std::getline(in, line); ++b)
-            m.bonds.push_back({std::atoi(line.substr(0, 3).c_str()) - 1, std::atoi(line.substr(3, 3).c_str()) - 1,
+            m.bonds.push_back({std::atoi(line.substr(0, 3).c_str()) - 1,
+                               std::atoi(line.substr(3, 3).c_str()) - 1,
                                std::atoi(line.substr(6, 3).c_str())});
         out.emplace_back(record, m);
     }
@@ -101,13 +103,14 @@ std::string Difference(const Molecule& reference, const std::vector<std::string>
                        double tolerance, bool bonds) {
     char text[256];
     if (symbols.size() != reference.symbols.size() || positions.size() != reference.positions.size()) {
-        std::snprintf(text, sizeof text, "%zu atoms (%zu positions) for %zu", symbols.size(), positions.size(),
-                      reference.symbols.size());
+        std::snprintf(text, sizeof text, "%zu atoms (%zu positions) for %zu", symbols.size(),
+                      positions.size(), reference.symbols.size());
         return text;
     }
     for (std::size_t i = 0; i < symbols.size(); ++i)
         if (symbols[i] != reference.symbols[i]) {
-            std::snprintf(text, sizeof text, "atom %zu is %s for %s", i + 1, symbols[i].c_str(), reference.symbols[i].c_str());
+            std::snprintf(text, sizeof text, "atom %zu is %s for %s", i + 1, symbols[i].c_str(),
+                          reference.symbols[i].c_str());
             return text;
         }
     for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -121,7 +124,8 @@ std::string Difference(const Molecule& reference, const std::vector<std::string>
     if (!bonds) return {};
     auto key = [](const std::vector<std::array<int, 3>>& list) {
         std::vector<std::pair<int, int>> pairs;
-        for (const auto& b : list) pairs.emplace_back(std::min(b[0], b[1]), std::max(b[0], b[1]));
+        for (const auto& b : list)
+            pairs.emplace_back(std::min(b[0], b[1]), std::max(b[0], b[1]));
         std::sort(pairs.begin(), pairs.end());
         return pairs;
     };
@@ -130,9 +134,12 @@ std::string Difference(const Molecule& reference, const std::vector<std::string>
     std::vector<std::pair<int, int>> missing, extra;
     std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(missing));
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(extra));
-    std::string out = std::to_string(missing.size()) + " bonds missing, " + std::to_string(extra.size()) + " extra";
-    for (const auto& [u, v] : missing) out += " -" + std::to_string(u + 1) + "-" + std::to_string(v + 1);
-    for (const auto& [u, v] : extra) out += " +" + std::to_string(u + 1) + "-" + std::to_string(v + 1);
+    std::string out =
+        std::to_string(missing.size()) + " bonds missing, " + std::to_string(extra.size()) + " extra";
+    for (const auto& [u, v] : missing)
+        out += " -" + std::to_string(u + 1) + "-" + std::to_string(v + 1);
+    for (const auto& [u, v] : extra)
+        out += " +" + std::to_string(u + 1) + "-" + std::to_string(v + 1);
     return out;
 }
 
@@ -144,20 +151,22 @@ HVWFilter* ListFilter(std::string_view className) {
 
 struct Format {
     const char* className;
-    const char* babel;      // Open Babel's format name
+    const char* babel; // Open Babel's format name
     const char* extension;
-    double tolerance;       // the format's precision, angstrom
+    double tolerance; // the format's precision, angstrom
     bool bonds;
     // Open Babel reads our files of the format (its Gaussian input is write-only, and its Gaussian z-matrix
     // reader does not take the Cartesian lines we write)
     bool babelReads = true;
-    const char* readBack = nullptr;  // Open Babel's name of the format ours writes, when it differs (a z-matrix)
+    const char* readBack =
+        nullptr; // Open Babel's name of the format ours writes, when it differs (a z-matrix)
 };
 
 // The same molecule up to a rigid motion: every interatomic distance within the tolerance (z-matrices place
 // the atoms in a frame of their own). Empty when they agree, else the worst pair.
 std::string DifferenceByDistances(const Molecule& reference, const Molecule& m, double tolerance) {
-    if (m.symbols != reference.symbols) return Difference(reference, m.symbols, reference.positions, {}, tolerance, false);
+    if (m.symbols != reference.symbols)
+        return Difference(reference, m.symbols, reference.positions, {}, tolerance, false);
     auto d = [](const Point3D& a, const Point3D& b) {
         const Point3D v = a - b;
         return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -166,13 +175,14 @@ std::string DifferenceByDistances(const Molecule& reference, const Molecule& m, 
     std::size_t wi = 0, wj = 0;
     for (std::size_t i = 0; i < m.positions.size(); ++i)
         for (std::size_t j = 0; j < i; ++j) {
-            const double off = std::fabs(d(m.positions[i], m.positions[j]) - d(reference.positions[i], reference.positions[j]));
+            const double off = std::fabs(d(m.positions[i], m.positions[j]) -
+                                         d(reference.positions[i], reference.positions[j]));
             if (off > worst) worst = off, wi = i, wj = j;
         }
     if (worst <= tolerance) return {};
     char text[160];
-    std::snprintf(text, sizeof text, "distance %zu-%zu (%s-%s) %.6f A off", wj + 1, wi + 1, m.symbols[wj].c_str(),
-                  m.symbols[wi].c_str(), worst);
+    std::snprintf(text, sizeof text, "distance %zu-%zu (%s-%s) %.6f A off", wj + 1, wi + 1,
+                  m.symbols[wj].c_str(), m.symbols[wi].c_str(), worst);
     return text;
 }
 
@@ -183,10 +193,12 @@ std::string DifferenceByDistances(const Molecule& reference, const Molecule& m, 
 int main(int argc, char** argv) {
     bool verbose = false;
     std::string only;
-    for (int a = 1; a < argc; ++a) (std::string(argv[a]) == "-v" ? verbose = true, std::string() : only = argv[a]);
+    for (int a = 1; a < argc; ++a)
+        (std::string(argv[a]) == "-v" ? verbose = true, std::string() : only = argv[a]);
     std::vector<std::pair<std::string, Molecule>> molecules;
     for (const char* set : kSets)
-        for (auto& m : Molfiles(ReadAll(set))) molecules.push_back(std::move(m));
+        for (auto& m : Molfiles(ReadAll(set)))
+            molecules.push_back(std::move(m));
     if (molecules.empty() || std::system("command -v obabel >/dev/null 2>&1") != 0) {
         std::printf("record_formats: rdkit-data or Open Babel is not installed\n");
         return 0;
@@ -204,14 +216,18 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     std::string sdf;
-    for (const auto& m : molecules) sdf += m.first + "$$$$\n";
+    for (const auto& m : molecules)
+        sdf += m.first + "$$$$\n";
     std::ofstream(work / "sets.sdf") << sdf;
     std::printf("record_formats: %zu molecules of the pubchem and cdk2 sets\n", molecules.size());
 
-    const Format formats[] = {{"AlchemyFilter", "alc", "alc", 1e-3, true},     {"MacroModelFilter", "mmod", "mmod", 1e-4, true},
-                              {"TinkerFilter(19)", "txyz", "txyz", 1e-4, true}, {"SYBYLMol2Filter", "mol2", "mol2", 1e-4, true},
+    const Format formats[] = {{"AlchemyFilter", "alc", "alc", 1e-3, true},
+                              {"MacroModelFilter", "mmod", "mmod", 1e-4, true},
+                              {"TinkerFilter(19)", "txyz", "txyz", 1e-4, true},
+                              {"SYBYLMol2Filter", "mol2", "mol2", 1e-4, true},
                               {"GaussianFilter", "gjf", "gjf", 1e-4, false, false},
-                              {"GaussianFilter", "gzmat", "gjc", 0.03, false, false},   {"GamessFilter", "inp", "inp", 1e-4, false},
+                              {"GaussianFilter", "gzmat", "gjc", 0.03, false, false},
+                              {"GamessFilter", "inp", "inp", 1e-4, false},
                               {"MOPACFilter", "mopcrt", "mop", 1e-3, false, true, "mopin"}};
     for (const Format& f : formats) {
         HVWFilter* filter = ListFilter(f.className);
@@ -219,11 +235,12 @@ int main(int argc, char** argv) {
         const fs::path dir = work / f.babel;
         fs::create_directories(dir);
         // Theirs, one file per molecule (m1, m2, ...).
-        const std::string write = "obabel -isdf '" + (work / "sets.sdf").string() + "' -o" + f.babel + " -O '" +
-                                  (dir / "m").string() + "." + f.extension + "' -m >/dev/null 2>&1";
+        const std::string write = "obabel -isdf '" + (work / "sets.sdf").string() + "' -o" + f.babel +
+                                  " -O '" + (dir / "m").string() + "." + f.extension + "' -m >/dev/null 2>&1";
         std::system(write.c_str());
         std::vector<std::string> texts;
-        for (std::size_t i = 0; i < molecules.size(); ++i) texts.push_back(ReadAll((dir / ("m" + std::to_string(i + 1) + "." + f.extension)).string()));
+        for (std::size_t i = 0; i < molecules.size(); ++i)
+            texts.push_back(ReadAll((dir / ("m" + std::to_string(i + 1) + "." + f.extension)).string()));
         std::size_t read = 0, agree = 0;
         const double ours = bench::BestOf(2, [&] {
             read = 0;
@@ -258,21 +275,29 @@ int main(int argc, char** argv) {
                         }
                     document.Close();
                 }
-                why = placed.symbols.empty() ? "its z-matrix builds no model" : DifferenceByDistances(molecules[i].second, placed, f.tolerance);
+                why = placed.symbols.empty()
+                          ? "its z-matrix builds no model"
+                          : DifferenceByDistances(molecules[i].second, placed, f.tolerance);
             } else {
                 std::vector<std::array<int, 3>> bonds;
-                for (std::int32_t b = 0; b < r.bondCount; ++b) bonds.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
+                for (std::int32_t b = 0; b < r.bondCount; ++b)
+                    bonds.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
                 why = Difference(molecules[i].second, r.symbols, r.positions, bonds, f.tolerance, f.bonds);
             }
-            if (why.empty()) ++agree;
-            else if (verbose) std::printf("    theirs -> ours m%zu: %s\n", i + 1, why.c_str());
+            if (why.empty())
+                ++agree;
+            else if (verbose)
+                std::printf("    theirs -> ours m%zu: %s\n", i + 1, why.c_str());
         }
         const std::string first = (dir / ("m1." + std::string(f.extension))).string();
-        const double start = bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + first + "' -onul >/dev/null 2>&1");
-        const double all = !f.babelReads ? -1 : bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + dir.string() + "'/m*." + f.extension +
-                                              " -onul >/dev/null 2>&1");
-        std::printf("  %-18s theirs -> ours: %zu read, %zu agree of %zu; ours %.3f s, ", f.className, read, agree,
-                    texts.size(), ours);
+        const double start =
+            bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + first + "' -onul >/dev/null 2>&1");
+        const double all = !f.babelReads
+                               ? -1
+                               : bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + dir.string() +
+                                                    "'/m*." + f.extension + " -onul >/dev/null 2>&1");
+        std::printf("  %-18s theirs -> ours: %zu read, %zu agree of %zu; ours %.3f s, ", f.className, read,
+                    agree, texts.size(), ours);
         if (all >= 0 && start >= 0)
             std::printf("Open Babel %.3f s\n", all - start);
         else
@@ -302,8 +327,10 @@ int main(int argc, char** argv) {
             BuildingOptions options = model.GetBuildingOptions();
             options.autoRectify = 0;
             std::string bytes;
-            if (BuildModelFromRecord(model, options, r) == 0 && WriteDocumentToString(document, *filter, bytes) == 0) {
-                std::ofstream(back / ("m" + std::to_string(i + 1) + "." + f.extension), std::ios::binary) << bytes;
+            if (BuildModelFromRecord(model, options, r) == 0 &&
+                WriteDocumentToString(document, *filter, bytes) == 0) {
+                std::ofstream(back / ("m" + std::to_string(i + 1) + "." + f.extension), std::ios::binary)
+                    << bytes;
                 ++written;
             }
             document.Close();
@@ -313,8 +340,9 @@ int main(int argc, char** argv) {
             const fs::path file = back / ("m" + std::to_string(i + 1) + "." + f.extension);
             if (!fs::exists(file)) continue;
             const fs::path out = back / ("m" + std::to_string(i + 1) + ".sdf");
-            std::system(("obabel -i" + std::string(f.readBack ? f.readBack : f.babel) + " '" + file.string() + "' -osdf -O '" + out.string() +
-                         "' >/dev/null 2>&1").c_str());
+            std::system(("obabel -i" + std::string(f.readBack ? f.readBack : f.babel) + " '" + file.string() +
+                         "' -osdf -O '" + out.string() + "' >/dev/null 2>&1")
+                            .c_str());
             const auto parsed = Molfiles(ReadAll(out.string()));
             if (parsed.empty()) {
                 if (verbose) std::printf("    ours -> theirs m%zu: not read\n", i + 1);
@@ -323,14 +351,15 @@ int main(int argc, char** argv) {
             ++readBack;
             const Molecule& m = parsed.front().second;
             const std::string why = f.readBack ? DifferenceByDistances(molecules[i].second, m, f.tolerance)
-                                               : Difference(molecules[i].second, m.symbols, m.positions, m.bonds, f.tolerance, f.bonds);
+                                               : Difference(molecules[i].second, m.symbols, m.positions,
+                                                            m.bonds, f.tolerance, f.bonds);
             if (why.empty())
                 ++agreeBack;
             else if (verbose)
                 std::printf("    ours -> theirs m%zu: %s\n", i + 1, why.c_str());
         }
-        std::printf("  %-18s ours -> theirs: %zu written, %zu read by Open Babel, %zu agree\n", f.className, written, readBack,
-                    agreeBack);
+        std::printf("  %-18s ours -> theirs: %zu written, %zu read by Open Babel, %zu agree\n", f.className,
+                    written, readBack, agreeBack);
     }
     if (verbose)
         std::printf("record_formats: the files are kept in %s\n", work.string().c_str());

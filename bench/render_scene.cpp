@@ -61,12 +61,17 @@ bool ReadSample(Sample& s) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
         std::vector<std::string> w;
-        for (std::string x; f >> x;) w.push_back(x);
-        if (w[0] == "atoms") section = 1;
-        else if (w[0] == "bonds") section = 2;
-        else if (section == 1 && w.size() >= 6) s.atoms.push_back({w[1], Point3D(Number(w[3]), Number(w[4]), Number(w[5]))});
+        for (std::string x; f >> x;)
+            w.push_back(x);
+        if (w[0] == "atoms")
+            section = 1;
+        else if (w[0] == "bonds")
+            section = 2;
+        else if (section == 1 && w.size() >= 6)
+            s.atoms.push_back({w[1], Point3D(Number(w[3]), Number(w[4]), Number(w[5]))});
         else if (section == 2 && w.size() >= 3)
-            s.bonds.push_back({static_cast<int>(Number(w[0])) - 1, static_cast<int>(Number(w[1])) - 1, static_cast<int>(Number(w[2]))});
+            s.bonds.push_back({static_cast<int>(Number(w[0])) - 1, static_cast<int>(Number(w[1])) - 1,
+                               static_cast<int>(Number(w[2]))});
     }
     return !s.atoms.empty();
 }
@@ -76,7 +81,8 @@ bool WriteMol2(const std::string& path, const PartModel& model) {
     std::ofstream out(path);
     const auto& atoms = model.GetAtoms();
     const auto& bonds = model.GetBonds();
-    out << "@<TRIPOS>MOLECULE\nscene\n" << atoms.size() << ' ' << bonds.size() << " 0 0 0\nSMALL\nNO_CHARGES\n\n";
+    out << "@<TRIPOS>MOLECULE\nscene\n"
+        << atoms.size() << ' ' << bonds.size() << " 0 0 0\nSMALL\nNO_CHARGES\n\n";
     out << "@<TRIPOS>ATOM\n";
     std::unordered_map<const Atom*, std::size_t> index;
     for (const Atom* a : atoms) {
@@ -88,7 +94,8 @@ bool WriteMol2(const std::string& path, const PartModel& model) {
     out << "@<TRIPOS>BOND\n";
     std::size_t n = 0;
     for (const Bond* b : bonds)
-        out << ++n << ' ' << index[b->GetAtom1()] << ' ' << index[b->GetAtom2()] << ' ' << b->GetOrder() << '\n';
+        out << ++n << ' ' << index[b->GetAtom1()] << ' ' << index[b->GetAtom2()] << ' ' << b->GetOrder()
+            << '\n';
     return static_cast<bool>(out);
 }
 
@@ -99,8 +106,11 @@ double PyMolRound(const std::string& mol2, double& frame, int& atoms, int& bonds
         "import time\nfrom pymol import cmd\n"
         "cmd.feedback('disable', 'all', 'everything')\n"
         "t = time.perf_counter()\n"
-        "cmd.load('" + mol2 + "', 'scene')\ncmd.hide('everything')\ncmd.show('sticks')\ncmd.show('spheres')\n"
-        "cmd.set('sphere_scale', 0.25)\ncmd.set('stick_radius', 0.1)\ncmd.viewport(600, 600)\ncmd.zoom('scene')\n"
+        "cmd.load('" +
+        mol2 +
+        "', 'scene')\ncmd.hide('everything')\ncmd.show('sticks')\ncmd.show('spheres')\n"
+        "cmd.set('sphere_scale', 0.25)\ncmd.set('stick_radius', 0.1)\ncmd.viewport(600, "
+        "600)\ncmd.zoom('scene')\n"
         // Shaded like ours: no shadows, no smoothing of edges.
         "cmd.set('ray_shadows', 0)\ncmd.set('antialias', 0)\n"
         "cmd.ray(600, 600)\nfirst = time.perf_counter() - t\n"
@@ -202,15 +212,18 @@ int main() {
             if (first >= 0 && (peerFirst < 0 || first < peerFirst)) peerFirst = first;
             if (frame >= 0 && (peerFrame < 0 || frame < peerFrame)) peerFrame = frame;
         };
-        if (round == 0) ours(), peer();
-        else peer(), ours();
+        if (round == 0)
+            ours(), peer();
+        else
+            peer(), ours();
     }
     SetGLApi(nullptr);
     std::filesystem::remove(mol2);
 
     std::printf("ours: %zu atoms, %zu bonds, ball and stick, 600 x 600, zoom %.1f (OpenGL on llvmpipe)\n",
                 model->GetAtoms().size(), model->GetBonds().size(), view.zoom);
-    std::printf("PyMOL: %d atoms, %d bonds, sticks and spheres at a quarter, 600 x 600 (ray)\n", peerAtoms, peerBonds);
+    std::printf("PyMOL: %d atoms, %d bonds, sticks and spheres at a quarter, 600 x 600 (ray)\n", peerAtoms,
+                peerBonds);
     bench::Report("first frame of a fresh scene", ourFirst, peerFirst, "PyMOL ray");
     bench::Report("frame after a turn", ourFrame, peerFrame, "PyMOL ray");
     std::printf("display lists compiled while rotating: %d (target 0)\n", rebuilds);

@@ -57,7 +57,8 @@ bool PeerSeconds(int& count, double& fresh, double& cached, int rounds) {
 }
 
 // Our best round in seconds; with fresh, every molecule's caches are dropped first.
-double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings, int rounds) {
+double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings,
+                  int rounds) {
     return bench::BestOf(rounds, [&] {
         rings = 0;
         for (auto& mol : molecules) {
@@ -74,8 +75,8 @@ double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, boo
 // RDKit reports that it could not find the expected number of rings and switches to an approximate
 // algorithm, whose rings reach far larger sizes, while ours keeps the minimum basis and its equal-size
 // alternatives (every triangle of K_n, every four-ring of the lattice). Then, on those rings, ours builds its
-// perception (aromatic, antiaromatic and conjugated rings, fused systems) and RDKit runs SetAromaticity, which
-// does less: its figure is a bound.
+// perception (aromatic, antiaromatic and conjugated rings, fused systems) and RDKit runs SetAromaticity,
+// which does less: its figure is a bound.
 const char* kDensePeerScript = R"(
 import time
 from rdkit import Chem, RDLogger
@@ -97,8 +98,8 @@ print(len(rings), max(len(r) for r in rings), elapsed, aromatic, sum(b.GetIsArom
 
 // RDKit's GetSymmSSSR of the graph: its ring count, largest ring and seconds; then the seconds of its
 // aromaticity perception on those rings and the aromatic bonds found; false when it could not run.
-bool DensePeer(const densegraphs::Graph& g, int& rings, int& largest, double& seconds, double& aromaticSeconds,
-               int& aromaticBonds) {
+bool DensePeer(const densegraphs::Graph& g, int& rings, int& largest, double& seconds,
+               double& aromaticSeconds, int& aromaticBonds) {
     std::string script = "atoms = " + std::to_string(g.atoms) + "\nbonds = [";
     for (const auto& [a, b] : g.bonds)
         script += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
@@ -129,7 +130,8 @@ void DenseGraphFigures() {
                 extra = rings->m_extraRings.Count();
                 failed = rings->PerceptionFailed();
                 largest = 0;
-                for (int r = 0; r < rings->GetRingCount(); ++r) largest = std::max(largest, rings->GetRingSize(r));
+                for (int r = 0; r < rings->GetRingCount(); ++r)
+                    largest = std::max(largest, rings->GetRingSize(r));
                 const double percepStart = bench::Now();
                 const mkPercep* percep = mol.GetPercep();
                 const double percepSeconds = bench::Now() - percepStart;
@@ -139,18 +141,23 @@ void DenseGraphFigures() {
             },
             [&] {
                 double seconds = -1, aromaticSeconds = -1;
-                if (!DensePeer(g, peerRings, peerLargest, seconds, aromaticSeconds, peerAromatic)) return -1.0;
-                if (peerAromaticBest < 0 || aromaticSeconds < peerAromaticBest) peerAromaticBest = aromaticSeconds;
+                if (!DensePeer(g, peerRings, peerLargest, seconds, aromaticSeconds, peerAromatic))
+                    return -1.0;
+                if (peerAromaticBest < 0 || aromaticSeconds < peerAromaticBest)
+                    peerAromaticBest = aromaticSeconds;
                 return seconds;
             },
             ours, peer);
-        std::printf("%s (%d atoms, %zu bonds, %d independent rings): ours %d basis + %d extra rings, largest %d%s; "
-                    "RDKit %d rings, largest %d\n",
-                    g.name.c_str(), g.atoms, g.bonds.size(), densegraphs::RingCount(g), basis, extra, largest,
-                    failed ? ", perception failed" : "", peerRings, peerLargest);
+        std::printf(
+            "%s (%d atoms, %zu bonds, %d independent rings): ours %d basis + %d extra rings, largest %d%s; "
+            "RDKit %d rings, largest %d\n",
+            g.name.c_str(), g.atoms, g.bonds.size(), densegraphs::RingCount(g), basis, extra, largest,
+            failed ? ", perception failed" : "", peerRings, peerLargest);
         bench::Report(("ring perception of the " + g.name).c_str(), ours, peer, "RDKit GetSymmSSSR");
-        std::printf("  then aromaticity on those rings: ours %d aromatic bonds; RDKit %d\n", aromatic, peerAromatic);
-        bench::Report(("aromaticity of the " + g.name).c_str(), ourAromatic, peerAromaticBest, "RDKit SetAromaticity");
+        std::printf("  then aromaticity on those rings: ours %d aromatic bonds; RDKit %d\n", aromatic,
+                    peerAromatic);
+        bench::Report(("aromaticity of the " + g.name).c_str(), ourAromatic, peerAromaticBest,
+                      "RDKit SetAromaticity");
     }
 }
 
@@ -185,8 +192,10 @@ int main() {
             if (peerFresh < 0 || f < peerFresh) peerFresh = f;
             if (peerCached < 0 || c < peerCached) peerCached = c;
         };
-        if (round % 2 == 0) ours(), peer();
-        else peer(), ours();
+        if (round % 2 == 0)
+            ours(), peer();
+        else
+            peer(), ours();
     }
     std::printf("%zu molecules (RDKit read %d), %ld perceived rings, best of %d rounds, sides alternating\n",
                 molecules.size(), peerCount, rings, kRounds);

@@ -35,13 +35,17 @@ double RDKitPass(const std::string& path, bool sanitize, Tally& t) {
     const std::string script =
         "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
         "t = time.perf_counter()\n"
-        "mols = [m for m in Chem.SDMolSupplier('" + path + "', sanitize=" + (sanitize ? "True" : "False") +
+        "mols = [m for m in Chem.SDMolSupplier('" +
+        path + "', sanitize=" + (sanitize ? "True" : "False") +
         ") if m]\n"
         "s = time.perf_counter() - t\n"
         "atoms = sum(m.GetNumAtoms() for m in mols)\n"
-        "rings = sum(m.GetRingInfo().NumRings() for m in mols) if " + (sanitize ? "True" : "False") + " else 0\n"
+        "rings = sum(m.GetRingInfo().NumRings() for m in mols) if " +
+        (sanitize ? "True" : "False") +
+        " else 0\n"
         "arom = sum(1 for m in mols for r in m.GetRingInfo().BondRings() "
-        "if all(m.GetBondWithIdx(b).GetIsAromatic() for b in r)) if " + (sanitize ? "True" : "False") +
+        "if all(m.GetBondWithIdx(b).GetIsAromatic() for b in r)) if " +
+        (sanitize ? "True" : "False") +
         " else 0\n"
         "print(s, len(mols), atoms, rings, arom)\n";
     double seconds = -1;
@@ -69,8 +73,8 @@ double OurPass(const std::string& text, bool perceive, Tally& t) {
 
 void Print(const char* side, const Tally& t) {
     std::printf("  %-6s %lld molecules, %lld atoms, %lld rings, %lld aromatic rings\n", side,
-                static_cast<long long>(t.molecules), static_cast<long long>(t.atoms), static_cast<long long>(t.rings),
-                static_cast<long long>(t.aromaticRings));
+                static_cast<long long>(t.molecules), static_cast<long long>(t.atoms),
+                static_cast<long long>(t.rings), static_cast<long long>(t.aromaticRings));
 }
 
 } // namespace
@@ -80,7 +84,8 @@ int main() {
     InstallFormatCoreHooks();
     const std::string path = bench::NciSdFile();
     if (path.empty()) {
-        std::printf("sd_read: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");
+        std::printf(
+            "sd_read: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");
         return 0;
     }
     std::ifstream in(path, std::ios::binary);

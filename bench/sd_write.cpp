@@ -45,7 +45,8 @@ std::vector<Molecule> ReadRecords(const std::string& text, std::size_t limit) {
     SDFileScanner scanner(in, true);
     std::vector<Molecule> out;
     bool current = false;
-    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd && out.size() <= limit; kind = scanner.Next()) {
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd && out.size() <= limit;
+         kind = scanner.Next()) {
         if (kind == SDFileScanner::kMolfile) {
             current = false;
             if (mkMolecule* m = MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard)) {
@@ -67,7 +68,8 @@ std::string WriteRecords(const std::vector<Molecule>& molecules, std::size_t n, 
     SDRecordWriter writer(out);
     for (std::size_t i = 0; i < n && i < molecules.size(); ++i) {
         writer.BeginRecord(MolfileText(*molecules[i].core, version));
-        for (const auto& [name, value] : molecules[i].data) writer.WriteDataItems(name, value);
+        for (const auto& [name, value] : molecules[i].data)
+            writer.WriteDataItems(name, value);
     }
     writer.EndRecord();
     return out.str();
@@ -97,7 +99,8 @@ int Rewrite(const char* inPath, const char* outPath, int version) {
             ++records;
             begun = true;
             try {
-                std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+                std::unique_ptr<mkMolecule> molecule(
+                    MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
                 if (!molecule) throw std::runtime_error("the connection table is unusable");
                 writer.BeginRecord(MolfileText(*molecule, version));
                 written = true;
@@ -146,8 +149,10 @@ struct Figure {
 
 // One RDKit round over the sizes: per size and version its seconds, records and characters.
 bool PeerRound(const std::string& path, const std::vector<std::size_t>& sizes, std::vector<Figure>& figures) {
-    std::string script = std::string("import sys\nsys.argv = ['', '") + path + "', '" + std::to_string(sizes.back()) + "'";
-    for (std::size_t n : sizes) script += ", '" + std::to_string(n) + "'";
+    std::string script =
+        std::string("import sys\nsys.argv = ['', '") + path + "', '" + std::to_string(sizes.back()) + "'";
+    for (std::size_t n : sizes)
+        script += ", '" + std::to_string(n) + "'";
     script += "]\n";
     script += kPeerScript;
     const std::vector<std::string> words = bench::PeerPythonLine(script);
@@ -165,7 +170,8 @@ bool PeerRound(const std::string& path, const std::vector<std::size_t>& sizes, s
     return true;
 }
 
-void OurRound(const std::vector<Molecule>& molecules, const std::vector<std::size_t>& sizes, std::vector<Figure>& figures) {
+void OurRound(const std::vector<Molecule>& molecules, const std::vector<std::size_t>& sizes,
+              std::vector<Figure>& figures) {
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         for (int version = 1; version <= 2; ++version) {
             Figure& figure = figures[2 * s + std::size_t(version - 1)];
@@ -192,7 +198,8 @@ int main(int argc, char** argv) {
 
     const std::string path = bench::NciSdFile();
     if (path.empty()) {
-        std::printf("sd_write: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");
+        std::printf(
+            "sd_write: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");
         return 0;
     }
     std::ifstream in(path, std::ios::binary);
@@ -214,10 +221,10 @@ int main(int argc, char** argv) {
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         for (int version = 1; version <= 2; ++version) {
             const std::size_t i = 2 * s + std::size_t(version - 1);
-            const std::string label = std::string("SD write ") + (version == 2 ? "V3000" : "V2000") + ", n = " +
-                                      std::to_string(sizes[s]);
-            std::printf("%s: ours %zu records, %zu characters; RDKit %zu records, %zu characters\n", label.c_str(),
-                        ours[i].records, ours[i].bytes, theirs[i].records, theirs[i].bytes);
+            const std::string label = std::string("SD write ") + (version == 2 ? "V3000" : "V2000") +
+                                      ", n = " + std::to_string(sizes[s]);
+            std::printf("%s: ours %zu records, %zu characters; RDKit %zu records, %zu characters\n",
+                        label.c_str(), ours[i].records, ours[i].bytes, theirs[i].records, theirs[i].bytes);
             bench::Report(label.c_str(), ours[i].seconds, peer ? theirs[i].seconds : -1.0, "RDKit SDWriter");
         }
     }

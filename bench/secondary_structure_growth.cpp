@@ -23,10 +23,10 @@
 #include "forcefield/perception/PerceptionInstall.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
+#include "model/geometry/HBondManager.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
-#include "model/geometry/HBondManager.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -47,14 +47,16 @@ std::string Models(int copies, bool firstOnly) {
             inModel = false;
         } else if (inModel) {
             models.back() += line + "\n";
-        } else if (line.rfind("HELIX ", 0) != 0 && line.rfind("SHEET ", 0) != 0 && line.rfind("END", 0) != 0 &&
-                   line.rfind("CONECT", 0) != 0 && line.rfind("MASTER", 0) != 0) {
+        } else if (line.rfind("HELIX ", 0) != 0 && line.rfind("SHEET ", 0) != 0 &&
+                   line.rfind("END", 0) != 0 && line.rfind("CONECT", 0) != 0 &&
+                   line.rfind("MASTER", 0) != 0) {
             header += line + "\n";
         }
     }
     if (firstOnly) models.resize(1);
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("veranth_bench_1d3z_" + std::to_string(copies * models.size()) + ".pdb");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("veranth_bench_1d3z_" + std::to_string(copies * models.size()) + ".pdb");
     std::ofstream out(path);
     out << header;
     int number = 0;
@@ -124,11 +126,12 @@ int main() {
             if (display < 0 || seconds < display) display = seconds;
         }
         const int models = size.firstOnly ? 1 : 10 * size.copies;
-        std::printf("1D3Z, %3d models, %6zu atoms, %4zu residues: perception %.4f s (%.5f s a model), secondary "
-                    "structure %.4f s (%.5f s a model); displayed hydrogen bonds %.4f s (%.5f s a model, %zu bonds a "
-                    "model)\n",
-                    models, model.GetAtoms().size(), residues.size(), best, best / models, search, search / models,
-                    display, display / models, hbonds->GetHBonds().size() / static_cast<std::size_t>(models));
+        std::printf(
+            "1D3Z, %3d models, %6zu atoms, %4zu residues: perception %.4f s (%.5f s a model), secondary "
+            "structure %.4f s (%.5f s a model); displayed hydrogen bonds %.4f s (%.5f s a model, %zu bonds a "
+            "model)\n",
+            models, model.GetAtoms().size(), residues.size(), best, best / models, search, search / models,
+            display, display / models, hbonds->GetHBonds().size() / static_cast<std::size_t>(models));
         document.Close();
         std::filesystem::remove(path);
     }

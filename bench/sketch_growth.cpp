@@ -59,8 +59,8 @@ int main() {
             });
             std::printf("sketch %s %6d atoms (%8zu bytes): write %.2f ms, read and convert %.2f ms; "
                         "per 1000 atoms %.3f / %.3f ms\n",
-                        kind == kSketchText ? "text  " : "binary", atoms, bytes.size(), write * 1e3, read * 1e3,
-                        write * 1e6 / atoms, read * 1e6 / atoms);
+                        kind == kSketchText ? "text  " : "binary", atoms, bytes.size(), write * 1e3,
+                        read * 1e3, write * 1e6 / atoms, read * 1e6 / atoms);
             if (nodes == 0) return 1;
         }
     }

@@ -1,8 +1,8 @@
 // Writing SMILES of structures made of many fragments (n, 2n, 4n ions: sodium chloride pairs, and single
 // methanes), beside RDKit's MolToSmiles of the same text, neither side ranking the atoms canonically. Each
 // side reads the text beforehand, untimed (RDKit sanitised, ours with its default perception), then writes
-// it; both print the number of fragments written. The sides alternate from round to round (best round of each). Run RDKit with Debian's
-// /usr/bin/python3.
+// it; both print the number of fragments written. The sides alternate from round to round (best round of
+// each). Run RDKit with Debian's /usr/bin/python3.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,9 +25,12 @@ struct Job {
     int units;
 };
 const Job kJobs[] = {
-    {"ions Na+ Cl- x", "[Na+].[Cl-]", 2, 12500}, {"ions Na+ Cl- x", "[Na+].[Cl-]", 2, 25000},
-    {"ions Na+ Cl- x", "[Na+].[Cl-]", 2, 50000}, {"methanes x", "C", 1, 10000},
-    {"methanes x", "C", 1, 20000},               {"methanes x", "C", 1, 40000},
+    {"ions Na+ Cl- x", "[Na+].[Cl-]", 2, 12500},
+    {"ions Na+ Cl- x", "[Na+].[Cl-]", 2, 25000},
+    {"ions Na+ Cl- x", "[Na+].[Cl-]", 2, 50000},
+    {"methanes x", "C", 1, 10000},
+    {"methanes x", "C", 1, 20000},
+    {"methanes x", "C", 1, 40000},
 };
 constexpr std::size_t kCount = sizeof kJobs / sizeof kJobs[0];
 
@@ -46,9 +49,12 @@ std::string PeerScript() {
     for (const Job& job : kJobs)
         jobs += std::string("('") + job.unit + "', " + std::to_string(job.units) + "), ";
     return "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\nwords = []\n"
-           "for unit, n in [" + jobs + "]:\n"
+           "for unit, n in [" +
+           jobs +
+           "]:\n"
            "    m = Chem.MolFromSmiles('.'.join([unit] * n))\n"
-           "    t = time.perf_counter(); s = Chem.MolToSmiles(m, canonical=False); e = time.perf_counter() - t\n"
+           "    t = time.perf_counter(); s = Chem.MolToSmiles(m, canonical=False); e = time.perf_counter() - "
+           "t\n"
            "    words += ['%.4g' % e, str(s.count('.') + 1)]\n"
            "print(' '.join(words))\n";
 }

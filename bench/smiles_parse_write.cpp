@@ -101,15 +101,16 @@ double OurWrite(const std::vector<std::unique_ptr<mkMolecule>>& molecules, Tally
     t.characters = 0;
     return bench::TimeOf([&] {
         for (const auto& m : molecules)
-            t.characters += static_cast<std::int64_t>(MoleculeToSMILES(m.get(), 0, kmkErrDest_Discard).size());
+            t.characters +=
+                static_cast<std::int64_t>(MoleculeToSMILES(m.get(), 0, kmkErrDest_Discard).size());
     });
 }
 
 void Print(const char* side, const Tally& t) {
-    std::printf("  %-6s %lld molecules, %lld atoms, %lld rings, %lld aromatic rings, %lld characters written\n",
-                side, static_cast<long long>(t.molecules), static_cast<long long>(t.atoms),
-                static_cast<long long>(t.rings), static_cast<long long>(t.aromaticRings),
-                static_cast<long long>(t.characters));
+    std::printf(
+        "  %-6s %lld molecules, %lld atoms, %lld rings, %lld aromatic rings, %lld characters written\n", side,
+        static_cast<long long>(t.molecules), static_cast<long long>(t.atoms), static_cast<long long>(t.rings),
+        static_cast<long long>(t.aromaticRings), static_cast<long long>(t.characters));
 }
 
 } // namespace
@@ -148,7 +149,8 @@ int main() {
             parse, rdParse);
         bench::Report(perceive ? "parse and perceive" : "parse only", parse, rdParse,
                       perceive ? "RDKit sanitised" : "RDKit unsanitised");
-        bench::Report(perceive ? "write (molecules perceived)" : "write", write, rdWrite, "RDKit MolToSmiles");
+        bench::Report(perceive ? "write (molecules perceived)" : "write", write, rdWrite,
+                      "RDKit MolToSmiles");
         Print("ours", ours);
         Print("RDKit", theirs);
     }
@@ -180,7 +182,8 @@ int main() {
         },
         [&] {
             double seconds = -1;
-            return bench::PeerPythonValues(babelScript, seconds, babel.molecules, babel.atoms, babel.characters)
+            return bench::PeerPythonValues(babelScript, seconds, babel.molecules, babel.atoms,
+                                           babel.characters)
                        ? seconds
                        : -1.0;
         },

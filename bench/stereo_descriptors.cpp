@@ -131,6 +131,7 @@ int main() {
     counts("assignment", assigned, peerAssigned);
     bench::Report("stereo descriptors (assignment)", assignment, peerAssignment, "RDKit CIP labeler");
     counts("with perception", perceived, peerPerceived);
-    bench::Report("stereo descriptors (with perception)", whole, peerWhole, "RDKit stereo from drawing + CIP");
+    bench::Report("stereo descriptors (with perception)", whole, peerWhole,
+                  "RDKit stereo from drawing + CIP");
     return 0;
 }

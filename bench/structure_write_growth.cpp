@@ -30,19 +30,22 @@ constexpr std::size_t kCount = sizeof kResidues / sizeof kResidues[0];
 
 std::string Peptide(int residues) {
     std::string text;
-    for (int i = 0; i < residues; ++i) text += kUnit;
+    for (int i = 0; i < residues; ++i)
+        text += kUnit;
     return text + "O";
 }
 
 std::string PeerScript() {
     std::string jobs;
-    for (int n : kResidues) jobs += std::to_string(n) + ",";
+    for (int n : kResidues)
+        jobs += std::to_string(n) + ",";
     return R"py(
 import time
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
 words = []
-for n in ()py" + jobs + R"py():
+for n in ()py" +
+           jobs + R"py():
     m = Chem.MolFromSmiles('N[C@@H](Cc1ccccc1)C(=O)' * n + 'O')
     m.AddConformer(Chem.Conformer(m.GetNumAtoms()), assignId=True)
     t = time.perf_counter(); block = Chem.MolToMolBlock(m); molfile = time.perf_counter() - t
@@ -67,7 +70,8 @@ void Keep(Figures& best, const Figures& round) {
 
 Figures Ours(int residues) {
     Figures f;
-    std::unique_ptr<mkMolecule> mol(SMILESToMolecule(Peptide(residues), 0, nullptr, nullptr, kmkErrDest_Discard));
+    std::unique_ptr<mkMolecule> mol(
+        SMILESToMolecule(Peptide(residues), 0, nullptr, nullptr, kmkErrDest_Discard));
     if (!mol) return f;
     std::string text;
     f.molfile = bench::TimeOf([&] { text = MDLMolFile::FromMolecule(*mol).WriteText(kMDLExportOptions); });
@@ -87,7 +91,8 @@ int main() {
     std::vector<Figures> ours(kCount), peer(kCount);
     const std::string script = PeerScript();
     auto ourRound = [&] {
-        for (std::size_t i = 0; i < kCount; ++i) Keep(ours[i], Ours(kResidues[i]));
+        for (std::size_t i = 0; i < kCount; ++i)
+            Keep(ours[i], Ours(kResidues[i]));
     };
     auto peerRound = [&] {
         const std::vector<std::string> words = bench::PeerPythonLine(script);

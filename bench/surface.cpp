@@ -1,14 +1,14 @@
 // Surfaces: an orbital-like iso-surface cut from grids of n^3 points, n growing so that the points grow
-// tenfold and a hundredfold, beside scikit-image's marching cubes on the same grid; and the solvent-accessible
-// surface of a protein of about 5,000 atoms (rdkit-data's 6c83) at the default resolution, and of ten copies
-// of it, its grid cut beside scikit-image's cut of the same grid, and beside freesasa's solvent-accessible
-// areas of the same atoms. A cut is timed twice: into a fresh iso-surface, whose mesh maps new memory, and
-// into one cut before, as a shown surface is cut again when its contour or data change.
+// tenfold and a hundredfold, beside scikit-image's marching cubes on the same grid; and the
+// solvent-accessible surface of a protein of about 5,000 atoms (rdkit-data's 6c83) at the default resolution,
+// and of ten copies of it, its grid cut beside scikit-image's cut of the same grid, and beside freesasa's
+// solvent-accessible areas of the same atoms. A cut is timed twice: into a fresh iso-surface, whose mesh maps
+// new memory, and into one cut before, as a shown surface is cut again when its contour or data change.
 //   bench_surface iso N ROUNDS fresh|again: only the cut of the N^3 grid, ROUNDS times, for whole-process
 //   timings beside bench/surface_peer.py N ROUNDS.
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,13 +18,13 @@
 
 #include "BenchSupport.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "grids/DensityCube.h"
+#include "grids/IsoSurface.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
-#include "grids/DensityCube.h"
-#include "grids/IsoSurface.h"
 
 using namespace bench;
 
@@ -51,7 +51,8 @@ std::vector<Point3D> ProteinAtoms() {
     std::ifstream in(kProtein);
     for (std::string line; std::getline(in, line);)
         if (line.rfind("ATOM", 0) == 0 && line.size() > 54)
-            atoms.emplace_back(std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8)));
+            atoms.emplace_back(std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                               std::stod(line.substr(46, 8)));
     return atoms;
 }
 
@@ -87,7 +88,8 @@ double TimeCuts(const DensityCube& cube, double contour, bool fresh, int rounds,
 
 // Our and scikit-image's cuts of the same grid, on one line: two rounds, ours first and then the peer first,
 // the best of each side.
-void CompareCuts(const char* what, const DensityCube& cube, double contour, const std::string& peerArguments) {
+void CompareCuts(const char* what, const DensityCube& cube, double contour,
+                 const std::string& peerArguments) {
     std::int32_t triangles = 0;
     int peerTriangles = 0;
     long freshFaults = -1, repeatFaults = -1, peerFaults = -1;
@@ -112,10 +114,11 @@ void CompareCuts(const char* what, const DensityCube& cube, double contour, cons
         theirs();
         if (round == 1) ours();
     }
-    std::printf("  %s: ours %.4f s fresh, %.4f s cut again (%d triangles), scikit-image %.4f s (%d triangles), "
-                "ratio %.2f fresh, %.2f again; minor page faults a cut: %ld fresh, %ld again, scikit-image %ld\n",
-                what, fresh, repeat, triangles, peer, peerTriangles, peer > 0 ? fresh / peer : 0.0,
-                peer > 0 ? repeat / peer : 0.0, freshFaults, repeatFaults, peerFaults);
+    std::printf(
+        "  %s: ours %.4f s fresh, %.4f s cut again (%d triangles), scikit-image %.4f s (%d triangles), "
+        "ratio %.2f fresh, %.2f again; minor page faults a cut: %ld fresh, %ld again, scikit-image %ld\n",
+        what, fresh, repeat, triangles, peer, peerTriangles, peer > 0 ? fresh / peer : 0.0,
+        peer > 0 ? repeat / peer : 0.0, freshFaults, repeatFaults, peerFaults);
 }
 
 // One side of the paired whole-process timing: the same grid cut `rounds` times, the triangles printed with
@@ -138,8 +141,9 @@ int CutOnly(int n, int rounds, bool fresh) {
         if (r == 0) first = elapsed, firstFaults = faults;
         if (best < 0 || elapsed < best) best = elapsed, bestFaults = faults;
     }
-    std::printf("%d^3 points, %d cuts %s: %d triangles; first cut %.4f s (%ld minor faults), fastest %.4f s (%ld)\n",
-                n, rounds, fresh ? "fresh" : "again", triangles, first, firstFaults, best, bestFaults);
+    std::printf(
+        "%d^3 points, %d cuts %s: %d triangles; first cut %.4f s (%ld minor faults), fastest %.4f s (%ld)\n",
+        n, rounds, fresh ? "fresh" : "again", triangles, first, firstFaults, best, bestFaults);
     return 0;
 }
 
@@ -150,15 +154,17 @@ int main(int argc, char** argv) {
         return CutOnly(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) != "again");
     compat::ui::Headless().Reset();
     InstallSurfaceServices();
-    std::printf("iso-surface of x exp(-r) at 0.02 (normals on) beside scikit-image marching_cubes (same grid), "
-                "best of two rounds of 3, the sides alternating\n");
+    std::printf(
+        "iso-surface of x exp(-r) at 0.02 (normals on) beside scikit-image marching_cubes (same grid), "
+        "best of two rounds of 3, the sides alternating\n");
     for (int n : {46, 100, 215}) {
         const std::string what = std::to_string(n) + "^3 points";
         CompareCuts(what.c_str(), Orbital(n), 0.02, std::to_string(n) + " 3");
     }
     const std::vector<Point3D> protein = ProteinAtoms();
-    std::printf("solvent-accessible surface, resolution 30, probe 1.4: the whole surface, its grid's cut beside\n"
-                "scikit-image's cut of the same grid, and freesasa (Lee-Richards) on the atoms\n");
+    std::printf(
+        "solvent-accessible surface, resolution 30, probe 1.4: the whole surface, its grid's cut beside\n"
+        "scikit-image's cut of the same grid, and freesasa (Lee-Richards) on the atoms\n");
     for (int copies : {1, 10}) {
         ViewableModel model;
         for (int c = 0; c < copies; ++c)
@@ -170,12 +176,15 @@ int main(int argc, char** argv) {
             }
         SolventAccessSurface& s = GetModelSurfaces(model)->GetSolventSurface();
         std::size_t vertices = 0;
-        const double ours = BestOf(3, [&] { s.InvalidateGeometry(false); }, [&] {
-            s.SetVisible(true);
-            vertices = s.GetMesh(0) ? s.GetMesh(0)->vertices.size() : 0;
-        });
+        const double ours = BestOf(
+            3, [&] { s.InvalidateGeometry(false); },
+            [&] {
+                s.SetVisible(true);
+                vertices = s.GetMesh(0) ? s.GetMesh(0)->vertices.size() : 0;
+            });
         double peer = -1;
-        if (copies == 1) peer = TimeCommand(std::string("freesasa --probe-radius=1.4 ") + kProtein + " > /dev/null");
+        if (copies == 1)
+            peer = TimeCommand(std::string("freesasa --probe-radius=1.4 ") + kProtein + " > /dev/null");
         std::printf("  %zu atoms: ours %.4f s (%zu vertices)", model.GetAtoms().size(), ours, vertices);
         if (peer > 0) std::printf(", freesasa %.4f s (with its start-up), ratio %.2f", peer, ours / peer);
         std::printf("\n");
@@ -192,8 +201,8 @@ int main(int argc, char** argv) {
         char contour[32];
         std::snprintf(contour, sizeof contour, "%.17g", s.GetContour());
         CompareCuts(what.c_str(), grid, s.GetContour(),
-                    std::string(path) + " " + std::to_string(grid.gridX) + " " + std::to_string(grid.gridY) + " " +
-                        std::to_string(grid.gridZ) + " " + contour + " 3");
+                    std::string(path) + " " + std::to_string(grid.gridX) + " " + std::to_string(grid.gridY) +
+                        " " + std::to_string(grid.gridZ) + " " + contour + " 3");
         std::remove(path);
     }
     return 0;

@@ -52,7 +52,8 @@ struct ChainJob {
     int atoms;
     bool ties;
 };
-const ChainJob kChainJobs[] = {{1000, false}, {2000, false}, {4000, false}, {500, true}, {1000, true}, {2000, true}};
+const ChainJob kChainJobs[] = {{1000, false}, {2000, false}, {4000, false},
+                               {500, true},   {1000, true},  {2000, true}};
 
 // Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length).
 double OursChain(const ChainJob& job, std::size_t& found) {
@@ -166,7 +167,8 @@ import time
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
 words = []
-for line in open(')" + path + R"('):
+for line in open(')" +
+           path + R"('):
     values = [int(v) for v in line.split()]
     m = Chem.RWMol()
     for _ in range(values[0]):
@@ -196,7 +198,8 @@ double OursShape(const Graph& g, std::size_t& found) {
 // Best times over alternating rounds of a list of jobs whose peer prints "seconds count" per job.
 template <class Ours>
 void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std::vector<double>& ourBest,
-             std::vector<double>& peerBest, std::vector<std::size_t>& found, std::vector<std::size_t>& peerFound) {
+             std::vector<double>& peerBest, std::vector<std::size_t>& found,
+             std::vector<std::size_t>& peerFound) {
     ourBest.assign(count, -1);
     peerBest.assign(count, -1);
     found.assign(count, 0);
@@ -239,8 +242,8 @@ int main() {
 
     constexpr std::size_t kChains = sizeof kChainJobs / sizeof kChainJobs[0];
     Compare(
-        kChains, [](std::size_t i, std::size_t& n) { return OursChain(kChainJobs[i], n); }, kChainScript, ours, peer,
-        found, peerFound);
+        kChains, [](std::size_t i, std::size_t& n) { return OursChain(kChainJobs[i], n); }, kChainScript,
+        ours, peer, found, peerFound);
     std::printf("best of %d alternating rounds; building untimed on both sides\n", kRounds);
     for (std::size_t i = 0; i < kChains; ++i) {
         const ChainJob& job = kChainJobs[i];
@@ -255,7 +258,8 @@ int main() {
 
     // The graphs go to the peer as numbers only (the benchmark's own data, never input).
     const std::vector<Graph> shapes = Shapes();
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_symmetry_shapes.txt";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "veranth_bench_symmetry_shapes.txt";
     {
         std::ofstream out(path);
         for (const Graph& g : shapes) {

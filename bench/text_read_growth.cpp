@@ -18,12 +18,14 @@ namespace {
 constexpr int kRounds = 3;
 
 std::string CollectionsText(int lines) {
-    std::string text = "collections\n  bench\n\n  0  0  0     0  0              0 V3000\nM  V30 BEGIN CTAB\n"
-                       "M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\n"
-                       "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\n"
-                       "M  V30 BEGIN COLLECTION\n";
+    std::string text =
+        "collections\n  bench\n\n  0  0  0     0  0              0 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\n"
+        "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\n"
+        "M  V30 BEGIN COLLECTION\n";
     for (int i = 0; i < lines; ++i)
-        text += "M  V30 MDLV30/STERAC" + std::to_string(i / 2 + 1) + " ATOMS=(1 " + std::to_string(i % 2 + 1) + ")\n";
+        text += "M  V30 MDLV30/STERAC" + std::to_string(i / 2 + 1) + " ATOMS=(1 " +
+                std::to_string(i % 2 + 1) + ")\n";
     return text + "M  V30 END COLLECTION\nM  V30 END CTAB\nM  END\n";
 }
 
@@ -31,10 +33,13 @@ using smdsample::SMDText;
 
 // RDKit's seconds for one MolFromMolBlock of the text, and the stereo groups it read.
 double PeerSeconds(const std::string& text, int& groups) {
-    const std::string script = "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
-                               "text = open('" + text + "').read()\n"
-                               "t = time.perf_counter(); m = Chem.MolFromMolBlock(text, sanitize=False)\n"
-                               "s = time.perf_counter() - t\nprint(len(m.GetStereoGroups()) if m else -1, s)\n";
+    const std::string script =
+        "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
+        "text = open('" +
+        text +
+        "').read()\n"
+        "t = time.perf_counter(); m = Chem.MolFromMolBlock(text, sanitize=False)\n"
+        "s = time.perf_counter() - t\nprint(len(m.GetStereoGroups()) if m else -1, s)\n";
     return bench::PeerPythonSeconds(script, groups);
 }
 
@@ -67,9 +72,11 @@ int main() {
             if (round % 2 == 1) our();
         }
         std::remove(path);
-        std::printf("V3000 collection lines, n = %d (%zu bytes): ours %zu collections, RDKit %d stereo groups\n", n,
-                    text.size(), collections, groups);
-        bench::Report(("V3000 read, collection lines n = " + std::to_string(n)).c_str(), ours, theirs, "RDKit");
+        std::printf(
+            "V3000 collection lines, n = %d (%zu bytes): ours %zu collections, RDKit %d stereo groups\n", n,
+            text.size(), collections, groups);
+        bench::Report(("V3000 read, collection lines n = " + std::to_string(n)).c_str(), ours, theirs,
+                      "RDKit");
     }
     // The reader's limit of 10000 atoms in all bounds the SMD sizes.
     for (int n : {1200, 2400, 4800}) {
@@ -80,7 +87,8 @@ int main() {
             atoms = CTTextReader(in, CTTextReader::kSMD, '\n').m_atoms.size();
         });
         std::printf("SMD structures, n = %d (%zu bytes): ours %zu atoms\n", n, text.size(), atoms);
-        bench::Report(("SMD read, structures n = " + std::to_string(n)).c_str(), ours, -1, "(no peer reads SMD)");
+        bench::Report(("SMD read, structures n = " + std::to_string(n)).c_str(), ours, -1,
+                      "(no peer reads SMD)");
     }
     return 0;
 }

@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kAtoms = 100000;
 
-// One model of chains of carbon atoms in fragments of 1,000, each atom bonded to the one before it and the last
-// of each fragment closing a ring, at random positions (a fixed seed, so every run writes the same file).
+// One model of chains of carbon atoms in fragments of 1,000, each atom bonded to the one before it and the
+// last of each fragment closing a ring, at random positions (a fixed seed, so every run writes the same
+// file).
 std::unique_ptr<VrxDocument> MakeDocument() {
     auto document = std::make_unique<VrxDocument>();
     auto model = std::make_unique<VrxModel>(1);

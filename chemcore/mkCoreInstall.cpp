@@ -15,20 +15,25 @@ namespace {
 bool PerceptionInstalled() {
     const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
     const mkStereoInputHooks& inputs = mkGetStereoInputHooks();
-    return hooks.buildPercep && hooks.getSymmetry && hooks.buildTautomerAnalysis && inputs.perceivedDelocalizedBonds &&
-           inputs.symmetry && mkGetReactionHooks().delocalisedBonds;
+    return hooks.buildPercep && hooks.getSymmetry && hooks.buildTautomerAnalysis &&
+           inputs.perceivedDelocalizedBonds && inputs.symmetry && mkGetReactionHooks().delocalisedBonds;
 }
-bool StereoInstalled() { return mkGetPerceptionHooks().buildGraphicalStereo && mkGetPerceptionHooks().buildStereo; }
+bool StereoInstalled() {
+    return mkGetPerceptionHooks().buildGraphicalStereo && mkGetPerceptionHooks().buildStereo;
+}
 bool MapperInstalled() {
     const auto map = mkGetReactionHooks().mapAtoms;
     return map && map != &mkMapNoReactionAtoms;
 }
-bool RGroupsInstalled() { return mkGetPerceptionHooks().newRGroupTable != nullptr; }
-bool GeometryInstalled() { return mkGetGeom3dRoutines().position != nullptr; }
+bool RGroupsInstalled() {
+    return mkGetPerceptionHooks().newRGroupTable != nullptr;
+}
+bool GeometryInstalled() {
+    return mkGetGeom3dRoutines().position != nullptr;
+}
 
 // An entry already set stays as it is: what a caller installed of its own is not replaced.
-template <typename Entry>
-void Keep(Entry& entry, Entry before) {
+template <typename Entry> void Keep(Entry& entry, Entry before) {
     if (before) entry = before;
 }
 

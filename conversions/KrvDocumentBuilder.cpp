@@ -33,7 +33,8 @@ std::vector<KindRow> MakeKindTable() {
         auto pick = [](std::initializer_list<std::int32_t> list, std::size_t i) {
             return list.size() == 1 ? *list.begin() : *(list.begin() + std::ptrdiff_t(i));
         };
-        for (std::size_t i = 0; i < n; ++i) t.push_back({type, pick(second, i), pick(third, i), pick(fourth, i)});
+        for (std::size_t i = 0; i < n; ++i)
+            t.push_back({type, pick(second, i), pick(third, i), pick(fourth, i)});
     };
     const auto arcs = {2700, 1800, 1200, 900};
     add(1, {0}, {512}, {2250, 1500, 1000});
@@ -93,7 +94,9 @@ PLXRect FixedRect(std::int64_t top, std::int64_t left, std::int64_t bottom, std:
     return {KrvFixed(top), KrvFixed(left), KrvFixed(bottom), KrvFixed(right)};
 }
 
-void SetBox(PLXGraphicObject& object, const PLXRect& r) { object.SetBoundingBox(r.top, r.left, r.bottom, r.right); }
+void SetBox(PLXGraphicObject& object, const PLXRect& r) {
+    object.SetBoundingBox(r.top, r.left, r.bottom, r.right);
+}
 
 void SetZ(PLXGraphicObject& object, std::uint16_t z) {
     if (z == 0) return;
@@ -108,15 +111,21 @@ void SetColor(PLXGraphicObject& object, std::uint16_t color) {
 
 class KrvPageBuilder {
 public:
-    KrvPageBuilder(const KrvPage& pane, PLXPage& page, std::uint32_t& nextID) : pane_(pane), page_(page), id_(nextID) {
+    KrvPageBuilder(const KrvPage& pane, PLXPage& page, std::uint32_t& nextID)
+        : pane_(pane), page_(page), id_(nextID) {
         auto meet = [&](std::int16_t group) {
             if (group != 0 && !groups_.count(group)) groups_[group] = new PLXGroup(++id_);
         };
-        for (const auto& n : pane.nodes) meet(n->group);
-        for (const auto& g : pane.graphics) meet(g.group);
-        for (const auto& c : pane.curves) meet(c.group);
-        for (const auto& t : pane.texts) meet(t->group);
-        for (const auto& p : pane.pictures) meet(p.group);
+        for (const auto& n : pane.nodes)
+            meet(n->group);
+        for (const auto& g : pane.graphics)
+            meet(g.group);
+        for (const auto& c : pane.curves)
+            meet(c.group);
+        for (const auto& t : pane.texts)
+            meet(t->group);
+        for (const auto& p : pane.pictures)
+            meet(p.group);
         const std::size_t nodeCount = pane.nodes.size();
         for (const KrvBond& b : pane.bonds) {
             if (b.style == 0xFF) continue;
@@ -156,12 +165,23 @@ public:
             }
         }
         switch (n.ringBondCount) {
-        case 2: node->ringBondCount = 0; break;
-        case 3: node->ringBondCount = 2; break;
-        case 4: node->ringBondCount = 3; break;
-        case 5: node->ringBondCount = 4; break;
-        case 6: node->ringBondCount = 1; break;
-        default: break;
+        case 2:
+            node->ringBondCount = 0;
+            break;
+        case 3:
+            node->ringBondCount = 2;
+            break;
+        case 4:
+            node->ringBondCount = 3;
+            break;
+        case 5:
+            node->ringBondCount = 4;
+            break;
+        case 6:
+            node->ringBondCount = 1;
+            break;
+        default:
+            break;
         }
         if (n.rxnStereo >= 1 && n.rxnStereo <= 127) node->rxnStereo = n.rxnStereo - 1;
         if (n.freeSites >= 2 && n.freeSites <= 127) {
@@ -216,15 +236,24 @@ public:
                 graphic->headSize = static_cast<std::uint16_t>(row.fourth);
             }
             break;
-        case 3: graphic->rectangleType = static_cast<std::uint32_t>(row.third); break;
-        case 4: graphic->ovalType = static_cast<std::uint32_t>(row.third); break;
-        case 5: graphic->orbitalType = static_cast<std::uint32_t>(row.third); break;
+        case 3:
+            graphic->rectangleType = static_cast<std::uint32_t>(row.third);
+            break;
+        case 4:
+            graphic->ovalType = static_cast<std::uint32_t>(row.third);
+            break;
+        case 5:
+            graphic->orbitalType = static_cast<std::uint32_t>(row.third);
+            break;
         case 6:
             graphic->bracketType = static_cast<std::uint32_t>(row.third);
             graphic->lipSize = static_cast<std::uint16_t>(row.fourth);
             break;
-        case 7: graphic->symbolType = static_cast<std::uint32_t>(row.third); break;
-        default: break;
+        case 7:
+            graphic->symbolType = static_cast<std::uint32_t>(row.third);
+            break;
+        default:
+            break;
         }
         SetColor(*graphic, g.color);
         SetZ(*graphic, g.z);
@@ -234,7 +263,8 @@ public:
         auto* curve = new PLXCurve(++id_);
         Place(curve, c.group);
         curve->curveType = c.type;
-        for (const auto& p : c.points) curve->points.push_back({KrvFixed(p[0]), KrvFixed(p[1])});
+        for (const auto& p : c.points)
+            curve->points.push_back({KrvFixed(p[0]), KrvFixed(p[1])});
         SetColor(*curve, c.color);
         SetZ(*curve, c.z);
     }
@@ -251,13 +281,26 @@ public:
         if (owner) {
             owner->AddChild(text);
             switch (t.owner->kind) {
-            case 7: owner->labelDisplay = 1; break;
-            case 8: owner->labelDisplay = 2; break;
-            case 9: owner->labelDisplay = 3; break;
-            case 13: owner->labelDisplay = 4; break;
-            case 14: owner->labelDisplay = 5; break;
-            case 15: owner->labelDisplay = 0; break;
-            default: break;
+            case 7:
+                owner->labelDisplay = 1;
+                break;
+            case 8:
+                owner->labelDisplay = 2;
+                break;
+            case 9:
+                owner->labelDisplay = 3;
+                break;
+            case 13:
+                owner->labelDisplay = 4;
+                break;
+            case 14:
+                owner->labelDisplay = 5;
+                break;
+            case 15:
+                owner->labelDisplay = 0;
+                break;
+            default:
+                break;
             }
         } else {
             Place(text, t.group);
@@ -290,7 +333,8 @@ public:
 
 private:
     const KrvNode* NodeAt(std::int16_t index) const {
-        return index >= 0 && std::size_t(index) < pane_.nodes.size() ? pane_.nodes[std::size_t(index)].get() : nullptr;
+        return index >= 0 && std::size_t(index) < pane_.nodes.size() ? pane_.nodes[std::size_t(index)].get()
+                                                                     : nullptr;
     }
     std::int16_t NodeGroup(std::int16_t index, std::size_t) const {
         const KrvNode* node = NodeAt(index);
@@ -310,8 +354,10 @@ private:
     }
     void Place(PLXObject* object, std::int16_t group) {
         const auto it = groups_.find(group);
-        if (group != 0 && it != groups_.end() && it->second) it->second->AddChild(object);
-        else page_.AddChild(object);
+        if (group != 0 && it != groups_.end() && it->second)
+            it->second->AddChild(object);
+        else
+            page_.AddChild(object);
     }
 
     const KrvPage& pane_;
@@ -324,7 +370,9 @@ private:
 
 } // namespace
 
-std::int32_t KrvFixed(std::int64_t v) { return static_cast<std::int32_t>(v * 65536 / 20); }
+std::int32_t KrvFixed(std::int64_t v) {
+    return static_cast<std::int32_t>(v * 65536 / 20);
+}
 
 std::unique_ptr<PLXDocument> KrvDocumentBuilder::Build(const KrvReader& r) {
     std::uint32_t id = 0;
@@ -339,7 +387,8 @@ std::unique_ptr<PLXDocument> KrvDocumentBuilder::Build(const KrvReader& r) {
         document->AddChild(grid);
     }
     if (r.IsSFamily())
-        document->boundingBox = FixedRect(r.boundingBox[0], r.boundingBox[1], r.boundingBox[2], r.boundingBox[3]);
+        document->boundingBox =
+            FixedRect(r.boundingBox[0], r.boundingBox[1], r.boundingBox[2], r.boundingBox[3]);
     if (v >= 'I') {
         document->windowPosition = PLXPoint2D{KrvFixed(r.windowX), KrvFixed(r.windowY)};
         document->windowSize = PLXPoint2D{KrvFixed(r.windowWidth), KrvFixed(r.windowHeight)};
@@ -360,9 +409,11 @@ std::unique_ptr<PLXDocument> KrvDocumentBuilder::Build(const KrvReader& r) {
     document->chainAngle = Angle(r.chainAngle);
     document->captionJustification = r.captionJustification;
     if (v >= 'O')
-        document->printMargins = FixedRect(r.printMargins[0], r.printMargins[1], r.printMargins[2], r.printMargins[3]);
+        document->printMargins =
+            FixedRect(r.printMargins[0], r.printMargins[1], r.printMargins[2], r.printMargins[3]);
     if (!r.colors.empty()) document->colorTable.colors.clear();
-    for (const KrvColor& c : r.colors) document->colorTable.AddColor({c.red, c.green, c.blue});
+    for (const KrvColor& c : r.colors)
+        document->colorTable.AddColor({c.red, c.green, c.blue});
     for (const auto& [fontID, name] : r.fonts)
         document->fontTable.fonts.push_back({static_cast<std::uint16_t>(fontID), 10000, name});
     document->printRecord = r.printRecord;
@@ -372,13 +423,20 @@ std::unique_ptr<PLXDocument> KrvDocumentBuilder::Build(const KrvReader& r) {
         auto* page = new PLXPage(++id);
         document->AddChild(page);
         KrvPageBuilder builder(*pane, *page, id);
-        for (const auto& n : pane->nodes) builder.AddNode(*n);
-        for (const KrvBond& b : pane->bonds) builder.AddBond(b);
-        for (const KrvCircle& c : pane->circles) builder.AddCircle(c);
-        for (const KrvGraphic& g : pane->graphics) builder.AddGraphic(g);
-        for (const KrvCurve& c : pane->curves) builder.AddCurve(c);
-        for (const auto& t : pane->texts) builder.AddText(*t);
-        for (const KrvPicture& p : pane->pictures) builder.AddPicture(p);
+        for (const auto& n : pane->nodes)
+            builder.AddNode(*n);
+        for (const KrvBond& b : pane->bonds)
+            builder.AddBond(b);
+        for (const KrvCircle& c : pane->circles)
+            builder.AddCircle(c);
+        for (const KrvGraphic& g : pane->graphics)
+            builder.AddGraphic(g);
+        for (const KrvCurve& c : pane->curves)
+            builder.AddCurve(c);
+        for (const auto& t : pane->texts)
+            builder.AddText(*t);
+        for (const KrvPicture& p : pane->pictures)
+            builder.AddPicture(p);
         for (const auto& n : pane->nodes)
             if (n->labelText && !builder.Emitted(n->labelText.get())) builder.AddText(*n->labelText);
     }

@@ -6,22 +6,31 @@
 namespace {
 
 const unsigned char kDefaultPrintRecord[120] = {
-    0xFF, 0xFF, 0x00, 0x00, 0x02, 0xD0, 0x02, 0xD0, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x80, 0x15, 0x90, 0xFE, 0xC8,
-    0xFE, 0xD4, 0x1D, 0xB8, 0x16, 0xBC, 0x03, 0x67, 0x05, 0x28, 0x03, 0xFC, 0x00, 0x02, 0x00, 0x00, 0x02, 0xD0,
-    0x02, 0xD0, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x80, 0x15, 0x90, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x27, 0x0F, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x19, 0x01, 0x90, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    0xFF, 0xFF, 0x00, 0x00, 0x02, 0xD0, 0x02, 0xD0, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x80, 0x15,
+    0x90, 0xFE, 0xC8, 0xFE, 0xD4, 0x1D, 0xB8, 0x16, 0xBC, 0x03, 0x67, 0x05, 0x28, 0x03, 0xFC,
+    0x00, 0x02, 0x00, 0x00, 0x02, 0xD0, 0x02, 0xD0, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x80, 0x15,
+    0x90, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01,
+    0x00, 0x00, 0x00, 0x01, 0x27, 0x0F, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x19, 0x01, 0x90, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 constexpr std::int16_t kSymbolFont = 12345;
 
-std::int16_t Scale08(std::int16_t v) { return static_cast<std::int16_t>(static_cast<int>(v * 0.8)); }
-std::uint16_t Scale08(std::uint16_t v) { return static_cast<std::uint16_t>(static_cast<unsigned>(v * 0.8)); }
-std::uint16_t Swap(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
+std::int16_t Scale08(std::int16_t v) {
+    return static_cast<std::int16_t>(static_cast<int>(v * 0.8));
+}
+std::uint16_t Scale08(std::uint16_t v) {
+    return static_cast<std::uint16_t>(static_cast<unsigned>(v * 0.8));
+}
+std::uint16_t Swap(std::uint16_t v) {
+    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
 
 // An index into a list of `size` entries, from an outside value.
-bool InList(long index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
+bool InList(long index, std::size_t size) {
+    return index >= 0 && static_cast<std::size_t>(index) < size;
+}
 
 } // namespace
 
@@ -46,8 +55,10 @@ KrvReader::KrvReader(std::istream& stream) : in_(stream) {
     }
     tag = t;
     if (!IsKnownVersionTag(tag)) throw ffBinaryError("That does not appear to be a .krv file.");
-    if (tag[0] == 'V') ReadVFamily();
-    else if (tag[0] == 'S') ReadSFamily();
+    if (tag[0] == 'V')
+        ReadVFamily();
+    else if (tag[0] == 'S')
+        ReadSFamily();
 }
 
 bool KrvReader::IsKnownVersionTag(const std::string& t) {
@@ -95,7 +106,8 @@ std::string KrvReader::ReadBlock(std::size_t n) {
 }
 
 void KrvReader::Skip(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) ReadByte();
+    for (std::size_t i = 0; i < n; ++i)
+        ReadByte();
 }
 
 std::int16_t KrvReader::GroupV(KrvPage& page) {
@@ -128,9 +140,11 @@ void KrvReader::ReadVFamily() {
         Skip(4);
     }
     if (v >= 'O')
-        for (auto& m : printMargins) m = I16();
+        for (auto& m : printMargins)
+            m = I16();
     if (v >= 'B')
-        for (auto& pane : panes) ReadPictures(*pane);
+        for (auto& pane : panes)
+            ReadPictures(*pane);
     if (v >= 'R') ReadColorTable();
     if (v >= 'C') bondLength = ReadInt16();
     boldWidth = ReadInt16();
@@ -158,8 +172,10 @@ void KrvReader::ReadVFamily() {
         fractionalWidths = ReadByte();
     }
     if (v >= 'X') windowZoomed = ReadByte();
-    if (v >= 'Q') hashSpacing = ReadInt16();
-    else hashSpacing = static_cast<std::uint16_t>(static_cast<unsigned>(lineWidth * 2.7));
+    if (v >= 'Q')
+        hashSpacing = ReadInt16();
+    else
+        hashSpacing = static_cast<std::uint16_t>(static_cast<unsigned>(lineWidth * 2.7));
     if (v >= 'I') {
         windowY = I16();
         windowX = I16();
@@ -200,8 +216,10 @@ void KrvReader::ReadPanesV(KrvPage& page) {
     }
     for (std::size_t i = 0; i < page.nodes.size(); ++i) {
         KrvNode& node = *page.nodes[i];
-        if (node.kind == 0 && bonded[i]) node.kind = 7;
-        else if (node.label.empty() && !bonded[i]) node.kind = 0;
+        if (node.kind == 0 && bonded[i])
+            node.kind = 7;
+        else if (node.label.empty() && !bonded[i])
+            node.kind = 0;
     }
     const std::int16_t crossings = I16();
     for (std::int16_t i = 0; i < crossings; ++i) {
@@ -268,12 +286,18 @@ void KrvReader::ReadPanesV(KrvPage& page) {
             Skip(1);
             const std::uint16_t index = ReadInt16();
             const auto z = static_cast<std::uint16_t>(k);
-            if (kind == 0 && index < page.nodes.size()) page.nodes[index]->z = z;
-            else if (kind == 1 && index < page.bonds.size()) page.bonds[index].z = z;
-            else if (kind == 3 && index < page.graphics.size()) page.graphics[index].z = z;
-            else if (kind == 4 && index < page.curves.size()) page.curves[index].z = z;
-            else if (kind == 5 && index < page.texts.size()) page.texts[index]->z = z;
-            else if (kind == 6) page.pictureZ.push_back(z);
+            if (kind == 0 && index < page.nodes.size())
+                page.nodes[index]->z = z;
+            else if (kind == 1 && index < page.bonds.size())
+                page.bonds[index].z = z;
+            else if (kind == 3 && index < page.graphics.size())
+                page.graphics[index].z = z;
+            else if (kind == 4 && index < page.curves.size())
+                page.curves[index].z = z;
+            else if (kind == 5 && index < page.texts.size())
+                page.texts[index]->z = z;
+            else if (kind == 6)
+                page.pictureZ.push_back(z);
         }
     }
 }
@@ -287,9 +311,11 @@ void KrvReader::ReadNodesV(KrvPage& page) {
         node->x = I16();
         page.nodes.push_back(std::move(node));
     }
-    for (auto& node : page.nodes) node->kind = v >= 'D' ? ReadByte() : static_cast<std::uint8_t>(ReadInt16());
+    for (auto& node : page.nodes)
+        node->kind = v >= 'D' ? ReadByte() : static_cast<std::uint8_t>(ReadInt16());
     if (v >= 'K')
-        for (auto& node : page.nodes) node->group = GroupV(page);
+        for (auto& node : page.nodes)
+            node->group = GroupV(page);
     if (v >= 'Z') {
         const std::int16_t m = I16();
         for (std::int16_t i = 0; i < m; ++i) {
@@ -332,7 +358,8 @@ void KrvReader::CheckBond(KrvPage& page, KrvBond& bond) {
     if (bond.type > 3) bond.type = 1;
     if (bond.type == 1 && (bond.style < 1 || bond.style > 17))
         throw ffBinaryError("An unexpected bond type was found in this .krv file.");
-    if (v < '9' && bond.type == 2 && (bond.style & 3) != 0) bond.style = static_cast<std::uint8_t>(bond.style + 7);
+    if (v < '9' && bond.type == 2 && (bond.style & 3) != 0)
+        bond.style = static_cast<std::uint8_t>(bond.style + 7);
 }
 
 void KrvReader::ApplyCrossing(KrvPage& page, KrvCrossing c) {
@@ -386,8 +413,10 @@ void KrvReader::ReadRuns(KrvText& text, std::size_t count, bool old, bool sFamil
             run.face = ReadByte();
             Skip(1);
             run.size = ReadInt16();
-            if (sFamily) run.size = static_cast<std::uint16_t>(run.size * 20);
-            else if (v < 'a' && run.size < 200) run.size = static_cast<std::uint16_t>(run.size * 20);
+            if (sFamily)
+                run.size = static_cast<std::uint16_t>(run.size * 20);
+            else if (v < 'a' && run.size < 200)
+                run.size = static_cast<std::uint16_t>(run.size * 20);
             run.color = ReadInt16();
             if (!sFamily && run.color < 3) run.color = 3;
         }
@@ -422,7 +451,8 @@ void KrvReader::ReadTextsV(KrvPage& page) {
         if (v >= 'R') {
             text->wrapWidth = I16();
             text->lineHeight = I16();
-            if (v < 'a' && text->lineHeight >= 2) text->lineHeight = static_cast<std::int16_t>(text->lineHeight * 20);
+            if (v < 'a' && text->lineHeight >= 2)
+                text->lineHeight = static_cast<std::int16_t>(text->lineHeight * 20);
         }
         if (v >= 'E') {
             text->y = I16();
@@ -471,10 +501,14 @@ void KrvReader::ReadOldText(KrvPage&, KrvText& text, std::size_t length, bool fr
     // A label whose node has no label text has no run; its origin then takes the size 0.
     const double size = text.runs.empty() ? 0.0 : text.runs.front().size;
     text.y = static_cast<std::int16_t>(static_cast<long>(text.top + 2.0 * size / 3.0));
-    if (text.justification == -1) text.x = text.right;
-    else if (text.justification == 0) text.x = text.left;
-    else if (text.justification == 1) text.x = static_cast<std::int16_t>((text.left + text.right) / 2);
-    else text.x = 0;
+    if (text.justification == -1)
+        text.x = text.right;
+    else if (text.justification == 0)
+        text.x = text.left;
+    else if (text.justification == 1)
+        text.x = static_cast<std::int16_t>((text.left + text.right) / 2);
+    else
+        text.x = 0;
     ApplyInlineCodes(text);
 }
 
@@ -501,8 +535,12 @@ void KrvReader::ApplyInlineCodes(KrvText& text) {
         }
         KrvStyleRun& run = text.runs[current];
         switch (ch) {
-        case 1: run.face = (run.face & 0x20) ? (run.face & ~0x20u) : (run.face | 0x40u); break;
-        case 2: run.face = (run.face & 0x40) ? (run.face & ~0x40u) : (run.face | 0x20u); break;
+        case 1:
+            run.face = (run.face & 0x20) ? (run.face & ~0x20u) : (run.face | 0x40u);
+            break;
+        case 2:
+            run.face = (run.face & 0x40) ? (run.face & ~0x40u) : (run.face | 0x20u);
+            break;
         case 3: {
             fonts[kSymbolFont] = "Symbol";
             KrvStyleRun copy = run;
@@ -512,11 +550,20 @@ void KrvReader::ApplyInlineCodes(KrvText& text) {
             ++current;
             break;
         }
-        case 4: run.face ^= 1; break;
-        case 5: run.face ^= 2; break;
-        case 6: run.size = static_cast<std::uint16_t>(run.size + 20); break;
-        case 7: run.size = static_cast<std::uint16_t>(run.size - 20); break;
-        default: break;
+        case 4:
+            run.face ^= 1;
+            break;
+        case 5:
+            run.face ^= 2;
+            break;
+        case 6:
+            run.size = static_cast<std::uint16_t>(run.size + 20);
+            break;
+        case 7:
+            run.size = static_cast<std::uint16_t>(run.size - 20);
+            break;
+        default:
+            break;
         }
     }
     text.text = out;
@@ -528,18 +575,22 @@ void KrvReader::ApplyInlineCodes(KrvText& text) {
 void KrvReader::ReadNodeAttributes(KrvNode& node) {
     node.attributes = I16();
     node.charge = static_cast<std::int8_t>(ReadByte());
-    std::uint8_t* const fields[] = {&node.radical,      &node.implicitHydrogens, &node.unsaturation,
-                                    &node.spare,        &node.rxnChange,         &node.substituents,
+    std::uint8_t* const fields[] = {&node.radical,       &node.implicitHydrogens, &node.unsaturation,
+                                    &node.spare,         &node.rxnChange,         &node.substituents,
                                     &node.ringBondCount, &node.rxnStereo};
-    for (std::uint8_t* field : fields) *field = ReadByte();
+    for (std::uint8_t* field : fields)
+        *field = ReadByte();
 }
 
 // The line starts of a text of L characters: L closes a list that is empty or ends in 0.
 void KrvReader::ReadLineStarts(KrvText& text, std::size_t L) {
     const std::int16_t n = I16();
-    for (std::int16_t i = 0; i < n; ++i) text.lineStarts.push_back(ReadInt16());
-    if (text.lineStarts.empty()) text.lineStarts.push_back(static_cast<std::uint16_t>(L));
-    else if (text.lineStarts.back() == 0) text.lineStarts.back() = static_cast<std::uint16_t>(L);
+    for (std::int16_t i = 0; i < n; ++i)
+        text.lineStarts.push_back(ReadInt16());
+    if (text.lineStarts.empty())
+        text.lineStarts.push_back(static_cast<std::uint16_t>(L));
+    else if (text.lineStarts.back() == 0)
+        text.lineStarts.back() = static_cast<std::uint16_t>(L);
 }
 
 KrvColor KrvReader::ReadColor() {
@@ -581,7 +632,8 @@ template <class List, class Colour> void KrvReader::ReadColorRuns(List& list, Co
         if (index < 3) index = 3;
         const std::int16_t end = I16();
         const std::size_t limit = end == -1 ? n : std::min<std::size_t>(end < 0 ? 0 : std::size_t(end), n);
-        for (; at < limit; ++at) colour(list[at]) = index;
+        for (; at < limit; ++at)
+            colour(list[at]) = index;
         if (end == -1) break;
     }
 }
@@ -605,7 +657,8 @@ void KrvReader::ReadPictures(KrvPage& page) {
         }
         KrvPicture picture;
         if (vFamily && v >= 'K') picture.group = GroupV(page);
-        for (auto& r : picture.rect) r = I16();
+        for (auto& r : picture.rect)
+            r = I16();
         if (!vFamily) {
             if (v >= '4') picture.group = I16();
             if (v >= 'C') picture.z = ReadInt16();
@@ -632,7 +685,8 @@ void KrvReader::ScanPicture(KrvPicture& picture) {
     auto u16 = [&](std::uint16_t& out) {
         if (at + 2 > d.size()) return false;
         const auto a = static_cast<unsigned char>(d[at]), b = static_cast<unsigned char>(d[at + 1]);
-        out = littleEndian ? static_cast<std::uint16_t>(a | (b << 8)) : static_cast<std::uint16_t>((a << 8) | b);
+        out = littleEndian ? static_cast<std::uint16_t>(a | (b << 8))
+                           : static_cast<std::uint16_t>((a << 8) | b);
         at += 2;
         return true;
     };
@@ -687,14 +741,18 @@ void KrvReader::ScanPicture(KrvPicture& picture) {
 
 void KrvReader::ReadSFamily() {
     const auto v = static_cast<unsigned char>(Version());
-    for (auto& b : boundingBox) b = I16();
+    for (auto& b : boundingBox)
+        b = I16();
     if (v >= '3') {
         std::uint16_t six[6];
-        for (auto& s : six) s = ReadInt16();
+        for (auto& s : six)
+            s = ReadInt16();
         if (six[5] > 100) {
             littleEndian = true;
-            for (auto& s : six) s = Swap(s);
-            for (auto& b : boundingBox) b = static_cast<std::int16_t>(Swap(static_cast<std::uint16_t>(b)));
+            for (auto& s : six)
+                s = Swap(s);
+            for (auto& b : boundingBox)
+                b = static_cast<std::int16_t>(Swap(static_cast<std::uint16_t>(b)));
         }
         labelFont = static_cast<std::int16_t>(six[0]);
         labelSize = six[1];
@@ -715,8 +773,10 @@ void KrvReader::ReadSFamily() {
         fractionalWidths = ReadByte();
         labelFace = ReadByte() | 0x60;
         captionFace = ReadByte();
-        if (v >= 'C') hashSpacing = ReadInt16();
-        else hashSpacing = static_cast<std::uint16_t>(static_cast<unsigned>(lineWidth * 2.7));
+        if (v >= 'C')
+            hashSpacing = ReadInt16();
+        else
+            hashSpacing = static_cast<std::uint16_t>(static_cast<unsigned>(lineWidth * 2.7));
         if (v >= 'H') {
             colors.push_back({0, 0, 0});
             colors.push_back({0xFFFF, 0xFFFF, 0xFFFF});
@@ -889,7 +949,8 @@ void KrvReader::ReadTextsS(KrvPage& page) {
         if (v >= '9') text->wrapWidth = I16();
         if (v >= 'A') {
             text->lineHeight = I16();
-            if (v < 'I' && text->lineHeight >= 2) text->lineHeight = static_cast<std::int16_t>(text->lineHeight * 20);
+            if (v < 'I' && text->lineHeight >= 2)
+                text->lineHeight = static_cast<std::int16_t>(text->lineHeight * 20);
         }
         if (v >= 'G') {
             text->top = I16();
@@ -914,8 +975,10 @@ void KrvReader::CheckRunFonts() {
             if (!Has(run.font)) run.font = -1;
     };
     for (auto& pane : panes) {
-        for (auto& node : pane->nodes) check(node->labelText.get());
-        for (auto& text : pane->texts) check(text.get());
+        for (auto& node : pane->nodes)
+            check(node->labelText.get());
+        for (auto& text : pane->texts)
+            check(text.get());
     }
 }
 
@@ -937,21 +1000,31 @@ void KrvReader::RestyleLabels() {
 void KrvReader::RestyleLabel(KrvNode& node, KrvText& text) {
     std::string& s = text.text;
     switch (node.kind) {
-    case 7: text.justification = 0; break;
-    case 8: text.justification = 1; break;
-    case 9: text.justification = -1; break;
+    case 7:
+        text.justification = 0;
+        break;
+    case 8:
+        text.justification = 1;
+        break;
+    case 9:
+        text.justification = -1;
+        break;
     case 13:
         text.justification = 0;
         if (s.find('\r') == std::string::npos) {
             std::vector<std::string> pieces;
             std::string lead;
             for (char ch : s) {
-                if (ch >= 'A' && ch <= 'Z') pieces.emplace_back(1, ch);
-                else if (pieces.empty()) lead += ch;
-                else pieces.back() += ch;
+                if (ch >= 'A' && ch <= 'Z')
+                    pieces.emplace_back(1, ch);
+                else if (pieces.empty())
+                    lead += ch;
+                else
+                    pieces.back() += ch;
             }
             std::string out;
-            for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out += *it + '\r';
+            for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+                out += *it + '\r';
             s = out + lead;
         }
         break;
@@ -966,7 +1039,8 @@ void KrvReader::RestyleLabel(KrvNode& node, KrvText& text) {
         s = out;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     bool formula = (labelFace & 0x60) == 0x60;
     KrvStyleRun style;
@@ -1021,13 +1095,18 @@ void KrvReader::RestyleLabel(KrvNode& node, KrvText& text) {
             }
             if (i + 1 < s.size()) out += s[++i];
             break;
-        case 4: style.face ^= 1; break;
-        case 5: style.face ^= 2; break;
+        case 4:
+            style.face ^= 1;
+            break;
+        case 5:
+            style.face ^= 2;
+            break;
         case 6: {
             const unsigned u = style.size < 81 ? 1 : 20;
             const unsigned m = std::max(style.size / u, 2u);
             unsigned e = 1;
-            for (unsigned w = m / 10; w != 0; w /= 2) e *= 2;
+            for (unsigned w = m / 10; w != 0; w /= 2)
+                e *= 2;
             style.size = static_cast<std::uint16_t>(u * (m + e));
             break;
         }
@@ -1035,8 +1114,10 @@ void KrvReader::RestyleLabel(KrvNode& node, KrvText& text) {
             const unsigned u = style.size < 81 ? 1 : 20;
             const unsigned m = std::max(style.size / u, 3u);
             unsigned d;
-            if (m < 10) d = 1;
-            else if (m <= 19) d = m < 12 ? 1 : 2;
+            if (m < 10)
+                d = 1;
+            else if (m <= 19)
+                d = m < 12 ? 1 : 2;
             else {
                 unsigned w = m / 10, limit = 6, step = 1;
                 while (w != 0) {
@@ -1051,10 +1132,13 @@ void KrvReader::RestyleLabel(KrvNode& node, KrvText& text) {
         }
         case 11:
             formula = !formula;
-            if (bits == 0) style.face |= 0x60;
-            else if (bits == 0x60) style.face &= static_cast<std::uint16_t>(~0x60u);
+            if (bits == 0)
+                style.face |= 0x60;
+            else if (bits == 0x60)
+                style.face &= static_cast<std::uint16_t>(~0x60u);
             break;
-        default: break;
+        default:
+            break;
         }
         applyAt(out.size());
     }

@@ -14,7 +14,6 @@
 
 #include "formats/sketch/ffBinaryError.h"
 
-
 struct KrvColor {
     std::uint16_t red = 0, green = 0, blue = 0;
 };

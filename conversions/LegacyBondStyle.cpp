@@ -33,9 +33,14 @@ PLXBondStyle LegacyBondStyleToPLX(std::int16_t type, std::int16_t style) {
             result.display = (style & 0x10) ? 5 : (style & 0x20) ? 8 : 0;
         }
         break;
-    case 3: result.order = 4; break;
-    case 4: result.order = 8; break;
-    default: break;
+    case 3:
+        result.order = 4;
+        break;
+    case 4:
+        result.order = 8;
+        break;
+    default:
+        break;
     }
     return result;
 }

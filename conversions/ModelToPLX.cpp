@@ -35,7 +35,9 @@ template <class T> T At(const std::vector<T>& list, std::size_t i, T fallback = 
 
 // The record's order codes as legacy bond types: its delocalised codes (4 and 5) are the legacy aromatic
 // code 6; the others are the same numbers.
-std::int16_t LegacyType(std::uint8_t code) { return code == 4 || code == 5 ? 6 : static_cast<std::int16_t>(code); }
+std::int16_t LegacyType(std::uint8_t code) {
+    return code == 4 || code == 5 ? 6 : static_cast<std::int16_t>(code);
+}
 
 } // namespace
 
@@ -55,7 +57,8 @@ void FillPLXDocumentFromModel(const ModelFileRecord& record, PLXDocument& docume
         return record.atomMolecules.size() == atoms ? std::max(record.atomMolecules[i], 0) : 0;
     };
     std::int32_t lastFragment = 0;
-    for (std::size_t i = 0; i < atoms; ++i) lastFragment = std::max(lastFragment, fragmentOf(i));
+    for (std::size_t i = 0; i < atoms; ++i)
+        lastFragment = std::max(lastFragment, fragmentOf(i));
     std::vector<PLXFragment*> fragments;
     for (std::int32_t f = 0; f <= lastFragment; ++f) {
         fragments.push_back(new PLXFragment(nextID++));
@@ -93,8 +96,8 @@ void FillPLXDocumentFromModel(const ModelFileRecord& record, PLXDocument& docume
             node->element = static_cast<std::uint16_t>(std::max(element, 0));
             const double charge = std::trunc(At(record.charges, i));
             if (charge == charge && std::abs(charge) < 128)
-                node->charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(charge))
-                                                         << 24);
+                node->charge = static_cast<std::int32_t>(
+                    static_cast<std::uint32_t>(static_cast<std::int32_t>(charge)) << 24);
         }
         const Point3D p = At(record.positions, i);
         const std::int32_t x = Fixed((p.x - x0) * s + L), y = Fixed((y1 - p.y) * s + L);

@@ -47,9 +47,17 @@ constexpr double kBoxRight = 310.692, kBoxBottom = 402.072;
 
 // Node types, displays and other enumerated values of the format.
 enum : std::int32_t {
-    kUnspecified = 0, kElement = 1, kElementList = 2, kFragmentNode = 5, kGenericNickname = 7,
-    kAnonymousAlternative = 8, kNamedAlternative = 9, kMultiAttachment = 10, kVariableAttachment = 11,
-    kExternalConnection = 12, kLinkNode = 13,
+    kUnspecified = 0,
+    kElement = 1,
+    kElementList = 2,
+    kFragmentNode = 5,
+    kGenericNickname = 7,
+    kAnonymousAlternative = 8,
+    kNamedAlternative = 9,
+    kMultiAttachment = 10,
+    kVariableAttachment = 11,
+    kExternalConnection = 12,
+    kLinkNode = 13,
 };
 constexpr std::int32_t kTetrahedral = 7;
 constexpr std::uint16_t kFreeSites = 0x0423, kSubstituentsUpTo = 0x0435, kSubstituentsExactly = 0x0436;
@@ -70,7 +78,8 @@ const mkBond* SoundBond(const mkMolecule& molecule, int k) {
 
 using Adjacency = std::vector<std::vector<std::pair<int, int>>>;
 
-// Takes the connected piece of `left` that holds its lowest member out of `left`: its atoms in ascending order.
+// Takes the connected piece of `left` that holds its lowest member out of `left`: its atoms in ascending
+// order.
 std::vector<int> TakeComponent(const Adjacency& adjacency, mkSet& left) {
     std::vector<int> component{left.Next()};
     left.SetMember(component.back(), false);
@@ -86,14 +95,22 @@ std::vector<int> TakeComponent(const Adjacency& adjacency, mkSet& left) {
 
 std::int32_t OrderBits(std::int32_t order) {
     switch (order) {
-    case kmkOrderAny: return -1;
-    case kmkOrderSingle: return 1;
-    case kmkOrderDouble: return 2;
-    case kmkOrderTriple: return 4;
-    case kmkOrderFourth: return 8;
-    case kmkOrderDative: return 4096;
-    case kmkOrderDeloc: return 128;
-    default: return 1;
+    case kmkOrderAny:
+        return -1;
+    case kmkOrderSingle:
+        return 1;
+    case kmkOrderDouble:
+        return 2;
+    case kmkOrderTriple:
+        return 4;
+    case kmkOrderFourth:
+        return 8;
+    case kmkOrderDative:
+        return 4096;
+    case kmkOrderDeloc:
+        return 128;
+    default:
+        return 1;
     }
 }
 
@@ -136,8 +153,9 @@ std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule, c
 MolToPLXConverter::MolToPLXConverter(const mkMolecule& molecule, const char* prefix,
                                      std::vector<std::uint32_t>* atomIDs, std::vector<std::uint32_t>* bondIDs,
                                      std::uint32_t flags)
-    : molecule_(const_cast<mkMolecule&>(molecule)), prefix_(prefix ? prefix : ""), hasPrefix_(prefix != nullptr),
-      flags_(flags), atomIDs_(atomIDs ? atomIDs : &ownAtomIDs_), bondIDs_(bondIDs ? bondIDs : &ownBondIDs_) {
+    : molecule_(const_cast<mkMolecule&>(molecule)), prefix_(prefix ? prefix : ""),
+      hasPrefix_(prefix != nullptr), flags_(flags), atomIDs_(atomIDs ? atomIDs : &ownAtomIDs_),
+      bondIDs_(bondIDs ? bondIDs : &ownBondIDs_) {
     atomIDs_->assign(std::size_t(molecule.GetNA()), 0);
     bondIDs_->assign(std::size_t(molecule.GetNB()), 0);
     SetUpTransform();
@@ -145,7 +163,9 @@ MolToPLXConverter::MolToPLXConverter(const mkMolecule& molecule, const char* pre
 
 MolToPLXConverter::~MolToPLXConverter() = default;
 
-std::unique_ptr<PLXDocument> MolToPLXConverter::TakeDocument() { return std::move(document_); }
+std::unique_ptr<PLXDocument> MolToPLXConverter::TakeDocument() {
+    return std::move(document_);
+}
 
 void MolToPLXConverter::Index(Scope& scope, mkMolecule& molecule) {
     scope.molecule = &molecule;
@@ -221,8 +241,8 @@ std::uint16_t MolToPLXConverter::ColourIndex(std::uint16_t red, std::uint16_t gr
 void MolToPLXConverter::Convert() {
     document_ = std::make_unique<PLXDocument>(NextID());
     PLXDocument& document = *document_;
-    document.creationProgram = PLXString((hasPrefix_ ? prefix_ + " / " : std::string()) + "HV PLX driver " + "3.0" +
-                                         " / " + TimeText());
+    document.creationProgram = PLXString((hasPrefix_ ? prefix_ + " / " : std::string()) + "HV PLX driver " +
+                                         "3.0" + " / " + TimeText());
     if (!molecule_.m_name.empty()) document.name = PLXString(molecule_.m_name);
     document.bondLength = kBondLength;
     document.windowPosition = PLXPoint2D{};
@@ -280,7 +300,8 @@ void MolToPLXConverter::ConvertReaction(PLXObject& page) {
         // Fragments of the component: its connected pieces.
         mkSet left = atoms;
         int fragments = 0;
-        for (; !left.IsEmpty(); ++fragments) TakeComponent(scope.adjacency, left);
+        for (; !left.IsEmpty(); ++fragments)
+            TakeComponent(scope.adjacency, left);
         if (fragments < 2) {
             componentIDs.push_back(counter_ + 1);
             ConvertAtoms(scope, atoms, page, true);
@@ -329,11 +350,13 @@ void MolToPLXConverter::ConvertReaction(PLXObject& page) {
             steps.AddChild(std::move(step));
         }
     }
-    if (steps.GetChildrenByTag(PLXReactionStep::kTag).first == steps.GetChildrenByTag(PLXReactionStep::kTag).second)
+    if (steps.GetChildrenByTag(PLXReactionStep::kTag).first ==
+        steps.GetChildrenByTag(PLXReactionStep::kTag).second)
         page.RemoveChild(&steps, true);
 }
 
-void MolToPLXConverter::ConvertAtoms(Scope& scope, const mkSet& atoms, PLXObject& container, bool reactionComponent) {
+void MolToPLXConverter::ConvertAtoms(Scope& scope, const mkSet& atoms, PLXObject& container,
+                                     bool reactionComponent) {
     mkMolecule& m = *scope.molecule;
     mkSet left(m.GetNA());
     for (int a = atoms.Next(); a >= 0; a = atoms.Next(a)) {
@@ -356,14 +379,17 @@ void MolToPLXConverter::ConvertAtoms(Scope& scope, const mkSet& atoms, PLXObject
         }
         left.SetMember(a);
     }
-    while (!left.IsEmpty()) ConvertComponent(scope, TakeComponent(scope.adjacency, left), container);
+    while (!left.IsEmpty())
+        ConvertComponent(scope, TakeComponent(scope.adjacency, left), container);
 }
 
-void MolToPLXConverter::ConvertComponent(Scope& scope, const std::vector<int>& component, PLXObject& container) {
+void MolToPLXConverter::ConvertComponent(Scope& scope, const std::vector<int>& component,
+                                         PLXObject& container) {
     auto owned = std::make_unique<PLXFragment>(NextID());
     PLXFragment& fragment = *owned;
     container.AddChild(std::move(owned));
-    for (int a : component) ConvertNode(scope, a, fragment);
+    for (int a : component)
+        ConvertNode(scope, a, fragment);
     // The component's bonds in bond order.
     std::vector<int> bonds;
     for (int a : component)
@@ -451,7 +477,8 @@ void MolToPLXConverter::ElementNode(Scope& scope, int a, PLXNode& node) {
     if (auto* nickname = dynamic_cast<mkSuperatom*>(&atom)) {
         node.nodeType = kFragmentNode;
         mkSet links(0);
-        for (const mkSuperatomLink& link : nickname->Links()) links.SetMember(link.aInternalConnectingAtom);
+        for (const mkSuperatomLink& link : nickname->Links())
+            links.SetMember(link.aInternalConnectingAtom);
         ConvertInner(nickname->GetMolecule(), links, node);
         if (!atom.m_label.empty()) AddLabel(node, atom.m_label, false);
         return;
@@ -468,7 +495,8 @@ void MolToPLXConverter::ElementNode(Scope& scope, int a, PLXNode& node) {
         node.element = std::uint16_t(element);
         if (element == 6 && atom.m_charge == 0 && atom.m_radical == 0 && (atom.m_mass & 0xFFFF) == 0) {
             bool doubles = neighbours.size() == 2;
-            for (const auto& [b, k] : neighbours) doubles = doubles && m.GetBond(k)->m_order == kmkOrderDouble;
+            for (const auto& [b, k] : neighbours)
+                doubles = doubles && m.GetBond(k)->m_order == kmkOrderDouble;
             if (neighbours.empty() || doubles) {
                 std::string label = "C";
                 mkVal* val = m.GetVal();
@@ -505,25 +533,42 @@ void MolToPLXConverter::ElementNode(Scope& scope, int a, PLXNode& node) {
     }
     case kmkElemSuperatom:
     case kmkElemDeloc:
-    case kmkElemVarAttach: return;
+    case kmkElemVarAttach:
+        return;
     case 229:
     case kmkElemConnectionPoint:
         AddLabel(node, label, true);
         if (AlternativeGroupNode(scope, a, node, label)) return;
-        if (element == kmkElemConnectionPoint) node.nodeType = kUnspecified;
-        else generic(label.empty() ? "R" : label);
+        if (element == kmkElemConnectionPoint)
+            node.nodeType = kUnspecified;
+        else
+            generic(label.empty() ? "R" : label);
         return;
-    case kTextAtom: AddLabel(node, label, false); return;
+    case kTextAtom:
+        AddLabel(node, label, false);
+        return;
     case 234:
         node.nodeType = kExternalConnection;
         node.externalConnectionType = 2;
         return;
-    case 235: generic("Alkyl"); return;
-    case 236: generic("Aliph"); return;
-    case 237: generic("Aryl"); return;
-    case 238: generic("EWG"); return;
-    case 239: generic("EDG"); return;
-    case 245: generic("Cust"); return;
+    case 235:
+        generic("Alkyl");
+        return;
+    case 236:
+        generic("Aliph");
+        return;
+    case 237:
+        generic("Aryl");
+        return;
+    case 238:
+        generic("EWG");
+        return;
+    case 239:
+        generic("EDG");
+        return;
+    case 245:
+        generic("Cust");
+        return;
     case 241:
     case 242:
         if (!link) node.nodeType = kGenericNickname;
@@ -538,7 +583,9 @@ void MolToPLXConverter::ElementNode(Scope& scope, int a, PLXNode& node) {
             AddLabel(node, label, false);
         }
         return;
-    default: generic(label); return;
+    default:
+        generic(label);
+        return;
     }
 }
 
@@ -551,7 +598,8 @@ bool MolToPLXConverter::AlternativeGroupNode(Scope& scope, int a, PLXNode& node,
         for (int v = 0; v < group.GetNumValues(); ++v) {
             const mkSuperatom& member = group.GetValue(v);
             mkSet links(0);
-            for (int l = 0; l < member.NumLinks(); ++l) links.SetMember(member.GetLink(l).aInternalConnectingAtom);
+            for (int l = 0; l < member.NumLinks(); ++l)
+                links.SetMember(member.GetLink(l).aInternalConnectingAtom);
             ConvertInner(const_cast<mkMolecule&>(member.GetMolecule()), links, container);
         }
     };
@@ -592,8 +640,10 @@ void MolToPLXConverter::QueryAtom(Scope& scope, int a, PLXNode& node) {
     const auto* query = dynamic_cast<const mkQueryAtom*>(m.GetAtom(a));
     if (!query) return;
     if (query->m_qNumRingBonds.IsDefined()) node.ringBondCount = query->m_qNumRingBonds.low;
-    if (query->m_qUnsaturation == 1) node.unsaturatedBonds = 1;
-    else if (query->m_qUnsaturation != 0) node.unsaturatedBonds = 2;
+    if (query->m_qUnsaturation == 1)
+        node.unsaturatedBonds = 1;
+    else if (query->m_qUnsaturation != 0)
+        node.unsaturatedBonds = 2;
     if (query->m_qHCountRange == mkRange{0, 0}) node.implicitHydrogens = true;
     if (query->m_qSubCountRange.IsDefined()) {
         int s = 0, h = 0;
@@ -701,7 +751,8 @@ void MolToPLXConverter::FinishSpecialNodes(Scope& scope, const std::vector<int>&
     }
 }
 
-void MolToPLXConverter::ConvertStereo(Scope& scope, const std::vector<int>& component, const std::vector<int>& bonds) {
+void MolToPLXConverter::ConvertStereo(Scope& scope, const std::vector<int>& component,
+                                      const std::vector<int>& bonds) {
     mkMolecule& m = *scope.molecule;
     const mkStereo* stereo = m.GetStereo();
     if (!stereo) return;
@@ -810,8 +861,10 @@ void MolToPLXConverter::ConvertGeometry(Scope& scope, PLXObject& container) {
         const std::int32_t kind = geometry.m_type;
         object->relationValue = geometry.m_val;
         object->geometricFeature = kind >= -7 && kind <= -1 ? std::uint32_t(-kind) : 8u;
-        if (kind == kmkGeomLineFromPoints || kind == kmkGeomPlaneFromPoints) basisOf(geometry.m_asMisc, object->basisObjects);
-        else if (kind == kmkGeomCentroid) basisOf(geometry.m_varAttach.m_asAtoms, object->basisObjects);
+        if (kind == kmkGeomLineFromPoints || kind == kmkGeomPlaneFromPoints)
+            basisOf(geometry.m_asMisc, object->basisObjects);
+        else if (kind == kmkGeomCentroid)
+            basisOf(geometry.m_varAttach.m_asAtoms, object->basisObjects);
         else
             for (int b : {geometry.m_a_0, geometry.m_a_1})
                 if (const std::uint32_t id = idOf(b)) object->basisObjects.push_back(id);
@@ -825,15 +878,31 @@ void MolToPLXConverter::ConvertGeometry(Scope& scope, PLXObject& container) {
         std::uint32_t type = 0;
         double factor = 1;
         switch (c.m_kind) {
-        case -16: basis = 1; type = 3; break;
-        case -15: basis = 4; type = 2; break;
+        case -16:
+            basis = 1;
+            type = 3;
+            break;
+        case -15:
+            basis = 4;
+            type = 2;
+            break;
         case -14:
-        case -13: basis = 2; type = 2; break;
-        case -12: basis = 3; type = 2; break;
+        case -13:
+            basis = 2;
+            type = 2;
+            break;
+        case -12:
+            basis = 3;
+            type = 2;
+            break;
         case -11:
         case -10:
-        case -9: basis = 2; type = 1; break;
-        default: continue;
+        case -9:
+            basis = 2;
+            type = 1;
+            break;
+        default:
+            continue;
         }
         if (type == 2) factor = 57.29577951308232;
         auto constraint = std::make_unique<PLXConstraint>(NextID());
@@ -846,7 +915,9 @@ void MolToPLXConverter::ConvertGeometry(Scope& scope, PLXObject& container) {
             basisOf(c.m_atoms, constraint->basisObjects);
             constraint->ignoreUnconnectedAtoms = c.m_kind16Option;
         }
-        constraint->color = type == 3 ? red_ : type == 2 ? ColourIndex(65535, 0, 65535) : ColourIndex(0, 0, 65535);
+        constraint->color = type == 3   ? red_
+                            : type == 2 ? ColourIndex(65535, 0, 65535)
+                                        : ColourIndex(0, 0, 65535);
         constraint->Set(PLXGraphicObject::kHasColor);
         container.AddChild(std::move(constraint));
     }

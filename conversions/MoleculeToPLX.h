@@ -52,9 +52,9 @@ private:
         std::vector<std::uint32_t>* atomIDs = nullptr;
         std::vector<std::uint32_t>* bondIDs = nullptr;
         std::map<int, std::uint32_t> ids; // atom number to the ID of its node, text or geometry object
-        std::map<int, PLXNode*> nodes;   // atom number to its node
-        std::map<int, PLXBond*> bonds;   // bond number to its bond
-        mkSet linkAtoms{0};              // an inner molecule's connection points
+        std::map<int, PLXNode*> nodes;    // atom number to its node
+        std::map<int, PLXBond*> bonds;    // bond number to its bond
+        mkSet linkAtoms{0};               // an inner molecule's connection points
         // Per atom its (neighbour, bond) pairs, over bonds whose ends are both present.
         std::vector<std::vector<std::pair<int, int>>> adjacency;
         bool inner = false;

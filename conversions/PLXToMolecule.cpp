@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "chemcore/objects/mkAtom.h"
@@ -22,9 +22,9 @@
 #include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkValidation.h"
-#include "chemcore/rgroup/mkRGroup.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
 #include "chemcore/perception/mkPercep.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
@@ -57,8 +57,15 @@ constexpr std::uint32_t kGeometryTag = 0x801B;
 constexpr std::uint32_t kGraphicTag = 0x8007;
 
 enum NodeType : std::int32_t {
-    kUnspecified = 0, kElement = 1, kElementList = 2, kAnonymousAlternative = 8, kNamedAlternative = 9,
-    kMultiAttachment = 10, kVariableAttachment = 11, kExternalConnection = 12, kLinkNode = 13,
+    kUnspecified = 0,
+    kElement = 1,
+    kElementList = 2,
+    kAnonymousAlternative = 8,
+    kNamedAlternative = 9,
+    kMultiAttachment = 10,
+    kVariableAttachment = 11,
+    kExternalConnection = 12,
+    kLinkNode = 13,
 };
 
 constexpr std::int32_t kElementListAtom = 221, kGenericX = 222, kGenericQ = 223, kGenericM = 224;
@@ -89,7 +96,8 @@ constexpr GenericName kGenericNames[] = {{235, "ALKYL"}, {236, "ALIPH"}, {237, "
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }
@@ -108,21 +116,40 @@ int FindGenericCode(std::string_view text, std::size_t minimum) {
 
 bool IsRGroupLabel(std::string_view text) {
     if (text == "R") return true;
-    if (text.size() >= 2 && text[0] == 'R' && (std::isdigit(static_cast<unsigned char>(text[1])) || text[1] == '\''))
+    if (text.size() >= 2 && text[0] == 'R' &&
+        (std::isdigit(static_cast<unsigned char>(text[1])) || text[1] == '\''))
         return true;
-    return text.size() == 3 && text[0] == 'R' && text[1] == '_' && std::isalnum(static_cast<unsigned char>(text[2]));
+    return text.size() == 3 && text[0] == 'R' && text[1] == '_' &&
+           std::isalnum(static_cast<unsigned char>(text[2]));
 }
 
 int PLXToMolBondOrder(std::int32_t order) {
     switch (order) {
-    case 2: return kmkOrderDouble;
-    case 4: return kmkOrderTriple;
-    case 8: case 16: case 32: case 512: case 1024: case 2048: return kmkOrderFourth;
-    case 4096: return kmkOrderDative;
-    case 128: case 256: return kmkOrderDeloc;
-    case 3: case 129: case 130: case 131: return kmkOrderList;
-    case -1: return kmkOrderAny;
-    default: return kmkOrderSingle;
+    case 2:
+        return kmkOrderDouble;
+    case 4:
+        return kmkOrderTriple;
+    case 8:
+    case 16:
+    case 32:
+    case 512:
+    case 1024:
+    case 2048:
+        return kmkOrderFourth;
+    case 4096:
+        return kmkOrderDative;
+    case 128:
+    case 256:
+        return kmkOrderDeloc;
+    case 3:
+    case 129:
+    case 130:
+    case 131:
+        return kmkOrderList;
+    case -1:
+        return kmkOrderAny;
+    default:
+        return kmkOrderSingle;
     }
 }
 
@@ -139,32 +166,66 @@ void PLXToMolBondDisplay(mkMolecule& molecule, int k, std::int32_t display) {
     mkBond* bond = molecule.GetBond(k);
     const int fromEnd = bond->m_iatm2;
     switch (display) {
-    case 1: bond->SetGStereo(7); break;
-    case 2: bond->SetGStereo(4); break;
-    case 3: bond->SetGStereo(2); break;
-    case 4: bond->SetGStereo(2, fromEnd); break;
-    case 5: bond->SetGStereo(5); break;
-    case 6: bond->SetGStereo(1); break;
-    case 7: bond->SetGStereo(1, fromEnd); break;
-    case 8: bond->SetGStereo(3); break;
-    case 9: bond->SetGStereo(6); break;
-    case 10: bond->SetGStereo(6, fromEnd); break;
-    case 13: bond->SetGStereo(8); break;
-    case 14: bond->SetGStereo(9); break;
-    default: bond->SetGStereo(0); break;
+    case 1:
+        bond->SetGStereo(7);
+        break;
+    case 2:
+        bond->SetGStereo(4);
+        break;
+    case 3:
+        bond->SetGStereo(2);
+        break;
+    case 4:
+        bond->SetGStereo(2, fromEnd);
+        break;
+    case 5:
+        bond->SetGStereo(5);
+        break;
+    case 6:
+        bond->SetGStereo(1);
+        break;
+    case 7:
+        bond->SetGStereo(1, fromEnd);
+        break;
+    case 8:
+        bond->SetGStereo(3);
+        break;
+    case 9:
+        bond->SetGStereo(6);
+        break;
+    case 10:
+        bond->SetGStereo(6, fromEnd);
+        break;
+    case 13:
+        bond->SetGStereo(8);
+        break;
+    case 14:
+        bond->SetGStereo(9);
+        break;
+    default:
+        bond->SetGStereo(0);
+        break;
     }
 }
 
 int PLXToMolRxnParticipation(std::int32_t value) {
     switch (value) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 5;
-    case 5: return 4;
-    case 6: return 6;
-    case 7: return 7;
-    default: return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    case 4:
+        return 5;
+    case 5:
+        return 4;
+    case 6:
+        return 6;
+    case 7:
+        return 7;
+    default:
+        return 0;
     }
 }
 
@@ -192,14 +253,16 @@ std::vector<const PLXBond*> NodeBonds(const PLXNode& node) {
     if (const PLXObject* parent = node.GetParent())
         for (auto [it, end] = parent->GetChildrenByTag(kPLXBondTag); it != end; ++it)
             if (const auto* bond = dynamic_cast<const PLXBond*>(it->second))
-                if (bond->beginNodeID == node.GetID() || bond->endNodeID == node.GetID()) bonds.push_back(bond);
+                if (bond->beginNodeID == node.GetID() || bond->endNodeID == node.GetID())
+                    bonds.push_back(bond);
     return bonds;
 }
 
 class PLXToMolConverter {
 public:
     PLXToMolConverter(const PLXDocument& document, std::uint32_t options)
-        : document_(document), options_(options & kPLXToMolKeepOptions ? options : options | kPLXToMolRejectUntranslatable),
+        : document_(document),
+          options_(options & kPLXToMolKeepOptions ? options : options | kPLXToMolRejectUntranslatable),
           colourFlags_((options & kPLXToMolColourFlags) != 0) {}
 
     void Convert(IdMap* outerNodes, IdMap* outerBonds, std::vector<std::string>* messages) {
@@ -248,13 +311,17 @@ private:
         std::vector<const PLXReactionStep*> steps;
         auto take = [&](const PLXObject& parent) {
             for (auto [it, end] = parent.GetChildrenByTag(PLXReactionStep::kTag); it != end; ++it)
-                if (const auto* step = dynamic_cast<const PLXReactionStep*>(it->second)) steps.push_back(step);
+                if (const auto* step = dynamic_cast<const PLXReactionStep*>(it->second))
+                    steps.push_back(step);
         };
-        for (auto [it, end] = page.GetChildrenByTag(PLXReactionScheme::kTag); it != end; ++it) take(*it->second);
+        for (auto [it, end] = page.GetChildrenByTag(PLXReactionScheme::kTag); it != end; ++it)
+            take(*it->second);
         take(page);
         for (const PLXReactionStep* step : steps)
-            for (const PLXIDList* list : {&step->reactants, &step->products, &step->objectsAboveArrow, &step->objectsBelowArrow})
-                for (std::uint32_t id : *list) componentAtoms_.emplace(id, mkSet(0));
+            for (const PLXIDList* list :
+                 {&step->reactants, &step->products, &step->objectsAboveArrow, &step->objectsBelowArrow})
+                for (std::uint32_t id : *list)
+                    componentAtoms_.emplace(id, mkSet(0));
         return steps;
     }
 
@@ -315,7 +382,8 @@ private:
             const auto* text = dynamic_cast<const PLXText*>(object);
             if (!text) continue;
             bool inside = false;
-            for (const PLXObject* at = text; at && !inside; at = at->GetParent()) inside = componentAtoms_.count(at->GetID()) != 0;
+            for (const PLXObject* at = text; at && !inside; at = at->GetParent())
+                inside = componentAtoms_.count(at->GetID()) != 0;
             if (!inside) continue;
             const Point3D p = NodePosition(*text);
             const int n = molecule_->AppendAtom(mkNewAtom(kTextAtom, p.x, p.y, 0.0));
@@ -356,7 +424,8 @@ private:
         for (std::size_t k = 0; k < chain.size(); ++k) {
             first = true;
             const std::uint8_t reactant = k == 0 ? 1 : 3;
-            for (const PLXIDList* list : {&chain[k]->reactants, &chain[k]->objectsAboveArrow, &chain[k]->objectsBelowArrow})
+            for (const PLXIDList* list :
+                 {&chain[k]->reactants, &chain[k]->objectsAboveArrow, &chain[k]->objectsBelowArrow})
                 for (std::uint32_t id : *list)
                     if (!add(id, reactant)) return nullptr;
         }
@@ -365,13 +434,15 @@ private:
             if (!add(id, 2)) return nullptr;
         if (!all.IsFull() || components.empty()) return nullptr;
         mkSetArray sets(int(components.size()), atoms);
-        for (std::size_t k = 0; k < components.size(); ++k) sets[std::uint32_t(k)] = components[k];
+        for (std::size_t k = 0; k < components.size(); ++k)
+            sets[std::uint32_t(k)] = components[k];
         auto reaction = std::make_unique<mkReaction>(molecule, sets, roles, false);
         for (const PLXReactionStep* step : steps)
             for (const PLXAtomMapPair& pair : step->atomMap) {
                 const int a = LookupNumber(nodeAtoms_, std::uint32_t(pair.first));
                 const int b = LookupNumber(nodeAtoms_, std::uint32_t(pair.second));
-                if (a >= 0 && b >= 0 && a < reaction->GetNA() && b < reaction->GetNA() && a != b) reaction->MapAtoms(a, b);
+                if (a >= 0 && b >= 0 && a < reaction->GetNA() && b < reaction->GetNA() && a != b)
+                    reaction->MapAtoms(a, b);
             }
         return reaction;
     }
@@ -382,14 +453,16 @@ private:
         mkSet connectionPoints(0);
         FragmentMaps maps{nodeAtoms_, bondNumbers_, attachmentLinks, connectionPoints};
         PLXTagIterator fragments(&page, kPLXFragmentTag);
-        while (const PLXObject* fragment = fragments.Next()) ReadFragment(*fragment, *molecule_, maps, nullptr, 0);
+        while (const PLXObject* fragment = fragments.Next())
+            ReadFragment(*fragment, *molecule_, maps, nullptr, 0);
         ReadGeometries(page);
         ReadNamedAlternativeGroups(page);
         ReadBracketedGroups(page);
         PLXTagIterator graphics(&page, kGraphicTag);
         while (const PLXObject* object = graphics.Next())
             if (const auto* graphic = dynamic_cast<const PLXGraphic*>(object))
-                if (graphic->graphicType == 7 && graphic->symbolType == 11) molecule_->MolFlags |= kmkMolChiral;
+                if (graphic->graphicType == 7 && graphic->symbolType == 11)
+                    molecule_->MolFlags |= kmkMolChiral;
         if (!componentAtoms_.empty()) ReadComponentTexts(page);
         if (!steps.empty())
             if (std::unique_ptr<mkMolecule> reaction = BuildReaction(steps)) molecule_ = std::move(reaction);
@@ -407,14 +480,16 @@ private:
 
     // Features the core cannot hold: with nobody to ask, option 4 rejects the structure.
     void ReportUntranslatable(const std::string& feature) {
-        const std::string message = "Plexane structure contains features which cannot be translated (" + feature + ")";
+        const std::string message =
+            "Plexane structure contains features which cannot be translated (" + feature + ")";
         if (options_ & kPLXToMolRejectUntranslatable) ReportProblem(message, 2);
         messages_->push_back(message);
     }
 
     int CheckElement(int element, std::uint32_t id) {
         if (element >= 1 && element <= 111) return element;
-        messages_->push_back("PLX node " + std::to_string(id) + " has illegal element number " + std::to_string(element));
+        messages_->push_back("PLX node " + std::to_string(id) + " has illegal element number " +
+                             std::to_string(element));
         return 6;
     }
 
@@ -440,8 +515,8 @@ private:
         return true;
     }
 
-    void ReadFragment(const PLXObject& fragment, mkMolecule& molecule, FragmentMaps& maps, const PLXNode* enclosing,
-                      int depth) {
+    void ReadFragment(const PLXObject& fragment, mkMolecule& molecule, FragmentMaps& maps,
+                      const PLXNode* enclosing, int depth) {
         if (depth > kMaxNicknameDepth) ReportProblem("Nicknames are nested too deeply", 2);
         FragmentWork work;
         for (auto [it, end] = fragment.GetChildrenByTag(kPLXNodeTag); it != end; ++it)
@@ -452,17 +527,20 @@ private:
                 ReadFragment(*it->second, molecule, maps, nickname, depth + 1);
         molecule.InvalidatePerception();
         for (auto& [n, node] : work.varAttach)
-            if (auto* atom = dynamic_cast<mkVarAttachAtom*>(molecule.GetAtom(n))) atom->m_asAtoms = AttachmentAtoms(*node, maps);
+            if (auto* atom = dynamic_cast<mkVarAttachAtom*>(molecule.GetAtom(n)))
+                atom->m_asAtoms = AttachmentAtoms(*node, maps);
         molecule.InvalidatePerception();
         for (auto [it, end] = fragment.GetChildrenByTag(kPLXBondTag); it != end; ++it)
-            if (const auto* bond = dynamic_cast<const PLXBond*>(it->second)) ReadBond(*bond, fragment, molecule, maps, work);
+            if (const auto* bond = dynamic_cast<const PLXBond*>(it->second))
+                ReadBond(*bond, fragment, molecule, maps, work);
         molecule.InvalidatePerception();
         Complete(molecule, maps, work);
     }
 
     mkSet AttachmentAtoms(const PLXNode& node, const FragmentMaps& maps) const {
         mkSet atoms(0);
-        for (std::uint32_t id : node.attachments) atoms.SetMember(LookupNumber(maps.nodes, id));
+        for (std::uint32_t id : node.attachments)
+            atoms.SetMember(LookupNumber(maps.nodes, id));
         return atoms;
     }
 
@@ -508,8 +586,12 @@ private:
 
         bool placedSpecially = false;
         switch (type) {
-        case kElement: ElementProperties(node, molecule, n, work); break;
-        case kElementList: labelled = ElementList(node, molecule, n) || labelled; break;
+        case kElement:
+            ElementProperties(node, molecule, n, work);
+            break;
+        case kElementList:
+            labelled = ElementList(node, molecule, n) || labelled;
+            break;
         case kAnonymousAlternative:
         case kNamedAlternative:
             atom()->m_type = kRGroupAtom;
@@ -532,7 +614,8 @@ private:
         }
         case kExternalConnection:
             if (enclosing && !StandsForItself(node)) {
-                if (const PLXNode* inner = FirstNeighbour(node)) maps.attachmentLinks[enclosing].push_back(inner);
+                if (const PLXNode* inner = FirstNeighbour(node))
+                    maps.attachmentLinks[enclosing].push_back(inner);
                 molecule.DeleteAtom(n);
                 molecule.Compact();
                 return;
@@ -549,7 +632,7 @@ private:
             break;
         case kLinkNode:
             molecule.MakeQueryAtom(n)->m_repeatCount = {static_cast<std::int16_t>(node.linkCountLow),
-                                                         static_cast<std::int16_t>(node.linkCountHigh)};
+                                                        static_cast<std::int16_t>(node.linkCountHigh)};
             break;
         default:
             if (hasFragment) {
@@ -567,7 +650,8 @@ private:
             ElementProperties(node, molecule, n, work);
             break;
         }
-        if (!node.Has(PLXGraphicObject::kHasPosition3D) && !node.Has(PLXGraphicObject::kHasPosition) && !placedSpecially)
+        if (!node.Has(PLXGraphicObject::kHasPosition3D) && !node.Has(PLXGraphicObject::kHasPosition) &&
+            !placedSpecially)
             unplaced_.SetMember(n);
         atom()->XYZ() = NodePosition(node);
         if (labelled) atom()->m_label = label;
@@ -580,7 +664,8 @@ private:
     // The R atom of an alternative group: an anonymous group (its members are the node's fragments) named by
     // its label in brackets, a named one by its label or a fresh name (its members come with the page's
     // named alternative groups).
-    void AlternativeGroupNode(const PLXNode& node, mkMolecule& molecule, int n, std::int32_t type, std::string& label) {
+    void AlternativeGroupNode(const PLXNode& node, mkMolecule& molecule, int n, std::int32_t type,
+                              std::string& label) {
         mkRGroupTable* table = molecule.GetRGroupTable();
         if (type == kNamedAlternative) {
             altGroupAtoms_[node.altGroupID] = n;
@@ -678,13 +763,15 @@ private:
                 crossings.push_back({bond, inner, outer});
             }
             if (!crossings.empty()) {
-                if (crossingCount == 0) crossingCount = int(crossings.size());
+                if (crossingCount == 0)
+                    crossingCount = int(crossings.size());
                 else if (int(crossings.size()) != crossingCount)
                     return "Each bracket must have same number of bonds crossing it";
             }
             brackets.push_back(std::move(crossings));
         }
-        if (brackets.size() == 2 && brackets[0].size() < brackets[1].size()) std::swap(brackets[0], brackets[1]);
+        if (brackets.size() == 2 && brackets[0].size() < brackets[1].size())
+            std::swap(brackets[0], brackets[1]);
         if (brackets.size() != 2) return "There must be two brackets";
         return {};
     }
@@ -703,7 +790,8 @@ private:
         const double rounded = std::round(group.repeatCount);
         int repeat = rounded > 1e6 ? 1000000 : rounded < 0 ? 0 : int(rounded);
         if (repeat > 99) {
-            ReportUntranslatable("Bracket repeat count (" + std::to_string(repeat) + ") is too great.  (Max is 99)");
+            ReportUntranslatable("Bracket repeat count (" + std::to_string(repeat) +
+                                 ") is too great.  (Max is 99)");
             repeat = 99; // when the structure is kept anyway
         }
         std::vector<std::vector<Crossing>> brackets;
@@ -716,25 +804,32 @@ private:
 
         mkMolecule& molecule = *molecule_;
         mkSet unit = atoms;
-        for (std::uint32_t id : group.bracketedObjectIDs) unit.SetMember(LookupNumber(nodeAtoms_, id));
+        for (std::uint32_t id : group.bracketedObjectIDs)
+            unit.SetMember(LookupNumber(nodeAtoms_, id));
         atoms = unit;
         const mkMolecule original(molecule);
         auto replace = [](mkBond& bond, int from, int to) {
-            if (bond.m_iatm1 == from) bond.m_iatm1 = to;
-            else if (bond.m_iatm2 == from) bond.m_iatm2 = to;
+            if (bond.m_iatm1 == from)
+                bond.m_iatm1 = to;
+            else if (bond.m_iatm2 == from)
+                bond.m_iatm2 = to;
         };
         for (int copy = 1; copy < repeat; ++copy) {
             mkNumberTable table;
             molecule.AddFragment(const_cast<mkMolecule&>(original), 0, &table, nullptr, &unit, 0);
-            auto copyOf = [&](int a) { return a >= 0 && std::size_t(a) < table.size() ? table[std::size_t(a)] : -1; };
-            for (int a = unit.Next(); a >= 0; a = unit.Next(a)) atoms.SetMember(copyOf(a));
+            auto copyOf = [&](int a) {
+                return a >= 0 && std::size_t(a) < table.size() ? table[std::size_t(a)] : -1;
+            };
+            for (int a = unit.Next(); a >= 0; a = unit.Next(a))
+                atoms.SetMember(copyOf(a));
             if (brackets[1].empty()) { // a multiple group: every copy hangs on the same outer atoms
                 for (const Crossing& c : brackets[0]) {
                     mkBond* clone = molecule.GetBond(c.bond)->Clone();
                     replace(*clone, c.inner, copyOf(c.inner));
                     molecule.AppendBond(clone);
                 }
-            } else { // a repeating unit: the copies threaded head to tail towards the second bracket's outside
+            } else { // a repeating unit: the copies threaded head to tail towards the second bracket's
+                     // outside
                 for (std::size_t j = 0; j < brackets[1].size() && j < brackets[0].size(); ++j) {
                     const Crossing& second = brackets[1][j];
                     mkBond* clone = molecule.GetBond(second.bond)->Clone();
@@ -773,25 +868,34 @@ private:
                        static_cast<std::int32_t>(node.isotope);
         if (node.abnormalValence) work.abnormalValence.push_back(n);
         if (node.unsaturatedBonds != 0)
-            molecule.MakeQueryAtom(n)->m_qUnsaturation = node.unsaturatedBonds == 2 ? 3 : node.unsaturatedBonds == 1 ? 1 : 0;
+            molecule.MakeQueryAtom(n)->m_qUnsaturation = node.unsaturatedBonds == 2   ? 3
+                                                         : node.unsaturatedBonds == 1 ? 1
+                                                                                      : 0;
         if (node.rxnStereo != 0) {
             atom = molecule.GetAtom(n);
-            atom->AtomFlags = (atom->AtomFlags & ~kmkAtomRxnStereoMask) | (node.rxnStereo == 1 ? 0x4000u : 0x8000u);
+            atom->AtomFlags =
+                (atom->AtomFlags & ~kmkAtomRxnStereoMask) | (node.rxnStereo == 1 ? 0x4000u : 0x8000u);
         }
         if (node.implicitHydrogens) molecule.MakeQueryAtom(n)->m_qHCountRange = {0, 0};
-        if (node.ringBondCount != -1) molecule.MakeQueryAtom(n)->m_qNumRingBonds = {node.ringBondCount, node.ringBondCount};
+        if (node.ringBondCount != -1)
+            molecule.MakeQueryAtom(n)->m_qNumRingBonds = {node.ringBondCount, node.ringBondCount};
         if (node.substituentRestriction != 0) work.substituents.emplace_back(n, &node);
     }
 
     // The query of an element list; false when the list is empty and the plain atom stays.
     bool ElementList(const PLXNode& node, mkMolecule& molecule, int n) {
         mkSet set(219);
-        for (std::uint16_t e : node.elementList) set.SetMember(e);
+        for (std::uint16_t e : node.elementList)
+            set.SetMember(e);
         for (const std::string& text : node.genericList) {
-            if (text == "X") set.SetMember(kGenericX);
-            else if (text == "M") set.SetMember(kGenericM);
-            else if (text == "Q") set.SetMember(kGenericQ);
-            else messages_->push_back("Unsupported generic nickname in element list: " + text);
+            if (text == "X")
+                set.SetMember(kGenericX);
+            else if (text == "M")
+                set.SetMember(kGenericM);
+            else if (text == "Q")
+                set.SetMember(kGenericQ);
+            else
+                messages_->push_back("Unsupported generic nickname in element list: " + text);
         }
         if (node.listNegated) set = mkGetExcludedElements(set);
         if (set.IsEmpty() || set.Next() < 1 || set.Last() > 218) {
@@ -833,7 +937,8 @@ private:
         const int a2 = EndAtom(bond.endNodeID, endNode(bond.endNode, bond.endNodeID), bond, maps);
         if (a1 < 0 || a2 < 0 || a1 >= molecule.GetNA() || a2 >= molecule.GetNA()) return;
         const int k = molecule.AppendBond(mkNewBond(a1, a2, kmkOrderSingle));
-        if (colourFlags_ && bond.Has(PLXGraphicObject::kHasColor)) molecule.GetBond(k)->BondFlags |= kmkBondColored;
+        if (colourFlags_ && bond.Has(PLXGraphicObject::kHasColor))
+            molecule.GetBond(k)->BondFlags |= kmkBondColored;
         const int order = PLXToMolBondOrder(bond.order);
         molecule.GetBond(k)->m_order = order;
         if (order == kmkOrderList) molecule.MakeQueryBond(k)->m_qOrders = AllowedOrders(bond.order);
@@ -844,7 +949,8 @@ private:
             if (!bond.circularOrdering.empty()) work.dbOrderings.emplace_back(k, bond.circularOrdering);
         }
         molecule.GetBond(k)->rxnCtrStatus = PLXToMolRxnParticipation(bond.rxnParticipation);
-        if (bond.topology == 1 || bond.topology == 2) molecule.MakeQueryBond(k)->m_qBondTopology = bond.topology;
+        if (bond.topology == 1 || bond.topology == 2)
+            molecule.MakeQueryBond(k)->m_qBondTopology = bond.topology;
         outerBondNumbers_.emplace(PLXOuterBondID(bond), k);
         maps.bonds[bond.GetID()] = k;
     }
@@ -869,7 +975,8 @@ private:
         if (model->endAtoms[0] != b.m_iatm1 || model->endAtoms[1] != b.m_iatm2) return 0;
         for (std::size_t i = 0; i < 4; ++i) {
             int ligand = -1;
-            const int bond = i < ordering.size() && ordering[i] != 0 ? LookupNumber(maps.bonds, ordering[i]) : -1;
+            const int bond =
+                i < ordering.size() && ordering[i] != 0 ? LookupNumber(maps.bonds, ordering[i]) : -1;
             if (bond >= 0 && bond < molecule.GetNB()) {
                 const mkBond& l = *molecule.GetBond(bond);
                 ligand = l.m_iatm1 == b.m_iatm1 || l.m_iatm1 == b.m_iatm2 ? l.m_iatm2 : l.m_iatm1;
@@ -888,7 +995,8 @@ private:
         std::unique_ptr<mkStereoModel_Tet> model(CreateTetStereoModel(&molecule, n, 2));
         if (!model) return 0;
         std::array<int, 4> bonds{};
-        for (std::size_t i = 0; i < 4; ++i) bonds[i] = model->ligandBonds[i];
+        for (std::size_t i = 0; i < 4; ++i)
+            bonds[i] = model->ligandBonds[i];
         int descriptor = 2;
         auto swap = [&](std::size_t i, std::size_t j) {
             if (i == j) return;
@@ -966,9 +1074,18 @@ private:
                 if (e != kRGroupAtom && e != 1) ++s;
             }
             switch (node->substituentRestriction) {
-            case 0x0423: query->m_subCountKind = kmkSubCountFreeSites; query->m_qSubCountRange = {s, s + count}; break;
-            case 0x0435: query->m_subCountKind = kmkSubCountUpTo; query->m_qSubCountRange = {s, count}; break;
-            default: query->m_subCountKind = kmkSubCountExact; query->m_qSubCountRange = {count, count}; break;
+            case 0x0423:
+                query->m_subCountKind = kmkSubCountFreeSites;
+                query->m_qSubCountRange = {s, s + count};
+                break;
+            case 0x0435:
+                query->m_subCountKind = kmkSubCountUpTo;
+                query->m_qSubCountRange = {s, count};
+                break;
+            default:
+                query->m_subCountKind = kmkSubCountExact;
+                query->m_qSubCountRange = {count, count};
+                break;
             }
         }
         if (!work.abnormalValence.empty()) {
@@ -985,7 +1102,8 @@ private:
         std::map<std::uint32_t, const PLXGeometry*> pending;
         PLXTagIterator it(&page, kGeometryTag);
         while (const PLXObject* object = it.Next())
-            if (const auto* geometry = dynamic_cast<const PLXGeometry*>(object)) pending.emplace(geometry->GetID(), geometry);
+            if (const auto* geometry = dynamic_cast<const PLXGeometry*>(object))
+                pending.emplace(geometry->GetID(), geometry);
         mkMolecule& molecule = *molecule_;
         auto atomOf = [&](std::uint32_t id) {
             const int a = LookupNumber(nodeAtoms_, id);
@@ -1006,13 +1124,15 @@ private:
                     // A set waits for the geometries among its members (not for itself).
                     const PLXIDList& basis = geometry->basisObjects;
                     const std::uint32_t self = id;
-                    if (std::any_of(basis.begin(), basis.end(), [&](std::uint32_t b) { return b != self && pending.count(b); }))
+                    if (std::any_of(basis.begin(), basis.end(),
+                                    [&](std::uint32_t b) { return b != self && pending.count(b); }))
                         continue;
                 } else {
                     const PLXIDList& basis = geometry->basisObjects;
                     const bool given = basis.size() >= 2 && atomOf(basis[0]) >= 0 && atomOf(basis[1]) >= 0;
                     if (!given) {
-                        const bool waits = basis.size() >= 2 && (pending.count(basis[0]) || pending.count(basis[1]));
+                        const bool waits =
+                            basis.size() >= 2 && (pending.count(basis[0]) || pending.count(basis[1]));
                         if (!waits) illegal();
                         continue;
                     }
@@ -1026,7 +1146,8 @@ private:
         }
     }
 
-    template <class AtomOf> void ConvertGeometry(const PLXGeometry& geometry, mkMolecule& molecule, AtomOf atomOf) {
+    template <class AtomOf>
+    void ConvertGeometry(const PLXGeometry& geometry, mkMolecule& molecule, AtomOf atomOf) {
         const std::int32_t kind = -static_cast<std::int32_t>(geometry.geometricFeature);
         auto* atom = new mkGeom3d(kind);
         atom->mkAtom::m_type = kGeometryAtom;
@@ -1037,9 +1158,12 @@ private:
         };
         if (kind == -4 || kind == -5 || kind == -7) {
             mkSet set(0);
-            for (std::uint32_t id : basis) set.SetMember(atomOf(id));
-            if (kind == -7) atom->m_varAttach.m_asAtoms = set;
-            else atom->m_asMisc = set;
+            for (std::uint32_t id : basis)
+                set.SetMember(atomOf(id));
+            if (kind == -7)
+                atom->m_varAttach.m_asAtoms = set;
+            else
+                atom->m_asMisc = set;
         } else {
             int first = atomOf(basis[0]), second = atomOf(basis[1]);
             const int k = kindOf(first);
@@ -1096,6 +1220,6 @@ mkMolecule* ReadMoleculeFromPLX(const PLXDocument& document, std::map<std::uint3
 }
 
 std::unique_ptr<mkMolecule> CoreMoleculeFromPLX(const PLXDocument& document) {
-    return std::unique_ptr<mkMolecule>(
-        ReadMoleculeFromPLX(document, nullptr, nullptr, kPLXToMolRejectUntranslatable, nullptr, kmkErrDest_Throw));
+    return std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(
+        document, nullptr, nullptr, kPLXToMolRejectUntranslatable, nullptr, kmkErrDest_Throw));
 }

@@ -3,10 +3,10 @@
 #include <map>
 
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/annotation/PLXObjectTag.h"
-#include "exchange/base/PLXTreeCheck.h"
 #include "conversions/MoleculeToPLX.h"
 #include "conversions/PLXToMolecule.h"
+#include "exchange/annotation/PLXObjectTag.h"
+#include "exchange/base/PLXTreeCheck.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
@@ -17,7 +17,8 @@ constexpr const char* kOldMapName = "mkMolMap";
 constexpr std::uint8_t kFixedIDs = 0x11; // 32-bit IDs, an end mark follows
 
 void PutLE(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
 }
 
 // Reads little-endian numbers from the map's bytes; running out clears `good`.
@@ -31,7 +32,8 @@ struct MapReader {
             return 0;
         }
         std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<unsigned char>(bytes[at + std::size_t(i)])) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= std::uint64_t(static_cast<unsigned char>(bytes[at + std::size_t(i)])) << (8 * i);
         at += std::size_t(n);
         return v;
     }
@@ -101,7 +103,8 @@ bool PlxMol::BuildMolecule(mkErrDest errors) {
     if (!document_) return true;
     std::map<std::uint32_t, int> nodes, bonds;
     std::vector<std::string> messages;
-    molecule_.reset(ReadMoleculeFromPLX(*document_, &nodes, &bonds, kPLXToMolRejectUntranslatable, &messages, errors));
+    molecule_.reset(
+        ReadMoleculeFromPLX(*document_, &nodes, &bonds, kPLXToMolRejectUntranslatable, &messages, errors));
     if (!molecule_) {
         molecule_ = std::make_unique<mkMolecule>();
         atomIDs_.clear();
@@ -148,8 +151,10 @@ bool PlxMol::FindMolMap(std::string& bytes) const {
 
 void PlxMol::RemoveMolMap() {
     if (!document_) return;
-    if (PLXObjectTag* tag = OldMapTag(*document_)) document_->RemoveChild(tag, true);
-    else document_->attributes.Erase(kMapAttribute);
+    if (PLXObjectTag* tag = OldMapTag(*document_))
+        document_->RemoveChild(tag, true);
+    else
+        document_->attributes.Erase(kMapAttribute);
 }
 
 void PlxMol::StoreMolMap(bool replace) {
@@ -162,8 +167,10 @@ void PlxMol::StoreMolMap(bool replace) {
     std::string bytes(1, char(kFixedIDs));
     PutLE(bytes, atomIDs_.size(), 2);
     PutLE(bytes, bondIDs_.size(), 2);
-    for (std::uint32_t id : atomIDs_) PutLE(bytes, id, 4);
-    for (std::uint32_t id : bondIDs_) PutLE(bytes, id, 4);
+    for (std::uint32_t id : atomIDs_)
+        PutLE(bytes, id, 4);
+    for (std::uint32_t id : bondIDs_)
+        PutLE(bytes, id, 4);
     bytes += "$end";
     document_->attributes.Insert(PLXAttribute{kMapAttribute, bytes});
 }
@@ -177,7 +184,8 @@ bool PlxMol::LoadMolMap() {
     MapReader in{bytes};
     const auto flags = in.Get(1);
     const auto atoms = in.Get(2), bonds = in.Get(2);
-    if (!in.good || atoms != std::uint64_t(molecule_->GetNA()) || bonds != std::uint64_t(molecule_->GetNB())) return false;
+    if (!in.good || atoms != std::uint64_t(molecule_->GetNA()) || bonds != std::uint64_t(molecule_->GetNB()))
+        return false;
     std::vector<std::uint32_t> a(atoms, 0), b(bonds, 0);
     auto read = [&](std::vector<std::uint32_t>& list, bool first) {
         for (auto& id : list) {
@@ -201,10 +209,12 @@ bool PlxMol::IsValid() const {
     if (molecule_ && !molecule_->IsValid()) return false;
     PLXVisitedSet visited;
     if (document_ && !PLXValidateTree(document_.get(), &visited)) return false;
-    if ((form_ == kMolecule && document_ && !molecule_) || (form_ == kDocument && molecule_ && !document_)) return false;
+    if ((form_ == kMolecule && document_ && !molecule_) || (form_ == kDocument && molecule_ && !document_))
+        return false;
     if (atomIDs_.empty()) return true;
     if (!molecule_ || !document_) return false;
-    if (atomIDs_.size() != std::size_t(molecule_->GetNA()) || bondIDs_.size() != std::size_t(molecule_->GetNB()))
+    if (atomIDs_.size() != std::size_t(molecule_->GetNA()) ||
+        bondIDs_.size() != std::size_t(molecule_->GetNB()))
         return false;
     for (const auto* list : {&atomIDs_, &bondIDs_})
         for (std::uint32_t id : *list)

@@ -37,13 +37,19 @@ ImportReader gSketchBinary = nullptr;
 ImportReader gLegacyDrawing = nullptr;
 std::string gLineTerminator = "\r\n";
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 bool Is(const std::string& type, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), type) != names.end();
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string TrimmedHead(std::string head) {
     const auto first = std::find_if_not(head.begin(), head.end(), IsSpace);
@@ -55,8 +61,10 @@ std::string TrimmedHead(std::string head) {
 bool IsSingleToken(std::string_view head) {
     bool blank = false;
     for (char c : head) {
-        if (IsSpace(c)) blank = true;
-        else if (blank) return false;
+        if (IsSpace(c))
+            blank = true;
+        else if (blank)
+            return false;
     }
     return true;
 }
@@ -83,7 +91,9 @@ std::string ReadReady(std::istream& stream, std::size_t limit) {
     throw std::runtime_error(std::string("reading ") + what + " is not part of this build");
 }
 
-std::unique_ptr<PLXDocument> Owned(PLXDocument* document) { return std::unique_ptr<PLXDocument>(document); }
+std::unique_ptr<PLXDocument> Owned(PLXDocument* document) {
+    return std::unique_ptr<PLXDocument>(document);
+}
 
 // The PLXML reader: the stream fed to the parser in chunks.
 std::unique_ptr<PLXDocument> ReadPLXML(std::istream& stream, std::string* errorText) {
@@ -96,8 +106,9 @@ std::unique_ptr<PLXDocument> ReadPLXML(std::istream& stream, std::string* errorT
         const bool last = stream.eof() || stream.peek() == std::char_traits<char>::eof();
         if (!parser.ParseBuffer(buffer.data(), static_cast<std::size_t>(got), last)) {
             if (errorText)
-                *errorText = "Error reading PLXML document at line " + std::to_string(parser.GetCurrentLineNumber()) +
-                             ": " + expatpp::ErrorString(parser.GetErrorCode());
+                *errorText = "Error reading PLXML document at line " +
+                             std::to_string(parser.GetCurrentLineNumber()) + ": " +
+                             expatpp::ErrorString(parser.GetErrorCode());
             return nullptr;
         }
         if (last) break;
@@ -136,8 +147,9 @@ std::string TextBranch(std::istream& stream, const std::string& head, const std:
 std::string BinaryBranch(std::istream& stream, const std::string& head, const std::string& type,
                          PLXDocumentHolder& holder, bool scan);
 
-std::string Import(std::istream& stream, const std::string& mimeType, const std::vector<std::string>& candidates,
-                   PLXDocumentHolder& holder, std::uint32_t options, std::string* errorText, int depth);
+std::string Import(std::istream& stream, const std::string& mimeType,
+                   const std::vector<std::string>& candidates, PLXDocumentHolder& holder,
+                   std::uint32_t options, std::string* errorText, int depth);
 
 // AppleSingle: the data fork's offset, counted from the beginning of the stream. An offset that does not lie
 // beyond the header read so far would read the same header again.
@@ -157,30 +169,35 @@ bool AppleSingleDataFork(std::istream& stream, std::streampos start, std::stream
         };
         if (be32(0) != 1 || be32(4) == 0) continue;
         offset = be32(4);
-        const std::streamoff headerEnd = base + std::streamoff(kAppleSingleHeader + kAppleSingleEntry * (k + 1));
+        const std::streamoff headerEnd =
+            base + std::streamoff(kAppleSingleHeader + kAppleSingleEntry * (k + 1));
         return offset >= headerEnd;
     }
     return false;
 }
 
-std::string Import(std::istream& stream, const std::string& mimeType, const std::vector<std::string>& candidates,
-                   PLXDocumentHolder& holder, std::uint32_t options, std::string* errorText, int depth) {
+std::string Import(std::istream& stream, const std::string& mimeType,
+                   const std::vector<std::string>& candidates, PLXDocumentHolder& holder,
+                   std::uint32_t options, std::string* errorText, int depth) {
     const std::streampos start = stream.fail() ? std::streampos(-1) : stream.tellg();
     std::string head;
     bool binary = false;
     const char lineEnd = PeekLineEnd(stream, &head, &binary);
     if (!binary) head = TrimmedHead(std::move(head));
 
-    std::string read = ImportStructureByMimeType(stream, head, mimeType, holder, errorText, binary, true, lineEnd, options);
+    std::string read =
+        ImportStructureByMimeType(stream, head, mimeType, holder, errorText, binary, true, lineEnd, options);
     if (!read.empty()) return read;
     const std::string firstError = errorText ? *errorText : std::string();
-    const bool plexaneBase64 = !binary && head.size() >= 8 && StartsWith(head, "VmpQTDAx") &&
-                               std::find(candidates.begin(), candidates.end(), "chemical/x-plexane") != candidates.end();
+    const bool plexaneBase64 =
+        !binary && head.size() >= 8 && StartsWith(head, "VmpQTDAx") &&
+        std::find(candidates.begin(), candidates.end(), "chemical/x-plexane") != candidates.end();
     if (!plexaneBase64) {
         for (const std::string& candidate : candidates) {
             Rewind(stream, start);
             if (candidate == mimeType) continue;
-            read = ImportStructureByMimeType(stream, head, candidate, holder, errorText, binary, false, lineEnd, options);
+            read = ImportStructureByMimeType(stream, head, candidate, holder, errorText, binary, false,
+                                             lineEnd, options);
             if (!read.empty()) return read;
         }
         if (errorText) *errorText = firstError;
@@ -220,7 +237,8 @@ std::string TextBranch(std::istream& stream, const std::string& head, const std:
     };
     if (type == "text/xml") {
         if (head.size() < 8) return {};
-        const bool xml = StartsWith(head, "<?xm") || StartsWith(head, "\xEF\xBB\xBF<?xm") || Contains(head, "<PLXML") ||
+        const bool xml = StartsWith(head, "<?xm") || StartsWith(head, "\xEF\xBB\xBF<?xm") ||
+                         Contains(head, "<PLXML") ||
                          Contains(head, std::string_view("\x00<\x00P\x00L\x00X\x00M\x00L", 12));
         if (!xml) return {};
         std::unique_ptr<PLXDocument> document = ReadPLXML(stream, errorText);
@@ -229,8 +247,8 @@ std::string TextBranch(std::istream& stream, const std::string& head, const std:
     }
     if (Is(type, {"chemical/x-mdl-molfile", "chemical/mdl-molfile"})) {
         if (StartsWith(head, "$RXN"))
-            return ImportStructureByMimeType(stream, head, "chemical/x-mdl-rxn", holder, errorText, false, scan, lineEnd,
-                                             options);
+            return ImportStructureByMimeType(stream, head, "chemical/x-mdl-rxn", holder, errorText, false,
+                                             scan, lineEnd, options);
         const MDLMolFile file(stream, false, lineEnd);
         if (file.m_atoms.empty() && !file.m_endSeen) return {};
         return take(Owned(file.ToPLXDocument()), "chemical/x-mdl-molfile");
@@ -243,12 +261,14 @@ std::string TextBranch(std::istream& stream, const std::string& head, const std:
     if (Is(type, {"chemical/x-mdl-rxn", "chemical/mdl-rxn"})) {
         if (!StartsWith(head, "$RXN")) return {};
         // The test looked past leading blank lines; the reader wants "$RXN" as its first line.
-        while (IsSpace(static_cast<char>(stream.peek())) && stream.peek() != std::char_traits<char>::eof()) stream.get();
+        while (IsSpace(static_cast<char>(stream.peek())) && stream.peek() != std::char_traits<char>::eof())
+            stream.get();
         const MDLRxnFile file(stream, false, lineEnd);
         if (file.m_reactants.empty() && file.m_products.empty()) return {};
         return take(Owned(file.ToPLXDocument()), "chemical/x-mdl-rxn");
     }
-    if (Is(type, {"chemical/x-daylight-smiles", "chemical/daylight-smiles", "chemical/x-smiles", "chemical/smiles"})) {
+    if (Is(type, {"chemical/x-daylight-smiles", "chemical/daylight-smiles", "chemical/x-smiles",
+                  "chemical/smiles"})) {
         if (!(head.size() < 256 || scan) || !IsSingleToken(head)) return {};
         const SMILESParser parser(stream, lineEnd);
         return take(Owned(SMILESReader::ToPLXDocument(parser)), "chemical/x-daylight-smiles");
@@ -265,7 +285,10 @@ std::string TextBranch(std::istream& stream, const std::string& head, const std:
         const char* result;
     };
     const CTRow ctRows[] = {
-        {{"chemical/x-msi-molfile", "chemical/msi-molfile"}, "! Polygen", CTTextReader::kChemNote, "chemical/x-msi-molfile"},
+        {{"chemical/x-msi-molfile", "chemical/msi-molfile"},
+         "! Polygen",
+         CTTextReader::kChemNote,
+         "chemical/x-msi-molfile"},
         {{"chemical/x-smd", "chemical/smd"}, ">STRT", CTTextReader::kSMD, "chemical/x-smd"},
         {{"chemical/x-ct", "chemical/ct"}, "", CTTextReader::kCT, "chemical/x-ct"},
     };
@@ -280,7 +303,8 @@ std::string TextBranch(std::istream& stream, const std::string& head, const std:
         if (!StartsWith(head, "InChI=")) return {};
         std::string text = ReadReady(stream, std::string::npos);
         text.resize(std::min(text.find('\0'), text.size()));
-        while (!text.empty() && IsSpace(text.back())) text.pop_back();
+        while (!text.empty() && IsSpace(text.back()))
+            text.pop_back();
         std::unique_ptr<PLXDocument> document = Owned(InChIToPLXDocument(text));
         if (!document) return {};
         return take(std::move(document), "chemical/x-ct");
@@ -301,7 +325,8 @@ std::string BinaryBranch(std::istream& stream, const std::string& head, const st
         if (StartsWith(head, "KRVD") || StartsWith(head, "DVRK")) {
             stream.seekg(6, std::ios::cur);
         } else if (head.size() >= 3 && head[0] == 'V' &&
-                   ((head[1] >= 'A' && head[1] <= 'Z') || head[1] == 'a' || head[1] == 'b' || head[1] == 'c')) {
+                   ((head[1] >= 'A' && head[1] <= 'Z') || head[1] == 'a' || head[1] == 'b' ||
+                    head[1] == 'c')) {
         } else if (scan && FindEmbedded(stream, std::string_view("KRVD\0\0STR", 9), 6, embedded)) {
             inner.str(embedded);
             source = &inner;
@@ -352,14 +377,23 @@ void PLXDocumentHolder::Reset(std::unique_ptr<PLXDocument>& document) {
     document_ = std::move(document);
 }
 
-void SetSketchTextImportReader(ImportReader reader) { gSketchText = reader; }
-void SetSketchBinaryImportReader(ImportReader reader) { gSketchBinary = reader; }
-void SetLegacyDrawingImportReader(ImportReader reader) { gLegacyDrawing = reader; }
-void SetImportLineTerminator(std::string terminator) { gLineTerminator = std::move(terminator); }
+void SetSketchTextImportReader(ImportReader reader) {
+    gSketchText = reader;
+}
+void SetSketchBinaryImportReader(ImportReader reader) {
+    gSketchBinary = reader;
+}
+void SetLegacyDrawingImportReader(ImportReader reader) {
+    gLegacyDrawing = reader;
+}
+void SetImportLineTerminator(std::string terminator) {
+    gLineTerminator = std::move(terminator);
+}
 
-std::string ImportStructureByMimeType(std::istream& stream, const std::string& head, const std::string& mimeType,
-                                      PLXDocumentHolder& holder, std::string* errorText, bool binary, bool scan,
-                                      char lineEnd, std::uint32_t options) {
+std::string ImportStructureByMimeType(std::istream& stream, const std::string& head,
+                                      const std::string& mimeType, PLXDocumentHolder& holder,
+                                      std::string* errorText, bool binary, bool scan, char lineEnd,
+                                      std::uint32_t options) {
     const bool utf16 = StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF");
     const bool textBranch =
         !binary || (utf16 && Is(mimeType, {"text/xml", "chemical/x-cml", "chemical/cml"}));
@@ -372,7 +406,8 @@ std::string ImportStructureByMimeType(std::istream& stream, const std::string& h
         if (e.GetLineNumber() > 0) text += " at line " + std::to_string(e.GetLineNumber());
         SetErrorText(errorText, text + ":" + t + t + e.GetLineText() + t + t + e.what());
     } catch (const ffSMILESError& e) {
-        SetErrorText(errorText, std::string("Sorry, an error occurred while parsing SMILES string: ") + e.what() + ".");
+        SetErrorText(errorText,
+                     std::string("Sorry, an error occurred while parsing SMILES string: ") + e.what() + ".");
     } catch (const std::exception& e) {
         SetErrorText(errorText, e.what());
     }

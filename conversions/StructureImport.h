@@ -1,8 +1,8 @@
 // The one entry for structure data that arrives as bytes with a MIME type (a file, automation data, the
 // clipboard, a drop, the atom-type definitions): the format is recognised from the type and the first bytes,
 // the AppleSingle, MacBinary and whole-text Base64 wrappings are taken off, and the reader of the format
-// builds an exchange document. Every reader behind it takes outside bytes, so each try is bounded: the head is
-// 1 KiB, embedded searches read at most 300,000 bytes and wrappings nest at most a few levels.
+// builds an exchange document. Every reader behind it takes outside bytes, so each try is bounded: the head
+// is 1 KiB, embedded searches read at most 300,000 bytes and wrappings nest at most a few levels.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +42,10 @@ std::string ImportStructure(std::istream& stream, const std::string& mimeType,
 
 // One try: the content test of one type on the head and its reader. `scan` allows the searches for embedded
 // binary data and lifts the length limit of SMILES.
-std::string ImportStructureByMimeType(std::istream& stream, const std::string& head, const std::string& mimeType,
-                                      PLXDocumentHolder& holder, std::string* errorText, bool binary, bool scan,
-                                      char lineEnd, std::uint32_t options);
+std::string ImportStructureByMimeType(std::istream& stream, const std::string& head,
+                                      const std::string& mimeType, PLXDocumentHolder& holder,
+                                      std::string* errorText, bool binary, bool scan, char lineEnd,
+                                      std::uint32_t options);
 
 // The readers of the sketch formats (transportable graphics text and ISIS binary sketches) and of the legacy
 // binary drawing format, installed by the code that has them; a try of their formats without one fails with

@@ -26,7 +26,9 @@ std::vector<const AtomTypeEntry*> TypesOf(const std::string& symbol) {
     return out;
 }
 
-int RealNeighbourCount(const Atom* atom) { return atom->CountRealNeighbours(); }
+int RealNeighbourCount(const Atom* atom) {
+    return atom->CountRealNeighbours();
+}
 
 bool KnownElement(const std::string& s) {
     if (FindElementRecord(s)) return true;
@@ -65,13 +67,15 @@ int ModelFileAtomTypeSetter::MaxDoubledValence(const std::string& symbol) const 
     if (symbol == "C") return 8;
     int best = 0;
     for (const AtomTypeEntry* t : TypesOf(symbol))
-        best = std::max(best, 2 * t->GetNumLigands() + static_cast<int>(2 * std::abs(t->Charge) + t->GetPiBondWeight()));
+        best = std::max(best, 2 * t->GetNumLigands() +
+                                  static_cast<int>(2 * std::abs(t->Charge) + t->GetPiBondWeight()));
     return best;
 }
 
 // Only types with room for the atom's neighbours count: a four-neighbour sulphur's limit is the sulphone's,
 // not the three-neighbour sulphoxide's, whose capacity just covers four single bonds.
-int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound, int ligands) const {
+int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound,
+                                                    int ligands) const {
     if (symbol == "H") return 2;
     if (symbol == "O") return 4;
     if (symbol == "N") return 6;
@@ -98,7 +102,9 @@ ErrCode ModelFileAtomTypeSetter::PrepareAtoms(const std::vector<Atom*>& sorted) 
         neighbourCount[i] = RealNeighbourCount(atom);
         auto it = cache.find(atom->GetSymbol());
         if (it == cache.end())
-            it = cache.emplace(atom->GetSymbol(), KnownElement(atom->GetSymbol()) ? MaxDoubledValence(atom->GetSymbol()) : 0)
+            it = cache
+                     .emplace(atom->GetSymbol(),
+                              KnownElement(atom->GetSymbol()) ? MaxDoubledValence(atom->GetSymbol()) : 0)
                      .first;
         const int maxValence = it->second;
         if (static_cast<std::int32_t>(i) < firstAtom || !record.charges.empty())
@@ -120,9 +126,11 @@ ErrCode ModelFileAtomTypeSetter::PrepareAtoms(const std::vector<Atom*>& sorted) 
             int pairs = 0;
             for (std::size_t x = 0; x < real.size(); ++x)
                 for (std::size_t y = x + 1; y < real.size(); ++y) {
-                    const Point3D u = real[x]->GetXYZ() - atom->GetXYZ(), v = real[y]->GetXYZ() - atom->GetXYZ();
-                    const double c = (u.x * v.x + u.y * v.y + u.z * v.z) /
-                                     std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (v.x * v.x + v.y * v.y + v.z * v.z));
+                    const Point3D u = real[x]->GetXYZ() - atom->GetXYZ(),
+                                  v = real[y]->GetXYZ() - atom->GetXYZ();
+                    const double c =
+                        (u.x * v.x + u.y * v.y + u.z * v.z) /
+                        std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (v.x * v.x + v.y * v.y + v.z * v.z));
                     sum += std::acos(std::max(-1.0, std::min(1.0, c))) * kDegrees;
                     ++pairs;
                 }
@@ -144,7 +152,8 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         int sum = 0;
         for (int b = 0; b < x->GetNumBonds(); ++b) {
             const Bond* bond = x->GetBond(b);
-            if (bond->GetBondType() != kBondNotReal) sum += bond->GetBondType() == kBondDelocalized ? 1 : bond->GetOrder();
+            if (bond->GetBondType() != kBondNotReal)
+                sum += bond->GetBondType() == kBondDelocalized ? 1 : bond->GetOrder();
         }
         return 2 * sum;
     };
@@ -189,15 +198,16 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
     // 1.35 A) has no other bond to carry its double bond: the bond is double whatever its length.
     auto planarWithNoOtherChoice = [&](const Atom* x) {
         const auto i = static_cast<std::size_t>(x->GetIndex());
-        return i < meanAngle.size() && i < neighbourCount.size() && neighbourCount[i] == 3 && meanAngle[i] > 116 &&
-               delocalisedBonds(x).size() == 1;
+        return i < meanAngle.size() && i < neighbourCount.size() && neighbourCount[i] == 3 &&
+               meanAngle[i] > 116 && delocalisedBonds(x).size() == 1;
     };
     // A bond made double must fit both ends: an atom between two short bonds (C=C=N read from a conjugated
     // chain) keeps the second one single.
     auto byRatio = [&](Bond* bond) {
         const bool room = doubledSum(bond->GetFirstAtom()) + 2 <= limit(bond->GetFirstAtom()).second &&
                           doubledSum(bond->GetSecondAtom()) + 2 <= limit(bond->GetSecondAtom()).second;
-        const bool forced = planarWithNoOtherChoice(bond->GetFirstAtom()) || planarWithNoOtherChoice(bond->GetSecondAtom());
+        const bool forced =
+            planarWithNoOtherChoice(bond->GetFirstAtom()) || planarWithNoOtherChoice(bond->GetSecondAtom());
         if (room && (forced || BondRatio(bond) <= 0.91))
             SetOrder(bond, 2, kBondDouble);
         else
@@ -215,22 +225,26 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         // of its delocalised bonds double (a sulphone's sulphur): then nothing is shared.
         const Atom* partner = own.front()->GetOtherAtom(atom);
         const bool partnerTakesAll =
-            doubledSum(partner) + 2 * static_cast<int>(delocalisedBonds(partner).size()) <= limit(partner).second;
+            doubledSum(partner) + 2 * static_cast<int>(delocalisedBonds(partner).size()) <=
+            limit(partner).second;
         bool fits = false;
         for (const AtomTypeEntry* t : TypesOf(atom->GetSymbol()))
             if (t->Delocalized == 1 && t->GetNumLigands() >= others && !partnerTakesAll) fits = true;
         if (!fits)
-            for (Bond* b : own) byRatio(b);
+            for (Bond* b : own)
+                byRatio(b);
     }
     for (std::size_t k = bonds.size(); k-- > 0;) {
         Bond* bond = bonds[k];
         if (bond->GetBondType() != kBondDelocalized) continue;
-        if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 && delocalisedBonds(bond->GetSecondAtom()).size() == 1)
+        if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 &&
+            delocalisedBonds(bond->GetSecondAtom()).size() == 1)
             byRatio(bond);
     }
 }
 
-bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const AtomTypeEntry& type, bool strict) const {
+bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const AtomTypeEntry& type,
+                                          bool strict) const {
     if (type.Symbol != atom->GetSymbol()) return false;
     const auto i = static_cast<std::size_t>(atom->GetIndex());
     const int n = i < neighbourCount.size() ? neighbourCount[i] : RealNeighbourCount(atom);
@@ -248,31 +262,35 @@ bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const At
     if (type.MaxRing != 0 && (atom->GetRingSize() == 0 || atom->GetRingSize() > type.MaxRing)) return false;
     if (strict) {
         if (HasBondInformation() && type.GetPiBondWeight() != wanted) return false;
-        if ((atom->GetIndex() < firstAtom || !record.charges.empty()) && atom->GetPartialCharge() != type.Charge)
+        if ((atom->GetIndex() < firstAtom || !record.charges.empty()) &&
+            atom->GetPartialCharge() != type.Charge)
             return false;
         if (type.Double + type.Triple + type.Delocalized > n) return false;
     }
     if (i < capacity.size() && capacity[i] < type.GetPiBondWeight() + 2 * n) return false;
     if (!HasBondInformation() && i < meanAngle.size()) {
         const double angle = meanAngle[i];
-        if (n == 2 && ((angle < 150 && type.Geometry == 2) || (angle < 112 && type.GetIdealBondAngle() == 120.0)))
+        if (n == 2 &&
+            ((angle < 150 && type.Geometry == 2) || (angle < 112 && type.GetIdealBondAngle() == 120.0)))
             return false;
         if (n == 3 && angle > 116 && type.GetIdealBondAngle() == 109.5) return false;
     }
     return true;
 }
 
-bool ModelFileAtomTypeSetter::IsBetterType(const Atom*, const AtomTypeEntry& c, const AtomTypeEntry* best, int wanted,
-                                           bool& tie) const {
+bool ModelFileAtomTypeSetter::IsBetterType(const Atom*, const AtomTypeEntry& c, const AtomTypeEntry* best,
+                                           int wanted, bool& tie) const {
     tie = false;
     if (!best) return true;
     if (HasBondInformation()) {
-        const int dc = std::abs(c.GetPiBondWeight() - wanted), db = std::abs(best->GetPiBondWeight() - wanted);
+        const int dc = std::abs(c.GetPiBondWeight() - wanted),
+                  db = std::abs(best->GetPiBondWeight() - wanted);
         if (dc != db) return dc < db;
     }
     if (std::abs(c.Charge) != std::abs(best->Charge)) return std::abs(c.Charge) < std::abs(best->Charge);
     // A type with a ring limit beats one without; of two limits the smaller wins (read as 16-bit values).
-    const std::int16_t rc = static_cast<std::int16_t>(c.MaxRing), rb = static_cast<std::int16_t>(best->MaxRing);
+    const std::int16_t rc = static_cast<std::int16_t>(c.MaxRing),
+                       rb = static_cast<std::int16_t>(best->MaxRing);
     if ((rc != 0) != (rb != 0)) return rc != 0;
     if (rc != rb) return rc < rb;
     const int mc = c.Double + c.Triple + c.Delocalized;
@@ -310,12 +328,13 @@ std::vector<Atom*> AtomsSortedBySymbol(const ConnectionTable& model) {
     return atoms;
 }
 
-ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std::int32_t first, std::int32_t) {
+ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std::int32_t first,
+                        std::int32_t) {
     for (std::int32_t i = first; i < first + record.atomCount && i < model.GetNumAtoms(); ++i) {
         const std::string& symbol = model.GetAtom(i)->GetSymbol();
         if (!KnownElement(symbol))
-            return SetErrorText(kErrCodeCustomMessage,
-                                IndexedStringA(7508, 0) + IndexedStringA(7240, 0) + symbol + IndexedStringA(7241, 0));
+            return SetErrorText(kErrCodeCustomMessage, IndexedStringA(7508, 0) + IndexedStringA(7240, 0) +
+                                                           symbol + IndexedStringA(7241, 0));
     }
     if (record.computeAtomTypes) {
         ModelFileAtomTypeSetter setter(model, record);
@@ -325,7 +344,8 @@ ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std
         model.m_ringsDirty = true;
         PerceiveRingAtoms(model);
         model.ClearAtomMarks();
-        for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) model.GetAtom(i)->SetAtomType(nullptr);
+        for (std::int32_t i = first; i < model.GetNumAtoms(); ++i)
+            model.GetAtom(i)->SetAtomType(nullptr);
         if (ErrCode err = setter.TypeAtoms()) return err;
     } else {
         model.m_ringsDirty = true;

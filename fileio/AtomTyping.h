@@ -25,7 +25,8 @@ public:
     void BondOrdersFromDistances();
     // The largest doubled valence any atom type of the element allows ("O" 4, "N" 6, "C" 8).
     int MaxDoubledValence(const std::string& symbol) const;
-    virtual bool MatchesAtom(const Atom* atom, int wantedPiWeight, const AtomTypeEntry& type, bool strict) const;
+    virtual bool MatchesAtom(const Atom* atom, int wantedPiWeight, const AtomTypeEntry& type,
+                             bool strict) const;
     virtual bool IsBetterType(const Atom* atom, const AtomTypeEntry& candidate, const AtomTypeEntry* best,
                               int wantedPiWeight, bool& tie) const;
     // Types every atom from the last to the first with the best fitting type of the building table.

@@ -43,5 +43,6 @@ struct ByteViewStreamBase {
 
 class ByteViewStream : private detail::ByteViewStreamBase, public std::istream {
 public:
-    explicit ByteViewStream(std::string_view bytes) : detail::ByteViewStreamBase(bytes), std::istream(&buffer) {}
+    explicit ByteViewStream(std::string_view bytes)
+        : detail::ByteViewStreamBase(bytes), std::istream(&buffer) {}
 };

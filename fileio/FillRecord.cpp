@@ -10,18 +10,18 @@
 #include "fileio/FilterAtomTypeTable.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/RecordText.h"
-#include "model/standins/ModelPerception.h"
-#include "platform/FileIO.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
+#include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ bool Excluded(const ViewableModel& model, const ModelFileRecord& record, const A
     return false;
 }
 
-bool OutputLess(const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; }
+bool OutputLess(const Atom* a, const Atom* b) {
+    return CompareAtomsForOutput(a, b) < 0;
+}
 
 // Nearly collinear: the angle at q within 0.1 degree of 0 or 180.
 bool NearlyCollinear(const Atom* p, const Atom* q, const Atom* r) {
@@ -39,7 +41,9 @@ bool NearlyCollinear(const Atom* p, const Atom* q, const Atom* r) {
     return angle <= 0.1 || angle >= 179.9;
 }
 
-bool Placed(const Atom* atom) { return atom->workMark != 0; }
+bool Placed(const Atom* atom) {
+    return atom->workMark != 0;
+}
 
 // The first placed neighbour of `atom` other than `not1` and `not2`, by output order.
 Atom* FirstPlacedNeighbour(const Atom* atom, const Atom* not1, const Atom* not2) {
@@ -86,7 +90,9 @@ std::vector<Atom*> ResidueMemberAtoms(const ModelGroup& group) {
     return members;
 }
 
-bool CompareAtomsBySerial(const Atom* a, const Atom* b) { return a->GetSerialNumber() < b->GetSerialNumber(); }
+bool CompareAtomsBySerial(const Atom* a, const Atom* b) {
+    return a->GetSerialNumber() < b->GetSerialNumber();
+}
 
 bool CompareAtomsByFragment(const Atom* a, const Atom* b) {
     const ModelFragment* fa = a->GetFragment();
@@ -107,7 +113,8 @@ void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, con
         // Fragments in the order of their first atom in the model, so that the order does not depend on
         // where the fragments lie in memory; within one, by serial number.
         std::map<const ModelFragment*, std::int32_t> first;
-        for (const Atom* atom : model.GetAtoms()) first.emplace(atom->GetFragment(), atom->GetIndex());
+        for (const Atom* atom : model.GetAtoms())
+            first.emplace(atom->GetFragment(), atom->GetIndex());
         std::stable_sort(recordAtoms.begin(), recordAtoms.end(), [&](const Atom* a, const Atom* b) {
             const std::int32_t fa = first[a->GetFragment()], fb = first[b->GetFragment()];
             if (fa != fb) return fa < fb;
@@ -135,14 +142,15 @@ Atom* PickNextZMatrixAtom(ViewableModel& model, const ModelFileRecord& record) {
             const Atom* d1 = atom->GetDistanceAtom();
             const Atom* d2 = rectifier->GetDistanceAtom();
             const std::int32_t s1 = d1 ? d1->GetSerialNumber() : -1, s2 = d2 ? d2->GetSerialNumber() : -1;
-            if (s1 < s2 || (s1 == s2 && atom->GetSerialNumber() < rectifier->GetSerialNumber())) rectifier = atom;
+            if (s1 < s2 || (s1 == s2 && atom->GetSerialNumber() < rectifier->GetSerialNumber()))
+                rectifier = atom;
         }
     }
     return plain ? plain : rectifier;
 }
 
-bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model, const ModelFileRecord& record,
-                          std::int32_t option) {
+bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model,
+                          const ModelFileRecord& record, std::int32_t option) {
     model.ClearAtomMarks();
     recordAtoms.clear();
     if (option == 0) {
@@ -166,7 +174,8 @@ bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model,
         for (Atom* atom : model.GetAtoms())
             if (!Excluded(model, record, atom)) recordAtoms.push_back(atom);
         std::sort(recordAtoms.begin(), recordAtoms.end(), OutputLess);
-        for (Atom* atom : recordAtoms) atom->workMark = 1;
+        for (Atom* atom : recordAtoms)
+            atom->workMark = 1;
     }
     return false;
 }
@@ -213,7 +222,8 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
                 if (g) {
                     z.angleAtom = index(g);
                     z.angle = AtomAngleDegrees(p, e, g);
-                    if (i >= 3 && (record.internalCoordinateOption == 1 || record.internalCoordinateOption == 2)) {
+                    if (i >= 3 &&
+                        (record.internalCoordinateOption == 1 || record.internalCoordinateOption == 2)) {
                         Atom* t = nullptr;
                         if (record.internalCoordinateOption == 1) {
                             for (int k = 0; k < e->GetNumBonds(); ++k) {
@@ -228,7 +238,8 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
                             z.kind = IsFourthAtomAbovePlane(p, e, g, t) ? 1 : -1;
                         } else {
                             Atom* o = FirstBentPlacedNeighbour(g, e, p);
-                            if (!o && record.internalCoordinateOption == 2) o = FirstBentPlacedNeighbour(e, g, p);
+                            if (!o && record.internalCoordinateOption == 2)
+                                o = FirstBentPlacedNeighbour(e, g, p);
                             if (!o) o = FindDihedralReference(recordAtoms, i, e, g);
                             if (o && o != p) {
                                 z.thirdAtom = index(o);
@@ -256,13 +267,15 @@ void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::v
         // Written neighbours first, by record index; excluded ones behind. The order stays in the model.
         Atom::BondList& list = a->GetBondList();
         std::vector<Bond*> bonds;
-        for (int b = 0; b < a->GetNumBonds(); ++b) bonds.push_back(a->GetBond(b));
+        for (int b = 0; b < a->GetNumBonds(); ++b)
+            bonds.push_back(a->GetBond(b));
         std::stable_sort(bonds.begin(), bonds.end(), [&](Bond* x, Bond* y) {
             const std::int32_t ix = recordIndex(x->GetOtherAtom(a)), iy = recordIndex(y->GetOtherAtom(a));
             if ((ix < 0) != (iy < 0)) return ix >= 0;
             return ix < iy;
         });
-        for (std::size_t b = 0; b < bonds.size(); ++b) list.At(static_cast<int>(b)) = bonds[b];
+        for (std::size_t b = 0; b < bonds.size(); ++b)
+            list.At(static_cast<int>(b)) = bonds[b];
         const std::int32_t i1 = recordIndex(a);
         for (Bond* bond : bonds) {
             const std::int32_t i2 = recordIndex(bond->GetOtherAtom(a));
@@ -282,11 +295,20 @@ void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::v
                     if (k < record.bondFlags.size()) record.bondFlags[k] = bond->IsDelocalized();
                 } else {
                     switch (bond->GetBondType()) {
-                    case kBondSingle: code = 1; break;
-                    case kBondDouble: code = 2; break;
-                    case kBondTriple: code = 3; break;
-                    case kBondDelocalized: code = bond->ringFlag ? 5 : 4; break;
-                    default: code = 0;
+                    case kBondSingle:
+                        code = 1;
+                        break;
+                    case kBondDouble:
+                        code = 2;
+                        break;
+                    case kBondTriple:
+                        code = 3;
+                        break;
+                    case kBondDelocalized:
+                        code = bond->ringFlag ? 5 : 4;
+                        break;
+                    default:
+                        code = 0;
                     }
                 }
                 record.bondOrders[k] = code;
@@ -318,7 +340,8 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         for (auto it = atoms.rbegin(); it != atoms.rend(); ++it)
             if (Excluded(model, record, *it)) --record.atomCount;
         for (auto it = model.GetBonds().rbegin(); it != model.GetBonds().rend(); ++it)
-            if (Excluded(model, record, (*it)->GetFirstAtom()) || Excluded(model, record, (*it)->GetSecondAtom()))
+            if (Excluded(model, record, (*it)->GetFirstAtom()) ||
+                Excluded(model, record, (*it)->GetSecondAtom()))
                 --record.bondCount;
     }
     const auto nAtoms = static_cast<std::size_t>(record.atomCount);
@@ -329,11 +352,15 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     };
     size(record.positions, frames);
     size(record.zMatrix, frames);
-    for (auto* l : {&record.serialNumbers, &record.geometries, &record.groupIndices}) size(*l, nAtoms);
-    for (auto* l : {&record.typeTexts, &record.atomNames}) size(*l, nAtoms);
-    for (auto* l : {&record.charges, &record.covalentRadii}) size(*l, nAtoms);
+    for (auto* l : {&record.serialNumbers, &record.geometries, &record.groupIndices})
+        size(*l, nAtoms);
+    for (auto* l : {&record.typeTexts, &record.atomNames})
+        size(*l, nAtoms);
+    for (auto* l : {&record.charges, &record.covalentRadii})
+        size(*l, nAtoms);
     if (!record.doubleCounts.empty() || !record.tripleCounts.empty() || !record.delocalizedCounts.empty())
-        for (auto* l : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts}) l->assign(nAtoms, 0);
+        for (auto* l : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts})
+            l->assign(nAtoms, 0);
     size(record.bondKinds, nBonds);
     size(record.bondOrders, nBonds);
     if (!record.bondAtoms1.empty() || !record.bondAtoms2.empty() || !record.bondKinds.empty()) {
@@ -345,7 +372,8 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
 
     atomToRecord.assign(atoms.size(), -1);
     if (!record.zMatrix.empty()) {
-        if (OrderAtomsForZMatrix(recordAtoms, model, record, record.internalCoordinateOption)) return ErrCancelled();
+        if (OrderAtomsForZMatrix(recordAtoms, model, record, record.internalCoordinateOption))
+            return ErrCancelled();
         record.positions.clear();
     } else {
         OrderRecordAtoms(recordAtoms, model, record, record.coordinateOption);
@@ -362,7 +390,8 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         record.symbols[i] = atom->GetSymbol();
         if (!record.atomNames.empty()) record.atomNames[i] = atom->nameText;
         if (!record.charges.empty()) record.charges[i] = atom->GetCharge();
-        if (!record.geometries.empty()) record.geometries[i] = atom->GetAtomType() ? atom->GetTypeGeometry() : 0;
+        if (!record.geometries.empty())
+            record.geometries[i] = atom->GetAtomType() ? atom->GetTypeGeometry() : 0;
         if (!record.doubleCounts.empty()) {
             const AtomTypeEntry* t = atom->GetAtomType();
             record.doubleCounts[i] = static_cast<std::uint8_t>(t ? t->Double : 0);
@@ -403,7 +432,8 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
                     record.atomResidueNumbers[k] = g->GetNumber();
                     record.atomChainNames[k] = chain ? chain->GetLabel() : std::string();
                     residueIndex[k] = known ? static_cast<std::int32_t>(r) : -1;
-                    record.atomBackboneFlags[k] = atom->GetParent() && atom->GetParent()->GetName() == "Backbone";
+                    record.atomBackboneFlags[k] =
+                        atom->GetParent() && atom->GetParent()->GetName() == "Backbone";
                 }
             }
         }
@@ -417,10 +447,11 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     return 0;
 }
 
-ErrCode TypeAtomsForFormat(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
-                           std::u16string_view tableName) {
+ErrCode TypeAtomsForFormat(ViewableModel& model, ModelFileRecord& record,
+                           const std::vector<Atom*>& recordAtoms, std::u16string_view tableName) {
     const std::size_t n = std::min(recordAtoms.size(), record.typeTexts.size());
-    for (std::size_t i = 0; i < n; ++i) record.typeTexts[i] = recordAtoms[i]->GetSymbol();
+    for (std::size_t i = 0; i < n; ++i)
+        record.typeTexts[i] = recordAtoms[i]->GetSymbol();
     if (tableName.empty()) return 0;
     std::string path;
     if (ErrCode err = SupportTablePath(tableName, path)) return err;

@@ -18,8 +18,8 @@ struct ModelFileRecord;
 void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, const ModelFileRecord& record,
                       std::int32_t option);
 // Always false (nothing cancels).
-bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model, const ModelFileRecord& record,
-                          std::int32_t option);
+bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model,
+                          const ModelFileRecord& record, std::int32_t option);
 // The next atom whose references are all placed; null when none qualifies.
 Atom* PickNextZMatrixAtom(ViewableModel& model, const ModelFileRecord& record);
 void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
@@ -28,7 +28,8 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
 // other than a and b, the first off the line a-b, else the first on it; null when there is none.
 Atom* FindDihedralReference(const std::vector<Atom*>& recordAtoms, std::size_t placed, Atom* a, Atom* b);
 void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::vector<Atom*>& recordAtoms,
-                     const std::vector<std::int32_t>& atomToRecord, const std::vector<std::int32_t>& residueIndex);
+                     const std::vector<std::int32_t>& atomToRecord,
+                     const std::vector<std::int32_t>& residueIndex);
 // The atoms a residue group holds: its own, then those of its "Backbone" group.
 std::vector<Atom*> ResidueMemberAtoms(const ModelGroup& group);
 bool CompareAtomsByFragment(const Atom* a, const Atom* b);
@@ -41,5 +42,5 @@ void WantStructureColumns(ModelFileRecord& record);
 // "Vrt Items" folder) that the rule-based typer gives each atom, or the atom's element symbol when no row
 // fits, the table is empty or missing, or no table is named. 0, the support folder search's error, or a
 // stored error when the typer is not installed.
-ErrCode TypeAtomsForFormat(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
-                           std::u16string_view tableName);
+ErrCode TypeAtomsForFormat(ViewableModel& model, ModelFileRecord& record,
+                           const std::vector<Atom*>& recordAtoms, std::u16string_view tableName);

@@ -65,8 +65,8 @@ bool FilterAtomTypeTable::Lookup(const std::string& typeText, std::string& symbo
     return false;
 }
 
-ErrCode FilterAtomTypeTable::TranslateAtomTypes(ModelFileRecord& record, std::int32_t start, std::int32_t count,
-                                                bool withCharges) {
+ErrCode FilterAtomTypeTable::TranslateAtomTypes(ModelFileRecord& record, std::int32_t start,
+                                                std::int32_t count, bool withCharges) {
     LoadTypes();
     const std::int32_t end = count < 0 ? record.atomCount : std::min(record.atomCount, start + count);
     ErrCode result = 0;
@@ -81,8 +81,9 @@ ErrCode FilterAtomTypeTable::TranslateAtomTypes(ModelFileRecord& record, std::in
         std::int32_t geometry = 0;
         std::uint8_t d = 0, t = 0, l = 0;
         if (!Lookup(text, symbol, charge, geometry, d, t, l)) {
-            result = SetErrorText(ErrInvalidDataType(), IndexedStringA(7526, 0) + text + IndexedStringA(7527, 0) +
-                                                            GetFileName() + IndexedStringA(7528, 0));
+            result =
+                SetErrorText(ErrInvalidDataType(), IndexedStringA(7526, 0) + text + IndexedStringA(7527, 0) +
+                                                       GetFileName() + IndexedStringA(7528, 0));
             symbol.clear();
             charge = 0;
             geometry = 0;

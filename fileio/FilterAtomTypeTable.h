@@ -29,5 +29,6 @@ public:
                 std::uint8_t& doubleCount, std::uint8_t& tripleCount, std::uint8_t& delocalizedCount);
     // Atoms start to start + count - 1 (count -1: to the last atom); 1000 with the message of the last type
     // missing from the table, 0 when every type was found.
-    ErrCode TranslateAtomTypes(ModelFileRecord& record, std::int32_t start, std::int32_t count, bool withCharges);
+    ErrCode TranslateAtomTypes(ModelFileRecord& record, std::int32_t start, std::int32_t count,
+                               bool withCharges);
 };

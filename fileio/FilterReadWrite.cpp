@@ -11,11 +11,11 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "fileio/AtomTyping.h"
-#include "fileio/coreio/vrtMkmolRead.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/ModelBuildGuard.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/VrtFilter.h"
+#include "fileio/coreio/vrtMkmolRead.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
@@ -23,10 +23,10 @@
 #include "model/display/ModelDisplayProperties.h"
 #include "model/geometry/RingPerception.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
 #include "model/standins/ModelConvertor.h"
 #include "parameters/ParameterSet.h"
@@ -70,7 +70,9 @@ std::string ElementSymbolOf(const std::string& text) {
     return text;
 }
 
-std::int32_t LeadingInteger(const std::string& text) { return StringToInt(text); }
+std::int32_t LeadingInteger(const std::string& text) {
+    return StringToInt(text);
+}
 
 // Record bond atoms and z-matrix references must name record atoms; negative values name none.
 ErrCode CheckRecordReferences(const ModelFileRecord& record) {
@@ -186,8 +188,11 @@ ErrCode BondByProximity(ConnectionTable& model, std::int32_t tolerancePercent) {
                     for (std::size_t t : it->second) {
                         Atom* other = atoms[t];
                         const Point3D pt = other->GetXYZ();
-                        if (std::abs(pt.x - pd.x) > w || std::abs(pt.y - pd.y) > w || std::abs(pt.z - pd.z) > w) continue;
-                        if (FindBondBetween(atom, other) || atom->GetNumBonds() >= 12 || other->GetNumBonds() >= 12)
+                        if (std::abs(pt.x - pd.x) > w || std::abs(pt.y - pd.y) > w ||
+                            std::abs(pt.z - pd.z) > w)
+                            continue;
+                        if (FindBondBetween(atom, other) || atom->GetNumBonds() >= 12 ||
+                            other->GetNumBonds() >= 12)
                             continue;
                         const double limit = (radius[d] + radius[t]) * f;
                         const Point3D dv = pt - pd;
@@ -210,7 +215,8 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
         if (ErrCode err = InitUnitCell(record.cell)) return err;
         record.cell.digits = std::min(record.cell.digits, 9);
         record.cell.scale = 1;
-        for (std::int32_t k = 0; k < std::max(record.cell.digits, 0); ++k) record.cell.scale *= 10;
+        for (std::int32_t k = 0; k < std::max(record.cell.digits, 0); ++k)
+            record.cell.scale *= 10;
     }
     model.m_cell = record.cell;
     if (A < 0) return SetErrorTextFromList(kErrCodeCustomMessage, 7495, 0);
@@ -244,7 +250,8 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
         atom->SetSerialNumber(has(record.serialNumbers) ? record.serialNumbers[k] + a0 : a0 + i + 1);
         if (has(record.atomNames)) atom->nameText = record.atomNames[k];
         atom->SetSymbol(ElementSymbolOf(has(record.symbols) ? record.symbols[k] : std::string()));
-        if (has(record.typeTexts) && !record.typeTexts[k].empty()) atom->typeNumber = LeadingInteger(record.typeTexts[k]);
+        if (has(record.typeTexts) && !record.typeTexts[k].empty())
+            atom->typeNumber = LeadingInteger(record.typeTexts[k]);
         if (has(record.charges)) {
             // A charge no atom can carry (infinite, not a number, beyond a thousand) is a damaged file.
             if (!(std::abs(record.charges[k]) <= 1000)) return ReportAtomReadError(i + 1, 29, 12);
@@ -331,7 +338,8 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
     if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
         std::vector<ModelFileResidue> residues = record.residues;
         for (ModelFileResidue& r : residues)
-            for (std::int32_t& atom : r.atoms) atom += a0;
+            for (std::int32_t& atom : r.atoms)
+                atom += a0;
         // Residue groups are made inside the atoms' fragments, so those must exist first.
         if (!residues.empty()) {
             hierarchy->UpdateFragments();
@@ -435,19 +443,21 @@ ErrCode StoreCoreReadError(const vrtMkmolReadError& error) {
     return SetErrorText(kCoreReadError, text);
 }
 
-ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime, bool redraw) {
+ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime,
+                        bool redraw) {
     std::int64_t size = 0;
     if (ErrCode err = stream.GetRemaining(size)) return err;
     std::string text;
     if (size > 0)
-        if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
+        if (ErrCode err =
+                ReadBytes(stream, text, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
             return err;
     std::unique_ptr<mkMolecule> molecule;
     MoleculeImportOptions source;
     try {
-        std::unique_ptr<vrtMkmolRead> reader = mime.empty()
-                                                   ? std::make_unique<vrtMkmolRead>(text, true)
-                                                   : std::make_unique<vrtMkmolRead>(text, compat::text::Narrow(mime), true);
+        std::unique_ptr<vrtMkmolRead> reader =
+            mime.empty() ? std::make_unique<vrtMkmolRead>(text, true)
+                         : std::make_unique<vrtMkmolRead>(text, compat::text::Narrow(mime), true);
         // A format that lists every bond keeps unbonded atoms (the ions of a salt) apart.
         source.bondsAsGiven = vrtMkmolRead::ListsEveryBond(reader->GetMimeRead());
         molecule.reset(reader->TakeMolecule());
@@ -456,12 +466,14 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
     }
     if (!molecule) return 1;
     if (!MoleculeImportBridgeInstalled())
-        return SetErrorText(ErrNotImplemented(), "a core molecule reaches the model through the 2D-to-3D converter's "
-                                                 "import bridge, which is not installed");
+        return SetErrorText(ErrNotImplemented(),
+                            "a core molecule reaches the model through the 2D-to-3D converter's "
+                            "import bridge, which is not installed");
     if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw, source)) return 0;
     // The model is unchanged; the converter says why it could not take the molecule in.
     if (!model.GetImportFailure().empty())
-        return SetErrorText(kCoreReadError, "the structure could not be taken into the model: " + model.GetImportFailure());
+        return SetErrorText(kCoreReadError,
+                            "the structure could not be taken into the model: " + model.GetImportFailure());
     return 1;
 }
 
@@ -502,7 +514,8 @@ ErrCode HVWFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, st
         std::vector<Atom*> hidden;
         std::vector<std::uint8_t> before;
         if (HidesVisibleHydrogens()) {
-            for (Atom* atom : model.GetAtoms()) before.push_back(atom->GetDisplayProperties().visibility);
+            for (Atom* atom : model.GetAtoms())
+                before.push_back(atom->GetDisplayProperties().visibility);
             CollectVisibleHydrogens(model, hidden);
         }
         result = FillRecord(model, record, tableFile);

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "compat/fs/Fs.h"
-#include "compat/text/Text.h"
 #include "compat/metafile/Metafile.h"
+#include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/MetafileEmbeddedData.h"
 #include "fileio/ModelCompound.h"
@@ -36,7 +36,9 @@ EPSExportHook gEPSHook = nullptr;
 QD3DMFExportHook gQD3DMFHook = nullptr;
 PictureExportHook gPictureHook = nullptr;
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+char16_t Lower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -71,7 +73,8 @@ public:
             SetName(spec.name.text, true);
         else if (spec.name.id)
             SetNameId(spec.name.id);
-        for (std::uint32_t t : spec.macTypes) AddMacType(t);
+        for (std::uint32_t t : spec.macTypes)
+            AddMacType(t);
         for (const Ref& e : spec.extensions) {
             if (e.text)
                 AddExtension(e.text);
@@ -85,8 +88,7 @@ public:
                 AddMimeTypeId(m.id);
         }
         const std::string_view n = className_;
-        binary_ = n == "ImageFilter" || n == "EMFFilter" ||
-                  n == "WMFFilter" || n == "AVIFilter";
+        binary_ = n == "ImageFilter" || n == "EMFFilter" || n == "WMFFilter" || n == "AVIFilter";
         reservedA_ = n == "SYBYLMol2Filter";
         reservedB_ = n == "VrxMLFilter";
     }
@@ -100,7 +102,9 @@ private:
     bool binary_ = false, reservedA_ = false, reservedB_ = false;
 };
 
-std::uint32_t Code(const char (&s)[5]) { return MakeFourCC(s); }
+std::uint32_t Code(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 const std::vector<ListedSpec>& TextFormatRows() {
     static const std::vector<ListedSpec> rows = {
@@ -165,11 +169,21 @@ FileTypeFilterList gRegistered;
 HVWFilter::HVWFilter() = default;
 HVWFilter::~HVWFilter() = default;
 
-bool HVWFilter::CanRead() const { return false; }
-bool HVWFilter::ReservedFlagA() const { return false; }
-ErrCode HVWFilter::ReadRecord(ModelFileRecord&, HVWStorageRecord&) { return ErrInvalidDataType(); }
-bool HVWFilter::CanWrite() const { return false; }
-ErrCode HVWFilter::WriteRecord(ModelFileRecord&, HVWStorageRecord&) { return ErrNotImplemented(); }
+bool HVWFilter::CanRead() const {
+    return false;
+}
+bool HVWFilter::ReservedFlagA() const {
+    return false;
+}
+ErrCode HVWFilter::ReadRecord(ModelFileRecord&, HVWStorageRecord&) {
+    return ErrInvalidDataType();
+}
+bool HVWFilter::CanWrite() const {
+    return false;
+}
+ErrCode HVWFilter::WriteRecord(ModelFileRecord&, HVWStorageRecord&) {
+    return ErrNotImplemented();
+}
 ErrCode HVWFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
     return WriteDocument(document, stream, 0, 0);
 }
@@ -177,17 +191,33 @@ ErrCode HVWFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo&
                                              std::u16string_view) {
     return SaveDocumentToFile(document, file, nameFile, {});
 }
-ErrCode HVWFilter::BeginWrite(ModelFileRecord&) { return 0; }
-bool HVWFilter::HidesVisibleHydrogens() const { return false; }
-int HVWFilter::GetOptionsDialogId(bool) const { return 0; }
+ErrCode HVWFilter::BeginWrite(ModelFileRecord&) {
+    return 0;
+}
+bool HVWFilter::HidesVisibleHydrogens() const {
+    return false;
+}
+int HVWFilter::GetOptionsDialogId(bool) const {
+    return 0;
+}
 void HVWFilter::SerializeOptions(RegistryTool&, bool) {}
 void HVWFilter::ExchangeOptions(FilterOptionExchange&, bool) {}
 void HVWFilter::InitOptionControls(compat::ui::Dialog&, bool) {}
-std::int32_t HVWFilter::OnOptionCommand(compat::ui::Dialog&, int, int, bool) { return 0; }
-bool HVWFilter::IsTemplateFormat() const { return false; }
-bool HVWFilter::IsBinaryFormat() const { return false; }
-bool HVWFilter::ReservedFlagB() const { return false; }
-bool HVWFilter::CanSave(ViewableModel&) { return true; }
+std::int32_t HVWFilter::OnOptionCommand(compat::ui::Dialog&, int, int, bool) {
+    return 0;
+}
+bool HVWFilter::IsTemplateFormat() const {
+    return false;
+}
+bool HVWFilter::IsBinaryFormat() const {
+    return false;
+}
+bool HVWFilter::ReservedFlagB() const {
+    return false;
+}
+bool HVWFilter::CanSave(ViewableModel&) {
+    return true;
+}
 
 void HVWFilter::AddExtensionId(int item) {
     std::u16string text;
@@ -213,7 +243,8 @@ std::u16string HVWFilter::GetMimeType(int i) const {
 }
 
 std::uint32_t HVWFilter::GetMacType(int i) const {
-    return (i >= 0 && static_cast<std::size_t>(i) < macTypes.size()) ? macTypes[static_cast<std::size_t>(i)] : 0;
+    return (i >= 0 && static_cast<std::size_t>(i) < macTypes.size()) ? macTypes[static_cast<std::size_t>(i)]
+                                                                     : 0;
 }
 
 bool HVWFilter::HasExtension(std::u16string_view extension) const {
@@ -222,7 +253,9 @@ bool HVWFilter::HasExtension(std::u16string_view extension) const {
     return false;
 }
 
-void HVWFilter::AddMimeTypeA(std::string_view mime) { AddMimeType(compat::text::Widen(mime)); }
+void HVWFilter::AddMimeTypeA(std::string_view mime) {
+    AddMimeType(compat::text::Widen(mime));
+}
 
 ErrCode HVWFilter::WriteDocument(HVWDocument& document, HVWMemIO& stream) {
     return WriteDocumentDefault(document, *stream.GetStorage());
@@ -273,13 +306,15 @@ ErrCode WriteThroughPrivateFile(std::u16string_view extension, HVWStorageRecord&
     if (compat::fs::CreateExclusiveFile(name, file) == 0) {
         file.Close();
         const ErrCode made = write(name);
-        if (made == 0 &&
-            compat::fs::OpenFile(name, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) == 0) {
+        if (made == 0 && compat::fs::OpenFile(name, compat::fs::Access::Read,
+                                              compat::fs::Disposition::OpenExisting, file) == 0) {
             result = 0;
             char block[1024];
             for (std::size_t got = sizeof block; result == 0 && got == sizeof block;) {
-                if (file.Read(block, sizeof block, got) != 0) result = 1;
-                else if (got) result = stream.Write(block, static_cast<std::uint32_t>(got));
+                if (file.Read(block, sizeof block, got) != 0)
+                    result = 1;
+                else if (got)
+                    result = stream.Write(block, static_cast<std::uint32_t>(got));
             }
             file.Close();
         } else if (IsErrCancelled(made)) {
@@ -295,7 +330,8 @@ ErrCode WriteThroughPrivateFile(std::u16string_view extension, HVWStorageRecord&
 
 ErrCode EPSFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
     if (!gEPSHook) return ErrNotImplemented();
-    return WriteThroughPrivateFile(GetExtension(0), stream, [&](const std::u16string& path) { return gEPSHook(document, path); });
+    return WriteThroughPrivateFile(GetExtension(0), stream,
+                                   [&](const std::u16string& path) { return gEPSHook(document, path); });
 }
 
 ErrCode QD3DMFFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
@@ -321,7 +357,8 @@ ErrCode QD3DMFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileIn
     return drawn ? drawn : flushed;
 }
 
-ImageFilter::ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency, int mimeIndex)
+ImageFilter::ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency,
+                         int mimeIndex)
     : pictureKind(nameIndex), supportsTransparency(transparency) {
     const PreferenceSettings& preferences = *GetPreferenceSettings();
     dpi = nameIndex == kTiffPicture ? 300 : preferences.savePictureDpi;
@@ -347,7 +384,8 @@ PictureRequest ImageFilter::MakeRequest(HVWDocument&, std::u16string path, std::
     request.jpegQuality = jpegQuality;
     request.transparent = transparent != 0;
     request.colourSpace = colourSpace;
-    // A rotating animation when the animation text names an axis; a fixed scale takes the screen's resolution.
+    // A rotating animation when the animation text names an axis; a fixed scale takes the screen's
+    // resolution.
     if (const char16_t axis = AnimationAxis(animation)) {
         request.axis = axis;
         request.frames = frameCount;
@@ -359,8 +397,8 @@ PictureRequest ImageFilter::MakeRequest(HVWDocument&, std::u16string path, std::
     return request;
 }
 
-ErrCode ImageFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                               std::u16string_view) {
+ErrCode ImageFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                               HVWFileInfo& nameFile, std::u16string_view) {
     // The product installs the hook at start-up; a picture that nobody can render is an error, not an
     // empty file reported as saved.
     if (!gPictureHook) return ErrNotImplemented();
@@ -456,15 +494,21 @@ bool ModelFromEmbeddedData(ViewableModel& model, const MetafileEmbeddedData& dat
     return false;
 }
 
-void SetPictureExportHook(PictureExportHook hook) { gPictureHook = hook; }
+void SetPictureExportHook(PictureExportHook hook) {
+    gPictureHook = hook;
+}
 
 TableFilter::TableFilter() {
     AddMacType(MakeFourCC("VRTS"));
     AddExtensionId(5);
 }
 
-void SetEPSExportHook(EPSExportHook hook) { gEPSHook = hook; }
-void SetQD3DMFExportHook(QD3DMFExportHook hook) { gQD3DMFHook = hook; }
+void SetEPSExportHook(EPSExportHook hook) {
+    gEPSHook = hook;
+}
+void SetQD3DMFExportHook(QD3DMFExportHook hook) {
+    gQD3DMFHook = hook;
+}
 
 // --- the list ---
 
@@ -496,9 +540,14 @@ void BuildFilterList(HVWFilterList& list) {
     static const struct {
         const char16_t* extension;
         const char16_t* mime;
-    } kExportMimeTypes[] = {{u"EMF", u"image/emf"},  {u"WMF", u"image/wmf"},         {u"GIF", u"image/gif"},
-                            {u"PNG", u"image/png"},  {u"TIF", u"image/tiff"},        {u"AVI", u"video/x-msvideo"},
-                            {u"EPS", u"application/postscript"}, {u"3DM", u"x-world/x-3dmf"}};
+    } kExportMimeTypes[] = {{u"EMF", u"image/emf"},
+                            {u"WMF", u"image/wmf"},
+                            {u"GIF", u"image/gif"},
+                            {u"PNG", u"image/png"},
+                            {u"TIF", u"image/tiff"},
+                            {u"AVI", u"video/x-msvideo"},
+                            {u"EPS", u"application/postscript"},
+                            {u"3DM", u"x-world/x-3dmf"}};
     for (HVWFilter* filter : list) {
         if (!filter->mimeTypes.empty() || filter->GetExtensionCount() == 0) continue;
         for (const auto& row : kExportMimeTypes)
@@ -513,11 +562,13 @@ HVWFilter* FindFilterByMimeType(const HVWFilterList& list, std::u16string_view m
     return nullptr;
 }
 
-HVWFilter* FindFilterByExtension(const HVWFilterList& list, std::u16string_view extension, const HVWFilter* after) {
+HVWFilter* FindFilterByExtension(const HVWFilterList& list, std::u16string_view extension,
+                                 const HVWFilter* after) {
     std::size_t start = 0;
     if (after) {
         std::size_t k = 0;
-        while (k < list.size() && list[k] != after) ++k;
+        while (k < list.size() && list[k] != after)
+            ++k;
         if (k == list.size()) return nullptr;
         start = k + 1;
     }
@@ -536,12 +587,14 @@ HVWFilter* FindNthTemplateFilter(const HVWFilterList& list, std::int32_t n) {
     return nullptr;
 }
 
-HVWFilterList* GetFilterList() { return gList; }
+HVWFilterList* GetFilterList() {
+    return gList;
+}
 
 ErrCode InitFilterModule() {
     if (gList) return 0;
     SetDecimalSeparator('.');
-    InitFieldTables();  // the model records in compounds are typed tables
+    InitFieldTables(); // the model records in compounds are typed tables
     HVWFilterList* list = nullptr;
     if (ErrCode err = CreateFilterList(list)) return err;
     BuildFilterList(*list);
@@ -559,7 +612,8 @@ void ShutdownFilterModule() {
     SetCompoundStreamReader(nullptr);
     SetCompoundViewSettingsReader(nullptr);
     gRegistered.clear();
-    for (HVWFilter* f : *gList) delete f;
+    for (HVWFilter* f : *gList)
+        delete f;
     delete gList;
     gList = nullptr;
 }

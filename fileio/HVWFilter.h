@@ -32,7 +32,7 @@ class Dialog;
 // The dialog data exchange that the file dialogs hand to a filter's option operations.
 struct FilterOptionExchange {
     compat::ui::Dialog& dialog;
-    bool saveAndValidate = false;  // true: controls to members
+    bool saveAndValidate = false; // true: controls to members
 };
 
 class HVWFilter : public FileTypeFilter, public ModelOutputFilter {
@@ -67,7 +67,8 @@ public:
     virtual void SerializeOptions(RegistryTool& store, bool load);
     virtual void ExchangeOptions(FilterOptionExchange& exchange, bool forRead);
     virtual void InitOptionControls(compat::ui::Dialog& dialog, bool forRead);
-    virtual std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification, bool forRead);
+    virtual std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification,
+                                         bool forRead);
     bool IsTemplateFormat() const override;
     virtual bool IsBinaryFormat() const;
     virtual bool ReservedFlagB() const;
@@ -136,14 +137,14 @@ public:
     const char* GetClassName() const override { return "QD3DMFFilter"; }
 };
 
-
 // The bitmap picture filters (BMP, GIF, JPEG, PNG, TIFF): writing renders the view of the document's model
 // into the file through the picture hook of the rendering layer, at the filter's resolution, JPEG quality
 // and transparency, optionally at a fixed scale or as a rotating animation. Reading is not offered. The
 // options live in the filter's settings section and in the save dialog's options panel 753.
 class ImageFilter : public HVWFilter {
 public:
-    ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool supportsTransparency, int mimeIndex);
+    ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool supportsTransparency,
+                int mimeIndex);
     bool CanWrite() const override { return true; }
     int GetOptionsDialogId(bool forRead) const override { return forRead ? 0 : 753; }
     // "DPI", "JPEG Quality", "Transparent" (filters that support it), "NumFrames", "Animation", "FixedScale"
@@ -151,9 +152,11 @@ public:
     void SerializeOptions(RegistryTool& store, bool load) override;
     void ExchangeOptions(FilterOptionExchange& exchange, bool forRead) override;
     void InitOptionControls(compat::ui::Dialog& dialog, bool forRead) override;
-    // The panel's up-down arrows (the notification is the arrow's delta; the upper arrow raises the value) and
-    // the animation list; a step out of range beeps and changes nothing. 1 for the panel's controls, else 0.
-    std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification, bool forRead) override;
+    // The panel's up-down arrows (the notification is the arrow's delta; the upper arrow raises the value)
+    // and the animation list; a step out of range beeps and changes nothing. 1 for the panel's controls, else
+    // 0.
+    std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification,
+                                 bool forRead) override;
     bool IsBinaryFormat() const override { return true; }
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
@@ -196,7 +199,8 @@ public:
     void SerializeOptions(RegistryTool& store, bool load) override;
     void ExchangeOptions(FilterOptionExchange& exchange, bool forRead) override;
     void InitOptionControls(compat::ui::Dialog& dialog, bool forRead) override;
-    std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification, bool forRead) override;
+    std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification,
+                                 bool forRead) override;
     const char* GetClassName() const override { return "AVIFilter"; }
 
     std::int32_t smoothness = 5;
@@ -210,7 +214,8 @@ class WMForEMFFilter : public ImageFilter {
 public:
     WMForEMFFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency);
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
 
 protected:
     virtual bool IsEnhanced() const = 0;
@@ -241,13 +246,11 @@ class MetafileEmbeddedData;
 // through the structure reader. False when nothing of it makes a model.
 bool ModelFromEmbeddedData(ViewableModel& model, const MetafileEmbeddedData& data);
 
-
 class TableFilter : public HVWFilter {
 public:
     TableFilter();
     const char* GetClassName() const override { return "TableFilter"; }
 };
-
 
 // The process-wide filter list: one instance of every filter in the fixed order, built once at start-up.
 using HVWFilterList = std::vector<HVWFilter*>;

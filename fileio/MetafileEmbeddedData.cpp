@@ -6,31 +6,38 @@
 
 namespace {
 
-constexpr std::uint32_t T(const char (&s)[5]) { return MakeFourCC(s); }
+constexpr std::uint32_t T(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 // The walk's state. Walks do not overlap (user-interface thread only); each walk starts from scratch.
 struct WalkState {
     MetafileEmbeddedData* current = nullptr;
     bool vrntOpen = false;
     bool legacyOpen = false;
-    std::string pending;  // a comment split over several Windows-metafile records
+    std::string pending; // a comment split over several Windows-metafile records
     bool hasPending = false;
 };
 WalkState gWalk;
 
 std::uint32_t BigEndian32(std::string_view b, std::size_t at) {
-    return (std::uint32_t{static_cast<std::uint8_t>(b[at])} << 24) | (std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 16) |
+    return (std::uint32_t{static_cast<std::uint8_t>(b[at])} << 24) |
+           (std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 16) |
            (std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 8) | static_cast<std::uint8_t>(b[at + 3]);
 }
 std::uint32_t Little32(std::string_view b, std::size_t at) {
     return static_cast<std::uint8_t>(b[at]) | (std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 8) |
-           (std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 16) | (std::uint32_t{static_cast<std::uint8_t>(b[at + 3])} << 24);
+           (std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 16) |
+           (std::uint32_t{static_cast<std::uint8_t>(b[at + 3])} << 24);
 }
 std::uint16_t Little16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
+                                      (static_cast<std::uint8_t>(b[at + 1]) << 8));
 }
 
-bool IsLegacySignature(std::uint32_t s) { return s == T("KRVD") || s == T("DVRK") || s == T("PLIF") || s == T("FILP"); }
+bool IsLegacySignature(std::uint32_t s) {
+    return s == T("KRVD") || s == T("DVRK") || s == T("PLIF") || s == T("FILP");
+}
 std::uint32_t Reversed(std::uint32_t s) {
     return (s >> 24) | ((s >> 8) & 0xFF00) | ((s << 8) & 0xFF0000) | (s << 24);
 }
@@ -55,10 +62,20 @@ bool ClassifyLegacyDrawingData(std::string_view data, std::uint8_t& multiPart, s
     const std::uint16_t value = Little16(data, 4);
     if (signature == T("KRVD") || signature == T("DVRK")) {
         switch (value) {
-        case 0: multiPart = 0; continuation = 0; return true;
-        case 2: multiPart = 1; continuation = 0; return true;
-        case 3: multiPart = 1; continuation = 1; return true;
-        default: return false;
+        case 0:
+            multiPart = 0;
+            continuation = 0;
+            return true;
+        case 2:
+            multiPart = 1;
+            continuation = 0;
+            return true;
+        case 3:
+            multiPart = 1;
+            continuation = 1;
+            return true;
+        default:
+            return false;
         }
     }
     if (signature == T("PLIF") || signature == T("FILP")) {
@@ -137,7 +154,8 @@ void MetafileEmbeddedData::Dispatch(std::int32_t code, std::string_view payload)
 void MetafileEmbeddedData::CollectFromEnhMetafile(std::string_view m) {
     StartWalk(this);
     const bool ok = compat::metafile::WalkEnhMetafile(m, [this](const compat::metafile::MetaRecord& r) {
-        if (r.type == compat::metafile::EMR_GDICOMMENT && r.bytes.size() >= 13) Dispatch(100, r.bytes.substr(12));
+        if (r.type == compat::metafile::EMR_GDICOMMENT && r.bytes.size() >= 13)
+            Dispatch(100, r.bytes.substr(12));
     });
     if (!ok) Clear();
     gWalk = WalkState();

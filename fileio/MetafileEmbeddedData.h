@@ -38,5 +38,6 @@ private:
 };
 
 ErrCode ReadBigEndianTag(HVWStorageRecord& storage, std::uint32_t& value);
-// False for data shorter than 6 bytes or an unknown part value; true (outputs untouched) for other signatures.
+// False for data shorter than 6 bytes or an unknown part value; true (outputs untouched) for other
+// signatures.
 bool ClassifyLegacyDrawingData(std::string_view data, std::uint8_t& multiPart, std::uint8_t& continuation);

@@ -5,7 +5,8 @@
 #include "model/objects/Bond.h"
 
 ModelBuildGuard::ModelBuildGuard(ViewableModel& model)
-    : model_(model), atoms_(model.GetNumAtoms()), bonds_(model.GetNumBonds()), compound_(model.GetCompound()) {}
+    : model_(model), atoms_(model.GetNumAtoms()), bonds_(model.GetNumBonds()),
+      compound_(model.GetCompound()) {}
 
 ModelBuildGuard::~ModelBuildGuard() {
     if (committed_) return;

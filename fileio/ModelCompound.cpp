@@ -7,15 +7,15 @@
 #include <set>
 
 #include "fileio/ModelBuildGuard.h"
-#include "parameters/ParameterSet.h"
 #include "model/containers/ModelView.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ApplyStoredTable.h"
 #include "model/records/Compound.h"
+#include "parameters/ParameterSet.h"
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/SimpleTable.h"
@@ -26,12 +26,16 @@
 
 namespace {
 
-constexpr std::uint32_t T(const char (&s)[5]) { return MakeFourCC(s); }
+constexpr std::uint32_t T(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 constexpr std::int32_t kMaxCompoundCount = 32767;
 
 // --- little writers over a byte string (memory order: little-endian) ---
 
-void Put8(std::string& b, std::uint32_t v) { b += static_cast<char>(v & 0xFF); }
+void Put8(std::string& b, std::uint32_t v) {
+    b += static_cast<char>(v & 0xFF);
+}
 void Put16(std::string& b, std::uint32_t v) {
     Put8(b, v);
     Put8(b, v >> 8);
@@ -41,7 +45,8 @@ void Put32(std::string& b, std::uint32_t v) {
     Put16(b, v >> 16);
 }
 void PutColour16(std::string& b, std::uint32_t colorRef) {
-    for (int k = 0; k < 3; ++k) Put16(b, ((colorRef >> (8 * k)) & 0xFF) * 256u);
+    for (int k = 0; k < 3; ++k)
+        Put16(b, ((colorRef >> (8 * k)) & 0xFF) * 256u);
 }
 void PutRGB0(std::string& b, std::uint32_t colorRef) {
     Put8(b, colorRef & 0xFF);
@@ -52,13 +57,15 @@ void PutRGB0(std::string& b, std::uint32_t colorRef) {
 void PutDouble(std::string& b, double d) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &d, 8);
-    for (int k = 0; k < 8; ++k) Put8(b, static_cast<std::uint32_t>(bits >> (8 * k)));
+    for (int k = 0; k < 8; ++k)
+        Put8(b, static_cast<std::uint32_t>(bits >> (8 * k)));
 }
 // A chunk header: version and the little-endian tag, both big-endian.
 void PutChunkHeader(std::string& b, std::uint16_t version) {
     Put8(b, version >> 8);
     Put8(b, version & 0xFF);
-    for (char c : {'D', 'N', 'I', 'W'}) b += c;
+    for (char c : {'D', 'N', 'I', 'W'})
+        b += c;
 }
 void PutFontName(std::string& b, const std::string& name) {
     Put32(b, static_cast<std::uint32_t>(name.size()));
@@ -77,11 +84,16 @@ const char* kStoredFontName = "Times New Roman";
 
 std::uint8_t BondKindCode(const Bond* bond) {
     switch (bond->GetBondType()) {
-    case kBondSingle: return 1;
-    case kBondDouble: return 2;
-    case kBondTriple: return 3;
-    case kBondDelocalized: return bond->GetStoredOrder() == 1 ? 6 : 7;
-    default: return bond->IsRealBond() ? 8 : 9;
+    case kBondSingle:
+        return 1;
+    case kBondDouble:
+        return 2;
+    case kBondTriple:
+        return 3;
+    case kBondDelocalized:
+        return bond->GetStoredOrder() == 1 ? 6 : 7;
+    default:
+        return bond->IsRealBond() ? 8 : 9;
     }
 }
 
@@ -90,13 +102,17 @@ int FreeValences(const Atom* atom) {
     return std::max(0, atom->GetTypeLigandCount() - atom->CountRealBonds());
 }
 
-bool IsVisible(const ViewableModel& model, const Atom* atom) { return model.IsAtomVisible(atom); }
+bool IsVisible(const ViewableModel& model, const Atom* atom) {
+    return model.IsAtomVisible(atom);
+}
 
 } // namespace
 
 // --- HVWViewData ---
 
-void HVWViewData::Add(std::uint32_t key, const HVWMemIO& io) { Add(key, io.buffer); }
+void HVWViewData::Add(std::uint32_t key, const HVWMemIO& io) {
+    Add(key, io.buffer);
+}
 
 void HVWViewData::Add(std::uint32_t key, std::string bytes) {
     keys.push_back(key);
@@ -126,7 +142,8 @@ void HVWViewData::Remove(std::uint32_t key) {
 
 ErrCode HVWViewData::Write(HVWStorageRecord& stream) const {
     std::uint64_t total = 2 + 8 * keys.size();
-    for (const std::string& d : data) total += d.size();
+    for (const std::string& d : data)
+        total += d.size();
     if (ErrCode err = WriteShort(0, stream)) return err;
     if (ErrCode err = WriteLong(static_cast<std::int32_t>(total), stream)) return err;
     if (ErrCode err = WriteShort(static_cast<std::int16_t>(keys.size()), stream)) return err;
@@ -164,22 +181,31 @@ HVWViewData* GetModelViewData(ViewableModel& model) {
 
 std::uint32_t DisplayModeToTag(std::int32_t code) {
     switch (code) {
-    case 0: return T("Wire");
-    case 1: return T("Bl&S");
-    case 3: return T("Spac");
-    case 4: return T("Stck");
-    case 5: return T("Ribb");
-    case 6: return T("Cart");
-    case 7: return T("Cldr");
-    case -1: return T("None");
-    default: return T("Cyli");
+    case 0:
+        return T("Wire");
+    case 1:
+        return T("Bl&S");
+    case 3:
+        return T("Spac");
+    case 4:
+        return T("Stck");
+    case 5:
+        return T("Ribb");
+    case 6:
+        return T("Cart");
+    case 7:
+        return T("Cldr");
+    case -1:
+        return T("None");
+    default:
+        return T("Cyli");
     }
 }
 
 std::int32_t TagToDisplayMode(std::uint32_t tag) {
     const std::pair<std::uint32_t, std::int32_t> table[] = {{T("Wire"), 0}, {T("Bl&S"), 1}, {T("Cyli"), 2},
-                                                             {T("Spac"), 3}, {T("Stck"), 4}, {T("Ribb"), 5},
-                                                             {T("Cart"), 6}, {T("Cldr"), 7}, {T("None"), -1}};
+                                                            {T("Spac"), 3}, {T("Stck"), 4}, {T("Ribb"), 5},
+                                                            {T("Cart"), 6}, {T("Cldr"), 7}, {T("None"), -1}};
     for (const auto& [t, code] : table)
         if (t == tag) return code;
     return 2;
@@ -187,7 +213,8 @@ std::int32_t TagToDisplayMode(std::uint32_t tag) {
 
 // --- collecting what is saved ---
 
-ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelpers, CompoundSaveLists& lists) {
+ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelpers,
+                       CompoundSaveLists& lists) {
     lists = CompoundSaveLists();
     const std::vector<Atom*>& all = model.GetAtoms();
     lists.positionMap.assign(all.size(), -2);
@@ -197,8 +224,8 @@ ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelp
             Atom* a = *it;
             if (selected(a)) {
                 lists.atoms.push_back(a);
-            } else if (includeHelpers && a->IsRectifierOrLonePair() && !IsVisible(model, a) && a->GetNumBonds() > 0 &&
-                       selected(a->GetNeighbour(0))) {
+            } else if (includeHelpers && a->IsRectifierOrLonePair() && !IsVisible(model, a) &&
+                       a->GetNumBonds() > 0 && selected(a->GetNeighbour(0))) {
                 lists.atoms.push_back(a);
             }
         }
@@ -207,7 +234,8 @@ ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelp
         lists.atoms = all;
     }
     for (std::size_t k = 0; k < lists.atoms.size(); ++k)
-        lists.positionMap[static_cast<std::size_t>(lists.atoms[k]->GetIndex())] = static_cast<std::int32_t>(k);
+        lists.positionMap[static_cast<std::size_t>(lists.atoms[k]->GetIndex())] =
+            static_cast<std::int32_t>(k);
 
     if (mode == 1) {
         struct Entry {
@@ -226,7 +254,8 @@ ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelp
                 if (!bond->IsRealBond() || model.IsAtomSelected(n, false)) continue;
                 entries.push_back({{a->GetIndex(), BondKindCode(bond), 0}, a, n});
             }
-            if (free > 0) entries.push_back({{a->GetIndex(), static_cast<std::uint8_t>(free), 0}, a, nullptr});
+            if (free > 0)
+                entries.push_back({{a->GetIndex(), static_cast<std::uint8_t>(free), 0}, a, nullptr});
         }
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
             if ((x.neighbour != nullptr) != (y.neighbour != nullptr)) return x.neighbour != nullptr;
@@ -239,7 +268,8 @@ ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelp
             }
             return x.atom->GetSerialNumber() < y.atom->GetSerialNumber();
         });
-        for (const Entry& e : entries) lists.attachments.push_back(e.entry);
+        for (const Entry& e : entries)
+            lists.attachments.push_back(e.entry);
     } else if (mode == 0) {
         for (Atom* a : lists.atoms) {
             if (!a->IsRealAtom()) continue;
@@ -247,7 +277,8 @@ ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelp
             if (free > 0) lists.attachments.push_back({a->GetIndex(), static_cast<std::uint8_t>(free), 0});
         }
     }
-    for (AttachmentEntry& e : lists.attachments) e.atom = lists.positionMap[static_cast<std::size_t>(e.atom)];
+    for (AttachmentEntry& e : lists.attachments)
+        e.atom = lists.positionMap[static_cast<std::size_t>(e.atom)];
 
     const std::vector<Bond*>& bonds = model.GetBonds();
     if (mode == 1) {
@@ -306,7 +337,8 @@ ErrCode WriteStoredTable(Compound& compound, std::uint32_t code, SimpleTable& ta
 
 std::string Longs(const std::vector<std::int32_t>& values) {
     std::string s;
-    for (std::int32_t v : values) Put32(s, static_cast<std::uint32_t>(v));
+    for (std::int32_t v : values)
+        Put32(s, static_cast<std::uint32_t>(v));
     return s;
 }
 
@@ -315,7 +347,8 @@ void SetCell(TableRecord* record, SimpleTable& table, std::uint32_t id, std::str
         if (TableCell* cell = record->AddCellFor(layout)) cell->AssignValue(bytes);
 }
 
-ErrCode WriteGroupTable(ViewableModel& model, Compound& compound, const std::vector<std::int32_t>& positions) {
+ErrCode WriteGroupTable(ViewableModel& model, Compound& compound,
+                        const std::vector<std::int32_t>& positions) {
     SimpleTable table;
     if (ErrCode err = CreateTableFromTemplate(table, T("GRUP"))) return err;
     if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
@@ -344,14 +377,16 @@ ErrCode WriteGroupTable(ViewableModel& model, Compound& compound, const std::vec
     return WriteStoredTable(compound, T("GRUP"), table);
 }
 
-ErrCode WriteMeasurementTable(ViewableModel& model, Compound& compound, const std::vector<std::int32_t>& positions) {
+ErrCode WriteMeasurementTable(ViewableModel& model, Compound& compound,
+                              const std::vector<std::int32_t>& positions) {
     const MeasurementList& list = model.GetMeasurements();
     if (list.records.empty()) return 0;
     SimpleTable table;
     if (ErrCode err = CreateTableFromTemplate(table, T("cMSR"))) return err;
     for (const MeasurementRecord& m : list.records) {
         std::vector<std::int32_t> atoms;
-        for (const Atom* a : m.atoms) atoms.push_back(positions[static_cast<std::size_t>(a->GetIndex())]);
+        for (const Atom* a : m.atoms)
+            atoms.push_back(positions[static_cast<std::size_t>(a->GetIndex())]);
         TableRecord* record = table.records.AddRecord();
         SetCell(record, table, T("pAMS"), Longs(atoms));
         std::string act, opt;
@@ -370,8 +405,9 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
     if (ErrCode err = CollectForSave(model, mode, includeHelpers, lists)) return err;
     if (lists.atoms.size() > static_cast<std::size_t>(kMaxCompoundCount) ||
         lists.bonds.size() > static_cast<std::size_t>(kMaxCompoundCount))
-        return SetErrorText(kErrCodeCustomMessage,
-                            "the model has more than 32767 atoms or bonds, more than its stored form can hold");
+        return SetErrorText(
+            kErrCodeCustomMessage,
+            "the model has more than 32767 atoms or bonds, more than its stored form can hold");
     const Compound kept = model.GetCompound();
     compound.Reset();
     compound.SetAtomCount(static_cast<std::int16_t>(lists.atoms.size()));
@@ -389,7 +425,8 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
     if (!atoms.empty()) {
         Point3D centre(0, 0, 0);
         if (mode == 1) {
-            for (const Atom* a : atoms) centre += a->GetXYZ();
+            for (const Atom* a : atoms)
+                centre += a->GetXYZ();
             centre *= 1.0 / static_cast<double>(atoms.size());
         }
         std::string fixed, doubles;
@@ -407,7 +444,8 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
     for (const Bond* b : lists.bonds)
         bonds.push_back({lists.positionMap[static_cast<std::size_t>(b->GetFirstAtom()->GetIndex())],
                          lists.positionMap[static_cast<std::size_t>(b->GetSecondAtom()->GetIndex())],
-                         static_cast<std::int8_t>(b->GetStoredOrder()), static_cast<std::int8_t>(b->GetBondType())});
+                         static_cast<std::int8_t>(b->GetStoredOrder()),
+                         static_cast<std::int8_t>(b->GetBondType())});
     compound.PutBonds(bonds);
     compound.PutAttachments(lists.attachments);
     if (mode == 1) compound.PutAttachmentGeometry(lists.constraints);
@@ -425,7 +463,8 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
     compound.Merge(kept);
     {
         std::string serials;
-        for (const Atom* a : atoms) compound.PutInt(serials, static_cast<std::uint32_t>(a->GetSerialNumber()), 2);
+        for (const Atom* a : atoms)
+            compound.PutInt(serials, static_cast<std::uint32_t>(a->GetSerialNumber()), 2);
         compound.SetChunkData(T("pSr#"), serials);
     }
     if (mode == 0) {
@@ -434,8 +473,9 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
             auto pos = [&](const Atom* r) {
                 return r ? lists.positionMap[static_cast<std::size_t>(r->GetIndex())] : -2;
             };
-            for (std::int32_t v : {pos(a), pos(a->GetDistanceAtom()), pos(a->GetAngleAtom()),
-                                   pos(a->GetDihedralAtom()), static_cast<std::int32_t>(a->GetDihedralKind())})
+            for (std::int32_t v :
+                 {pos(a), pos(a->GetDistanceAtom()), pos(a->GetAngleAtom()), pos(a->GetDihedralAtom()),
+                  static_cast<std::int32_t>(a->GetDihedralKind())})
                 Put16(zm, static_cast<std::uint32_t>(v));
             for (double v : {a->GetZMatrixDistance(), a->GetZMatrixAngle(), a->GetZMatrixDihedral()})
                 Put32(zm, static_cast<std::uint32_t>(ToFixed16(v)));
@@ -446,23 +486,26 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
     }
     if (!excludeDisplay) {
         bool any = false;
-        std::string bits = AtomBits(atoms, true, [&](const Atom* a) { return !IsVisible(model, a); }, any);
+        std::string bits = AtomBits(
+            atoms, true, [&](const Atom* a) { return !IsVisible(model, a); }, any);
         if (any) compound.SetChunkData(T("pvis"), bits);
 
         for (const AtomFlagChunks& p : GetAtomFlagChunks()) {
             for (const auto& [tag, flag] : {std::pair{p.on, 1}, std::pair{p.off, 0}}) {
                 const int value = flag;
-                bits = AtomBits(atoms, false,
-                                [&](Atom* a) { return a->GetDisplayProperties().*(p.field) == value; }, any);
+                bits = AtomBits(
+                    atoms, false, [&](Atom* a) { return a->GetDisplayProperties().*(p.field) == value; },
+                    any);
                 if (any) compound.SetChunkData(tag, bits);
             }
         }
-        std::vector<std::pair<std::uint32_t, std::int32_t>> coloured;  // packed r,g,b ; saved position
+        std::vector<std::pair<std::uint32_t, std::int32_t>> coloured; // packed r,g,b ; saved position
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             const ModelDisplayProperties& d = atoms[i]->GetDisplayProperties();
             if (!d.colorApplied) continue;
-            coloured.push_back({(std::uint32_t{d.color.red} << 16) | (std::uint32_t{d.color.green} << 8) | d.color.blue,
-                                static_cast<std::int32_t>(i)});
+            coloured.push_back(
+                {(std::uint32_t{d.color.red} << 16) | (std::uint32_t{d.color.green} << 8) | d.color.blue,
+                 static_cast<std::int32_t>(i)});
         }
         if (!coloured.empty()) {
             std::sort(coloured.begin(), coloured.end());
@@ -470,23 +513,28 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
             std::uint32_t groups = 0;
             for (std::size_t k = 0; k < coloured.size();) {
                 std::size_t end = k;
-                while (end < coloured.size() && coloured[end].first == coloured[k].first) ++end;
+                while (end < coloured.size() && coloured[end].first == coloured[k].first)
+                    ++end;
                 const std::uint32_t c = coloured[k].first;
-                for (int s : {16, 8, 0}) Put16(groupBytes, ((c >> s) & 0xFF) * 256u);
+                for (int s : {16, 8, 0})
+                    Put16(groupBytes, ((c >> s) & 0xFF) * 256u);
                 Put16(groupBytes, static_cast<std::uint32_t>(end - k));
-                for (std::size_t j = k; j < end; ++j) Put16(groupBytes, static_cast<std::uint32_t>(coloured[j].second));
+                for (std::size_t j = k; j < end; ++j)
+                    Put16(groupBytes, static_cast<std::uint32_t>(coloured[j].second));
                 ++groups;
                 k = end;
             }
             Put16(flcl, groups);
             compound.SetChunkData(T("flcl"), flcl + groupBytes);
             std::vector<std::int32_t> positions;
-            for (const auto& c : coloured) positions.push_back(c.second);
+            for (const auto& c : coloured)
+                positions.push_back(c.second);
             std::sort(positions.begin(), positions.end());
             Put16(pbld, 1);
             Put16(pbld, 100);
             Put16(pbld, static_cast<std::uint32_t>(positions.size()));
-            for (std::int32_t p : positions) Put16(pbld, static_cast<std::uint32_t>(p));
+            for (std::int32_t p : positions)
+                Put16(pbld, static_cast<std::uint32_t>(p));
             compound.SetChunkData(T("pBld"), pbld);
         }
     }
@@ -512,7 +560,8 @@ namespace {
 
 ErrCode WriteViewChunks(ViewableModel& model, Compound& compound, std::int32_t mode) {
     ModelDisplaySettings& s = model.GetDisplaySettings();
-    if (ModelView* view = model.GetAttachedView()) s.scaleFactor = static_cast<std::int16_t>(view->GetScale(nullptr));
+    if (ModelView* view = model.GetAttachedView())
+        s.scaleFactor = static_cast<std::int16_t>(view->GetScale(nullptr));
     const ModelDisplayProperties* root = model.GetDisplayProperties();
     const std::int32_t modelMode = root ? root->displayMode : 1;
 
@@ -531,7 +580,8 @@ ErrCode WriteViewChunks(ViewableModel& model, Compound& compound, std::int32_t m
     Put8(b, s.varyByDepth);
     Put8(b, 0);
     Put8(b, s.extraFlag);
-    for (int k = 0; k < 4; ++k) Put16(b, 0);
+    for (int k = 0; k < 4; ++k)
+        Put16(b, 0);
     compound.SetChunkData(T("pTYP"), b);
 
     b.clear();
@@ -545,8 +595,8 @@ ErrCode WriteViewChunks(ViewableModel& model, Compound& compound, std::int32_t m
     Put32(b, DisplayModeToTag(s.ligandsModelType));
     Put32(b, DisplayModeToTag(s.solventModelType));
     PutRGB0(b, s.labelColor);
-    for (std::uint32_t c : {s.turnColor, s.helixColor, s.sheetsColor, s.cylindarColor, s.ribbonColor, s.nucleoColor,
-                            s.highlightedColor})
+    for (std::uint32_t c : {s.turnColor, s.helixColor, s.sheetsColor, s.cylindarColor, s.ribbonColor,
+                            s.nucleoColor, s.highlightedColor})
         PutRGB0(b, c);
     Put8(b, s.depthFading);
     Put8(b, s.perspective);
@@ -556,7 +606,9 @@ ErrCode WriteViewChunks(ViewableModel& model, Compound& compound, std::int32_t m
 
     const BuildingOptions& o = model.GetBuildingOptionsRecord();
     const MovieSettings& movie = model.GetMovieSettings();
-    auto byte = [&](std::uint32_t tag, std::uint8_t v) { compound.SetChunkData(tag, std::string(1, static_cast<char>(v))); };
+    auto byte = [&](std::uint32_t tag, std::uint8_t v) {
+        compound.SetChunkData(tag, std::string(1, static_cast<char>(v)));
+    };
     auto word = [&](std::uint32_t tag, std::int16_t v) {
         std::string w;
         compound.PutInt(w, static_cast<std::uint16_t>(v), 2);
@@ -626,15 +678,16 @@ ErrCode WriteViewChunks(ViewableModel& model, Compound& compound, std::int32_t m
     if (mode == 0 || mode == 1) {
         b.clear();
         PutChunkHeader(b, 0);
-        for (int k = 0; k < 4; ++k) Put16(b, 0);
+        for (int k = 0; k < 4; ++k)
+            Put16(b, 0);
         compound.SetChunkData(T("pbnd"), b);
     }
     return 0;
 }
 
 // A chunk that begins with a chunk header: version read, tag taken for the rest.
-bool OpenVersioned(const Compound& c, std::uint32_t tag, HVWMemIO& io, std::int16_t lowest, std::int16_t highest,
-                   std::int16_t& version) {
+bool OpenVersioned(const Compound& c, std::uint32_t tag, HVWMemIO& io, std::int16_t lowest,
+                   std::int16_t highest, std::int16_t& version) {
     if (c.GetChunkIO(tag, io) != 0) return false;
     if (ReadStorageHeader(*io.GetStorage(), lowest, highest, 0) != 0) return false;
     version = io.GetStorage()->version;
@@ -676,7 +729,8 @@ ErrCode ReadLongChunk(const Compound& c, std::uint32_t tag, std::int32_t& out) {
 
 ErrCode WriteToCompound(ViewableModel& model, Compound& compound, std::int32_t mode, bool includeHelpers,
                         bool excludeDisplay, std::int32_t flag) {
-    if (ErrCode err = WriteConnectionTableToCompound(model, compound, mode, includeHelpers, excludeDisplay, flag))
+    if (ErrCode err =
+            WriteConnectionTableToCompound(model, compound, mode, includeHelpers, excludeDisplay, flag))
         return err;
     if (excludeDisplay) return 0;
     ErrCode err = WriteViewChunks(model, compound, mode);
@@ -741,13 +795,15 @@ ErrCode ReadCompoundViewSettings(const Compound& c, ViewableModel& model, bool p
             s.solventModelType = TagToDisplayMode(static_cast<std::uint32_t>(sol));
             const auto* u = reinterpret_cast<const std::uint8_t*>(t2.data());
             s.labelColor = ColorRefFrom(u + 8);
-            std::uint32_t* colours[] = {&s.turnColor, &s.helixColor, &s.sheetsColor, &s.cylindarColor,
+            std::uint32_t* colours[] = {&s.turnColor,   &s.helixColor,  &s.sheetsColor,     &s.cylindarColor,
                                         &s.ribbonColor, &s.nucleoColor, &s.highlightedColor};
-            for (int k = 0; k < 7; ++k) *colours[k] = ColorRefFrom(u + 12 + 4 * k);
+            for (int k = 0; k < 7; ++k)
+                *colours[k] = ColorRefFrom(u + 12 + 4 * k);
             s.depthFading = u[40];
             s.perspective = u[41];
             std::uint64_t bits = 0;
-            for (int k = 7; k >= 0; --k) bits = (bits << 8) | u[42 + k];
+            for (int k = 7; k >= 0; --k)
+                bits = (bits << 8) | u[42 + k];
             std::memcpy(&s.fieldOfView, &bits, 8);
         }
     }
@@ -757,8 +813,7 @@ ErrCode ReadCompoundViewSettings(const Compound& c, ViewableModel& model, bool p
             root->atomDots = dots[0] ? 1 : 0;
         else if (c.GetChunkData(T("pMDS"), dots) == 0)
             root->atomDots = dots.empty() ? 1 : (dots[0] ? 1 : 0);
-        if (c.GetChunkData(T("pMAt"), dots) == 0)
-            root->atomSpheres = dots.empty() ? 1 : (dots[0] ? 2 : 0);
+        if (c.GetChunkData(T("pMAt"), dots) == 0) root->atomSpheres = dots.empty() ? 1 : (dots[0] ? 2 : 0);
     }
     std::int32_t v32 = 0;
     if (c.HasChunk(T("pSSP"))) {
@@ -813,8 +868,9 @@ ErrCode ReadCompoundViewSettings(const Compound& c, ViewableModel& model, bool p
     }
     if (ErrCode err = ReadWordChunk(c, T("pVDD"), s.vdwDotDensity)) return err;
     BuildingOptions& o = model.GetBuildingOptionsRecord();
-    for (auto [tag, field] : {std::pair{T("pCor"), &o.autoCleanup}, std::pair{T("pRec"), &o.autoRectify},
-                              std::pair{T("pApS"), &o.autoApplyStandards}, std::pair{T("pCnt"), &o.autoCenter}})
+    for (auto [tag, field] :
+         {std::pair{T("pCor"), &o.autoCleanup}, std::pair{T("pRec"), &o.autoRectify},
+          std::pair{T("pApS"), &o.autoApplyStandards}, std::pair{T("pCnt"), &o.autoCenter}})
         if (ErrCode err = ReadByteChunk(c, tag, *field)) return err;
     if (ErrCode err = ReadWordChunk(c, T("pBPx"), o.bondProx)) return err;
     if (OpenVersioned(c, T("mpnf"), io, 0, 0, version)) {
@@ -857,15 +913,16 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     if (ErrCode err = model.GetSurfaceSet().LoadGeometry(records)) return err;
     // What nothing here consumed stays with the model and is written back with it.
     static const std::set<std::uint32_t> consumed = {
-        T("chrg"), T("cart"), T("Cart"), T("bond"), T("attm"), T("attc"), T("symb"), T("achg"), T("pATN"), T("pSr#"),
-        T("pINT"), T("STRO"), T("cMSR"), T("GRUP"), T("pvis"), T("pSSN"), T("pHSN"), T("pSES"), T("pHES"),
-        T("pSVD"), T("pHDS"), T("pSAt"), T("pHAt"), T("flcl"), T("pBld"), T("pTYP"), T("pZRn"), T("pVDD"),
-        T("pTY2"), T("pCor"), T("pRec"), T("pApS"), T("pCnt"), T("pBPx"), T("pTRN"), T("p#SV"), T("pSPD"),
-        T("pTWF"), T("pTWS"), T("ClrP"), T("mpnf"), T("pSSV"), T("pStO"), T("LblP"), T("pMDS"), T("pMDV"),
-        T("pMAt"), T("pSSP"), T("pDSP"), T("VwDt"), T("pSrO"), T("pbnd"), T("pusl"), T("pVDW"),
+        T("chrg"), T("cart"), T("Cart"), T("bond"), T("attm"), T("attc"), T("symb"), T("achg"), T("pATN"),
+        T("pSr#"), T("pINT"), T("STRO"), T("cMSR"), T("GRUP"), T("pvis"), T("pSSN"), T("pHSN"), T("pSES"),
+        T("pHES"), T("pSVD"), T("pHDS"), T("pSAt"), T("pHAt"), T("flcl"), T("pBld"), T("pTYP"), T("pZRn"),
+        T("pVDD"), T("pTY2"), T("pCor"), T("pRec"), T("pApS"), T("pCnt"), T("pBPx"), T("pTRN"), T("p#SV"),
+        T("pSPD"), T("pTWF"), T("pTWS"), T("ClrP"), T("mpnf"), T("pSSV"), T("pStO"), T("LblP"), T("pMDS"),
+        T("pMDV"), T("pMAt"), T("pSSP"), T("pDSP"), T("VwDt"), T("pSrO"), T("pbnd"), T("pusl"), T("pVDW"),
         T("pSAP"), T("pCon"), T("pSAS"), T("pGeS")};
     Compound kept = records;
-    for (std::uint32_t tag : consumed) kept.RemoveChunk(tag);
+    for (std::uint32_t tag : consumed)
+        kept.RemoveChunk(tag);
     kept.SetAtomCount(0);
     kept.SetBondCount(0);
     model.GetCompound() = kept;

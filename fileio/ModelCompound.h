@@ -51,7 +51,8 @@ struct CompoundSaveLists {
 
 // Mode 0 the whole model (absolute coordinates), mode 1 the selection (relative to its centroid), other
 // modes atoms and bonds only.
-ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelpers, CompoundSaveLists& lists);
+ErrCode CollectForSave(ViewableModel& model, std::int32_t mode, bool includeHelpers,
+                       CompoundSaveLists& lists);
 // The atom, bond and per-atom chunks; on any error the compound is emptied.
 ErrCode WriteConnectionTableToCompound(ViewableModel& model, Compound& compound, std::int32_t mode,
                                        bool includeHelpers, bool excludeDisplay, std::int32_t flag);

@@ -22,12 +22,14 @@ constexpr int kTransparentBox = 1164, kQualityEdit = 1165, kQualityArrows = 1166
               kScaleEdit = 1175, kScaleArrows = 1176, kColourSpaceList = 1232, kAnimationList = 1233,
               kFramesLabel = 1241, kAnimationLabel = 1242;
 // Panel 757.
-constexpr int kSmoothnessBar = 1237, kSpeedBar = 1239, kAxisList = 1240, kSpeedLabel = 1253, kSmoothnessLabel = 1254,
-              kLengthEdit = 1170, kLengthArrows = 1171;
+constexpr int kSmoothnessBar = 1237, kSpeedBar = 1239, kAxisList = 1240, kSpeedLabel = 1253,
+              kSmoothnessLabel = 1254, kLengthEdit = 1170, kLengthArrows = 1171;
 
 constexpr std::u16string_view kRotateAbout = u"Rotate About";
 
-std::u16string Decimal(std::int32_t v) { return compat::text::Widen(std::to_string(v)); }
+std::u16string Decimal(std::int32_t v) {
+    return compat::text::Widen(std::to_string(v));
+}
 
 void SetText(compat::ui::Dialog& dialog, int id, std::u16string text) {
     if (compat::ui::Control* c = dialog.FindControl(id)) c->text = std::move(text);
@@ -58,7 +60,8 @@ bool Step(std::int32_t& value, int delta, std::int32_t low, std::int32_t high) {
 
 // An edit's number moved to its member (when it is a whole number in range; otherwise the member keeps its
 // value and the panel beeps) or the member shown in the edit.
-void ExchangeNumber(FilterOptionExchange& exchange, int id, std::int32_t& value, std::int32_t low, std::int32_t high) {
+void ExchangeNumber(FilterOptionExchange& exchange, int id, std::int32_t& value, std::int32_t low,
+                    std::int32_t high) {
     compat::ui::Control* edit = exchange.dialog.FindControl(id);
     if (!edit) return;
     if (!exchange.saveAndValidate) {
@@ -66,15 +69,19 @@ void ExchangeNumber(FilterOptionExchange& exchange, int id, std::int32_t& value,
         return;
     }
     int parsed = 0;
-    if (hv::TryParseInt(compat::text::ToUtf8(edit->text), &parsed) && parsed >= low && parsed <= high) value = parsed;
-    else compat::ui::Beep();
+    if (hv::TryParseInt(compat::text::ToUtf8(edit->text), &parsed) && parsed >= low && parsed <= high)
+        value = parsed;
+    else
+        compat::ui::Beep();
 }
 
 void ExchangeCheck(FilterOptionExchange& exchange, int id, std::int32_t& value) {
     compat::ui::Control* box = exchange.dialog.FindControl(id);
     if (!box) return;
-    if (exchange.saveAndValidate) value = box->checked ? 1 : 0;
-    else box->checked = value != 0;
+    if (exchange.saveAndValidate)
+        value = box->checked ? 1 : 0;
+    else
+        box->checked = value != 0;
 }
 
 // A list's chosen text (its typed text when nothing is chosen), or the list set to the member's text.
@@ -98,7 +105,8 @@ void ExchangeText(FilterOptionExchange& exchange, int id, std::u16string& value)
 
 // A stored number within the range its panel accepts; any other (a damaged or hostile setting, such as a
 // million frames) leaves the member as it was.
-void LoadInt(RegistryTool& store, std::u16string_view name, std::int32_t& value, std::int32_t low, std::int32_t high) {
+void LoadInt(RegistryTool& store, std::u16string_view name, std::int32_t& value, std::int32_t low,
+             std::int32_t high) {
     std::uint32_t raw = 0;
     if (!store.QueryDWord(name, raw)) return;
     const auto v = static_cast<std::int32_t>(raw);
@@ -122,8 +130,8 @@ void RefreshMovieLabels(compat::ui::Dialog& dialog, std::int32_t smoothness, std
 } // namespace
 
 bool StepResolution(std::int32_t& resolution, int delta) {
-    static const std::array<std::int32_t, 15> kPresets = {72, 90, 96, 120, 144, 180, 192, 200,
-                                                           240, 288, 300, 360, 480, 600, 1200};
+    static const std::array<std::int32_t, 15> kPresets = {72,  90,  96,  120, 144, 180, 192, 200,
+                                                          240, 288, 300, 360, 480, 600, 1200};
     if (delta < 0) {
         const auto above = std::upper_bound(kPresets.begin(), kPresets.end(), resolution);
         if (above == kPresets.end()) return false;
@@ -172,10 +180,12 @@ void ImageFilter::InitOptionControls(compat::ui::Dialog& dialog, bool) {
     const bool animated = pictureKind == kGif || pictureKind == kTiff;
     if (animated) {
         SetText(dialog, kAnimationLabel, pictureKind == kGif ? u"Animation" : u"Frames");
-        Fill(dialog, kAnimationList, {u"No Frame", std::u16string(kRotateAbout) + u" Y", std::u16string(kRotateAbout) + u" X",
-                                      std::u16string(kRotateAbout) + u" Z"});
+        Fill(dialog, kAnimationList,
+             {u"No Frame", std::u16string(kRotateAbout) + u" Y", std::u16string(kRotateAbout) + u" X",
+              std::u16string(kRotateAbout) + u" Z"});
     } else {
-        for (int id : {kAnimationLabel, kAnimationList, kFramesLabel, kFramesEdit, kFramesArrows}) Show(dialog, id, false);
+        for (int id : {kAnimationLabel, kAnimationList, kFramesLabel, kFramesEdit, kFramesArrows})
+            Show(dialog, id, false);
     }
     Enable(dialog, kQualityEdit, pictureKind == kJpeg);
     Enable(dialog, kTransparentBox, pictureKind == kEmf || pictureKind == kGif || pictureKind == kPng);
@@ -200,8 +210,10 @@ std::int32_t ImageFilter::OnOptionCommand(compat::ui::Dialog& dialog, int comman
         if (Step(jpegQuality, notification, 1, 100)) SetText(dialog, kQualityEdit, Decimal(jpegQuality));
         return 1;
     case kDpiArrows:
-        if (StepResolution(dpi, notification)) SetText(dialog, kDpiEdit, Decimal(dpi));
-        else compat::ui::Beep();
+        if (StepResolution(dpi, notification))
+            SetText(dialog, kDpiEdit, Decimal(dpi));
+        else
+            compat::ui::Beep();
         return 1;
     case kFramesArrows:
         if (Step(frameCount, notification, 1, 180)) SetText(dialog, kFramesEdit, Decimal(frameCount));
@@ -212,10 +224,12 @@ std::int32_t ImageFilter::OnOptionCommand(compat::ui::Dialog& dialog, int comman
     case kAnimationList: {
         if (const compat::ui::Control* list = dialog.FindControl(kAnimationList)) animation = ListText(*list);
         const bool on = NamesAnimation(animation);
-        for (int id : {kFramesLabel, kFramesEdit, kFramesArrows}) Enable(dialog, id, on);
+        for (int id : {kFramesLabel, kFramesEdit, kFramesArrows})
+            Enable(dialog, id, on);
         return 1;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -254,8 +268,10 @@ void AVIFilter::ExchangeOptions(FilterOptionExchange& exchange, bool) {
     for (const auto& [id, member] : {std::pair{kSmoothnessBar, &smoothness}, std::pair{kSpeedBar, &speed}}) {
         compat::ui::Control* bar = exchange.dialog.FindControl(id);
         if (!bar) continue;
-        if (exchange.saveAndValidate) *member = bar->position;
-        else bar->position = *member;
+        if (exchange.saveAndValidate)
+            *member = bar->position;
+        else
+            bar->position = *member;
     }
     ExchangeNumber(exchange, kLengthEdit, length, 1, 1800);
     ExchangeText(exchange, kAxisList, axisText);
@@ -273,6 +289,7 @@ std::int32_t AVIFilter::OnOptionCommand(compat::ui::Dialog& dialog, int command,
     case kLengthArrows:
         if (Step(length, notification, 1, 1800)) SetText(dialog, kLengthEdit, Decimal(length));
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
 }

@@ -12,16 +12,21 @@ namespace {
 constexpr int kNouns = 512;
 constexpr int kReasons = 513;
 
-std::string S(int id) { return IndexedStringA(id, 0); }
+std::string S(int id) {
+    return IndexedStringA(id, 0);
+}
 
-std::string Reason(int code) { return code >= 4 ? IndexedStringA(kReasons, code - 3) : std::string(); }
+std::string Reason(int code) {
+    return code >= 4 ? IndexedStringA(kReasons, code - 3) : std::string();
+}
 
 // The column as its own bounded text: the bytes of the line from `start`, at most `width`, stopping at the
 // line's terminator.
 std::string_view Column(const char* line, std::int32_t start, std::int32_t width) {
     const std::size_t length = std::strlen(line);
     if (start < 0 || width <= 0 || static_cast<std::size_t>(start) >= length) return {};
-    return std::string_view(line + start, std::min<std::size_t>(static_cast<std::size_t>(width), length - static_cast<std::size_t>(start)));
+    return std::string_view(line + start, std::min<std::size_t>(static_cast<std::size_t>(width),
+                                                                length - static_cast<std::size_t>(start)));
 }
 
 } // namespace
@@ -52,15 +57,15 @@ ErrCode FormatReadError(std::string_view fieldNoun, std::string_view itemText, s
 ErrCode ReportAtomReadError(std::int32_t atomNumber, int fieldNounId, int reasonCode, const char* lineText,
                             std::int32_t lineNumber) {
     return FormatReadError(IndexedStringA(kNouns, fieldNounId),
-                           IndexedStringA(kNouns, 1) + " " + FormatIntPadded(atomNumber, 0), Reason(reasonCode),
-                           lineText, lineNumber);
+                           IndexedStringA(kNouns, 1) + " " + FormatIntPadded(atomNumber, 0),
+                           Reason(reasonCode), lineText, lineNumber);
 }
 
 ErrCode ReportBondReadError(std::int32_t bondNumber, int fieldNounId, int reasonCode, const char* lineText,
                             std::int32_t lineNumber) {
     return FormatReadError(IndexedStringA(kNouns, fieldNounId),
-                           IndexedStringA(kNouns, 2) + " " + FormatIntPadded(bondNumber, 0), Reason(reasonCode),
-                           lineText, lineNumber);
+                           IndexedStringA(kNouns, 2) + " " + FormatIntPadded(bondNumber, 0),
+                           Reason(reasonCode), lineText, lineNumber);
 }
 
 ErrCode ReportReadError(int itemNounId, int fieldNounId, int reasonCode, const char* lineText) {
@@ -69,8 +74,8 @@ ErrCode ReportReadError(int itemNounId, int fieldNounId, int reasonCode, const c
 }
 
 ErrCode ReportColumnError(std::int32_t start, std::int32_t width, const char* lineText) {
-    std::string s = S(7368) + FormatIntPadded(start + 1, 0) + S(7369) + FormatIntPadded(start + width, 0) + S(7370) +
-                    S(7240) + (lineText ? lineText : "") + S(7241);
+    std::string s = S(7368) + FormatIntPadded(start + 1, 0) + S(7369) + FormatIntPadded(start + width, 0) +
+                    S(7370) + S(7240) + (lineText ? lineText : "") + S(7241);
     return SetErrorText(kErrCodeCustomMessage, s);
 }
 
@@ -132,7 +137,8 @@ ErrCode ReadWordTokenToString(const char*& cursor, const char* end, int, std::st
     return 0;
 }
 
-int ReadSerialNumberToken(const char*& cursor, const char* end, std::int32_t atomIndex, ModelFileRecord& record) {
+int ReadSerialNumberToken(const char*& cursor, const char* end, std::int32_t atomIndex,
+                          ModelFileRecord& record) {
     std::int32_t value = 0;
     if (int code = ReadIntToken(cursor, end, value)) return code;
     if (atomIndex < 0 || static_cast<std::size_t>(atomIndex) >= record.serialNumbers.size()) return 0;
@@ -141,14 +147,18 @@ int ReadSerialNumberToken(const char*& cursor, const char* end, std::int32_t ato
     return 0;
 }
 
-ErrCode CheckDuplicateSerialNumbers(const std::int32_t* serialNumbers, std::int32_t atomIndex, const char* lineText) {
+ErrCode CheckDuplicateSerialNumbers(const std::int32_t* serialNumbers, std::int32_t atomIndex,
+                                    const char* lineText) {
     ErrCode result = 0;
     for (std::int32_t k = 0; k < atomIndex; ++k)
-        if (serialNumbers[k] == serialNumbers[atomIndex]) result = ReportAtomReadError(atomIndex + 1, 17, 7, lineText, 0);
+        if (serialNumbers[k] == serialNumbers[atomIndex])
+            result = ReportAtomReadError(atomIndex + 1, 17, 7, lineText, 0);
     return result;
 }
 
-double WordToFraction(std::int32_t value) { return value / 65535.0; }
+double WordToFraction(std::int32_t value) {
+    return value / 65535.0;
+}
 
 ErrCode ReadLong4(std::int32_t (&values)[4], HVWStorageRecord& record) {
     for (std::int32_t& v : values)
@@ -165,7 +175,8 @@ ErrCode WriteLong4(const std::int32_t (&values)[4], HVWStorageRecord& record) {
 bool ParseDoubleText(std::string_view text, int, double& value) {
     // A leading number as the C library's "%lf" scan takes it: blanks skipped, then the longest number.
     std::size_t k = 0;
-    while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' || text[k] == '\r')) ++k;
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' || text[k] == '\r'))
+        ++k;
     const char* cursor = text.data() + k;
     const char* end = text.data() + text.size();
     double v = 0;

@@ -14,10 +14,10 @@ struct ModelFileRecord;
 
 ErrCode FormatReadError(std::string_view fieldNoun, std::string_view itemText, std::string_view reason,
                         const char* lineText, std::int32_t lineNumber);
-ErrCode ReportAtomReadError(std::int32_t atomNumber, int fieldNounId, int reasonCode, const char* lineText = nullptr,
-                            std::int32_t lineNumber = 0);
-ErrCode ReportBondReadError(std::int32_t bondNumber, int fieldNounId, int reasonCode, const char* lineText = nullptr,
-                            std::int32_t lineNumber = 0);
+ErrCode ReportAtomReadError(std::int32_t atomNumber, int fieldNounId, int reasonCode,
+                            const char* lineText = nullptr, std::int32_t lineNumber = 0);
+ErrCode ReportBondReadError(std::int32_t bondNumber, int fieldNounId, int reasonCode,
+                            const char* lineText = nullptr, std::int32_t lineNumber = 0);
 ErrCode ReportReadError(int itemNounId, int fieldNounId, int reasonCode, const char* lineText = nullptr);
 ErrCode ReportColumnError(std::int32_t start, std::int32_t width, const char* lineText);
 
@@ -31,8 +31,10 @@ ErrCode ReadSymbolAndCharge(const char*& cursor, const char* end, std::string& s
 // One word of any length.
 ErrCode ReadWordTokenToString(const char*& cursor, const char* end, int ignored, std::string& text);
 // The serial number of a record atom; a tokenizer code is returned unchanged and nothing is stored.
-int ReadSerialNumberToken(const char*& cursor, const char* end, std::int32_t atomIndex, ModelFileRecord& record);
-ErrCode CheckDuplicateSerialNumbers(const std::int32_t* serialNumbers, std::int32_t atomIndex, const char* lineText);
+int ReadSerialNumberToken(const char*& cursor, const char* end, std::int32_t atomIndex,
+                          ModelFileRecord& record);
+ErrCode CheckDuplicateSerialNumbers(const std::int32_t* serialNumbers, std::int32_t atomIndex,
+                                    const char* lineText);
 
 double WordToFraction(std::int32_t value);
 ErrCode ReadLong4(std::int32_t (&values)[4], HVWStorageRecord& record);

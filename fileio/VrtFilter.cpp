@@ -19,10 +19,16 @@ namespace {
 constexpr std::int32_t kLargestSavedModel = 30000;
 constexpr unsigned kIconError = 0x10;
 
-bool IsCompoundVersion(std::int16_t v) { return v >= 20563 && v <= 20579; }
-bool IsTableVersion(std::int16_t v) { return v >= 22346 && v <= 22370; }
+bool IsCompoundVersion(std::int16_t v) {
+    return v >= 20563 && v <= 20579;
+}
+bool IsTableVersion(std::int16_t v) {
+    return v >= 22346 && v <= 22370;
+}
 
-ViewableModel* ModelOf(HVWDocument& document) { return document.GetModelHolder().model; }
+ViewableModel* ModelOf(HVWDocument& document) {
+    return document.GetModelHolder().model;
+}
 
 // The tables a compound file's header counts must be there, whole, and name only its own atoms: a file whose
 // counts or tags were changed would otherwise read as a smaller or empty model.
@@ -110,22 +116,27 @@ void VrtFilter::ExchangeOptions(FilterOptionExchange& exchange, bool) {
 
 bool VrtFilter::CanSave(ViewableModel& model) {
     if (model.GetNumAtoms() <= kLargestSavedModel && model.GetNumBonds() <= kLargestSavedModel) return true;
-    ShowErrorMessage(u"This model is too large to save using the Vrt file format.  It should be saved as a PDB "
-                     u"or CIF file instead.",
-                     kIconError);
+    ShowErrorMessage(
+        u"This model is too large to save using the Vrt file format.  It should be saved as a PDB "
+        u"or CIF file instead.",
+        kIconError);
     return false;
 }
 
-std::string GetStreamName(const HVWStorageRecord& stream) { return stream.name; }
+std::string GetStreamName(const HVWStorageRecord& stream) {
+    return stream.name;
+}
 
 ErrCode StoreBadFormatError(const HVWStorageRecord& stream) {
-    return SetErrorText(kErrCodeBadVersion, IndexedStringA(7140, 0) + GetStreamName(stream) + IndexedStringA(7141, 0));
+    return SetErrorText(kErrCodeBadVersion,
+                        IndexedStringA(7140, 0) + GetStreamName(stream) + IndexedStringA(7141, 0));
 }
 
 ErrCode ReadVrtFileHeader(HVWStorageRecord& stream) {
     std::string b;
     if (ErrCode err = ReadBytes(stream, b, 2)) return err;
-    const auto version = static_cast<std::int16_t>((static_cast<std::uint8_t>(b[0]) << 8) | static_cast<std::uint8_t>(b[1]));
+    const auto version =
+        static_cast<std::int16_t>((static_cast<std::uint8_t>(b[0]) << 8) | static_cast<std::uint8_t>(b[1]));
     stream.version = version;
     if ((version >= 20563 && version <= 20578) || (version >= 22346 && version <= 22368)) {
         stream.byteOrderTag = kByteOrderBigEndian;
@@ -145,9 +156,10 @@ ErrCode ReadVrtFile(HVWDocument& document, HVWStorageRecord& stream) {
         if (IsErrBadVersion(err)) return StoreBadFormatError(stream);
         return StoreDamagedFileError(stream, err);
     }
-    if (!IsTableVersion(stream.version) && !IsCompoundVersion(stream.version)) return StoreBadFormatError(stream);
-    const ErrCode err =
-        IsTableVersion(stream.version) ? ReadVrtTableFile(stream, document) : ReadVrtCompoundFile(stream, document);
+    if (!IsTableVersion(stream.version) && !IsCompoundVersion(stream.version))
+        return StoreBadFormatError(stream);
+    const ErrCode err = IsTableVersion(stream.version) ? ReadVrtTableFile(stream, document)
+                                                       : ReadVrtCompoundFile(stream, document);
     return err ? StoreDamagedFileError(stream, err) : 0;
 }
 

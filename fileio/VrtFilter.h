@@ -29,7 +29,7 @@ public:
     bool CanSave(ViewableModel& model) override;
     const char* GetClassName() const override { return "VrtFilter"; }
 
-    std::int32_t SaveAllFrames = 1;  // "Save All Frames"; the compound form stores the current state only
+    std::int32_t SaveAllFrames = 1; // "Save All Frames"; the compound form stores the current state only
 };
 
 class VrtTemplateFilter : public VrtFilter {

@@ -56,9 +56,9 @@ struct In {
     ErrCode Left(std::int64_t& left) { return r.GetRemaining(left); }
 };
 
-#define TRY(expr)                          \
-    do {                                   \
-        if (ErrCode err_ = (expr)) return err_; \
+#define TRY(expr)                                                                                            \
+    do {                                                                                                     \
+        if (ErrCode err_ = (expr)) return err_;                                                              \
     } while (0)
 
 struct TableState {
@@ -79,7 +79,8 @@ ErrCode ReadModelSettingsRecord(In& in, ViewableModel& model, TableState& st) {
     TRY(in.Short(s.depthRatio));
     TRY(in.Byte(s.varyByDepth));
     TRY(in.Byte(b));
-    if (ModelDisplayProperties* root = model.GetDisplayProperties()) root->displayMode = static_cast<std::int8_t>(b);
+    if (ModelDisplayProperties* root = model.GetDisplayProperties())
+        root->displayMode = static_cast<std::int8_t>(b);
     TRY(in.Byte(s.shadeByType));
     TRY(in.Byte(s.shadeByDepth));
     TRY(in.Short(s.labelFont));
@@ -98,7 +99,8 @@ ErrCode ReadModelSettingsRecord(In& in, ViewableModel& model, TableState& st) {
     if (v < 22357) TRY(in.Skip(1));
     TRY(in.Skip(v < 22359 ? 5 : 1));
     HVWRect rect;
-    for (int k = 0; k < 4; ++k) TRY(in.Rect(rect));
+    for (int k = 0; k < 4; ++k)
+        TRY(in.Rect(rect));
     TRY(in.Rect(st.window));
     s.currentModelWindow = st.window;
     if (v < 22357) TRY(in.Skip(2));
@@ -135,14 +137,15 @@ ErrCode ReadModelSettingsRecord(In& in, ViewableModel& model, TableState& st) {
         TRY(in.Short(st.frameState));
     }
     if (v <= 22355) TRY(in.Skip(2));
-    for (std::uint32_t& c : s.boundColor) TRY(in.Colour(c));
+    for (std::uint32_t& c : s.boundColor)
+        TRY(in.Colour(c));
     if (v <= 22355) TRY(in.Skip(6));
     if (v <= 22356) TRY(in.Skip(2));
     if (v <= 22355) TRY(in.Skip(4));
     std::int32_t dropped = 0;
     TRY(in.Long(dropped));
     TRY(in.Byte(b));
-    TRY(in.Skip(b));  // a font name; the installed-font list belongs to the rendering layer
+    TRY(in.Skip(b)); // a font name; the installed-font list belongs to the rendering layer
     if (s.fadeEdges) s.shadeByType = s.shadeByDepth = 0;
     return 0;
 }
@@ -180,7 +183,8 @@ ErrCode ReadVrtAtomTables(In& in, ViewableModel& model, const SimpleTable* atomT
         TRY(in.Byte(k));
         bondCounts[static_cast<std::size_t>(i)] = k;
         if (selected) model.SelectAtom(atom, true);
-        atom->GetDisplayProperties().visibility = visible ? ModelDisplayProperties::kAsParent : ModelDisplayProperties::kHidden;
+        atom->GetDisplayProperties().visibility =
+            visible ? ModelDisplayProperties::kAsParent : ModelDisplayProperties::kHidden;
         atom->SetRingState(static_cast<std::int8_t>(ring));
         if (v >= 22351) TRY(in.Skip(2u * k));
         HVWRect rect;
@@ -220,7 +224,8 @@ ErrCode ReadVrtAtomTables(In& in, ViewableModel& model, const SimpleTable* atomT
                 std::uint32_t colour = 0;
                 TRY(in.Colour(colour));
                 ModelDisplayProperties& p = atom->GetDisplayProperties();
-                p.color = RGBBytes{static_cast<std::uint8_t>(colour & 0xFF), static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+                p.color = RGBBytes{static_cast<std::uint8_t>(colour & 0xFF),
+                                   static_cast<std::uint8_t>((colour >> 8) & 0xFF),
                                    static_cast<std::uint8_t>((colour >> 16) & 0xFF)};
                 p.colorApplied = true;
             }
@@ -235,7 +240,8 @@ ErrCode ReadVrtAtomTables(In& in, ViewableModel& model, const SimpleTable* atomT
         std::string symbol = "Du";
         double charge = 0;
         if (atomTable) {
-            if (TableRecord* record = atomTable->records.RecordAt(static_cast<std::size_t>(static_cast<std::uint16_t>(row)))) {
+            if (TableRecord* record =
+                    atomTable->records.RecordAt(static_cast<std::size_t>(static_cast<std::uint16_t>(row)))) {
                 symbol = record->GetValueText(MakeFourCC("pEle"));
                 charge = WordToFraction(record->GetFixedValue(MakeFourCC("pQ  ")));
             }
@@ -274,8 +280,8 @@ ErrCode ReadVrtAtomTables(In& in, ViewableModel& model, const SimpleTable* atomT
     return 0;
 }
 
-ErrCode ReadVrtBondRecords(In& in, ViewableModel& model, std::int32_t m, const TableState& st, std::int32_t a0,
-                           std::int32_t n) {
+ErrCode ReadVrtBondRecords(In& in, ViewableModel& model, std::int32_t m, const TableState& st,
+                           std::int32_t a0, std::int32_t n) {
     std::int64_t left = 0;
     TRY(in.Left(left));
     if (static_cast<std::int64_t>(m) * 10 > left) return ErrEndOfData();
@@ -289,7 +295,8 @@ ErrCode ReadVrtBondRecords(In& in, ViewableModel& model, std::int32_t m, const T
         TRY(in.Byte(type));
         TRY(in.Byte(order));
         TRY(in.Byte(selected));
-        for (std::uint8_t& x : attr) TRY(in.Byte(x));
+        for (std::uint8_t& x : attr)
+            TRY(in.Byte(x));
         if (i1 < 0 || i1 >= n || i2 < 0 || i2 >= n || i1 == i2) return ReportBondReadError(j + 1, 15, 22);
         Bond* bond = model.CreateBond(model.GetAtom(a0 + i1), model.GetAtom(a0 + i2));
         if (!bond) return 1;
@@ -301,7 +308,8 @@ ErrCode ReadVrtBondRecords(In& in, ViewableModel& model, std::int32_t m, const T
         bond->ringFlag = attr[2];
     }
     for (std::int32_t view = 0; view < st.viewCount; ++view)
-        for (std::int32_t j = 0; j < m; ++j) TRY(in.Skip(16 + 16 + 16 + (st.version < 22351 ? 2 : 0) + 4 + 4 + 1));
+        for (std::int32_t j = 0; j < m; ++j)
+            TRY(in.Skip(16 + 16 + 16 + (st.version < 22351 ? 2 : 0) + 4 + 4 + 1));
     if (st.version <= 22364) {
         const std::vector<Bond*>& bonds = model.GetBonds();
         for (std::size_t k = bonds.size(); k-- > 0;) {
@@ -309,11 +317,20 @@ ErrCode ReadVrtBondRecords(In& in, ViewableModel& model, std::int32_t m, const T
             const std::int32_t t = b->GetBondType();
             const bool delocal = t == 4 || t == 5 || t == 6 || t == 15;
             switch (b->GetStoredOrder()) {
-            case 0: b->SetBondType((t != 0 && t != 16) ? 17 : 16); break;
-            case 1: b->SetBondType(delocal ? 15 : 0); break;
-            case 2: b->SetBondType(delocal ? 15 : 13); break;
-            case 3: b->SetBondType(14); break;
-            default: break;
+            case 0:
+                b->SetBondType((t != 0 && t != 16) ? 17 : 16);
+                break;
+            case 1:
+                b->SetBondType(delocal ? 15 : 0);
+                break;
+            case 2:
+                b->SetBondType(delocal ? 15 : 13);
+                break;
+            case 3:
+                b->SetBondType(14);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -380,8 +397,12 @@ ErrCode ReadBody(In& in, ViewableModel& model, TableState& st) {
 
 } // namespace
 
-std::int16_t GetVrtFrameState() { return gFrameState; }
-void SetSavedWindowOnScreenTest(SavedWindowTest test) { gSavedWindowTest = test; }
+std::int16_t GetVrtFrameState() {
+    return gFrameState;
+}
+void SetSavedWindowOnScreenTest(SavedWindowTest test) {
+    gSavedWindowTest = test;
+}
 
 ErrCode ReadVrtTableFile(HVWStorageRecord& stream, HVWDocument& document) {
     ModelHolder& holder = document.GetModelHolder();

@@ -8,9 +8,9 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkNumberTable.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/perception/mkPercep.h"
@@ -79,12 +79,14 @@ std::int32_t ContractToSuperatom(mkMolecule& molecule, const mkSet& atoms) {
     mkSet externals(na);
     for (int b = 0; b < molecule.GetNB(); ++b) {
         const mkBond* bond = molecule.GetBond(b);
-        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || bond->m_iatm1 >= na || bond->m_iatm2 >= na) continue;
+        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || bond->m_iatm1 >= na || bond->m_iatm2 >= na)
+            continue;
         const bool in1 = members.IsMember(bond->m_iatm1), in2 = members.IsMember(bond->m_iatm2);
         if (in1 == in2) continue;
         const int external = in1 ? bond->m_iatm2 : bond->m_iatm1;
         if (externals.IsMember(external)) {
-            mkCoreLog().Infof("Group is bonded to external atoms at several points: cannot be contracted to nickname");
+            mkCoreLog().Infof(
+                "Group is bonded to external atoms at several points: cannot be contracted to nickname");
             return -1;
         }
         externals.SetMember(external);
@@ -106,22 +108,26 @@ std::int32_t ContractToSuperatom(mkMolecule& molecule, const mkSet& atoms) {
     // The superatom stands where the group meets the rest, else at the group's first atom.
     superatom->m_xyz = molecule.GetAtom(outer.empty() ? members.Next() : outer.front().member)->m_xyz;
     if (molecule.AppendAtom(superatom.release()) != index) return -1;
-    for (const Outer& o : outer) molecule.AppendBond(mkNewBond(o.external, index, o.order));
+    for (const Outer& o : outer)
+        molecule.AppendBond(mkNewBond(o.external, index, o.order));
     return index;
 }
 
 bool SuperatomIsConsistent(const mkMolecule& molecule, std::int32_t index) {
     auto& outer = const_cast<mkMolecule&>(molecule);
-    if (index < 0 || index >= outer.GetNA() || !outer.GetAtom(index) || !outer.GetAtom(index)->IsSuperatom()) return false;
+    if (index < 0 || index >= outer.GetNA() || !outer.GetAtom(index) || !outer.GetAtom(index)->IsSuperatom())
+        return false;
     auto* superatom = static_cast<mkSuperatom*>(outer.GetAtom(index));
-    return superatom->IsInternallyValid(kmkErrDest_Discard) && superatom->CheckBinding(outer, false, kmkErrDest_Discard, nullptr);
+    return superatom->IsInternallyValid(kmkErrDest_Discard) &&
+           superatom->CheckBinding(outer, false, kmkErrDest_Discard, nullptr);
 }
 
 // The reaction over the molecule's atoms; on success the molecule's contents move into it and the emptied
 // molecule is deleted. Map numbers pair atoms when equal numbers pair them, else when they read as 1-based
 // partner atom numbers; a map that reads only as 0-based partner indices maps nothing.
 mkMolecule* BuildReaction(mkMolecule* molecule, const std::vector<mkSet>& components,
-                          const std::vector<std::uint8_t>& roles, const std::vector<std::int32_t>& mapNumbers) {
+                          const std::vector<std::uint8_t>& roles,
+                          const std::vector<std::int32_t>& mapNumbers) {
     if (!molecule || components.size() != roles.size() || components.empty() ||
         components.size() > std::size_t(kmkMaxRxnComponents))
         return nullptr;
@@ -151,7 +157,8 @@ mkMolecule* BuildReaction(mkMolecule* molecule, const std::vector<mkSet>& compon
         // A number that stands on one atom only (a leaving group mapped on one side) pairs nothing; the
         // other numbers still pair their atoms.
         std::map<std::int32_t, int> uses;
-        for (std::int32_t n : numbers) ++uses[n];
+        for (std::int32_t n : numbers)
+            ++uses[n];
         for (std::int32_t& n : numbers)
             if (uses[n] < 2) n = 0;
         if (mkClassifyAtomMapVector(numbers, noMap, kinds) && !noMap && kinds[0])
@@ -166,9 +173,11 @@ bool ReactionAtoms(const mkMolecule& molecule, std::vector<std::int32_t>& compon
     const auto* reaction = dynamic_cast<const mkReaction*>(&molecule);
     if (!reaction) return false;
     componentOfAtom.assign(std::size_t(reaction->GetNA()), -1);
-    for (int a = 0; a < reaction->GetNA(); ++a) componentOfAtom[std::size_t(a)] = reaction->FindComponent(a);
+    for (int a = 0; a < reaction->GetNA(); ++a)
+        componentOfAtom[std::size_t(a)] = reaction->FindComponent(a);
     roles.clear();
-    for (int k = 0; k < reaction->NComponents(); ++k) roles.push_back(reaction->GetRole(k));
+    for (int k = 0; k < reaction->NComponents(); ++k)
+        roles.push_back(reaction->GetRole(k));
     mkReactionAtomMapNumbers(*reaction, mapNumbers);
     return true;
 }
@@ -202,7 +211,8 @@ bool TetModelLigands(mkMolecule& molecule, int atom, int descriptor, std::array<
     if (atom < 0 || atom >= molecule.GetNA()) return false;
     std::unique_ptr<mkStereoModel_Tet> model(CreateTetStereoModel(&molecule, atom, descriptor));
     if (!model) return false;
-    for (std::size_t k = 0; k < 4; ++k) bonds[k] = model->ligandBonds[k];
+    for (std::size_t k = 0; k < 4; ++k)
+        bonds[k] = model->ligandBonds[k];
     return true;
 }
 
@@ -220,7 +230,8 @@ bool DoubleBondModel(mkMolecule& molecule, int bond, int descriptor, std::array<
                      int& configuration) {
     std::unique_ptr<mkStereo_sp2> model;
     if (!DoubleBondModelOf(molecule, bond, descriptor, model)) return false;
-    for (std::size_t k = 0; k < 4; ++k) ligandAtoms[k] = model->ligands[k];
+    for (std::size_t k = 0; k < 4; ++k)
+        ligandAtoms[k] = model->ligands[k];
     configuration = model->parity;
     return true;
 }
@@ -228,9 +239,11 @@ bool DoubleBondModel(mkMolecule& molecule, int bond, int descriptor, std::array<
 int NormalizeDoubleBond(mkMolecule& molecule, int bond, std::array<int, 4>& ligandAtoms, int descriptor) {
     std::unique_ptr<mkStereo_sp2> model;
     if (!DoubleBondModelOf(molecule, bond, descriptor, model)) return 0;
-    for (std::size_t k = 0; k < 4; ++k) model->ligands[k] = ligandAtoms[k];
+    for (std::size_t k = 0; k < 4; ++k)
+        model->ligands[k] = ligandAtoms[k];
     model->NormalizeLigands();
-    for (std::size_t k = 0; k < 4; ++k) ligandAtoms[k] = model->ligands[k];
+    for (std::size_t k = 0; k < 4; ++k)
+        ligandAtoms[k] = model->ligands[k];
     return model->parity;
 }
 

@@ -16,7 +16,6 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -25,6 +24,7 @@
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
+#include "parameters/ParameterSet.h"
 #include "platform/FileIO.h"
 #include "platform/TextLineReader.h"
 
@@ -52,7 +52,8 @@ inline HVWFilter* ListFilter(std::string_view className) {
 
 // Reads the bytes through the filter into a fresh document; with `writeBack`, writes a model that was read
 // and requires the written text to read again into as many atoms (lone pairs aside).
-inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::size_t size, bool writeBack = true) {
+inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::size_t size,
+                             bool writeBack = true) {
     HVWDocument document;
     if (NewPartModelForView(&document) != 0) return;
     ViewableModel& model = *document.GetModelHolder().model;
@@ -63,7 +64,9 @@ inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::s
     BuildingOptions options = model.GetBuildingOptions();
     options.autoRectify = 0;
     const ErrCode read = filter.ReadModel(model, *io.GetStorage(), &options);
-    if (std::getenv("RECORD_FUZZ_DEBUG")) std::fprintf(stderr, "read %d atoms %d: %s\n", read, model.GetNumAtoms(), GetStoredError().text.c_str());
+    if (std::getenv("RECORD_FUZZ_DEBUG"))
+        std::fprintf(stderr, "read %d atoms %d: %s\n", read, model.GetNumAtoms(),
+                     GetStoredError().text.c_str());
     if (read == 0 && writeBack && filter.CanWrite() && model.GetNumAtoms() > 0) {
         std::string bytes;
         if (WriteDocumentToString(document, filter, bytes) == 0) {
@@ -77,13 +80,14 @@ inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::s
             // Lone pairs are left out by the writers of formats that have none.
             auto countAtoms = [](const ViewableModel& m) {
                 std::int32_t count = 0;
-                for (const Atom* atom : m.GetAtoms()) count += atom->GetSymbol() != "Lp";
+                for (const Atom* atom : m.GetAtoms())
+                    count += atom->GetSymbol() != "Lp";
                 return count;
             };
             const ErrCode readAgain = filter.ReadModel(second, *reread.GetStorage(), &secondOptions);
             if (std::getenv("RECORD_FUZZ_DEBUG"))
-                std::fprintf(stderr, "written:\n%s\nread again %d atoms %d: %s\n", bytes.c_str(), readAgain, countAtoms(second),
-                             GetStoredError().text.c_str());
+                std::fprintf(stderr, "written:\n%s\nread again %d atoms %d: %s\n", bytes.c_str(), readAgain,
+                             countAtoms(second), GetStoredError().text.c_str());
             if (readAgain != 0 || countAtoms(second) != countAtoms(model)) std::abort();
             again.Close();
         }

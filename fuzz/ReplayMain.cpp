@@ -42,10 +42,18 @@ void Replay(const std::string& seed) {
         for (int e = 0; e < edits; ++e) {
             std::size_t at = next() % m.size();
             switch (next() % 4) {
-            case 0: m[at] = static_cast<char>(next()); break;
-            case 1: m[at] = static_cast<char>(0xFF); break;
-            case 2: m.insert(at, 1, static_cast<char>(next())); break;
-            default: m.erase(at, 1); break;
+            case 0:
+                m[at] = static_cast<char>(next());
+                break;
+            case 1:
+                m[at] = static_cast<char>(0xFF);
+                break;
+            case 2:
+                m.insert(at, 1, static_cast<char>(next()));
+                break;
+            default:
+                m.erase(at, 1);
+                break;
             }
             if (m.empty()) break;
         }
@@ -58,7 +66,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int files = 0;

@@ -10,21 +10,23 @@
 
 namespace {
 
-
 void Walk(hvMemoryArchive& ar) {
     try {
         for (int step = 0; step < 1000; ++step) {
             std::uint32_t op = ar.ReadCount() % 3;
             std::string text;
-            if (op == 0) ar.ReadString(text);
-            else if (op == 1) ar.Mark("atoms");
-            else ar.ReadCount();
+            if (op == 0)
+                ar.ReadString(text);
+            else if (op == 1)
+                ar.Mark("atoms");
+            else
+                ar.ReadCount();
         }
     } catch (const std::exception&) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hvMemoryArchive known(hvArchive::kReading, data, size, true);

@@ -19,9 +19,11 @@ namespace {
 
 ControlDocument* Document() {
     static std::unique_ptr<ControlDocument> document = [] {
-        if (!OrpluginApp::Get().EnsureInitialized() || !OrpluginApp::Get().InitControlModule()) __builtin_trap();
+        if (!OrpluginApp::Get().EnsureInitialized() || !OrpluginApp::Get().InitControlModule())
+            __builtin_trap();
         std::unique_ptr<ControlDocument> d = OrpluginApp::Get().CreateDocument();
-        if (!d->CreateView(compat::ui::Headless().AddWindow({0, 0, 200, 150}), 0, 0, 200, 150)) __builtin_trap();
+        if (!d->CreateView(compat::ui::Headless().AddWindow({0, 0, 200, 150}), 0, 0, 200, 150))
+            __builtin_trap();
         if (d->CreateEmptyModel() != 0 || !d->OnModelLoaded()) __builtin_trap();
         return d;
     }();
@@ -40,10 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (HasModelSignature(bytes) && bytes.size() < 8) __builtin_trap();
 
     compat::ui::DataClipboard& clipboard = compat::ui::SystemDataClipboard();
-    const std::uint32_t formats[] = {compat::ui::CF_TEXT,           GetVeranthClipboardFormat(),
-                                     GetPlexaneClipboardFormat(),    clipboard.RegisterFormat("Native"),
-                                     clipboard.RegisterFormat("Veranth"), compat::ui::CF_METAFILEPICT,
-                                     compat::ui::CF_ENHMETAFILE,     clipboard.RegisterFormat("Veranth")};
+    const std::uint32_t formats[] = {compat::ui::CF_TEXT,
+                                     GetVeranthClipboardFormat(),
+                                     GetPlexaneClipboardFormat(),
+                                     clipboard.RegisterFormat("Native"),
+                                     clipboard.RegisterFormat("Veranth"),
+                                     compat::ui::CF_METAFILEPICT,
+                                     compat::ui::CF_ENHMETAFILE,
+                                     clipboard.RegisterFormat("Veranth")};
     clipboard.Reset();
     clipboard.Open(compat::ui::kNoWindow);
     clipboard.SetData(formats[data[0] & 7], bytes);

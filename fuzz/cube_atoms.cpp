@@ -7,7 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static HVWFilter* filter = recordfuzz::ListFilter("CubeFilter");
     recordfuzz::ReadAndWriteBack(*filter, data, size, false);
     std::int32_t orbitals = 0;
-    const CubeFilter::Kind kind = CubeKindOfText(std::string(reinterpret_cast<const char*>(data), size), orbitals);
+    const CubeFilter::Kind kind =
+        CubeKindOfText(std::string(reinterpret_cast<const char*>(data), size), orbitals);
     if (kind < CubeFilter::kTotalDensity || kind > CubeFilter::kNoKind) __builtin_trap();
     return 0;
 }

@@ -17,13 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         for (std::int32_t c = 0; c < count; ++c)
-            if (std::int64_t(cubes[c].values.size()) != std::int64_t(cubes[c].countX) * cubes[c].countY * cubes[c].countZ)
+            if (std::int64_t(cubes[c].values.size()) !=
+                std::int64_t(cubes[c].countX) * cubes[c].countY * cubes[c].countZ)
                 __builtin_trap();
         // The extraction walks what was read.
         if (cubes[0].values.size() <= 4096 && !cubes[0].values.empty()) {
             IsoSurface iso;
             std::int32_t triangles = 0;
-            iso.Extract(cubes[0], count == 2 ? &cubes[1] : nullptr, cubes[0].values[0], true, true, triangles);
+            iso.Extract(cubes[0], count == 2 ? &cubes[1] : nullptr, cubes[0].values[0], true, true,
+                        triangles);
         }
     }
     return 0;

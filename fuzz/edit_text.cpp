@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EditTextParse result;
     const int mode = data[0] % 3;
     try {
-        ParseEditText(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), mode, context, 0, result);
+        ParseEditText(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), mode, context, 0,
+                      result);
     } catch (const ffBinaryError&) {
     }
     return 0;

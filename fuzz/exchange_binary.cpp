@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         WritePLXDocument(document.get(), sink);
     } catch (const std::exception&) {
-        return 0;  // a value the binary form cannot hold
+        return 0; // a value the binary form cannot hold
     }
     PLXMemoryDataSource again(sink.data);
     if (!ReadPLXDocument(again, false)) __builtin_trap();

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         WritePLXMLDocument(out, document.get());
     } catch (const std::exception&) {
-        return 0;  // a text that cannot be converted to UTF-8
+        return 0; // a text that cannot be converted to UTF-8
     }
     const std::string text = out.str();
     if (!Parse(text.data(), text.size())) __builtin_trap();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int e = 0; e <= query.GetMaxElement(); ++e) {
             const bool cited = query.IsCited(e);
             if (cited != query.GetCitedElements().IsMember(e)) std::abort();
-            if (!cited && (query.GetRequiredElements().IsMember(e) || query.GetExcludedElements().IsMember(e)))
+            if (!cited &&
+                (query.GetRequiredElements().IsMember(e) || query.GetExcludedElements().IsMember(e)))
                 std::abort();
         }
         // The text of the minimum counts is always made.

@@ -5,8 +5,8 @@
 #include "compat/imaging/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (int format : {compat::imaging::kFormatUnknown, compat::imaging::kFormatBmp, compat::imaging::kFormatPng,
-                       compat::imaging::kFormatJpg}) {
+    for (int format : {compat::imaging::kFormatUnknown, compat::imaging::kFormatBmp,
+                       compat::imaging::kFormatPng, compat::imaging::kFormatJpg}) {
         compat::imaging::Image image;
         if (image.Decode(data, size, format)) {
             (void)image.GetPixelColor(image.GetWidth() - 1, image.GetHeight() - 1);

@@ -22,13 +22,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool wired =
         (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing),
-         SetSketchTextImportReader(&ImportSketchText), SetSketchBinaryImportReader(&ImportSketchBinary), true);
+         SetSketchTextImportReader(&ImportSketchText), SetSketchBinaryImportReader(&ImportSketchBinary),
+         true);
     (void)wired;
     if (size == 0) return 0;
     static const std::vector<std::string> types = {
-        "chemical/x-plx",        "text/xml",          "chemical/x-mdl-molfile", "chemical/x-mdl-rxn",
-        "chemical/x-smiles",     "chemical/x-cml",    "chemical/x-msi-molfile", "chemical/x-smd",
-        "chemical/x-ct",         "chemical/x-inchi",  "chemical/x-plexane",     "chemical/x-mdl-isis",
+        "chemical/x-plx",     "text/xml",         "chemical/x-mdl-molfile", "chemical/x-mdl-rxn",
+        "chemical/x-smiles",  "chemical/x-cml",   "chemical/x-msi-molfile", "chemical/x-smd",
+        "chemical/x-ct",      "chemical/x-inchi", "chemical/x-plexane",     "chemical/x-mdl-isis",
         "chemical/x-mdl-tgf",
     };
     const std::string& type = types[data[0] % types.size()];
@@ -36,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     PLXDocumentHolder holder;
     std::string error;
-    if (ImportStructure(in, type, candidates, holder, kImportNoFitting, &error).empty() || !holder.Get()) return 0;
-    const std::unique_ptr<mkMolecule> molecule(ReadMoleculeFromPLX(*holder.Get(), nullptr, nullptr,
-                                                                    kPLXToMolRejectUntranslatable, nullptr,
-                                                                    kmkErrDest_Discard));
+    if (ImportStructure(in, type, candidates, holder, kImportNoFitting, &error).empty() || !holder.Get())
+        return 0;
+    const std::unique_ptr<mkMolecule> molecule(ReadMoleculeFromPLX(
+        *holder.Get(), nullptr, nullptr, kPLXToMolRejectUntranslatable, nullptr, kmkErrDest_Discard));
     if (!molecule) return 0;
-    const std::unique_ptr<PLXDocument> again = MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, false);
+    const std::unique_ptr<PLXDocument> again =
+        MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, false);
     if (again)
-        std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(*again, nullptr, nullptr, kPLXToMolRejectUntranslatable,
-                                                        nullptr, kmkErrDest_Discard));
+        std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(
+            *again, nullptr, nullptr, kPLXToMolRejectUntranslatable, nullptr, kmkErrDest_Discard));
     return 0;
 }

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
+#include "conversions/KrvDocumentBuilder.h"
+#include "conversions/KrvReader.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
 #include "exchange/base/PLXDataSource.h"
-#include "conversions/KrvDocumentBuilder.h"
-#include "conversions/KrvReader.h"
 #include "exchange/drawing/PLXDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -16,7 +16,8 @@
 #include "formats/FormatCoreHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool wired = (mkInstallCore(), InstallFormatCoreHooks(), SetPLXMoleculeReader(&PlainPLXToMolecule), true);
+    static const bool wired =
+        (mkInstallCore(), InstallFormatCoreHooks(), SetPLXMoleculeReader(&PlainPLXToMolecule), true);
     (void)wired;
     if (size == 0) return 0;
     const std::vector<std::string>& types = vrtMkmolRead::AcceptedMimeTypes();
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (text.empty()) continue;
         // What the writer wrote reads again, and as a molfile.
         vrtMkmolRead again(text, "chemical/x-mdl-molfile", false);
-        if (molecule->GetNA() > 0 && !molecule->IsReaction() && !std::unique_ptr<mkMolecule>(again.TakeMolecule()))
+        if (molecule->GetNA() > 0 && !molecule->IsReaction() &&
+            !std::unique_ptr<mkMolecule>(again.TakeMolecule()))
             __builtin_trap();
     }
     return 0;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HVWMemIO in;
     in.BeginRead(std::string_view(reinterpret_cast<const char*>(data), size));
     if (filter.ReadRecord(record, *in.GetStorage()) != 0) return 0;
-    if (record.atomCount <= 0 || record.positions.size() != static_cast<std::size_t>(record.atomCount)) std::abort();
+    if (record.atomCount <= 0 || record.positions.size() != static_cast<std::size_t>(record.atomCount))
+        std::abort();
     // Coordinates wider than the eight columns of the line layout are cut on reading: no round trip.
     for (const Point3D& p : record.positions)
         if (!(std::fabs(p.x) < 9999 && std::fabs(p.y) < 9999 && std::fabs(p.z) < 9999)) return 0;
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModelFileRecord again;
     HVWMemIO reread;
     reread.BeginRead(out.buffer);
-    if (filter.ReadRecord(again, *reread.GetStorage()) != 0 || again.atomCount != record.atomCount) std::abort();
+    if (filter.ReadRecord(again, *reread.GetStorage()) != 0 || again.atomCount != record.atomCount)
+        std::abort();
     return 0;
 }

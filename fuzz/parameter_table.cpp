@@ -9,8 +9,7 @@
 
 namespace {
 
-template <class Table, class Check>
-void ReadInto(const std::string& text, Check&& check) {
+template <class Table, class Check> void ReadInto(const std::string& text, Check&& check) {
     Table table("(fuzz)");
     std::istringstream in(text);
     int rows = 0;

@@ -53,7 +53,7 @@ void ReadSection(std::u16string_view section) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace reg = compat::reg;

@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vrtRingTemplate store("", "");
     const bool loaded = store.LoadIndexBytes(bytes, "(fuzz)");
     const std::size_t keys = store.GetPrimaryKeys().size();
-    const std::uint32_t count =
-        size >= 4 ? std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) | (std::uint32_t{data[2]} << 16) |
-                        (std::uint32_t{data[3]} << 24)
-                  : 0;
+    const std::uint32_t count = size >= 4
+                                    ? std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) |
+                                          (std::uint32_t{data[2]} << 16) | (std::uint32_t{data[3]} << 24)
+                                    : 0;
     if (loaded && keys != count) __builtin_trap();
     if (!loaded && keys >= count && keys != 0) __builtin_trap();
     if (keys > size / 8) __builtin_trap();

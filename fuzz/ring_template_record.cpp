@@ -17,8 +17,10 @@ namespace {
 
 std::unique_ptr<mkMolecule> Oxane() {
     auto m = std::make_unique<mkMolecule>();
-    for (int element : {6, 6, 6, 8, 6, 6}) m->AppendAtom(mkNewAtom(element, 0.0, 0.0, 0.0));
-    for (int i = 0; i < 6; ++i) m->AppendBond(mkNewBond(i, (i + 1) % 6, 1));
+    for (int element : {6, 6, 6, 8, 6, 6})
+        m->AppendAtom(mkNewAtom(element, 0.0, 0.0, 0.0));
+    for (int i = 0; i < 6; ++i)
+        m->AppendBond(mkNewBond(i, (i + 1) % 6, 1));
     return m;
 }
 

@@ -8,15 +8,16 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/filters/SDFilter.h"
-#include "formats/FormatCoreHooks.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
+#include "formats/FormatCoreHooks.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "platform/FileIO.h"
 #include "tests/support/PlainMoleculeImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool wired = (mkInstallCore(), InstallFormatCoreHooks(), InstallModelCoreMoleculeBuilder(), true);
+    static const bool wired =
+        (mkInstallCore(), InstallFormatCoreHooks(), InstallModelCoreMoleculeBuilder(), true);
     (void)wired;
     static plainimport::Scope import;
     static SDFilter filter;

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every call reads at least one line or ends, so the count of calls is bounded by the input.
         for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
             if (kind == SDFileScanner::kMolfile) {
-                std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+                std::unique_ptr<mkMolecule> molecule(
+                    MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
                 writer.BeginRecord(molecule ? "x\n" : "y\n");
             } else if (kind == SDFileScanner::kDataItem) {
                 writer.WriteDataItems(scanner.ItemName(), scanner.ItemValue());

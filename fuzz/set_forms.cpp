@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Walks the members both ways; a broken highest word or a bit above the size shows up here.
 void Check(const mkSet& set) {
     int count = 0, last = -1;
@@ -27,7 +26,8 @@ void Check(const mkSet& set) {
 
 void Read(const std::uint8_t* data, std::size_t size, bool knowsSize) {
     const int form = size > 0 ? data[0] % 3 : 0;
-    hvMemoryArchive archive(hvArchive::kReading, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0, knowsSize);
+    hvMemoryArchive archive(hvArchive::kReading, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0,
+                            knowsSize);
     try {
         if (form == 2) {
             mkSetArray array(2, 64);

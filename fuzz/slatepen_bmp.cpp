@@ -1,5 +1,5 @@
-// BMP files of the annotation program's pictures: read, decoded to pixels, written again and drawn scaled onto a
-// small bitmap.
+// BMP files of the annotation program's pictures: read, decoded to pixels, written again and drawn scaled
+// onto a small bitmap.
 #include <cstdint>
 
 #include "compat/gdi/Dib.h"

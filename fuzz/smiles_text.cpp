@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (graph.m_atoms.size() < 200) PLXDocumentToInChI(*document);
     } catch (const std::exception&) {
     }
-    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
+    std::unique_ptr<mkMolecule> molecule(
+        SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
     if (molecule) {
         const std::string written = MoleculeToSMILES(molecule.get(), 0, kmkErrDest_Discard);
         std::unique_ptr<mkMolecule> again(SMILESToMolecule(written, 0, nullptr, nullptr, kmkErrDest_Discard));

@@ -20,13 +20,37 @@ void ReadAll(HVWStorageRecord& record) {
         ErrCode err = 0;
         std::string text;
         switch (static_cast<std::uint16_t>(op) % 12) {
-        case 0: { std::int32_t v; err = ReadLong(v, record); break; }
-        case 1: { double v; err = ReadDouble(v, record); break; }
-        case 2: { HVWRect r; err = ReadRect(r, record); break; }
-        case 3: { HVWPoint p; err = ReadPoint16(p, record); break; }
-        case 4: err = ReadLengthPrefixedString(record, text); break;
-        case 5: err = ReadLengthPrefixedStringCopy(record, text); break;
-        case 6: { HVWPointList points; err = ReadPointArray(points, record); break; }
+        case 0: {
+            std::int32_t v;
+            err = ReadLong(v, record);
+            break;
+        }
+        case 1: {
+            double v;
+            err = ReadDouble(v, record);
+            break;
+        }
+        case 2: {
+            HVWRect r;
+            err = ReadRect(r, record);
+            break;
+        }
+        case 3: {
+            HVWPoint p;
+            err = ReadPoint16(p, record);
+            break;
+        }
+        case 4:
+            err = ReadLengthPrefixedString(record, text);
+            break;
+        case 5:
+            err = ReadLengthPrefixedStringCopy(record, text);
+            break;
+        case 6: {
+            HVWPointList points;
+            err = ReadPointArray(points, record);
+            break;
+        }
         case 7: {
             double xyz[3];
             err = ReadPoint3f(xyz, record);

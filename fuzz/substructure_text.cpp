@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.GetAttachmentValence();
 
     std::ostringstream out;
-    if (!s.WriteToStream(out)) return 0;  // a symbol that is not UTF-8 text
+    if (!s.WriteToStream(out)) return 0; // a symbol that is not UTF-8 text
     CSubstructure again;
     std::istringstream back(out.str());
     if (!again.ReadFromStream(back)) __builtin_trap();

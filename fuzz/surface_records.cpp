@@ -9,8 +9,8 @@
 #include "model/objects/Atom.h"
 #include "model/records/Compound.h"
 #include "model/records/ESCalcResults.h"
-#include "platform/FourCC.h"
 #include "platform/FileIO.h"
+#include "platform/FourCC.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
 
@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t tags[] = {SolventParameterTag(), ConnollyParameterTag(), SolventGeometryTag(),
                                   ConnollyGeometryTag()};
     InstallSurfaceServices();
-    ConnollySurface::SetRunner([](const ConnollyProgramRun&, const std::function<bool()>&, std::string&) -> int {
-        __builtin_trap();
-    });
+    ConnollySurface::SetRunner([](const ConnollyProgramRun&, const std::function<bool()>&,
+                                  std::string&) -> int { __builtin_trap(); });
     ViewableModel model;
     Atom* atom = model.CreateAtom();
     atom->SetSymbol("O");
@@ -53,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SurfaceGridValues grid;
     for (std::int32_t kind = 0; kind < 4; ++kind)
         if (set.GetGrid(kind, kind == ESCalcResults::kOrbital ? 0 : -1, grid) &&
-            grid.values.size() != static_cast<std::size_t>(std::int64_t(grid.points[0]) * grid.points[1] * grid.points[2]))
+            grid.values.size() !=
+                static_cast<std::size_t>(std::int64_t(grid.points[0]) * grid.points[1] * grid.points[2]))
             __builtin_trap();
     return 0;
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "parameters/CqvTblElement.h"
-#include "parameters/ParameterSet.h"
-#include "model/standins/SubstructureModel.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/containers/ViewableModel.h"
+#include "model/standins/SubstructureModel.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -60,9 +60,11 @@ void Install() {
                       "<column label=\"Cov_Rad\"/><column label=\"Color\"/><column label=\"Atomic_Number\"/>"
                       "</data_dict><row_data>";
     int number = 1;
-    for (const char* symbol : {"H", "He", "Li", "B", "C", "N", "O", "F", "Na", "P", "S", "Cl", "Co", "Br", "I", "Ac"})
-        xml += std::string("<row><Symbol>") + symbol + "</Symbol><Cov_Rad>1</Cov_Rad><Color></Color><Atomic_Number>" +
-               std::to_string(number++) + "</Atomic_Number></row>";
+    for (const char* symbol :
+         {"H", "He", "Li", "B", "C", "N", "O", "F", "Na", "P", "S", "Cl", "Co", "Br", "I", "Ac"})
+        xml += std::string("<row><Symbol>") + symbol +
+               "</Symbol><Cov_Rad>1</Cov_Rad><Color></Color><Atomic_Number>" + std::to_string(number++) +
+               "</Atomic_Number></row>";
     xml += "</row_data></XmlTable>\n";
     std::istringstream in(xml);
     int rows = 0;
@@ -75,9 +77,12 @@ void Install() {
 std::int64_t CountAtoms(const AtomBranch* node) {
     std::int64_t n = 0;
     for (; node; node = node->next) {
-        if (node->isSubstructure) n += node->substructure->GetNumAtoms();
-        else if (node->firstChild) n += CountAtoms(node->firstChild);
-        else if (!node->symbol.empty()) n += 1;
+        if (node->isSubstructure)
+            n += node->substructure->GetNumAtoms();
+        else if (node->firstChild)
+            n += CountAtoms(node->firstChild);
+        else if (!node->symbol.empty())
+            n += 1;
     }
     return n;
 }
@@ -100,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (err == 0 && (count > label::kMaxLabelAtoms || CountAtoms(head) != count)) __builtin_trap();
     FreeBranchList(head);
     ViewableModel model;
-    if (ModelLabelParser(model).IsValidLabel(original) != (err == 0 && count >= 1 && !original.empty())) __builtin_trap();
+    if (ModelLabelParser(model).IsValidLabel(original) != (err == 0 && count >= 1 && !original.empty()))
+        __builtin_trap();
     return 0;
 }

@@ -46,12 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Bond* bond = model.GetBond(i);
         if (bond->GetAtom1() == bond->GetAtom2()) __builtin_trap();
         for (const Atom* end : {bond->GetAtom1(), bond->GetAtom2()})
-            if (end->GetIndex() < 0 || end->GetIndex() >= model.GetNumAtoms() || model.GetAtom(end->GetIndex()) != end)
+            if (end->GetIndex() < 0 || end->GetIndex() >= model.GetNumAtoms() ||
+                model.GetAtom(end->GetIndex()) != end)
                 __builtin_trap();
     }
     const std::string text = VrxMLDocumentText(*ConvertModelToVrx(model));
     ViewableModel again;
     if (Read(filter, again, text) != 0) __builtin_trap();
-    if (again.GetNumAtoms() != model.GetNumAtoms() || again.GetNumBonds() != model.GetNumBonds()) __builtin_trap();
+    if (again.GetNumAtoms() != model.GetNumAtoms() || again.GetNumBonds() != model.GetNumBonds())
+        __builtin_trap();
     return 0;
 }

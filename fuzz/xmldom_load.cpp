@@ -22,7 +22,7 @@ void Walk(const dom::Node& n, int depth) {
         Walk(children.item(i), depth + 1);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::u16string text =

@@ -36,7 +36,8 @@ void ColorLookupTable::Interpolate(std::int32_t a, std::int32_t b, std::int32_t 
         entry.r = static_cast<float>(running[0]);
         entry.g = static_cast<float>(running[1]);
         entry.b = static_cast<float>(running[2]);
-        for (int c = 0; c < 3; ++c) running[c] += steps[c];
+        for (int c = 0; c < 3; ++c)
+            running[c] += steps[c];
     }
 }
 

@@ -16,7 +16,8 @@ public:
     // `entries` bins and as many stop places, all components 0; one holder; the range is the caller's.
     explicit ColorLookupTable(std::int32_t entries);
 
-    // Stores the stop and returns its index; when the list is full, stores nothing and returns the last index.
+    // Stores the stop and returns its index; when the list is full, stores nothing and returns the last
+    // index.
     std::int32_t AddStop(const ColorRGBAf& stop);
     // Entries first to last (both included) from stop a to stop b: per component a 64-bit step, the running
     // value rounded to 32 bits per entry. The fourth component is left alone.

@@ -21,7 +21,7 @@ std::uint32_t InterpolateColor(double x, double lo, double hi, std::uint32_t c1,
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(double(a) + t * (double(b) - double(a))));
     };
     return RGBColorRef(mix(ColorRefRed(c1), ColorRefRed(c2)), mix(ColorRefGreen(c1), ColorRefGreen(c2)),
-                        mix(ColorRefBlue(c1), ColorRefBlue(c2)));
+                       mix(ColorRefBlue(c1), ColorRefBlue(c2)));
 }
 
 namespace {
@@ -48,14 +48,16 @@ std::uint32_t ColorRamp::GetColor(double value) const {
         static constexpr std::uint32_t stops[6] = {kViolet, kBlue, kCyan, kGreen, kYellow, kRed};
         for (int k = 1; k <= 4; ++k) {
             const double hi = minimum + k * f / 5;
-            if (hi > value) return InterpolateColor(value, minimum + (k - 1) * f / 5, hi, stops[k - 1], stops[k]);
+            if (hi > value)
+                return InterpolateColor(value, minimum + (k - 1) * f / 5, hi, stops[k - 1], stops[k]);
         }
         return InterpolateColor(value, minimum + 4 * f / 5, maximum, kYellow, kRed);
     }
     return kGrey;
 }
 
-std::int32_t ReadMacRGBColor(HVWStorageRecord& record, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
+std::int32_t ReadMacRGBColor(HVWStorageRecord& record, std::uint8_t& red, std::uint8_t& green,
+                             std::uint8_t& blue) {
     std::int16_t c[3] = {};
     for (std::int16_t& v : c)
         if (ErrCode err = ReadShort(v, record)) return err;
@@ -65,8 +67,10 @@ std::int32_t ReadMacRGBColor(HVWStorageRecord& record, std::uint8_t& red, std::u
     return 0;
 }
 
-std::int32_t WriteMacRGBColor(HVWStorageRecord& record, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+std::int32_t WriteMacRGBColor(HVWStorageRecord& record, std::uint8_t red, std::uint8_t green,
+                              std::uint8_t blue) {
     for (std::uint8_t v : {red, green, blue})
-        if (ErrCode err = WriteShort(static_cast<std::int16_t>(static_cast<std::uint16_t>(v << 8)), record)) return err;
+        if (ErrCode err = WriteShort(static_cast<std::int16_t>(static_cast<std::uint16_t>(v << 8)), record))
+            return err;
     return 0;
 }

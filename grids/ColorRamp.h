@@ -26,9 +26,15 @@ struct ColorRGBAf {
 constexpr std::uint32_t RGBColorRef(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
 }
-constexpr std::uint32_t ColorRefRed(std::uint32_t c) { return c & 0xFF; }
-constexpr std::uint32_t ColorRefGreen(std::uint32_t c) { return (c >> 8) & 0xFF; }
-constexpr std::uint32_t ColorRefBlue(std::uint32_t c) { return (c >> 16) & 0xFF; }
+constexpr std::uint32_t ColorRefRed(std::uint32_t c) {
+    return c & 0xFF;
+}
+constexpr std::uint32_t ColorRefGreen(std::uint32_t c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr std::uint32_t ColorRefBlue(std::uint32_t c) {
+    return (c >> 16) & 0xFF;
+}
 
 // x clamped to [lo, hi] and mapped linearly from c1 to c2, each component truncated toward zero; c1 when lo
 // equals hi or an end is no finite number.
@@ -58,6 +64,8 @@ public:
 };
 
 // Three 16-bit components in the record's byte order, of which the high byte of each is kept.
-std::int32_t ReadMacRGBColor(HVWStorageRecord& record, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
+std::int32_t ReadMacRGBColor(HVWStorageRecord& record, std::uint8_t& red, std::uint8_t& green,
+                             std::uint8_t& blue);
 // Three 16-bit components, each the byte times 256, in the record's byte order.
-std::int32_t WriteMacRGBColor(HVWStorageRecord& record, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+std::int32_t WriteMacRGBColor(HVWStorageRecord& record, std::uint8_t red, std::uint8_t green,
+                              std::uint8_t blue);

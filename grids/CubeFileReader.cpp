@@ -1,12 +1,12 @@
 #include "grids/CubeFileReader.h"
 
 #include <cstdlib>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
-#include "hvutil/TextUtil.h"
 #include "grids/DensityCube.h"
+#include "hvutil/TextUtil.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ void BlankSeparators(char* begin, char* end) {
 
 bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_t count, std::string* error) {
     if (!cubes || count < 1) return Fail(error, "no cube to read into");
-    for (std::int32_t c = 0; c < count; ++c) cubes[c].Clear();
+    for (std::int32_t c = 0; c < count; ++c)
+        cubes[c].Clear();
     CubeText in(text);
     std::string_view line;
     auto where = [&] { return "line " + std::to_string(in.LineNumber()) + ": "; };
@@ -146,7 +147,8 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
     const Point3D o(origin[0] * factor[0], origin[1] * factor[0], origin[2] * factor[0]);
     const Point3D extent(stepLength[0] * factor[0] * n[0], stepLength[1] * factor[1] * n[1],
                          stepLength[2] * factor[2] * n[2]);
-    for (std::int32_t c = 0; c < count; ++c) cubes[c].SetGeometry(o, extent, n[0], n[1], n[2]);
+    for (std::int32_t c = 0; c < count; ++c)
+        cubes[c].SetGeometry(o, extent, n[0], n[1], n[2]);
 
     // Values: x outermost, z innermost; the first `count` of the values at each point, in order.
     for (std::int32_t i = 0; i < n[0]; ++i)
@@ -155,7 +157,8 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
                 for (std::int64_t m = 0; m < perPoint; ++m) {
                     double v = 0;
                     if (!in.NextValue(v)) {
-                        for (std::int32_t c = 0; c < count; ++c) cubes[c].Clear();
+                        for (std::int32_t c = 0; c < count; ++c)
+                            cubes[c].Clear();
                         return Fail(error, "the grid values end at point " + std::to_string(i) + ", " +
                                                std::to_string(j) + ", " + std::to_string(k));
                     }

@@ -17,9 +17,11 @@ constexpr std::int64_t kMaxCubeFilePoints = std::int64_t(1) << 27;
 // Reads the text into the count cubes; false with a message naming the line on any failure (an unparsable
 // header, axis or orbital line, a grid larger than kMaxCubeFilePoints or than the values the text can hold,
 // values that end before every point is filled). The cubes are left empty on failure.
-bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_t count, std::string* error = nullptr);
+bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_t count,
+                          std::string* error = nullptr);
 // The same from a file.
-bool ReadGaussianCube(const std::string& path, DensityCube* cubes, std::int32_t count, std::string* error = nullptr);
+bool ReadGaussianCube(const std::string& path, DensityCube* cubes, std::int32_t count,
+                      std::string* error = nullptr);
 
 // Replaces every comma and tab of the range by a blank.
 void BlankSeparators(char* begin, char* end);

@@ -8,7 +8,8 @@ std::int32_t DensityCube::Clear() {
     return 0;
 }
 
-bool DensityCube::SetGeometry(const Point3D& o, const Point3D& e, std::int32_t nx, std::int32_t ny, std::int32_t nz) {
+bool DensityCube::SetGeometry(const Point3D& o, const Point3D& e, std::int32_t nx, std::int32_t ny,
+                              std::int32_t nz) {
     Clear();
     origin = o;
     extent = e;

@@ -17,7 +17,9 @@ constexpr std::int32_t kCorner[9][3] = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 
 constexpr std::int32_t kEdge[13][2] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7},
                                        {7, 8}, {8, 5}, {1, 5}, {2, 6}, {4, 8}, {3, 7}};
 
-double LogIfPositive(double v, bool logarithmic) { return logarithmic && v > 0 ? std::log(v) : v; }
+double LogIfPositive(double v, bool logarithmic) {
+    return logarithmic && v > 0 ? std::log(v) : v;
+}
 
 } // namespace
 
@@ -46,9 +48,10 @@ void IsoSurface::GradientAt(std::int32_t i, std::int32_t j, std::int32_t k, cons
     g.z = axis(k, nz_, slice_);
 }
 
-void IsoSurface::CrossEdge(const Point3D& origin, std::int32_t a, std::int32_t b, Point3D& position, Point3D& normal,
-                           double& value) const {
-    const double va = cornerValues[static_cast<std::size_t>(a)], vb = cornerValues[static_cast<std::size_t>(b)];
+void IsoSurface::CrossEdge(const Point3D& origin, std::int32_t a, std::int32_t b, Point3D& position,
+                           Point3D& normal, double& value) const {
+    const double va = cornerValues[static_cast<std::size_t>(a)],
+                 vb = cornerValues[static_cast<std::size_t>(b)];
     const double la = LogIfPositive(va, logarithmic), lb = LogIfPositive(vb, logarithmic),
                  lc = LogIfPositive(contour, logarithmic);
     const double da = std::fabs(la - lc), db = std::fabs(lb - lc);
@@ -61,7 +64,8 @@ void IsoSurface::CrossEdge(const Point3D& origin, std::int32_t a, std::int32_t b
     // Normals and mapped values follow the stored values linearly, never their logarithms.
     const double s = vb != va ? (contour - va) / (vb - va) : 0.0;
     if (mapped) {
-        const double ma = mappedValues[static_cast<std::size_t>(a)], mb = mappedValues[static_cast<std::size_t>(b)];
+        const double ma = mappedValues[static_cast<std::size_t>(a)],
+                     mb = mappedValues[static_cast<std::size_t>(b)];
         value = ma + s * (mb - ma);
     } else {
         value = 0;
@@ -91,8 +95,8 @@ std::int32_t IsoSurface::TriangulateCell(const Point3D& origin, std::int32_t ind
         const Scratch::Edge& b = cut[row.triangles[t][1]];
         const Scratch::Edge& c = cut[row.triangles[t][2]];
         if (mapped)
-            mesh_.AddTriangle(a.position, a.normal, a.value, b.position, b.normal, b.value, c.position, c.normal,
-                              c.value);
+            mesh_.AddTriangle(a.position, a.normal, a.value, b.position, b.normal, b.value, c.position,
+                              c.normal, c.value);
         else
             mesh_.AddTriangle(a.position, a.normal, b.position, b.normal, c.position, c.normal);
     }
@@ -137,7 +141,8 @@ void IsoSurface::Scratch::MarkSlice(const double* slice, std::int32_t nx, std::i
     // (1 (0,0), 2 (1,0), 3 (1,1), 4 (0,1)); the cell's case is its lower face | its upper face << 4.
     const std::size_t points = std::size_t(nx) * std::size_t(ny);
     below.resize(points);
-    for (std::size_t p = 0; p < points; ++p) below[p] = level > slice[p];
+    for (std::size_t p = 0; p < points; ++p)
+        below[p] = level > slice[p];
     faces.resize(points);
     const std::uint8_t* b = below.data();
     for (std::int32_t j = 0; j + 1 < ny; ++j) {
@@ -149,8 +154,8 @@ void IsoSurface::Scratch::MarkSlice(const double* slice, std::int32_t nx, std::i
     }
 }
 
-ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, double c, bool withNormals, bool log,
-                            std::int32_t& triangles) {
+ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, double c, bool withNormals,
+                            bool log, std::int32_t& triangles) {
     contour = c;
     normals = withNormals;
     logarithmic = log;
@@ -177,13 +182,14 @@ ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, dou
         const std::int64_t nx = nx_, slice = slice_;
         // The corners' offsets from the cell's lowest point in the value list.
         std::int64_t offset[9];
-        for (std::int32_t n = 1; n <= 8; ++n) offset[n] = kCorner[n][0] + nx * kCorner[n][1] + slice * kCorner[n][2];
+        for (std::int32_t n = 1; n <= 8; ++n)
+            offset[n] = kCorner[n][0] + nx * kCorner[n][1] + slice * kCorner[n][2];
         // A first pass finds the cells the surface cuts, slice by slice, and counts their triangles so that
         // the mesh grows once; the walk then visits only those cells.
         std::vector<std::uint32_t>& cut = scratch_.cells;
         cut.clear();
-        // Room for the cells of a surface that crosses the grid twice along each axis, so that the list seldom
-        // grows by copying: room never written is never mapped.
+        // Room for the cells of a surface that crosses the grid twice along each axis, so that the list
+        // seldom grows by copying: room never written is never mapped.
         const std::int64_t cx = nx_ - 1, cy = ny_ - 1, cz = nz_ - 1;
         const std::int64_t room = std::min(cx * cy * cz, 2 * (cx * cy + cy * cz + cx * cz));
         if (cut.capacity() < static_cast<std::size_t>(room)) cut.reserve(static_cast<std::size_t>(room));
@@ -210,7 +216,8 @@ ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, dou
         auto coordinates = [](std::vector<double>& out, double start, double step, std::int32_t n) {
             out.resize(static_cast<std::size_t>(n));
             double at = start;
-            for (double& v : out) v = at, at += step;
+            for (double& v : out)
+                v = at, at += step;
         };
         coordinates(scratch_.x, origin_.x, step_.x, nx_ - 1);
         coordinates(scratch_.y, origin_.y, step_.y, ny_ - 1);
@@ -237,7 +244,8 @@ ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, dou
                         GradientAt(i + kCorner[n][0], j + kCorner[n][1], k + kCorner[n][2], cube.values,
                                    cornerGradients[static_cast<std::size_t>(n)]);
             }
-            TriangulateCell(Point3D(scratch_.x[static_cast<std::size_t>(i)], scratch_.y[static_cast<std::size_t>(j)],
+            TriangulateCell(Point3D(scratch_.x[static_cast<std::size_t>(i)],
+                                    scratch_.y[static_cast<std::size_t>(j)],
                                     scratch_.z[static_cast<std::size_t>(k)]),
                             static_cast<std::int32_t>(index));
         }

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "grids/SurfaceMesh.h"
 #include "hvutil/Point3D.h"
 #include "platform/ErrorCodes.h"
-#include "grids/SurfaceMesh.h"
 
 class DensityCube;
 
@@ -83,7 +83,7 @@ private:
         };
         Edge edges[13];
         std::vector<std::uint8_t> below, lower, upper;
-        std::vector<std::uint32_t> cells;  // the lowest grid point of each cell the surface cuts
+        std::vector<std::uint32_t> cells; // the lowest grid point of each cell the surface cuts
         std::vector<double> x, y, z;
     };
 

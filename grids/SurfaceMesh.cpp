@@ -38,8 +38,8 @@ void SurfaceMesh::AddTriangle(const Point3D& p1, const Point3D& n1, const Point3
     ++triangleCount;
 }
 
-void SurfaceMesh::AddTriangle(const Point3D& p1, const Point3D& n1, double v1, const Point3D& p2, const Point3D& n2,
-                              double v2, const Point3D& p3, const Point3D& n3, double v3) {
+void SurfaceMesh::AddTriangle(const Point3D& p1, const Point3D& n1, double v1, const Point3D& p2,
+                              const Point3D& n2, double v2, const Point3D& p3, const Point3D& n3, double v3) {
     AddTriangle(p1, n1, p2, n2, p3, n3);
     values.push_back(v1);
     values.push_back(v2);
@@ -53,7 +53,8 @@ namespace {
 // without it leaves the pages to be mapped as they are written.
 template <typename T> void MapUnusedRoom(const std::vector<T>& list) {
     constexpr std::uintptr_t kPage = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(list.data() + list.size()) + kPage - 1) & ~(kPage - 1);
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(list.data() + list.size()) + kPage - 1) & ~(kPage - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity()) & ~(kPage - 1);
     // Below a few pages the faults cost less than the request.
     if (end < begin + 16 * kPage) return;
@@ -63,7 +64,7 @@ template <typename T> void MapUnusedRoom(const std::vector<T>& list) {
 }
 
 template <typename T> void Reserve(std::vector<T>& list, std::size_t more) {
-    if (list.size() + more <= list.capacity()) return;  // room the list already holds is mapped
+    if (list.size() + more <= list.capacity()) return; // room the list already holds is mapped
     list.reserve(list.size() + more);
     MapUnusedRoom(list);
 }
@@ -86,11 +87,13 @@ void SurfaceMesh::AddIndexTriple(std::int32_t a, std::int32_t b, std::int32_t c)
 }
 
 void SurfaceMesh::TransformVertices(const hv::MatrixTemplate3D<double>& transform) {
-    for (Point3D& p : vertices) p = transform.TransformPoint(p);
+    for (Point3D& p : vertices)
+        p = transform.TransformPoint(p);
 }
 
 bool SurfaceMesh::FlipNormals() {
-    for (Point3D& n : normals) n = Point3D(-n.x, -n.y, -n.z);
+    for (Point3D& n : normals)
+        n = Point3D(-n.x, -n.y, -n.z);
     normalsAsComputed = !normalsAsComputed;
     return normalsAsComputed;
 }
@@ -159,7 +162,8 @@ ErrCode SurfaceMesh::Write(HVWStorageRecord& r) const {
     const bool colours = vertexColorsInUse && !vertexColorsStale;
     for (std::int32_t v : {GetVertexCount(), static_cast<std::int32_t>(indices.size()), triangleCount})
         if (ErrCode err = WriteLong(v, r)) return err;
-    const unsigned char flags[5] = {normalsAsComputed, 0, vertexColorsInUse, vertexColorsStale, !values.empty()};
+    const unsigned char flags[5] = {normalsAsComputed, 0, vertexColorsInUse, vertexColorsStale,
+                                    !values.empty()};
     if (ErrCode err = WriteBytes(r, flags, 5)) return err;
     if (ErrCode err = WriteColour(r, color)) return err;
     if (ErrCode err = WriteDouble(0.4, r)) return err;
@@ -168,7 +172,8 @@ ErrCode SurfaceMesh::Write(HVWStorageRecord& r) const {
     for (std::int32_t i : indices)
         if (ErrCode err = WriteLong(i, r)) return err;
     if (!values.empty())
-        if (ErrCode err = WriteDoubleArray(values.data(), static_cast<std::uint32_t>(values.size()), r)) return err;
+        if (ErrCode err = WriteDoubleArray(values.data(), static_cast<std::uint32_t>(values.size()), r))
+            return err;
     if (colours)
         for (const ColorRGBAf& c : vertexColors)
             if (ErrCode err = WriteColour(r, c)) return err;
@@ -181,14 +186,16 @@ ErrCode SurfaceMesh::Read(HVWStorageRecord& r) {
     if (ErrCode err = ReadLong(indexCount, r)) return err;
     if (ErrCode err = ReadLong(triangles, r)) return err;
     bool valuesPresent = false;
-    for (bool* flag : {&normalsAsComputed, &normalsOmitted, &vertexColorsInUse, &vertexColorsStale, &valuesPresent})
+    for (bool* flag :
+         {&normalsAsComputed, &normalsOmitted, &vertexColorsInUse, &vertexColorsStale, &valuesPresent})
         if (ErrCode err = ReadFlag(r, *flag)) return err;
     if (ErrCode err = ReadColorRGBAf(r, color)) return err;
     double reserved = 0;
     if (ErrCode err = ReadDouble(reserved, r)) return err;
     // Counts are checked against the bytes they need before anything is allocated for them.
     const bool colours = vertexColorsInUse && !vertexColorsStale;
-    const std::uint64_t perVertex = 12 + (normalsOmitted ? 0 : 12) + (valuesPresent ? 8 : 0) + (colours ? 16 : 0);
+    const std::uint64_t perVertex =
+        12 + (normalsOmitted ? 0 : 12) + (valuesPresent ? 8 : 0) + (colours ? 16 : 0);
     if (vertexCount < 0 || indexCount < 0 || triangles < 0 ||
         !RecordMayHold(r, std::uint64_t(vertexCount) * perVertex + std::uint64_t(indexCount) * 4))
         return ErrEndOfData();

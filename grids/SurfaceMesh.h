@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
+#include "grids/ColorRamp.h"
 #include "hvutil/Point3D.h"
 #include "platform/ErrorCodes.h"
-#include "grids/ColorRamp.h"
 
 class HVWStorageRecord;
 namespace hv {
@@ -26,10 +26,10 @@ public:
     void Clear();
     // Sets the uniform colour and turns vertex colours off (they are kept).
     void SetColor(const ColorRGBAf& color);
-    void AddTriangle(const Point3D& p1, const Point3D& n1, const Point3D& p2, const Point3D& n2, const Point3D& p3,
-                     const Point3D& n3);
-    void AddTriangle(const Point3D& p1, const Point3D& n1, double v1, const Point3D& p2, const Point3D& n2, double v2,
-                     const Point3D& p3, const Point3D& n3, double v3);
+    void AddTriangle(const Point3D& p1, const Point3D& n1, const Point3D& p2, const Point3D& n2,
+                     const Point3D& p3, const Point3D& n3);
+    void AddTriangle(const Point3D& p1, const Point3D& n1, double v1, const Point3D& p2, const Point3D& n2,
+                     double v2, const Point3D& p3, const Point3D& n3, double v3);
     // Makes room for `count` more triangles of their own vertices (with values when `withValues`), and has
     // the room mapped at once rather than page by page as the triangles arrive.
     void ReserveTriangles(std::size_t count, bool withValues);
@@ -37,7 +37,9 @@ public:
     void AddIndexTriple(std::int32_t a, std::int32_t b, std::int32_t c);
     std::int32_t GetVertexCount() const { return static_cast<std::int32_t>(vertices.size()); }
     // The number of triangles drawn: index triples of an indexed mesh, else the triangle count.
-    std::size_t CountDrawnTriangles() const { return indices.empty() ? vertices.size() / 3 : indices.size() / 3; }
+    std::size_t CountDrawnTriangles() const {
+        return indices.empty() ? vertices.size() / 3 : indices.size() / 3;
+    }
     // Moves every vertex by the transform; normals stay as they are.
     void TransformVertices(const hv::MatrixTemplate3D<double>& transform);
     // Negates every normal and toggles the normals-as-computed flag; returns its new value.

@@ -13,8 +13,8 @@
 #include "compat/com/TypeInfo.h"
 #include "compat/text/Text.h"
 #include "compat/ui/DataClipboard.h"
-#include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/DragDrop.h"
+#include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
@@ -202,8 +202,9 @@ public:
         } else {
             for (std::int32_t key : step.keys) {
                 const bool down = key < 0;
-                const HRESULT hr = down ? input->DeliverInput(ui::WM_KEYDOWN, static_cast<std::uintptr_t>(-key), 0)
-                                        : input->DeliverInput(ui::WM_CHAR, static_cast<std::uintptr_t>(key), 0);
+                const HRESULT hr =
+                    down ? input->DeliverInput(ui::WM_KEYDOWN, static_cast<std::uintptr_t>(-key), 0)
+                         : input->DeliverInput(ui::WM_CHAR, static_cast<std::uintptr_t>(key), 0);
                 if (hr != S_OK)
                     return Fail(step, down ? "no window of the control takes the key " +
                                                  std::string(key == -13 ? "Enter" : "Escape")
@@ -233,17 +234,20 @@ public:
         PutProperty(control, u"EncodeData", MakeBoolVariant(false));
         VARIANT result;
         EXCEPINFO info;
-        const HRESULT hr = InvokeByName(control, u"GetData", DISPATCH_METHOD, {MakeTextVariant(step.mimeType)},
-                                        &result, &info);
+        const HRESULT hr = InvokeByName(control, u"GetData", DISPATCH_METHOD,
+                                        {MakeTextVariant(step.mimeType)}, &result, &info);
         if (restore) PutProperty(control, u"EncodeData", encode);
         if (Failed(hr)) return Fail(step, "GetData: " + Describe(hr, info));
         VARIANT value;
         if (Failed(CopyIndirect(result, value))) return Fail(step, "GetData gave no value");
         std::string bytes;
-        if (value.vt == (VT_ARRAY | VT_UI1)) bytes.assign(value.array.data.begin(), value.array.data.end());
-        else if (value.vt == VT_BSTR) bytes = compat::text::ToUtf8(value.text);
+        if (value.vt == (VT_ARRAY | VT_UI1))
+            bytes.assign(value.array.data.begin(), value.array.data.end());
+        else if (value.vt == VT_BSTR)
+            bytes = compat::text::ToUtf8(value.text);
         if (bytes.empty())
-            return Fail(step, "the control gave no data of that type (no filter writes it, or the model is empty)");
+            return Fail(step,
+                        "the control gave no data of that type (no filter writes it, or the model is empty)");
         std::ofstream out(step.file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) return Fail(step, "the file cannot be written");
@@ -275,7 +279,8 @@ public:
                 }
             }
         }
-        if (!ui::GetMessageTarget(target)) return Fail(step, "no window of the control takes the mouse there");
+        if (!ui::GetMessageTarget(target))
+            return Fail(step, "no window of the control takes the mouse there");
         const std::optional<ui::Rect> r = ui::Windows().ScreenRect(target);
         ui::SendMouse(target, step.message, sx - r->left, sy - r->top, step.wheelDelta);
         // As the window system does with a right click: the context-menu message, at the screen point.
@@ -283,8 +288,8 @@ public:
         if (step.message == ui::WM_RBUTTONUP &&
             Succeeded(control.QueryInterface(IID_IWindowMessages, messages.PutVoid())))
             messages->OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(sx, sy));
-        const bool anyDown = ui::IsKeyDown(ui::VK_LBUTTON) || ui::IsKeyDown(ui::VK_MBUTTON) ||
-                             ui::IsKeyDown(ui::VK_RBUTTON);
+        const bool anyDown =
+            ui::IsKeyDown(ui::VK_LBUTTON) || ui::IsKeyDown(ui::VK_MBUTTON) || ui::IsKeyDown(ui::VK_RBUTTON);
         pressTarget_ = anyDown ? target : ui::kNoWindow;
         compat::ui::RunPendingTasks();
         return true;
@@ -338,10 +343,10 @@ public:
         if (Failed(channel->SetPrintTarget(&page, {0, 0, page.width, page.height}, step.dpi)))
             return Fail(step, "the control refuses the page");
         EXCEPINFO info;
-        const HRESULT hr = InvokeByName(control, u"SetControlParameter", DISPATCH_METHOD,
-                                        {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"),
-                                         MakeIntVariant(0)},
-                                        nullptr, &info);
+        const HRESULT hr = InvokeByName(
+            control, u"SetControlParameter", DISPATCH_METHOD,
+            {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)}, nullptr,
+            &info);
         channel->SetPrintTarget(nullptr, {});
         if (Failed(hr)) return Fail(step, "SetControlParameter: " + Describe(hr, info));
         std::string error;

@@ -80,7 +80,8 @@ bool ReadKeys(const std::string& text, std::vector<std::int32_t>& keys) {
     auto flush = [&]() {
         const std::u16string units = compat::text::FromUtf8(run);
         if (compat::text::ToUtf8(units) != run) return false; // not UTF-8
-        for (char16_t unit : units) keys.push_back(unit);
+        for (char16_t unit : units)
+            keys.push_back(unit);
         run.clear();
         return true;
     };
@@ -91,10 +92,14 @@ bool ReadKeys(const std::string& text, std::vector<std::int32_t>& keys) {
         }
         if (!flush() || i + 1 >= text.size()) return false;
         const char escaped = text[++i];
-        if (escaped == 'n') keys.push_back(-13);
-        else if (escaped == 'e') keys.push_back(-27);
-        else if (escaped == '\\') keys.push_back('\\');
-        else return false;
+        if (escaped == 'n')
+            keys.push_back(-13);
+        else if (escaped == 'e')
+            keys.push_back(-27);
+        else if (escaped == '\\')
+            keys.push_back('\\');
+        else
+            return false;
     }
     return flush();
 }
@@ -277,7 +282,8 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
                 step.y = static_cast<std::int32_t>(y);
                 step.kind = Step::Kind::Click;
             } else {
-                if (!ReadKeys(next, step.keys)) return fail("\\ is followed by n, e or \\, and the text is UTF-8");
+                if (!ReadKeys(next, step.keys))
+                    return fail("\\ is followed by n, e or \\, and the text is UTF-8");
                 step.kind = Step::Kind::Type;
             }
             steps.push_back(std::move(step));
@@ -309,8 +315,8 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             static const struct {
                 const char* name;
                 unsigned message;
-            } events[] = {{"ldown", 0x0201}, {"lup", 0x0202}, {"ldouble", 0x0203}, {"rdown", 0x0204},
-                          {"rup", 0x0205},   {"mdown", 0x0207}, {"mup", 0x0208},   {"move", 0x0200}};
+            } events[] = {{"ldown", 0x0201}, {"lup", 0x0202},   {"ldouble", 0x0203}, {"rdown", 0x0204},
+                          {"rup", 0x0205},   {"mdown", 0x0207}, {"mup", 0x0208},     {"move", 0x0200}};
             for (const auto& e : events)
                 if (event == e.name) step.message = e.message;
             if (event.starts_with("wheel:")) {
@@ -326,15 +332,18 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             continue;
         }
         if (item == "--print") {
-            if (i + 4 >= items.size()) return fail("needs the file, the page's width and height, and its dots per inch");
+            if (i + 4 >= items.size())
+                return fail("needs the file, the page's width and height, and its dots per inch");
             step.file = items[i + 1];
             if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to write");
-            if (!ReadInt(items[i + 2], 1, 20000, step.pageWidth) || !ReadInt(items[i + 3], 1, 20000, step.pageHeight) ||
+            if (!ReadInt(items[i + 2], 1, 20000, step.pageWidth) ||
+                !ReadInt(items[i + 3], 1, 20000, step.pageHeight) ||
                 !ReadInt(items[i + 4], 1, 4800, step.dpi))
                 return fail("the page is up to 20000 x 20000 pixels at 1 to 4800 dots per inch");
             if (std::int64_t{step.pageWidth} * step.pageHeight > 100000000)
                 return fail("the page has more than 100 million pixels");
-            for (int k = 1; k <= 4; ++k) step.text += " " + items[i + k];
+            for (int k = 1; k <= 4; ++k)
+                step.text += " " + items[i + k];
             i += 4;
             step.kind = Step::Kind::Print;
             steps.push_back(std::move(step));
@@ -346,7 +355,8 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to drop");
             if (!ReadInt(items[i + 2], 0, 32767, step.x) || !ReadInt(items[i + 3], 0, 32767, step.y))
                 return fail("the point is two whole numbers of pixels from 0 to 32767");
-            for (int k = 1; k <= 3; ++k) step.text += " " + items[i + k];
+            for (int k = 1; k <= 3; ++k)
+                step.text += " " + items[i + k];
             i += 3;
             step.kind = Step::Kind::Drop;
             steps.push_back(std::move(step));
@@ -357,7 +367,8 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             step.format = items[i + 1];
             step.file = items[i + 2];
             if (step.format.empty() || step.format.starts_with("--")) return fail("needs the format");
-            if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to put on the clipboard");
+            if (step.file.empty() || step.file.starts_with("--"))
+                return fail("needs the file to put on the clipboard");
             step.text += " " + step.format + " " + step.file;
             i += 2;
             step.kind = Step::Kind::Clipboard;

@@ -10,14 +10,16 @@
 //   --type TEXT            the user types TEXT into the control (\n presses Enter, \e Escape, \\ types a \)
 //   --mouse EVENT X Y      a mouse event at a point of the page's control (pixels from its top-left corner),
 //                          sent to the window under it: ldown, lup, ldouble, mdown, mup, rdown, rup, move, or
-//                          wheel:DELTA (120 a notch, negative towards the user); after rup the control gets the
-//                          context-menu message at the point, as the window system sends it
+//                          wheel:DELTA (120 a notch, negative towards the user); after rup the control gets
+//                          the context-menu message at the point, as the window system sends it
 //   --print FILE.png W H DPI  print the control as a page of W x H pixels at DPI dots per inch through the
 //                          host's print channel, and save the page
 //   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;
-//                          it goes to the window with the keyboard focus (a click gives the control the focus)
+//                          it goes to the window with the keyboard focus (a click gives the control the
+//                          focus)
 //   --drop FILE X Y        the user drops FILE (dragged from a file manager) at X,Y of the page's control
-//   --clipboard FORMAT FILE  another program puts FILE's bytes on the clipboard, alone, as FORMAT: text, metafile
+//   --clipboard FORMAT FILE  another program puts FILE's bytes on the clipboard, alone, as FORMAT: text,
+//   metafile
 //                          (a metafile picture), enhmetafile, or the name of a registered format ("Native")
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
 #pragma once
@@ -36,7 +38,22 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type, Mouse, Key, Print, Drop, Clipboard };
+    enum class Kind {
+        Put,
+        Get,
+        Call,
+        Wait,
+        Snapshot,
+        Save,
+        Command,
+        Click,
+        Type,
+        Mouse,
+        Key,
+        Print,
+        Drop,
+        Clipboard
+    };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
@@ -52,11 +69,11 @@ struct Step {
     // any other a typed UTF-16 character.
     std::vector<std::int32_t> keys;
     int pageWidth = 0, pageHeight = 0, dpi = 0; // Print
-    unsigned message = 0;                   // Mouse: the mouse message
-    int wheelDelta = 0;                     // Mouse
-    int key = 0;                            // Key: the virtual key
-    bool keyDown = true, keyUp = true;      // Key
-    std::string text;                       // the step as written, for messages
+    unsigned message = 0;                       // Mouse: the mouse message
+    int wheelDelta = 0;                         // Mouse
+    int key = 0;                                // Key: the virtual key
+    bool keyDown = true, keyUp = true;          // Key
+    std::string text;                           // the step as written, for messages
 };
 
 // Reads the steps from the command-line items; false with `error` naming the item that is not a step.

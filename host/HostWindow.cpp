@@ -15,7 +15,8 @@ namespace {
 using compat::ui::MouseInput;
 
 constexpr unsigned kMouseMove = 0x0200, kLeftDown = 0x0201, kLeftUp = 0x0202, kLeftDouble = 0x0203,
-                   kRightDown = 0x0204, kRightUp = 0x0205, kWheel = 0x020A, kContextMenu = 0x007B, kKeyDown = 0x0100;
+                   kRightDown = 0x0204, kRightUp = 0x0205, kWheel = 0x020A, kContextMenu = 0x007B,
+                   kKeyDown = 0x0100;
 constexpr int kTickMs = 30;
 
 // The area shows the cursor the control chose last: one of its own resources, else the arrow.
@@ -62,32 +63,50 @@ HostWindow::~HostWindow() {
 void HostWindow::Attach(compat::ui::DrawingArea* area) {
     // Files and models from other views are dropped on the page's window; the full-screen window takes none.
     if (area == area_) {
-        compat::ui::SetFileDropHandler(area, [this](compat::ui::Point client, const compat::ui::DataSource& data,
-                                                    bool drop) -> std::uint32_t {
-            if (dropWindow_ == compat::ui::kNoWindow) return compat::ui::kDropEffectNone;
-            if (!drop) return compat::ui::DragOverWindow(dropWindow_, client, data);
-            const bool taken = compat::ui::DropOnWindow(dropWindow_, client, data);
-            Refresh();
-            return taken ? compat::ui::kDropEffectCopy : compat::ui::kDropEffectNone;
-        });
+        compat::ui::SetFileDropHandler(
+            area,
+            [this](compat::ui::Point client, const compat::ui::DataSource& data, bool drop) -> std::uint32_t {
+                if (dropWindow_ == compat::ui::kNoWindow) return compat::ui::kDropEffectNone;
+                if (!drop) return compat::ui::DragOverWindow(dropWindow_, client, data);
+                const bool taken = compat::ui::DropOnWindow(dropWindow_, client, data);
+                Refresh();
+                return taken ? compat::ui::kDropEffectCopy : compat::ui::kDropEffectNone;
+            });
     }
     area->onMouse = [this, area](const MouseInput& in) {
         if (!input_) return;
         unsigned message = kMouseMove;
         switch (in.kind) {
-        case MouseInput::Kind::Move: message = kMouseMove; break;
-        case MouseInput::Kind::LeftDown: message = kLeftDown; break;
-        case MouseInput::Kind::LeftUp: message = kLeftUp; break;
-        case MouseInput::Kind::LeftDouble: message = kLeftDouble; break;
-        case MouseInput::Kind::RightDown: message = kRightDown; break;
-        case MouseInput::Kind::RightUp: message = kRightUp; break;
-        case MouseInput::Kind::Wheel: message = kWheel; break;
+        case MouseInput::Kind::Move:
+            message = kMouseMove;
+            break;
+        case MouseInput::Kind::LeftDown:
+            message = kLeftDown;
+            break;
+        case MouseInput::Kind::LeftUp:
+            message = kLeftUp;
+            break;
+        case MouseInput::Kind::LeftDouble:
+            message = kLeftDouble;
+            break;
+        case MouseInput::Kind::RightDown:
+            message = kRightDown;
+            break;
+        case MouseInput::Kind::RightUp:
+            message = kRightUp;
+            break;
+        case MouseInput::Kind::Wheel:
+            message = kWheel;
+            break;
         }
         // A wheel's turn goes in the high word, the buttons and keys in the low one; the point is the client
         // point, as for the other mouse messages.
         const std::uintptr_t wParam =
-            message == kWheel ? (static_cast<std::uint32_t>(in.wheelDelta) & 0xFFFF) << 16 | (in.flags & 0xFFFF) : in.flags;
-        const compat::com::HRESULT taken = input_->OnWindowMessage(message, wParam, Pack(in.client.x, in.client.y));
+            message == kWheel
+                ? (static_cast<std::uint32_t>(in.wheelDelta) & 0xFFFF) << 16 | (in.flags & 0xFFFF)
+                : in.flags;
+        const compat::com::HRESULT taken =
+            input_->OnWindowMessage(message, wParam, Pack(in.client.x, in.client.y));
         if (message == kRightUp && taken != compat::com::S_OK) {
             // As the window system does for a right click nobody took: the context-menu message.
             const compat::ui::Point screen = area->ClientToScreen(in.client);
@@ -140,7 +159,8 @@ void HostWindow::OnTick() {
 void HostWindow::Refresh() {
     compat::ui::DrawingArea* area = screenArea_ ? screenArea_ : area_;
     if (!view_ || !area) return;
-    const compat::ui::Size size = screenArea_ ? compat::ui::Tk().ScreenSize() : compat::ui::Size{width_, height_};
+    const compat::ui::Size size =
+        screenArea_ ? compat::ui::Tk().ScreenSize() : compat::ui::Size{width_, height_};
     compat::com::MemoryImage image{size.width, size.height, {}};
     image.pixels.assign(static_cast<std::size_t>(size.width) * size.height, 0xFFFFFFFFu);
     // The window's own picture, which keeps the view full screen; a control without one is drawn as for a
@@ -165,7 +185,8 @@ void HostWindow::Run(std::uint32_t ms) {
 }
 
 void HostWindow::RunUntilClosed() {
-    while (!closed_) Run(1000);
+    while (!closed_)
+        Run(1000);
 }
 
 } // namespace host

@@ -1,8 +1,8 @@
 // The control of a page in a top-level window of the desktop: the window shows the control's picture as it
 // presents frames, hands the control its mouse and key input (IWindowMessages; a right click that the control
-// does not take becomes its context-menu message at the screen point) and runs the control's timers and posted
-// work while the window system's events are handled. While the control's view is full screen a borderless
-// window over the whole screen shows it instead.
+// does not take becomes its context-menu message at the screen point) and runs the control's timers and
+// posted work while the window system's events are handled. While the control's view is full screen a
+// borderless window over the whole screen shows it instead.
 #pragma once
 
 #include <memory>

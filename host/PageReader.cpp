@@ -38,7 +38,8 @@ bool FindCrowdedTag(std::string_view bytes, std::string& error) {
         if (bytes.compare(i, 4, "<!--") == 0) {
             const std::size_t end = bytes.find("-->", i + 4);
             const std::size_t stop = end == std::string_view::npos ? n : end + 3;
-            while (i < stop) advance(i);
+            while (i < stop)
+                advance(i);
             continue;
         }
         if (bytes[i] != '<' || i + 1 >= n || !IsLetter(bytes[i + 1])) {
@@ -47,7 +48,8 @@ bool FindCrowdedTag(std::string_view bytes, std::string& error) {
         }
         const int tagLine = line;
         std::size_t j = i + 1;
-        while (j < n && !IsSpace(bytes[j]) && bytes[j] != '>' && bytes[j] != '/') ++j;
+        while (j < n && !IsSpace(bytes[j]) && bytes[j] != '>' && bytes[j] != '/')
+            ++j;
         const std::string_view element = bytes.substr(i + 1, j - i - 1);
         i = j;
         std::size_t count = 0;
@@ -56,23 +58,28 @@ bool FindCrowdedTag(std::string_view bytes, std::string& error) {
                 advance(i);
                 continue;
             }
-            while (i < n && !IsSpace(bytes[i]) && bytes[i] != '=' && bytes[i] != '>') advance(i);
+            while (i < n && !IsSpace(bytes[i]) && bytes[i] != '=' && bytes[i] != '>')
+                advance(i);
             if (++count > kMaxAttributes) {
                 error = "line " + std::to_string(tagLine) + ": <" + std::string(element.substr(0, 40)) +
                         "> has more than " + std::to_string(kMaxAttributes) + " attributes";
                 return true;
             }
-            while (i < n && IsSpace(bytes[i])) advance(i);
+            while (i < n && IsSpace(bytes[i]))
+                advance(i);
             if (i >= n || bytes[i] != '=') continue;
             advance(i);
-            while (i < n && IsSpace(bytes[i])) advance(i);
+            while (i < n && IsSpace(bytes[i]))
+                advance(i);
             if (i < n && (bytes[i] == '"' || bytes[i] == '\'')) {
                 const char quote = bytes[i];
                 advance(i);
-                while (i < n && bytes[i] != quote) advance(i);
+                while (i < n && bytes[i] != quote)
+                    advance(i);
                 if (i < n) advance(i);
             } else {
-                while (i < n && !IsSpace(bytes[i]) && bytes[i] != '>') advance(i);
+                while (i < n && !IsSpace(bytes[i]) && bytes[i] != '>')
+                    advance(i);
             }
         }
     }

@@ -37,7 +37,7 @@ public:
 
     // The first name of the code; for a code without a name "<", the map's name, a blank and the code.
     std::string GetName(T code) const {
-        auto it = this->lower_bound(code);  // find may return any of several equal codes
+        auto it = this->lower_bound(code); // find may return any of several equal codes
         if (it != this->end() && !(code < it->first)) return it->second;
         return detail::MissingCodeName(m_name, Widen(code));
     }

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <vector>
 
-template <class Key, class Value, class Hash>
-class OpenTable {
+template <class Key, class Value, class Hash> class OpenTable {
 public:
     // Room for `count` keys without growing.
     void Reserve(std::size_t count) {
         std::size_t capacity = 16;
-        while (capacity < 2 * count + 2) capacity *= 2;
+        while (capacity < 2 * count + 2)
+            capacity *= 2;
         if (capacity > slots_.size()) Rehash(capacity);
     }
 
@@ -45,8 +45,9 @@ private:
     // The slot of the key, or the free slot where it would go.
     std::size_t Probe(const Key& key) const {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t k = Hash{}(key) & mask;
-        while (slots_[k].used && !(slots_[k].key == key)) k = (k + 1) & mask;
+        std::size_t k = Hash{}(key)&mask;
+        while (slots_[k].used && !(slots_[k].key == key))
+            k = (k + 1) & mask;
         return k;
     }
 

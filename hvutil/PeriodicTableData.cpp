@@ -25,7 +25,8 @@ namespace hv::detail {
 
 namespace {
 
-constexpr char kElementText[] = R"elements(H      1   1.008      (1)	Hydrogen	1312	2.20	-259.14	-252.87	0.0708	31	1766 H. Cavendish
+constexpr char kElementText[] =
+    R"elements(H      1   1.008      (1)	Hydrogen	1312	2.20	-259.14	-252.87	0.0708	31	1766 H. Cavendish
 					1.0078250321	99.9885
 					2.0141017780	0.0115  D
 					3.0160492675	0	T
@@ -425,8 +426,10 @@ Mt     109 278        ()	Meitnerium	0	0	0	0	0	0	1982 P. Armbruster, G. Muenzenbe
 Ds     110 281        ()	Darmstadtium	0	0	0	0	0	0	1994 S. Hofmann, V. Ninov, F. P. Hessberger, P. Armbruster, H. Folger, G. Muenzenberg, H. J. Schoett et al.
 Rg     111 282        ()	Roentgenium	0	0	0	0	0	0	1994 S. Hofmann, V. Ninov, F. P. Hessberger, P. Armbruster, H. Folger, G. Muenzenberg et al.)elements";
 
-}  // namespace
+} // namespace
 
-std::string_view BuiltInElementText() { return std::string_view(kElementText, sizeof kElementText - 1); }
+std::string_view BuiltInElementText() {
+    return std::string_view(kElementText, sizeof kElementText - 1);
+}
 
-}  // namespace hv::detail
+} // namespace hv::detail

@@ -734,7 +734,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     // would order them, without making the copies.
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(ToUpperAscii(a[i])), y = static_cast<unsigned char>(ToUpperAscii(b[i]));
+        const auto x = static_cast<unsigned char>(ToUpperAscii(a[i])),
+                   y = static_cast<unsigned char>(ToUpperAscii(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

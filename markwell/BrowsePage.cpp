@@ -57,7 +57,8 @@ void BrowsePage::Refresh() {
         compat::fs::File file;
         const std::size_t slash = path.rfind(u'/');
         if (slash != std::u16string::npos &&
-            compat::fs::CreateUniqueFile(path.substr(0, slash), u"." + path.substr(slash + 1) + u"~", file, made) == 0) {
+            compat::fs::CreateUniqueFile(path.substr(0, slash), u"." + path.substr(slash + 1) + u"~", file,
+                                         made) == 0) {
             file.Close();
             lastCopy_ = compat::text::FromUtf8(compat::fs::ToNativePath(made));
         } else {

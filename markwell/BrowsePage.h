@@ -24,9 +24,8 @@ private:
     // Deletes the copy, if any.
     void DropCopy();
     compat::ui::WebView* browser_ = nullptr;
-    std::u16string lastCopy_;  // the copy the browser shows
-    std::u16string copyOf_;    // the document path the copy was made for
-
+    std::u16string lastCopy_; // the copy the browser shows
+    std::u16string copyOf_;   // the document path the copy was made for
 };
 
 } // namespace markwell

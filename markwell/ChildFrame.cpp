@@ -105,8 +105,10 @@ ChildFrame::ChildFrame(MainWindow& main, WorkSpaceDoc& doc) : main_(main), doc_(
     form_ = std::make_unique<FormView>(splitter_, doc, context);
     splitter_->SetPanes(elements_->Tree(), form_->Panel(), 200);
     frame_->onActivate = [this](bool active) {
-        if (!active) main_.RebuildEditMenu(kElementTreeMenu);
-        else main_.UpdateFrameTitle();
+        if (!active)
+            main_.RebuildEditMenu(kElementTreeMenu);
+        else
+            main_.UpdateFrameTitle();
     };
     frame_->onClose = [this] {
         main_.OnCloseRequest(doc_);

@@ -11,8 +11,8 @@
 namespace markwell {
 
 struct CommandContext {
-    bool update = false;             // an update query rather than the command itself
-    compat::ui::CommandState state;  // set by the handler of an update query
+    bool update = false;            // an update query rather than the command itself
+    compat::ui::CommandState state; // set by the handler of an update query
 };
 
 class CommandTarget {
@@ -23,7 +23,8 @@ public:
 };
 
 // Answers a command with a handler: its state for an update query, else it runs.
-inline bool Handle(CommandContext& ctx, bool enabled, const std::function<void()>& run, bool checked = false) {
+inline bool Handle(CommandContext& ctx, bool enabled, const std::function<void()>& run,
+                   bool checked = false) {
     if (ctx.update)
         ctx.state = {enabled, checked};
     else if (enabled)

@@ -14,8 +14,8 @@ PropertySheet::PropertySheet(ui::Widget* owner, std::u16string caption, ui::Size
     : kit_(ui::Tk()), pageSize_(pageSize) {
     const ui::Rect client = Units({0, 0, pageSize.width + 14, pageSize.height + kTabHeight + 34});
     dialog_ = kit_.CreateDialog(owner, caption, {client.Width(), client.Height()}, false);
-    tabs_ = kit_.CreateNotebook(dialog_, kTabsId, Units({7, 7, 7 + pageSize.width, 7 + pageSize.height + kTabHeight}),
-                                false);
+    tabs_ = kit_.CreateNotebook(dialog_, kTabsId,
+                                Units({7, 7, 7 + pageSize.width, 7 + pageSize.height + kTabHeight}), false);
     const int y = pageSize.height + kTabHeight + 13;
     const int right = pageSize.width + 7;
     kit_.CreateButton(dialog_, ui::IDOK, u"OK", Units({right - 104, y, right - 54, y + 14}), true);

@@ -19,7 +19,9 @@ public:
     PropertySheet& operator=(const PropertySheet&) = delete;
 
     compat::ui::Toolkit& Kit() const { return kit_; }
-    compat::ui::Rect Units(const compat::ui::Rect& dialogUnits) const { return kit_.DialogUnitsToPixels(dialogUnits); }
+    compat::ui::Rect Units(const compat::ui::Rect& dialogUnits) const {
+        return kit_.DialogUnitsToPixels(dialogUnits);
+    }
     compat::ui::Panel* AddPage(const std::u16string& title);
     compat::ui::Panel* Page(int index) const { return pages_[static_cast<std::size_t>(index)]; }
     int PageCount() const { return static_cast<int>(pages_.size()); }

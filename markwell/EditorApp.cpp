@@ -38,7 +38,8 @@ std::u16string AbsolutePath(const std::u16string& path) {
 void RecentFiles::Load() {
     items_.clear();
     for (int i = 1; i <= kSize; ++i)
-        if (auto p = GetProfileString(kRecentSection, u"File" + Num(i)); p && !p->empty()) items_.push_back(*p);
+        if (auto p = GetProfileString(kRecentSection, u"File" + Num(i)); p && !p->empty())
+            items_.push_back(*p);
 }
 
 void RecentFiles::Store() const {
@@ -76,7 +77,8 @@ bool EditorApp::InitInstance(const std::vector<std::u16string>& arguments) {
     try {
         dom::Document::Create();
     } catch (const dom::Error&) {
-        if (ShowMessage(u"Microsoft XML 3.0 or higher parser required. Install  it now?", ui::MB_YESNO) == ui::IDYES) {
+        if (ShowMessage(u"Microsoft XML 3.0 or higher parser required. Install  it now?", ui::MB_YESNO) ==
+            ui::IDYES) {
             const std::string opener = compat::fs::FindProgram("xdg-open");
             const std::u16string page =
                 GetProfileString(kSettingsSection, kParserDownloadPage).value_or(kDefaultParserDownloadPage);
@@ -98,8 +100,8 @@ bool EditorApp::InitInstance(const std::vector<std::u16string>& arguments) {
         const ui::Rect r = frame_->GetToolBar()->ToolRect(id);
         ui::MenuItem popup = LoadMenu(kViewsMenu).popups.front();
         AddMenuImages(popup.items, {kMainToolBar});
-        const int chosen = ui::Tk().PopupMenu(frame_, popup, {r.left, r.bottom},
-                                              [this](int c) { return RouteUpdate(c); });
+        const int chosen =
+            ui::Tk().PopupMenu(frame_, popup, {r.left, r.bottom}, [this](int c) { return RouteUpdate(c); });
         if (chosen) Route(chosen);
     };
     frame_->CreateStatusBar(1);
@@ -194,12 +196,16 @@ void EditorApp::ShowMenus() {
     ui::MenuBarSpec menus = LoadMenu(hasDocuments ? kDocumentMenu : kDefaultMenu);
     for (ui::MenuItem& popup : menus.popups) {
         auto& items = popup.items;
-        auto at = std::find_if(items.begin(), items.end(), [](const ui::MenuItem& i) { return i.id == cmd::kMru1; });
+        auto at = std::find_if(items.begin(), items.end(),
+                               [](const ui::MenuItem& i) { return i.id == cmd::kMru1; });
         if (at == items.end() || recent_.Items().empty()) continue;
         std::vector<ui::MenuItem> entries;
         for (std::size_t i = 0; i < recent_.Items().size(); ++i)
-            entries.push_back({ui::MenuKind::Normal, cmd::kMru1 + static_cast<int>(i),
-                               u"&" + Num(static_cast<long long>(i + 1)) + u" " + recent_.Items()[i], {}, {}});
+            entries.push_back({ui::MenuKind::Normal,
+                               cmd::kMru1 + static_cast<int>(i),
+                               u"&" + Num(static_cast<long long>(i + 1)) + u" " + recent_.Items()[i],
+                               {},
+                               {}});
         at = items.erase(at);
         items.insert(at, entries.begin(), entries.end());
     }
@@ -284,11 +290,14 @@ bool EditorApp::OnCmdMsg(int id, CommandContext& ctx) {
     case cmd::kSettings:
         return Handle(ctx, true, [&] { RunSettingsDialog(frame_); });
     case cmd::kToggleFileBrowser:
-        return Handle(ctx, true, [&] { ToggleBrowser(); }, browserVisible_);
+        return Handle(
+            ctx, true, [&] { ToggleBrowser(); }, browserVisible_);
     case cmd::kToolBar:
-        return Handle(ctx, true, [&] { frame_->ShowToolBar(!frame_->ToolBarShown()); }, frame_->ToolBarShown());
+        return Handle(
+            ctx, true, [&] { frame_->ShowToolBar(!frame_->ToolBarShown()); }, frame_->ToolBarShown());
     case cmd::kStatusBar:
-        return Handle(ctx, true, [&] { frame_->ShowStatusBar(!frame_->StatusBarShown()); }, frame_->StatusBarShown());
+        return Handle(
+            ctx, true, [&] { frame_->ShowStatusBar(!frame_->StatusBarShown()); }, frame_->StatusBarShown());
     default:
         return false;
     }
@@ -297,7 +306,8 @@ bool EditorApp::OnCmdMsg(int id, CommandContext& ctx) {
 void EditorApp::ToggleBrowser() {
     browserVisible_ = !browserVisible_;
     frame_->ShowDockPane(browser_->Pane(), browserVisible_);
-    if (ui::ToolBar* bar = frame_->GetToolBar()) bar->SetToolChecked(cmd::kToggleFileBrowser, browserVisible_);
+    if (ui::ToolBar* bar = frame_->GetToolBar())
+        bar->SetToolChecked(cmd::kToggleFileBrowser, browserVisible_);
 }
 
 bool EditorApp::OnDocumentCommand(WorkSpaceDoc& doc, int id, CommandContext& ctx) {
@@ -408,8 +418,9 @@ bool EditorApp::SaveDocument(WorkSpaceDoc& doc, bool saveAs) {
 bool EditorApp::SaveModified(WorkSpaceDoc& doc) {
     if (ChildFrame* w = WindowOf(doc)) w->CommitPendingEdits();
     if (!doc.IsModified()) return true;
-    const int answer = ShowMessage(u"Save changes to " + (doc.PathName().empty() ? doc.Title() : doc.PathName()) + u"?",
-                                   ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION);
+    const int answer =
+        ShowMessage(u"Save changes to " + (doc.PathName().empty() ? doc.Title() : doc.PathName()) + u"?",
+                    ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION);
     if (answer == ui::IDCANCEL) return false;
     if (answer == ui::IDYES) return SaveDocument(doc, false);
     return true;
@@ -417,7 +428,8 @@ bool EditorApp::SaveModified(WorkSpaceDoc& doc) {
 
 bool EditorApp::CloseDocument(WorkSpaceDoc& doc) {
     if (!SaveModified(doc)) return false;
-    auto it = std::find_if(documents_.begin(), documents_.end(), [&](const OpenDocument& d) { return d.doc.get() == &doc; });
+    auto it = std::find_if(documents_.begin(), documents_.end(),
+                           [&](const OpenDocument& d) { return d.doc.get() == &doc; });
     if (it == documents_.end()) return false;
     OpenDocument closing = std::move(*it);
     documents_.erase(it);
@@ -449,7 +461,8 @@ void EditorApp::OpenFtp() {
     if (files.Run(frame_) != ui::IDOK) return;
     // The local copy is no file of the user's: reopened from the recent list it would have lost its server,
     // and saving it would not reach the server.
-    if (WorkSpaceDoc* doc = OpenFile(files.LocalPath(), false)) doc->SetFtpOrigin(s, u, p, files.RemotePath(), 21);
+    if (WorkSpaceDoc* doc = OpenFile(files.LocalPath(), false))
+        doc->SetFtpOrigin(s, u, p, files.RemotePath(), 21);
 }
 
 } // namespace markwell

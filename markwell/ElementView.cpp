@@ -40,7 +40,8 @@ ElementView::ElementView(ui::Widget* parent, WorkSpaceDoc& doc, PageContext cont
         try {
             const dom::Node n = doc_.CurrentNode();
             const int t = n ? n.nodeType() : 0;
-            return t == dom::NODE_ELEMENT || t == dom::NODE_ATTRIBUTE || t == dom::NODE_PROCESSING_INSTRUCTION;
+            return t == dom::NODE_ELEMENT || t == dom::NODE_ATTRIBUTE ||
+                   t == dom::NODE_PROCESSING_INSTRUCTION;
         } catch (const dom::Error&) {
             return false;
         }
@@ -248,7 +249,8 @@ bool ElementView::OnCmdMsg(int id, CommandContext& ctx) {
     case cmd::kNewSibling: {
         bool enabled = false;
         try {
-            enabled = notDocument && current.parentNode() && current.parentNode().nodeType() != dom::NODE_DOCUMENT;
+            enabled =
+                notDocument && current.parentNode() && current.parentNode().nodeType() != dom::NODE_DOCUMENT;
         } catch (const dom::Error&) {
         }
         return Handle(ctx, enabled, [&] { NewElement(false); });
@@ -278,7 +280,8 @@ bool ElementView::OnCmdMsg(int id, CommandContext& ctx) {
 void ElementView::ContextMenu(ui::Point screen) {
     tree_->SetFocus();
     const ui::Point origin = tree_->ClientToScreen({0, 0});
-    if (const ui::TreeItem item = tree_->HitTest({screen.x - origin.x, screen.y - origin.y}); item != ui::kNoItem) {
+    if (const ui::TreeItem item = tree_->HitTest({screen.x - origin.x, screen.y - origin.y});
+        item != ui::kNoItem) {
         doc_.MakeCurrent(item);
         tree_->SelectItem(item);
     }
@@ -371,8 +374,8 @@ void ElementView::Drop(ui::Point screen) {
     doc_.UpdateAllViews(nullptr, 0);
 }
 
-bool MoveNodes(WorkSpaceDoc& from, const std::vector<dom::Node>& nodes, const dom::Node& owner, WorkSpaceDoc& to,
-               NodeKey targetKey) {
+bool MoveNodes(WorkSpaceDoc& from, const std::vector<dom::Node>& nodes, const dom::Node& owner,
+               WorkSpaceDoc& to, NodeKey targetKey) {
     dom::Node target = to.GetNodeForKey(targetKey);
     if (!target || nodes.empty()) return false;
     std::vector<dom::Node> copies;

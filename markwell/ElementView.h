@@ -55,7 +55,7 @@ private:
 // Moves nodes of one document under the node `target` of another (or the same) document: copies go in
 // first and the nodes leave their places only when every copy went in, so a refused drop loses nothing.
 // Attributes are added to the target with a free name. Answers whether the move happened.
-bool MoveNodes(WorkSpaceDoc& from, const std::vector<dom::Node>& nodes, const dom::Node& owner, WorkSpaceDoc& to,
-               NodeKey targetKey);
+bool MoveNodes(WorkSpaceDoc& from, const std::vector<dom::Node>& nodes, const dom::Node& owner,
+               WorkSpaceDoc& to, NodeKey targetKey);
 
 } // namespace markwell

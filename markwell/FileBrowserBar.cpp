@@ -40,15 +40,16 @@ bool HasAnyEntry(const std::string& path) {
 
 } // namespace
 
-FileBrowserBar::FileBrowserBar(ui::MdiParentFrame* frame, std::function<void(const std::u16string&)> openDocument,
+FileBrowserBar::FileBrowserBar(ui::MdiParentFrame* frame,
+                               std::function<void(const std::u16string&)> openDocument,
                                std::function<void(int, int)> notifyMain)
     : openDocument_(std::move(openDocument)), notifyMain_(std::move(notifyMain)) {
     pane_ = frame->CreateDockPane(u"File Browser", ui::DockSide::Left, {200, 200});
     pane_->SetText(u"File Browser");
     const ui::Size s = pane_->ClientSize();
     tree_ = frame->Kit().CreateTreeView(pane_, kTreeId, {5, 5, s.width - 5, s.height - 5}, false);
-    tree_->SetImages({"drive-harddisk", "drive-removable-media", "media-optical", "folder-remote", "drive-multidisk",
-                      "folder-open", "folder"},
+    tree_->SetImages({"drive-harddisk", "drive-removable-media", "media-optical", "folder-remote",
+                      "drive-multidisk", "folder-open", "folder"},
                      16);
     pane_->onSize = [this] {
         const ui::Size size = pane_->ClientSize();
@@ -69,7 +70,8 @@ void FileBrowserBar::FillDrives(const std::vector<fs::Volume>& volumes) {
     drives_.clear();
     for (const fs::Volume& v : volumes) {
         const int image = DriveImage(v.kind);
-        const ui::TreeItem item = tree_->InsertItem(ui::kNoItem, compat::text::FromUtf8(v.path), image, image);
+        const ui::TreeItem item =
+            tree_->InsertItem(ui::kNoItem, compat::text::FromUtf8(v.path), image, image);
         Drive drive{v.kind};
         if (RemovableKind(v.kind)) {
             drive.serial = volumeSerial(v.path);
@@ -146,7 +148,8 @@ void FileBrowserBar::AddFiles(ui::TreeItem item) {
         if (!(tree_->ItemData(c) & kAttributeDirectory)) tree_->DeleteItem(c);
     for (const fs::FolderEntry& e : entries) {
         if (e.isFolder) continue;
-        const ui::TreeItem child = tree_->InsertItem(item, compat::text::FromUtf8(e.name), kFileImage, kFileImage);
+        const ui::TreeItem child =
+            tree_->InsertItem(item, compat::text::FromUtf8(e.name), kFileImage, kFileImage);
         tree_->SetItemData(child, e.readOnly ? kAttributeReadOnly : 0);
     }
 }

@@ -21,7 +21,8 @@ using compat::text::ToUtf8;
 
 namespace {
 
-constexpr int kLookIn = 1016, kPlaceholder = 1020, kList = 1002, kFileName = 1009, kFileTypes = 1013, kOpen = 1014;
+constexpr int kLookIn = 1016, kPlaceholder = 1020, kList = 1002, kFileName = 1009, kFileTypes = 1013,
+              kOpen = 1014;
 
 std::string Native(const std::u16string& path) {
     return compat::fs::ToNativePath(path);
@@ -49,7 +50,8 @@ std::function<bool(const std::string&, const std::vector<std::string>&)> FtpFile
 
 // ---- Connection dialog ----
 
-bool RunFtpConnectDialog(ui::Widget* owner, std::u16string& server, std::u16string& user, std::u16string& password) {
+bool RunFtpConnectDialog(ui::Widget* owner, std::u16string& server, std::u16string& user,
+                         std::u16string& password) {
     ui::Toolkit& kit = ui::Tk();
     auto u = [&](ui::Rect r) { return kit.DialogUnitsToPixels(r); };
     const ui::Rect size = u({0, 0, 200, 96});
@@ -83,14 +85,16 @@ bool RunFtpConnectDialog(ui::Widget* owner, std::u16string& server, std::u16stri
 std::u16string FtpDateText(std::time_t moment) {
     static const char* const kDays[] = {"Sunday, ",   "Monday, ", "Tuesday, ", "Wednesday, ",
                                         "Thursday, ", "Friday, ", "Saturday "};
-    static const char* const kMonths[] = {"January ", "Feburary ", "March ",     "April ",   "May ",      "June ",
-                                          "July ",    "August ",   "September ", "October ", "November ", "December "};
+    static const char* const kMonths[] = {"January ",   "Feburary ", "March ",    "April ",
+                                          "May ",       "June ",     "July ",     "August ",
+                                          "September ", "October ",  "November ", "December "};
     std::tm t{};
     localtime_r(&moment, &t);
     const int hour = t.tm_hour <= 12 ? t.tm_hour : t.tm_hour - 12;
     std::string s = std::string(kDays[t.tm_wday]) + kMonths[t.tm_mon] + std::to_string(t.tm_mday) + ",  " +
-                    std::to_string(t.tm_year + 1900) + " " + std::to_string(hour) + ":" + std::to_string(t.tm_min) +
-                    ":" + std::to_string(t.tm_sec) + (t.tm_hour <= 12 ? "  AM" : "  PM");
+                    std::to_string(t.tm_year + 1900) + " " + std::to_string(hour) + ":" +
+                    std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) +
+                    (t.tm_hour <= 12 ? "  AM" : "  PM");
     return FromUtf8(s);
 }
 
@@ -119,8 +123,9 @@ void ShowFtpFileProperties(ui::Widget* owner, const FtpFileRecord& r) {
         y += 14;
     }
     const std::pair<int, std::pair<const char16_t*, bool>> flags[] = {
-        {1024, {u"Read Only", r.readOnly}}, {1025, {u"Hidden", r.hidden}},       {1026, {u"Archive", r.archive}},
-        {1027, {u"System", r.system}},      {1028, {u"Compressed", r.compressed}},
+        {1024, {u"Read Only", r.readOnly}},    {1025, {u"Hidden", r.hidden}},
+        {1026, {u"Archive", r.archive}},       {1027, {u"System", r.system}},
+        {1028, {u"Compressed", r.compressed}},
     };
     int x = 7;
     for (const auto& [id, f] : flags) {
@@ -217,7 +222,8 @@ void FtpFileDialog::OnInit() {
 
     client_ = WorkSpaceDoc::ftpClientFactory();
     if (!client_ || !client_->Connect(server_, port_, user_, password_)) {
-        ShowStringMessage(61460, client_ ? FromUtf8(client_->LastError()) : std::u16string(), ui::MB_ICONSTOP | ui::MB_OK);
+        ShowStringMessage(61460, client_ ? FromUtf8(client_->LastError()) : std::u16string(),
+                          ui::MB_ICONSTOP | ui::MB_OK);
         dialog_->EndModal(0);
         return;
     }
@@ -482,7 +488,9 @@ void FtpFileDialog::ShowViewsMenu() {
     ui::MenuItem popup = LoadMenu(kViewsMenu).popups.front();
     const ui::Rect r = toolBar_ ? toolBar_->ToolRect(cmd::kViews) : ui::Rect{};
     const int current = ViewCommandOf(list_->Mode());
-    auto update = [current](int id) -> std::optional<ui::CommandState> { return ui::CommandState{true, id == current}; };
+    auto update = [current](int id) -> std::optional<ui::CommandState> {
+        return ui::CommandState{true, id == current};
+    };
     const int chosen = ui::Tk().PopupMenu(dialog_, popup, {r.left, r.bottom}, update);
     if (chosen) OnCommand(chosen);
 }
@@ -542,8 +550,8 @@ bool FtpFileDialog::OnCommand(int id) {
         const std::string name = SelectedName(&folder);
         if (name.empty() || folder) return true;
         if (!Download(name, true)) {
-            ShowStringMessage(61457, u"",
-                              (id == cmd::kFtpOpenWith ? ui::MB_ICONSTOP : ui::MB_ICONINFORMATION) | ui::MB_OK);
+            ShowStringMessage(
+                61457, u"", (id == cmd::kFtpOpenWith ? ui::MB_ICONSTOP : ui::MB_ICONINFORMATION) | ui::MB_OK);
             return true;
         }
         // The file goes to the desktop's opener as one argument, by the opener's full path.

@@ -9,7 +9,8 @@ namespace {
 
 // One axis of an anchored control: which edges it follows, its place when added, the parent's size then
 // and now, its current length; sets its new start and end.
-void Follow(bool low, bool high, int addedLow, int addedHigh, int recorded, int now, int length, int& start, int& end) {
+void Follow(bool low, bool high, int addedLow, int addedHigh, int recorded, int now, int length, int& start,
+            int& end) {
     if (low && high) {
         start = addedLow;
         end = addedHigh - recorded + now;
@@ -40,8 +41,8 @@ void AnchorTable::Reposition(ui::Widget* parent) {
     for (const Entry& e : entries_) {
         const ui::Rect r = e.window->GetRect();
         ui::Rect n = r;
-        Follow(e.flags & kAnchorLeft, e.flags & kAnchorRight, e.rect.left, e.rect.right, width_, c.width, r.Width(),
-               n.left, n.right);
+        Follow(e.flags & kAnchorLeft, e.flags & kAnchorRight, e.rect.left, e.rect.right, width_, c.width,
+               r.Width(), n.left, n.right);
         Follow(e.flags & kAnchorTop, e.flags & kAnchorBottom, e.rect.top, e.rect.bottom, height_, c.height,
                r.Height(), n.top, n.bottom);
         e.window->Refresh();
@@ -111,10 +112,11 @@ void MakeResizable(ui::DialogWindow* dialog, AnchorTable& anchors) {
 }
 
 ui::ToolBar* CreateHostedToolBar(ui::Widget* placeholder, int toolBarId, std::function<void(int)> onCommand,
-                                  std::function<void(int)> onDropDown) {
+                                 std::function<void(int)> onDropDown) {
     const std::vector<ui::ToolSpec> tools = LoadToolBar(toolBarId);
     if (tools.empty() || !placeholder || !placeholder->Parent()) return nullptr;
-    ui::ToolBar* bar = placeholder->Kit().CreateToolBar(placeholder->Parent(), 0xE800, placeholder->GetRect());
+    ui::ToolBar* bar =
+        placeholder->Kit().CreateToolBar(placeholder->Parent(), 0xE800, placeholder->GetRect());
     for (const ui::ToolSpec& t : tools)
         bar->AddTool(t);
     bar->Realize();

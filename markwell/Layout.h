@@ -42,7 +42,8 @@ void MakeResizable(compat::ui::DialogWindow* dialog, AnchorTable& anchors);
 // A tool bar made in a dialog's placeholder (the placeholder's rectangle and parent): its buttons' commands
 // go to `onCommand`, its drop-down arrows to `onDropDown`. Null when the tool bar has no buttons.
 compat::ui::ToolBar* CreateHostedToolBar(compat::ui::Widget* placeholder, int toolBarId,
-                                          std::function<void(int)> onCommand, std::function<void(int)> onDropDown);
+                                         std::function<void(int)> onCommand,
+                                         std::function<void(int)> onDropDown);
 
 // The list mode a view command chooses (small icons, large icons, list, details); nothing for others.
 std::optional<compat::ui::ListMode> ListModeOf(int id);

@@ -55,7 +55,8 @@ bool WorkSpaceDoc::PasteNodes() {
         }
         dom::NamedNodeMap held = attributes.attributes();
         for (long i = 0; i < held.length(); ++i)
-            CreateNode(currentKey_, dom::NODE_ATTRIBUTE, held.item(i).nodeName(), held.item(i).nodeValue().value_or(u""));
+            CreateNode(currentKey_, dom::NODE_ATTRIBUTE, held.item(i).nodeName(),
+                       held.item(i).nodeValue().value_or(u""));
     } catch (const dom::Error& e) {
         ShowComError(e, u"Unable to paste items.");
         clipboard.CreateHolders();

@@ -106,7 +106,8 @@ dom::Node WorkSpaceDoc::CreateNode(NodeKey parentKey, int type, const std::u16st
             return appendTo(dom_.createEntityReference(value), u"Unable to create enitity reference node.");
         case dom::NODE_PROCESSING_INSTRUCTION: {
             try {
-                dom::Node pi = dom_.createProcessingInstruction(name, value.empty() ? u"attribute='empty'" : value);
+                dom::Node pi =
+                    dom_.createProcessingInstruction(name, value.empty() ? u"attribute='empty'" : value);
                 if (!parent) return dom::Node();
                 parent.appendChild(pi);
                 return pi;
@@ -119,9 +120,14 @@ dom::Node WorkSpaceDoc::CreateNode(NodeKey parentKey, int type, const std::u16st
         }
     } catch (const dom::Error& e) {
         // Making the node itself failed (a name or text the DOM refuses).
-        static const char16_t* const kFailures[] = {u"", u"", u"", u"Unable to create text node.",
+        static const char16_t* const kFailures[] = {u"",
+                                                    u"",
+                                                    u"",
+                                                    u"Unable to create text node.",
                                                     u"Unable to create cdata node.",
-                                                    u"Unable to create enitity reference node.", u"", u"",
+                                                    u"Unable to create enitity reference node.",
+                                                    u"",
+                                                    u"",
                                                     u"Unable to create comment node."};
         ShowComError(e, type >= 0 && type <= 8 ? kFailures[type] : u"");
         return dom::Node();
@@ -164,7 +170,8 @@ bool WorkSpaceDoc::RenameNode(const dom::Node& node, const std::u16string& newNa
                 renamed.appendChild(old.firstChild());
             dom::NamedNodeMap attributes = old.attributes();
             for (long i = 0; i < attributes.length(); ++i)
-                renamed.setAttribute(attributes.item(i).nodeName(), attributes.item(i).nodeValue().value_or(u""));
+                renamed.setAttribute(attributes.item(i).nodeName(),
+                                     attributes.item(i).nodeValue().value_or(u""));
             old.parentNode().replaceChild(renamed, old);
             SetNodeForKey(currentKey_, renamed);
         } catch (const dom::Error& e) {
@@ -190,7 +197,8 @@ bool WorkSpaceDoc::RenameNode(const dom::Node& node, const std::u16string& newNa
         } catch (const dom::Error&) {
             if (newName != u"xml") return false;
             try {
-                renamed = dom_.createProcessingInstruction(u"xml", u"version='1.0' encoding='UTF-8' standalone='no'");
+                renamed = dom_.createProcessingInstruction(u"xml",
+                                                           u"version='1.0' encoding='UTF-8' standalone='no'");
             } catch (const dom::Error&) {
                 return false;
             }

@@ -162,7 +162,8 @@ void NodePage::CutSelected() {
     doc_->UpdateAllViews(nullptr, 0);
 }
 
-void NodePage::CreateChild(int type, const std::u16string& name, const std::u16string& value, bool markModified) {
+void NodePage::CreateChild(int type, const std::u16string& name, const std::u16string& value,
+                           bool markModified) {
     if (!doc_->CreateNode(doc_->CurrentKey(), type, name, value)) return;
     // Every change of the document is marked, so closing it asks to save.
     if (markModified) doc_->SetModifiedFlag(true);
@@ -181,7 +182,8 @@ bool NodePage::OnCmdMsg(int id, CommandContext& ctx) {
     }
     const bool notDocument = !current || currentType != dom::NODE_DOCUMENT;
     if (const auto m = ListModeOf(id))
-        return Handle(ctx, true, [&] { ApplyViewCommand(list_, id); }, list_->Mode() == *m);
+        return Handle(
+            ctx, true, [&] { ApplyViewCommand(list_, id); }, list_->Mode() == *m);
     switch (id) {
     case cmd::kCopy:
         return Handle(ctx, !selected.empty(), [&] {
@@ -276,7 +278,8 @@ void NodePage::EditNode() {
             node.setText(value);
             break;
         case dom::NODE_PROCESSING_INSTRUCTION: {
-            dom::Node made = doc_->CreateNode(doc_->CurrentKey(), dom::NODE_PROCESSING_INSTRUCTION, name, value);
+            dom::Node made =
+                doc_->CreateNode(doc_->CurrentKey(), dom::NODE_PROCESSING_INSTRUCTION, name, value);
             if (made) {
                 dom::Node current = doc_->CurrentNode();
                 try {
@@ -353,8 +356,8 @@ void NodePage::Drop(ui::Point screen) {
 
 // ---- Dialogs ----
 
-bool RunEditNodeDialog(ui::Widget* owner, std::u16string& name, std::u16string& value, const std::u16string& typeName,
-                       int image) {
+bool RunEditNodeDialog(ui::Widget* owner, std::u16string& name, std::u16string& value,
+                       const std::u16string& typeName, int image) {
     ui::Toolkit& kit = ui::Tk();
     auto u = [&](ui::Rect r) { return kit.DialogUnitsToPixels(r); };
     const ui::Rect size = u({0, 0, 260, 172});
@@ -413,7 +416,8 @@ void ShowNodePropertySheet(ui::Widget* owner, const dom::Node& node) {
     PropertySheet sheet(owner, u"Properties", {250, 150});
     ui::Panel* source = sheet.AddPage(u"Source");
     ui::Panel* info = sheet.AddPage(u"Info");
-    ui::TextEdit* text = sheet.Kit().CreateTextEdit(source, 1000, sheet.Units({7, 7, 243, 143}), {true, true});
+    ui::TextEdit* text =
+        sheet.Kit().CreateTextEdit(source, 1000, sheet.Units({7, 7, 243, 143}), {true, true});
     sheet.Kit().CreateLabel(info, -1, u"Node Address", sheet.Units({7, 10, 80, 20}));
     ui::TextEdit* a = sheet.Kit().CreateTextEdit(info, 1000, sheet.Units({85, 8, 243, 20}), {false, true});
     sheet.Kit().CreateLabel(info, -1, u"Parent Address", sheet.Units({7, 30, 80, 40}));

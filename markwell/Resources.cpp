@@ -11,8 +11,10 @@ namespace {
 const std::map<int, const char*>& StringTable() {
     static const std::map<int, const char*> kStrings = {
         {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
-        {128, "MarkwellPro\nXML File\nXML File\nXML File (*.xml)\n.xml;\nMarkwellPro.Document\nMarkwel Document"},
-        {131, "MarkwellPro\nXML File\nXML File\nXML File (*.xml)\n.xml;\nMarkwellPro.Document\nMarkwel Document"},
+        {128,
+         "MarkwellPro\nXML File\nXML File\nXML File (*.xml)\n.xml;\nMarkwellPro.Document\nMarkwel Document"},
+        {131,
+         "MarkwellPro\nXML File\nXML File\nXML File (*.xml)\n.xml;\nMarkwellPro.Document\nMarkwel Document"},
         {57344, "MarkwellPro"},
         {61446, "No item selected."},
         {61447, "Failed to create instance of Microsoft DOM Fragment."},
@@ -110,13 +112,13 @@ std::vector<ui::MenuItem> TreeEditItems(bool withEdit) {
 
 ui::MenuBarSpec DocumentMenu() {
     return {{
-        Popup("文件(&F)", {Item(cmd::kNew, "新建\tCtrl+N"), Item(cmd::kOpen, "打开...\tCtrl+O"),
-                           Item(cmd::kOpenFtp, "打开 FTP..."), Item(cmd::kClose, "关闭\tCtrl+W"),
-                           Item(cmd::kSave, "保存\tCtrl+S"),
-                           Item(cmd::kSaveAs, "另存为..."), Separator(), Item(cmd::kPrint, "打印...\tCtrl+P"),
-                           Item(cmd::kPrintPreview, "打印预览"), Item(cmd::kPrintSetup, "打印设置..."), Separator(),
-                           Item(cmd::kSettings, "设置..."), Separator(), Item(cmd::kMru1, "最近文档"), Separator(),
-                           Item(cmd::kExit, "退出")}),
+        Popup("文件(&F)",
+              {Item(cmd::kNew, "新建\tCtrl+N"), Item(cmd::kOpen, "打开...\tCtrl+O"),
+               Item(cmd::kOpenFtp, "打开 FTP..."), Item(cmd::kClose, "关闭\tCtrl+W"),
+               Item(cmd::kSave, "保存\tCtrl+S"), Item(cmd::kSaveAs, "另存为..."), Separator(),
+               Item(cmd::kPrint, "打印...\tCtrl+P"), Item(cmd::kPrintPreview, "打印预览"),
+               Item(cmd::kPrintSetup, "打印设置..."), Separator(), Item(cmd::kSettings, "设置..."),
+               Separator(), Item(cmd::kMru1, "最近文档"), Separator(), Item(cmd::kExit, "退出")}),
         Popup("编辑", TreeEditItems(false)),
         Popup("查看(&V)", {Check(cmd::kToolBar, "工具栏"), Check(cmd::kStatusBar, "状态栏")}),
         Popup("工具(&T)", {Item(cmd::kCheckSource, "转换")}),
@@ -128,10 +130,11 @@ ui::MenuBarSpec DocumentMenu() {
 
 ui::MenuBarSpec DefaultMenu() {
     return {{
-        Popup("文件(&F)", {Item(cmd::kNew, "新建\tCtrl+N"), Item(cmd::kOpen, "打开...\tCtrl+O"),
-                           Item(cmd::kOpenFtp, "打开 FTP..."), Separator(), Item(cmd::kPrintSetup, "P&rint Setup..."),
-                           Item(cmd::kSettings, "Settings..."), Separator(), Item(cmd::kMru1, "Recent File"),
-                           Separator(), Item(cmd::kExit, "退出")}),
+        Popup("文件(&F)",
+              {Item(cmd::kNew, "新建\tCtrl+N"), Item(cmd::kOpen, "打开...\tCtrl+O"),
+               Item(cmd::kOpenFtp, "打开 FTP..."), Separator(), Item(cmd::kPrintSetup, "P&rint Setup..."),
+               Item(cmd::kSettings, "Settings..."), Separator(), Item(cmd::kMru1, "Recent File"), Separator(),
+               Item(cmd::kExit, "退出")}),
         Popup("&View", {Check(cmd::kToolBar, "&Toolbar"), Check(cmd::kStatusBar, "&Status Bar")}),
         Popup("&Help", {Item(cmd::kAbout, "&About MarkwellPro...")}),
     }};
@@ -159,13 +162,14 @@ ui::MenuBarSpec LoadMenu(int id) {
     case kViewsMenu:
         return {{Popup("VIEWS", ViewModes())}};
     case kNodePageMenu:
-        return {{Popup("编辑", {Item(cmd::kEditNode, "编辑节点"), Item(cmd::kCut, "剪切\tCtrl+X"),
-                                Item(cmd::kCopy, "复制\tCtrl+C"), Item(cmd::kPaste, "黏贴\tCtrl+V"),
-                                Popup("新建", {Item(cmd::kNewAttribute, "Attribute"), Item(cmd::kNewComment, "Comment"),
-                                               Item(cmd::kNewCData, "CDATA"), Item(cmd::kNewText, "Text"),
-                                               Item(cmd::kNewProcessingInstruction, "Process Intruction")}),
-                                Item(cmd::kDelete, "删除\tDel"), Item(cmd::kRename, "重命名"),
-                                Popup("排列图标", ViewModes())})}};
+        return {{Popup(
+            "编辑", {Item(cmd::kEditNode, "编辑节点"), Item(cmd::kCut, "剪切\tCtrl+X"),
+                     Item(cmd::kCopy, "复制\tCtrl+C"), Item(cmd::kPaste, "黏贴\tCtrl+V"),
+                     Popup("新建", {Item(cmd::kNewAttribute, "Attribute"), Item(cmd::kNewComment, "Comment"),
+                                    Item(cmd::kNewCData, "CDATA"), Item(cmd::kNewText, "Text"),
+                                    Item(cmd::kNewProcessingInstruction, "Process Intruction")}),
+                     Item(cmd::kDelete, "删除\tDel"), Item(cmd::kRename, "重命名"),
+                     Popup("排列图标", ViewModes())})}};
     case kElementTreeMenu:
         return {{Popup("编辑", TreeEditItems(true))}};
     case kBrowseMenu:
@@ -177,12 +181,14 @@ ui::MenuBarSpec LoadMenu(int id) {
                                 Item(cmd::kFind, "查找...\tCtrl+F"), Item(cmd::kFindNext, "查找下一个\tF3"),
                                 Item(cmd::kReplace, "替换...\tCtrl+H"), Item(cmd::kFont, "字体...")})}};
     case kFtpListMenu:
-        return {{Popup("Files", {Item(cmd::kOpen, "打开"), Item(cmd::kFtpDelete, "删除"), Item(cmd::kFtpRename, "重命名"),
-                                 Item(cmd::kProperties, "属性")}),
-                  Popup("Dir", {Item(cmd::kFtpOpenFolder, "打开"), Item(cmd::kFtpDelete, "删除"),
-                                Item(cmd::kFtpRename, "重命名"), Item(cmd::kProperties, "属性")}),
-                  Popup("", {Popup("New", {Item(cmd::kFtpNewFolder, "目录")}), Item(cmd::kProperties, "属性")}),
-                  Popup("", {Item(cmd::kFtpOpenWith, "Open With..."), Item(cmd::kFtpSendToEditor, "Send To Notepad")})}};
+        return {
+            {Popup("Files", {Item(cmd::kOpen, "打开"), Item(cmd::kFtpDelete, "删除"),
+                             Item(cmd::kFtpRename, "重命名"), Item(cmd::kProperties, "属性")}),
+             Popup("Dir", {Item(cmd::kFtpOpenFolder, "打开"), Item(cmd::kFtpDelete, "删除"),
+                           Item(cmd::kFtpRename, "重命名"), Item(cmd::kProperties, "属性")}),
+             Popup("", {Popup("New", {Item(cmd::kFtpNewFolder, "目录")}), Item(cmd::kProperties, "属性")}),
+             Popup("", {Item(cmd::kFtpOpenWith, "Open With..."),
+                        Item(cmd::kFtpSendToEditor, "Send To Notepad")})}};
     default:
         return {};
     }
@@ -191,14 +197,21 @@ ui::MenuBarSpec LoadMenu(int id) {
 std::vector<ui::Accelerator> LoadAccelerators(int id) {
     using A = ui::Accelerator;
     std::vector<A> table = {
-        {true, false, false, 'N', cmd::kNew},          {true, false, false, 'O', cmd::kOpen},
-        {true, false, false, 'S', cmd::kSave},         {true, false, false, 'P', cmd::kPrint},
-        {true, false, false, 'X', cmd::kCut},          {false, true, false, ui::kKeyDelete, cmd::kCut},
-        {true, false, false, 'C', cmd::kCopy},         {true, false, false, ui::kKeyInsert, cmd::kCopy},
-        {true, false, false, 'V', cmd::kPaste},        {false, true, false, ui::kKeyInsert, cmd::kPaste},
+        {true, false, false, 'N', cmd::kNew},
+        {true, false, false, 'O', cmd::kOpen},
+        {true, false, false, 'S', cmd::kSave},
+        {true, false, false, 'P', cmd::kPrint},
+        {true, false, false, 'X', cmd::kCut},
+        {false, true, false, ui::kKeyDelete, cmd::kCut},
+        {true, false, false, 'C', cmd::kCopy},
+        {true, false, false, ui::kKeyInsert, cmd::kCopy},
+        {true, false, false, 'V', cmd::kPaste},
+        {false, true, false, ui::kKeyInsert, cmd::kPaste},
         {false, false, false, ui::kKeyDelete, cmd::kDelete},
-        {true, false, false, 'Z', cmd::kUndo},         {false, false, true, ui::kKeyBack, cmd::kUndo},
-        {true, false, false, 'A', cmd::kSelectAll},    {false, false, false, ui::kKeyF1 + 5, cmd::kNextPane},
+        {true, false, false, 'Z', cmd::kUndo},
+        {false, false, true, ui::kKeyBack, cmd::kUndo},
+        {true, false, false, 'A', cmd::kSelectAll},
+        {false, false, false, ui::kKeyF1 + 5, cmd::kNextPane},
         {false, true, false, ui::kKeyF1 + 5, cmd::kPrevPane},
     };
     if (id == kDocumentMenu) {
@@ -240,7 +253,8 @@ std::vector<ui::ToolSpec> LoadToolBar(int id) {
                 tool(cmd::kToggleFileBrowser, "folder", ui::ToolKind::Check)};
     case kFtpToolBar:
         return {tool(cmd::kFtpUp, "go-up"), tool(cmd::kFtpNewFolder, "folder-new"),
-                tool(cmd::kViews, "view-list", ui::ToolKind::DropDown), tool(cmd::kProperties, "document-properties")};
+                tool(cmd::kViews, "view-list", ui::ToolKind::DropDown),
+                tool(cmd::kProperties, "document-properties")};
     default:
         return {};
     }
@@ -249,13 +263,20 @@ std::vector<ui::ToolSpec> LoadToolBar(int id) {
 std::vector<std::pair<int, std::string>> ToolBarImages(int toolBarId) {
     std::vector<std::pair<int, std::string>> r;
     if (toolBarId == kNodeToolBar) {
-        r = {{cmd::kEditNode, "document-edit"},     {cmd::kNewAttribute, "list-add"},
-             {cmd::kNewComment, "accessories-text-editor"}, {cmd::kNewCData, "text-x-script"},
-             {cmd::kNewText, "text-x-generic"},     {cmd::kNewProcessingInstruction, "system-run"},
-             {cmd::kDelete, "edit-delete"},         {cmd::kRename, "edit-select"},
-             {cmd::kNewChild, "go-down"},           {cmd::kNewSibling, "go-next"},
-             {cmd::kProperties, "document-properties"}, {cmd::kPasteFromClipboard, "edit-paste"},
-             {cmd::kUndo, "edit-undo"},             {cmd::kSelectAll, "edit-select-all"},
+        r = {{cmd::kEditNode, "document-edit"},
+             {cmd::kNewAttribute, "list-add"},
+             {cmd::kNewComment, "accessories-text-editor"},
+             {cmd::kNewCData, "text-x-script"},
+             {cmd::kNewText, "text-x-generic"},
+             {cmd::kNewProcessingInstruction, "system-run"},
+             {cmd::kDelete, "edit-delete"},
+             {cmd::kRename, "edit-select"},
+             {cmd::kNewChild, "go-down"},
+             {cmd::kNewSibling, "go-next"},
+             {cmd::kProperties, "document-properties"},
+             {cmd::kPasteFromClipboard, "edit-paste"},
+             {cmd::kUndo, "edit-undo"},
+             {cmd::kSelectAll, "edit-select-all"},
              {cmd::kFont, "font-select"}};
         return r;
     }

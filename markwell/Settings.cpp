@@ -27,8 +27,8 @@ std::optional<reg::Value> ReadValue(const std::u16string& section, const std::u1
 }
 
 // Stores the value `name` in the section's key, making the key when it is missing.
-bool WriteValue(const std::u16string& section, const std::u16string& name, std::uint32_t type, const void* data,
-                std::size_t size) {
+bool WriteValue(const std::u16string& section, const std::u16string& name, std::uint32_t type,
+                const void* data, std::size_t size) {
     reg::Key key;
     if (reg::CreateKey(reg::Hive::CurrentUser, KeyPath(section), key) != reg::kOk) return false;
     const bool ok = reg::SetValue(key, name, type, data, size) == reg::kOk;
@@ -66,7 +66,8 @@ std::optional<std::u16string> GetProfileString(const std::u16string& section, co
     return text;
 }
 
-bool WriteProfileString(const std::u16string& section, const std::u16string& name, const std::u16string& value) {
+bool WriteProfileString(const std::u16string& section, const std::u16string& name,
+                        const std::u16string& value) {
     std::vector<std::uint8_t> bytes;
     for (char16_t c : value) {
         bytes.push_back(static_cast<std::uint8_t>(c));
@@ -92,7 +93,8 @@ void RunSettingsDialog(ui::Widget* owner) {
         std::vector<const char16_t*> texts;
     };
     const PageSpec kPages[] = {
-        {u"Parser", {{1027, kValidateOnParse}, {1028, kResolveExternals}},
+        {u"Parser",
+         {{1027, kValidateOnParse}, {1028, kResolveExternals}},
          {u"Validate Documents On Load", u"Resolve Externals"}},
         {u"Display", {{1027, kDisplayFullPath}}, {u"Display full path on window title"}},
     };
@@ -106,12 +108,14 @@ void RunSettingsDialog(ui::Widget* owner) {
     // A page reads its values when first shown and writes them on OK only if it was shown.
     sheet.onPageShown = [&](int index) {
         for (const auto& [id, name] : kPages[index].boxes)
-            static_cast<ui::CheckBox*>(sheet.Page(index)->FindChild(id))->SetChecked(GetProfileInt(kSettingsSection, name, 0));
+            static_cast<ui::CheckBox*>(sheet.Page(index)->FindChild(id))
+                ->SetChecked(GetProfileInt(kSettingsSection, name, 0));
     };
     sheet.onPageOk = [&](int index) {
         for (const auto& [id, name] : kPages[index].boxes)
             WriteProfileInt(kSettingsSection, name,
-                            static_cast<ui::CheckBox*>(sheet.Page(index)->FindChild(id))->IsChecked() ? 1 : 0);
+                            static_cast<ui::CheckBox*>(sheet.Page(index)->FindChild(id))->IsChecked() ? 1
+                                                                                                      : 0);
     };
     sheet.Run();
 }

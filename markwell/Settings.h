@@ -25,7 +25,8 @@ inline constexpr char16_t kDefaultParserDownloadPage[] = u"https://gitlab.gnome.
 int GetProfileInt(const std::u16string& section, const std::u16string& name, int defaultValue);
 bool WriteProfileInt(const std::u16string& section, const std::u16string& name, int value);
 std::optional<std::u16string> GetProfileString(const std::u16string& section, const std::u16string& name);
-bool WriteProfileString(const std::u16string& section, const std::u16string& name, const std::u16string& value);
+bool WriteProfileString(const std::u16string& section, const std::u16string& name,
+                        const std::u16string& value);
 
 // A setting of the "Settings" section counts as on only when it holds 1.
 bool SettingOn(const std::u16string& name);

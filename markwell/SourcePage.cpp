@@ -15,7 +15,8 @@ namespace {
 constexpr int kEditId = 1000;
 
 char16_t Fold(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 32);
     return c;
 }
 
@@ -38,7 +39,8 @@ bool SourceEdit::SelectionMatches() const {
     int s = 0, e = 0;
     edit_->GetSel(s, e);
     if (s == e || search_.empty()) return false;
-    const std::u16string selected = edit_->GetText().substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
+    const std::u16string selected =
+        edit_->GetText().substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
     return matchCase_ ? selected == search_ : Lower(selected) == Lower(search_);
 }
 
@@ -67,8 +69,8 @@ bool SourceEdit::Search() {
         const std::size_t p = candidate.find(pattern);
         if (p != std::u16string::npos) {
             const int start = down_ ? std::max(e, a) + static_cast<int>(p)
-                                    : a + static_cast<int>(candidate.size()) - static_cast<int>(pattern.size()) -
-                                          static_cast<int>(p);
+                                    : a + static_cast<int>(candidate.size()) -
+                                          static_cast<int>(pattern.size()) - static_cast<int>(p);
             edit_->SetSel(start, start + static_cast<int>(pattern.size()));
             if (!replaceAll_) edit_->ScrollCaret();
             return true;
@@ -252,7 +254,8 @@ void EditPage::SourceToDocument() {
     int err = dom::EncodeDocumentText(edit->GetText(), bytes, problem) ? 0 : -1;
     if (err == 0) {
         compat::fs::File file;
-        err = compat::fs::OpenFile(path, compat::fs::Access::ReadWrite, compat::fs::Disposition::OpenExisting, file);
+        err = compat::fs::OpenFile(path, compat::fs::Access::ReadWrite, compat::fs::Disposition::OpenExisting,
+                                   file);
         if (!err) err = file.Write(bytes.data(), bytes.size());
         const int closeErr = file.IsOpen() ? file.Close() : 0;
         if (!err) err = closeErr;

@@ -74,7 +74,9 @@ void SourcePrinter::Lines(ui::PrintCanvas& canvas, int page) {
         char counter[16];
         std::snprintf(counter, sizeof counter, "%.2i> ", i % 100);
         std::u16string line = compat::text::FromUtf8(counter) + lines_->Line(first + i);
-        std::replace_if(line.begin(), line.end(), [](char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; }, u' ');
+        std::replace_if(
+            line.begin(), line.end(), [](char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; },
+            u' ');
         canvas.DrawText(leftMargin_, (i + 3) * lineHeight_, line);
     }
 }

@@ -78,7 +78,8 @@ void WorkSpaceDoc::RemoveView(DocView* view) {
 void WorkSpaceDoc::UpdateAllViews(DocView* sender, int hint) {
     const std::vector<DocView*> views = views_;
     for (DocView* v : views)
-        if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(sender, hint);
+        if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end())
+            v->OnUpdate(sender, hint);
 }
 
 bool WorkSpaceDoc::OnNewDocument() {
@@ -97,8 +98,8 @@ bool WorkSpaceDoc::OnNewDocument() {
 bool WorkSpaceDoc::OnOpenDocument(const std::u16string& path) {
     {
         compat::fs::File probe;
-        if (int err = compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting,
-                                           probe)) {
+        if (int err = compat::fs::OpenFile(path, compat::fs::Access::Read,
+                                           compat::fs::Disposition::OpenExisting, probe)) {
             ShowMessage(u"Failed to open document.\n" + path + u"\n" +
                             compat::SystemErrorMessage(err).value_or(u"The file cannot be read."),
                         ui::MB_ICONEXCLAMATION | ui::MB_OK);
@@ -178,8 +179,9 @@ dom::Node WorkSpaceDoc::GetNodeForKey(NodeKey key) const {
 void WorkSpaceDoc::RemoveKey(NodeKey key) {
     nodes_.erase(key);
     if (order_.size() > 2 * nodes_.size() + 64)
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](NodeKey k) { return !nodes_.count(k); }),
-                     order_.end());
+        order_.erase(
+            std::remove_if(order_.begin(), order_.end(), [&](NodeKey k) { return !nodes_.count(k); }),
+            order_.end());
 }
 
 void WorkSpaceDoc::ClearNodeMap() {
@@ -244,8 +246,8 @@ bool WorkSpaceDoc::ValidateXmlText(const std::u16string& text, dom::ParseError& 
     return false;
 }
 
-void WorkSpaceDoc::SetFtpOrigin(const std::string& server, const std::string& user, const std::string& password,
-                                const std::string& remotePath, int port) {
+void WorkSpaceDoc::SetFtpOrigin(const std::string& server, const std::string& user,
+                                const std::string& password, const std::string& remotePath, int port) {
     ftp_ = {true, server, user, password, remotePath, port};
 }
 

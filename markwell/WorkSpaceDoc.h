@@ -132,7 +132,8 @@ public:
 
     // ---- Node operations ----
     // A new node under the parent (0: the document); null on failure, which is reported.
-    dom::Node CreateNode(NodeKey parentKey, int type, const std::u16string& name, const std::u16string& value);
+    dom::Node CreateNode(NodeKey parentKey, int type, const std::u16string& name,
+                         const std::u16string& value);
     void DeleteNode(NodeKey key);
     bool RenameNode(const dom::Node& node, const std::u16string& newName);
     std::u16string NodeTypeName(const dom::Node& node) const;
@@ -144,7 +145,8 @@ public:
     bool PasteFromSystemClipboard();
 
 private:
-    dom::Node CreateAttribute(const dom::Node& parent, const std::u16string& name, const std::u16string& value);
+    dom::Node CreateAttribute(const dom::Node& parent, const std::u16string& name,
+                              const std::u16string& value);
     bool PutOnFtp(const std::u16string& localPath);
 
     dom::Document dom_;

@@ -58,10 +58,23 @@ double AtomTypeEntry::GetIdealBondAngle() const {
 }
 
 const std::vector<std::string>& GetGeometryNames() {
-    static const std::vector<std::string> names = {
-        "0 Ligand",      "1 Ligand",      "Linear",      "Bent",       "Trigonal planar",      "Trigonal pyramidal",
-        "Square planar", "Tetrahedral",   "Trigonal bipyramidal",      "Square pyramidal",     "5 Ligands",
-        "Octahedral",    "6 Ligands",     "7 Ligands",   "8 Ligands",  "9 Ligands",            "10 Ligands"};
+    static const std::vector<std::string> names = {"0 Ligand",
+                                                   "1 Ligand",
+                                                   "Linear",
+                                                   "Bent",
+                                                   "Trigonal planar",
+                                                   "Trigonal pyramidal",
+                                                   "Square planar",
+                                                   "Tetrahedral",
+                                                   "Trigonal bipyramidal",
+                                                   "Square pyramidal",
+                                                   "5 Ligands",
+                                                   "Octahedral",
+                                                   "6 Ligands",
+                                                   "7 Ligands",
+                                                   "8 Ligands",
+                                                   "9 Ligands",
+                                                   "10 Ligands"};
     return names;
 }
 
@@ -98,15 +111,17 @@ void CqvTblAtomType::DeleteEntries() {
     if (oldTypeSetter_ && destroyOldTypeSetter_) destroyOldTypeSetter_(oldTypeSetter_);
     oldTypeSetter_ = nullptr;
     destroyOldTypeSetter_ = nullptr;
-    for (AtomTypeEntry* entry : entries_) delete entry;
+    for (AtomTypeEntry* entry : entries_)
+        delete entry;
     entries_.clear();
     pendingRectification_.clear();
     pendingBoundTo_.clear();
 }
 
 void CqvTblAtomType::GetColumnNames(std::vector<std::string>& names) const {
-    for (const char* name : {"Name", "Symbol", "VDW", "Text__", "Charge", "Max_Ring", "Rectification_Type",
-                             "Geometry", "Double", "Triple", "Delocalized", "Bound_to_Order", "Bound_to_Type"})
+    for (const char* name :
+         {"Name", "Symbol", "VDW", "Text__", "Charge", "Max_Ring", "Rectification_Type", "Geometry", "Double",
+          "Triple", "Delocalized", "Bound_to_Order", "Bound_to_Type"})
         names.emplace_back(name);
 }
 
@@ -135,8 +150,10 @@ bool CqvTblAtomType::ReadRow(int, const std::vector<std::string>& cells) {
 
 void CqvTblAtomType::OnEndLoad() {
     // Names are resolved after the last row, so a type may name a later type, or itself.
-    for (const auto& [entry, name] : pendingRectification_) entry->RectificationType = FindByName(name);
-    for (const auto& [entry, name] : pendingBoundTo_) entry->BoundToType = FindByName(name);
+    for (const auto& [entry, name] : pendingRectification_)
+        entry->RectificationType = FindByName(name);
+    for (const auto& [entry, name] : pendingBoundTo_)
+        entry->BoundToType = FindByName(name);
     pendingRectification_.clear();
     pendingBoundTo_.clear();
 }

@@ -34,7 +34,7 @@ struct AtomTypeEntry {
     double VDW = 0.0;
     std::int32_t TypeNumber = -1; // the key of the force-field parameter tables
     double Charge = 0.0;
-    std::int32_t MaxRing = -1; // the largest ring the type may sit in
+    std::int32_t MaxRing = -1;                        // the largest ring the type may sit in
     const AtomTypeEntry* RectificationType = nullptr; // fills an open valence of this type; same table
     const AtomTypeEntry* BoundToType = nullptr;       // a type an atom of this type must be bonded to
     std::int32_t Double = -1;

@@ -1,7 +1,8 @@
 #include "parameters/CqvTblElement.h"
 
 void CqvTblElement::GetColumnNames(std::vector<std::string>& names) const {
-    for (const char* name : {"Symbol", "Cov_Rad", "Color", "Atomic_Number"}) names.emplace_back(name);
+    for (const char* name : {"Symbol", "Cov_Rad", "Color", "Atomic_Number"})
+        names.emplace_back(name);
 }
 
 void CqvTblElement::Clear(int) {

@@ -13,8 +13,8 @@ public:
     struct Record {
         std::int32_t AtomicNumber = 0;
         std::string Symbol;
-        double CovRad = 0.0;                 // angstrom
-        std::int32_t Color = kNoCellColour;  // red in the low byte, then green, then blue
+        double CovRad = 0.0;                // angstrom
+        std::int32_t Color = kNoCellColour; // red in the low byte, then green, then blue
     };
 
     explicit CqvTblElement(const std::string& path) : IqvReader(path) {}

@@ -5,8 +5,8 @@
 #include "compat/fs/Fs.h"
 #include "compat/registry/Registry.h"
 #include "compat/text/Text.h"
-#include "parameters/ParameterSet.h"
 #include "hvutil/TextUtil.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -107,14 +107,15 @@ std::string GetSuiteInstallRoot() {
 
 std::string GetProgramFolderFromProgID(const char* progID) {
     if (!progID) return {};
-    std::string classId = ReadRegistryString(RegistryRoot::ClassesRoot, (std::string(progID) + "\\CLSID").c_str(), "");
+    std::string classId =
+        ReadRegistryString(RegistryRoot::ClassesRoot, (std::string(progID) + "\\CLSID").c_str(), "");
     if (classId.size() != kClassIdLength) return {};
     // Each class may name the class it converts to; a class seen before ends the chain, so a cycle of
     // links cannot keep the search going.
     std::set<std::string> seen{classId};
     for (;;) {
-        const std::string next =
-            ReadRegistryString(RegistryRoot::ClassesRoot, ("CLSID\\" + classId + "\\AutoConvertTo").c_str(), "");
+        const std::string next = ReadRegistryString(RegistryRoot::ClassesRoot,
+                                                    ("CLSID\\" + classId + "\\AutoConvertTo").c_str(), "");
         if (next.size() != kClassIdLength || !seen.insert(next).second) break;
         classId = next;
     }

@@ -6,12 +6,12 @@
 namespace {
 
 void Append(std::vector<std::string>& names, std::initializer_list<const char*> columns) {
-    for (const char* name : columns) names.emplace_back(name);
+    for (const char* name : columns)
+        names.emplace_back(name);
 }
 
 // The key cell's numbers; those the text lacks are 0.
-template <int N>
-struct KeyCell {
+template <int N> struct KeyCell {
     explicit KeyCell(const std::string& text) { ScanKeyCell(text, n, N); }
     int n[N];
 };
@@ -27,7 +27,8 @@ int MakePairKey(int a, int b) {
 
 int MakeTripleKey(int a, int b, int c) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::min(a, c)) * 65536u +
-                                     static_cast<std::uint32_t>(b) * 256u + static_cast<std::uint32_t>(std::max(a, c)));
+                                     static_cast<std::uint32_t>(b) * 256u +
+                                     static_cast<std::uint32_t>(std::max(a, c)));
 }
 
 int MakeQuadKey(int a, int b, int c, int d) {
@@ -35,7 +36,8 @@ int MakeQuadKey(int a, int b, int c, int d) {
         std::swap(a, d);
         std::swap(b, c);
     }
-    const std::uint32_t key = static_cast<std::uint32_t>(a) * (1u << 24) + static_cast<std::uint32_t>(b) * (1u << 16) +
+    const std::uint32_t key = static_cast<std::uint32_t>(a) * (1u << 24) +
+                              static_cast<std::uint32_t>(b) * (1u << 16) +
                               static_cast<std::uint32_t>(c) * (1u << 8) + static_cast<std::uint32_t>(d);
     return static_cast<std::int32_t>(key);
 }
@@ -79,7 +81,8 @@ void CqvTblConjAtoms::GetColumnNames(std::vector<std::string>& names) const {
 
 bool CqvTblConjAtoms::ReadRow(int, const std::vector<std::string>& cells) {
     const KeyCell<1> k(cells[0]);
-    rows_.push_back({k.n[0], CellReal(cells[1]), CellReal(cells[2]), CellReal(cells[3]), CellInteger(cells[4])});
+    rows_.push_back(
+        {k.n[0], CellReal(cells[1]), CellReal(cells[2]), CellReal(cells[3]), CellInteger(cells[4])});
     return true;
 }
 
@@ -89,7 +92,8 @@ void CqvTblConjBonds::GetColumnNames(std::vector<std::string>& names) const {
 
 bool CqvTblConjBonds::ReadRow(int, const std::vector<std::string>& cells) {
     const KeyCell<2> k(cells[0]);
-    rows_.push_back({MakePairKey(k.n[0], k.n[1]), CellReal(cells[1]), CellReal(cells[2]), CellInteger(cells[3])});
+    rows_.push_back(
+        {MakePairKey(k.n[0], k.n[1]), CellReal(cells[1]), CellReal(cells[2]), CellInteger(cells[3])});
     return true;
 }
 
@@ -99,7 +103,8 @@ void CqvTblVDWInteraction::GetColumnNames(std::vector<std::string>& names) const
 
 bool CqvTblVDWInteraction::ReadRow(int, const std::vector<std::string>& cells) {
     const KeyCell<2> k(cells[0]);
-    rows_.push_back({MakePairKey(k.n[0], k.n[1]), CellReal(cells[1]), CellReal(cells[2]), CellInteger(cells[3])});
+    rows_.push_back(
+        {MakePairKey(k.n[0], k.n[1]), CellReal(cells[1]), CellReal(cells[2]), CellInteger(cells[3])});
     return true;
 }
 

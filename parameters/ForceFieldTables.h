@@ -26,8 +26,7 @@ inline bool IsNoBuildingAngle(double degrees) {
 }
 
 // Rows kept by value in file order; the first row of a key wins.
-template <class RecordType>
-class CqvRecordTable : public IqvReader {
+template <class RecordType> class CqvRecordTable : public IqvReader {
 public:
     using Record = RecordType;
     using IqvReader::IqvReader;
@@ -71,7 +70,9 @@ public:
     using CqvRecordTable::CqvRecordTable;
     void GetColumnNames(std::vector<std::string>& names) const override;
     bool ReadRow(int rowIndex, const std::vector<std::string>& cells) override;
-    const Record* FindParameters(int t1, int centre, int t3) { return FindKey(MakeTripleKey(t1, centre, t3)); }
+    const Record* FindParameters(int t1, int centre, int t3) {
+        return FindKey(MakeTripleKey(t1, centre, t3));
+    }
 };
 
 struct TorsionalRecord {

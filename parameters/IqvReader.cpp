@@ -203,10 +203,14 @@ bool ParseColorCell(const std::string& text, std::int32_t& colour) {
         for (; digits < 2 && k < copy.size(); ++k, ++digits) {
             const char c = copy[k];
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else break;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                break;
             value = value * 16 + d;
         }
         if (digits == 0) return true;
@@ -225,7 +229,8 @@ double CellReal(const std::string& text) {
 }
 
 void ScanKeyCell(const std::string& text, int* numbers, int count) {
-    for (int i = 0; i < count; ++i) numbers[i] = 0;
+    for (int i = 0; i < count; ++i)
+        numbers[i] = 0;
     std::string_view rest(text);
     for (int i = 0; i < count; ++i) {
         if (i > 0) {

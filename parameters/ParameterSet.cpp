@@ -45,7 +45,8 @@ void Create(Table*& pointer, const std::string& base, const char* file, std::vec
 } // namespace
 
 CqvParamters::~CqvParamters() {
-    for (IqvReader* table : tables_) delete table;
+    for (IqvReader* table : tables_)
+        delete table;
     tables_.clear();
 }
 
@@ -76,9 +77,11 @@ bool CqvParamters::LoadFolder(const std::string& folder, bool loadNow) {
     std::vector<IqvReader*> newTables;
     LoadTables(base, newTables);
     if (loadNow) {
-        for (IqvReader* table : tables_) table->Load(true, std::string());
+        for (IqvReader* table : tables_)
+            table->Load(true, std::string());
     } else {
-        for (IqvReader* table : newTables) table->Load(false, std::string());
+        for (IqvReader* table : newTables)
+            table->Load(false, std::string());
     }
     return true;
 }

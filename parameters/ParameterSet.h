@@ -82,8 +82,7 @@ void ReportTableFailure(const std::exception& failure);
 // Forgets which failures were reported (tests, a new data folder).
 void ForgetReportedTableFailures();
 
-template <class Lookup, class Result>
-Result LookupOrReport(Lookup&& lookup, Result fallback) {
+template <class Lookup, class Result> Result LookupOrReport(Lookup&& lookup, Result fallback) {
     try {
         return lookup();
     } catch (const std::exception& failure) {

@@ -2,13 +2,13 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/resources/Resources.h"
-#include "platform/StorageRecord.h"
 #include "platform/IndexedStrings.h"
+#include "platform/StorageRecord.h"
 
 namespace {
 
 constexpr ErrCode kErrOutOfMemory = 8;
-constexpr std::uint16_t kUntitledStringId = 20130;  // "Untitled-"
+constexpr std::uint16_t kUntitledStringId = 20130; // "Untitled-"
 constexpr std::uint32_t kCopyBlockBytes = 1024;
 
 // The file name without the extension, when the name holds the extension (searched with its case).
@@ -18,7 +18,7 @@ std::u16string BaseNameBefore(const std::u16string& name, const std::u16string& 
     return at == std::u16string::npos ? name : name.substr(0, at);
 }
 
-}  // namespace
+} // namespace
 
 BackEndStore::BackEndStore() = default;
 
@@ -145,7 +145,8 @@ ErrCode BackEndStore::MakeTempFile(HVWFileInfo& file) {
     // put a file of their own in its place.
     compat::fs::File created;
     std::u16string path;
-    if (int err = compat::fs::CreateUniqueFile(GetTempDirectoryW(), base + u"_", extension_, 0600, created, path))
+    if (int err =
+            compat::fs::CreateUniqueFile(GetTempDirectoryW(), base + u"_", extension_, 0600, created, path))
         return file.ReportFileError(err);
     created.Close();
     return file.SetPath(kFileTypeText, path);

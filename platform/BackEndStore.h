@@ -18,9 +18,9 @@
 class HVWStorageRecord;
 
 // Line-ending codes: the platform codes of the storage records' byte-order tag.
-constexpr std::uint32_t kLineEndingWindows = 0x444E4957;  // 'WIND': CR LF (also no line break at all)
-constexpr std::uint32_t kLineEndingMac = 0x4D414320;      // 'MAC ': a lone CR
-constexpr std::uint32_t kLineEndingUnix = 0x4D4F5446;     // 'MOTF': a lone LF
+constexpr std::uint32_t kLineEndingWindows = 0x444E4957; // 'WIND': CR LF (also no line break at all)
+constexpr std::uint32_t kLineEndingMac = 0x4D414320;     // 'MAC ': a lone CR
+constexpr std::uint32_t kLineEndingUnix = 0x4D4F5446;    // 'MOTF': a lone LF
 
 // The most data a store loads into memory; a larger file is refused with the out-of-memory error.
 constexpr std::uint64_t kBackEndStoreMaxBytes = std::uint64_t{1} << 30;
@@ -92,7 +92,7 @@ private:
     std::string text_;
     const char* data_ = nullptr;
     HVWStorageRecord* readStorage_ = nullptr;
-    HVWFileInfo* readFile_ = nullptr;  // the file of a file read in progress
+    HVWFileInfo* readFile_ = nullptr; // the file of a file read in progress
     bool inFile_ = false;
     std::unique_ptr<HVWMemIO> memReader_;
     std::u16string extension_ = u".tmp";

@@ -33,7 +33,9 @@ void CFieldTypeListMgr::BuildList() {
     types_.push_back(std::make_unique<WordFieldType>(this));
 }
 
-void CFieldTypeListMgr::DeleteAll() { types_.clear(); }
+void CFieldTypeListMgr::DeleteAll() {
+    types_.clear();
+}
 
 FieldType* CFieldTypeListMgr::FindFieldType(std::uint32_t code) const {
     for (const auto& t : types_)

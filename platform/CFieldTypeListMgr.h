@@ -29,4 +29,4 @@ private:
 
 // The process-wide list; set by InitFieldTables.
 extern CFieldTypeListMgr* gFieldTypeList;
-CFieldTypeListMgr& FieldTypeList();  // the static list (gFieldTypeList when set)
+CFieldTypeListMgr& FieldTypeList(); // the static list (gFieldTypeList when set)

@@ -3,10 +3,8 @@
 #include <cmath>
 
 ColorGradientTable::ColorGradientTable(std::int32_t n)
-    : stopCapacity(n < 0 ? 0 : n),
-      stops(static_cast<std::size_t>(stopCapacity)),
-      entries(static_cast<std::size_t>(stopCapacity)),
-      entryCount(stopCapacity) {}
+    : stopCapacity(n < 0 ? 0 : n), stops(static_cast<std::size_t>(stopCapacity)),
+      entries(static_cast<std::size_t>(stopCapacity)), entryCount(stopCapacity) {}
 
 ColorGradientTable::ColorGradientTable() : ColorGradientTable(256) {
     SetRange(-1.0, 1.0);

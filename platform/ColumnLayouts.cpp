@@ -11,8 +11,8 @@
 #include "platform/ChemicalName.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
-#include "platform/FileIO.h"
 #include "platform/FieldType.h"
+#include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/SimpleTable.h"
@@ -27,17 +27,17 @@ constexpr int kBondOrderList = 9006;
 constexpr int kGeometryList = 9007;
 constexpr int kAngleTypeList = 9010;
 
-constexpr std::uint32_t C(const char (&s)[5]) { return MakeFourCC(s); }
+constexpr std::uint32_t C(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
-template <typename T>
-std::string Bytes(T v) {
+template <typename T> std::string Bytes(T v) {
     std::string s(sizeof v, '\0');
     std::memcpy(s.data(), &v, sizeof v);
     return s;
 }
 
-template <typename T>
-T At(const std::string& bytes, std::size_t offset) {
+template <typename T> T At(const std::string& bytes, std::size_t offset) {
     T v{};
     std::memcpy(&v, bytes.data() + offset, sizeof v);
     return v;
@@ -91,8 +91,7 @@ std::string Decimal(std::int64_t v) {
     return std::string(buf, res.ptr);
 }
 
-template <typename T>
-T TruncateToward0(double x) {
+template <typename T> T TruncateToward0(double x) {
     if (!(x == x)) return 0;
     double lo = static_cast<double>(std::numeric_limits<T>::min());
     double hi = static_cast<double>(std::numeric_limits<T>::max());
@@ -104,12 +103,11 @@ ElementSymbolCheck gElementCheck = nullptr;
 constexpr std::uint32_t kPictureChunk = MakeFourCC("pMFP");
 constexpr std::uint32_t kDrawingChunk = MakeFourCC("KRVD");
 
-template <typename L>
-Layout* Make(std::uint32_t fieldId, LayoutList* owner, FieldType* type) {
+template <typename L> Layout* Make(std::uint32_t fieldId, LayoutList* owner, FieldType* type) {
     return new (std::nothrow) L(fieldId, owner, type);
 }
 
-}  // namespace
+} // namespace
 
 void RegisterColumnLayouts() {
     RegisterLayoutFactory(C("tAT#"), &Make<AtomTypeNumLayout>);
@@ -132,7 +130,8 @@ void RegisterColumnLayouts() {
 
 double ParseLenientDouble(std::string_view text) {
     std::size_t p = 0;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\r')) ++p;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\r'))
+        ++p;
     std::string t(text.substr(p));
     char sep = GetDecimalSeparator();
     if (sep != '.') std::replace(t.begin(), t.end(), sep, '.');
@@ -160,7 +159,8 @@ ErrCode AtomTypeNumLayout::ReadValue(HVWStorageRecord& record, std::string& valu
     return 0;
 }
 
-ErrCode AtomTypeNumLayout::WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) {
+ErrCode AtomTypeNumLayout::WriteValue(HVWStorageRecord& record, const std::string& value,
+                                      std::uint32_t& written) {
     written = 0;
     std::size_t count = value.size() / 2;
     if (ErrCode err = WriteLong(static_cast<std::int32_t>(2 * count), record)) return err;
@@ -194,8 +194,9 @@ ErrCode AtomTypeNumLayout::ParseText(const std::string& text, std::string& value
     std::vector<std::int16_t> numbers;
     std::size_t p = 0;
     for (int n = 0; n < numberCount; ++n) {
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
-        if (p < text.size() && text[p] == '-') ++p;  // a sign, dropped: "-" also separates numbers
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        if (p < text.size() && text[p] == '-') ++p; // a sign, dropped: "-" also separates numbers
         std::int32_t v = 0;
         auto res = std::from_chars(text.data() + p, text.data() + text.size(), v);
         if (res.ec != std::errc() || v > std::numeric_limits<std::int16_t>::max())
@@ -215,7 +216,8 @@ ErrCode AtomTypeNumLayout::ParseText(const std::string& text, std::string& value
         }
     }
     std::string result;
-    for (std::int16_t v : numbers) result += Bytes(v);
+    for (std::int16_t v : numbers)
+        result += Bytes(v);
     value = std::move(result);
     return 0;
 }
@@ -240,7 +242,9 @@ void AtomTypeNumLayout::SetByteAttribute(std::uint32_t code, std::uint8_t value)
     if (code == C("pOT#")) ordered = value;
 }
 
-std::uint32_t AtomTypeNumLayout::GetNativeType() const { return C("tAT#"); }
+std::uint32_t AtomTypeNumLayout::GetNativeType() const {
+    return C("tAT#");
+}
 
 // ---- one-byte choices
 
@@ -251,7 +255,8 @@ ErrCode ByteChoiceLayout::ReadValue(HVWStorageRecord& record, std::string& value
     return 0;
 }
 
-ErrCode ByteChoiceLayout::WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) {
+ErrCode ByteChoiceLayout::WriteValue(HVWStorageRecord& record, const std::string& value,
+                                     std::uint32_t& written) {
     written = 0;
     std::string b = value.substr(0, 1);
     if (ErrCode err = WriteLengthPrefixedString(record, b)) return err;
@@ -285,7 +290,9 @@ ErrCode AngleTypeLayout::ParseText(const std::string& text, std::string& value) 
     return 0;
 }
 
-std::uint32_t AngleTypeLayout::GetNativeType() const { return C("tAGT"); }
+std::uint32_t AngleTypeLayout::GetNativeType() const {
+    return C("tAGT");
+}
 
 ErrCode BondOrderLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t&,
                                       std::string& out) {
@@ -311,12 +318,14 @@ ErrCode BondOrderLayout::ConvertValue(const std::string& value, std::uint32_t re
 
 ErrCode BondOrderLayout::ParseText(const std::string& text, std::string& value) {
     int k = FindListItem(kBondOrderList, 5, text);
-    if (!k || k == 4) return ErrInvalidDataType();  // "-" (no bond) is shown but never typed
+    if (!k || k == 4) return ErrInvalidDataType(); // "-" (no bond) is shown but never typed
     value = std::string(1, static_cast<char>(k));
     return 0;
 }
 
-std::uint32_t BondOrderLayout::GetNativeType() const { return C("tBDO"); }
+std::uint32_t BondOrderLayout::GetNativeType() const {
+    return C("tBDO");
+}
 
 ErrCode GeometryLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t&,
                                      std::string& out) {
@@ -339,7 +348,9 @@ ErrCode GeometryLayout::ParseText(const std::string& text, std::string& value) {
     return 0;
 }
 
-std::uint32_t GeometryLayout::GetNativeType() const { return C("tGEO"); }
+std::uint32_t GeometryLayout::GetNativeType() const {
+    return C("tGEO");
+}
 
 // ---- 16-bit numbers
 
@@ -355,7 +366,8 @@ ErrCode ShortNumberLayout::ReadValue(HVWStorageRecord& record, std::string& valu
     return 0;
 }
 
-ErrCode ShortNumberLayout::WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) {
+ErrCode ShortNumberLayout::WriteValue(HVWStorageRecord& record, const std::string& value,
+                                      std::uint32_t& written) {
     written = 0;
     if (value.size() < 2) return ErrInvalidData();
     if (ErrCode err = WriteLong(2, record)) return err;
@@ -389,7 +401,9 @@ ErrCode ShortNumberLayout::ConvertValue(const std::string& value, std::uint32_t 
     return ErrInvalidDataType();
 }
 
-std::uint32_t ShortNumberLayout::GetTransferType() const { return C("shor"); }
+std::uint32_t ShortNumberLayout::GetTransferType() const {
+    return C("shor");
+}
 
 ErrCode PatternLayout::ParseText(const std::string& text, std::string& value) {
     int v = StringToInt(text);
@@ -398,14 +412,18 @@ ErrCode PatternLayout::ParseText(const std::string& text, std::string& value) {
     return 0;
 }
 
-std::uint32_t PatternLayout::GetNativeType() const { return C("tPAT"); }
+std::uint32_t PatternLayout::GetNativeType() const {
+    return C("tPAT");
+}
 
 ErrCode QualityLayout::ParseText(const std::string& text, std::string& value) {
     value = Bytes(static_cast<std::int16_t>(StringToInt(text)));
     return 0;
 }
 
-std::uint32_t QualityLayout::GetNativeType() const { return C("tQLT"); }
+std::uint32_t QualityLayout::GetNativeType() const {
+    return C("tQLT");
+}
 
 // ---- colour
 
@@ -419,12 +437,14 @@ ErrCode RGBColorLayout::ReadValue(HVWStorageRecord& record, std::string& value) 
     if (stored.size() < 6) return ErrInvalidData();
     std::string rgb(4, '\0');
     bool le = record.IsLittleEndian();
-    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<char>(Decode(stored, 2 * k, 2, le) >> 8);
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = static_cast<char>(Decode(stored, 2 * k, 2, le) >> 8);
     value = std::move(rgb);
     return 0;
 }
 
-ErrCode RGBColorLayout::WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) {
+ErrCode RGBColorLayout::WriteValue(HVWStorageRecord& record, const std::string& value,
+                                   std::uint32_t& written) {
     written = 0;
     if (value.size() < 3) return ErrInvalidData();
     if (ErrCode err = WriteLong(6, record)) return err;
@@ -441,8 +461,8 @@ ErrCode RGBColorLayout::SkipValue(HVWStorageRecord& record) {
     return ReadStatedBytes(record, dropped);
 }
 
-ErrCode RGBColorLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
-                                     std::string& out) {
+ErrCode RGBColorLayout::ConvertValue(const std::string& value, std::uint32_t requested,
+                                     std::uint32_t& outType, std::string& out) {
     out.clear();
     if (requested != C("cRGB") && requested != C("list")) return ErrInvalidDataType();
     out = value;
@@ -450,8 +470,12 @@ ErrCode RGBColorLayout::ConvertValue(const std::string& value, std::uint32_t req
     return 0;
 }
 
-std::uint32_t RGBColorLayout::GetNativeType() const { return C("cRGB"); }
-std::uint32_t RGBColorLayout::GetTransferType() const { return C("cRGB"); }
+std::uint32_t RGBColorLayout::GetNativeType() const {
+    return C("cRGB");
+}
+std::uint32_t RGBColorLayout::GetTransferType() const {
+    return C("cRGB");
+}
 
 // ---- symbols
 
@@ -488,7 +512,9 @@ ErrCode SymbolLayout::ParseText(const std::string& text, std::string& value) {
     return 0;
 }
 
-std::uint32_t SymbolLayout::GetNativeType() const { return C("tSym"); }
+std::uint32_t SymbolLayout::GetNativeType() const {
+    return C("tSym");
+}
 
 // ---- words
 
@@ -598,7 +624,9 @@ ErrCode FormattedNumberLayout::ParseText(const std::string& text, std::string& v
     return 0;
 }
 
-std::uint32_t FormattedNumberLayout::GetNativeType() const { return C("tTX#"); }
+std::uint32_t FormattedNumberLayout::GetNativeType() const {
+    return C("tTX#");
+}
 
 // ---- model atom indexes
 
@@ -644,7 +672,8 @@ ErrCode ModelAtomIndexLayout::ConvertValue(const std::string& value, std::uint32
         return 0;
     }
     if (requested == C("tAT#")) {
-        for (std::size_t k = 0; k < count; ++k) out += Bytes(static_cast<std::int16_t>(At<std::int32_t>(value, 4 * k)));
+        for (std::size_t k = 0; k < count; ++k)
+            out += Bytes(static_cast<std::int16_t>(At<std::int32_t>(value, 4 * k)));
         return 0;
     }
     if (requested != C("TEXT")) return ErrInvalidDataType();
@@ -662,7 +691,9 @@ ErrCode ModelAtomIndexLayout::ConvertValue(const std::string& value, std::uint32
     return 0;
 }
 
-ErrCode ModelAtomIndexLayout::ParseText(const std::string&, std::string&) { return 0; }
+ErrCode ModelAtomIndexLayout::ParseText(const std::string&, std::string&) {
+    return 0;
+}
 
 ErrCode ModelAtomIndexLayout::GetListAttribute(std::uint32_t code, std::vector<std::int32_t>& values) const {
     if (code != C("cATM")) return ErrNotFound();
@@ -674,11 +705,15 @@ void ModelAtomIndexLayout::SetListAttribute(std::uint32_t code, const std::vecto
     if (code == C("cATM")) atoms = values;
 }
 
-std::uint32_t ModelAtomIndexLayout::GetNativeType() const { return C("tMAI"); }
+std::uint32_t ModelAtomIndexLayout::GetNativeType() const {
+    return C("tMAI");
+}
 
 // ---- word to symbol
 
-void SetElementSymbolCheck(ElementSymbolCheck check) { gElementCheck = check; }
+void SetElementSymbolCheck(ElementSymbolCheck check) {
+    gElementCheck = check;
+}
 
 // ---- formulas
 
@@ -688,14 +723,20 @@ ErrCode NotAFormula() {
     return SetErrorText(ErrInvalidDataType(), IndexedStringA(8003, 0));
 }
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Totals beyond this are no formula anyone types; they fail rather than overflow.
 constexpr std::int64_t kMaxCount = 0x7FFFFFFF;
 
-}  // namespace
+} // namespace
 
 ErrCode ParseFormulaText(std::string_view text, std::string& formula) {
     std::map<std::string, std::int64_t> totals;
@@ -703,15 +744,18 @@ ErrCode ParseFormulaText(std::string_view text, std::string& formula) {
     std::size_t i = 0;
     while (i < n) {
         const std::size_t start = i;
-        while (i < n && text[i] == ' ') ++i;
+        while (i < n && text[i] == ' ')
+            ++i;
         std::int64_t run = 1;
         if (i < n && IsUpper(text[i])) {
             ++i;
-            while (i < n && IsLower(text[i])) ++i;
+            while (i < n && IsLower(text[i]))
+                ++i;
         } else if (i < n && (text[i] == '+' || text[i] == '-')) {
             const char c = text[i];
             const std::size_t first = i;
-            while (i < n && text[i] == c) ++i;
+            while (i < n && text[i] == c)
+                ++i;
             run = static_cast<std::int64_t>(i - first);
         } else if (i < n && text[i] == '*') {
             ++i;
@@ -719,8 +763,9 @@ ErrCode ParseFormulaText(std::string_view text, std::string& formula) {
             return NotAFormula();
         }
         std::string_view token = text.substr(start, i - start);
-        while (token.size() > 1 && token[0] == ' ') token.remove_prefix(1);
-        if (token.empty() || token.size() > 3) return NotAFormula();  // digits without a symbol, or too long
+        while (token.size() > 1 && token[0] == ' ')
+            token.remove_prefix(1);
+        if (token.empty() || token.size() > 3) return NotAFormula(); // digits without a symbol, or too long
         std::int64_t count = 0;
         bool digits = false;
         while (i < n && IsDigitChar(text[i])) {
@@ -732,7 +777,7 @@ ErrCode ParseFormulaText(std::string_view text, std::string& formula) {
         if (!digits || count == 0) count = 1;
         std::string symbol(token);
         if (run > 1) {
-            symbol = token.substr(token.size() - 1);  // "++" is one "+" counted twice
+            symbol = token.substr(token.size() - 1); // "++" is one "+" counted twice
             count *= run;
             if (count > kMaxCount) return NotAFormula();
         }
@@ -784,7 +829,7 @@ ErrCode FormulaLayout::ConvertValue(const std::string& value, std::uint32_t requ
         return 0;
     }
     const auto first = static_cast<std::uint8_t>(value[0]);
-    if (first < 1 || first > 3) {  // formula text, as the parser makes it
+    if (first < 1 || first > 3) { // formula text, as the parser makes it
         out = value;
         return 0;
     }
@@ -809,7 +854,9 @@ ErrCode FormulaLayout::ParseText(const std::string& text, std::string& value) {
     return 0;
 }
 
-std::uint32_t FormulaLayout::GetNativeType() const { return C("tFom"); }
+std::uint32_t FormulaLayout::GetNativeType() const {
+    return C("tFom");
+}
 
 // ---- chemical names
 
@@ -834,7 +881,9 @@ ErrCode ChemicalNameLayout::ParseText(const std::string& text, std::string& valu
     return 0;
 }
 
-std::uint32_t ChemicalNameLayout::GetNativeType() const { return C("tCdT"); }
+std::uint32_t ChemicalNameLayout::GetNativeType() const {
+    return C("tCdT");
+}
 
 // ---- atom type indexes
 
@@ -881,7 +930,9 @@ ErrCode AtomTypeIndexLayout::ConvertValue(const std::string& value, std::uint32_
     return 0;
 }
 
-ErrCode AtomTypeIndexLayout::ParseText(const std::string&, std::string&) { return ErrInvalidDataType(); }
+ErrCode AtomTypeIndexLayout::ParseText(const std::string&, std::string&) {
+    return ErrInvalidDataType();
+}
 
 ErrCode AtomTypeIndexLayout::FinishCell(SimpleTable& table, TableRecord&, TableCell* cell) {
     if (!cell || cell->value.empty()) return 0;
@@ -899,7 +950,9 @@ ErrCode AtomTypeIndexLayout::FinishCell(SimpleTable& table, TableRecord&, TableC
     return cell->SetValue(C("tATI"), named.data(), named.size());
 }
 
-std::uint32_t AtomTypeIndexLayout::GetNativeType() const { return C("tATI"); }
+std::uint32_t AtomTypeIndexLayout::GetNativeType() const {
+    return C("tATI");
+}
 
 // ---- models and structures
 
@@ -960,8 +1013,12 @@ ErrCode ModelLayout::ConvertValue(const std::string& value, std::uint32_t reques
     return 0;
 }
 
-std::uint32_t ModelLayout::GetNativeType() const { return C("ST3D"); }
-std::uint32_t ModelLayout::GetTransferType() const { return C("PICT"); }
+std::uint32_t ModelLayout::GetNativeType() const {
+    return C("ST3D");
+}
+std::uint32_t ModelLayout::GetTransferType() const {
+    return C("PICT");
+}
 
 ErrCode StructureLayout::ConvertValue(const std::string& value, std::uint32_t requested,
                                       std::uint32_t& outType, std::string& out) {

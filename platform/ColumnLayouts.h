@@ -28,8 +28,8 @@ public:
     void SetByteAttribute(std::uint32_t code, std::uint8_t value) override;
     std::uint32_t GetNativeType() const override;
 
-    std::int16_t numberCount = 4;  // 'p#T#'
-    std::uint8_t ordered = 0;      // 'pOT#'
+    std::int16_t numberCount = 4; // 'p#T#'
+    std::uint8_t ordered = 0;     // 'pOT#'
 };
 
 // A one-byte value whose text is an item of a string list: the base of the angle-type, bond-order and
@@ -182,9 +182,9 @@ public:
     void SetListAttribute(std::uint32_t code, const std::vector<std::int32_t>& values) override;
     std::uint32_t GetNativeType() const override;
 
-    const AtomIndexLabels* model = nullptr;  // non-owning; set by whoever shows the column
+    const AtomIndexLabels* model = nullptr; // non-owning; set by whoever shows the column
     bool bondedDash = false;
-    std::vector<std::int32_t> atoms;  // 'cATM'
+    std::vector<std::int32_t> atoms; // 'cATM'
 };
 
 // A record serial number of the same table. The value is 12 bytes: the serial and two 32-bit fields; once

@@ -4,5 +4,9 @@ namespace {
 char gDecimalSeparator = 0;
 }
 
-char GetDecimalSeparator() { return gDecimalSeparator; }
-void SetDecimalSeparator(char separator) { gDecimalSeparator = separator; }
+char GetDecimalSeparator() {
+    return gDecimalSeparator;
+}
+void SetDecimalSeparator(char separator) {
+    gDecimalSeparator = separator;
+}

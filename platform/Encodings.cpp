@@ -19,15 +19,21 @@ constexpr const char* kNotConvertible = "Text cannot be converted to Unicode";
 constexpr unsigned kWesternCodePage = 1252;
 
 // Code pages tried, in order, for text coming back from UTF-8.
-constexpr std::array<unsigned, 9> kCandidateCodePages = {compat::text::kAnsiCodePage, 1255, 1256, 1250, 1251,
-                                                         932, 950, 936, 949};
+constexpr std::array<unsigned, 9> kCandidateCodePages = {
+    compat::text::kAnsiCodePage, 1255, 1256, 1250, 1251, 932, 950, 936, 949};
 
 // Byte that stands for a character a candidate code page cannot hold while the candidates are compared.
 constexpr char kProbeReplacement = '\x7F';
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u < 0xDC00;
+}
+bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u < 0xE000;
+}
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // The number of characters the conversion to `codePage` cannot hold, or nothing for a code page that is not
 // available here. Each call converts into a fresh buffer, so the count is this code page's own.
@@ -40,9 +46,15 @@ std::optional<std::size_t> CountReplacements(std::u16string_view text, unsigned 
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAsciiAlnum(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // "#" and three decimal digits at the start of the text.
 bool HasBase64Marker(std::string_view text) {
@@ -77,7 +89,7 @@ int Base64Value(unsigned char c) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t UTF8Length(std::u16string_view text16) {
     std::size_t length = 0;
@@ -107,9 +119,11 @@ std::string UTF16ToUTF8(std::u16string_view text16) {
             throw std::runtime_error(kInvalidUtf16);
         } else if (IsHighSurrogate(u)) {
             // A high surrogate needs a low one right after it.
-            if (i + 1 >= text16.size() || !IsLowSurrogate(text16[i + 1])) throw std::runtime_error(kInvalidUtf16);
+            if (i + 1 >= text16.size() || !IsLowSurrogate(text16[i + 1]))
+                throw std::runtime_error(kInvalidUtf16);
             const char16_t low = text16[++i];
-            const std::uint32_t c = 0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
+            const std::uint32_t c =
+                0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
             put(0xF0 | (c >> 18));
             put(0x80 | ((c >> 12) & 0x3F));
             put(0x80 | ((c >> 6) & 0x3F));
@@ -267,24 +281,30 @@ std::size_t Base64Encode(std::string_view data, std::string& text, bool marked, 
     if (marked) {
         std::uint32_t number;
         if (random) {
-            do number = random() % 1000; while (number <= 100);
+            do
+                number = random() % 1000;
+            while (number <= 100);
         } else {
             std::random_device device;
-            do number = device() % 1000; while (number <= 100);
+            do
+                number = device() % 1000;
+            while (number <= 100);
         }
         // Least significant digit first.
-        const char digits[3] = {static_cast<char>('0' + number % 10), static_cast<char>('0' + number / 10 % 10),
+        const char digits[3] = {static_cast<char>('0' + number % 10),
+                                static_cast<char>('0' + number / 10 % 10),
                                 static_cast<char>('0' + number / 100)};
         out.push_back('#');
         out.append(digits, 3);
         alphabet = MarkedAlphabet(digits);
-        endGroup();  // the marker fills a group of the first line
+        endGroup(); // the marker fills a group of the first line
     }
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t i = 0;
     for (; i + 3 <= length; i += 3) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        const std::uint32_t v =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
         out.push_back(alphabet[v >> 18]);
         out.push_back(alphabet[(v >> 12) & 0x3F]);
         out.push_back(alphabet[(v >> 6) & 0x3F]);

@@ -9,29 +9,63 @@
 namespace {
 StoredError gStoredError;
 std::uint32_t gMainWindow = compat::ui::kNoWindow;
-constexpr int kWhileStringId = 20129;  // " while "
-}  // namespace
+constexpr int kWhileStringId = 20129; // " while "
+} // namespace
 
-ErrCode ErrBadVersion() { return kErrCodeBadVersion; }
-ErrCode ErrNotFound() { return kErrCodeNotFound; }
-ErrCode ErrInvalidDataType() { return 1804; }
-ErrCode ErrEndOfData() { return 38; }
-ErrCode ErrCustomMessage() { return kErrCodeCustomMessage; }
-ErrCode ErrInvalidData() { return 13; }
-ErrCode ErrCannotComplete() { return 1003; }
-ErrCode ErrResourceNotFound() { return 1814; }
-ErrCode ErrNotImplemented() { return 120; }
-ErrCode ErrCancelled() { return kErrCodeCancelled; }
+ErrCode ErrBadVersion() {
+    return kErrCodeBadVersion;
+}
+ErrCode ErrNotFound() {
+    return kErrCodeNotFound;
+}
+ErrCode ErrInvalidDataType() {
+    return 1804;
+}
+ErrCode ErrEndOfData() {
+    return 38;
+}
+ErrCode ErrCustomMessage() {
+    return kErrCodeCustomMessage;
+}
+ErrCode ErrInvalidData() {
+    return 13;
+}
+ErrCode ErrCannotComplete() {
+    return 1003;
+}
+ErrCode ErrResourceNotFound() {
+    return 1814;
+}
+ErrCode ErrNotImplemented() {
+    return 120;
+}
+ErrCode ErrCancelled() {
+    return kErrCodeCancelled;
+}
 
-ErrCode ResolveErrorCode(ErrCode code) { return code == kErrStored ? gStoredError.code : code; }
+ErrCode ResolveErrorCode(ErrCode code) {
+    return code == kErrStored ? gStoredError.code : code;
+}
 
-bool IsErrNotImplemented(ErrCode code) { return ResolveErrorCode(code) == ErrNotImplemented(); }
-bool IsErrBadVersion(ErrCode code) { return ResolveErrorCode(code) == ErrBadVersion(); }
-bool IsErrEndOfData(ErrCode code) { return ResolveErrorCode(code) == ErrEndOfData(); }
-bool IsErrCancelled(ErrCode code) { return ResolveErrorCode(code) == ErrCancelled(); }
+bool IsErrNotImplemented(ErrCode code) {
+    return ResolveErrorCode(code) == ErrNotImplemented();
+}
+bool IsErrBadVersion(ErrCode code) {
+    return ResolveErrorCode(code) == ErrBadVersion();
+}
+bool IsErrEndOfData(ErrCode code) {
+    return ResolveErrorCode(code) == ErrEndOfData();
+}
+bool IsErrCancelled(ErrCode code) {
+    return ResolveErrorCode(code) == ErrCancelled();
+}
 
-const StoredError& GetStoredError() { return gStoredError; }
-void ResetStoredError() { gStoredError = StoredError{}; }
+const StoredError& GetStoredError() {
+    return gStoredError;
+}
+void ResetStoredError() {
+    gStoredError = StoredError{};
+}
 
 ErrCode SetErrorText(ErrCode code, std::string_view text) {
     ErrCode resolved = ResolveErrorCode(code);
@@ -44,7 +78,9 @@ ErrCode SetErrorTextW(ErrCode code, std::u16string_view text) {
     return SetErrorText(code, compat::text::Narrow(text));
 }
 
-ErrCode ErrNothingSelected() { return SetErrorTextFromList(kErrCodeNothingSelected, 2, 3); }
+ErrCode ErrNothingSelected() {
+    return SetErrorTextFromList(kErrCodeNothingSelected, 2, 3);
+}
 
 ErrCode SetErrorTextFromList(ErrCode code, int listId, int item) {
     return SetErrorText(code, IndexedStringA(listId, item));
@@ -67,8 +103,12 @@ std::u16string GetErrorMessage(ErrCode code) {
     return message;
 }
 
-void SetFrameworkMainWindow(std::uint32_t window) { gMainWindow = window; }
-std::uint32_t FrameworkMainWindow() { return gMainWindow; }
+void SetFrameworkMainWindow(std::uint32_t window) {
+    gMainWindow = window;
+}
+std::uint32_t FrameworkMainWindow() {
+    return gMainWindow;
+}
 
 bool ReportError(ErrCode code, int dialogId, std::optional<std::string_view> detail) {
     if (code == 0) return false;
@@ -82,7 +122,9 @@ bool ReportError(ErrCode code, int dialogId, std::optional<std::string_view> det
     return true;
 }
 
-bool ReportErrorCode(ErrCode code) { return ReportError(code, 510); }
+bool ReportErrorCode(ErrCode code) {
+    return ReportError(code, 510);
+}
 
 bool ReportErrorInContext(ErrCode code, int dialogId, int listId, int item) {
     if (code == 0) return false;

@@ -22,16 +22,16 @@ constexpr ErrCode kErrCodeNothingSelected = static_cast<ErrCode>(MakeFourCC("XSe
 constexpr ErrCode kErrCodeCancelled = static_cast<ErrCode>(MakeFourCC("Cncl"));
 
 // Fixed returners.
-ErrCode ErrBadVersion();        // 'XVer'
-ErrCode ErrNotFound();          // 'XFnd'
-ErrCode ErrInvalidDataType();   // 1804
-ErrCode ErrEndOfData();         // 38
-ErrCode ErrCustomMessage();     // 'XEvt'
-ErrCode ErrInvalidData();       // 13
-ErrCode ErrCannotComplete();    // 1003
-ErrCode ErrResourceNotFound();  // 1814
-ErrCode ErrNotImplemented();    // 120
-ErrCode ErrCancelled();         // 'Cncl'
+ErrCode ErrBadVersion();       // 'XVer'
+ErrCode ErrNotFound();         // 'XFnd'
+ErrCode ErrInvalidDataType();  // 1804
+ErrCode ErrEndOfData();        // 38
+ErrCode ErrCustomMessage();    // 'XEvt'
+ErrCode ErrInvalidData();      // 13
+ErrCode ErrCannotComplete();   // 1003
+ErrCode ErrResourceNotFound(); // 1814
+ErrCode ErrNotImplemented();   // 120
+ErrCode ErrCancelled();        // 'Cncl'
 
 // Tests; each resolves 1000 to the stored code first.
 bool IsErrNotImplemented(ErrCode code);
@@ -45,7 +45,7 @@ struct StoredError {
     std::string text;
 };
 const StoredError& GetStoredError();
-void ResetStoredError();  // for tests
+void ResetStoredError(); // for tests
 
 ErrCode ResolveErrorCode(ErrCode code);
 ErrCode SetErrorText(ErrCode code, std::string_view text);

@@ -21,5 +21,5 @@ public:
 
     std::string name;
     std::uint32_t fieldId = 0;
-    FieldType* type = nullptr;  // non-owning, in the field-type list
+    FieldType* type = nullptr; // non-owning, in the field-type list
 };

@@ -16,7 +16,7 @@ FieldRegistry& FieldDefinitions() {
 }
 
 void InitFieldTables() {
-    RegisterColumnLayouts();  // the built-in types make their own layouts from the start
+    RegisterColumnLayouts(); // the built-in types make their own layouts from the start
     gFieldTypeList = &FieldTypeList();
     gFieldRegistry = &FieldDefinitions();
     if (gFieldTypeList->Count() < 16) gFieldTypeList->BuildList();
@@ -53,10 +53,12 @@ void FieldRegistry::MakeUniqueName(FieldDefinition& definition) const {
     definition.name = std::move(name);
 }
 
-void FieldRegistry::Clear() { definitions_.clear(); }
+void FieldRegistry::Clear() {
+    definitions_.clear();
+}
 
-void FieldRegistry::MatchDefinition(const FieldDefinition& d, const LayoutList* layouts, FieldDefinition*& out,
-                                    bool& convert) {
+void FieldRegistry::MatchDefinition(const FieldDefinition& d, const LayoutList* layouts,
+                                    FieldDefinition*& out, bool& convert) {
     FieldDefinition* q = FindByName(d.name);
     FieldDefinition* r = (q && q->fieldId == d.fieldId) ? q : FindById(d.fieldId);
     convert = false;
@@ -96,7 +98,8 @@ void FieldRegistry::MatchTable(SimpleTable& table) {
         p->GetLabel(shown);
         if (CompareStrings(probe.name, shown) == 0) p->SetLabel(n->name);
         if (c != n->fieldId)
-            for (Layout* other : columns) other->RenumberDependent(c, n->fieldId);
+            for (Layout* other : columns)
+                other->RenumberDependent(c, n->fieldId);
         if (convert) {
             table.records.ConvertColumn(*n, *p);
             p->SetDefinition(n);

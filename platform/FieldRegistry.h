@@ -31,14 +31,14 @@ public:
     void MatchTable(SimpleTable& table);
 
     std::size_t Count() const { return definitions_.size(); }
-    void Clear();  // for tests
+    void Clear(); // for tests
 
 private:
     std::vector<std::unique_ptr<FieldDefinition>> definitions_;
 };
 
 extern FieldRegistry* gFieldRegistry;
-FieldRegistry& FieldDefinitions();  // the static registry (gFieldRegistry when set)
+FieldRegistry& FieldDefinitions(); // the static registry (gFieldRegistry when set)
 
 // Sets the two global pointers and builds the field-type list (idempotent).
 void InitFieldTables();

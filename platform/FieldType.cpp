@@ -18,12 +18,12 @@ std::map<std::uint32_t, LayoutFactory>& Factories() {
     return factories;
 }
 
-constexpr BuiltInFieldTypeInfo Info(const char (&code)[5], int item, const char (&base)[5], const char (&value)[5],
-                                    const char (&transfer)[5]) {
+constexpr BuiltInFieldTypeInfo Info(const char (&code)[5], int item, const char (&base)[5],
+                                    const char (&value)[5], const char (&transfer)[5]) {
     return {MakeFourCC(code), item, MakeFourCC(base), MakeFourCC(value), MakeFourCC(transfer)};
 }
 
-}  // namespace
+} // namespace
 
 FieldType::~FieldType() = default;
 
@@ -52,7 +52,7 @@ ErrCode BuiltInFieldType::GetTypeName(std::string& name) const {
     }
 }
 
-#define VERANTH_DEFINE_TYPE(Name, code, item, base, value, transfer) \
+#define VERANTH_DEFINE_TYPE(Name, code, item, base, value, transfer)                                         \
     Name::Name(CFieldTypeListMgr* list) : BuiltInFieldType(list, Info(code, item, base, value, transfer)) {}
 VERANTH_DEFINE_TYPE(AtomTypeIndexFieldType, "tATI", 21, "tATI", "TEXT", "TEXT")
 VERANTH_DEFINE_TYPE(AtomTypeNumFieldType, "tAT#", 16, "tAT#", "TEXT", "TEXT")
@@ -82,9 +82,15 @@ ErrCode NullFieldType::GetTypeName(std::string& name) const {
     return 0;
 }
 
-std::uint32_t NullFieldType::GetBaseTypeCode() const { return MakeFourCC("null"); }
-std::uint32_t NullFieldType::GetValueFormat() const { return MakeFourCC("null"); }
-std::uint32_t NullFieldType::GetTransferFormat() const { return MakeFourCC("null"); }
+std::uint32_t NullFieldType::GetBaseTypeCode() const {
+    return MakeFourCC("null");
+}
+std::uint32_t NullFieldType::GetValueFormat() const {
+    return MakeFourCC("null");
+}
+std::uint32_t NullFieldType::GetTransferFormat() const {
+    return MakeFourCC("null");
+}
 
 bool FieldTypesCompatible(const FieldType* a, const FieldType* b) {
     if (a == b) return true;

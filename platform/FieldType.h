@@ -42,7 +42,7 @@ void RegisterLayoutFactory(std::uint32_t typeCode, LayoutFactory factory);
 // A built-in type, described by its row of the built-in table.
 struct BuiltInFieldTypeInfo {
     std::uint32_t code;
-    int nameItem;  // item of string list 9008
+    int nameItem; // item of string list 9008
     std::uint32_t baseCode;
     std::uint32_t valueFormat;
     std::uint32_t transferFormat;
@@ -50,7 +50,8 @@ struct BuiltInFieldTypeInfo {
 
 class BuiltInFieldType : public FieldType {
 public:
-    BuiltInFieldType(CFieldTypeListMgr* list, const BuiltInFieldTypeInfo& info) : FieldType(list), info_(info) {}
+    BuiltInFieldType(CFieldTypeListMgr* list, const BuiltInFieldTypeInfo& info)
+        : FieldType(list), info_(info) {}
     ErrCode CreateLayout(Layout*& layout, std::uint32_t fieldId, LayoutList* owner) override;
     std::uint32_t GetTypeCode() const override { return info_.code; }
     ErrCode GetTypeName(std::string& name) const override;
@@ -63,10 +64,10 @@ private:
 };
 
 // The sixteen built-in type classes, in slot order.
-#define VERANTH_BUILTIN_FIELD_TYPE(Name)                                                   \
-    class Name : public BuiltInFieldType {                                                 \
-    public:                                                                                \
-        explicit Name(CFieldTypeListMgr* list);                                            \
+#define VERANTH_BUILTIN_FIELD_TYPE(Name)                                                                     \
+    class Name : public BuiltInFieldType {                                                                   \
+    public:                                                                                                  \
+        explicit Name(CFieldTypeListMgr* list);                                                              \
     };
 VERANTH_BUILTIN_FIELD_TYPE(AtomTypeIndexFieldType)
 VERANTH_BUILTIN_FIELD_TYPE(AtomTypeNumFieldType)

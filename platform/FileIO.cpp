@@ -13,9 +13,13 @@ namespace fs = compat::fs;
 
 namespace {
 
-bool EndsWithSeparator(std::u16string_view s) { return !s.empty() && (s.back() == u'\\' || s.back() == u'/'); }
+bool EndsWithSeparator(std::u16string_view s) {
+    return !s.empty() && (s.back() == u'\\' || s.back() == u'/');
+}
 
-char16_t FoldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+char16_t FoldCase(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -42,7 +46,8 @@ FolderBrowser& Browser() {
 }
 
 // Points `target` into `probe`'s folder + name; 0 when that folder exists, else the reported error.
-ErrCode TrySupportFolder(HVWFileInfo& target, const HVWFileInfo& probe, std::u16string_view name, bool& found) {
+ErrCode TrySupportFolder(HVWFileInfo& target, const HVWFileInfo& probe, std::u16string_view name,
+                         bool& found) {
     target.volume = probe.volume;
     target.directory = probe.directory;
     if (!EndsWithSeparator(target.directory)) target.directory += u'\\';
@@ -52,19 +57,22 @@ ErrCode TrySupportFolder(HVWFileInfo& target, const HVWFileInfo& probe, std::u16
     candidate.volume = target.volume;
     candidate.directory = target.directory;
     fs::Attributes attributes;
-    if (int err = fs::GetAttributes(target.GetFolderPath(), attributes)) return candidate.ReportFileError(err);
+    if (int err = fs::GetAttributes(target.GetFolderPath(), attributes))
+        return candidate.ReportFileError(err);
     if (!attributes.isFolder) return candidate.ReportFileError(fs::kErrFileNotFound);
     found = true;
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- HVWIO ----
 
 HVWIO::~HVWIO() = default;
 
-HVWStorageRecord* HVWIO::GetStorage() { return storage_.get(); }
+HVWStorageRecord* HVWIO::GetStorage() {
+    return storage_.get();
+}
 
 // ---- HVWFileInfo: paths ----
 
@@ -126,13 +134,16 @@ ErrCode HVWFileInfo::SetFolder(std::uint32_t kind, std::u16string_view folder) {
     return SetPath(kind, path + fileName);
 }
 
-ErrCode HVWFileInfo::SetToTempFolder() { return SetFolder(kFileTypeText, GetTempDirectoryW()); }
+ErrCode HVWFileInfo::SetToTempFolder() {
+    return SetFolder(kFileTypeText, GetTempDirectoryW());
+}
 
 ErrCode HVWFileInfo::SetToModuleFolder() {
     std::u16string path;
     if (int err = fs::ModuleFilePath(path)) return ReportFileError(err);
     auto slash = path.find_last_of(u"\\/");
-    return SetFolder(kFileTypeText, slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1));
+    return SetFolder(kFileTypeText,
+                     slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1));
 }
 
 ErrCode HVWFileInfo::SetToWindowsFolder() {
@@ -163,7 +174,7 @@ ErrCode HVWFileInfo::Open(bool writing) {
 
 ErrCode HVWFileInfo::Close(bool flush) {
     ErrCode err = 0;
-    bool complete = true;  // every byte written so far reached the file
+    bool complete = true; // every byte written so far reached the file
     bool waiting = buffer && buffer->writing && buffer->count > 0;
     if (forWriting) {
         if (flush) {
@@ -256,7 +267,8 @@ ErrCode HVWFileInfo::GetFileInformation() {
         if (int err = handle.Stat(st)) return err;
     } else {
         fs::File file;
-        if (int err = fs::OpenFile(GetFullPath(), fs::Access::Read, fs::Disposition::OpenExisting, file)) return err;
+        if (int err = fs::OpenFile(GetFullPath(), fs::Access::Read, fs::Disposition::OpenExisting, file))
+            return err;
         if (int err = file.Stat(st)) return err;
     }
     FillInformation(st, fileInformation);
@@ -309,7 +321,9 @@ ErrCode HVWFileInfo::BeginWrite() {
     return 0;
 }
 
-ErrCode HVWFileInfo::EndIO() { return storage_ ? storage_->Close() : 0; }
+ErrCode HVWFileInfo::EndIO() {
+    return storage_ ? storage_->Close() : 0;
+}
 
 ErrCode HVWFileInfo::DetermineFileType() {
     fs::Attributes attributes;
@@ -391,7 +405,9 @@ ErrCode HVWFileInfo::FindSupportFile(int listId, int item, bool create) {
 
 // ---- FileStorage ----
 
-FileStorage::~FileStorage() { FileStorage::Close(); }
+FileStorage::~FileStorage() {
+    FileStorage::Close();
+}
 
 ErrCode FileStorage::Close() {
     // Bytes still waiting are written rather than dropped with the buffer.
@@ -477,11 +493,15 @@ ErrCode FileStorage::Write(const void* bytes, std::uint32_t n) {
     return owner_->NoteWrite(owner_->handle.Write(bytes, n));
 }
 
-ErrCode FileStorage::Flush() { return owner_->FlushWrites(); }
+ErrCode FileStorage::Flush() {
+    return owner_->FlushWrites();
+}
 
 // ---- HVWMemIO ----
 
-HVWMemIO::~HVWMemIO() { storage_.reset(); }
+HVWMemIO::~HVWMemIO() {
+    storage_.reset();
+}
 
 void HVWMemIO::Reset() {
     buffer.clear();
@@ -523,7 +543,8 @@ ErrCode MemIOStorage::Read(std::string& bytes, std::uint32_t n) {
 }
 
 std::string_view MemIOStorage::ReadInPlace(std::uint64_t count) {
-    const std::uint64_t n = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(std::max<std::int64_t>(owner_->unread, 0)));
+    const std::uint64_t n =
+        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(std::max<std::int64_t>(owner_->unread, 0)));
     const std::size_t start = owner_->buffer.size() - static_cast<std::size_t>(owner_->unread);
     owner_->unread -= static_cast<std::int64_t>(n);
     return std::string_view(owner_->buffer).substr(start, static_cast<std::size_t>(n));
@@ -578,11 +599,15 @@ std::u16string GetTempDirectoryW() {
     return folder;
 }
 
-std::string GetTempDirectory() { return compat::text::Narrow(GetTempDirectoryW()); }
+std::string GetTempDirectory() {
+    return compat::text::Narrow(GetTempDirectoryW());
+}
 
 // ---- Folder choice ----
 
-void SetFolderBrowser(FolderBrowser browser) { Browser() = std::move(browser); }
+void SetFolderBrowser(FolderBrowser browser) {
+    Browser() = std::move(browser);
+}
 
 ErrCode ChooseFolder(HVWFileInfo& target, const HVWFileInfo* /*initial*/, std::u16string_view prompt) {
     // The NT-family path: the system's folder browser (the pick dialog of old systems is not needed here).

@@ -19,8 +19,8 @@
 #include "platform/ErrorCodes.h"
 #include "platform/StorageRecord.h"
 
-constexpr std::uint32_t kFileTypeFolder = 0x46446972;  // 'FDir'
-constexpr std::uint32_t kFileTypeText = 0x54455854;    // 'TEXT'
+constexpr std::uint32_t kFileTypeFolder = 0x46446972; // 'FDir'
+constexpr std::uint32_t kFileTypeText = 0x54455854;   // 'TEXT'
 constexpr std::uint32_t kFileBufferSize = 2048;
 
 class HVWIO {
@@ -56,8 +56,8 @@ private:
 
 // The by-handle facts of a file.
 struct HVWFileInformation {
-    std::uint32_t attributes = 0;  // 0x10 folder, 0x01 read-only, 0x80 normal
-    std::uint64_t creationTime = 0, lastAccessTime = 0, lastWriteTime = 0;  // FILETIME units
+    std::uint32_t attributes = 0; // 0x10 folder, 0x01 read-only, 0x80 normal
+    std::uint64_t creationTime = 0, lastAccessTime = 0, lastWriteTime = 0; // FILETIME units
     std::uint32_t volumeSerialNumber = 0;
     std::uint64_t fileSize = 0;
     std::uint32_t numberOfLinks = 0;
@@ -68,10 +68,10 @@ class HVWFileInfo : public HVWIO {
 public:
     // The transfer block of a running transfer.
     struct TransferBlock {
-        std::uint64_t remaining = 0;  // file bytes not yet delivered, buffered ones included
-        std::uint32_t position = 0;   // read position in the buffer
-        std::uint32_t count = 0;      // valid bytes (reading) or waiting bytes (writing)
-        bool writing = false;         // started by BeginWrite: `count` bytes wait to be written
+        std::uint64_t remaining = 0; // file bytes not yet delivered, buffered ones included
+        std::uint32_t position = 0;  // read position in the buffer
+        std::uint32_t count = 0;     // valid bytes (reading) or waiting bytes (writing)
+        bool writing = false;        // started by BeginWrite: `count` bytes wait to be written
         unsigned char buffer[kFileBufferSize];
     };
 
@@ -133,7 +133,7 @@ private:
     // Set while a save through OpenPath writes to a temporary file: the target path and the temporary's.
     std::u16string saveTarget_;
     std::u16string saveTemp_;
-    ErrCode saveError_ = 0;  // first write failure of the running save
+    ErrCode saveError_ = 0; // first write failure of the running save
 };
 
 class HVWMemIO;
@@ -167,7 +167,7 @@ public:
     void BeginRead(std::string_view bytes);
 
     std::string buffer;
-    std::int64_t unread = 0;  // bytes not yet read from the end of the buffer
+    std::int64_t unread = 0; // bytes not yet read from the end of the buffer
 };
 
 // Free functions.
@@ -189,4 +189,4 @@ ErrCode ChooseFolder(HVWFileInfo& target, const HVWFileInfo* initial, int prompt
 // ErrCancelled when closed without a choice. Tests and desktop back-ends install their own; the default
 // (headless) one answers ErrCancelled.
 using FolderBrowser = std::function<ErrCode(std::u16string_view title, std::u16string& folder)>;
-void SetFolderBrowser(FolderBrowser browser);  // an empty function restores the default
+void SetFolderBrowser(FolderBrowser browser); // an empty function restores the default

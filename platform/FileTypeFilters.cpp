@@ -4,5 +4,9 @@ namespace {
 const FileTypeFilterList* gFilterList = nullptr;
 }
 
-const FileTypeFilterList* GetFileTypeFilterList() { return gFilterList; }
-void SetFileTypeFilterList(const FileTypeFilterList* list) { gFilterList = list; }
+const FileTypeFilterList* GetFileTypeFilterList() {
+    return gFilterList;
+}
+void SetFileTypeFilterList(const FileTypeFilterList* list) {
+    gFilterList = list;
+}

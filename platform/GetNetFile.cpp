@@ -20,7 +20,8 @@ std::u16string gCacheFolder;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -38,7 +39,7 @@ std::u16string FolderOf(std::u16string_view path) {
     return std::u16string(path.substr(0, cut));
 }
 
-}  // namespace
+} // namespace
 
 struct CGetNetFile::Output {
     fs::File file;
@@ -76,8 +77,8 @@ std::string SafeBaseName(std::string_view name) {
     static const char* const kReserved[] = {"con", "prn", "aux", "nul"};
     for (const char* r : kReserved)
         if (stem == r) return {};
-    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '0' &&
-        stem[3] <= '9')
+    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+        stem[3] >= '0' && stem[3] <= '9')
         return {};
     return std::string(name);
 }
@@ -119,7 +120,8 @@ std::u16string GetNetTempFilePath() {
 
 // ---- CGetNetFile ----
 
-CGetNetFile::CGetNetFile(std::string verb, std::string link, std::string extraHeaders, std::int32_t callerFlag)
+CGetNetFile::CGetNetFile(std::string verb, std::string link, std::string extraHeaders,
+                         std::int32_t callerFlag)
     : verb_(std::move(verb)), link_(std::move(link)), extraHeaders_(std::move(extraHeaders)),
       callerFlag_(callerFlag) {}
 
@@ -176,11 +178,13 @@ bool CGetNetFile::Cancel() {
         return false;
     }
     cancel_ = true;
-    JoinWorker();  // the worker sees the flag at its next block, ends with status 4 and reports it
+    JoinWorker(); // the worker sees the flag at its next block, ends with status 4 and reports it
     return true;
 }
 
-void CGetNetFile::Wait() { JoinWorker(); }
+void CGetNetFile::Wait() {
+    JoinWorker();
+}
 
 void CGetNetFile::Close(bool notify) {
     DiscardTemp();
@@ -207,7 +211,8 @@ bool CGetNetFile::OpenTarget() {
     std::string_view link = link_;
     link = link.substr(0, link.find_first_of("?#"));
     const size_t slash = link.rfind('/');
-    const std::string remote = slash == std::string_view::npos ? std::string() : std::string(link.substr(slash + 1));
+    const std::string remote =
+        slash == std::string_view::npos ? std::string() : std::string(link.substr(slash + 1));
     if (target.empty()) target = GetInternetCacheFolder();
     std::u16string folder;
     if (IsExistingDirectory(target)) {
@@ -254,7 +259,8 @@ bool CGetNetFile::WriteBlock(const char* data, std::size_t size) {
         return false;
     }
     total_ += static_cast<std::int64_t>(size);
-    while (total_ >= estimate_) estimate_ += 300000;
+    while (total_ >= estimate_)
+        estimate_ += 300000;
     if (notifier_) {
         const double elapsed = static_cast<double>(compat::clock::SteadyMs() - startMs_) / 1000.0;
         const double seconds = std::round(elapsed);
@@ -297,9 +303,14 @@ std::int32_t CGetNetFile::ThreadMain() {
         [this] { return cancel_.load(); }, response);
     if (status_ == kNetOk) {
         switch (result) {
-            case compat::net::Result::Ok: break;
-            case compat::net::Result::Cancelled: status_ = kNetCancelled; break;
-            default: status_ = kNetInternetError; break;
+        case compat::net::Result::Ok:
+            break;
+        case compat::net::Result::Cancelled:
+            status_ = kNetCancelled;
+            break;
+        default:
+            status_ = kNetInternetError;
+            break;
         }
     }
     if (status_ == kNetOk && total_ == 0) status_ = kNetNoData;

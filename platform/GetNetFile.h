@@ -81,7 +81,7 @@ private:
     std::int64_t total_ = 0;
     std::int64_t estimate_ = 500000;
     std::int64_t sizeLimit_ = kDefaultDownloadLimit;
-    std::string prefix_;  // the first 1025 bytes, searched for "<html>"
+    std::string prefix_;        // the first 1025 bytes, searched for "<html>"
     std::uint64_t startMs_ = 0; // compat::clock::SteadyMs at the start of the transfer
 };
 

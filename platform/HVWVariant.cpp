@@ -20,7 +20,7 @@ ErrCode ReadLengthChecked(HVWStorageRecord& record, std::uint32_t& length) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 ErrCode HVWVariant::Read(HVWStorageRecord& record) {
     if (ErrCode err = ReadStorageHeader(record, 1, 1, 1)) return err;
@@ -33,12 +33,13 @@ ErrCode HVWVariant::Read(HVWStorageRecord& record) {
         if (ErrCode err = ReadLong(tagValue, record)) return err;
         const std::uint32_t tag = static_cast<std::uint32_t>(tagValue);
         ErrCode err = 0;
-        if (tag == MakeFourCC("pnam") || (tag != MakeFourCC("vCHR") && tag != MakeFourCC("vDBL") &&
-                                          tag != MakeFourCC("vFLT") && tag != MakeFourCC("vINT") &&
-                                          tag != MakeFourCC("vLNG") && tag != MakeFourCC("vSRT"))) {
+        if (tag == MakeFourCC("pnam") ||
+            (tag != MakeFourCC("vCHR") && tag != MakeFourCC("vDBL") && tag != MakeFourCC("vFLT") &&
+             tag != MakeFourCC("vINT") && tag != MakeFourCC("vLNG") && tag != MakeFourCC("vSRT"))) {
             std::uint32_t length = 0;
             std::string bytes;
-            if ((err = ReadLengthChecked(record, length)) == 0 && (err = ReadBytes(record, bytes, length)) == 0)
+            if ((err = ReadLengthChecked(record, length)) == 0 &&
+                (err = ReadBytes(record, bytes, length)) == 0)
                 (tag == MakeFourCC("pnam") ? v.name : v.text) = bytes;
         } else if (tag == MakeFourCC("vCHR")) {
             char c = 0;
@@ -57,9 +58,9 @@ ErrCode HVWVariant::Read(HVWStorageRecord& record) {
             }
         }
         if (err) return err;
-        if (tag != MakeFourCC("pnam") && (tag == MakeFourCC("vCHR") || tag == MakeFourCC("vDBL") ||
-                                          tag == MakeFourCC("vFLT") || tag == MakeFourCC("vINT") ||
-                                          tag == MakeFourCC("vLNG") || tag == MakeFourCC("vSRT")))
+        if (tag != MakeFourCC("pnam") &&
+            (tag == MakeFourCC("vCHR") || tag == MakeFourCC("vDBL") || tag == MakeFourCC("vFLT") ||
+             tag == MakeFourCC("vINT") || tag == MakeFourCC("vLNG") || tag == MakeFourCC("vSRT")))
             v.type = tag;
     }
     name = std::move(v.name);

@@ -18,11 +18,11 @@ public:
 
     std::string name;
     std::string text;
-    std::uint32_t type = 0;  // 'vCHR', 'vDBL', 'vFLT', 'vINT', 'vLNG', 'vSRT' or 0
+    std::uint32_t type = 0; // 'vCHR', 'vDBL', 'vFLT', 'vINT', 'vLNG', 'vSRT' or 0
     union Value {
-        double d;         // 'vDBL', 'vFLT'
-        std::int32_t l;   // 'vINT', 'vLNG'
-        std::int16_t s;   // 'vSRT'
-        char c;           // 'vCHR'
+        double d;       // 'vDBL', 'vFLT'
+        std::int32_t l; // 'vINT', 'vLNG'
+        std::int16_t s; // 'vSRT'
+        char c;         // 'vCHR'
     } value{0.0};
 };

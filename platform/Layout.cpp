@@ -11,7 +11,9 @@ Layout::Layout(std::uint32_t fieldId, LayoutList* owner, FieldType* type)
     : owner(owner), fieldType(type), definition(FieldDefinitions().FindById(fieldId)), fieldId(fieldId) {}
 
 // The dependents belong to the table and may already be gone: forget them without looking at them.
-Layout::~Layout() { dependents.clear(); }
+Layout::~Layout() {
+    dependents.clear();
+}
 
 ErrCode Layout::ReadValue(HVWStorageRecord& record, std::string& value) {
     return ReadLengthPrefixedStringCopy(record, value);
@@ -28,23 +30,37 @@ ErrCode Layout::ConvertValue(const std::string&, std::uint32_t, std::uint32_t&, 
     return ErrInvalidDataType();
 }
 
-ErrCode Layout::ParseText(const std::string&, std::string&) { return ErrNotImplemented(); }
+ErrCode Layout::ParseText(const std::string&, std::string&) {
+    return ErrNotImplemented();
+}
 
-ErrCode Layout::FinishCell(SimpleTable&, TableRecord&, TableCell*) { return 0; }
+ErrCode Layout::FinishCell(SimpleTable&, TableRecord&, TableCell*) {
+    return 0;
+}
 
 ErrCode Layout::SkipValue(HVWStorageRecord& record) {
     std::string dropped;
     return ReadLengthPrefixedStringCopy(record, dropped);
 }
 
-ErrCode Layout::GetShortAttribute(std::uint32_t, std::int32_t&) const { return ErrNotFound(); }
-ErrCode Layout::GetByteAttribute(std::uint32_t, std::uint8_t&) const { return ErrNotFound(); }
-ErrCode Layout::GetListAttribute(std::uint32_t, std::vector<std::int32_t>&) const { return ErrNotFound(); }
+ErrCode Layout::GetShortAttribute(std::uint32_t, std::int32_t&) const {
+    return ErrNotFound();
+}
+ErrCode Layout::GetByteAttribute(std::uint32_t, std::uint8_t&) const {
+    return ErrNotFound();
+}
+ErrCode Layout::GetListAttribute(std::uint32_t, std::vector<std::int32_t>&) const {
+    return ErrNotFound();
+}
 void Layout::SetShortAttribute(std::uint32_t, std::int16_t) {}
 void Layout::SetByteAttribute(std::uint32_t, std::uint8_t) {}
 void Layout::SetListAttribute(std::uint32_t, const std::vector<std::int32_t>&) {}
-std::uint32_t Layout::GetNativeType() const { return MakeFourCC("TEXT"); }
-std::uint32_t Layout::GetTransferType() const { return MakeFourCC("TEXT"); }
+std::uint32_t Layout::GetNativeType() const {
+    return MakeFourCC("TEXT");
+}
+std::uint32_t Layout::GetTransferType() const {
+    return MakeFourCC("TEXT");
+}
 
 ErrCode Layout::Read(HVWStorageRecord& record) {
     const std::int16_t v = record.version;
@@ -54,7 +70,7 @@ ErrCode Layout::Read(HVWStorageRecord& record) {
     if (!err) err = SkipBytes(record, v >= 20585 ? 3 : 2);
     std::int32_t dropped = 0;
     if (!err && v >= 20586) err = ReadLong(dropped, record);
-    if (!err) err = ReadLong(dropped, record);  // tag, any value
+    if (!err) err = ReadLong(dropped, record); // tag, any value
     std::string text;
     if (!err) err = ReadLengthPrefixedStringCopy(record, text);
     if (!err) label = text;
@@ -78,7 +94,7 @@ ErrCode Layout::Write(HVWStorageRecord& record, const HVWRect& frame) const {
     FieldDefinition fallback(std::string(), fieldId, fieldType);
     const FieldDefinition& def = definition ? *definition : fallback;
     ErrCode err = def.Write(record);
-    if (!err) err = WriteLong(0, record);  // empty default value
+    if (!err) err = WriteLong(0, record); // empty default value
     if (!err) err = WriteRect(frame, record);
     const std::uint8_t flags[3] = {0, 0, 0};
     if (!err) err = WriteBytes(record, flags, 3);
@@ -89,13 +105,15 @@ ErrCode Layout::Write(HVWStorageRecord& record, const HVWRect& frame) const {
     if (!err) err = WriteLengthPrefixedString(record, std::string());
     std::vector<std::uint32_t> ids;
     if (!dependents.empty()) {
-        for (const Layout* d : dependents) ids.push_back(d ? d->fieldId : 0);
+        for (const Layout* d : dependents)
+            ids.push_back(d ? d->fieldId : 0);
     } else {
         ids = dependentIds;
     }
     if (!err && ids.size() > 0x7FFF) err = ErrInvalidData();
     if (!err) err = WriteShort(static_cast<std::int16_t>(ids.size()), record);
-    for (std::size_t i = 0; !err && i < ids.size(); ++i) err = WriteLong(static_cast<std::int32_t>(ids[i]), record);
+    for (std::size_t i = 0; !err && i < ids.size(); ++i)
+        err = WriteLong(static_cast<std::int32_t>(ids[i]), record);
     return err;
 }
 
@@ -141,5 +159,9 @@ ErrCode NullLayout::ConvertValue(const std::string& value, std::uint32_t request
     return 0;
 }
 
-std::uint32_t NullLayout::GetNativeType() const { return MakeFourCC("null"); }
-std::uint32_t NullLayout::GetTransferType() const { return MakeFourCC("null"); }
+std::uint32_t NullLayout::GetNativeType() const {
+    return MakeFourCC("null");
+}
+std::uint32_t NullLayout::GetTransferType() const {
+    return MakeFourCC("null");
+}

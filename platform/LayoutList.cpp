@@ -18,7 +18,9 @@ std::string DefaultRecordName() {
 
 LayoutList::LayoutList() : tableCode(MakeFourCC("null")) {}
 
-LayoutList::~LayoutList() { Clear(); }
+LayoutList::~LayoutList() {
+    Clear();
+}
 
 void LayoutList::Clear() {
     for (Layout* l : *this)
@@ -43,7 +45,9 @@ ErrCode LayoutList::AddLayoutFor(FieldDefinition& definition, Layout** added) {
     return 0;
 }
 
-void LayoutList::GetRecordName(std::string& name) const { name = recordName.empty() ? DefaultRecordName() : recordName; }
+void LayoutList::GetRecordName(std::string& name) const {
+    name = recordName.empty() ? DefaultRecordName() : recordName;
+}
 
 void LayoutList::SetRecordName(const std::string& name) {
     if (!name.empty()) recordName = name;
@@ -61,11 +65,11 @@ ErrCode LayoutList::Read(HVWStorageRecord& record) {
     const std::uint16_t n = static_cast<std::uint16_t>(count);
     for (std::uint16_t i = 0; i < n; ++i) {
         auto definition = std::make_unique<FieldDefinition>();
-        if (ErrCode err = definition->Read(record)) return err;  // no layout refers to it yet
+        if (ErrCode err = definition->Read(record)) return err; // no layout refers to it yet
         Layout* layout = nullptr;
         if (ErrCode err = AddLayoutFor(*definition, &layout)) return err;
         ErrCode err = layout->Read(record);
-        FieldDefinitions().Add(std::move(definition));  // the layout refers to it either way
+        FieldDefinitions().Add(std::move(definition)); // the layout refers to it either way
         if (err) return err;
     }
     std::string text;

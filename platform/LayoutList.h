@@ -25,7 +25,7 @@ public:
     ErrCode AddLayoutFor(FieldDefinition& definition, Layout** added = nullptr);
     void GetRecordName(std::string& name) const;
     void SetRecordName(const std::string& name);
-    void Clear();  // deletes the owned layouts and empties the list
+    void Clear(); // deletes the owned layouts and empties the list
 
     std::string recordName;
     std::uint32_t tableCode;

@@ -35,7 +35,7 @@ bool IsPdbId(const std::string& id) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> ReadReplyLines(std::istream& in) {
     std::vector<std::string> lines;
@@ -78,7 +78,8 @@ bool QueryRegistryText(bool machineHive, const std::u16string& keyPath, const st
     return true;
 }
 
-OnlineMenuClient::OnlineMenuClient(std::string applicationName, std::u16string registryKeyPath, std::string action)
+OnlineMenuClient::OnlineMenuClient(std::string applicationName, std::u16string registryKeyPath,
+                                   std::string action)
     : action_(std::move(action)), applicationName_(std::move(applicationName)),
       registryKey_(std::move(registryKeyPath)) {
     const std::u16string marker = u"\\extensions";
@@ -96,7 +97,8 @@ OnlineMenuClient::~OnlineMenuClient() {
 }
 
 bool OnlineMenuClient::ReadSetting(const std::u16string& name, std::string& out) const {
-    return QueryRegistryText(false, registryKey_, name, out) || QueryRegistryText(true, registryKey_, name, out);
+    return QueryRegistryText(false, registryKey_, name, out) ||
+           QueryRegistryText(true, registryKey_, name, out);
 }
 
 std::string OnlineMenuClient::TaskUrl(const std::string& serverUrl, const std::string& task) const {
@@ -106,8 +108,8 @@ std::string OnlineMenuClient::TaskUrl(const std::string& serverUrl, const std::s
     for (char& c : app)
         if (c == ' ') c = '_';
     using compat::net::PercentEncode;
-    url += "action=" + PercentEncode(action_) + "&hvapp=" + PercentEncode(app) + "&hvver=" + PercentEncode(version_) +
-           "&task=" + PercentEncode(task);
+    url += "action=" + PercentEncode(action_) + "&hvapp=" + PercentEncode(app) +
+           "&hvver=" + PercentEncode(version_) + "&task=" + PercentEncode(task);
     return url;
 }
 
@@ -119,7 +121,8 @@ OnlineMenuClient::Pairs OnlineMenuClient::SplitPairs(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         const std::string item = text.substr(pos, end - pos);
         const size_t colon = item.find(':');
-        if (colon != std::string::npos && colon > 0) pairs.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+        if (colon != std::string::npos && colon > 0)
+            pairs.emplace_back(item.substr(0, colon), item.substr(colon + 1));
         pos = end + 1;
     }
     return pairs;
@@ -171,7 +174,8 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
     if (!ReadSetting(u"ServerURL", server) || server.empty())
         return Fail("No online-menu server is configured (registry value \"ServerURL\").");
     compat::net::Origin serverOrigin;
-    if (!compat::net::ParseOrigin(server, serverOrigin)) return Fail("The online-menu server address is not a web address.");
+    if (!compat::net::ParseOrigin(server, serverOrigin))
+        return Fail("The online-menu server address is not a web address.");
 
     // 1-3: tokens and captions, from the server or else from the registry.
     std::string tokens, caption, fileExt, registryUrl;
@@ -196,7 +200,8 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
     // 4-5: the link, from the server or else from the registry.
     std::string linkUrl = TaskUrl(server, "getlink");
     for (size_t i = 0; i < n; ++i)
-        linkUrl += "&" + compat::net::PercentEncode(tokens_[i].first) + "=" + compat::net::PercentEncode(values[i]);
+        linkUrl +=
+            "&" + compat::net::PercentEncode(tokens_[i].first) + "=" + compat::net::PercentEncode(values[i]);
     linkGet_ = std::make_unique<CGetNetFile>("GET", linkUrl, "", 0);
     std::string verb, link, fileName, headers;
     LinkReply linkReply;
@@ -214,7 +219,8 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
         for (size_t i = 0; i < n; ++i) {
             const std::string& from = tokens_[i].first;
             const std::string to = compat::net::PercentEncode(values[i]);
-            for (size_t at = link.find(from); !from.empty() && at != std::string::npos; at = link.find(from, at + to.size()))
+            for (size_t at = link.find(from); !from.empty() && at != std::string::npos;
+                 at = link.find(from, at + to.size()))
                 link.replace(at, from.size(), to);
         }
         verb = ReadSetting(u"POST", headers) ? "POST" : "GET";

@@ -24,7 +24,8 @@ std::u16string& ItemsFolderCache() {
 // The leading integer of a text, as the runtime's atoi reads it (blanks, a sign, digits); 0 when none.
 long LeadingInteger(std::u16string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     long value = 0;
@@ -34,7 +35,7 @@ long LeadingInteger(std::u16string_view text) {
     return negative ? -value : value;
 }
 
-}  // namespace
+} // namespace
 
 PreferenceSettings::PreferenceSettings() {
     fileLastLocation = EnsureTrailingBackslash(GetDocumentsFolder());
@@ -42,7 +43,9 @@ PreferenceSettings::PreferenceSettings() {
     if (!version.empty() && LeadingInteger(version) >= 7) hardwareAcceleration = false;
 }
 
-PreferenceSettings* GetPreferenceSettings() { return &Instance(); }
+PreferenceSettings* GetPreferenceSettings() {
+    return &Instance();
+}
 
 void ResetPreferenceSettings() {
     Instance() = PreferenceSettings();
@@ -165,7 +168,9 @@ std::u16string GetModuleFolder() {
     return folder;
 }
 
-std::u16string GetDocumentsFolder() { return compat::fs::DocumentsFolder(); }
+std::u16string GetDocumentsFolder() {
+    return compat::fs::DocumentsFolder();
+}
 
 std::u16string GetInternetExplorerVersion() {
     RegistryTool tool(true, u"", u"");

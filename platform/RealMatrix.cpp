@@ -19,7 +19,7 @@ std::uint64_t CellCount(std::int32_t rows, std::int32_t columns) {
     return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
 }
 
-}  // namespace
+} // namespace
 
 void RealMatrix::Clear() {
     rows = 0;

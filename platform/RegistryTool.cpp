@@ -17,33 +17,47 @@ std::u16string VersionKeyPath(std::u16string_view product) {
     path += u'\\';
     path += product;
     path += u'\\';
-    for (const char* p = version; *p; ++p) path += static_cast<char16_t>(*p);
+    for (const char* p = version; *p; ++p)
+        path += static_cast<char16_t>(*p);
     return path;
 }
 
-std::u16string OrDefault(std::u16string_view name) { return std::u16string(name.empty() ? kDefaultName : name); }
+std::u16string OrDefault(std::u16string_view name) {
+    return std::u16string(name.empty() ? kDefaultName : name);
+}
 
 // "%3d" of a small positive number, as UTF-16.
 std::u16string EntryName(std::size_t i) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%3zu", i);
     std::u16string out;
-    for (const char* p = buf; *p; ++p) out += static_cast<char16_t>(*p);
+    for (const char* p = buf; *p; ++p)
+        out += static_cast<char16_t>(*p);
     return out;
 }
 
-}  // namespace
+} // namespace
 
-std::u16string GetDefaultVersionKeyPath() { return VersionKeyPath(kDefaultName); }
+std::u16string GetDefaultVersionKeyPath() {
+    return VersionKeyPath(kDefaultName);
+}
 
-RegistryTool::RegistryTool(bool readMachineKey, std::u16string_view applicationName, std::u16string_view productName)
-    : applicationName(OrDefault(applicationName)), productName(OrDefault(productName)), readMachineKey(readMachineKey) {}
+RegistryTool::RegistryTool(bool readMachineKey, std::u16string_view applicationName,
+                           std::u16string_view productName)
+    : applicationName(OrDefault(applicationName)), productName(OrDefault(productName)),
+      readMachineKey(readMachineKey) {}
 
-RegistryTool::~RegistryTool() { CloseKeys(); }
+RegistryTool::~RegistryTool() {
+    CloseKeys();
+}
 
-std::u16string RegistryTool::GetVersionKeyPath() const { return VersionKeyPath(productName); }
+std::u16string RegistryTool::GetVersionKeyPath() const {
+    return VersionKeyPath(productName);
+}
 
-std::u16string RegistryTool::GetProductKeyPath() const { return u"Software\\" + GetVersionKeyPath(); }
+std::u16string RegistryTool::GetProductKeyPath() const {
+    return u"Software\\" + GetVersionKeyPath();
+}
 
 bool RegistryTool::OpenKey(std::u16string_view path, bool readOnly) {
     using compat::reg::Hive;
@@ -138,13 +152,15 @@ bool RegistryTool::ReadString(std::u16string_view name, std::u16string& text) {
     return true;
 }
 
-bool RegistryTool::SetValue(std::u16string_view name, std::uint32_t type, const void* data, std::size_t size) {
+bool RegistryTool::SetValue(std::u16string_view name, std::uint32_t type, const void* data,
+                            std::size_t size) {
     return userKey.open && compat::reg::SetValue(userKey, name, type, data, size) == compat::reg::kOk;
 }
 
 bool RegistryTool::WriteDWord(std::u16string_view name, std::uint32_t value) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+                                   static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 24)};
     return SetValue(name, compat::reg::kTypeDword, bytes, 4);
 }
 

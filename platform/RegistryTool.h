@@ -24,8 +24,8 @@ public:
     RegistryTool& operator=(const RegistryTool&) = delete;
 
     const std::u16string& GetApplicationName() const { return applicationName; }
-    std::u16string GetVersionKeyPath() const;  // "Halvorne\" + product + "\11.0"
-    std::u16string GetProductKeyPath() const;  // "Software\" + GetVersionKeyPath()
+    std::u16string GetVersionKeyPath() const; // "Halvorne\" + product + "\11.0"
+    std::u16string GetProductKeyPath() const; // "Software\" + GetVersionKeyPath()
     const std::u16string& GetCurrentKeyPath() const { return currentKeyPath; }
 
     // Closes the open keys, then opens `path` below the current user (creating it unless `readOnly`) and,
@@ -36,13 +36,14 @@ public:
 
     // Reads: true, with the destination set, only when the value exists in the right form; otherwise the
     // destination is left alone. Reads go to the machine key while `readFromMachine` is set.
-    bool QueryDWord(std::u16string_view name, std::uint32_t& raw);  // REG_DWORD of exactly 4 bytes
+    bool QueryDWord(std::u16string_view name, std::uint32_t& raw); // REG_DWORD of exactly 4 bytes
     bool ReadInt(std::u16string_view name, std::int32_t& value);
-    bool ReadBool(std::u16string_view name, bool& value);           // non-zero is true
-    bool ReadByte(std::u16string_view name, std::uint8_t& value);   // low 8 bits
-    bool ReadShort(std::u16string_view name, std::int16_t& value);  // low 16 bits
-    bool ReadFloat(std::u16string_view name, double& value);        // the bits of an IEEE single
-    bool ReadString(std::u16string_view name, std::u16string& text);  // REG_SZ of any length, up to its first zero
+    bool ReadBool(std::u16string_view name, bool& value);          // non-zero is true
+    bool ReadByte(std::u16string_view name, std::uint8_t& value);  // low 8 bits
+    bool ReadShort(std::u16string_view name, std::int16_t& value); // low 16 bits
+    bool ReadFloat(std::u16string_view name, double& value);       // the bits of an IEEE single
+    bool ReadString(std::u16string_view name,
+                    std::u16string& text); // REG_SZ of any length, up to its first zero
 
     // Writes go to the user key only.
     bool SetValue(std::u16string_view name, std::uint32_t type, const void* data, std::size_t size);

@@ -23,14 +23,15 @@ ErrCode ReadLength(HVWStorageRecord& record, std::uint32_t& length) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 RecordList::RecordList() : code(MakeFourCC("null")) {}
 
 void RecordList::CreateRecords(std::size_t count) {
     records.clear();
     records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) AddRecord();
+    for (std::size_t i = 0; i < count; ++i)
+        AddRecord();
     recordCount = static_cast<std::uint32_t>(records.size());
 }
 
@@ -47,7 +48,8 @@ TableRecord* RecordList::FindBySerial(std::uint32_t serial) const {
     return nullptr;
 }
 
-ErrCode RecordList::Read(HVWStorageRecord& record, const LayoutList* layouts, bool keepRowValues, bool offsetTable) {
+ErrCode RecordList::Read(HVWStorageRecord& record, const LayoutList* layouts, bool keepRowValues,
+                         bool offsetTable) {
     const std::int16_t v = record.version;
     std::int32_t count = 0;
     if (ErrCode err = ReadLong(count, record)) return err;
@@ -56,7 +58,8 @@ ErrCode RecordList::Read(HVWStorageRecord& record, const LayoutList* layouts, bo
         if (ErrCode err = ReadLong(storedSerial, record)) return err;
     // Each record takes at least 8 bytes (cell count, row values), plus its offset-table entry.
     const std::uint64_t perRecord = offsetTable ? 12 : 8;
-    if (count < 0 || count > kMaxCount || !RecordMayHold(record, static_cast<std::uint64_t>(count) * perRecord))
+    if (count < 0 || count > kMaxCount ||
+        !RecordMayHold(record, static_cast<std::uint64_t>(count) * perRecord))
         return ErrInvalidData();
     if (offsetTable) {
         const std::uint64_t skip = (static_cast<std::uint64_t>(count) + 1) * 4;
@@ -117,7 +120,9 @@ void RecordList::RenumberCells(std::uint32_t oldId, std::uint32_t newId) {
 
 SimpleTable::~SimpleTable() = default;
 
-Layout* SimpleTable::FirstLayout() const { return layouts.empty() ? nullptr : layouts.front(); }
+Layout* SimpleTable::FirstLayout() const {
+    return layouts.empty() ? nullptr : layouts.front();
+}
 
 ErrCode SimpleTable::SkipPrintRecord(HVWStorageRecord& record) {
     std::uint32_t length = 0;
@@ -130,7 +135,9 @@ ErrCode SimpleTable::ReadFrame(HVWStorageRecord& record) {
     return ReadRect(frame, record);
 }
 
-ErrCode SimpleTable::SetCellData(std::int32_t, std::int32_t, std::uint32_t, const std::string&) { return 0; }
+ErrCode SimpleTable::SetCellData(std::int32_t, std::int32_t, std::uint32_t, const std::string&) {
+    return 0;
+}
 
 ErrCode SimpleTable::Read(HVWStorageRecord& record, bool keepRowValues) {
     const std::int16_t v = record.version;
@@ -152,7 +159,8 @@ ErrCode SimpleTable::Read(HVWStorageRecord& record, bool keepRowValues) {
     std::int32_t cellCount = 0;
     if (v >= 20581)
         if ((err = ReadLong(cellCount, record))) return err;
-    if (cellCount < 0 || cellCount > kMaxCount || !RecordMayHold(record, static_cast<std::uint64_t>(cellCount) * 12))
+    if (cellCount < 0 || cellCount > kMaxCount ||
+        !RecordMayHold(record, static_cast<std::uint64_t>(cellCount) * 12))
         return ErrInvalidData();
     FieldDefinitions().MatchTable(*this);
     for (std::int32_t i = 0; i < cellCount; ++i) {
@@ -172,9 +180,11 @@ ErrCode SimpleTable::FinishRead(HVWStorageRecord& record) {
     if (record.version < 20579)
         for (auto& r : records.records) {
             const std::size_t n = std::min(r->cells.size(), layouts.size());
-            for (std::size_t j = 0; j < n; ++j) r->cells[j]->SetLayout(layouts[j]);
+            for (std::size_t j = 0; j < n; ++j)
+                r->cells[j]->SetLayout(layouts[j]);
         }
-    for (Layout* column : layouts) column->ResolveDependents(layouts);
+    for (Layout* column : layouts)
+        column->ResolveDependents(layouts);
     for (std::size_t c = 0; c < layouts.size(); ++c) {
         Layout* column = layouts[c];
         if (!column->NeedsFinishing()) continue;
@@ -187,12 +197,12 @@ ErrCode SimpleTable::FinishRead(HVWStorageRecord& record) {
 ErrCode SimpleTable::Write(HVWStorageRecord& record) {
     if (ErrCode err = layouts.Write(record)) return err;
     if (ErrCode err = records.Write(record, true)) return err;
-    if (ErrCode err = WriteLong(0, record)) return err;  // empty print record
+    if (ErrCode err = WriteLong(0, record)) return err; // empty print record
     for (int i = 0; i < 4; ++i)
         if (ErrCode err = WriteShort(0, record)) return err;
     if (ErrCode err = WriteShort(99, record)) return err;
     if (ErrCode err = WriteShort(77, record)) return err;
-    return WriteLong(0, record);  // no trailing cells
+    return WriteLong(0, record); // no trailing cells
 }
 
 ErrCode ReadStoredTable(SimpleTable& table, HVWStorageRecord& record, bool keepRowValues) {

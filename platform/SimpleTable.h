@@ -48,8 +48,8 @@ public:
     virtual ErrCode SkipPrintRecord(HVWStorageRecord& record);
     virtual ErrCode ReadFrame(HVWStorageRecord& record);
     virtual ErrCode Read(HVWStorageRecord& record, bool keepRowValues);
-    virtual ErrCode SetCellData(std::int32_t recordNumber, std::int32_t fieldNumber, std::uint32_t byteOrderTag,
-                                const std::string& data);
+    virtual ErrCode SetCellData(std::int32_t recordNumber, std::int32_t fieldNumber,
+                                std::uint32_t byteOrderTag, const std::string& data);
     // Writes the table; the caller has written the storage header (version 20585).
     ErrCode Write(HVWStorageRecord& record);
 

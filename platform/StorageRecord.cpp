@@ -20,11 +20,13 @@ std::uint64_t DecodeOrdered(const unsigned char* p, int size, bool littleEndian)
 }
 
 void EncodeLittle(std::uint64_t v, int size, unsigned char* out) {
-    for (int k = 0; k < size; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
+    for (int k = 0; k < size; ++k)
+        out[k] = static_cast<unsigned char>(v >> (8 * k));
 }
 
 void EncodeBig(std::uint64_t v, int size, unsigned char* out) {
-    for (int k = 0; k < size; ++k) out[size - 1 - k] = static_cast<unsigned char>(v >> (8 * k));
+    for (int k = 0; k < size; ++k)
+        out[size - 1 - k] = static_cast<unsigned char>(v >> (8 * k));
 }
 
 // Reads `size` bytes (at most 8) and decodes them in record order, or big-endian when `forceBig`.
@@ -48,7 +50,7 @@ std::string FixedText(double v, int decimals) {
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Counts from the data ----
 
@@ -69,10 +71,14 @@ std::size_t RecordUpfrontCount(HVWStorageRecord& record, std::uint64_t count, st
 
 // ---- Record ----
 
-HVWStorageRecord::HVWStorageRecord() { ResetHeader(); }
+HVWStorageRecord::HVWStorageRecord() {
+    ResetHeader();
+}
 HVWStorageRecord::~HVWStorageRecord() = default;
 
-ErrCode HVWStorageRecord::Flush() { return 0; }
+ErrCode HVWStorageRecord::Flush() {
+    return 0;
+}
 
 void HVWStorageRecord::ResetHeader() {
     version = 0;
@@ -139,7 +145,9 @@ ErrCode ReadRaw(HVWStorageRecord& record, void* buffer, std::uint32_t count) {
     return 0;
 }
 
-ErrCode SkipBytes(HVWStorageRecord& record, std::uint32_t count) { return ReadRaw(record, nullptr, count); }
+ErrCode SkipBytes(HVWStorageRecord& record, std::uint32_t count) {
+    return ReadRaw(record, nullptr, count);
+}
 
 ErrCode ReadShort(std::int16_t& value, HVWStorageRecord& record) {
     std::uint64_t v = 0;
@@ -184,7 +192,8 @@ ErrCode ReadDoubleArray(double* values, std::uint32_t count, HVWStorageRecord& r
     if (ErrCode err = ReadArray(record, count, 8, bytes)) return err;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     bool le = record.IsLittleEndian();
-    for (std::uint32_t k = 0; k < count; ++k) values[k] = std::bit_cast<double>(DecodeOrdered(p + 8 * k, 8, le));
+    for (std::uint32_t k = 0; k < count; ++k)
+        values[k] = std::bit_cast<double>(DecodeOrdered(p + 8 * k, 8, le));
     return 0;
 }
 
@@ -199,7 +208,8 @@ ErrCode ReadPoint3f(double* xyz, HVWStorageRecord& record) {
     double v[3];
     for (double& c : v)
         if (ErrCode err = ReadFloatAsDouble(c, record)) return err;
-    for (int k = 0; k < 3; ++k) xyz[k] = v[k];
+    for (int k = 0; k < 3; ++k)
+        xyz[k] = v[k];
     return 0;
 }
 
@@ -295,7 +305,8 @@ ErrCode WriteLong(std::int32_t value, HVWStorageRecord& record) {
 }
 
 ErrCode WriteLongArray(const std::int32_t* values, std::uint32_t count, HVWStorageRecord& record) {
-    if (static_cast<std::uint64_t>(count) * 4u > std::numeric_limits<std::uint32_t>::max()) return ErrInvalidData();
+    if (static_cast<std::uint64_t>(count) * 4u > std::numeric_limits<std::uint32_t>::max())
+        return ErrInvalidData();
     std::string buf(static_cast<std::size_t>(count) * 4u, '\0');
     for (std::uint32_t k = 0; k < count; ++k)
         EncodeLittle(static_cast<std::uint32_t>(values[k]), 4, reinterpret_cast<unsigned char*>(&buf[4 * k]));
@@ -315,10 +326,12 @@ ErrCode WriteDouble(double value, HVWStorageRecord& record) {
 }
 
 ErrCode WriteDoubleArray(const double* values, std::uint32_t count, HVWStorageRecord& record) {
-    if (static_cast<std::uint64_t>(count) * 8u > std::numeric_limits<std::uint32_t>::max()) return ErrInvalidData();
+    if (static_cast<std::uint64_t>(count) * 8u > std::numeric_limits<std::uint32_t>::max())
+        return ErrInvalidData();
     std::string buf(static_cast<std::size_t>(count) * 8u, '\0');
     for (std::uint32_t k = 0; k < count; ++k)
-        EncodeLittle(std::bit_cast<std::uint64_t>(values[k]), 8, reinterpret_cast<unsigned char*>(&buf[8 * k]));
+        EncodeLittle(std::bit_cast<std::uint64_t>(values[k]), 8,
+                     reinterpret_cast<unsigned char*>(&buf[8 * k]));
     return WriteBytes(record, buf.data(), static_cast<std::uint32_t>(buf.size()));
 }
 
@@ -410,8 +423,10 @@ int PointToAngle(const HVWRect& rect, std::int32_t x, std::int32_t y) {
     if (rect.right == rect.left || rect.bottom == rect.top) return 0;
     std::int64_t cx = (static_cast<std::int64_t>(rect.left) + rect.right) / 2;
     std::int64_t cy = (static_cast<std::int64_t>(rect.top) + rect.bottom) / 2;
-    double dy = static_cast<double>(cy - y) / static_cast<double>(static_cast<std::int64_t>(rect.bottom) - rect.top);
-    double dx = static_cast<double>(x - cx) / static_cast<double>(static_cast<std::int64_t>(rect.right) - rect.left);
+    double dy =
+        static_cast<double>(cy - y) / static_cast<double>(static_cast<std::int64_t>(rect.bottom) - rect.top);
+    double dx =
+        static_cast<double>(x - cx) / static_cast<double>(static_cast<std::int64_t>(rect.right) - rect.left);
     constexpr double kPi = 3.1415926;
     int angle = static_cast<int>(90.0 - std::atan2(dy, dx) * 180.0 / kPi);
     if (angle < 0) angle += 360;

@@ -67,7 +67,7 @@ ErrCode WriteStorageHeader(HVWStorageRecord& record, std::int16_t version);
 // Readers; a failed read leaves the destination unchanged. Record order: as stored under the little-endian
 // tag, byte-reversed otherwise.
 ErrCode ReadBytes(HVWStorageRecord& record, std::string& bytes, std::uint32_t count);
-ErrCode ReadRaw(HVWStorageRecord& record, void* buffer, std::uint32_t count);  // null buffer: skip
+ErrCode ReadRaw(HVWStorageRecord& record, void* buffer, std::uint32_t count); // null buffer: skip
 ErrCode SkipBytes(HVWStorageRecord& record, std::uint32_t count);
 ErrCode ReadShort(std::int16_t& value, HVWStorageRecord& record);
 ErrCode ReadLong(std::int32_t& value, HVWStorageRecord& record);
@@ -76,7 +76,7 @@ ErrCode ReadBigEndianLong(HVWStorageRecord& record, std::int32_t& value);
 ErrCode ReadDouble(double& value, HVWStorageRecord& record);
 ErrCode ReadDoubleArray(double* values, std::uint32_t count, HVWStorageRecord& record);
 ErrCode ReadFloatAsDouble(double& value, HVWStorageRecord& record);
-ErrCode ReadPoint3f(double* xyz, HVWStorageRecord& record);  // three doubles
+ErrCode ReadPoint3f(double* xyz, HVWStorageRecord& record); // three doubles
 ErrCode ReadRect(HVWRect& rect, HVWStorageRecord& record);
 ErrCode ReadPoint16(HVWPoint& point, HVWStorageRecord& record);
 ErrCode ReadLengthPrefixedString(HVWStorageRecord& record, std::string& text);

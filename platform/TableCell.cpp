@@ -3,27 +3,25 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/FieldDefinition.h"
+#include "platform/FieldRegistry.h"
 #include "platform/FieldType.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/Layout.h"
-#include "platform/FieldDefinition.h"
-#include "platform/FieldRegistry.h"
 #include "platform/StorageRecord.h"
 
 namespace {
 
 std::uint32_t gCellCounter = 0;
 
-template <class T>
-bool Load(const void* data, std::size_t length, T& value) {
+template <class T> bool Load(const void* data, std::size_t length, T& value) {
     if (length < sizeof(T)) return false;
     std::memcpy(&value, data, sizeof(T));
     return true;
 }
 
-template <class T>
-std::string Bytes(T value) {
+template <class T> std::string Bytes(T value) {
     return std::string(reinterpret_cast<const char*>(&value), sizeof(T));
 }
 
@@ -37,7 +35,8 @@ ErrCode SkipCellTrailer(HVWStorageRecord& record) {
             std::int32_t tag = 0, length = 0;
             if (ErrCode err = ReadLong(tag, record)) return err;
             if (ErrCode err = ReadLong(length, record)) return err;
-            if (length < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(length))) return ErrInvalidData();
+            if (length < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(length)))
+                return ErrInvalidData();
             if (ErrCode err = SkipBytes(record, static_cast<std::uint32_t>(length))) return err;
         }
         return 0;
@@ -47,7 +46,7 @@ ErrCode SkipCellTrailer(HVWStorageRecord& record) {
     return SkipBytes(record, 3);
 }
 
-}  // namespace
+} // namespace
 
 TableCell::TableCell() : fieldId(MakeFourCC("null")), serial(++gCellCounter) {}
 
@@ -98,10 +97,10 @@ ErrCode TableCell::SetValue(std::uint32_t g, const void* data, std::size_t lengt
         return 0;
     }
     if (g == text) {
-        static constexpr std::uint32_t kParsed[] = {MakeFourCC("doub"), MakeFourCC("long"), MakeFourCC("shor"),
-                                                    MakeFourCC("tAGT"), MakeFourCC("tBDO"), MakeFourCC("tCdT"),
-                                                    MakeFourCC("tFom"), MakeFourCC("tGEO"), MakeFourCC("tSym"),
-                                                    MakeFourCC("tTX#")};
+        static constexpr std::uint32_t kParsed[] = {
+            MakeFourCC("doub"), MakeFourCC("long"), MakeFourCC("shor"), MakeFourCC("tAGT"),
+            MakeFourCC("tBDO"), MakeFourCC("tCdT"), MakeFourCC("tFom"), MakeFourCC("tGEO"),
+            MakeFourCC("tSym"), MakeFourCC("tTX#")};
         for (std::uint32_t c : kParsed)
             if (n == c) return parse();
         return ErrNotImplemented();
@@ -131,20 +130,30 @@ ErrCode TableCell::SetValue(std::uint32_t g, const void* data, std::size_t lengt
     } else if (is(g, "long") && (is(n, "shor") || is(n, "doub") || is(n, "TEXT"))) {
         std::int32_t x = 0;
         if (!Load(data, length, x)) return ErrInvalidData();
-        if (is(n, "shor")) result = Bytes(static_cast<std::int16_t>(static_cast<std::uint32_t>(x) & 0xFFFF));
-        else if (is(n, "doub")) result = Bytes(static_cast<double>(x));
-        else result = FormatIntPadded(x, 0);
-    } else if (is(g, "shor") && (is(n, "TEXT") || is(n, "doub") || is(n, "long") || is(n, "tPAT") || is(n, "tQLT"))) {
+        if (is(n, "shor"))
+            result = Bytes(static_cast<std::int16_t>(static_cast<std::uint32_t>(x) & 0xFFFF));
+        else if (is(n, "doub"))
+            result = Bytes(static_cast<double>(x));
+        else
+            result = FormatIntPadded(x, 0);
+    } else if (is(g, "shor") &&
+               (is(n, "TEXT") || is(n, "doub") || is(n, "long") || is(n, "tPAT") || is(n, "tQLT"))) {
         std::int16_t x = 0;
         if (!Load(data, length, x)) return ErrInvalidData();
-        if (is(n, "TEXT")) result = FormatIntPadded(x, 0);
-        else if (is(n, "doub")) result = Bytes(static_cast<double>(x));
-        else if (is(n, "long")) result = Bytes(static_cast<std::int32_t>(x));
-        else result = given;
+        if (is(n, "TEXT"))
+            result = FormatIntPadded(x, 0);
+        else if (is(n, "doub"))
+            result = Bytes(static_cast<double>(x));
+        else if (is(n, "long"))
+            result = Bytes(static_cast<std::int32_t>(x));
+        else
+            result = given;
     } else if (is(g, "tGEO") && is(n, "TEXT")) {
         std::int16_t x = 0;
-        if (length >= 2) Load(data, length, x);
-        else x = static_cast<std::int8_t>(given[0]);
+        if (length >= 2)
+            Load(data, length, x);
+        else
+            x = static_cast<std::int8_t>(given[0]);
         try {
             if (ErrCode err = AppendIndexedString(result, 9007, x + 1)) return err;
         } catch (const ResourceErr& e) {
@@ -156,7 +165,7 @@ ErrCode TableCell::SetValue(std::uint32_t g, const void* data, std::size_t lengt
         result = Bytes(static_cast<double>(static_cast<std::int8_t>(given[0])));
     } else if (is(g, "tSym") && is(n, "TEXT")) {
         const std::size_t count = static_cast<unsigned char>(given[0]);
-        result = given.substr(1, count);  // bounded by the bytes present
+        result = given.substr(1, count); // bounded by the bytes present
     } else {
         done = false;
     }

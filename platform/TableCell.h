@@ -22,7 +22,7 @@ public:
     ErrCode Read(HVWStorageRecord& record, Layout* layout);
     ErrCode Write(HVWStorageRecord& record, std::uint32_t& size) const;
 
-    Layout* layout = nullptr;  // non-owning
+    Layout* layout = nullptr; // non-owning
     std::uint32_t fieldId;
     std::string value;
     std::int32_t extra[4] = {0, 0, 0, 0};

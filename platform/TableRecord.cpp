@@ -16,7 +16,8 @@ TableRecord::TableRecord(RecordList* list) : list(list), serial(++gRecordCounter
 void TableRecord::CreateCells(std::size_t count) {
     cells.clear();
     cells.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) cells.push_back(std::make_unique<TableCell>());
+    for (std::size_t i = 0; i < count; ++i)
+        cells.push_back(std::make_unique<TableCell>());
 }
 
 TableCell* TableRecord::FindCell(std::uint32_t fieldId) const {
@@ -42,7 +43,8 @@ void TableRecord::MoveCell(std::size_t from, std::size_t to) {
     std::unique_ptr<TableCell> cell = std::move(cells[from - 1]);
     cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(from - 1));
     // Positions past the end are filled with empty cells so that the vector never holds a gap.
-    while (cells.size() < to - 1) cells.push_back(std::make_unique<TableCell>());
+    while (cells.size() < to - 1)
+        cells.push_back(std::make_unique<TableCell>());
     cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(to - 1), std::move(cell));
 }
 
@@ -83,10 +85,12 @@ ErrCode TableRecord::Read(HVWStorageRecord& record, bool keepRowValues, const La
     if (layouts) {
         // A record may not hold more cells than the table has columns.
         if (k > layouts->size()) return ErrInvalidData();
-        while (cells.size() < layouts->size()) cells.push_back(std::make_unique<TableCell>());
+        while (cells.size() < layouts->size())
+            cells.push_back(std::make_unique<TableCell>());
         for (std::size_t j = 0; j < k; ++j)
             if (ErrCode err = cells[j]->Read(record, (*layouts)[j])) return err;
-        for (std::size_t j = k; j < layouts->size(); ++j) cells[j]->SetLayout((*layouts)[j]);
+        for (std::size_t j = k; j < layouts->size(); ++j)
+            cells[j]->SetLayout((*layouts)[j]);
     } else {
         // Each stored cell takes at least 10 bytes (field id, value length, trailer).
         if (!RecordMayHold(record, static_cast<std::uint64_t>(k) * 10)) return ErrInvalidData();

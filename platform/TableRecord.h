@@ -21,9 +21,9 @@ public:
     void CreateCells(std::size_t count);
     TableCell* CellAt(std::size_t index) const { return index < cells.size() ? cells[index].get() : nullptr; }
     TableCell* FindCell(std::uint32_t fieldId) const;
-    std::size_t IndexOfCell(const TableCell* cell) const;  // 1-based, 0 when absent
+    std::size_t IndexOfCell(const TableCell* cell) const; // 1-based, 0 when absent
     TableCell* AddCellFor(Layout* layout);
-    void MoveCell(std::size_t from, std::size_t to);  // both 1-based
+    void MoveCell(std::size_t from, std::size_t to); // both 1-based
     void MatchCellsToLayouts(const LayoutList& layouts);
     std::int32_t GetFixedValue(std::uint32_t fieldId) const;
     std::string GetValueText(std::uint32_t fieldId) const;

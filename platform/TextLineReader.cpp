@@ -11,10 +11,13 @@ bool gAfterCR = false;
 
 constexpr std::size_t kMaxLineBytes = kTextLineBufferSize - 1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void SkipBlanks(const char*& cursor, const char* end) {
-    while (cursor < end && (*cursor == ' ' || *cursor == '\t')) ++cursor;
+    while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+        ++cursor;
 }
 
 ErrCode ReadLine(HVWStorageRecord& record, bool& afterCR, std::span<char, kTextLineBufferSize> buffer,
@@ -33,7 +36,7 @@ ErrCode ReadLine(HVWStorageRecord& record, bool& afterCR, std::span<char, kTextL
             break;
         }
         if (c == '\n') {
-            if (stored == 0 && afterCR) {  // the LF of a CR LF pair
+            if (stored == 0 && afterCR) { // the LF of a CR LF pair
                 afterCR = false;
                 continue;
             }
@@ -54,8 +57,7 @@ ErrCode ReadLine(HVWStorageRecord& record, bool& afterCR, std::span<char, kTextL
 }
 
 // Copies the next word or quoted text to `sink(c)`.
-template <typename Sink>
-void ScanWord(const char*& cursor, const char* end, Sink sink) {
+template <typename Sink> void ScanWord(const char*& cursor, const char* end, Sink sink) {
     SkipBlanks(cursor, end);
     if (cursor < end && *cursor == '"') {
         ++cursor;
@@ -77,13 +79,15 @@ void ScanWord(const char*& cursor, const char* end, Sink sink) {
         sink(*cursor++);
 }
 
-}  // namespace
+} // namespace
 
 ErrCode ReadTextLine(HVWStorageRecord& record, std::span<char, kTextLineBufferSize> buffer, char*& lineEnd) {
     return ReadLine(record, gAfterCR, buffer, lineEnd);
 }
 
-void ResetTextLineReader() { gAfterCR = false; }
+void ResetTextLineReader() {
+    gAfterCR = false;
+}
 
 ErrCode LineReader::ReadLine(std::span<char, kTextLineBufferSize> buffer, char*& lineEnd) {
     return ::ReadLine(*record_, afterCR_, buffer, lineEnd);
@@ -143,7 +147,8 @@ int ReadDoubleToken(const char*& cursor, const char* end, double& value) {
     auto isPoint = [separator](char c) { return c == '.' || (separator != 0 && c == separator); };
     if (!IsDigit(*cursor) && !isPoint(*cursor)) return kScanNoNumber;
     double v = 0;
-    while (cursor < end && IsDigit(*cursor)) v = v * 10 + (*cursor++ - '0');
+    while (cursor < end && IsDigit(*cursor))
+        v = v * 10 + (*cursor++ - '0');
     if (cursor < end && isPoint(*cursor)) {
         ++cursor;
         double divisor = 10;
@@ -168,7 +173,8 @@ std::int16_t ReadRealToken(const char*& cursor, const char* end, double& value) 
 }
 
 double IntPower(double x, int n) {
-    std::uint64_t m = n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
+    std::uint64_t m =
+        n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
     double result = 1;
     double base = x;
     while (m) {

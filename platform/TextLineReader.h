@@ -14,7 +14,7 @@
 
 class HVWStorageRecord;
 
-constexpr std::size_t kTextLineBufferSize = 256;  // a line of at most 255 bytes and its zero byte
+constexpr std::size_t kTextLineBufferSize = 256; // a line of at most 255 bytes and its zero byte
 
 constexpr int kScanOk = 0;
 constexpr int kScanEndOfRange = 5;

@@ -11,10 +11,18 @@
 namespace {
 
 // The scratch marks of the walks: a visited byte and an integer mark, and the chain flags.
-bool Visited(const Atom* a) { return a->secondMark != 0; }
-void SetVisited(Atom* a, bool on) { a->secondMark = on ? 1 : 0; }
-std::int32_t& IntegerMark(Atom* a) { return a->spareInteger; }
-void SetChainFlag(Atom* a) { a->extraIntegers[1] = 1; }
+bool Visited(const Atom* a) {
+    return a->secondMark != 0;
+}
+void SetVisited(Atom* a, bool on) {
+    a->secondMark = on ? 1 : 0;
+}
+std::int32_t& IntegerMark(Atom* a) {
+    return a->spareInteger;
+}
+void SetChainFlag(Atom* a) {
+    a->extraIntegers[1] = 1;
+}
 
 std::int32_t AtomicNumber(const Atom* a) {
     if (!hv::gPeriodicTable) return 0;
@@ -95,7 +103,8 @@ Atom* HeaviestNeighbour(Atom* atom, const Atom* except) {
 Atom* ChooseMovingAtom(ViewableModel& model, Bond* bond, bool otherEnd) {
     Atom* E1 = bond->GetAtom1();
     Atom* E2 = bond->GetAtom2();
-    ModelObject* current = model.GetSelectionState().order.empty() ? nullptr : model.GetSelectionState().order.back();
+    ModelObject* current =
+        model.GetSelectionState().order.empty() ? nullptr : model.GetSelectionState().order.back();
     Atom* answer = nullptr;
     if (auto* h = dynamic_cast<Atom*>(current); h && (h == E1 || h == E2)) {
         answer = h;
@@ -103,9 +112,12 @@ Atom* ChooseMovingAtom(ViewableModel& model, Bond* bond, bool otherEnd) {
         BondSideWalk side1, side2;
         side1.Walk(model, E2, E1, nullptr, nullptr);
         side2.Walk(model, E1, E2, nullptr, nullptr);
-        if (side2.side.size() < side1.side.size()) answer = E2;
-        else if (side1.side.size() < side2.side.size()) answer = E1;
-        else answer = E1->GetSerialNumber() < E2->GetSerialNumber() ? E1 : E2;
+        if (side2.side.size() < side1.side.size())
+            answer = E2;
+        else if (side1.side.size() < side2.side.size())
+            answer = E1;
+        else
+            answer = E1->GetSerialNumber() < E2->GetSerialNumber() ? E1 : E2;
     }
     if (otherEnd) answer = bond->GetOtherAtom(answer);
     return answer;

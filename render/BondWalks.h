@@ -11,8 +11,8 @@ class ConnectionTable;
 class ViewableModel;
 
 struct BondSideWalk {
-    Atom* fixed = nullptr;   // A
-    Atom* turning = nullptr; // B
+    Atom* fixed = nullptr;      // A
+    Atom* turning = nullptr;    // B
     Atom* referenceA = nullptr; // C, bonded to A
     Atom* referenceB = nullptr; // D, bonded to B
     std::vector<Atom*> side;    // B's side of the bond, B excluded, in model order

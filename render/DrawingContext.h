@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "grids/SurfaceMesh.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
 #include "model/display/PortRect.h"
 #include "model/display/RGBAColor.h"
-#include "grids/SurfaceMesh.h"
 
 struct MeshMaterial {
     double opacity = 1.0; // replaces the alpha of every vertex colour

@@ -116,7 +116,8 @@ void DrawingPort::SetUpContext() {
     dc_->SetBkColor(background);
     if (origin_.x != 0 || origin_.y != 0) dc_->SetWindowOrigin(origin_);
     dc_->SelectPen(CreatePenFromRecord(pen));
-    dc_->SelectBrush(fillBrush.style != compat::gdi::BrushStyle::Solid ? fillBrush : BrushForColor(foreground));
+    dc_->SelectBrush(fillBrush.style != compat::gdi::BrushStyle::Solid ? fillBrush
+                                                                       : BrushForColor(foreground));
     if (font_) dc_->SelectFont(font_->font);
     dc_->SetBkMode(compat::gdi::BackgroundMode::Transparent);
     dc_->SetTextAlign(compat::gdi::kAlignBaseline | compat::gdi::kAlignUpdateCP);
@@ -182,11 +183,15 @@ PortRect DrawingPort::GetPortRect() {
         const PortRect target = self->GetTarget().GetRect();
         compat::gdi::DeviceContext* dc = self->GetTarget().GetDC();
         const int dpiX = dc ? dc->LogPixelsX() : 72, dpiY = dc ? dc->LogPixelsY() : 72;
-        PortRect inset{target.top + dpiY / 2, target.left + dpiX / 2, target.bottom - dpiY / 2, target.right - dpiX / 2};
+        PortRect inset{target.top + dpiY / 2, target.left + dpiX / 2, target.bottom - dpiY / 2,
+                       target.right - dpiX / 2};
         inset = PortRect::Intersect(inset, target);
         // One logical unit is one point.
-        auto toPoints = [](std::int32_t v, int dpi) { return static_cast<std::int32_t>(std::lround(v * 72.0 / dpi)); };
-        return {toPoints(inset.top, dpiY), toPoints(inset.left, dpiX), toPoints(inset.bottom, dpiY), toPoints(inset.right, dpiX)};
+        auto toPoints = [](std::int32_t v, int dpi) {
+            return static_cast<std::int32_t>(std::lround(v * 72.0 / dpi));
+        };
+        return {toPoints(inset.top, dpiY), toPoints(inset.left, dpiX), toPoints(inset.bottom, dpiY),
+                toPoints(inset.right, dpiX)};
     }
     }
     return {};
@@ -213,7 +218,8 @@ void DrawingPort::SetClip(const compat::gdi::Region* region) {
 
 void DrawingPort::SetClipOffset(const compat::gdi::Region* region) {
     if (region) clip_ = *region;
-    const compat::gdi::Point o = measuringDC_ ? storedOrigin_ : (dc_ ? dc_->GetWindowOrigin() : compat::gdi::Point{});
+    const compat::gdi::Point o =
+        measuringDC_ ? storedOrigin_ : (dc_ ? dc_->GetWindowOrigin() : compat::gdi::Point{});
     clip_.Offset(-o.x, -o.y);
     if (kind_ != kPrintPort && dc_) dc_->SelectClipRegion(&clip_);
     clip_.Offset(o.x, o.y);
@@ -242,8 +248,10 @@ void DrawingPort::InvalidateRect(const PortRect& rect) {
 
 void DrawingPort::InvalidateRgn(const compat::gdi::Region* region) {
     if (kind_ != kWindowPort || !window_) return;
-    if (region) window_->updateRegion.Union(*region);
-    else InvalidateAll();
+    if (region)
+        window_->updateRegion.Union(*region);
+    else
+        InvalidateAll();
 }
 
 void DrawingPort::ValidateAll() {
@@ -293,8 +301,10 @@ void DrawingPort::DrawText(std::u16string_view text) {
 }
 
 ErrCode CreatePort(std::unique_ptr<DrawingPort>& out, PortKind kind) {
-    if (kind == kPrintPort) out.reset(new HVWPrintPort);
-    else out = std::make_unique<DrawingPort>();
+    if (kind == kPrintPort)
+        out.reset(new HVWPrintPort);
+    else
+        out = std::make_unique<DrawingPort>();
     out->SetKind(kind);
     return 0;
 }
@@ -330,8 +340,10 @@ ErrCode HVWPrintPort::BeginPage() {
 
 void HVWPrintPort::EndPage() {
     if (dc_) dc_->SelectClipRegion(nullptr);
-    if (savedPort_) SetCurrentDrawingPort(savedPort_);
-    else MakeCurrent(nullptr);
+    if (savedPort_)
+        SetCurrentDrawingPort(savedPort_);
+    else
+        MakeCurrent(nullptr);
 }
 
 ErrCode HVWPrintPort::ReadPrintRecord(HVWStorageRecord& storage, bool oldForm) {
@@ -377,7 +389,8 @@ void PopPort() {
     PortStack& s = Stack();
     if (s.depth == 0) return;
     DrawingPort* top = s.saved[static_cast<std::size_t>(--s.depth)];
-    if (top) SetCurrentDrawingPort(top);
+    if (top)
+        SetCurrentDrawingPort(top);
     else if (s.current) {
         DrawingPort* previous = s.current;
         MakeCurrent(nullptr);
@@ -389,7 +402,8 @@ void RemovePort(DrawingPort* port) {
     PortStack& s = Stack();
     std::int16_t kept = 0;
     for (std::int16_t i = 0; i < s.depth; ++i)
-        if (s.saved[static_cast<std::size_t>(i)] != port) s.saved[static_cast<std::size_t>(kept++)] = s.saved[static_cast<std::size_t>(i)];
+        if (s.saved[static_cast<std::size_t>(i)] != port)
+            s.saved[static_cast<std::size_t>(kept++)] = s.saved[static_cast<std::size_t>(i)];
     s.depth = kept;
     if (s.current == port) {
         MakeCurrent(nullptr);
@@ -437,8 +451,10 @@ void PortLineTo(std::int32_t x, std::int32_t y) {
     compat::gdi::DeviceContext* dc = port->GetContext();
     if (!dc) return;
     const auto half = static_cast<std::int32_t>(static_cast<std::uint32_t>(port->pen.width) / 2);
-    if (port->pen.width == 0) dc->MoveTo({x + half, y + half});
-    else dc->LineTo({x + half, y + half});
+    if (port->pen.width == 0)
+        dc->MoveTo({x + half, y + half});
+    else
+        dc->LineTo({x + half, y + half});
 }
 
 void PortDrawChar(char16_t ch) {
@@ -468,8 +484,10 @@ void PortDrawString(std::u16string_view text, const compat::gdi::Point* point, u
     const compat::gdi::BackgroundMode mode = dc->SetBkMode(compat::gdi::BackgroundMode::Transparent);
     std::u16string expanded;
     for (char16_t c : text) {
-        if (c == u'\t') expanded.append(static_cast<std::size_t>(8 - expanded.size() % 8), u' ');
-        else expanded.push_back(c);
+        if (c == u'\t')
+            expanded.append(static_cast<std::size_t>(8 - expanded.size() % 8), u' ');
+        else
+            expanded.push_back(c);
     }
     dc->TextOut(port->penPosition, expanded);
     dc->SetBkMode(mode);
@@ -646,10 +664,17 @@ compat::gdi::Pen CreatePenFromRecord(const PenRecord& pen) {
     if (pen.style != 0 || pen.width != 1) {
         compat::gdi::PenStyle style = compat::gdi::PenStyle::Solid;
         switch (pen.style & 0xF) {
-        case 1: style = compat::gdi::PenStyle::Dash; break;
-        case 2: style = compat::gdi::PenStyle::Dot; break;
-        case 5: style = compat::gdi::PenStyle::Null; break;
-        default: break;
+        case 1:
+            style = compat::gdi::PenStyle::Dash;
+            break;
+        case 2:
+            style = compat::gdi::PenStyle::Dot;
+            break;
+        case 5:
+            style = compat::gdi::PenStyle::Null;
+            break;
+        default:
+            break;
         }
         return {style, pen.width, pen.color};
     }
@@ -711,7 +736,9 @@ PortRect GetMainClientBounds() {
 
 bool RectInMainClient(const PortRect& rect) {
     const PortRect b = GetMainClientBounds();
-    auto inside = [&](std::int32_t x, std::int32_t y) { return x >= b.left && x < b.right && y >= b.top && y < b.bottom; };
+    auto inside = [&](std::int32_t x, std::int32_t y) {
+        return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+    };
     return inside(rect.left, rect.top) && inside(rect.right, rect.top) && inside(rect.left, rect.bottom) &&
            inside(rect.right, rect.bottom);
 }
@@ -747,14 +774,22 @@ void CopyRgn(compat::gdi::Region& dest, const compat::gdi::Region& source) {
     dest = source;
 }
 
-void CombineRgn(compat::gdi::Region& dest, const compat::gdi::Region* a, const compat::gdi::Region* b, RegionMode mode) {
+void CombineRgn(compat::gdi::Region& dest, const compat::gdi::Region* a, const compat::gdi::Region* b,
+                RegionMode mode) {
     compat::gdi::Region result = CopyRegion(a);
     const compat::gdi::Region other = CopyRegion(b);
     switch (mode) {
-    case RegionMode::And: result.Intersect(other); break;
-    case RegionMode::Or: result.Union(other); break;
-    case RegionMode::Diff: result.Subtract(other); break;
-    case RegionMode::Copy: break;
+    case RegionMode::And:
+        result.Intersect(other);
+        break;
+    case RegionMode::Or:
+        result.Union(other);
+        break;
+    case RegionMode::Diff:
+        result.Subtract(other);
+        break;
+    case RegionMode::Copy:
+        break;
     }
     dest = result;
 }
@@ -774,8 +809,10 @@ bool IsEmptyAtOrigin(const compat::gdi::Region& region) {
 
 void UnionRgnChecked(compat::gdi::Region& dest, const compat::gdi::Region& source) {
     if (source.IsEmpty()) return;
-    if (dest.IsEmpty()) dest = source;
-    else dest.Union(source);
+    if (dest.IsEmpty())
+        dest = source;
+    else
+        dest.Union(source);
 }
 
 PortRect GetRgnBox(const compat::gdi::Region& region) {
@@ -818,7 +855,8 @@ ErrCode GetPattern(const HVWPattern*& out, std::int16_t id) {
         out = it->second.get();
         return 0;
     }
-    const compat::res::ResourceEntry* entry = compat::res::FindByTypeName("SPat", static_cast<std::uint16_t>(id));
+    const compat::res::ResourceEntry* entry =
+        compat::res::FindByTypeName("SPat", static_cast<std::uint16_t>(id));
     if (!entry || !entry->data || entry->size < 8) return ErrResourceNotFound();
     std::unique_ptr<HVWPattern> pattern;
     if (const ErrCode err = HVWPattern::Create(pattern, entry->data)) return err;

@@ -276,7 +276,8 @@ compat::gdi::Region RegionFromRect(const PortRect& rect);
 void SetRectRgn(compat::gdi::Region& region, const PortRect& rect);
 void CopyRgn(compat::gdi::Region& dest, const compat::gdi::Region& source);
 enum class RegionMode { And, Or, Diff, Copy };
-void CombineRgn(compat::gdi::Region& dest, const compat::gdi::Region* a, const compat::gdi::Region* b, RegionMode mode);
+void CombineRgn(compat::gdi::Region& dest, const compat::gdi::Region* a, const compat::gdi::Region* b,
+                RegionMode mode);
 void DiffRgn(compat::gdi::Region& dest, const compat::gdi::Region& source);
 void SectRgn(compat::gdi::Region& dest, const compat::gdi::Region& source);
 void UnionRgnChecked(compat::gdi::Region& dest, const compat::gdi::Region& source);

@@ -87,8 +87,10 @@ void FillGradientRect(compat::gdi::DeviceContext& dc, std::int32_t left, std::in
             rgb[k] = static_cast<std::uint8_t>(std::trunc(i * (t - f) / 255.0 + f));
         }
         const compat::gdi::Color colour = compat::gdi::MakeColor(rgb[0], rgb[1], rgb[2]);
-        if (vertical) dc.FillRect({left, a, right, b}, colour);
-        else dc.FillRect({a, top, b, bottom}, colour);
+        if (vertical)
+            dc.FillRect({left, a, right, b}, colour);
+        else
+            dc.FillRect({a, top, b, bottom}, colour);
     }
 }
 
@@ -98,8 +100,8 @@ compat::gdi::Point RotatePointAbout(compat::gdi::Point p, compat::gdi::Point c, 
     return {static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))};
 }
 
-bool PointNearBond(compat::gdi::Point point, compat::gdi::Point P, compat::gdi::Point Q, std::int32_t r, std::int32_t s,
-                   std::int32_t halfWidth) {
+bool PointNearBond(compat::gdi::Point point, compat::gdi::Point P, compat::gdi::Point Q, std::int32_t r,
+                   std::int32_t s, std::int32_t halfWidth) {
     compat::gdi::Point pt = point, q = Q;
     if (P.y != Q.y) {
         const double angle = std::atan2(Q.x - P.x, Q.y - P.y) - M_PI / 2;
@@ -135,7 +137,8 @@ GLModelView::~GLModelView() {
     // Lists are deleted with their own context current.
     if (DrawingPort* port = glWindow_.GetPort(); port && port->HasLiveDrawingContext())
         port->GetDrawingContext()->MakeCurrent(nullptr);
-    for (ModelDynView* v : dynViews) delete v;
+    for (ModelDynView* v : dynViews)
+        delete v;
     dynViews.clear();
     mainDynView = activeDynView = nullptr;
     if (model_ && model_->GetAttachedView() == this) model_->SetAttachedView(nullptr);
@@ -209,7 +212,8 @@ compat::gdi::Point GLModelView::ViewToScreen(const Point3D& point, bool second) 
     }
     const double zi = TruncZoom(zoom);
     const std::int32_t cx = (vp.left + vp.right) / 2, cy = (vp.top + vp.bottom) / 2;
-    return {cx + static_cast<std::int32_t>(std::trunc(x * zi)), cy - static_cast<std::int32_t>(std::trunc(y * zi))};
+    return {cx + static_cast<std::int32_t>(std::trunc(x * zi)),
+            cy - static_cast<std::int32_t>(std::trunc(y * zi))};
 }
 
 compat::gdi::Point GLModelView::ModelToScreen(const Point3D& point, bool second) {
@@ -260,8 +264,9 @@ void GLModelView::UpdateFocus() {
     // Keep the picture in place: the view offset takes up the move of the centre.
     ModelDynView* main = GetMainDynView();
     const Point3D shift = center - newCentre;
-    const Point3D turned = main ? main->GetTransform().TransformPoint(shift) - main->GetTransform().TransformPoint(Point3D())
-                                : shift;
+    const Point3D turned =
+        main ? main->GetTransform().TransformPoint(shift) - main->GetTransform().TransformPoint(Point3D())
+             : shift;
     translation = translation + turned;
     center = newCentre;
     focusRadius = model_->GetEnclosingRadius(center, &both);
@@ -313,7 +318,8 @@ ModelDynView* GLModelView::SplitDynView(ModelDynView* view, Bond* bond, Atom* at
 
 void GLModelView::MergeMovingDynView() {
     if (!activeDynView) return;
-    if (ModelDynView* main = GetMainDynView(); main && main != activeDynView) main->ApplyTransformOf(*activeDynView, true);
+    if (ModelDynView* main = GetMainDynView(); main && main != activeDynView)
+        main->ApplyTransformOf(*activeDynView, true);
     auto it = std::find(dynViews.begin(), dynViews.end(), activeDynView);
     if (it != dynViews.end()) {
         *it = dynViews.back();
@@ -325,12 +331,14 @@ void GLModelView::MergeMovingDynView() {
 }
 
 void GLModelView::ApplyToAllDynViews(const hv::MatrixTemplate3D<double>& matrix) {
-    for (ModelDynView* v : dynViews) v->MultiplyTransform(matrix);
+    for (ModelDynView* v : dynViews)
+        v->MultiplyTransform(matrix);
 }
 
 void GLModelView::InvalidateDynViews() {
     dynViewsDirty = true;
-    for (ModelDynView* v : dynViews) v->Invalidate();
+    for (ModelDynView* v : dynViews)
+        v->Invalidate();
 }
 
 void GLModelView::InvalidateScaledDynViews() {
@@ -339,8 +347,8 @@ void GLModelView::InvalidateScaledDynViews() {
     auto scaleDependent = [](std::int32_t mode) { return mode >= 1 && mode <= 4; };
     const ModelDisplayProperties* root = model_->GetDisplayProperties();
     const ModelDisplaySettings& s = model_->GetDisplaySettings();
-    if ((root && scaleDependent(static_cast<std::uint8_t>(root->displayMode))) || scaleDependent(s.solventModelType) ||
-        scaleDependent(s.ligandsModelType))
+    if ((root && scaleDependent(static_cast<std::uint8_t>(root->displayMode))) ||
+        scaleDependent(s.solventModelType) || scaleDependent(s.ligandsModelType))
         InvalidateDynViews();
 }
 
@@ -363,8 +371,10 @@ void GLModelView::PrepareContext(OGLContext& context, const DrawingPort* drawing
     const Point3D image = main ? main->GetTransform().TransformPoint(focusPoint) : focusPoint;
     context.SetSceneDepth(std::sqrt(focusPoint.SquaredDistanceTo(image)) + sceneRadius);
     const ModelDisplaySettings& s = model_->GetDisplaySettings();
-    if (s.depthFading) context.EnableFog();
-    else context.DisableFog();
+    if (s.depthFading)
+        context.EnableFog();
+    else
+        context.DisableFog();
     context.SetPerspective(s.perspective != 0);
     context.SetFieldOfView(s.fieldOfView);
     const std::uint8_t bg[3] = {static_cast<std::uint8_t>(s.backgroundColor & 0xFF),
@@ -376,7 +386,8 @@ void GLModelView::PrepareContext(OGLContext& context, const DrawingPort* drawing
 }
 
 void GLModelView::DrawDynViews(DrawingContext* context, std::int32_t) {
-    for (ModelDynView* v : dynViews) v->Draw(context, v == activeDynView);
+    for (ModelDynView* v : dynViews)
+        v->Draw(context, v == activeDynView);
 }
 
 void GLModelView::RenderFrame(DrawingPort* port, const PortRect* rect, const Point3D* offset) {
@@ -397,8 +408,10 @@ void GLModelView::RenderFrame(DrawingPort* port, const PortRect* rect, const Poi
     }
     projectionDirty = true;
     if (sceneRadius <= 0) SetFocusRadius(-1.0);
-    if (rect) SetViewLayout(*rect);
-    else SetViewLayout(GetViewRect());
+    if (rect)
+        SetViewLayout(*rect);
+    else
+        SetViewLayout(GetViewRect());
     PortRect vp = viewport1;
     if (!rect) vp = {0, 0, viewport1.bottom - viewport1.top, viewport1.right - viewport1.left};
     OGLContext* context = port->GetDrawingContext();
@@ -451,8 +464,10 @@ void GLModelView::RenderFrame(DrawingPort* port, const PortRect* rect, const Poi
         ProjectAtoms();
         DrawDebugScreenCoordinates(false);
     }
-    if (rect) GetViewport(false);
-    else DrawFocusRect();
+    if (rect)
+        GetViewport(false);
+    else
+        DrawFocusRect();
 }
 
 void GLModelView::RebuildAndRender() {
@@ -475,7 +490,8 @@ void GLModelView::DrawFocusRect() {
 void GLModelView::ShowRotationZone(bool show) {
     DrawingPort* port = glWindow_.GetPort();
     if (port && port->HasLiveDrawingContext()) {
-        if (!GetPreferenceSettings()->guiShowRotationZone || !hasKeyboardFocus || animatedRotationRunning) show = false;
+        if (!GetPreferenceSettings()->guiShowRotationZone || !hasKeyboardFocus || animatedRotationRunning)
+            show = false;
         if (show != rotationZoneShown) {
             rotationZoneShown = show;
             if (!show) {
@@ -579,7 +595,8 @@ void GLModelView::DrawDebugScreenCoordinates(bool secondImage) {
         dc->Ellipse({x - r, y - r, x + r, y + r});
     }
     for (Bond* bond : model_->GetBonds()) {
-        if (!bond || !model_->IsAtomVisible(bond->GetAtom1()) || !model_->IsAtomVisible(bond->GetAtom2())) continue;
+        if (!bond || !model_->IsAtomVisible(bond->GetAtom1()) || !model_->IsAtomVisible(bond->GetAtom2()))
+            continue;
         const AtomScreenRecord* a = GetAtomScreen(*bond->GetAtom1());
         const AtomScreenRecord* b = GetAtomScreen(*bond->GetAtom2());
         if (!a || !b) continue;
@@ -590,7 +607,9 @@ void GLModelView::DrawDebugScreenCoordinates(bool secondImage) {
 }
 
 std::int32_t GLModelView::WhichViewport(compat::gdi::Point p) const {
-    auto inside = [&](const PortRect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+    auto inside = [&](const PortRect& r) {
+        return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+    };
     if (inside(viewport1)) return 1;
     if (inside(viewport2)) return -1;
     return 0;
@@ -626,7 +645,9 @@ ModelObject* GLModelView::FindObjectAt(compat::gdi::Point point, bool, std::int3
             const AtomScreenRecord* Q = GetAtomScreen(*other);
             if (!Q) continue;
             const ModelDisplayProperties* record = bond->GetDisplayProperties().GetOverride();
-            double half = (record && record->bondSizeApplied) ? static_cast<std::int16_t>(record->bondSize) * 0.0025 * zoom : w;
+            double half = (record && record->bondSizeApplied)
+                              ? static_cast<std::int16_t>(record->bondSize) * 0.0025 * zoom
+                              : w;
             if (s.perspective) {
                 const double denominator = D - (P->depth + Q->depth) / 2;
                 if (denominator != 0) half *= D / denominator;

@@ -49,8 +49,8 @@ private:
 void FillGradientRect(compat::gdi::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
                       std::int32_t bottom, std::uint32_t fromColor, std::uint32_t toColor, bool vertical);
 // Whether the point lies on the bond drawn from P (radius r) to Q (radius s) with that half-width.
-bool PointNearBond(compat::gdi::Point point, compat::gdi::Point P, compat::gdi::Point Q, std::int32_t r, std::int32_t s,
-                   std::int32_t halfWidth);
+bool PointNearBond(compat::gdi::Point point, compat::gdi::Point P, compat::gdi::Point Q, std::int32_t r,
+                   std::int32_t s, std::int32_t halfWidth);
 compat::gdi::Point RotatePointAbout(compat::gdi::Point point, compat::gdi::Point centre, double angle);
 
 // The atoms in the view's focus that are visible.
@@ -122,7 +122,9 @@ public:
     Point3D GetFocusCentre();
     double GetFocusRadius();
     void SetFocusRadiusValue(double radius) { focusRadius = radius; }
-    bool IsAtomInFocus(const Atom* atom) const override { return focusAtoms.empty() || focusAtoms.count(const_cast<Atom*>(atom)); }
+    bool IsAtomInFocus(const Atom* atom) const override {
+        return focusAtoms.empty() || focusAtoms.count(const_cast<Atom*>(atom));
+    }
     bool IsFocusAll() const { return focusAtoms.empty(); }
     // Makes the context current with the port's label font (the GL window's when the port has none) and
     // prepares it for a frame.
@@ -190,7 +192,8 @@ ErrCode MoveToCenter(ViewableModel& model, bool selectedOnly);
 ErrCode AlignView(ViewableModel& model, std::int32_t axis);
 std::int32_t SmallestSpreadAxis(ViewableModel& model);
 void FitPlane(ViewableModel& model, std::int32_t axis, double& gamma, double& alpha, double& beta);
-bool SelectionDirection(ViewableModel& model, std::int32_t axis, const hv::MatrixTemplate3D<double>& transform,
-                        const std::vector<Atom*>& atoms, Point3D& direction, Point3D& target);
+bool SelectionDirection(ViewableModel& model, std::int32_t axis,
+                        const hv::MatrixTemplate3D<double>& transform, const std::vector<Atom*>& atoms,
+                        Point3D& direction, Point3D& target);
 void NotifyViewChanged(ViewableModel& model);
 ErrCode CheckViewChange(ViewableModel& model);

@@ -39,8 +39,10 @@ void MakeColourTransparent(Image& image, const RGBQuad& colour) {
 }
 
 void SetImageTransparency(Image& image, bool on, const RGBQuad& colour) {
-    if (on) MakeColourTransparent(image, colour);
-    else image.SetTransIndex(-1);
+    if (on)
+        MakeColourTransparent(image, colour);
+    else
+        image.SetTransIndex(-1);
 }
 
 ImageBounds GetContentBounds(Image& image, const RGBQuad& colour) {
@@ -98,7 +100,8 @@ void DrawImageGL(const Image& image, double x, double y, int opacity) {
         std::vector<GLubyte> bits(static_cast<std::size_t>(rowBytes) * h, 0);
         for (int yy = 0; yy < h; ++yy)
             for (int xx = 0; xx < w; ++xx)
-                if (image.GetPixelIndex(xx, yy)) bits[static_cast<std::size_t>(yy) * rowBytes + xx / 8] |= 0x80 >> (xx % 8);
+                if (image.GetPixelIndex(xx, yy))
+                    bits[static_cast<std::size_t>(yy) * rowBytes + xx / 8] |= 0x80 >> (xx % 8);
         GLStateSaver align;
         align.SaveAndSet(GL_UNPACK_ALIGNMENT, 1);
         gl.Bitmap(w, h, 0, 0, 0, 0, bits.data());

@@ -6,10 +6,10 @@
 #include "compat/gl/Wgl.h"
 #include "model/containers/PartModel.h"
 #include "model/groups/BioChainManager.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/undo/UndoChangeAtomPos.h"
 #include "platform/PreferenceSettings.h"
 #include "render/GLDispatch.h"
@@ -78,7 +78,8 @@ void ModelDynView::DeleteLists() {
 }
 
 void ModelDynView::DeleteWireList() {
-    if (wireList > 0 && listContext_ && listContext_ == compat::gl::GetCurrentContext()) GL().DeleteLists(wireList, 1);
+    if (wireList > 0 && listContext_ && listContext_ == compat::gl::GetCurrentContext())
+        GL().DeleteLists(wireList, 1);
     wireList = 0;
 }
 
@@ -232,7 +233,8 @@ bool ModelDyn3DObjView::Rebuild(DrawingContext* ctx) {
     context = ctx;
     const ModelDisplaySettings& settings = model->GetDisplaySettings();
     const bool wireTracking = IsWireFrameWhileTracking();
-    const bool forced = (settings.colorByType == 5 && !(wireTracking && IsTracking())) || (wireTracking && wireList == 0);
+    const bool forced =
+        (settings.colorByType == 5 && !(wireTracking && IsTracking())) || (wireTracking && wireList == 0);
     if (!wireTracking) DeleteWireList();
     if (builtResultsChange != model->GetCalculationResults().GetChangeCount()) dirty = true;
     if (!dirty && !forced) return true;
@@ -312,7 +314,8 @@ void ModelDyn3DObjView::Draw(DrawingContext* ctx, bool isActive) {
             UpdateLabelMatrix();
             frameLabels.clear();
             const ModelDisplaySettings& settings = model->GetDisplaySettings();
-            if (settings.modelAxes) DrawAxes(Point3D(0, 0, 0), view->sceneRadius, RGBAColor::FromColorRef(0x00FF00));
+            if (settings.modelAxes)
+                DrawAxes(Point3D(0, 0, 0), view->sceneRadius, RGBAColor::FromColorRef(0x00FF00));
             if (settings.viewAxes) {
                 auto* glView = dynamic_cast<GLModelView*>(view);
                 const double radius = glView ? glView->GetFocusRadius() : view->focusRadius;
@@ -341,7 +344,8 @@ void ModelDyn3DObjView::DrawTranslucentSurfaces(DrawingContext* ctx) {
         }
         t->depthKey = depth;
     }
-    std::sort(translucentOrder.begin(), translucentOrder.end(),
-              [](const TranslucentTriangle* a, const TranslucentTriangle* b) { return a->depthKey < b->depthKey; });
+    std::sort(
+        translucentOrder.begin(), translucentOrder.end(),
+        [](const TranslucentTriangle* a, const TranslucentTriangle* b) { return a->depthKey < b->depthKey; });
     ctx->DrawTranslucentTriangles(translucentOrder);
 }

@@ -99,7 +99,8 @@ protected:
 };
 
 // One queued text label: 8-bit text, colour bytes, anchor in model coordinates, offset in view directions.
-// Twelve points along A to B whose pairs 2-3, 4-5 (or 4-7), 6-7 and 8-9 are the three dashes of a dashed bond.
+// Twelve points along A to B whose pairs 2-3, 4-5 (or 4-7), 6-7 and 8-9 are the three dashes of a dashed
+// bond.
 std::array<Point3D, 12> MakeDashPoints(const Point3D& A, const Point3D& B);
 
 // The bottom centre of a cartoon cross-section: half an angstrom below it, away from the previous centre.
@@ -149,8 +150,8 @@ public:
     void DropCachedDisplay(ModelObject& object, bool keep);
     void UpdateLabelMatrix();
     void DrawAxes(const Point3D& origin, double length, const RGBAColor& colour);
-    void AddLabel(const std::string& text, const std::uint8_t colour[3], const Point3D& anchor, const Point3D& offset,
-                  bool frameLabel);
+    void AddLabel(const std::string& text, const std::uint8_t colour[3], const Point3D& anchor,
+                  const Point3D& offset, bool frameLabel);
     void DrawHydrogenBonds();
     std::int32_t DrawMeasurements();
     void DrawBondLength(Atom& a, Atom& b);
@@ -185,7 +186,8 @@ private:
     };
     void AddChainSegment(const ChainSection& s, const ChainSection& t, const std::uint8_t colour[3]);
     void FlushChainQueues(bool final, std::int32_t mode);
-    friend Point3D ComputeSlabOffsetPoint(const Point3D& previous, const Point3D& centre, const Point3D& width);
+    friend Point3D ComputeSlabOffsetPoint(const Point3D& previous, const Point3D& centre,
+                                          const Point3D& width);
     // The effective record of an object: the stack top with the object's own record applied.
     ModelDisplayProperties EffectiveRecord(ModelObject& object);
     void DrawBondHalves(const Point3D& p1, const Point3D& p2, const Point3D& shift, const RGBAColor& c1,

@@ -35,31 +35,72 @@ std::vector<BoxVertex> EffectVertices(int t, double a, double b) {
     std::vector<Corner> pts;
     std::vector<int> bIndex, mIndex;
     auto quad = [&](int first) {
-        for (int k = 0; k < 4; ++k) pts.push_back(c[(first + k) % 4]);
+        for (int k = 0; k < 4; ++k)
+            pts.push_back(c[(first + k) % 4]);
     };
     switch (t) {
-    case 1: quad(0); bIndex = {0, 1}; break;
-    case 2: quad(0); bIndex = {2, 3}; break;
+    case 1:
+        quad(0);
+        bIndex = {0, 1};
+        break;
+    case 2:
+        quad(0);
+        bIndex = {2, 3};
+        break;
     case 3:
     case 4:
         pts = {c[0], c[1], {a, 0}, {-a, 0}, {-a, 0}, {a, 0}, c[2], c[3]};
         bIndex = t == 3 ? std::vector<int>{0, 1, 6, 7} : std::vector<int>{2, 3, 4, 5};
         break;
-    case 5: quad(0); bIndex = {1, 2}; break;
-    case 6: quad(0); bIndex = {0, 3}; break;
+    case 5:
+        quad(0);
+        bIndex = {1, 2};
+        break;
+    case 6:
+        quad(0);
+        bIndex = {0, 3};
+        break;
     case 7:
     case 8:
         pts = {c[0], {0, -b}, {0, b}, c[3], {0, -b}, c[1], c[2], {0, b}};
         bIndex = t == 7 ? std::vector<int>{0, 3, 5, 6} : std::vector<int>{1, 2, 4, 7};
         break;
-    case 9: quad(0); bIndex = {0}; mIndex = {1, 3}; break;
-    case 10: quad(0); bIndex = {2}; mIndex = {1, 3}; break;
-    case 11: quad(0); bIndex = {1, 3}; break;
-    case 12: quad(0); bIndex = {0, 2}; break;
-    case 13: quad(1); bIndex = {0}; mIndex = {1, 3}; break;
-    case 14: quad(1); bIndex = {2}; mIndex = {1, 3}; break;
-    case 15: quad(1); bIndex = {1, 3}; break;
-    case 16: quad(1); bIndex = {0, 2}; break;
+    case 9:
+        quad(0);
+        bIndex = {0};
+        mIndex = {1, 3};
+        break;
+    case 10:
+        quad(0);
+        bIndex = {2};
+        mIndex = {1, 3};
+        break;
+    case 11:
+        quad(0);
+        bIndex = {1, 3};
+        break;
+    case 12:
+        quad(0);
+        bIndex = {0, 2};
+        break;
+    case 13:
+        quad(1);
+        bIndex = {0};
+        mIndex = {1, 3};
+        break;
+    case 14:
+        quad(1);
+        bIndex = {2};
+        mIndex = {1, 3};
+        break;
+    case 15:
+        quad(1);
+        bIndex = {1, 3};
+        break;
+    case 16:
+        quad(1);
+        bIndex = {0, 2};
+        break;
     case 17:
     case 18:
     case 19:
@@ -78,29 +119,66 @@ std::vector<BoxVertex> EffectVertices(int t, double a, double b) {
         }
         bIndex = t == 21 ? std::vector<int>{1, 2, 4, 5, 7, 8, 10, 11} : std::vector<int>{0, 3, 6, 9};
         break;
-    default: return {};
+    default:
+        return {};
     }
     std::vector<BoxVertex> out(pts.size());
-    for (std::size_t i = 0; i < pts.size(); ++i) out[i] = {kA, pts[i].x, pts[i].y};
-    for (int i : bIndex) out[static_cast<std::size_t>(i)].colour = kB;
-    for (int i : mIndex) out[static_cast<std::size_t>(i)].colour = kM;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        out[i] = {kA, pts[i].x, pts[i].y};
+    for (int i : bIndex)
+        out[static_cast<std::size_t>(i)].colour = kB;
+    for (int i : mIndex)
+        out[static_cast<std::size_t>(i)].colour = kM;
     return out;
 }
 
 // The lower-left corner of the picture, in pixels from the centre with y up.
 void PicturePosition(int g, int w, int h, int W, int H, int ox, int oy, int& x, int& y) {
     switch (g) {
-    case 0: x = -w / 2; y = -h / 2; break;
-    case 1: x = ox - W / 2; y = H / 2 - h - oy; break;
-    case 2: x = -w / 2; y = H / 2 - h - oy; break;
-    case 3: x = W / 2 - w - ox; y = H / 2 - h - oy; break;
-    case 4: x = W / 2 - w - ox; y = -h / 2; break;
-    case 5: x = W / 2 - w - ox; y = oy - H / 2; break;
-    case 6: x = -w / 2; y = oy - H / 2; break;
-    case 7: x = ox - W / 2; y = oy - H / 2; break;
-    case 8: x = ox - W / 2; y = -h / 2; break;
-    case -1: x = -W / 2; y = -H / 2; break;
-    default: x = 0; y = 0; break;
+    case 0:
+        x = -w / 2;
+        y = -h / 2;
+        break;
+    case 1:
+        x = ox - W / 2;
+        y = H / 2 - h - oy;
+        break;
+    case 2:
+        x = -w / 2;
+        y = H / 2 - h - oy;
+        break;
+    case 3:
+        x = W / 2 - w - ox;
+        y = H / 2 - h - oy;
+        break;
+    case 4:
+        x = W / 2 - w - ox;
+        y = -h / 2;
+        break;
+    case 5:
+        x = W / 2 - w - ox;
+        y = oy - H / 2;
+        break;
+    case 6:
+        x = -w / 2;
+        y = oy - H / 2;
+        break;
+    case 7:
+        x = ox - W / 2;
+        y = oy - H / 2;
+        break;
+    case 8:
+        x = ox - W / 2;
+        y = -h / 2;
+        break;
+    case -1:
+        x = -W / 2;
+        y = -H / 2;
+        break;
+    default:
+        x = 0;
+        y = 0;
+        break;
     }
 }
 
@@ -140,7 +218,8 @@ void OGLContext::DrawBackground(const PortRect& rect, ModelDisplaySettings& sett
         std::uint8_t A[3], B[3], M[3];
         Bytes(settings.backgroundColor, A);
         Bytes(settings.backgroundShapeColor, B);
-        for (int i = 0; i < 3; ++i) M[i] = static_cast<std::uint8_t>((A[i] + B[i]) / 2);
+        for (int i = 0; i < 3; ++i)
+            M[i] = static_cast<std::uint8_t>((A[i] + B[i]) / 2);
         const std::vector<BoxVertex> vertices =
             EffectVertices(settings.backgroundShape, width / (2 * scale), height / (2 * scale));
         GLStateSaver depth, func;
@@ -206,7 +285,8 @@ void OGLContext::DrawRotationZone(const PortRect& rect) {
     };
     for (const auto& p : polygons) {
         gl.Begin(GL_POLYGON);
-        for (int k = 0; k < 8; k += 2) gl.Vertex2d(p[k] / s, p[k + 1] / s);
+        for (int k = 0; k < 8; k += 2)
+            gl.Vertex2d(p[k] / s, p[k + 1] / s);
         gl.End();
     }
     if (changed) SetProjection(static_cast<float>(scale_), savedEye, savedViewport);

@@ -76,11 +76,14 @@ int FindBestPixelFormat(compat::gdi::DeviceContext* dc, PixelFormatWishes& w) {
         const bool doubleBuffered = (f.flags & compat::gl::kPfdDoubleBuffer) != 0;
         long score = 0;
         if (((f.flags & compat::gl::kPfdStereo) != 0) == (w.stereo == 1)) score += 65536;
-        if ((f.flags & compat::gl::kPfdSupportOpenGL) && (f.flags & compat::gl::kPfdDrawToWindow)) score += 32768;
+        if ((f.flags & compat::gl::kPfdSupportOpenGL) && (f.flags & compat::gl::kPfdDrawToWindow))
+            score += 32768;
         if (w.depthBits == -1 || (w.depthBits > 0 && f.depthBits > 0)) score += 16384;
-        if (w.doubleBuffer == -1 || (w.doubleBuffer == 0 && !doubleBuffered) || (w.doubleBuffer == 1 && doubleBuffered))
+        if (w.doubleBuffer == -1 || (w.doubleBuffer == 0 && !doubleBuffered) ||
+            (w.doubleBuffer == 1 && doubleBuffered))
             score += 8192;
-        if (w.accelerated == -1 || (w.accelerated == 0 && software) || (w.accelerated == 1 && (accelerated || driver)))
+        if (w.accelerated == -1 || (w.accelerated == 0 && software) ||
+            (w.accelerated == 1 && (accelerated || driver)))
             score += 4096;
         if (w.colorBits == -1 || w.colorBits == f.colorBits) score += 2048;
         if (w.depthBits == -1 || w.depthBits == f.depthBits) score += 1024;
@@ -217,8 +220,10 @@ void OGLContext::DeleteContext() {
     }
     if (quadric_) {
         // The quadric belongs to the context; it is only freed while that context is current.
-        if (compat::gl::GetCurrentContext() == rc_) GL().DeleteQuadric(quadric_);
-        else gluDeleteQuadric(quadric_);
+        if (compat::gl::GetCurrentContext() == rc_)
+            GL().DeleteQuadric(quadric_);
+        else
+            gluDeleteQuadric(quadric_);
         quadric_ = nullptr;
     }
     solidSpheres_.clear();
@@ -351,12 +356,16 @@ void OGLContext::SetProjection(float scale, double eyeOffset, const PortRect& vi
         hh = (W / a) * extentY_ / (2 * scale);
     }
     double D;
-    if (!orthographic_) D = (a > 1 ? hh : hw) / std::tan(fieldOfView_ / 2);
-    else D = sceneDepth_;
+    if (!orthographic_)
+        D = (a > 1 ? hh : hw) / std::tan(fieldOfView_ / 2);
+    else
+        D = sceneDepth_;
     SetLookAt(Point3D(D * eyeOffset, 0, D), Point3D(0, 0, 0), up_);
     double nearPlane = D - sceneDepth_;
-    if (!orthographic_) nearPlane = std::max(nearPlane, 1.0);
-    else nearPlane = std::max(nearPlane, 0.1);
+    if (!orthographic_)
+        nearPlane = std::max(nearPlane, 1.0);
+    else
+        nearPlane = std::max(nearPlane, 0.1);
     const double farPlane = D + 1.5 * sceneDepth_;
     if (!orthographic_ && D != 0) {
         hw *= nearPlane / D;
@@ -383,8 +392,10 @@ void OGLContext::SetProjection(float scale, double eyeOffset, const PortRect& vi
         gl.Viewport(static_cast<GLint>(x0 / n), static_cast<GLint>(y0 / n), (T.right - T.left) / n,
                     (T.bottom - T.top) / n);
     }
-    if (!orthographic_) gl.Frustum(l, r, b, t, nearPlane, farPlane);
-    else gl.Ortho(l, r, b, t, nearPlane, farPlane);
+    if (!orthographic_)
+        gl.Frustum(l, r, b, t, nearPlane, farPlane);
+    else
+        gl.Ortho(l, r, b, t, nearPlane, farPlane);
     gl.MatrixMode(GL_MODELVIEW);
     if (fogOn_) {
         EnableFog();
@@ -418,9 +429,12 @@ void OGLContext::WriteGLInfo() {
     // The file goes into the user's own state folder, never the current directory, and is created afresh
     // (an existing file or link of that name is removed first, the new one made exclusively).
     std::string folder;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) folder = state;
-    else if (const char* home = std::getenv("HOME"); home && *home) folder = std::string(home) + "/.local/state";
-    else return;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        folder = state;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::string(home) + "/.local/state";
+    else
+        return;
     ::mkdir(folder.c_str(), 0700);
     folder += "/veranth";
     ::mkdir(folder.c_str(), 0700);
@@ -476,14 +490,21 @@ RGBAColor ColourOf(const SurfaceMesh& mesh, std::int64_t v, float alpha) {
     return RGBAColor{c.r, c.g, c.b, alpha};
 }
 
-std::uint8_t FrontFace(const SurfaceMesh& mesh) { return mesh.normalsAsComputed ? 1 : 0; }
+std::uint8_t FrontFace(const SurfaceMesh& mesh) {
+    return mesh.normalsAsComputed ? 1 : 0;
+}
 
-void Vertex(GLApi& gl, const Point3D& p) { gl.Vertex3d(p.x, p.y, p.z); }
-void Normal(GLApi& gl, const Point3D& n) { gl.Normal3d(n.x, n.y, n.z); }
+void Vertex(GLApi& gl, const Point3D& p) {
+    gl.Vertex3d(p.x, p.y, p.z);
+}
+void Normal(GLApi& gl, const Point3D& n) {
+    gl.Normal3d(n.x, n.y, n.z);
+}
 
 } // namespace
 
-void OGLContext::DrawMesh(const SurfaceMesh& mesh, const MeshMaterial& material, std::vector<TranslucentTriangle>* list) {
+void OGLContext::DrawMesh(const SurfaceMesh& mesh, const MeshMaterial& material,
+                          std::vector<TranslucentTriangle>* list) {
     const MeshTriangles tri{mesh};
     const auto alpha = static_cast<float>(material.opacity);
     if (list) {
@@ -525,7 +546,8 @@ void OGLContext::DrawMesh(const SurfaceMesh& mesh, const MeshMaterial& material,
     gl.End();
 }
 
-void OGLContext::DrawMeshSolid(const SurfaceMesh* mesh, const MeshMaterial& material, std::vector<TranslucentTriangle>* list) {
+void OGLContext::DrawMeshSolid(const SurfaceMesh* mesh, const MeshMaterial& material,
+                               std::vector<TranslucentTriangle>* list) {
     if (mesh) DrawMesh(*mesh, material, list);
 }
 
@@ -719,8 +741,10 @@ void OGLContext::DrawSphere(const SphereRecord& s) {
         m = 1 << std::min(k, 10);
     }
     if (!dots) {
-        if (auto it = solidSpheres_.find(m); it != solidSpheres_.end()) gl.CallList(it->second);
-        else if (quadric_) gl.Sphere(quadric_, 1.0, m, m);
+        if (auto it = solidSpheres_.find(m); it != solidSpheres_.end())
+            gl.CallList(it->second);
+        else if (quadric_)
+            gl.Sphere(quadric_, 1.0, m, m);
         gl.Disable(GL_NORMALIZE);
     } else {
         if (auto it = dotSpheres_.find(m); it != dotSpheres_.end()) {
@@ -751,15 +775,19 @@ void OGLContext::MultMatrix(const hv::MatrixTemplate3D<double>& transform) {
 void OGLContext::SetFrontCulling(bool on) {
     GLApi& gl = GL();
     gl.CullFace(GL_FRONT);
-    if (on) gl.Enable(GL_CULL_FACE);
-    else gl.Disable(GL_CULL_FACE);
+    if (on)
+        gl.Enable(GL_CULL_FACE);
+    else
+        gl.Disable(GL_CULL_FACE);
 }
 
 void OGLContext::SetBackCulling(bool on) {
     GLApi& gl = GL();
     gl.CullFace(GL_BACK);
-    if (on) gl.Enable(GL_CULL_FACE);
-    else gl.Disable(GL_CULL_FACE);
+    if (on)
+        gl.Enable(GL_CULL_FACE);
+    else
+        gl.Disable(GL_CULL_FACE);
 }
 
 void OGLContext::SetDetail(std::int32_t level) {
@@ -805,8 +833,10 @@ void GLStateSaver::SaveAndEnable(unsigned cap, bool on) {
     GLApi& gl = GL();
     enabled_ = gl.IsEnabled(cap) != 0;
     if (enabled_ != on) {
-        if (on) gl.Enable(cap);
-        else gl.Disable(cap);
+        if (on)
+            gl.Enable(cap);
+        else
+            gl.Disable(cap);
     }
 }
 
@@ -827,15 +857,18 @@ void GLStateSaver::SaveAndSet(unsigned name, std::int32_t value) {
         gl.GetIntegerv(GL_BLEND_DST, &b);
         saved1_ = a;
         saved2_ = b;
-        if (name == GL_BLEND_DST) gl.BlendFunc(static_cast<GLenum>(a), static_cast<GLenum>(value));
-        else gl.BlendFunc(static_cast<GLenum>(value), static_cast<GLenum>(b));
+        if (name == GL_BLEND_DST)
+            gl.BlendFunc(static_cast<GLenum>(a), static_cast<GLenum>(value));
+        else
+            gl.BlendFunc(static_cast<GLenum>(value), static_cast<GLenum>(b));
         break;
     case GL_UNPACK_ALIGNMENT:
         gl.GetIntegerv(GL_UNPACK_ALIGNMENT, &a);
         saved1_ = a;
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, value);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -843,15 +876,24 @@ void GLStateSaver::Restore() {
     GLApi& gl = GL();
     if (isEnable_) {
         if (name_ != GL_DEPTH_TEST && name_ != GL_BLEND) return;
-        if (enabled_) gl.Enable(name_);
-        else gl.Disable(name_);
+        if (enabled_)
+            gl.Enable(name_);
+        else
+            gl.Disable(name_);
         return;
     }
     switch (name_) {
-    case GL_DEPTH_FUNC: gl.DepthFunc(static_cast<GLenum>(saved1_)); break;
+    case GL_DEPTH_FUNC:
+        gl.DepthFunc(static_cast<GLenum>(saved1_));
+        break;
     case GL_BLEND_DST:
-    case GL_BLEND_SRC: gl.BlendFunc(static_cast<GLenum>(saved1_), static_cast<GLenum>(saved2_)); break;
-    case GL_UNPACK_ALIGNMENT: gl.PixelStorei(GL_UNPACK_ALIGNMENT, saved1_); break;
-    default: break;
+    case GL_BLEND_SRC:
+        gl.BlendFunc(static_cast<GLenum>(saved1_), static_cast<GLenum>(saved2_));
+        break;
+    case GL_UNPACK_ALIGNMENT:
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, saved1_);
+        break;
+    default:
+        break;
     }
 }

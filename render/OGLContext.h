@@ -15,7 +15,7 @@ class DeviceContext;
 namespace compat::gl {
 class RenderContext;
 struct GlyphMetricsFloat;
-}
+} // namespace compat::gl
 class GLUquadric;
 struct FontRecord;
 struct ModelDisplaySettings;

@@ -80,7 +80,8 @@ std::int16_t GetSystemFontId() {
     return 0;
 }
 
-compat::gdi::LogFont MakeLogFont(std::int16_t id, std::int16_t size, std::uint8_t style, std::int16_t escapement) {
+compat::gdi::LogFont MakeLogFont(std::int16_t id, std::int16_t size, std::uint8_t style,
+                                 std::int16_t escapement) {
     compat::gdi::LogFont spec;
     spec.height = static_cast<int>(std::lround(size * static_cast<double>(kDisplayDpi) / 72.0));
     if (spec.height <= 0) spec.height = 1;
@@ -96,7 +97,8 @@ compat::gdi::LogFont MakeLogFont(std::int16_t id, std::int16_t size, std::uint8_
     return spec;
 }
 
-void RealizeFont(FontRecord& record, std::int16_t id, std::int16_t size, std::uint8_t style, std::int16_t escapement) {
+void RealizeFont(FontRecord& record, std::int16_t id, std::int16_t size, std::uint8_t style,
+                 std::int16_t escapement) {
     record.font = compat::gdi::CreateFont(MakeLogFont(id, size, style, escapement));
     record.fontId = id;
     record.size = size;
@@ -108,7 +110,8 @@ void RealizeFont(FontRecord& record, std::int16_t id, std::int16_t size, std::ui
     record.realised = 1;
 }
 
-ErrCode CreateFontRecord(std::unique_ptr<FontRecord>& out, std::int16_t id, std::int16_t size, std::uint8_t style) {
+ErrCode CreateFontRecord(std::unique_ptr<FontRecord>& out, std::int16_t id, std::int16_t size,
+                         std::uint8_t style) {
     out = std::make_unique<FontRecord>();
     RealizeFont(*out, id, size, style, 0);
     return 0;
@@ -160,7 +163,8 @@ std::int32_t TextWidth(std::u16string_view text, std::size_t count, const compat
     return size.cx;
 }
 
-std::int32_t TextWidthInFont(const FontRecord& font, std::u16string_view text, std::size_t index, std::size_t count) {
+std::int32_t TextWidthInFont(const FontRecord& font, std::u16string_view text, std::size_t index,
+                             std::size_t count) {
     compat::gdi::DeviceContext info;
     info.SelectFont(font.font);
     index = std::min(index, text.size());

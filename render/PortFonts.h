@@ -42,8 +42,10 @@ std::u16string FirstFontName();
 std::u16string NextFontName();
 std::int16_t GetSystemFontId();
 
-ErrCode CreateFontRecord(std::unique_ptr<FontRecord>& out, std::int16_t id, std::int16_t size, std::uint8_t style);
-void RealizeFont(FontRecord& record, std::int16_t id, std::int16_t size, std::uint8_t style, std::int16_t escapement);
+ErrCode CreateFontRecord(std::unique_ptr<FontRecord>& out, std::int16_t id, std::int16_t size,
+                         std::uint8_t style);
+void RealizeFont(FontRecord& record, std::int16_t id, std::int16_t size, std::uint8_t style,
+                 std::int16_t escapement);
 void DestroyFontRecord(std::unique_ptr<FontRecord>& holder);
 std::unique_ptr<FontRecord> GetDefaultFont();
 std::unique_ptr<FontRecord> GetDialogFont();
@@ -55,10 +57,12 @@ const FontRecord* GetSharedSmallFont();
 bool GetTextExtent(const compat::gdi::DeviceContext& dc, std::u16string_view text, std::size_t count,
                    compat::gdi::Size& out);
 std::int32_t TextWidth(std::u16string_view text, std::size_t count, const compat::gdi::DeviceContext& dc);
-std::int32_t TextWidthInFont(const FontRecord& font, std::u16string_view text, std::size_t index, std::size_t count);
+std::int32_t TextWidthInFont(const FontRecord& font, std::u16string_view text, std::size_t index,
+                             std::size_t count);
 
 ErrCode ReadFontName(HVWStorageRecord& storage, std::int16_t& outId);
 ErrCode WriteFontName(HVWStorageRecord& storage, std::int16_t id);
 
 // The font's description for a device context (face of its id, cell height at the display's resolution).
-compat::gdi::LogFont MakeLogFont(std::int16_t id, std::int16_t size, std::uint8_t style, std::int16_t escapement);
+compat::gdi::LogFont MakeLogFont(std::int16_t id, std::int16_t size, std::uint8_t style,
+                                 std::int16_t escapement);

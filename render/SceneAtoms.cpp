@@ -8,10 +8,10 @@
 #include "model/containers/PartModel.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
 #include "render/VectorMath.h"
@@ -31,16 +31,17 @@ const std::array<RGBAColor, 512>& DepthColorRamp() {
     static const std::array<RGBAColor, 512> ramp = [] {
         std::array<RGBAColor, 512> r{};
         for (int i = 0; i < 512; ++i) {
-            if (i < 256) r[static_cast<std::size_t>(i)] = {1.0f, i / 255.0f, 0.0f, 1.0f};
-            else if (i < 384) r[static_cast<std::size_t>(i)] = {(383 - i) / 127.0f, 1.0f, 0.0f, 1.0f};
-            else r[static_cast<std::size_t>(i)] = {0.0f, 1.0f - (i - 384) / 127.0f, (i - 384) / 127.0f, 1.0f};
+            if (i < 256)
+                r[static_cast<std::size_t>(i)] = {1.0f, i / 255.0f, 0.0f, 1.0f};
+            else if (i < 384)
+                r[static_cast<std::size_t>(i)] = {(383 - i) / 127.0f, 1.0f, 0.0f, 1.0f};
+            else
+                r[static_cast<std::size_t>(i)] = {0.0f, 1.0f - (i - 384) / 127.0f, (i - 384) / 127.0f, 1.0f};
         }
         return r;
     }();
     return ramp;
 }
-
-
 
 Point3D WithLength(Point3D v, double length) {
     const double l = v.Length();
@@ -122,12 +123,13 @@ int ModelDyn3DObjView::VisitAtom(Atom& atom) {
     }
     if (IsBackboneMode(ModeOf(record))) {
         const ModelFragment* fragment = atom.GetFragment();
-        record.displayMode = static_cast<std::int8_t>(fragment && fragment->IsSolvent() ? settings.solventModelType
-                                                                                       : settings.ligandsModelType);
+        record.displayMode = static_cast<std::int8_t>(
+            fragment && fragment->IsSolvent() ? settings.solventModelType : settings.ligandsModelType);
     }
     if (record.visibility == ModelDisplayProperties::kAsParent) {
         if (atom.IsHydrogen()) {
-            if (settings.hydrogenAtomDisplay == 0) record.visibility = 0;
+            if (settings.hydrogenAtomDisplay == 0)
+                record.visibility = 0;
             else if (settings.hydrogenAtomDisplay == 1 && atom.GetNumBonds() > 0) {
                 const Atom* n = atom.GetNeighbour(0);
                 if (!n || (!n->IsOxygen() && !n->IsNitrogen())) record.visibility = 0;
@@ -143,7 +145,8 @@ int ModelDyn3DObjView::VisitAtom(Atom& atom) {
     SphereRecord sphere;
     sphere.centre = atom.GetXYZ();
     const double displayRadius = model->GetAtomDisplayRadius(&atom, record);
-    const double radius = (mode == 4 && record.atomSpheres != 1) ? settings.widthMultiple * 0.0025 : displayRadius;
+    const double radius =
+        (mode == 4 && record.atomSpheres != 1) ? settings.widthMultiple * 0.0025 : displayRadius;
     sphere.radius = static_cast<float>(radius);
     sphere.color = GetAtomColor(atom, record);
     sphere.color.alpha = translucent ? 0.5f : 1.0f;
@@ -181,10 +184,14 @@ RGBAColor ModelDyn3DObjView::GetAtomColor(Atom& atom, const ModelDisplayProperti
     } else {
         const bool selected = model->IsAtomSelected(&atom, false);
         std::uint32_t c;
-        if (selected || inSelectedGroup) c = settings.highlightedColor;
-        else if (settings.colorByType == 6) c = AtomPropertyColour(*model, atom);
-        else if (record.colorApplied) c = record.color.red | (record.color.green << 8) | (record.color.blue << 16);
-        else c = atom.elementColor.red | (atom.elementColor.green << 8) | (atom.elementColor.blue << 16);
+        if (selected || inSelectedGroup)
+            c = settings.highlightedColor;
+        else if (settings.colorByType == 6)
+            c = AtomPropertyColour(*model, atom);
+        else if (record.colorApplied)
+            c = record.color.red | (record.color.green << 8) | (record.color.blue << 16);
+        else
+            c = atom.elementColor.red | (atom.elementColor.green << 8) | (atom.elementColor.blue << 16);
         result = RGBAColor::FromColorRef(c);
         if (settings.colorByType == 0 && !selected) {
             const float m = (result.red + result.green + result.blue) / 3.0f;
@@ -220,15 +227,16 @@ int ModelDyn3DObjView::VisitBond(Bond& bond) {
             return 0;
         }
         const ModelFragment* fragment = a1->GetFragment();
-        record.displayMode = static_cast<std::int8_t>(fragment && fragment->IsSolvent() ? settings.solventModelType
-                                                                                       : settings.ligandsModelType);
+        record.displayMode = static_cast<std::int8_t>(
+            fragment && fragment->IsSolvent() ? settings.solventModelType : settings.ligandsModelType);
     }
     const ModelDisplayProperties* E1 = a1->GetDisplayProperties().GetOverride();
     const ModelDisplayProperties* E2 = a2->GetDisplayProperties().GetOverride();
     bool forced = false;
     const ModelDisplayProperties& own = bond.GetDisplayProperties();
     if (E1 && E2) {
-        if (own.visibility == ModelDisplayProperties::kAsParent && E1->visibility == 1 && E2->visibility == 1) {
+        if (own.visibility == ModelDisplayProperties::kAsParent && E1->visibility == 1 &&
+            E2->visibility == 1) {
             record.visibility = 1;
             forced = true;
         }
@@ -245,18 +253,29 @@ int ModelDyn3DObjView::VisitBond(Bond& bond) {
         forced = true;
     }
     bond.GetDisplayProperties().SetOverride(record);
-    if (!forced && (record.visibility == 0 || !E1 || !E2 || E1->visibility == 0 || E2->visibility == 0)) return 0;
+    if (!forced && (record.visibility == 0 || !E1 || !E2 || E1->visibility == 0 || E2->visibility == 0))
+        return 0;
     switch (ModeOf(record)) {
-    case 0: DrawWireBond(bond); break;
-    case 1: DrawStickBond(bond, true); break;
-    case 4: DrawStickBond(bond, false); break;
-    case 2: DrawCylindricalBond(bond, record); break;
-    default: break;
+    case 0:
+        DrawWireBond(bond);
+        break;
+    case 1:
+        DrawStickBond(bond, true);
+        break;
+    case 4:
+        DrawStickBond(bond, false);
+        break;
+    case 2:
+        DrawCylindricalBond(bond, record);
+        break;
+    default:
+        break;
     }
     return 0;
 }
 
-void ModelDyn3DObjView::HalfColours(Bond& bond, const ModelDisplayProperties& record, RGBAColor& c1, RGBAColor& c2) {
+void ModelDyn3DObjView::HalfColours(Bond& bond, const ModelDisplayProperties& record, RGBAColor& c1,
+                                    RGBAColor& c2) {
     if (record.colorApplied) {
         c1 = c2 = RGBAColor::FromBytes(record.color.red, record.color.green, record.color.blue);
         return;
@@ -265,8 +284,8 @@ void ModelDyn3DObjView::HalfColours(Bond& bond, const ModelDisplayProperties& re
     c2 = GetCachedAtomColor(*bond.GetAtom2());
 }
 
-void ModelDyn3DObjView::DrawBondHalves(const Point3D& p1, const Point3D& p2, const Point3D& shift, const RGBAColor& c1,
-                                       const RGBAColor& c2) {
+void ModelDyn3DObjView::DrawBondHalves(const Point3D& p1, const Point3D& p2, const Point3D& shift,
+                                       const RGBAColor& c1, const RGBAColor& c2) {
     if (!context) return;
     const Point3D a = p1 + shift, b = p2 + shift;
     const Point3D m = Scaled(a + b, 0.5);
@@ -309,7 +328,9 @@ void ModelDyn3DObjView::DrawWireBond(Bond& bond) {
         context->DrawLine(Q[8], Q[9], c2);
         break;
     }
-    default: DrawBondHalves(P1, P2, zero, c1, c2); break;
+    default:
+        DrawBondHalves(P1, P2, zero, c1, c2);
+        break;
     }
 }
 
@@ -364,7 +385,9 @@ void ModelDyn3DObjView::DrawStickBond(Bond& bond, bool showOrders) {
         if (o.SquaredLength() > 0) DrawDashedCylinder(P1 - o, P2 - o, c1, c2, 0.6 * radius);
         break;
     }
-    default: StickHalves(P1, P2, zero, radius, c1, c2); break;
+    default:
+        StickHalves(P1, P2, zero, radius, c1, c2);
+        break;
     }
     if (translucent) GL().Disable(GL_BLEND);
 }
@@ -377,14 +400,16 @@ void ModelDyn3DObjView::DrawCylindricalBond(Bond& bond, const ModelDisplayProper
         const RGBAColor a = GetCachedAtomColor(*bond.GetAtom1()), b = GetCachedAtomColor(*bond.GetAtom2());
         colour = {(a.red + b.red) / 2, (a.green + b.green) / 2, (a.blue + b.blue) / 2, 1.0f};
     } else {
-        if (record.colorApplied) colour = RGBAColor::FromBytes(record.color.red, record.color.green, record.color.blue);
+        if (record.colorApplied)
+            colour = RGBAColor::FromBytes(record.color.red, record.color.green, record.color.blue);
         if (settings.colorByType == 0) {
             const float m = (colour.red + colour.green + colour.blue) / 3.0f;
             colour.red = colour.green = colour.blue = m;
         }
     }
     colour.alpha = 1.0f;
-    const double w = record.bondSizeApplied ? static_cast<std::int16_t>(record.bondSize) : settings.widthMultiple;
+    const double w =
+        record.bondSizeApplied ? static_cast<std::int16_t>(record.bondSize) : settings.widthMultiple;
     const double r = w * 0.0025;
     const Point3D P1 = bond.GetAtom1()->GetXYZ(), P2 = bond.GetAtom2()->GetXYZ();
     auto cylinder = [&](const Point3D& shift, double radius) {
@@ -415,7 +440,9 @@ void ModelDyn3DObjView::DrawCylindricalBond(Bond& bond, const ModelDisplayProper
         DrawDashedCylinder(P1 - o, P2 - o, colour, colour, 0.6 * r);
         break;
     }
-    default: cylinder(Point3D(), r); break;
+    default:
+        cylinder(Point3D(), r);
+        break;
     }
 }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-
-
-
 void Bytes(std::uint32_t c, std::uint8_t out[3]) {
     out[0] = c & 0xFF;
     out[1] = (c >> 8) & 0xFF;
@@ -68,7 +65,8 @@ void ModelDyn3DObjView::UpdateLabelMatrix() {
     labelRotation = rotation.Inverse();
 }
 
-std::int32_t ModelDyn3DObjView::DrawLabels(const std::vector<LabelRecord>& list, bool tileRendering, bool atomLabels) {
+std::int32_t ModelDyn3DObjView::DrawLabels(const std::vector<LabelRecord>& list, bool tileRendering,
+                                           bool atomLabels) {
     if (list.empty()) return 0;
     const ModelDisplaySettings& settings = model->GetDisplaySettings();
     const double zoom = Zoom(view);
@@ -221,12 +219,13 @@ void ModelDyn3DObjView::DrawHydrogenBonds() {
         if (!H || !K) continue;
         const ModelDisplayProperties* eh = H->GetDisplayProperties().GetOverride();
         const ModelDisplayProperties* ek = K->GetDisplayProperties().GetOverride();
-        if (!eh || !ek || eh->displayMode == -1 || ek->displayMode == -1 || eh->visibility == 0 || ek->visibility == 0)
+        if (!eh || !ek || eh->displayMode == -1 || ek->displayMode == -1 || eh->visibility == 0 ||
+            ek->visibility == 0)
             continue;
         const bool lines = eh->displayMode == 0 || ek->displayMode == 0;
-        const RGBAColor colour = hb.grade == 0 ? RGBAColor{1, 1, 1, 1}
-                               : hb.grade == 1 ? RGBAColor{0.8f, 0.8f, 1, 1}
-                                               : RGBAColor{0.3f, 0.3f, 1, 1};
+        const RGBAColor colour = hb.grade == 0   ? RGBAColor{1, 1, 1, 1}
+                                 : hb.grade == 1 ? RGBAColor{0.8f, 0.8f, 1, 1}
+                                                 : RGBAColor{0.3f, 0.3f, 1, 1};
         const double r1 = model->GetAtomDisplayRadius(H, *eh), r2 = model->GetAtomDisplayRadius(K, *ek);
         Point3D u = K->GetXYZ() - H->GetXYZ();
         const double E = u.Length();
@@ -262,12 +261,19 @@ std::int32_t ModelDyn3DObjView::DrawMeasurements() {
         if (!complete) continue;
         switch (a.size()) {
         case 2:
-            if (a[0]->SharesBondWith(a[1])) DrawBondLength(*a[0], *a[1]);
-            else DrawDistance(*a[0], *a[1]);
+            if (a[0]->SharesBondWith(a[1]))
+                DrawBondLength(*a[0], *a[1]);
+            else
+                DrawDistance(*a[0], *a[1]);
             break;
-        case 3: DrawAngle(*a[0], *a[1], *a[2]); break;
-        case 4: DrawDihedral(*a[0], *a[1], *a[2], *a[3]); break;
-        default: break;
+        case 3:
+            DrawAngle(*a[0], *a[1], *a[2]);
+            break;
+        case 4:
+            DrawDihedral(*a[0], *a[1], *a[2], *a[3]);
+            break;
+        default:
+            break;
         }
     }
     return static_cast<std::int32_t>(list.records.size());
@@ -313,7 +319,8 @@ void ModelDyn3DObjView::DrawBondLength(Atom& a, Atom& b) {
     context->DrawLine(E - Scaled(w, 0.05), E + Scaled(w, 0.05), colour);
     std::uint8_t bytes[3];
     Bytes(settings.labelColor, bytes);
-    AddLabel(DistanceText(L), bytes, Scaled(a.GetXYZ() + b.GetXYZ(), 0.5) + h, Scaled(p.d, 30 / Zoom(view)), true);
+    AddLabel(DistanceText(L), bytes, Scaled(a.GetXYZ() + b.GetXYZ(), 0.5) + h, Scaled(p.d, 30 / Zoom(view)),
+             true);
 }
 
 void ModelDyn3DObjView::DrawDistance(Atom& a, Atom& b) {
@@ -340,7 +347,8 @@ void ModelDyn3DObjView::DrawDistance(Atom& a, Atom& b) {
         context->DrawLine(P0 + Scaled(u, (2 * k - 1) * step), P0 + Scaled(u, 2 * k * step), colour);
     std::uint8_t bytes[3];
     Bytes(settings.labelColor, bytes);
-    AddLabel(DistanceText(L), bytes, Scaled(a.GetXYZ() + b.GetXYZ(), 0.5), Scaled(p.d, 30 / Zoom(view)), true);
+    AddLabel(DistanceText(L), bytes, Scaled(a.GetXYZ() + b.GetXYZ(), 0.5), Scaled(p.d, 30 / Zoom(view)),
+             true);
 }
 
 void ModelDyn3DObjView::DrawAngle(Atom& a, Atom& v, Atom& c) {
@@ -361,13 +369,15 @@ void ModelDyn3DObjView::DrawAngle(Atom& a, Atom& v, Atom& c) {
     const Point3D m = Scaled(e1, std::cos(theta / 2)) + Scaled(q, std::sin(theta / 2));
     const Point3D O = v.GetXYZ() + Scaled(m, 0.5);
     auto arc = [&](double t) { return O + Scaled(Scaled(e1, std::cos(t)) + Scaled(q, std::sin(t)), R); };
-    for (long i = 0; i + 1 < count; ++i) context->DrawLine(arc(i * step), arc((i + 1) * step), colour);
+    for (long i = 0; i + 1 < count; ++i)
+        context->DrawLine(arc(i * step), arc((i + 1) * step), colour);
     const Point3D f = Scaled(e1, std::cos(theta)) + Scaled(q, std::sin(theta));
     context->DrawLine(O + Scaled(e1, R - 0.05), O + Scaled(e1, R + 0.05), colour);
     context->DrawLine(O + Scaled(f, R - 0.05), O + Scaled(f, R + 0.05), colour);
     std::uint8_t bytes[3];
     Bytes(settings.labelColor, bytes);
-    AddLabel(AngleText(theta * kDegreesPerRadian), bytes, O + Scaled(m, R + 30 / Zoom(view)), Point3D(), true);
+    AddLabel(AngleText(theta * kDegreesPerRadian), bytes, O + Scaled(m, R + 30 / Zoom(view)), Point3D(),
+             true);
 }
 
 void ModelDyn3DObjView::DrawDihedral(Atom& a, Atom& b, Atom& c, Atom& d) {
@@ -420,9 +430,13 @@ void ModelDyn3DObjView::DrawDihedral(Atom& a, Atom& b, Atom& c, Atom& d) {
     context->DrawLine(PD - Scaled(ud, 0.05), PD + Scaled(ud, 0.05), colour);
     const long count = std::max(4L, static_cast<long>(theta / 0.02));
     const double step = theta / static_cast<double>(count - 1);
-    auto arc = [&](double angle) { return O + Scaled(Scaled(p, std::cos(angle)) + Scaled(w2, std::sin(angle)), r); };
-    for (long i = 0; i + 1 < count; ++i) context->DrawLine(arc(i * step), arc((i + 1) * step), colour);
+    auto arc = [&](double angle) {
+        return O + Scaled(Scaled(p, std::cos(angle)) + Scaled(w2, std::sin(angle)), r);
+    };
+    for (long i = 0; i + 1 < count; ++i)
+        context->DrawLine(arc(i * step), arc((i + 1) * step), colour);
     std::uint8_t bytes[3];
     Bytes(settings.labelColor, bytes);
-    AddLabel(AngleText(shown * kDegreesPerRadian), bytes, O + Scaled(m, r + 30 / Zoom(view)), Point3D(), true);
+    AddLabel(AngleText(shown * kDegreesPerRadian), bytes, O + Scaled(m, r + 30 / Zoom(view)), Point3D(),
+             true);
 }

@@ -6,15 +6,13 @@
 #include "model/containers/PartModel.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
 #include "render/VectorMath.h"
 
 namespace {
-
-
 
 Point3D Average(const Point3D& a, const Point3D& b) {
     Point3D m = a + b;
@@ -54,7 +52,8 @@ Point3D ComputeSlabOffsetPoint(const Point3D& previous, const Point3D& centre, c
     return l > 0 ? centre - Scaled(c, 0.5 / l) : centre;
 }
 
-void ModelDyn3DObjView::AddChainSegment(const ChainSection& S, const ChainSection& T, const std::uint8_t colour[3]) {
+void ModelDyn3DObjView::AddChainSegment(const ChainSection& S, const ChainSection& T,
+                                        const std::uint8_t colour[3]) {
     const Point3D Sm = S.centre - S.width, Sp = S.centre + S.width;
     const Point3D Bm = S.bottom - S.width, Bp = S.bottom + S.width;
     const Point3D Tm = T.centre - T.width, Tp = T.centre + T.width;
@@ -67,7 +66,8 @@ void ModelDyn3DObjView::AddChainSegment(const ChainSection& S, const ChainSectio
         q.corners[3].position = d;
         q.ComputeFaceNormal();
         if (reverse) q.faceNormal = Scaled(q.faceNormal, -1);
-        for (int i = 0; i < 3; ++i) q.color[i] = colour[i];
+        for (int i = 0; i < 3; ++i)
+            q.color[i] = colour[i];
         return q;
     };
     chainQueues_[0].push_back(make(Sm, Sp, Tp, Tm, false));
@@ -189,7 +189,8 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
         } else {
             S[0].bottom = lastBottom_;
         }
-        for (int k = 1; k < 5; ++k) S[k].bottom = ComputeSlabOffsetPoint(S[k - 1].centre, S[k].centre, S[k].width);
+        for (int k = 1; k < 5; ++k)
+            S[k].bottom = ComputeSlabOffsetPoint(S[k - 1].centre, S[k].centre, S[k].width);
         lastBottom_ = S[4].bottom;
 
         std::uint8_t c[3];
@@ -208,11 +209,11 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
         } else {
             const std::int32_t code = settings.colorByType;
             if (code == 1 || code == 3 || code == 5 || code == 6) {
-                const std::uint32_t v = nucleic ? settings.nucleoColor
-                                      : mode == 5 ? settings.ribbonColor
-                                      : HasAny(drawnFlags, 1 | 2) ? settings.helixColor
-                                      : HasAny(drawnFlags, 4) ? settings.sheetsColor
-                                                                     : settings.turnColor;
+                const std::uint32_t v = nucleic                     ? settings.nucleoColor
+                                        : mode == 5                 ? settings.ribbonColor
+                                        : HasAny(drawnFlags, 1 | 2) ? settings.helixColor
+                                        : HasAny(drawnFlags, 4)     ? settings.sheetsColor
+                                                                    : settings.turnColor;
                 Bytes(v, c);
             } else if (code == 2 && group) {
                 const RGBBytes& g = group->GetDisplayProperties().color;
@@ -223,7 +224,8 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
                 c[0] = c[1] = c[2] = 200;
             }
         }
-        for (int k = 0; k < 4; ++k) AddChainSegment(S[k], S[k + 1], c);
+        for (int k = 0; k < 4; ++k)
+            AddChainSegment(S[k], S[k + 1], c);
         Xp = X;
         Wp = W;
         Ap = A;
@@ -231,6 +233,7 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
         FlushChainQueues(false, mode);
     }
     FlushChainQueues(true, mode);
-    for (auto& q : chainQueues_) q.clear();
+    for (auto& q : chainQueues_)
+        q.clear();
     context->SetBackCulling(true);
 }

@@ -4,14 +4,25 @@
 #include "model/records/ESCalcResults.h"
 #include "render/ModelDynView.h"
 
-void ModelDyn3DObjView::DrawSurfaceMesh(DrawingContext* ctx, const DrawnSurface& surface, const SurfaceMesh& mesh) {
+void ModelDyn3DObjView::DrawSurfaceMesh(DrawingContext* ctx, const DrawnSurface& surface,
+                                        const SurfaceMesh& mesh) {
     if (!ctx) return;
     switch (surface.GetDisplayMode()) {
-    case 2: ctx->DrawMeshTwoSided(&mesh, MeshMaterial{1.0, surface.GetSpecular()}); break;
-    case 3: ctx->DrawMeshWire(&mesh); break;
-    case 4: ctx->DrawMeshDots(&mesh); break;
-    case 5: ctx->DrawMeshSolid(&mesh, MeshMaterial{surface.GetOpacity(), surface.GetSpecular()}, &translucentTriangles); break;
-    default: break;
+    case 2:
+        ctx->DrawMeshTwoSided(&mesh, MeshMaterial{1.0, surface.GetSpecular()});
+        break;
+    case 3:
+        ctx->DrawMeshWire(&mesh);
+        break;
+    case 4:
+        ctx->DrawMeshDots(&mesh);
+        break;
+    case 5:
+        ctx->DrawMeshSolid(&mesh, MeshMaterial{surface.GetOpacity(), surface.GetSpecular()},
+                           &translucentTriangles);
+        break;
+    default:
+        break;
     }
 }
 
@@ -37,11 +48,13 @@ std::int32_t ModelDyn3DObjView::DrawSurfaces(DrawingContext* ctx) {
             surface->RecomputeIfShown();
             const std::size_t before = translucentTriangles.size();
             drawAll(*surface);
-            for (std::size_t i = before; i < translucentTriangles.size(); ++i) translucentTriangles[i].transform = t;
+            for (std::size_t i = before; i < translucentTriangles.size(); ++i)
+                translucentTriangles[i].transform = t;
         }
         ctx->PopMatrix();
     }
     translucentOrder.resize(translucentTriangles.size());
-    for (std::size_t i = 0; i < translucentTriangles.size(); ++i) translucentOrder[i] = &translucentTriangles[i];
+    for (std::size_t i = 0; i < translucentTriangles.size(); ++i)
+        translucentOrder[i] = &translucentTriangles[i];
     return 0;
 }

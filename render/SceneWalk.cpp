@@ -8,10 +8,10 @@
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "render/ModelDynView.h"
 
 namespace {
@@ -86,8 +86,8 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
     const std::int32_t mode = static_cast<std::uint8_t>(R.displayMode);
     const bool groupColour =
         (settings.colorByType == 4 && name == "Chain") ||
-        (settings.colorByType == 2 && !IsBackboneMode(mode) && name != "Chain" && name != "Root" && name != "Backbone" &&
-         group.GetDisplayProperties().IsDefault());
+        (settings.colorByType == 2 && !IsBackboneMode(mode) && name != "Chain" && name != "Root" &&
+         name != "Backbone" && group.GetDisplayProperties().IsDefault());
     if (model->IsObjectSelected(&group, true)) {
         R.visibility = 1;
         R.color = BytesOf(settings.highlightedColor);
@@ -99,8 +99,8 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
     std::int32_t residueType = -1;
     if ((settings.residueLabelDisplay || R.groupLabels == 1 || R.groupLabels == 3) && name.size() <= 3)
         residueType = GetResidueTypeIndex(name);
-    if (settings.residueLabelDisplay && R.groupLabels == ModelDisplayProperties::kAsParent && residueType >= 0 &&
-        residueType <= 42)
+    if (settings.residueLabelDisplay && R.groupLabels == ModelDisplayProperties::kAsParent &&
+        residueType >= 0 && residueType <= 42)
         R.groupLabels = 1;
     group.GetDisplayProperties().SetOverride(R);
     BioChainManager* chains = model->GetBioChainManager();
@@ -108,7 +108,8 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
     if (wireFramePass) R.displayMode = 0;
     propertyStack.PushBack(R);
 
-    if (IsBackboneMode(static_cast<std::uint8_t>(R.displayMode)) && !wireFramePass && R.visibility != 0 && chains) {
+    if (IsBackboneMode(static_cast<std::uint8_t>(R.displayMode)) && !wireFramePass && R.visibility != 0 &&
+        chains) {
         const auto& byGroup = chains->GetChainsByGroup();
         if (auto it = byGroup.find(&group); it != byGroup.end()) {
             const bool hasColour = R.colorApplied;
@@ -119,14 +120,16 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
                 Atom* trace = first ? first->GetTraceAtom() : nullptr;
                 if (!trace || static_cast<ModelDynView*>(trace->GetViewLink()) != this) continue;
                 ModelGroup* chainGroup = chain->chainGroup;
-                if (!hasColour && chainGroup && chainGroup != &group && model->IsObjectSelected(chainGroup, true)) {
+                if (!hasColour && chainGroup && chainGroup != &group &&
+                    model->IsObjectSelected(chainGroup, true)) {
                     const RGBBytes h = BytesOf(settings.highlightedColor);
                     const std::uint8_t highlight[3] = {h.red, h.green, h.blue};
                     DrawChain(*chain, static_cast<std::uint8_t>(R.displayMode), highlight);
                     continue;
                 }
                 // A chain perceived from bonds is coloured by chain here, as no group of its own is walked.
-                if (settings.colorByType == 4 && !chain->atoms.empty() && !model->IsObjectSelected(&group, true)) {
+                if (settings.colorByType == 4 && !chain->atoms.empty() &&
+                    !model->IsObjectSelected(&group, true)) {
                     const RGBBytes c = chainGroup ? chainGroup->GetDisplayProperties().color : chain->color;
                     const std::uint8_t own[3] = {c.red, c.green, c.blue};
                     DrawChain(*chain, static_cast<std::uint8_t>(R.displayMode), own);
@@ -149,7 +152,8 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
                 }
         if (!anchor && !atoms.empty()) {
             Point3D c;
-            for (Atom* a : atoms) c += a->GetXYZ();
+            for (Atom* a : atoms)
+                c += a->GetXYZ();
             c *= 1.0 / static_cast<double>(atoms.size());
             double best = std::numeric_limits<double>::max();
             for (Atom* a : atoms) {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "compat/resources/Resources.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/ESCalcResults.h"
-#include "model/building/CalcSortBuilder.h"
 #include "model/undo/UndoRedoSystem.h"
 #include "platform/ErrorCodes.h"
 #include "render/GLModelView.h"
@@ -164,7 +164,8 @@ void FitPlane(ViewableModel& model, std::int32_t axis, double& gammaOut, double&
         const float a[3][3] = {{Suu, Suv, Su}, {Suv, Svv, Sv}, {Su, Sv, n}};
         const float b[3] = {Suc, Svc, Sc};
         auto det = [](const float m[3][3]) {
-            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
         };
         const float d = det(a);
@@ -173,7 +174,8 @@ void FitPlane(ViewableModel& model, std::int32_t axis, double& gammaOut, double&
             float sol[3];
             for (int k = 0; k < 3; ++k) {
                 for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) m[i][j] = j == k ? b[i] : a[i][j];
+                    for (int j = 0; j < 3; ++j)
+                        m[i][j] = j == k ? b[i] : a[i][j];
                 sol[k] = det(m) / d;
             }
             alpha = sol[0];
@@ -209,14 +211,19 @@ bool SelectionDirection(ViewableModel& model, std::int32_t axis, const hv::Matri
     auto sign = [](double v) { return v >= 0 ? 1.0 : -1.0; };
     auto view = [&](const Atom* a) { return T.TransformPoint(a->GetXYZ()); };
     auto targetFromNormal = [&](const Point3D& n) {
-        if (axis == 1) target = Point3D(0, 0, sign(n.z));
-        else if (axis == 2) target = Point3D(sign(n.x), 0, 0);
-        else target = Point3D(0, sign(n.y), 0);
+        if (axis == 1)
+            target = Point3D(0, 0, sign(n.z));
+        else if (axis == 2)
+            target = Point3D(sign(n.x), 0, 0);
+        else
+            target = Point3D(0, sign(n.y), 0);
     };
     if (atoms.size() == 2) {
         direction = view(atoms[1]) - view(atoms[0]);
         const double c = axis == 1 ? direction.x : axis == 2 ? direction.y : direction.z;
-        target = axis == 1 ? Point3D(sign(c), 0, 0) : axis == 2 ? Point3D(0, sign(c), 0) : Point3D(0, 0, sign(c));
+        target = axis == 1   ? Point3D(sign(c), 0, 0)
+                 : axis == 2 ? Point3D(0, sign(c), 0)
+                             : Point3D(0, 0, sign(c));
         return true;
     }
     if (atoms.size() == 3) {
@@ -232,9 +239,12 @@ bool SelectionDirection(ViewableModel& model, std::int32_t axis, const hv::Matri
         a = a == 3 ? 2 : 3;
         FitPlane(model, a, gamma, alpha, beta);
     }
-    if (a == 1) direction = Point3D(-1, alpha, beta);
-    else if (a == 2) direction = Point3D(beta, -1, alpha);
-    else direction = Point3D(alpha, beta, -1);
+    if (a == 1)
+        direction = Point3D(-1, alpha, beta);
+    else if (a == 2)
+        direction = Point3D(beta, -1, alpha);
+    else
+        direction = Point3D(alpha, beta, -1);
     targetFromNormal(direction);
     return true;
 }

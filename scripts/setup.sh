@@ -16,7 +16,7 @@ as_root() {
 can_be_root() { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }
 
 # Build tools and the libraries the programs link.
-PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev
+PACKAGES=(g++ cmake ninja-build pkg-config ccache clang-format libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev
   libcurl4-openssl-dev libxml2-dev libxml2-utils zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenjp2-7-dev libgif-dev
   libinchi-dev libosmesa6-dev libglu1-mesa-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-zenhei
   libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxtst-dev libwxgtk3.2-dev libwxgtk-webview3.2-dev

@@ -555,13 +555,20 @@ struct CanvasCommand {
 };
 
 constexpr CanvasCommand kCanvasCommands[] = {
-    {cmd::kScreenMode, &CCanvasWnd::OnScreenMode},     {cmd::kTransparent, &CCanvasWnd::OnTransparent},
-    {cmd::kStartItem, &CCanvasWnd::OnStartItem},       {cmd::kTemporaryExit, &CCanvasWnd::OnTemporaryExit},
-    {cmd::kUndo, &CCanvasWnd::OnUndo},                 {cmd::kRedo, &CCanvasWnd::OnRedo},
-    {cmd::kClearAll, &CCanvasWnd::OnClearAll},         {cmd::kReplay, &CCanvasWnd::OnReplay},
-    {cmd::kSaveRecords, &CCanvasWnd::OnSaveRecords},   {cmd::kOpenRecords, &CCanvasWnd::OnOpenRecords},
-    {cmd::kSavePicture, &CCanvasWnd::OnSavePicture},   {cmd::kLoadPicture, &CCanvasWnd::OnLoadPicture},
-    {cmd::kBold, &CCanvasWnd::OnBold},                 {cmd::kItalic, &CCanvasWnd::OnItalic},
+    {cmd::kScreenMode, &CCanvasWnd::OnScreenMode},
+    {cmd::kTransparent, &CCanvasWnd::OnTransparent},
+    {cmd::kStartItem, &CCanvasWnd::OnStartItem},
+    {cmd::kTemporaryExit, &CCanvasWnd::OnTemporaryExit},
+    {cmd::kUndo, &CCanvasWnd::OnUndo},
+    {cmd::kRedo, &CCanvasWnd::OnRedo},
+    {cmd::kClearAll, &CCanvasWnd::OnClearAll},
+    {cmd::kReplay, &CCanvasWnd::OnReplay},
+    {cmd::kSaveRecords, &CCanvasWnd::OnSaveRecords},
+    {cmd::kOpenRecords, &CCanvasWnd::OnOpenRecords},
+    {cmd::kSavePicture, &CCanvasWnd::OnSavePicture},
+    {cmd::kLoadPicture, &CCanvasWnd::OnLoadPicture},
+    {cmd::kBold, &CCanvasWnd::OnBold},
+    {cmd::kItalic, &CCanvasWnd::OnItalic},
     {cmd::kUnderline, &CCanvasWnd::OnUnderline},
 };
 

@@ -96,7 +96,7 @@ public:
     std::unique_ptr<CPaletteBar> paletteBar;
     CFontNameCombo fontNames;
     bool barsHidden = true;
-    bool fontBarWanted_ = false;  // the font bar is to show whenever the frame does
+    bool fontBarWanted_ = false; // the font bar is to show whenever the frame does
     bool recaptureOnHotKey = false;
     Rect barRect;
     bool hotKeyRegistered = false;

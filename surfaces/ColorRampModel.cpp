@@ -1,9 +1,9 @@
 // The colour ramp's members that reach the model and the device contexts.
 #include "compat/gdi/Gdi.h"
+#include "grids/ColorRamp.h"
 #include "model/containers/ViewableModel.h"
 #include "platform/StorageRecord.h"
 #include "render/GLModelView.h"
-#include "grids/ColorRamp.h"
 
 const IAtomProperty<Atom*>* ColorRamp::FindProperty(ViewableModel& model) const {
     return model.GetAtomProperties().FindProperty(propertyName, propertyQualifier);

@@ -15,14 +15,14 @@
 
 #include "compat/registry/Registry.h"
 #include "compat/text/Text.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/CqvTblElement.h"
-#include "parameters/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWStatus.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 #include "platform/Alerts.h"
 #include "platform/Cursors.h"
 #include "platform/FileIO.h"
@@ -93,7 +93,8 @@ int SpawnAndWait(const ConnollyProgramRun& run, const std::function<bool()>& sto
     std::vector<std::string> argv = {run.program};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
+    for (std::string& a : argv)
+        cargv.push_back(a.data());
     cargv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -221,7 +222,8 @@ std::string ConnollySurface::GetProgramPath() {
     ProgramLookup& l = Lookup();
     if (!l.decided) {
         std::string folder = InstallFolder();
-        while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
         l.path = folder + "/MSRoll.exe";
         l.available = IsTrustedProgram(l.path);
         l.decided = true;
@@ -292,16 +294,18 @@ bool ConnollySurface::ComputeSurface() {
             continue;
         }
         bool known = false;
-        for (const AtomTypeEntry* t : types) known = known || SameNameNoCase(t->Name, type->Name);
+        for (const AtomTypeEntry* t : types)
+            known = known || SameNameNoCase(t->Name, type->Name);
         if (!known) types.push_back(type);
     }
     std::string pat, rad;
     for (const AtomTypeEntry* t : types) {
-        const int number = hv::gPeriodicTable ? hv::gPeriodicTable->LookupSymbol(t->Symbol, nullptr, true) : 0;
+        const int number =
+            hv::gPeriodicTable ? hv::gPeriodicTable->LookupSymbol(t->Symbol, nullptr, true) : 0;
         const CqvTblElement::Record* e = gElementTable ? gElementTable->FindBySymbol(t->Symbol) : nullptr;
         pat += "*\t" + t->Symbol + "\t" + std::to_string(number) + "\t" + t->Symbol + "\n";
-        rad += std::to_string(number) + "\t" + Fixed(t->VDW) + "\t" + Fixed(e ? e->CovRad : 0.0) + "\t" + t->Symbol +
-               "\n";
+        rad += std::to_string(number) + "\t" + Fixed(t->VDW) + "\t" + Fixed(e ? e->CovRad : 0.0) + "\t" +
+               t->Symbol + "\n";
     }
     std::string pdb = "REMARK    Temporary PDB file for MSRoll\n";
     for (std::size_t i = 0; i < atoms.size(); ++i) {
@@ -309,7 +313,8 @@ bool ConnollySurface::ComputeSurface() {
         const std::string label = a->GetAtomType() ? a->GetAtomType()->Symbol : a->GetSymbol();
         const Point3D& p = a->GetXYZ();
         char line[160];
-        std::snprintf(line, sizeof line, "HETATM%5d  %-2s               %8.3f%8.3f%8.3f  1.00  0.00              \n",
+        std::snprintf(line, sizeof line,
+                      "HETATM%5d  %-2s               %8.3f%8.3f%8.3f  1.00  0.00              \n",
                       static_cast<int>(i + 1), label.c_str(), p.x, p.y, p.z);
         pdb += line;
     }
@@ -322,7 +327,8 @@ bool ConnollySurface::ComputeSurface() {
     // A private folder of an unguessable name holds the files; the program is given their plain names.
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
     folder += "/veranth-surface-XXXXXX";
     if (!::mkdtemp(folder.data())) {
         ShowErrorMessage(u"There was a problem launching MSRoll.", 16);
@@ -368,7 +374,8 @@ bool ConnollySurface::ComputeSurface() {
         if (std::FILE* f = std::fopen(inFolder(names[3]).c_str(), "rb")) {
             char buf[65536];
             std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) output.append(buf, n);
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                output.append(buf, n);
             std::fclose(f);
         }
         result = ReadConnollyOutput(output, mesh_);
@@ -377,7 +384,8 @@ bool ConnollySurface::ComputeSurface() {
             ShowErrorMessage(u"There was a problem reading the output from MSRoll.", 16);
         }
     }
-    for (const std::string& name : names) ::unlink(inFolder(name).c_str());
+    for (const std::string& name : names)
+        ::unlink(inFolder(name).c_str());
     ::rmdir(folder.c_str());
     ShowArrowCursor();
     return result;

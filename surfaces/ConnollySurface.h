@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "surfaces/IVeranthSurface.h"
 #include "grids/SurfaceMesh.h"
+#include "surfaces/IVeranthSurface.h"
 
 // How the program is started and waited for; tests and hosts may replace it.
 struct ConnollyProgramRun {
-    std::string program;            // full path of the program
-    std::vector<std::string> args;  // the arguments, without the program
-    std::string workingFolder;      // where its files lie
+    std::string program;           // full path of the program
+    std::vector<std::string> args; // the arguments, without the program
+    std::string workingFolder;     // where its files lie
 };
 // Runs the program and waits; the result is 0 when it ended by itself with exit status 0, else non-zero
 // with `message` set. `stop` is asked between waits; a true answer ends the program.
@@ -29,7 +29,9 @@ public:
     ConnollySurface() = default;
     ConnollySurface(const ConnollySurface&) = default;
     ConnollySurface& operator=(const ConnollySurface&) = default;
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
 
     bool HasProbeRadius() const override { return IsProgramAvailable(); }
     bool HasColorMapping() const override { return IsProgramAvailable(); }
@@ -48,7 +50,8 @@ public:
     // read from a file stays as read until the user shows the surface anew.
     void RecomputeIfShown() override;
     void OffsetBy(const Point3D& offset) override {
-        for (Point3D& p : mesh_.vertices) p = p - offset;
+        for (Point3D& p : mesh_.vertices)
+            p = p - offset;
     }
     SurfaceMesh* ResetForStoredMesh() override {
         mesh_.Clear();
@@ -65,7 +68,9 @@ public:
     // While a block lives the surface never runs the program (reading stored surfaces).
     class ComputeBlock {
     public:
-        explicit ComputeBlock(ConnollySurface& s) : s_(s), was_(s.computeBlocked_) { s.computeBlocked_ = true; }
+        explicit ComputeBlock(ConnollySurface& s) : s_(s), was_(s.computeBlocked_) {
+            s.computeBlocked_ = true;
+        }
         ~ComputeBlock() { s_.computeBlocked_ = was_; }
         ComputeBlock(const ComputeBlock&) = delete;
         ComputeBlock& operator=(const ComputeBlock&) = delete;

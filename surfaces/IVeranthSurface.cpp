@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "model/containers/ViewableModel.h"
-#include "platform/ErrorCodes.h"
 #include "grids/CubeFileReader.h"
 #include "grids/DensityCube.h"
+#include "model/containers/ViewableModel.h"
+#include "platform/ErrorCodes.h"
 
 IVeranthSurface::IVeranthSurface(const IVeranthSurface& other) : DrawnSurface(other) {
     IVeranthSurface::operator=(other);
@@ -68,8 +68,8 @@ void IVeranthSurface::InvalidateGeometry(bool reapply) {
     if (reapply) SetVisible(visible_);
 }
 
-bool IVeranthSurface::SetAll(std::int32_t resolution, double probeRadius, std::uint32_t colour1, std::int32_t mapping,
-                             double opacity, double specular) {
+bool IVeranthSurface::SetAll(std::int32_t resolution, double probeRadius, std::uint32_t colour1,
+                             std::int32_t mapping, double opacity, double specular) {
     RecordUndo();
     resolution_ = resolution;
     probeRadius_ = probeRadius;

@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
+#include "grids/ColorRamp.h"
 #include "model/display/DrawnSurface.h"
 #include "model/undo/ActionMeta.h"
-#include "grids/ColorRamp.h"
 
 class Atom;
 class DensityCube;
@@ -54,8 +54,8 @@ public:
     virtual void InvalidateColors(bool reapply);
     void InvalidateGeometry(bool reapply) override;
     // Stores all six, clears both validity flags, solid or translucent by the opacity; returns false.
-    virtual bool SetAll(std::int32_t resolution, double probeRadius, std::uint32_t colour1, std::int32_t mapping,
-                        double opacity, double specular);
+    virtual bool SetAll(std::int32_t resolution, double probeRadius, std::uint32_t colour1,
+                        std::int32_t mapping, double opacity, double specular);
     // False (nothing changes) outside the class's range; true otherwise.
     virtual bool SetResolution(std::int32_t resolution);
     virtual std::int32_t GetMaxResolution() const { return 100; }
@@ -160,7 +160,9 @@ public:
         Assign(target_, copy_);
         return inverse;
     }
-    std::unique_ptr<ActionMeta> CreateInverse() override { return std::make_unique<UndoModifyObject<T>>(model_, target_); }
+    std::unique_ptr<ActionMeta> CreateInverse() override {
+        return std::make_unique<UndoModifyObject<T>>(model_, target_);
+    }
     const T& GetCopy() const { return copy_; }
     ViewableModel* GetModel() const { return model_; }
     T& GetTarget() const { return target_; }

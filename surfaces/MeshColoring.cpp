@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "parameters/CqvTblElement.h"
-#include "parameters/ParameterSet.h"
+#include "grids/SurfaceMesh.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/geometry/AtomGrid.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ColorGradientTable.h"
 #include "platform/Cursors.h"
 #include "surfaces/IVeranthSurface.h"
-#include "grids/SurfaceMesh.h"
 
 namespace {
 
@@ -38,20 +38,22 @@ ColorRGBAf ElementColour(const Atom& atom) {
 // The residue colours by name (upper case); any other name is white.
 ColorRGBAf ResidueColour(std::string name) {
     static const std::map<std::string, ColorRGBAf> table = {
-        {"PHE", {1, 0, 0, 1}},         {"MET", {1, 0.236f, 0.236f, 1}}, {"ILE", {1, 0.274f, 0.274f, 1}},
+        {"PHE", {1, 0, 0, 1}},           {"MET", {1, 0.236f, 0.236f, 1}}, {"ILE", {1, 0.274f, 0.274f, 1}},
         {"LEU", {1, 0.353f, 0.353f, 1}}, {"VAL", {1, 0.431f, 0.431f, 1}}, {"CYS", {1, 0.509f, 0.509f, 1}},
         {"TRP", {1, 0.588f, 0.588f, 1}}, {"ALA", {1, 0.666f, 0.666f, 1}}, {"THR", {1, 0.745f, 0.745f, 1}},
         {"GLY", {1, 0.825f, 0.825f, 1}}, {"SER", {1, 0.9f, 0.9f, 1}},     {"PRO", {0.9f, 0.9f, 1, 1}},
         {"TYR", {0.825f, 0.825f, 1, 1}}, {"HIS", {0.745f, 0.745f, 1, 1}}, {"GLN", {0.666f, 0.666f, 1, 1}},
         {"ASN", {0.588f, 0.588f, 1, 1}}, {"GLU", {0.509f, 0.509f, 1, 1}}, {"LYS", {0.431f, 0.431f, 1, 1}},
         {"ASP", {0.353f, 0.353f, 1, 1}}, {"ARG", {0.236f, 0.236f, 1, 1}}};
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const auto it = table.find(name);
     return it == table.end() ? kWhite : it->second;
 }
 
 // Every atom's colour by the mapping code's rule.
-std::map<const Atom*, ColorRGBAf> AtomColours(ViewableModel& model, std::int32_t code, const ColorRamp& ramp) {
+std::map<const Atom*, ColorRGBAf> AtomColours(ViewableModel& model, std::int32_t code,
+                                              const ColorRamp& ramp) {
     std::map<const Atom*, ColorRGBAf> colours;
     const std::vector<Atom*>& atoms = model.GetAtoms();
     switch (code) {
@@ -104,8 +106,8 @@ std::map<const Atom*, ColorRGBAf> AtomColours(ViewableModel& model, std::int32_t
     return colours;
 }
 
-void ColourByNearestAtom(ViewableModel& model, SurfaceMesh& mesh, const std::map<const Atom*, ColorRGBAf>& colours,
-                         double probeRadius) {
+void ColourByNearestAtom(ViewableModel& model, SurfaceMesh& mesh,
+                         const std::map<const Atom*, ColorRGBAf>& colours, double probeRadius) {
     AtomGrid grid(&model);
     grid.ComputeBounds();
     grid.SetCellSize(grid.GetMaxRadius() + probeRadius);

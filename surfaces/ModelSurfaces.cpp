@@ -8,10 +8,18 @@
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceRecords.h"
 
-std::uint32_t SolventParameterTag() { return MakeFourCC("pSAP"); }
-std::uint32_t ConnollyParameterTag() { return MakeFourCC("pCon"); }
-std::uint32_t SolventGeometryTag() { return MakeFourCC("pSAS"); }
-std::uint32_t ConnollyGeometryTag() { return MakeFourCC("pGeS"); }
+std::uint32_t SolventParameterTag() {
+    return MakeFourCC("pSAP");
+}
+std::uint32_t ConnollyParameterTag() {
+    return MakeFourCC("pCon");
+}
+std::uint32_t SolventGeometryTag() {
+    return MakeFourCC("pSAS");
+}
+std::uint32_t ConnollyGeometryTag() {
+    return MakeFourCC("pGeS");
+}
 
 namespace {
 
@@ -46,7 +54,8 @@ ErrCode ApplyParameters(HVWStorageRecord& r, IVeranthSurface& s, bool showMayCom
         if (ErrCode err = ReadDoubleArray(rgb, 3, r)) return err;
     s.SetResolution(resolution);
     s.SetProbeRadius(std::isfinite(radius) && radius >= 0 ? radius : 0.0);
-    // A stored "shown" never starts the outside program of the Connolly surface: its stored geometry shows it.
+    // A stored "shown" never starts the outside program of the Connolly surface: its stored geometry shows
+    // it.
     if (mode != 1 || showMayCompute) s.SetDisplayMode(mode);
     s.SetColor(FloatColorToColorRef(rgb[0], rgb[1], rgb[2]), false, true);
     return 0;
@@ -61,8 +70,9 @@ void ModelSurfaces::SetModel(ViewableModel* model) {
 }
 
 ErrCode ModelSurfaces::SaveParameters(Compound& compound) {
-    for (auto [tag, surface] : {std::pair<std::uint32_t, IVeranthSurface*>{SolventParameterTag(), &solvent_},
-                                std::pair<std::uint32_t, IVeranthSurface*>{ConnollyParameterTag(), &connolly_}}) {
+    for (auto [tag, surface] :
+         {std::pair<std::uint32_t, IVeranthSurface*>{SolventParameterTag(), &solvent_},
+          std::pair<std::uint32_t, IVeranthSurface*>{ConnollyParameterTag(), &connolly_}}) {
         HVWMemIO io;
         io.BeginWrite();
         if (ErrCode err = WriteParameters(*io.GetStorage(), *surface)) return err;

@@ -29,7 +29,7 @@ private:
 };
 
 // The chunk tags.
-std::uint32_t SolventParameterTag();    // 'pSAP'
-std::uint32_t ConnollyParameterTag();   // 'pCon'
-std::uint32_t SolventGeometryTag();     // 'pSAS'
-std::uint32_t ConnollyGeometryTag();    // 'pGeS'
+std::uint32_t SolventParameterTag();  // 'pSAP'
+std::uint32_t ConnollyParameterTag(); // 'pCon'
+std::uint32_t SolventGeometryTag();   // 'pSAS'
+std::uint32_t ConnollyGeometryTag();  // 'pGeS'

@@ -46,7 +46,8 @@ void ClickOrDrag(const ClickTracker& tracker, const MouseQueueLook& look, bool& 
         compat::clock::SleepMs(1);
     }
     if (look(tracker.window, ui::WM_LBUTTONDBLCLK)) press.doubleClick = true;
-    if (const auto up = look(tracker.window, ui::WM_LBUTTONUP)) press.ReleasedAt(up->clientX + dx, up->clientY + dy);
+    if (const auto up = look(tracker.window, ui::WM_LBUTTONUP))
+        press.ReleasedAt(up->clientX + dx, up->clientY + dy);
     doubleClick = press.doubleClick;
     moved = press.IsDrag();
 }

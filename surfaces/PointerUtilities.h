@@ -22,16 +22,17 @@ struct QueuedMouseMessage {
     int clientX = 0, clientY = 0;
 };
 // Looks (without removing anything) for the first queued message of the kind for the window.
-using MouseQueueLook = std::function<std::optional<QueuedMouseMessage>(compat::ui::WindowHandle window, unsigned message)>;
+using MouseQueueLook =
+    std::function<std::optional<QueuedMouseMessage>(compat::ui::WindowHandle window, unsigned message)>;
 
 // The view's window and the mouse-down point in screen pixels, and what the press has shown since. The
 // event-driven view feeds it each message as it arrives; ClickOrDrag feeds it what the queue holds.
 struct ClickTracker {
     compat::ui::WindowHandle window = compat::ui::kNoWindow;
     int downX = 0, downY = 0;
-    bool doubleClick = false;     // a double click followed the press
-    bool moved = false;           // the pointer left the down point by more than 5 pixels in time
-    bool releasedAtDown = false;  // the button came up exactly at the down point
+    bool doubleClick = false;    // a double click followed the press
+    bool moved = false;          // the pointer left the down point by more than 5 pixels in time
+    bool releasedAtDown = false; // the button came up exactly at the down point
     std::uint64_t startMs = 0;
 
     // A new press of the window at a screen point, now: the flags are cleared.

@@ -100,7 +100,8 @@ void SolventAccessSurface::SpreadAtom(const Point3D& p, double r) {
 void SolventAccessSurface::OffsetBy(const Point3D& offset) {
     grid_.origin = grid_.origin - offset;
     if (iso_)
-        for (Point3D& p : iso_->GetMesh().vertices) p = p - offset;
+        for (Point3D& p : iso_->GetMesh().vertices)
+            p = p - offset;
 }
 
 bool SolventAccessSurface::ApplyColors() {

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "surfaces/IVeranthSurface.h"
 #include "grids/DensityCube.h"
 #include "grids/IsoSurface.h"
+#include "surfaces/IVeranthSurface.h"
 
 class SolventAccessSurface : public IVeranthSurface {
 public:
@@ -15,7 +15,9 @@ public:
     SolventAccessSurface(const SolventAccessSurface& other);
     SolventAccessSurface& operator=(const SolventAccessSurface& other);
     ~SolventAccessSurface() override;
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
 
     bool HasProbeRadius() const override { return true; }
     bool HasColorMapping() const override { return true; }

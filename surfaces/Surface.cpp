@@ -1,13 +1,13 @@
 #include "surfaces/Surface.h"
 
+#include "grids/IsoSurface.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/ESCalcResults.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceRecords.h"
-#include "grids/IsoSurface.h"
 
-bool Surface::CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
-                       std::uint32_t colour) {
+bool Surface::CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour,
+                       bool logarithmic, std::uint32_t colour) {
     if (sheet)
         sheet->Reset();
     else
@@ -22,7 +22,8 @@ bool Surface::CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cu
 }
 
 bool Surface::CutTwoSheets(std::unique_ptr<IsoSurface>& positive, std::unique_ptr<IsoSurface>& negative,
-                           const DensityCube& cube, double contour, bool logarithmic, bool keepPositive) const {
+                           const DensityCube& cube, double contour, bool logarithmic,
+                           bool keepPositive) const {
     if (!CutSheet(positive, cube, contour, logarithmic, GetColor(false))) return false;
     if (!CutSheet(negative, cube, -contour, logarithmic, GetColor(true))) {
         if (!keepPositive) positive.reset();

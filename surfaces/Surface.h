@@ -15,11 +15,13 @@ public:
     Surface() = default;
     Surface(const Surface&) = default;
     Surface& operator=(const Surface&) = default;
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
 
     bool HasContour() const override { return true; }
-    // Reads the contour value, four reserved doubles, colour 1, visibility and display mode; stores visibility
-    // and display mode without undo and without computing.
+    // Reads the contour value, four reserved doubles, colour 1, visibility and display mode; stores
+    // visibility and display mode without undo and without computing.
     ErrCode Load(HVWStorageRecord& record) override;
     ErrCode Save(HVWStorageRecord& record) const override;
     // Colours then geometry stale, nothing rebuilt.
@@ -37,10 +39,10 @@ public:
     const Point3D& GetGridExtent() const { return gridExtent_; }
 
 protected:
-    // Cuts the sheet anew from the cube at the contour (with normals), in the memory of the sheet it replaces,
-    // and gives its mesh the colour; false, with no sheet left, when the cut fails.
-    static bool CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
-                         std::uint32_t colour);
+    // Cuts the sheet anew from the cube at the contour (with normals), in the memory of the sheet it
+    // replaces, and gives its mesh the colour; false, with no sheet left, when the cut fails.
+    static bool CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour,
+                         bool logarithmic, std::uint32_t colour);
     // The positive sheet at the contour in colour 1 and the negative sheet at minus the contour in colour 2,
     // facing away from each other (both flipped once more for a negative contour). When the negative cut
     // fails the positive sheet goes too unless `keepPositive`.
@@ -59,9 +61,12 @@ private:
 
 class UndoChangeSurfOrbital : public ActionMeta {
 public:
-    explicit UndoChangeSurfOrbital(Surface& surface) : surface_(surface), orbital_(surface.GetUndoOrbital()) {}
+    explicit UndoChangeSurfOrbital(Surface& surface)
+        : surface_(surface), orbital_(surface.GetUndoOrbital()) {}
     std::unique_ptr<ActionMeta> Execute() override;
-    std::unique_ptr<ActionMeta> CreateInverse() override { return std::make_unique<UndoChangeSurfOrbital>(surface_); }
+    std::unique_ptr<ActionMeta> CreateInverse() override {
+        return std::make_unique<UndoChangeSurfOrbital>(surface_);
+    }
     std::int32_t GetOrbital() const { return orbital_; }
 
 private:

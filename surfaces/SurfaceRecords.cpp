@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/StorageRecord.h"
 #include "grids/SurfaceMesh.h"
+#include "platform/StorageRecord.h"
 
 std::uint32_t FloatColorToColorRef(double r, double g, double b) {
     auto byte = [](double v) {

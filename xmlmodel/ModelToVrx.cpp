@@ -12,20 +12,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parameters/AtomTypeEntry.h"
+#include "grids/SurfaceMesh.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/WaveFunction.h"
-#include "grids/SurfaceMesh.h"
+#include "parameters/AtomTypeEntry.h"
 #include "platform/FourCC.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAtomProperty.h"
@@ -80,17 +80,20 @@ public:
             atomIds_.emplace(atom, made->GetID());
             atomElements_.emplace(atom, std::move(made));
         }
-        for (std::int32_t i = 0; i < model_.GetNumBonds(); ++i) bondIds_.emplace(model_.GetBond(i), nextId_++);
+        for (std::int32_t i = 0; i < model_.GetNumBonds(); ++i)
+            bondIds_.emplace(model_.GetBond(i), nextId_++);
         // Each group's first atom in the atom list: groups of one number are written in the order of their
         // atoms, which is the order the file they came from gave them (their child sets are ordered by
         // address, which differs from run to run).
         for (Atom* atom : model_.GetAtoms())
-            for (ModelGroup* g = atom->GetParent(); g && firstAtom_.emplace(g, atom->GetIndex()).second; g = g->GetParent()) {
+            for (ModelGroup* g = atom->GetParent(); g && firstAtom_.emplace(g, atom->GetIndex()).second;
+                 g = g->GetParent()) {
             }
         ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy();
         if (hierarchy) {
             ModelGroup* backbone = hierarchy->GetBackboneGroup();
-            if (backbone && backbone->GetParent() != hierarchy->GetParkingGroup()) AddVisited(*backbone, element_);
+            if (backbone && backbone->GetParent() != hierarchy->GetParkingGroup())
+                AddVisited(*backbone, element_);
             if (ModelGroup* main = hierarchy->GetMainGroup()) AddVisited(*main, element_);
         }
         DropBondsToUnwrittenAtoms();
@@ -107,7 +110,9 @@ public:
         return FillGroupElement(fragment, std::move(element));
     }
 
-    int VisitGroup(ModelGroup& group) override { return FillGroupElement(group, std::make_unique<VrxGroup>(nextId_++)); }
+    int VisitGroup(ModelGroup& group) override {
+        return FillGroupElement(group, std::make_unique<VrxGroup>(nextId_++));
+    }
 
     int VisitAtom(Atom& atom) override {
         auto it = atomElements_.find(&atom);
@@ -190,7 +195,8 @@ private:
         if (auto it = secondary_.find(&group); it != secondary_.end()) element->ssFlag = it->second;
         if (group.GetName() != "Backbone")
             if (ModelGroup* source = group.GetSourceGroup())
-                if (auto it = groupIds_.find(source); it != groupIds_.end()) element->altPropsObj = it->second;
+                if (auto it = groupIds_.find(source); it != groupIds_.end())
+                    element->altPropsObj = it->second;
         groupIds_.emplace(&group, element->GetID());
         last_ = std::move(element);
         return 0;
@@ -288,18 +294,22 @@ private:
     }
 
     // A "gridData" child when the set has a grid of points for the surface.
-    void AddGrid(const ESCalcSurfaces& set, std::int32_t kind, std::int32_t orbital, VrxSurfaceCalculation& element) {
+    void AddGrid(const ESCalcSurfaces& set, std::int32_t kind, std::int32_t orbital,
+                 VrxSurfaceCalculation& element) {
         SurfaceGridValues grid;
-        if (set.GetGrid(kind, orbital, grid) && grid.HasPoints()) element.SetGridData(MakeGridDataElement(grid, nextId_++));
+        if (set.GetGrid(kind, orbital, grid) && grid.HasPoints())
+            element.SetGridData(MakeGridDataElement(grid, nextId_++));
     }
 
     // The charge density, spin density and potential surfaces that hold a grid of points and are present.
     void WriteCalculationSurfaces(ESCalcResults& results, VrxElectStructureCalc& element) {
         ESCalcSurfaces& set = results.GetSurfaces();
-        for (std::int32_t kind : {ESCalcResults::kChargeDensity, ESCalcResults::kSpinDensity, ESCalcResults::kPotential}) {
+        for (std::int32_t kind :
+             {ESCalcResults::kChargeDensity, ESCalcResults::kSpinDensity, ESCalcResults::kPotential}) {
             const DrawnSurface* surface = set.Get(kind);
             SurfaceGridValues grid;
-            if (!surface || !surface->HasData() || !set.GetGrid(kind, -1, grid) || !grid.HasPoints()) continue;
+            if (!surface || !surface->HasData() || !set.GetGrid(kind, -1, grid) || !grid.HasPoints())
+                continue;
             std::unique_ptr<VrxSurfaceCalculation> child;
             if (kind == ESCalcResults::kChargeDensity) {
                 auto density = std::make_unique<VrxChargeDensity>(nextId_++);
@@ -331,14 +341,17 @@ private:
             ESCalcResults* results = list.At(static_cast<std::int64_t>(i));
             auto element = std::make_unique<VrxElectStructureCalc>(nextId_++);
             element->calcName = results->name;
-            for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
+            for (Atom* atom : model_.GetAtoms())
+                element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
             if (results->calcPositions.size() == n)
                 for (const Point3D& p : results->calcPositions)
-                    element->calcAtomicCoordinates.insert(element->calcAtomicCoordinates.end(), {p.x, p.y, p.z});
+                    element->calcAtomicCoordinates.insert(element->calcAtomicCoordinates.end(),
+                                                          {p.x, p.y, p.z});
             if (const NamedProperty* charges = results->Find("Partial Charges");
                 charges && charges->data.size() == n * sizeof(double)) {
                 element->calcPartialCharges.assign(n, 0.0);
-                for (std::size_t k = 0; k < n; ++k) charges->GetElement(&element->calcPartialCharges[k], k, sizeof(double));
+                for (std::size_t k = 0; k < n; ++k)
+                    charges->GetElement(&element->calcPartialCharges[k], k, sizeof(double));
             }
             if (const NamedProperty* keywords = results->Find("MOPACKeywords"))
                 element->calcMOPACKeywords = keywords->data;
@@ -378,7 +391,8 @@ private:
             for (std::size_t k = 0; k < 4; ++k) {
                 std::uint32_t id = 0;
                 if (k < record.atoms.size())
-                    if (auto it = atomIds_.find(record.atoms[k]); it != atomIds_.end() && written_.count(it->second))
+                    if (auto it = atomIds_.find(record.atoms[k]);
+                        it != atomIds_.end() && written_.count(it->second))
                         id = it->second;
                 table->measureTableAtoms.push_back(id);
             }
@@ -397,7 +411,8 @@ private:
             view.viewWidthPixels = shown->viewRect.bottom - shown->viewRect.top;
             view.viewHeightPixels = shown->viewRect.right - shown->viewRect.left;
             const hv::MatrixTemplate3D<double> rotation = shown->GetViewRotation();
-            for (std::size_t k = 0; k < 16; ++k) view.viewTransform.m[k] = rotation[k];
+            for (std::size_t k = 0; k < 16; ++k)
+                view.viewTransform.m[k] = rotation[k];
             view.focusSet = true;
             view.viewFocusCenter = shown->center;
             view.viewOffset = shown->translation;

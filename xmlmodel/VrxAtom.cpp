@@ -22,15 +22,33 @@ void VrxAtom::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxAtom::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::atType: atType = ReadVrxText(value); break;
-    case VrxAttr::symbol: symbol = ReadVrxText(value); break;
-    case VrxAttr::pdbSymbol: pdbSymbol = ReadVrxText(value); break;
-    case VrxAttr::userNum: userNum = ReadVrxUInt(value); break;
-    case VrxAttr::cartCoords: cartCoords = ReadVrxPoint(value); break;
-    case VrxAttr::charge: charge = ReadVrxReal(value); break;
-    case VrxAttr::notInFocus: notInFocus = ReadVrxBool(value); break;
-    case VrxAttr::formalCharge: formalCharge = ReadVrxInt(value); break;
-    default: VrxModelObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::atType:
+        atType = ReadVrxText(value);
+        break;
+    case VrxAttr::symbol:
+        symbol = ReadVrxText(value);
+        break;
+    case VrxAttr::pdbSymbol:
+        pdbSymbol = ReadVrxText(value);
+        break;
+    case VrxAttr::userNum:
+        userNum = ReadVrxUInt(value);
+        break;
+    case VrxAttr::cartCoords:
+        cartCoords = ReadVrxPoint(value);
+        break;
+    case VrxAttr::charge:
+        charge = ReadVrxReal(value);
+        break;
+    case VrxAttr::notInFocus:
+        notInFocus = ReadVrxBool(value);
+        break;
+    case VrxAttr::formalCharge:
+        formalCharge = ReadVrxInt(value);
+        break;
+    default:
+        VrxModelObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 

@@ -30,12 +30,12 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxAtom>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::string atType;     // force-field atom type name
-    std::string symbol;     // element symbol
-    std::string pdbSymbol;  // the atom's name in macromolecule files
+    std::string atType;    // force-field atom type name
+    std::string symbol;    // element symbol
+    std::string pdbSymbol; // the atom's name in macromolecule files
     std::uint32_t userNum = 0;
     Point3D cartCoords;
-    double charge = 0.0;  // partial charge
+    double charge = 0.0; // partial charge
     bool notInFocus = false;
     std::int32_t formalCharge = 0;
 };

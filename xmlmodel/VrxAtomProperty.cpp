@@ -15,17 +15,27 @@ void VrxAtomProperty::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxAtomProperty::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::name: name = ReadVrxText(value); break;
-    case VrxAttr::source: source = ReadVrxText(value); break;
-    case VrxAttr::type: type = ReadVrxText(value); break;
-    case VrxAttr::modeldependent: modeldependent = ReadVrxBool(value); break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::name:
+        name = ReadVrxText(value);
+        break;
+    case VrxAttr::source:
+        source = ReadVrxText(value);
+        break;
+    case VrxAttr::type:
+        type = ReadVrxText(value);
+        break;
+    case VrxAttr::modeldependent:
+        modeldependent = ReadVrxBool(value);
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
 bool VrxAtomProperty::HandlesXMLAttribute(std::uint16_t id) const {
-    return id == VrxAttr::name || id == VrxAttr::source || id == VrxAttr::type || id == VrxAttr::modeldependent ||
-           VrxObject::HandlesXMLAttribute(id);
+    return id == VrxAttr::name || id == VrxAttr::source || id == VrxAttr::type ||
+           id == VrxAttr::modeldependent || VrxObject::HandlesXMLAttribute(id);
 }
 
 void VrxAtomProperty::Accept(VrxObjectVisitor& visitor) {
@@ -42,9 +52,15 @@ void VrxAtomPropertyItem::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxAtomPropertyItem::XMLReadAttribute(std::uint16_t tag, const std::string& text) {
     switch (tag) {
-    case VrxAttr::atom: atom = ReadVrxUInt(text); break;
-    case VrxAttr::value: value = ReadVrxText(text); break;
-    default: VrxObject::XMLReadAttribute(tag, text); break;
+    case VrxAttr::atom:
+        atom = ReadVrxUInt(text);
+        break;
+    case VrxAttr::value:
+        value = ReadVrxText(text);
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, text);
+        break;
     }
 }
 

@@ -25,8 +25,8 @@ public:
     void Accept(VrxObjectVisitor& visitor) override;
 
     std::string name;
-    std::string source;            // where the values came from
-    std::string type = "Unknown";  // a value-type name
+    std::string source;           // where the values came from
+    std::string type = "Unknown"; // a value-type name
     bool modeldependent = false;
 };
 
@@ -44,6 +44,6 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxAtomPropertyItem>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::uint32_t atom = 0;  // ID of the "atom" element
+    std::uint32_t atom = 0; // ID of the "atom" element
     std::string value;
 };

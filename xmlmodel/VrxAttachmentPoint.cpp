@@ -9,9 +9,15 @@
 
 void VrxAttachmentPoint::ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) {
     switch (tag) {
-    case VrxAttr::attAtom: attAtom = source.GetUnsigned(length); break;
-    case VrxAttr::attBondOrder: attBondOrder = source.GetUINT8(); break;
-    default: VrxObject::ReadAttribute(source, tag, length); break;
+    case VrxAttr::attAtom:
+        attAtom = source.GetUnsigned(length);
+        break;
+    case VrxAttr::attBondOrder:
+        attBondOrder = source.GetUINT8();
+        break;
+    default:
+        VrxObject::ReadAttribute(source, tag, length);
+        break;
     }
 }
 
@@ -29,9 +35,15 @@ void VrxAttachmentPoint::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxAttachmentPoint::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::attAtom: attAtom = ReadVrxUInt(value); break;
-    case VrxAttr::attBondOrder: attBondOrder = static_cast<std::uint8_t>(ReadVrxInt(value)); break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::attAtom:
+        attAtom = ReadVrxUInt(value);
+        break;
+    case VrxAttr::attBondOrder:
+        attBondOrder = static_cast<std::uint8_t>(ReadVrxInt(value));
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
@@ -47,13 +59,27 @@ void VrxAttachmentPoint::Accept(VrxObjectVisitor& visitor) {
 
 void VrxAttachmentCord::ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) {
     switch (tag) {
-    case VrxAttr::attAttAtom: attAttAtom = source.GetUnsigned(length); break;
-    case VrxAttr::attAngleAtom: attAngleAtom = source.GetUnsigned(length); break;
-    case VrxAttr::attThirdAtom: attThirdAtom = source.GetUnsigned(length); break;
-    case VrxAttr::attOtherAtom: attOtherAtom = source.GetUnsigned(length); break;
-    case VrxAttr::attAngle: attAngle = source.GetDouble(); break;
-    case VrxAttr::attAngleType: attAngleType = static_cast<std::int8_t>(source.GetUINT8()); break;
-    default: VrxObject::ReadAttribute(source, tag, length); break;
+    case VrxAttr::attAttAtom:
+        attAttAtom = source.GetUnsigned(length);
+        break;
+    case VrxAttr::attAngleAtom:
+        attAngleAtom = source.GetUnsigned(length);
+        break;
+    case VrxAttr::attThirdAtom:
+        attThirdAtom = source.GetUnsigned(length);
+        break;
+    case VrxAttr::attOtherAtom:
+        attOtherAtom = source.GetUnsigned(length);
+        break;
+    case VrxAttr::attAngle:
+        attAngle = source.GetDouble();
+        break;
+    case VrxAttr::attAngleType:
+        attAngleType = static_cast<std::int8_t>(source.GetUINT8());
+        break;
+    default:
+        VrxObject::ReadAttribute(source, tag, length);
+        break;
     }
 }
 
@@ -80,13 +106,27 @@ void VrxAttachmentCord::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxAttachmentCord::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::attAttAtom: attAttAtom = ReadVrxUInt(value); break;
-    case VrxAttr::attAngleAtom: attAngleAtom = ReadVrxUInt(value); break;
-    case VrxAttr::attThirdAtom: attThirdAtom = ReadVrxUInt(value); break;
-    case VrxAttr::attOtherAtom: attOtherAtom = ReadVrxUInt(value); break;
-    case VrxAttr::attAngle: attAngle = ReadVrxReal(value); break;
-    case VrxAttr::attAngleType: attAngleType = static_cast<std::int8_t>(ReadVrxInt(value)); break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::attAttAtom:
+        attAttAtom = ReadVrxUInt(value);
+        break;
+    case VrxAttr::attAngleAtom:
+        attAngleAtom = ReadVrxUInt(value);
+        break;
+    case VrxAttr::attThirdAtom:
+        attThirdAtom = ReadVrxUInt(value);
+        break;
+    case VrxAttr::attOtherAtom:
+        attOtherAtom = ReadVrxUInt(value);
+        break;
+    case VrxAttr::attAngle:
+        attAngle = ReadVrxReal(value);
+        break;
+    case VrxAttr::attAngleType:
+        attAngleType = static_cast<std::int8_t>(ReadVrxInt(value));
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 

@@ -25,8 +25,8 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxAttachmentPoint>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::uint32_t attAtom = 0;       // ID of the attaching "atom" element
-    std::uint8_t attBondOrder = 0;   // order of the bond formed at the attachment
+    std::uint32_t attAtom = 0;     // ID of the attaching "atom" element
+    std::uint8_t attBondOrder = 0; // order of the bond formed at the attachment
 };
 
 class VrxAttachmentCord : public VrxObject {
@@ -51,5 +51,5 @@ public:
     std::uint32_t attThirdAtom = 0;
     std::uint32_t attOtherAtom = 0;
     double attAngle = 0.0;
-    std::int8_t attAngleType = 0;  // the kind of the angle
+    std::int8_t attAngleType = 0; // the kind of the angle
 };

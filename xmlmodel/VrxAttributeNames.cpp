@@ -38,9 +38,11 @@ const AttributeTables& BuiltTables() {
 void InitVrxAttributeNames() {
     AttributeTables& tables = Tables();
     if (!tables.names.empty()) return;
-    for (const AttributeRow& row : kRows) tables.names.emplace(row.id, row.name);
+    for (const AttributeRow& row : kRows)
+        tables.names.emplace(row.id, row.name);
     // Ascending ids; a name already present keeps its first id.
-    for (const auto& [id, name] : tables.names) tables.ids.emplace(name, id);
+    for (const auto& [id, name] : tables.names)
+        tables.ids.emplace(name, id);
 }
 
 std::string GetVrxAttributeName(std::uint16_t id) {
@@ -49,7 +51,8 @@ std::string GetVrxAttributeName(std::uint16_t id) {
     if (it != tables.names.end()) return it->second;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name = "attrib";
-    for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(id >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4)
+        name += kHex[(id >> shift) & 0xF];
     return name;
 }
 

@@ -39,24 +39,28 @@ void PutVrxBoolAttribute(PLXDataSink& sink, std::uint16_t tag, bool value, int s
 
 std::vector<double> GetVrxDoubleList(PLXDataSource& source, std::uint32_t length) {
     std::vector<double> values;
-    for (std::uint32_t n = length / 8; n > 0; --n) values.push_back(source.GetDouble());
+    for (std::uint32_t n = length / 8; n > 0; --n)
+        values.push_back(source.GetDouble());
     return values;
 }
 
 std::vector<std::uint32_t> GetVrxUInt32List(PLXDataSource& source, std::uint32_t length) {
     std::vector<std::uint32_t> values;
-    for (std::uint32_t n = length / 4; n > 0; --n) values.push_back(source.GetUINT32());
+    for (std::uint32_t n = length / 4; n > 0; --n)
+        values.push_back(source.GetUINT32());
     return values;
 }
 
 void PutVrxDoubleListAttribute(PLXDataSink& sink, std::uint16_t tag, std::span<const double> values) {
     if (values.empty()) return;
     sink.PutAttributeHeader(tag, 8 * static_cast<std::uint64_t>(values.size()));
-    for (double v : values) sink.PutDouble(v);
+    for (double v : values)
+        sink.PutDouble(v);
 }
 
 void PutVrxUInt32ListAttribute(PLXDataSink& sink, std::uint16_t tag, std::span<const std::uint32_t> values) {
     if (values.empty()) return;
     sink.PutAttributeHeader(tag, 4 * static_cast<std::uint64_t>(values.size()));
-    for (std::uint32_t v : values) sink.PutUINT32(v);
+    for (std::uint32_t v : values)
+        sink.PutUINT32(v);
 }

@@ -8,11 +8,21 @@ VERANTH_DEFINE_POOLED_ALLOCATOR(VrxBond)
 
 void VrxBond::ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) {
     switch (tag) {
-    case VrxAttr::bondAtom1: bondAtom1 = source.GetUnsigned(length); break;
-    case VrxAttr::bondAtom2: bondAtom2 = source.GetUnsigned(length); break;
-    case VrxAttr::bondOrderType: bondOrderType = static_cast<std::uint8_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::bondOrder: bondOrder = static_cast<std::int8_t>(source.GetSigned(length)); break;
-    default: VrxModelObject::ReadAttribute(source, tag, length); break;
+    case VrxAttr::bondAtom1:
+        bondAtom1 = source.GetUnsigned(length);
+        break;
+    case VrxAttr::bondAtom2:
+        bondAtom2 = source.GetUnsigned(length);
+        break;
+    case VrxAttr::bondOrderType:
+        bondOrderType = static_cast<std::uint8_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::bondOrder:
+        bondOrder = static_cast<std::int8_t>(source.GetSigned(length));
+        break;
+    default:
+        VrxModelObject::ReadAttribute(source, tag, length);
+        break;
     }
 }
 
@@ -34,11 +44,21 @@ void VrxBond::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxBond::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::bondAtom1: bondAtom1 = ReadVrxUInt(value); break;
-    case VrxAttr::bondAtom2: bondAtom2 = ReadVrxUInt(value); break;
-    case VrxAttr::bondOrderType: bondOrderType = static_cast<std::uint8_t>(ReadVrxInt(value)); break;
-    case VrxAttr::bondOrder: bondOrder = static_cast<std::int8_t>(ReadVrxInt(value)); break;
-    default: VrxModelObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::bondAtom1:
+        bondAtom1 = ReadVrxUInt(value);
+        break;
+    case VrxAttr::bondAtom2:
+        bondAtom2 = ReadVrxUInt(value);
+        break;
+    case VrxAttr::bondOrderType:
+        bondOrderType = static_cast<std::uint8_t>(ReadVrxInt(value));
+        break;
+    case VrxAttr::bondOrder:
+        bondOrder = static_cast<std::int8_t>(ReadVrxInt(value));
+        break;
+    default:
+        VrxModelObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 

@@ -28,10 +28,10 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxBond>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::uint32_t bondAtom1 = 0;  // ID of the first "atom" element
+    std::uint32_t bondAtom1 = 0; // ID of the first "atom" element
     std::uint32_t bondAtom2 = 0;
     // 0 single, 13 double, 14 triple, 15 delocalised, 16 to a lone pair or dummy atom.
     std::uint8_t bondOrderType = 0;
-    std::int8_t bondOrder = 0;  // stored order; -1 when the order follows the type code
+    std::int8_t bondOrder = 0; // stored order; -1 when the order follows the type code
 };
 VERANTH_DECLARE_CLASS_POOL(VrxBond)

@@ -12,13 +12,22 @@ void VrxDataItem::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxDataItem::XMLReadAttribute(std::uint16_t tag, const std::string& text) {
     switch (tag) {
-    case VrxAttr::name: name = ReadVrxText(text); break;
-    case VrxAttr::type: type = ReadVrxText(text); break;
-    case VrxAttr::value: value = ReadVrxText(text); break;
-    default: VrxObject::XMLReadAttribute(tag, text); break;
+    case VrxAttr::name:
+        name = ReadVrxText(text);
+        break;
+    case VrxAttr::type:
+        type = ReadVrxText(text);
+        break;
+    case VrxAttr::value:
+        value = ReadVrxText(text);
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, text);
+        break;
     }
 }
 
 bool VrxDataItem::HandlesXMLAttribute(std::uint16_t id) const {
-    return id == VrxAttr::name || id == VrxAttr::type || id == VrxAttr::value || VrxObject::HandlesXMLAttribute(id);
+    return id == VrxAttr::name || id == VrxAttr::type || id == VrxAttr::value ||
+           VrxObject::HandlesXMLAttribute(id);
 }

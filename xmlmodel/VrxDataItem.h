@@ -1,6 +1,6 @@
-// The "dataitem" element: one named, typed value of its parent "group" or "fragment". The parent's visit reads
-// it, so Accept calls no visitor operation. Its attribute ids carry the object-tag bit, which the binary form
-// cannot hold: it has no binary attributes.
+// The "dataitem" element: one named, typed value of its parent "group" or "fragment". The parent's visit
+// reads it, so Accept calls no visitor operation. Its attribute ids carry the object-tag bit, which the
+// binary form cannot hold: it has no binary attributes.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,6 @@ public:
     void Accept(VrxObjectVisitor&) override {}
 
     std::string name;
-    std::string type = "Unknown";  // a value-type name
-    std::string value;             // the value in its text form
+    std::string type = "Unknown"; // a value-type name
+    std::string value;            // the value in its text form
 };

@@ -23,5 +23,5 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxDocument>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::string version = "11.0";  // raw text; in the binary form kept as a raw attribute
+    std::string version = "11.0"; // raw text; in the binary form kept as a raw attribute
 };

@@ -1,5 +1,5 @@
-// The "electronicStructureCalculation" element, the result of a quantum-chemical calculation on the model, and
-// its "waveFunction" child. Neither has a binary form.
+// The "electronicStructureCalculation" element, the result of a quantum-chemical calculation on the model,
+// and its "waveFunction" child. Neither has a binary form.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,9 @@ public:
     void XMLWriteAttributes(std::ostream& out) const override;
     void XMLReadAttribute(std::uint16_t tag, const std::string& value) override;
     bool HandlesXMLAttribute(std::uint16_t id) const override;
-    std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxElectStructureCalc>(*this); }
+    std::unique_ptr<PLXObject> Clone() const override {
+        return std::make_unique<VrxElectStructureCalc>(*this);
+    }
     void Accept(VrxObjectVisitor& visitor) override;
 
     // Adds the wave function as a child and records its ID.
@@ -35,14 +37,14 @@ public:
     virtual VrxWaveFunction* GetWaveFunction() const;
 
     std::string calcName;
-    std::vector<double> calcPartialCharges;     // one per calculated atom
-    std::vector<std::int32_t> calcAtoms;        // IDs of the calculated "atom" elements
-    std::vector<double> calcAtomicCoordinates;  // x, y, z per calculated atom
-    std::uint32_t calcWaveFunction = 0;         // ID of the child "waveFunction"
-    std::string calcGaussianCheckpointData;     // line text
+    std::vector<double> calcPartialCharges;    // one per calculated atom
+    std::vector<std::int32_t> calcAtoms;       // IDs of the calculated "atom" elements
+    std::vector<double> calcAtomicCoordinates; // x, y, z per calculated atom
+    std::uint32_t calcWaveFunction = 0;        // ID of the child "waveFunction"
+    std::string calcGaussianCheckpointData;    // line text
     std::string calcMOPACKeywords;
-    std::int32_t calcCurrentOrbital = -1;       // written when 0 or more
-    std::int32_t calcOrbitalEnergyUnits = -1;   // VrxEnergyUnits; written when 0 or more
+    std::int32_t calcCurrentOrbital = -1;     // written when 0 or more
+    std::int32_t calcOrbitalEnergyUnits = -1; // VrxEnergyUnits; written when 0 or more
 };
 
 class VrxWaveFunction : public VrxObject {

@@ -33,7 +33,8 @@ constexpr PLXMLElementTagRow kRows[] = {
 
 void InitVrxElementNames(PLXMLElementTagMap& table) {
     if (!table.empty()) return;
-    for (const PLXMLElementTagRow& row : kRows) table.emplace(row.name, row.tag);
+    for (const PLXMLElementTagRow& row : kRows)
+        table.emplace(row.name, row.tag);
 }
 
 const PLXMLElementTagMap& VrxElementNames() {

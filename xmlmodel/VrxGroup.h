@@ -31,10 +31,10 @@ public:
     void Accept(VrxObjectVisitor& visitor) override;
 
     bool isCollapsed = false;
-    std::string groupName;  // "Main" and "Backbone" have a meaning for the model
+    std::string groupName; // "Main" and "Backbone" have a meaning for the model
     std::string groupID;
-    std::uint32_t altPropsObj = 0;  // ID of another "group" element, 0 for none
-    char ssFlag = ' ';              // secondary-structure flag; a blank is not written
+    std::uint32_t altPropsObj = 0; // ID of another "group" element, 0 for none
+    char ssFlag = ' ';             // secondary-structure flag; a blank is not written
     bool isSubModel = false;
 };
 VERANTH_DECLARE_CLASS_POOL(VrxGroup)

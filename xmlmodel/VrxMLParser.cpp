@@ -43,7 +43,8 @@ std::unique_ptr<VrxObject> ReadVrxMLDocument(std::istream& in, VrxMLReadFailure*
     VrxMLParser parser;
     auto fail = [&](const std::string& reason) -> std::unique_ptr<VrxObject> {
         if (failure) {
-            failure->line = parser.FailedElementLine() ? parser.FailedElementLine() : parser.GetCurrentLineNumber();
+            failure->line =
+                parser.FailedElementLine() ? parser.FailedElementLine() : parser.GetCurrentLineNumber();
             failure->message =
                 "Error reading VrxML document at line " + std::to_string(failure->line) + ": " + reason;
         }

@@ -1,8 +1,8 @@
 // Reading an XML model document: the element-handler parser over expat that builds the element tree by tag,
 // and the reader that feeds it a stream in large pieces.
 //
-// Expat keeps the utility library's settings: no external entity or DTD is ever loaded, parameter entities are
-// not parsed, and its limits on entity amplification stay on, so an entity bomb fails in bounded memory.
+// Expat keeps the utility library's settings: no external entity or DTD is ever loaded, parameter entities
+// are not parsed, and its limits on entity amplification stay on, so an entity bomb fails in bounded memory.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +41,8 @@ inline constexpr std::size_t kVrxMLReadPiece = 0x40000;
 
 // Why reading a document gave no tree.
 struct VrxMLReadFailure {
-    std::uint64_t line = 0;  // 1-based line of the failure; 0 when the document only had unknown elements
-    std::string message;     // "Error reading VrxML document at line N: " and the reason; empty for the above
+    std::uint64_t line = 0; // 1-based line of the failure; 0 when the document only had unknown elements
+    std::string message;    // "Error reading VrxML document at line N: " and the reason; empty for the above
 };
 
 // The root element of the document read from `in`, which the caller owns; null when the document is not

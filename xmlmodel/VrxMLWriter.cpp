@@ -51,7 +51,7 @@ ErrCode SaveVrxMLDocument(std::u16string_view path, const PLXObject& root) {
         err = storage->Write(text.data() + pos, static_cast<std::uint32_t>(n));
     }
     if (err) {
-        file.Close(false);  // leaves the old file as it was
+        file.Close(false); // leaves the old file as it was
     } else {
         err = file.Close(true);
     }

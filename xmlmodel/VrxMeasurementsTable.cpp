@@ -5,8 +5,10 @@
 
 void VrxMeasurementsTable::XMLWriteAttributes(std::ostream& out) const {
     VrxObject::XMLWriteAttributes(out);
-    if (!measureTableAtoms.empty()) XMLPutVrxUIntListAttribute(out, VrxAttr::measureTableAtoms, measureTableAtoms);
-    if (!measureTableActual.empty()) XMLPutVrxRealListAttribute(out, VrxAttr::measureTableActual, measureTableActual);
+    if (!measureTableAtoms.empty())
+        XMLPutVrxUIntListAttribute(out, VrxAttr::measureTableAtoms, measureTableAtoms);
+    if (!measureTableActual.empty())
+        XMLPutVrxRealListAttribute(out, VrxAttr::measureTableActual, measureTableActual);
     if (!measureTableOptimal.empty())
         XMLPutVrxRealListAttribute(out, VrxAttr::measureTableOptimal, measureTableOptimal);
     if (!measureTableVisible.empty())
@@ -15,11 +17,21 @@ void VrxMeasurementsTable::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxMeasurementsTable::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::measureTableAtoms: measureTableAtoms = ReadVrxUIntList(value, tag); break;
-    case VrxAttr::measureTableActual: measureTableActual = ReadVrxRealList(value, tag); break;
-    case VrxAttr::measureTableOptimal: measureTableOptimal = ReadVrxRealList(value, tag); break;
-    case VrxAttr::measureTableVisible: measureTableVisible = ReadVrxIntList(value, tag); break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::measureTableAtoms:
+        measureTableAtoms = ReadVrxUIntList(value, tag);
+        break;
+    case VrxAttr::measureTableActual:
+        measureTableActual = ReadVrxRealList(value, tag);
+        break;
+    case VrxAttr::measureTableOptimal:
+        measureTableOptimal = ReadVrxRealList(value, tag);
+        break;
+    case VrxAttr::measureTableVisible:
+        measureTableVisible = ReadVrxIntList(value, tag);
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 

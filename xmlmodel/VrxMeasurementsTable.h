@@ -23,7 +23,9 @@ public:
     void XMLWriteAttributes(std::ostream& out) const override;
     void XMLReadAttribute(std::uint16_t tag, const std::string& value) override;
     bool HandlesXMLAttribute(std::uint16_t id) const override;
-    std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxMeasurementsTable>(*this); }
+    std::unique_ptr<PLXObject> Clone() const override {
+        return std::make_unique<VrxMeasurementsTable>(*this);
+    }
     void Accept(VrxObjectVisitor& visitor) override;
 
     std::vector<std::uint32_t> measureTableAtoms;  // four atom-element IDs per row, 0 filling shorter rows

@@ -19,47 +19,115 @@ bool GetBool(PLXDataSource& source, std::uint32_t length) {
 
 void VrxModel::ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) {
     switch (tag) {
-    case VrxAttr::isSubstructure: isSubstructure = GetBool(source, length); break;
-    case VrxAttr::colorByMode: colorByMode = GetInt(source, length); break;
-    case VrxAttr::colorByAtomPropName: colorByAtomPropName = GetVrxText(source, length); break;
-    case VrxAttr::colorByAtomPropSrc: colorByAtomPropSrc = GetVrxText(source, length); break;
-    case VrxAttr::colorByAtomPropSpectraType: colorByAtomPropSpectraType = GetInt(source, length); break;
-    case VrxAttr::colorByAtomPropRangeLow: colorByAtomPropRangeLow = source.GetDouble(); break;
-    case VrxAttr::colorByAtomPropRangeUp: colorByAtomPropRangeUp = source.GetDouble(); break;
-    case VrxAttr::backgroundColor: backgroundColor = GetVrxColor(source); break;
-    case VrxAttr::backgroundShape: backgroundShape = GetInt(source, length); break;
-    case VrxAttr::backgroundShapeColor: backgroundShapeColor = GetVrxColor(source); break;
-    case VrxAttr::backgroundPic: backgroundPic = source.GetString(length); break;
-    case VrxAttr::backgroundPicAlign: backgroundPicAlign = GetInt(source, length); break;
+    case VrxAttr::isSubstructure:
+        isSubstructure = GetBool(source, length);
+        break;
+    case VrxAttr::colorByMode:
+        colorByMode = GetInt(source, length);
+        break;
+    case VrxAttr::colorByAtomPropName:
+        colorByAtomPropName = GetVrxText(source, length);
+        break;
+    case VrxAttr::colorByAtomPropSrc:
+        colorByAtomPropSrc = GetVrxText(source, length);
+        break;
+    case VrxAttr::colorByAtomPropSpectraType:
+        colorByAtomPropSpectraType = GetInt(source, length);
+        break;
+    case VrxAttr::colorByAtomPropRangeLow:
+        colorByAtomPropRangeLow = source.GetDouble();
+        break;
+    case VrxAttr::colorByAtomPropRangeUp:
+        colorByAtomPropRangeUp = source.GetDouble();
+        break;
+    case VrxAttr::backgroundColor:
+        backgroundColor = GetVrxColor(source);
+        break;
+    case VrxAttr::backgroundShape:
+        backgroundShape = GetInt(source, length);
+        break;
+    case VrxAttr::backgroundShapeColor:
+        backgroundShapeColor = GetVrxColor(source);
+        break;
+    case VrxAttr::backgroundPic:
+        backgroundPic = source.GetString(length);
+        break;
+    case VrxAttr::backgroundPicAlign:
+        backgroundPicAlign = GetInt(source, length);
+        break;
     case VrxAttr::backgroundPicOffset:
         backgroundPicOffsetY = static_cast<std::int32_t>(source.GetUINT32());
         backgroundPicOffsetX = static_cast<std::int32_t>(source.GetUINT32());
         break;
-    case VrxAttr::backgroundPicAlpha: backgroundPicAlpha = static_cast<std::uint8_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::backgroundPicTransparent: backgroundPicTransparent = GetBool(source, length); break;
-    case VrxAttr::backgroundPicTransColor: backgroundPicTransColor = GetVrxColor(source); break;
-    case VrxAttr::selectedColor: selectedColor = GetVrxColor(source); break;
-    case VrxAttr::alphaHelixColor: alphaHelixColor = GetVrxColor(source); break;
-    case VrxAttr::betaSheetColor: betaSheetColor = GetVrxColor(source); break;
-    case VrxAttr::coilColor: coilColor = GetVrxColor(source); break;
-    case VrxAttr::nucleicAcidColor: nucleicAcidColor = GetVrxColor(source); break;
-    case VrxAttr::labelFontName: labelFontName = GetVrxText(source, length); break;
-    case VrxAttr::labelFontSize: labelFontSize = source.GetUnsigned(length); break;
-    case VrxAttr::labelFontColor: labelFontColor = GetVrxColor(source); break;
-    case VrxAttr::sphereSizeBy: sphereSizeBy = GetInt(source, length); break;
-    case VrxAttr::sphereSizeScale: sphereSizeScale = static_cast<std::uint16_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::dotsSizeBy: dotsSizeBy = GetInt(source, length); break;
-    case VrxAttr::dotsDensity: dotsDensity = static_cast<std::uint16_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::buildingAutoRectify: buildingAutoRectify = GetBool(source, length); break;
-    case VrxAttr::buildingAutoCleanupAtomTypes: buildingAutoCleanupAtomTypes = GetBool(source, length); break;
-    case VrxAttr::buildingAutoApplyStandards: buildingAutoApplyStandards = GetBool(source, length); break;
-    case VrxAttr::buildingAutoCenter: buildingAutoCenter = GetBool(source, length); break;
-    case VrxAttr::macroMol: macroMol = GetBool(source, length); break;
+    case VrxAttr::backgroundPicAlpha:
+        backgroundPicAlpha = static_cast<std::uint8_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::backgroundPicTransparent:
+        backgroundPicTransparent = GetBool(source, length);
+        break;
+    case VrxAttr::backgroundPicTransColor:
+        backgroundPicTransColor = GetVrxColor(source);
+        break;
+    case VrxAttr::selectedColor:
+        selectedColor = GetVrxColor(source);
+        break;
+    case VrxAttr::alphaHelixColor:
+        alphaHelixColor = GetVrxColor(source);
+        break;
+    case VrxAttr::betaSheetColor:
+        betaSheetColor = GetVrxColor(source);
+        break;
+    case VrxAttr::coilColor:
+        coilColor = GetVrxColor(source);
+        break;
+    case VrxAttr::nucleicAcidColor:
+        nucleicAcidColor = GetVrxColor(source);
+        break;
+    case VrxAttr::labelFontName:
+        labelFontName = GetVrxText(source, length);
+        break;
+    case VrxAttr::labelFontSize:
+        labelFontSize = source.GetUnsigned(length);
+        break;
+    case VrxAttr::labelFontColor:
+        labelFontColor = GetVrxColor(source);
+        break;
+    case VrxAttr::sphereSizeBy:
+        sphereSizeBy = GetInt(source, length);
+        break;
+    case VrxAttr::sphereSizeScale:
+        sphereSizeScale = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::dotsSizeBy:
+        dotsSizeBy = GetInt(source, length);
+        break;
+    case VrxAttr::dotsDensity:
+        dotsDensity = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::buildingAutoRectify:
+        buildingAutoRectify = GetBool(source, length);
+        break;
+    case VrxAttr::buildingAutoCleanupAtomTypes:
+        buildingAutoCleanupAtomTypes = GetBool(source, length);
+        break;
+    case VrxAttr::buildingAutoApplyStandards:
+        buildingAutoApplyStandards = GetBool(source, length);
+        break;
+    case VrxAttr::buildingAutoCenter:
+        buildingAutoCenter = GetBool(source, length);
+        break;
+    case VrxAttr::macroMol:
+        macroMol = GetBool(source, length);
+        break;
     case VrxAttr::buildingBondProximatePercent:
         buildingBondProximatePercent = static_cast<std::uint16_t>(source.GetUnsigned(length));
         break;
-    case VrxAttr::displayDelocalizedSystems: displayDelocalizedSystems = GetBool(source, length); break;
-    default: VrxModelObject::ReadAttribute(source, tag, length); break;
+    case VrxAttr::displayDelocalizedSystems:
+        displayDelocalizedSystems = GetBool(source, length);
+        break;
+    default:
+        VrxModelObject::ReadAttribute(source, tag, length);
+        break;
     }
 }
 
@@ -150,8 +218,10 @@ void VrxModel::XMLWriteAttributes(std::ostream& out) const {
     XMLPutVrxUIntAttribute(out, VrxAttr::buildingBondProximatePercent, buildingBondProximatePercent);
     if (!backgroundPic.empty()) XMLPutVrxHexDataAttribute(out, VrxAttr::backgroundPic, backgroundPic);
     if (!comments.empty()) XMLPutVrxMultilineAttribute(out, VrxAttr::comments, comments);
-    if (!dihedraldriverdata.empty()) XMLPutVrxRawTextAttribute(out, VrxAttr::dihedraldriverdata, dihedraldriverdata);
-    XMLPutVrxEnumAttribute(out, VrxAttr::hydrogenAtomDisplayMode, VrxHydrogenDisplayMode, hydrogenAtomDisplayMode);
+    if (!dihedraldriverdata.empty())
+        XMLPutVrxRawTextAttribute(out, VrxAttr::dihedraldriverdata, dihedraldriverdata);
+    XMLPutVrxEnumAttribute(out, VrxAttr::hydrogenAtomDisplayMode, VrxHydrogenDisplayMode,
+                           hydrogenAtomDisplayMode);
     XMLPutVrxEnumAttribute(out, VrxAttr::hydrogenBondDisplayMode, VrxHydrogenBondDisplayMode,
                            hydrogenBondDisplayMode);
     XMLPutVrxEnumAttribute(out, VrxAttr::lonePairDisplayMode, VrxLonePairDisplayMode, lonePairDisplayMode);
@@ -161,54 +231,132 @@ void VrxModel::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxModel::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::isSubstructure: isSubstructure = ReadVrxBool(value); break;
-    case VrxAttr::colorByMode: colorByMode = ReadVrxEnum(VrxColorByMode, value); break;
-    case VrxAttr::colorByAtomPropName: colorByAtomPropName = ReadVrxText(value); break;
-    case VrxAttr::colorByAtomPropSrc: colorByAtomPropSrc = ReadVrxText(value); break;
-    case VrxAttr::colorByAtomPropSpectraType: colorByAtomPropSpectraType = ReadVrxInt(value); break;
-    case VrxAttr::colorByAtomPropRangeLow: colorByAtomPropRangeLow = ReadVrxReal(value); break;
-    case VrxAttr::colorByAtomPropRangeUp: colorByAtomPropRangeUp = ReadVrxReal(value); break;
-    case VrxAttr::backgroundColor: backgroundColor = ReadVrxColor(value); break;
-    case VrxAttr::backgroundShape: backgroundShape = ReadVrxInt(value); break;
-    case VrxAttr::backgroundShapeColor: backgroundShapeColor = ReadVrxColor(value); break;
-    case VrxAttr::backgroundPic: backgroundPic = ReadVrxHexData(value); break;
-    case VrxAttr::backgroundPicAlign: backgroundPicAlign = ReadVrxInt(value); break;
-    case VrxAttr::backgroundPicOffset: ReadVrxIntPair(value, backgroundPicOffsetX, backgroundPicOffsetY); break;
-    case VrxAttr::backgroundPicAlpha: backgroundPicAlpha = static_cast<std::uint8_t>(ReadVrxInt(value)); break;
-    case VrxAttr::backgroundPicTransparent: backgroundPicTransparent = ReadVrxBool(value); break;
-    case VrxAttr::backgroundPicTransColor: backgroundPicTransColor = ReadVrxColor(value); break;
-    case VrxAttr::selectedColor: selectedColor = ReadVrxColor(value); break;
-    case VrxAttr::alphaHelixColor: alphaHelixColor = ReadVrxColor(value); break;
-    case VrxAttr::betaSheetColor: betaSheetColor = ReadVrxColor(value); break;
-    case VrxAttr::coilColor: coilColor = ReadVrxColor(value); break;
-    case VrxAttr::nucleicAcidColor: nucleicAcidColor = ReadVrxColor(value); break;
-    case VrxAttr::labelFontName: labelFontName = ReadVrxText(value); break;
-    case VrxAttr::labelFontSize: labelFontSize = ReadVrxUInt(value); break;
-    case VrxAttr::labelFontColor: labelFontColor = ReadVrxColor(value); break;
-    case VrxAttr::sphereSizeBy: sphereSizeBy = ReadVrxEnum(VrxSizeByMode, value); break;
-    case VrxAttr::sphereSizeScale: sphereSizeScale = static_cast<std::uint16_t>(ReadVrxInt(value)); break;
-    case VrxAttr::dotsSizeBy: dotsSizeBy = ReadVrxEnum(VrxSizeByMode, value); break;
-    case VrxAttr::dotsDensity: dotsDensity = static_cast<std::uint16_t>(ReadVrxInt(value)); break;
-    case VrxAttr::buildingAutoRectify: buildingAutoRectify = ReadVrxBool(value); break;
-    case VrxAttr::buildingAutoCleanupAtomTypes: buildingAutoCleanupAtomTypes = ReadVrxBool(value); break;
-    case VrxAttr::buildingAutoApplyStandards: buildingAutoApplyStandards = ReadVrxBool(value); break;
-    case VrxAttr::buildingAutoCenter: buildingAutoCenter = ReadVrxBool(value); break;
-    case VrxAttr::macroMol: macroMol = ReadVrxBool(value); break;
+    case VrxAttr::isSubstructure:
+        isSubstructure = ReadVrxBool(value);
+        break;
+    case VrxAttr::colorByMode:
+        colorByMode = ReadVrxEnum(VrxColorByMode, value);
+        break;
+    case VrxAttr::colorByAtomPropName:
+        colorByAtomPropName = ReadVrxText(value);
+        break;
+    case VrxAttr::colorByAtomPropSrc:
+        colorByAtomPropSrc = ReadVrxText(value);
+        break;
+    case VrxAttr::colorByAtomPropSpectraType:
+        colorByAtomPropSpectraType = ReadVrxInt(value);
+        break;
+    case VrxAttr::colorByAtomPropRangeLow:
+        colorByAtomPropRangeLow = ReadVrxReal(value);
+        break;
+    case VrxAttr::colorByAtomPropRangeUp:
+        colorByAtomPropRangeUp = ReadVrxReal(value);
+        break;
+    case VrxAttr::backgroundColor:
+        backgroundColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::backgroundShape:
+        backgroundShape = ReadVrxInt(value);
+        break;
+    case VrxAttr::backgroundShapeColor:
+        backgroundShapeColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::backgroundPic:
+        backgroundPic = ReadVrxHexData(value);
+        break;
+    case VrxAttr::backgroundPicAlign:
+        backgroundPicAlign = ReadVrxInt(value);
+        break;
+    case VrxAttr::backgroundPicOffset:
+        ReadVrxIntPair(value, backgroundPicOffsetX, backgroundPicOffsetY);
+        break;
+    case VrxAttr::backgroundPicAlpha:
+        backgroundPicAlpha = static_cast<std::uint8_t>(ReadVrxInt(value));
+        break;
+    case VrxAttr::backgroundPicTransparent:
+        backgroundPicTransparent = ReadVrxBool(value);
+        break;
+    case VrxAttr::backgroundPicTransColor:
+        backgroundPicTransColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::selectedColor:
+        selectedColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::alphaHelixColor:
+        alphaHelixColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::betaSheetColor:
+        betaSheetColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::coilColor:
+        coilColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::nucleicAcidColor:
+        nucleicAcidColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::labelFontName:
+        labelFontName = ReadVrxText(value);
+        break;
+    case VrxAttr::labelFontSize:
+        labelFontSize = ReadVrxUInt(value);
+        break;
+    case VrxAttr::labelFontColor:
+        labelFontColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::sphereSizeBy:
+        sphereSizeBy = ReadVrxEnum(VrxSizeByMode, value);
+        break;
+    case VrxAttr::sphereSizeScale:
+        sphereSizeScale = static_cast<std::uint16_t>(ReadVrxInt(value));
+        break;
+    case VrxAttr::dotsSizeBy:
+        dotsSizeBy = ReadVrxEnum(VrxSizeByMode, value);
+        break;
+    case VrxAttr::dotsDensity:
+        dotsDensity = static_cast<std::uint16_t>(ReadVrxInt(value));
+        break;
+    case VrxAttr::buildingAutoRectify:
+        buildingAutoRectify = ReadVrxBool(value);
+        break;
+    case VrxAttr::buildingAutoCleanupAtomTypes:
+        buildingAutoCleanupAtomTypes = ReadVrxBool(value);
+        break;
+    case VrxAttr::buildingAutoApplyStandards:
+        buildingAutoApplyStandards = ReadVrxBool(value);
+        break;
+    case VrxAttr::buildingAutoCenter:
+        buildingAutoCenter = ReadVrxBool(value);
+        break;
+    case VrxAttr::macroMol:
+        macroMol = ReadVrxBool(value);
+        break;
     case VrxAttr::buildingBondProximatePercent:
         buildingBondProximatePercent = static_cast<std::uint16_t>(ReadVrxInt(value));
         break;
-    case VrxAttr::comments: comments = ReadVrxText(value); break;
-    case VrxAttr::dihedraldriverdata: dihedraldriverdata = value; break;
+    case VrxAttr::comments:
+        comments = ReadVrxText(value);
+        break;
+    case VrxAttr::dihedraldriverdata:
+        dihedraldriverdata = value;
+        break;
     case VrxAttr::hydrogenAtomDisplayMode:
         hydrogenAtomDisplayMode = ReadVrxEnum(VrxHydrogenDisplayMode, value);
         break;
     case VrxAttr::hydrogenBondDisplayMode:
         hydrogenBondDisplayMode = ReadVrxEnum(VrxHydrogenBondDisplayMode, value);
         break;
-    case VrxAttr::lonePairDisplayMode: lonePairDisplayMode = ReadVrxEnum(VrxLonePairDisplayMode, value); break;
-    case VrxAttr::showResidueLabels: showResidueLabels = ReadVrxBool(value); break;
-    case VrxAttr::displayDelocalizedSystems: displayDelocalizedSystems = ReadVrxBool(value); break;
-    default: VrxModelObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::lonePairDisplayMode:
+        lonePairDisplayMode = ReadVrxEnum(VrxLonePairDisplayMode, value);
+        break;
+    case VrxAttr::showResidueLabels:
+        showResidueLabels = ReadVrxBool(value);
+        break;
+    case VrxAttr::displayDelocalizedSystems:
+        displayDelocalizedSystems = ReadVrxBool(value);
+        break;
+    default:
+        VrxModelObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 

@@ -1,5 +1,6 @@
 // The "model" element: the model's settings for display, colouring, background, labels and building, with its
-// fragments, view, calculations, surfaces, spectra, atom properties, measurements and attachments as children.
+// fragments, view, calculations, surfaces, spectra, atom properties, measurements and attachments as
+// children.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     void Accept(VrxObjectVisitor& visitor) override;
 
     bool isSubstructure = false;
-    std::int32_t colorByMode = 1;  // VrxColorByMode
+    std::int32_t colorByMode = 1; // VrxColorByMode
     // Written only while colorByMode is "ColorByAtomProp".
     std::string colorByAtomPropName;
     std::string colorByAtomPropSrc;
@@ -36,7 +37,7 @@ public:
     VrxColor backgroundColor;
     std::int32_t backgroundShape = 0;
     VrxColor backgroundShapeColor;
-    std::string backgroundPic;  // the picture's bytes
+    std::string backgroundPic; // the picture's bytes
     std::int32_t backgroundPicAlign = 0;
     std::int32_t backgroundPicOffsetX = 0;
     std::int32_t backgroundPicOffsetY = 0;
@@ -51,9 +52,9 @@ public:
     std::string labelFontName;
     std::uint32_t labelFontSize = 0;
     VrxColor labelFontColor;
-    std::int32_t sphereSizeBy = 0;  // VrxSizeByMode
+    std::int32_t sphereSizeBy = 0; // VrxSizeByMode
     std::uint16_t sphereSizeScale = 0;
-    std::int32_t dotsSizeBy = 0;    // VrxSizeByMode
+    std::int32_t dotsSizeBy = 0; // VrxSizeByMode
     std::uint16_t dotsDensity = 0;
     bool buildingAutoRectify = false;
     bool buildingAutoCleanupAtomTypes = false;
@@ -61,11 +62,11 @@ public:
     bool buildingAutoCenter = false;
     bool macroMol = false;
     std::uint16_t buildingBondProximatePercent = 0;
-    std::string comments;                       // line text; XML only
-    std::string dihedraldriverdata;             // raw text; XML only
-    std::int32_t hydrogenAtomDisplayMode = 2;   // VrxHydrogenDisplayMode; XML only
-    std::int32_t hydrogenBondDisplayMode = 0;   // VrxHydrogenBondDisplayMode; XML only
-    std::int32_t lonePairDisplayMode = 1;       // VrxLonePairDisplayMode; XML only
-    bool showResidueLabels = false;             // XML only
+    std::string comments;                     // line text; XML only
+    std::string dihedraldriverdata;           // raw text; XML only
+    std::int32_t hydrogenAtomDisplayMode = 2; // VrxHydrogenDisplayMode; XML only
+    std::int32_t hydrogenBondDisplayMode = 0; // VrxHydrogenBondDisplayMode; XML only
+    std::int32_t lonePairDisplayMode = 1;     // VrxLonePairDisplayMode; XML only
+    bool showResidueLabels = false;           // XML only
     bool displayDelocalizedSystems = false;
 };

@@ -8,26 +8,54 @@
 
 void VrxModelObject::ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) {
     switch (tag) {
-    case VrxAttr::showObject: showObject = static_cast<std::int32_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::showAtomSymbol: showAtomSymbol = static_cast<std::int32_t>(source.GetUnsigned(length)); break;
+    case VrxAttr::showObject:
+        showObject = static_cast<std::int32_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::showAtomSymbol:
+        showAtomSymbol = static_cast<std::int32_t>(source.GetUnsigned(length));
+        break;
     case VrxAttr::showAtomSerialNumber:
         showAtomSerialNumber = static_cast<std::int32_t>(source.GetUnsigned(length));
         break;
-    case VrxAttr::showAtomDots: showAtomDots = static_cast<std::int32_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::showAtomSpheres: showAtomSpheres = static_cast<std::int32_t>(source.GetUnsigned(length)); break;
-    case VrxAttr::objectColorIsApplied: objectColorIsApplied = source.GetUnsigned(length) == 1; break;
-    case VrxAttr::objectColor: objectColor = GetVrxColor(source); break;
+    case VrxAttr::showAtomDots:
+        showAtomDots = static_cast<std::int32_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::showAtomSpheres:
+        showAtomSpheres = static_cast<std::int32_t>(source.GetUnsigned(length));
+        break;
+    case VrxAttr::objectColorIsApplied:
+        objectColorIsApplied = source.GetUnsigned(length) == 1;
+        break;
+    case VrxAttr::objectColor:
+        objectColor = GetVrxColor(source);
+        break;
     case VrxAttr::objectDisplayMode:
         objectDisplayMode = static_cast<std::int32_t>(source.GetUnsigned(length));
         break;
-    case VrxAttr::defaultColor: defaultColor = GetVrxColor(source); break;
-    case VrxAttr::objectAtomSizeIsApplied: objectAtomSizeIsApplied = source.GetUnsigned(length) == 1; break;
-    case VrxAttr::objectAtomSize: objectAtomSize = source.GetSigned(length); break;
-    case VrxAttr::objectAtomDefaultSize: objectAtomDefaultSize = source.GetSigned(length); break;
-    case VrxAttr::objectBondSizeIsApplied: objectBondSizeIsApplied = source.GetUnsigned(length) == 1; break;
-    case VrxAttr::objectBondSize: objectBondSize = source.GetSigned(length); break;
-    case VrxAttr::objectBondDefaultSize: objectBondDefaultSize = source.GetSigned(length); break;
-    default: VrxObject::ReadAttribute(source, tag, length); break;
+    case VrxAttr::defaultColor:
+        defaultColor = GetVrxColor(source);
+        break;
+    case VrxAttr::objectAtomSizeIsApplied:
+        objectAtomSizeIsApplied = source.GetUnsigned(length) == 1;
+        break;
+    case VrxAttr::objectAtomSize:
+        objectAtomSize = source.GetSigned(length);
+        break;
+    case VrxAttr::objectAtomDefaultSize:
+        objectAtomDefaultSize = source.GetSigned(length);
+        break;
+    case VrxAttr::objectBondSizeIsApplied:
+        objectBondSizeIsApplied = source.GetUnsigned(length) == 1;
+        break;
+    case VrxAttr::objectBondSize:
+        objectBondSize = source.GetSigned(length);
+        break;
+    case VrxAttr::objectBondDefaultSize:
+        objectBondDefaultSize = source.GetSigned(length);
+        break;
+    default:
+        VrxObject::ReadAttribute(source, tag, length);
+        break;
     }
 }
 
@@ -37,8 +65,10 @@ void VrxModelObject::WriteAttributes(PLXDataSink& sink) const {
     if (showAtomSymbol != 2)
         sink.PutUINT32Attribute(VrxAttr::showAtomSymbol, static_cast<std::uint32_t>(showAtomSymbol));
     if (showAtomSerialNumber != 2)
-        sink.PutUINT32Attribute(VrxAttr::showAtomSerialNumber, static_cast<std::uint32_t>(showAtomSerialNumber));
-    if (showAtomDots != 2) sink.PutUINT32Attribute(VrxAttr::showAtomDots, static_cast<std::uint32_t>(showAtomDots));
+        sink.PutUINT32Attribute(VrxAttr::showAtomSerialNumber,
+                                static_cast<std::uint32_t>(showAtomSerialNumber));
+    if (showAtomDots != 2)
+        sink.PutUINT32Attribute(VrxAttr::showAtomDots, static_cast<std::uint32_t>(showAtomDots));
     if (showAtomSpheres != 2)
         sink.PutUINT32Attribute(VrxAttr::showAtomSpheres, static_cast<std::uint32_t>(showAtomSpheres));
     if (!objectColor.IsBlackRGB()) PutVrxColorAttribute(sink, VrxAttr::objectColor, objectColor);
@@ -50,20 +80,23 @@ void VrxModelObject::WriteAttributes(PLXDataSink& sink) const {
     if (objectAtomSize != 0)
         sink.PutUINT32Attribute(VrxAttr::objectAtomSize, static_cast<std::uint32_t>(objectAtomSize));
     if (objectAtomDefaultSize != 0)
-        sink.PutUINT32Attribute(VrxAttr::objectAtomDefaultSize, static_cast<std::uint32_t>(objectAtomDefaultSize));
+        sink.PutUINT32Attribute(VrxAttr::objectAtomDefaultSize,
+                                static_cast<std::uint32_t>(objectAtomDefaultSize));
     if (objectBondSizeIsApplied) sink.PutUINT8Attribute(VrxAttr::objectBondSizeIsApplied, 1);
     if (objectBondSize != 0)
         sink.PutUINT32Attribute(VrxAttr::objectBondSize, static_cast<std::uint32_t>(objectBondSize));
     if (objectBondDefaultSize != 0)
-        sink.PutUINT32Attribute(VrxAttr::objectBondDefaultSize, static_cast<std::uint32_t>(objectBondDefaultSize));
+        sink.PutUINT32Attribute(VrxAttr::objectBondDefaultSize,
+                                static_cast<std::uint32_t>(objectBondDefaultSize));
 }
 
 void VrxModelObject::XMLWriteAttributes(std::ostream& out) const {
     VrxObject::XMLWriteAttributes(out);
-    const std::int32_t shows[] = {showObject, showAtomSymbol, showAtomSerialNumber,
-                                  showGroupLabels, showAtomDots, showAtomSpheres};
-    const std::uint16_t showIDs[] = {VrxAttr::showObject,      VrxAttr::showAtomSymbol, VrxAttr::showAtomSerialNumber,
-                                     VrxAttr::showGroupLabels, VrxAttr::showAtomDots,   VrxAttr::showAtomSpheres};
+    const std::int32_t shows[] = {showObject,      showAtomSymbol, showAtomSerialNumber,
+                                  showGroupLabels, showAtomDots,   showAtomSpheres};
+    const std::uint16_t showIDs[] = {VrxAttr::showObject,           VrxAttr::showAtomSymbol,
+                                     VrxAttr::showAtomSerialNumber, VrxAttr::showGroupLabels,
+                                     VrxAttr::showAtomDots,         VrxAttr::showAtomSpheres};
     for (int k = 0; k < 6; ++k)
         if (shows[k] != 2) XMLPutVrxEnumAttribute(out, showIDs[k], VrxShowMode, shows[k]);
 
@@ -95,40 +128,73 @@ void VrxModelObject::XMLWriteAttributes(std::ostream& out) const {
         if (size != 0) XMLPutVrxIntAttribute(out, sizeID, size);
         if (defaultSize != 0) XMLPutVrxIntAttribute(out, defaultID, defaultSize);
     };
-    putSizes(isAtom, VrxAttr::objectAtomSize, objectAtomSize, VrxAttr::objectAtomDefaultSize, objectAtomDefaultSize);
+    putSizes(isAtom, VrxAttr::objectAtomSize, objectAtomSize, VrxAttr::objectAtomDefaultSize,
+             objectAtomDefaultSize);
     if (objectAtomSizeIsApplied) XMLPutVrxBoolAttribute(out, VrxAttr::objectAtomSizeIsApplied, true);
-    putSizes(isBond, VrxAttr::objectBondSize, objectBondSize, VrxAttr::objectBondDefaultSize, objectBondDefaultSize);
+    putSizes(isBond, VrxAttr::objectBondSize, objectBondSize, VrxAttr::objectBondDefaultSize,
+             objectBondDefaultSize);
     if (objectBondSizeIsApplied) XMLPutVrxBoolAttribute(out, VrxAttr::objectBondSizeIsApplied, true);
 }
 
 void VrxModelObject::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::showObject: showObject = ReadVrxEnum(VrxShowMode, value); break;
-    case VrxAttr::showAtomSymbol: showAtomSymbol = ReadVrxEnum(VrxShowMode, value); break;
-    case VrxAttr::showAtomSerialNumber: showAtomSerialNumber = ReadVrxEnum(VrxShowMode, value); break;
-    case VrxAttr::showGroupLabels: showGroupLabels = ReadVrxEnum(VrxShowMode, value); break;
-    case VrxAttr::showAtomDots: showAtomDots = ReadVrxEnum(VrxShowMode, value); break;
-    case VrxAttr::showAtomSpheres: showAtomSpheres = ReadVrxEnum(VrxShowMode, value); break;
-    case VrxAttr::objectColorIsApplied: objectColorIsApplied = ReadVrxBool(value); break;
+    case VrxAttr::showObject:
+        showObject = ReadVrxEnum(VrxShowMode, value);
+        break;
+    case VrxAttr::showAtomSymbol:
+        showAtomSymbol = ReadVrxEnum(VrxShowMode, value);
+        break;
+    case VrxAttr::showAtomSerialNumber:
+        showAtomSerialNumber = ReadVrxEnum(VrxShowMode, value);
+        break;
+    case VrxAttr::showGroupLabels:
+        showGroupLabels = ReadVrxEnum(VrxShowMode, value);
+        break;
+    case VrxAttr::showAtomDots:
+        showAtomDots = ReadVrxEnum(VrxShowMode, value);
+        break;
+    case VrxAttr::showAtomSpheres:
+        showAtomSpheres = ReadVrxEnum(VrxShowMode, value);
+        break;
+    case VrxAttr::objectColorIsApplied:
+        objectColorIsApplied = ReadVrxBool(value);
+        break;
     case VrxAttr::objectColor:
         objectColor = ReadVrxColor(value);
         colorsGiven = true;
         break;
-    case VrxAttr::objectDisplayMode: objectDisplayMode = ReadVrxEnum(VrxDisplayMode, value); break;
+    case VrxAttr::objectDisplayMode:
+        objectDisplayMode = ReadVrxEnum(VrxDisplayMode, value);
+        break;
     case VrxAttr::defaultColor:
         defaultColor = ReadVrxColor(value);
         colorsGiven = true;
         break;
-    case VrxAttr::objectBondSizeIsApplied: objectBondSizeIsApplied = ReadVrxBool(value); break;
-    case VrxAttr::objectBondSize: objectBondSize = ReadVrxInt(value); break;
-    case VrxAttr::objectBondDefaultSize: objectBondDefaultSize = ReadVrxInt(value); break;
-    case VrxAttr::objectAtomSizeIsApplied: objectAtomSizeIsApplied = ReadVrxBool(value); break;
-    case VrxAttr::objectAtomSize: objectAtomSize = ReadVrxInt(value); break;
-    case VrxAttr::objectAtomDefaultSize: objectAtomDefaultSize = ReadVrxInt(value); break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::objectBondSizeIsApplied:
+        objectBondSizeIsApplied = ReadVrxBool(value);
+        break;
+    case VrxAttr::objectBondSize:
+        objectBondSize = ReadVrxInt(value);
+        break;
+    case VrxAttr::objectBondDefaultSize:
+        objectBondDefaultSize = ReadVrxInt(value);
+        break;
+    case VrxAttr::objectAtomSizeIsApplied:
+        objectAtomSizeIsApplied = ReadVrxBool(value);
+        break;
+    case VrxAttr::objectAtomSize:
+        objectAtomSize = ReadVrxInt(value);
+        break;
+    case VrxAttr::objectAtomDefaultSize:
+        objectAtomDefaultSize = ReadVrxInt(value);
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
 bool VrxModelObject::HandlesXMLAttribute(std::uint16_t id) const {
-    return (id >= VrxAttr::showObject && id <= VrxAttr::objectAtomDefaultSize) || VrxObject::HandlesXMLAttribute(id);
+    return (id >= VrxAttr::showObject && id <= VrxAttr::objectAtomDefaultSize) ||
+           VrxObject::HandlesXMLAttribute(id);
 }

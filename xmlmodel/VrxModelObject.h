@@ -19,15 +19,15 @@ public:
     void XMLReadAttribute(std::uint16_t tag, const std::string& value) override;
     bool HandlesXMLAttribute(std::uint16_t id) const override;
 
-    std::int32_t showObject = 2;            // VrxShowMode
-    std::int32_t showAtomSymbol = 2;        // VrxShowMode
-    std::int32_t showAtomSerialNumber = 2;  // VrxShowMode
-    std::int32_t showGroupLabels = 2;       // VrxShowMode; XML only
-    std::int32_t showAtomDots = 2;          // VrxShowMode
-    std::int32_t showAtomSpheres = 2;       // VrxShowMode
+    std::int32_t showObject = 2;           // VrxShowMode
+    std::int32_t showAtomSymbol = 2;       // VrxShowMode
+    std::int32_t showAtomSerialNumber = 2; // VrxShowMode
+    std::int32_t showGroupLabels = 2;      // VrxShowMode; XML only
+    std::int32_t showAtomDots = 2;         // VrxShowMode
+    std::int32_t showAtomSpheres = 2;      // VrxShowMode
     bool objectColorIsApplied = false;
     VrxColor objectColor;
-    std::int32_t objectDisplayMode = -2;    // VrxDisplayMode
+    std::int32_t objectDisplayMode = -2; // VrxDisplayMode
     VrxColor defaultColor;
     bool objectAtomSizeIsApplied = false;
     std::int32_t objectAtomSize = 0;

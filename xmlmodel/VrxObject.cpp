@@ -19,7 +19,8 @@ void VrxObject::WriteAttributes(PLXDataSink& sink) const {
 
 void VrxObject::XMLWriteAttributes(std::ostream& out) const {
     for (const auto& [id, attribute] : attributes)
-        if (id != 0 && !HandlesXMLAttribute(id)) XMLPutVrxAttribute(out, id, "|x|" + BytesToHex(attribute.bytes));
+        if (id != 0 && !HandlesXMLAttribute(id))
+            XMLPutVrxAttribute(out, id, "|x|" + BytesToHex(attribute.bytes));
     xmlAttributes.XMLWrite(out);
 }
 

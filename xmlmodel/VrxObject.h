@@ -67,8 +67,8 @@ public:
     VrxObject(std::uint16_t tag, std::uint32_t id) : PLXObject(tag, id) {}
     VrxObject(const VrxObject&) = default;
 
-    // The kept raw attributes in the binary form, ascending by id. Ids with the object-tag bit set (the shared
-    // ids from 0x8018 on) are left out: a binary reader takes such a frame for a child element.
+    // The kept raw attributes in the binary form, ascending by id. Ids with the object-tag bit set (the
+    // shared ids from 0x8018 on) are left out: a binary reader takes such a frame for a child element.
     void WriteAttributes(PLXDataSink& sink) const override;
     // The kept attributes: each raw one under its attribute name with the value "|x|" and its bytes in
     // hexadecimal, ascending by id, then those kept by name. A raw attribute under an id the element writes

@@ -21,15 +21,24 @@ void VrxSpectrum::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxSpectrum::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::spectrumName: spectrumName = value; break;
-    case VrxAttr::spectrumData: spectrumData = value; break;
-    case VrxAttr::spectrumActive: spectrumActive = hv::EqualsText(value, "true", false) || ReadVrxInt(value) != 0; break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::spectrumName:
+        spectrumName = value;
+        break;
+    case VrxAttr::spectrumData:
+        spectrumData = value;
+        break;
+    case VrxAttr::spectrumActive:
+        spectrumActive = hv::EqualsText(value, "true", false) || ReadVrxInt(value) != 0;
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
 bool VrxSpectrum::HandlesXMLAttribute(std::uint16_t id) const {
-    return (id >= VrxAttr::spectrumName && id <= VrxAttr::spectrumActive) || VrxObject::HandlesXMLAttribute(id);
+    return (id >= VrxAttr::spectrumName && id <= VrxAttr::spectrumActive) ||
+           VrxObject::HandlesXMLAttribute(id);
 }
 
 void VrxSpectrum::Accept(VrxObjectVisitor& visitor) {

@@ -23,7 +23,7 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxSpectrum>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::string spectrumName;  // raw text
-    std::string spectrumData;  // raw text: the spectrum's data in its text form
+    std::string spectrumName; // raw text
+    std::string spectrumData; // raw text: the spectrum's data in its text form
     bool spectrumActive = false;
 };

@@ -30,22 +30,54 @@ void VrxSurfaceCalculation::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxSurfaceCalculation::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::surfIsVisible: surfIsVisible = ReadVrxBool(value); break;
-    case VrxAttr::surfGridResolution: surfGridResolution = ReadVrxUInt(value); break;
-    case VrxAttr::surfDisplayMode: surfDisplayMode = ReadVrxEnum(VrxSurfaceDisplayMode, value); break;
-    case VrxAttr::surfColor: surfColor = ReadVrxColor(value); break;
-    case VrxAttr::surfColorMapMode: surfColorMapMode = ReadVrxEnum(VrxSurfaceColorMapMode, value); break;
-    case VrxAttr::colorByAtomPropName: colorByAtomPropName = value; break;
-    case VrxAttr::colorByAtomPropSrc: colorByAtomPropSrc = value; break;
-    case VrxAttr::colorByAtomPropSpectraType: colorByAtomPropSpectraType = ReadVrxInt(value); break;
-    case VrxAttr::colorByAtomPropRangeLow: colorByAtomPropRangeLow = ReadVrxReal(value); break;
-    case VrxAttr::colorByAtomPropRangeUp: colorByAtomPropRangeUp = ReadVrxReal(value); break;
-    case VrxAttr::surfData: surfData = ReadVrxUInt(value); break;
-    case VrxAttr::surfIsocontour: surfIsocontour = ReadVrxReal(value); break;
-    case VrxAttr::surfGridData: surfGridData = ReadVrxUInt(value); break;
-    case VrxAttr::surfAlphaBlending: surfAlphaBlending = ReadVrxReal(value); break;
-    case VrxAttr::surfSpecular: surfSpecular = ReadVrxReal(value); break;
-    default: VrxObject::XMLReadAttribute(tag, value); break;
+    case VrxAttr::surfIsVisible:
+        surfIsVisible = ReadVrxBool(value);
+        break;
+    case VrxAttr::surfGridResolution:
+        surfGridResolution = ReadVrxUInt(value);
+        break;
+    case VrxAttr::surfDisplayMode:
+        surfDisplayMode = ReadVrxEnum(VrxSurfaceDisplayMode, value);
+        break;
+    case VrxAttr::surfColor:
+        surfColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::surfColorMapMode:
+        surfColorMapMode = ReadVrxEnum(VrxSurfaceColorMapMode, value);
+        break;
+    case VrxAttr::colorByAtomPropName:
+        colorByAtomPropName = value;
+        break;
+    case VrxAttr::colorByAtomPropSrc:
+        colorByAtomPropSrc = value;
+        break;
+    case VrxAttr::colorByAtomPropSpectraType:
+        colorByAtomPropSpectraType = ReadVrxInt(value);
+        break;
+    case VrxAttr::colorByAtomPropRangeLow:
+        colorByAtomPropRangeLow = ReadVrxReal(value);
+        break;
+    case VrxAttr::colorByAtomPropRangeUp:
+        colorByAtomPropRangeUp = ReadVrxReal(value);
+        break;
+    case VrxAttr::surfData:
+        surfData = ReadVrxUInt(value);
+        break;
+    case VrxAttr::surfIsocontour:
+        surfIsocontour = ReadVrxReal(value);
+        break;
+    case VrxAttr::surfGridData:
+        surfGridData = ReadVrxUInt(value);
+        break;
+    case VrxAttr::surfAlphaBlending:
+        surfAlphaBlending = ReadVrxReal(value);
+        break;
+    case VrxAttr::surfSpecular:
+        surfSpecular = ReadVrxReal(value);
+        break;
+    default:
+        VrxObject::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
@@ -85,9 +117,15 @@ void VrxMolecularSurface::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxMolecularSurface::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::molSurfType: molSurfType = ReadVrxEnum(VrxMolecularSurfaceType, value); break;
-    case VrxAttr::molSurfProbeRadius: molSurfProbeRadius = ReadVrxReal(value); break;
-    default: VrxSurfaceCalculation::XMLReadAttribute(tag, value); break;
+    case VrxAttr::molSurfType:
+        molSurfType = ReadVrxEnum(VrxMolecularSurfaceType, value);
+        break;
+    case VrxAttr::molSurfProbeRadius:
+        molSurfProbeRadius = ReadVrxReal(value);
+        break;
+    default:
+        VrxSurfaceCalculation::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
@@ -114,13 +152,27 @@ void VrxMolecularOrbital::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxMolecularOrbital::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::molOrbitalType: molOrbitalType = ReadVrxEnum(VrxOrbitalType, value); break;
-    case VrxAttr::molOrbitalIndex: molOrbitalIndex = ReadVrxInt(value); break;
-    case VrxAttr::molOrbitalName: molOrbitalName = ReadVrxText(value); break;
-    case VrxAttr::molOrbitalEnergy: molOrbitalEnergy = ReadVrxReal(value); break;
-    case VrxAttr::molOrbitalPositiveAmplitudeColor: molOrbitalPositiveAmplitudeColor = ReadVrxColor(value); break;
-    case VrxAttr::molOrbitalNegativeAmplitudeColor: molOrbitalNegativeAmplitudeColor = ReadVrxColor(value); break;
-    default: VrxSurfaceCalculation::XMLReadAttribute(tag, value); break;
+    case VrxAttr::molOrbitalType:
+        molOrbitalType = ReadVrxEnum(VrxOrbitalType, value);
+        break;
+    case VrxAttr::molOrbitalIndex:
+        molOrbitalIndex = ReadVrxInt(value);
+        break;
+    case VrxAttr::molOrbitalName:
+        molOrbitalName = ReadVrxText(value);
+        break;
+    case VrxAttr::molOrbitalEnergy:
+        molOrbitalEnergy = ReadVrxReal(value);
+        break;
+    case VrxAttr::molOrbitalPositiveAmplitudeColor:
+        molOrbitalPositiveAmplitudeColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::molOrbitalNegativeAmplitudeColor:
+        molOrbitalNegativeAmplitudeColor = ReadVrxColor(value);
+        break;
+    default:
+        VrxSurfaceCalculation::XMLReadAttribute(tag, value);
+        break;
     }
 }
 
@@ -171,9 +223,15 @@ void VrxElectrostaticPotential::XMLWriteAttributes(std::ostream& out) const {
 
 void VrxElectrostaticPotential::XMLReadAttribute(std::uint16_t tag, const std::string& value) {
     switch (tag) {
-    case VrxAttr::electPotPositiveColor: electPotPositiveColor = ReadVrxColor(value); break;
-    case VrxAttr::electPotNegativeColor: electPotNegativeColor = ReadVrxColor(value); break;
-    default: VrxSurfaceCalculation::XMLReadAttribute(tag, value); break;
+    case VrxAttr::electPotPositiveColor:
+        electPotPositiveColor = ReadVrxColor(value);
+        break;
+    case VrxAttr::electPotNegativeColor:
+        electPotNegativeColor = ReadVrxColor(value);
+        break;
+    default:
+        VrxSurfaceCalculation::XMLReadAttribute(tag, value);
+        break;
     }
 }
 

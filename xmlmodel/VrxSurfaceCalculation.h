@@ -35,18 +35,18 @@ public:
 
     bool surfIsVisible = false;
     std::uint32_t surfGridResolution = 0;
-    std::int32_t surfDisplayMode = 0;   // VrxSurfaceDisplayMode
+    std::int32_t surfDisplayMode = 0; // VrxSurfaceDisplayMode
     VrxColor surfColor;
-    std::int32_t surfColorMapMode = 0;  // VrxSurfaceColorMapMode
+    std::int32_t surfColorMapMode = 0; // VrxSurfaceColorMapMode
     // Raw texts here; written only while surfColorMapMode is "AtomPropertyColors".
     std::string colorByAtomPropName;
     std::string colorByAtomPropSrc;
     std::int32_t colorByAtomPropSpectraType = 2;
     double colorByAtomPropRangeLow = -1.0;
     double colorByAtomPropRangeUp = 1.0;
-    std::uint32_t surfData = 0;       // ID of the child "surfaceData"
-    double surfIsocontour = 0.0;      // the isovalue of a grid surface; written with surfGridData
-    std::uint32_t surfGridData = 0;   // ID of the child "gridData"
+    std::uint32_t surfData = 0;     // ID of the child "surfaceData"
+    double surfIsocontour = 0.0;    // the isovalue of a grid surface; written with surfGridData
+    std::uint32_t surfGridData = 0; // ID of the child "gridData"
     double surfAlphaBlending = -1.0;
     double surfSpecular = -1.0;
 };
@@ -65,7 +65,7 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxMolecularSurface>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::int32_t molSurfType = 0;  // VrxMolecularSurfaceType
+    std::int32_t molSurfType = 0; // VrxMolecularSurfaceType
     double molSurfProbeRadius = 0.0;
 };
 
@@ -83,7 +83,7 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxMolecularOrbital>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::int32_t molOrbitalType = 0;  // VrxOrbitalType
+    std::int32_t molOrbitalType = 0; // VrxOrbitalType
     std::int32_t molOrbitalIndex = 0;
     std::string molOrbitalName;
     double molOrbitalEnergy = 0.0;
@@ -105,7 +105,7 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxChargeDensity>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::int32_t chargeDensityMappedOrbital = 0;  // index of the orbital mapped onto the density surface
+    std::int32_t chargeDensityMappedOrbital = 0; // index of the orbital mapped onto the density surface
 };
 
 class VrxSpinDensity : public VrxSurfaceCalculation {
@@ -131,7 +131,9 @@ public:
     void XMLWriteAttributes(std::ostream& out) const override;
     void XMLReadAttribute(std::uint16_t tag, const std::string& value) override;
     bool HandlesXMLAttribute(std::uint16_t id) const override;
-    std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxElectrostaticPotential>(*this); }
+    std::unique_ptr<PLXObject> Clone() const override {
+        return std::make_unique<VrxElectrostaticPotential>(*this);
+    }
     void Accept(VrxObjectVisitor& visitor) override;
 
     VrxColor electPotPositiveColor;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grids/SurfaceMesh.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/WaveFunction.h"
-#include "grids/SurfaceMesh.h"
 #include "xmlmodel/VrxElectStructureCalc.h"
 #include "xmlmodel/VrxSurfaceCalculation.h"
 #include "xmlmodel/VrxSurfaceData.h"
@@ -16,20 +16,23 @@ namespace {
 std::vector<Point3D> Points(const std::vector<double>& flat) {
     std::vector<Point3D> points;
     points.reserve(flat.size() / 3);
-    for (std::size_t k = 0; k + 2 < flat.size(); k += 3) points.emplace_back(flat[k], flat[k + 1], flat[k + 2]);
+    for (std::size_t k = 0; k + 2 < flat.size(); k += 3)
+        points.emplace_back(flat[k], flat[k + 1], flat[k + 2]);
     return points;
 }
 
 std::vector<double> Flat(const std::vector<Point3D>& points) {
     std::vector<double> flat;
     flat.reserve(3 * points.size());
-    for (const Point3D& p : points) flat.insert(flat.end(), {p.x, p.y, p.z});
+    for (const Point3D& p : points)
+        flat.insert(flat.end(), {p.x, p.y, p.z});
     return flat;
 }
 
 // A colour channel in [0, 1] as a byte, rounded.
 std::uint32_t Channel(float v) {
-    return static_cast<std::uint32_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+    return static_cast<std::uint32_t>(
+        std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
 }
 
 RealMatrix ToRealMatrix(const VrxMatrix& m) {
@@ -53,8 +56,8 @@ VrxMatrix ToVrxMatrix(const RealMatrix& m) {
 
 } // namespace
 
-SurfaceSettings SettingsFromElement(const VrxSurfaceCalculation& e, const DrawnSurface& surface, bool isocontour,
-                                    bool visibility) {
+SurfaceSettings SettingsFromElement(const VrxSurfaceCalculation& e, const DrawnSurface& surface,
+                                    bool isocontour, bool visibility) {
     SurfaceSettings s;
     surface.GetSettings(s);
     if (visibility) s.visible = e.surfIsVisible;
@@ -142,7 +145,8 @@ bool LoadGridData(const VrxSurfaceCalculation& e, SurfaceGridValues& grid) {
     const VrxGridData* data = e.GetGridData();
     if (!data) return false;
     const std::uint32_t dims[3] = {data->gridDatXDim, data->gridDatYDim, data->gridDatZDim};
-    for (int k = 0; k < 3; ++k) grid.points[k] = static_cast<std::int32_t>(std::min<std::uint32_t>(dims[k], INT32_MAX));
+    for (int k = 0; k < 3; ++k)
+        grid.points[k] = static_cast<std::int32_t>(std::min<std::uint32_t>(dims[k], INT32_MAX));
     grid.extent = Point3D(data->gridDatXSize, data->gridDatYSize, data->gridDatZSize);
     grid.origin = data->gridDatOrigin;
     grid.values = data->gridDatData;
@@ -165,7 +169,9 @@ std::unique_ptr<VrxGridData> MakeGridDataElement(const SurfaceGridValues& grid, 
 void LoadWaveFunction(const VrxWaveFunction& e, WaveFunction& w) {
     w.isSemiEmpirical = e.wfIsSemiEmpirical;
     w.isOpenShell = e.wfIsOpenShell;
-    auto count = [](std::uint32_t v) { return static_cast<std::int32_t>(std::min<std::uint32_t>(v, INT32_MAX)); };
+    auto count = [](std::uint32_t v) {
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(v, INT32_MAX));
+    };
     w.numOrbitals = count(e.wfNumOrbitals);
     w.numElectrons = count(e.wfNumElectrons);
     w.numAlphaElectrons = count(e.wfNumAlphaElectrons);

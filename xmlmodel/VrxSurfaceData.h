@@ -27,12 +27,12 @@ public:
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<VrxSurfaceData>(*this); }
     void Accept(VrxObjectVisitor& visitor) override;
 
-    std::vector<double> surfDatVertexList;                  // x, y, z per vertex
-    std::vector<double> surfDatNormalList;                  // x, y, z of the normal per vertex
-    std::vector<std::uint32_t> surfDatTriangleList;         // three vertex indices per triangle
-    std::vector<std::uint32_t> surfDatVertexColorList;      // one colour per vertex, when coloured by vertex
-    std::vector<double> surfDatVertexPropertyList;          // one property value per vertex
-    std::vector<std::int32_t> surfDatVertexExclusionList;   // indices of excluded vertices, ascending
+    std::vector<double> surfDatVertexList;                // x, y, z per vertex
+    std::vector<double> surfDatNormalList;                // x, y, z of the normal per vertex
+    std::vector<std::uint32_t> surfDatTriangleList;       // three vertex indices per triangle
+    std::vector<std::uint32_t> surfDatVertexColorList;    // one colour per vertex, when coloured by vertex
+    std::vector<double> surfDatVertexPropertyList;        // one property value per vertex
+    std::vector<std::int32_t> surfDatVertexExclusionList; // indices of excluded vertices, ascending
 };
 
 class VrxGridData : public VrxObject {
@@ -58,5 +58,5 @@ public:
     double gridDatYSize = 0.0;
     double gridDatZSize = 0.0;
     Point3D gridDatOrigin;
-    std::vector<double> gridDatData;  // one value per grid point
+    std::vector<double> gridDatData; // one value per grid point
 };

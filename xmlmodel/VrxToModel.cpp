@@ -10,23 +10,23 @@
 #include <typeinfo>
 #include <vector>
 
-#include "parameters/ParameterSet.h"
+#include "grids/SurfaceMesh.h"
 #include "hvutil/OpenTable.h"
 #include "hvutil/TextUtil.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/WaveFunction.h"
-#include "platform/FileIO.h"
-#include "grids/SurfaceMesh.h"
-#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
+#include "parameters/ParameterSet.h"
+#include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAtomProperty.h"
@@ -48,7 +48,9 @@
 
 namespace {
 
-std::uint32_t ColorRef(const VrxColor& c) { return MakeColorRef(c.c[0], c.c[1], c.c[2]); }
+std::uint32_t ColorRef(const VrxColor& c) {
+    return MakeColorRef(c.c[0], c.c[1], c.c[2]);
+}
 
 // Element IDs of groups and fragments, each with the object made for it, the first of an ID kept; sized for
 // the group elements counted beforehand: filing one takes no allocation, and the IDs may come in any order.
@@ -65,16 +67,20 @@ public:
     void Convert(double version) {
         version_ = version;
         emptyModel_ = model_.GetNumAtoms() == 0;
-        for (const Atom* atom : model_.GetAtoms()) serialOffset_ = std::max(serialOffset_, atom->GetSerialNumber());
+        for (const Atom* atom : model_.GetAtoms())
+            serialOffset_ = std::max(serialOffset_, atom->GetSerialNumber());
         CollectAtomIdsAndView();
         StoreView();
         // Atoms are made in ascending ID order, which is the writer's atom-list order.
-        for (std::uint32_t id : atomIds_) GetAtomForID(id);
+        for (std::uint32_t id : atomIds_)
+            GetAtomForID(id);
         element_.Accept(*this);
         // A written document lists its bonds in that order already.
         const auto byId = [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); };
-        if (!std::is_sorted(bonds_.begin(), bonds_.end(), byId)) std::stable_sort(bonds_.begin(), bonds_.end(), byId);
-        for (VrxBond* bond : bonds_) MakeBond(*bond);
+        if (!std::is_sorted(bonds_.begin(), bonds_.end(), byId))
+            std::stable_sort(bonds_.begin(), bonds_.end(), byId);
+        for (VrxBond* bond : bonds_)
+            MakeBond(*bond);
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
         for (std::size_t k = 0; k < atomIds_.size(); ++k) {
@@ -131,14 +137,15 @@ public:
             results->calcPositions.assign(n, Point3D());
             for (std::size_t k = 0; k < n; ++k)
                 if (indexOf[k] >= 0)
-                    results->calcPositions[static_cast<std::size_t>(indexOf[k])] =
-                        Point3D(element.calcAtomicCoordinates[3 * k], element.calcAtomicCoordinates[3 * k + 1],
-                                element.calcAtomicCoordinates[3 * k + 2]);
+                    results->calcPositions[static_cast<std::size_t>(indexOf[k])] = Point3D(
+                        element.calcAtomicCoordinates[3 * k], element.calcAtomicCoordinates[3 * k + 1],
+                        element.calcAtomicCoordinates[3 * k + 2]);
         }
         if (!indexOf.empty() && element.calcPartialCharges.size() == n) {
             std::vector<double> charges(n, 0.0);
             for (std::size_t k = 0; k < n; ++k)
-                if (indexOf[k] >= 0) charges[static_cast<std::size_t>(indexOf[k])] = element.calcPartialCharges[k];
+                if (indexOf[k] >= 0)
+                    charges[static_cast<std::size_t>(indexOf[k])] = element.calcPartialCharges[k];
             NamedProperty property("Partial Charges");
             property.SetData(charges.data(), charges.size() * sizeof(double), MakeFourCC("doub"));
             results->Add(std::move(property));
@@ -164,7 +171,8 @@ public:
         }
         if (!element.calcMOPACKeywords.empty()) {
             NamedProperty property("MOPACKeywords");
-            property.SetData(element.calcMOPACKeywords.data(), element.calcMOPACKeywords.size(), MakeFourCC("TEXT"));
+            property.SetData(element.calcMOPACKeywords.data(), element.calcMOPACKeywords.size(),
+                             MakeFourCC("TEXT"));
             results->Add(std::move(property));
         }
         LoadOrbitals(element, *results);
@@ -259,7 +267,8 @@ public:
 
     void VisitFragment(VrxFragment& element) override {
         if (inFragment_ || !hierarchy_) return;
-        ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
+        ModelFragment* fragment =
+            hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
         if (!fragment) return;
         if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
         if (fragment && !MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), fragment);
@@ -277,7 +286,8 @@ public:
         } else {
             ModelGroup* source = nullptr;
             if (element.altPropsObj != 0)
-                if (ModelObject* const* named = groupIds_.Find(element.altPropsObj)) source = dynamic_cast<ModelGroup*>(*named);
+                if (ModelObject* const* named = groupIds_.Find(element.altPropsObj))
+                    source = dynamic_cast<ModelGroup*>(*named);
             group = new ModelGroup(hierarchy_, nullptr, element.groupName, element.groupID, source);
             group->SetPassThrough(element.isCollapsed);
             hierarchy_->AddObject(group, current_ ? current_ : hierarchy_->GetMainGroup());
@@ -298,7 +308,8 @@ public:
         Atom* atom = GetAtomForID(element.GetID());
         if (!atom) return;
         const std::ptrdiff_t slot = AtomSlot(element.GetID());
-        if (filled_[static_cast<std::size_t>(slot)]) return; // an ID given to two atom elements: the first wins
+        if (filled_[static_cast<std::size_t>(slot)])
+            return; // an ID given to two atom elements: the first wins
         filled_[static_cast<std::size_t>(slot)] = true;
         const Point3D& p = element.cartCoords;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
@@ -405,7 +416,8 @@ private:
         std::vector<const VrxMolecularOrbital*> orbitals;
         for (const auto& [tag, child] : element.children)
             if (tag == VrxTag::molecularOrbital)
-                if (const auto* orbital = dynamic_cast<const VrxMolecularOrbital*>(child)) orbitals.push_back(orbital);
+                if (const auto* orbital = dynamic_cast<const VrxMolecularOrbital*>(child))
+                    orbitals.push_back(orbital);
         if (orbitals.empty()) return;
         ESCalcSurfaces& set = results.GetSurfaces();
         const auto n = static_cast<std::int32_t>(std::min<std::size_t>(orbitals.size(), INT32_MAX));
@@ -416,14 +428,16 @@ private:
             return;
         }
         if (element.calcOrbitalEnergyUnits >= 0) results.energyUnits = element.calcOrbitalEnergyUnits;
-        std::int32_t current =
-            element.calcCurrentOrbital >= 0 && element.calcCurrentOrbital < n ? element.calcCurrentOrbital : -1;
+        std::int32_t current = element.calcCurrentOrbital >= 0 && element.calcCurrentOrbital < n
+                                   ? element.calcCurrentOrbital
+                                   : -1;
         std::vector<bool> holdsValues(static_cast<std::size_t>(n), false);
         DrawnSurface* surface = set.Get(ESCalcResults::kOrbital);
         for (const VrxMolecularOrbital* orbital : orbitals) {
             const std::int32_t i = orbital->molOrbitalIndex;
             if (i < 0 || i >= n) continue;
-            set.SetOrbitalEntry(i, orbital->molOrbitalName, orbital->molOrbitalType, orbital->molOrbitalEnergy);
+            set.SetOrbitalEntry(i, orbital->molOrbitalName, orbital->molOrbitalType,
+                                orbital->molOrbitalEnergy);
             SurfaceGridValues grid;
             const bool hasGrid = LoadGridData(*orbital, grid);
             if (surface) {
@@ -435,8 +449,8 @@ private:
             if (hasGrid) {
                 holdsValues[static_cast<std::size_t>(i)] = !grid.values.empty();
                 if (!set.LoadGrid(ESCalcResults::kOrbital, i, grid))
-                    Drop("the grid of orbital " + std::to_string(i) + " of the calculation \"" + element.calcName +
-                         "\" (this model keeps no orbital grids)");
+                    Drop("the grid of orbital " + std::to_string(i) + " of the calculation \"" +
+                         element.calcName + "\" (this model keeps no orbital grids)");
             }
         }
         if (current < 0) {
@@ -463,7 +477,8 @@ private:
             const char* what = "";
             if (tag == VrxTag::chargeDensity) kind = ESCalcResults::kChargeDensity, what = "charge density";
             if (tag == VrxTag::spinDensity) kind = ESCalcResults::kSpinDensity, what = "spin density";
-            if (tag == VrxTag::electrostaticPotential) kind = ESCalcResults::kPotential, what = "electrostatic potential";
+            if (tag == VrxTag::electrostaticPotential)
+                kind = ESCalcResults::kPotential, what = "electrostatic potential";
             const auto* e = dynamic_cast<const VrxSurfaceCalculation*>(child);
             if (kind < 0 || !e) continue;
             DrawnSurface* surface = set.Get(kind);
@@ -484,8 +499,8 @@ private:
                 set.SetMappedOrbital(density->chargeDensityMappedOrbital);
             if (const VrxSurfaceData* data = e->GetSurfaceData())
                 if (SurfaceMesh* mesh = surface->ResetForStoredMesh(); mesh && !LoadSurfaceMesh(*data, *mesh))
-                    Drop(std::string("the mesh of the ") + what + " of the calculation \"" + element.calcName +
-                         "\" (a triangle names a vertex the mesh does not have)");
+                    Drop(std::string("the mesh of the ") + what + " of the calculation \"" +
+                         element.calcName + "\" (a triangle names a vertex the mesh does not have)");
         }
     }
 
@@ -522,7 +537,8 @@ private:
             if (!child) continue;
             if (tag == VrxTag::dataitem) {
                 if (const auto* item = dynamic_cast<const VrxDataItem*>(child); item && group)
-                    group->GetValues().SetFromText(item->name, VrxValueTypeFromName(item->type), item->value, true);
+                    group->GetValues().SetFromText(item->name, VrxValueTypeFromName(item->type), item->value,
+                                                   true);
                 continue;
             }
             Visit(child, group);
@@ -543,8 +559,10 @@ private:
         stored->firstSize = finite(view_->viewWidthPixels);
         stored->secondSize = finite(view_->viewHeightPixels);
         stored->hasCentre = view_->focusSet;
-        for (std::size_t k = 0; k < 16; ++k) stored->rotation[k] = finite(view_->viewTransform.m[k]);
-        for (std::size_t k : {3u, 7u, 11u, 12u, 13u, 14u}) stored->rotation[k] = 0.0;
+        for (std::size_t k = 0; k < 16; ++k)
+            stored->rotation[k] = finite(view_->viewTransform.m[k]);
+        for (std::size_t k : {3u, 7u, 11u, 12u, 13u, 14u})
+            stored->rotation[k] = 0.0;
         stored->rotation[15] = 1.0;
         const Point3D& c = view_->viewFocusCenter;
         const Point3D& o = view_->viewOffset;
@@ -588,7 +606,8 @@ private:
         if (!atomIds_.empty() && *highest - *lowest < 4 * atomIds_.size() + 64) {
             const std::uint32_t low = *lowest;
             std::vector<std::uint8_t> present(*highest - low + 1, 0);
-            for (std::uint32_t id : atomIds_) present[id - low] = 1;
+            for (std::uint32_t id : atomIds_)
+                present[id - low] = 1;
             atomIds_.clear();
             for (std::size_t k = 0; k < present.size(); ++k)
                 if (present[k]) atomIds_.push_back(low + static_cast<std::uint32_t>(k));
@@ -611,7 +630,8 @@ private:
 
     // The place of an ID among the atom elements' IDs, or -1 when no atom element carries it.
     std::ptrdiff_t AtomSlot(std::uint32_t id) const {
-        if (!slotById_.empty()) return id < firstId_ || id - firstId_ >= slotById_.size() ? -1 : slotById_[id - firstId_];
+        if (!slotById_.empty())
+            return id < firstId_ || id - firstId_ >= slotById_.size() ? -1 : slotById_[id - firstId_];
         const auto it = std::lower_bound(atomIds_.begin(), atomIds_.end(), id);
         return it != atomIds_.end() && *it == id ? it - atomIds_.begin() : -1;
     }
@@ -675,7 +695,8 @@ private:
         s.sheetsColor = ColorRef(element.betaSheetColor);
         s.turnColor = ColorRef(element.coilColor);
         s.nucleoColor = ColorRef(element.nucleicAcidColor);
-        if (element.labelFontSize > 0) s.labelFontSize = static_cast<std::int16_t>(std::min(element.labelFontSize, 999u));
+        if (element.labelFontSize > 0)
+            s.labelFontSize = static_cast<std::int16_t>(std::min(element.labelFontSize, 999u));
         s.labelColor = ColorRef(element.labelFontColor);
         s.atomSphere = MakeFourCC(element.sphereSizeBy == 1 ? "pQ  " : "pVDW");
         s.dotSurface = MakeFourCC(element.dotsSizeBy == 1 ? "pQ  " : "pVDW");
@@ -689,7 +710,8 @@ private:
             s.perspective = view_->perspective ? 1 : 0;
             s.modelAxes = view_->showModelAxes ? 1 : 0;
             s.viewAxes = view_->showViewAxes ? 1 : 0;
-            if (std::isfinite(view_->fieldOfView) && view_->fieldOfView > 0) s.fieldOfView = view_->fieldOfView;
+            if (std::isfinite(view_->fieldOfView) && view_->fieldOfView > 0)
+                s.fieldOfView = view_->fieldOfView;
             s.showStereoView = static_cast<std::uint8_t>(std::clamp(view_->stereoMode, 0, 3));
         }
         model_.SetName(element.comments);
@@ -726,7 +748,8 @@ private:
 
 int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionReport* report) {
     double version = 0.0;
-    if (const auto* root = dynamic_cast<const VrxDocument*>(&document)) hv::TryParseDouble(root->version, &version);
+    if (const auto* root = dynamic_cast<const VrxDocument*>(&document))
+        hv::TryParseDouble(root->version, &version);
     int converted = 0;
     for (const auto& [tag, child] : document.children) {
         auto* element = tag == VrxTag::model ? dynamic_cast<VrxModel*>(child) : nullptr;

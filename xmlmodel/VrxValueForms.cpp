@@ -31,7 +31,7 @@ bool IsValidUTF8(std::string_view text) {
             continue;
         }
         std::size_t trail = 0;
-        unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+        unsigned char low = 0x80, high = 0xBF; // range of the first continuation byte
         if (b >= 0xC2 && b <= 0xDF) {
             trail = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {
@@ -91,7 +91,8 @@ public:
     bool NextHex(std::uint32_t& value) {
         if (failed_) return false;
         std::size_t p = pos_;
-        while (p < text_.size() && IsSpace(text_[p])) ++p;
+        while (p < text_.size() && IsSpace(text_[p]))
+            ++p;
         if (p + 1 < text_.size() && text_[p] == '0' && (text_[p + 1] == 'x' || text_[p + 1] == 'X') &&
             p + 2 < text_.size() && HexDigit(text_[p + 2]) >= 0)
             p += 2;
@@ -105,7 +106,9 @@ public:
     }
 
 private:
-    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+    static bool IsSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
     static int HexDigit(char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -141,12 +144,13 @@ std::uint32_t ToUInt32(std::int64_t value) {
 // Entries any list may declare, whatever the length of its text.
 constexpr std::uint64_t kSmallListAllowance = 4096;
 
-// The number of entries a list or matrix of the value text may declare: not negative, and no more than a small
-// allowance or, beyond it, than the text could hold.
+// The number of entries a list or matrix of the value text may declare: not negative, and no more than a
+// small allowance or, beyond it, than the text could hold.
 std::size_t CheckedCount(std::int64_t count, std::string_view value, std::uint16_t id) {
-    if (count < 0 || static_cast<std::uint64_t>(count) > std::max<std::uint64_t>(value.size(), kSmallListAllowance))
-        throw std::runtime_error("Attribute \"" + GetVrxAttributeName(id) + "\" declares an impossible count: " +
-                                 std::to_string(count));
+    if (count < 0 ||
+        static_cast<std::uint64_t>(count) > std::max<std::uint64_t>(value.size(), kSmallListAllowance))
+        throw std::runtime_error("Attribute \"" + GetVrxAttributeName(id) +
+                                 "\" declares an impossible count: " + std::to_string(count));
     return static_cast<std::size_t>(count);
 }
 
@@ -196,12 +200,14 @@ void PutList(std::ostream& out, std::uint16_t id, std::span<const T> values, Put
 // ---- Colours ----
 
 std::uint32_t VrxColor::Value() const {
-    return std::uint32_t(c[0]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[2]) << 16 | std::uint32_t(c[3]) << 24;
+    return std::uint32_t(c[0]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[2]) << 16 |
+           std::uint32_t(c[3]) << 24;
 }
 
 VrxColor VrxColor::FromValue(std::uint32_t value) {
     VrxColor color;
-    for (int k = 0; k < 4; ++k) color.c[k] = static_cast<std::uint8_t>(value >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        color.c[k] = static_cast<std::uint8_t>(value >> (8 * k));
     return color;
 }
 
@@ -256,10 +262,18 @@ void XMLPutVrxMultilineAttribute(std::ostream& out, std::uint16_t id, std::strin
     encoded.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': encoded += "&amp;"; break;
-        case '\r': encoded += "&#013;"; break;
-        case '\n': encoded += "&#010;"; break;
-        default: encoded += c; break;
+        case '&':
+            encoded += "&amp;";
+            break;
+        case '\r':
+            encoded += "&#013;";
+            break;
+        case '\n':
+            encoded += "&#010;";
+            break;
+        default:
+            encoded += c;
+            break;
         }
     }
     XMLPutVrxAttribute(out, id, VrxTextToUTF8(encoded));
@@ -424,8 +438,8 @@ std::vector<double> ReadVrxRealList(std::string_view value, std::uint16_t id) {
 }
 
 std::vector<std::uint32_t> ReadVrxHexList(std::string_view value, std::uint16_t id) {
-    return ReadList<std::uint32_t>(value, id,
-                                   [](NumberReader& reader, std::uint32_t& entry) { return reader.NextHex(entry); });
+    return ReadList<std::uint32_t>(
+        value, id, [](NumberReader& reader, std::uint32_t& entry) { return reader.NextHex(entry); });
 }
 
 std::string ReadVrxHexData(std::string_view value) {

@@ -25,7 +25,9 @@ struct VrxColor {
     // The colour as c3 x 2^24 + c2 x 2^16 + c1 x 2^8 + c0.
     std::uint32_t Value() const;
     static VrxColor FromValue(std::uint32_t value);
-    bool SameRGB(const VrxColor& other) const { return c[0] == other.c[0] && c[1] == other.c[1] && c[2] == other.c[2]; }
+    bool SameRGB(const VrxColor& other) const {
+        return c[0] == other.c[0] && c[1] == other.c[1] && c[2] == other.c[2];
+    }
     bool IsBlackRGB() const { return c[0] == 0 && c[1] == 0 && c[2] == 0; }
     bool operator==(const VrxColor&) const = default;
 };

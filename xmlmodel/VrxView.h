@@ -28,17 +28,17 @@ public:
     void Accept(VrxObjectVisitor& visitor) override;
 
     double viewScaleFactor = 0.0;
-    double viewWidthPixels = 0.0;   // XML only
-    double viewHeightPixels = 0.0;  // XML only
+    double viewWidthPixels = 0.0;  // XML only
+    double viewHeightPixels = 0.0; // XML only
     VrxTransform viewTransform;
     bool depthFading = false;
     bool perspective = false;
-    bool showModelAxes = false;  // XML only
-    bool showViewAxes = false;   // XML only
+    bool showModelAxes = false; // XML only
+    bool showViewAxes = false;  // XML only
     double fieldOfView = 0.0;
-    std::int32_t stereoMode = 0;  // VrxStereoMode
-    Point3D viewFocusCenter;      // XML only
-    Point3D viewOffset;           // XML only
+    std::int32_t stereoMode = 0; // VrxStereoMode
+    Point3D viewFocusCenter;     // XML only
+    Point3D viewOffset;          // XML only
     // Set when viewFocusCenter was read; not an attribute itself.
     bool focusSet = false;
 };

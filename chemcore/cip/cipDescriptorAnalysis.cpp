@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "chemcore/cip/hierarchicalDigraph.h"
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/mapper/hvTimeout.h"
+#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
@@ -48,7 +48,8 @@ bool InTable(const std::vector<std::int32_t>& table, int i) {
 int LastValence(int element) {
     if (element < 1 || element > 111) return 0;
     hv::gPeriodicTable->EnsureLoaded();
-    const auto& valences = hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(element)).valences;
+    const auto& valences =
+        hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(element)).valences;
     return valences.empty() ? 0 : valences.back();
 }
 
@@ -107,8 +108,9 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
     bool anyCandidates = m_mode == 1;
     for (int b = 0; b < nb && !anyCandidates; ++b) {
         const mkBond* bond = mol.GetBond(b);
-        if (bond && bond->m_order == kmkOrderDouble && !m_delocalized.IsMember(b) && !smallRingBonds.IsMember(b) &&
-            NeighbourCount(bond->m_iatm1) >= 2 && NeighbourCount(bond->m_iatm2) >= 2)
+        if (bond && bond->m_order == kmkOrderDouble && !m_delocalized.IsMember(b) &&
+            !smallRingBonds.IsMember(b) && NeighbourCount(bond->m_iatm1) >= 2 &&
+            NeighbourCount(bond->m_iatm2) >= 2)
             anyCandidates = true;
     }
     if (anyCandidates) {
@@ -208,11 +210,13 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
         if ((all || drawn) && ligands == 3 && atom->m_type >= 1 && atom->m_type <= 111) {
             const int c = EffectiveElement(*atom);
             const int last = LastValence(c);
-            if (c == 15 || c == 33 || c == 51 || c == 83 || ((last == 0 || last == 5 || last == 6) && ExplicitValence(i) == 4))
+            if (c == 15 || c == 33 || c == 51 || c == 83 ||
+                ((last == 0 || last == 5 || last == 6) && ExplicitValence(i) == 4))
                 ligands = 4;
         }
         const int source = m_graphical->GetAtomSource(i);
-        if (parity == 0 || (!all && !drawn) || (ligands != 4 && source != kmkSourceCumulene) || hydrogens > 1) {
+        if (parity == 0 || (!all && !drawn) || (ligands != 4 && source != kmkSourceCumulene) ||
+            hydrogens > 1) {
             code = kcipNone;
         }
         if (source == kmkSourceCumulene && code != kcipNone && NeighbourCount(i) >= 2) {
@@ -226,17 +230,19 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
                      ++steps) {
                     bool ring = false;
                     for (int s = 0; s < 2; ++s) {
-                        const int next = m_adj->GetNeighbor(side[s], 0) == from[s] ? m_adj->GetNeighbor(side[s], 1)
-                                                                                   : m_adj->GetNeighbor(side[s], 0);
+                        const int next = m_adj->GetNeighbor(side[s], 0) == from[s]
+                                             ? m_adj->GetNeighbor(side[s], 1)
+                                             : m_adj->GetNeighbor(side[s], 0);
                         from[s] = side[s];
                         side[s] = next;
                         if (next == i) ring = true;
                     }
                     if (ring) break;
                 }
-                const bool ends = !IsCumulatedAtom(mol, *m_adj, side[0]) && !IsCumulatedAtom(mol, *m_adj, side[1]) &&
-                                  NeighbourCount(side[0]) > 1 && NeighbourCount(side[1]) > 1 &&
-                                  ImplicitHydrogens(side[0]) <= 1 && ImplicitHydrogens(side[1]) <= 1;
+                const bool ends = !IsCumulatedAtom(mol, *m_adj, side[0]) &&
+                                  !IsCumulatedAtom(mol, *m_adj, side[1]) && NeighbourCount(side[0]) > 1 &&
+                                  NeighbourCount(side[1]) > 1 && ImplicitHydrogens(side[0]) <= 1 &&
+                                  ImplicitHydrogens(side[1]) <= 1;
                 if (ends) {
                     if (rectangleOnly(side[0]) || rectangleOnly(side[1])) {
                         code = kcipNone;
@@ -281,7 +287,8 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
         if (bond->m_gstereo == kmkGStereoEither) {
             for (int a : {a1, a2}) {
                 const int p = GetAtomParity(a);
-                if (p != 1 && p != 2 && InTable(m_atomCodes, a)) m_atomCodes[static_cast<std::size_t>(a)] = kcipNone;
+                if (p != 1 && p != 2 && InTable(m_atomCodes, a))
+                    m_atomCodes[static_cast<std::size_t>(a)] = kcipNone;
             }
         }
         if (m_delocalized.IsMember(i)) {
@@ -299,8 +306,8 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
             }
             continue;
         }
-        if (bond->m_order != kmkOrderDouble || (!all && parity != 1 && parity != 2) || d1 > 3 || d1 < 2 || d2 > 3 ||
-            d2 < 2) {
+        if (bond->m_order != kmkOrderDouble || (!all && parity != 1 && parity != 2) || d1 > 3 || d1 < 2 ||
+            d2 > 3 || d2 < 2) {
             code = kcipNone;
             continue;
         }
@@ -316,7 +323,8 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
         }
         if (code == kcipNone) continue;
         auto* model = new mkStereo_sp2(&mol, i, parity);
-        if (m_bondEnd2[static_cast<std::size_t>(i)] < m_bondEnd1[static_cast<std::size_t>(i)]) model->SwapLigands(0, 2);
+        if (m_bondEnd2[static_cast<std::size_t>(i)] < m_bondEnd1[static_cast<std::size_t>(i)])
+            model->SwapLigands(0, 2);
         m_bondEnd1[static_cast<std::size_t>(i)] = model->endAtoms[0];
         m_bondEnd2[static_cast<std::size_t>(i)] = model->endAtoms[1];
         m_bondModels[static_cast<std::size_t>(i)] = model;
@@ -329,8 +337,12 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
 void cipDescriptorAnalysis::ApplyRuleLevel(int level) {
     m_ruleLevel = level;
     const int na = static_cast<int>(m_atomCodes.size()), nb = static_cast<int>(m_bondCodes.size());
-    auto undeterminedBond = [&](int b) { return m_bondCodes[static_cast<std::size_t>(b)] == kcipUndetermined; };
-    auto undeterminedAtom = [&](int a) { return m_atomCodes[static_cast<std::size_t>(a)] == kcipUndetermined; };
+    auto undeterminedBond = [&](int b) {
+        return m_bondCodes[static_cast<std::size_t>(b)] == kcipUndetermined;
+    };
+    auto undeterminedAtom = [&](int a) {
+        return m_atomCodes[static_cast<std::size_t>(a)] == kcipUndetermined;
+    };
     if (level == 4) {
         for (int b = 0; b < nb; ++b) {
             if (!undeterminedBond(b)) continue;
@@ -454,10 +466,13 @@ bool cipDescriptorAnalysis::DropStereoIndependent() {
 }
 
 void cipDescriptorAnalysis::DropFinal() {
-    auto depends = [](hierarchicalDigraph* d) { return d && (d->TieDependsOnDoubleBond() || d->TieDependsOnStereo()); };
+    auto depends = [](hierarchicalDigraph* d) {
+        return d && (d->TieDependsOnDoubleBond() || d->TieDependsOnStereo());
+    };
     for (std::size_t a = 0; a < m_atomCodes.size(); ++a) {
         CheckTime();
-        if (m_atomCodes[a] == kcipUndetermined && !depends(GetDigraph(static_cast<int>(a)))) m_atomCodes[a] = kcipNone;
+        if (m_atomCodes[a] == kcipUndetermined && !depends(GetDigraph(static_cast<int>(a))))
+            m_atomCodes[a] = kcipNone;
     }
     for (std::size_t b = 0; b < m_bondCodes.size(); ++b) {
         CheckTime();
@@ -476,26 +491,37 @@ std::string cipDescriptorAnalysis::GetAtomDescriptorText(int atom) const {
     // as an elongated tetrahedron, whose R is the axis' M (and S its P).
     const bool axial = IsAxialUnit(atom);
     switch (GetAtomCode(atom)) {
-    case kcipR: return axial ? "(M)" : "(R)";
-    case kcipS: return axial ? "(P)" : "(S)";
-    case kcipLowerR: return axial ? "(m)" : "(r)";
-    case kcipLowerS: return axial ? "(p)" : "(s)";
-    default: return "";
+    case kcipR:
+        return axial ? "(M)" : "(R)";
+    case kcipS:
+        return axial ? "(P)" : "(S)";
+    case kcipLowerR:
+        return axial ? "(m)" : "(r)";
+    case kcipLowerS:
+        return axial ? "(p)" : "(s)";
+    default:
+        return "";
     }
 }
 
 bool cipDescriptorAnalysis::IsAxialUnit(int atom) const {
-    return atom >= 0 && static_cast<std::size_t>(atom) < m_axial.size() && m_axial[static_cast<std::size_t>(atom)];
+    return atom >= 0 && static_cast<std::size_t>(atom) < m_axial.size() &&
+           m_axial[static_cast<std::size_t>(atom)];
 }
 
 std::string cipDescriptorAnalysis::GetBondDescriptorText(int bond) const {
     switch (GetBondCode(bond)) {
-    case kcipE: return "(E)";
+    case kcipE:
+        return "(E)";
     case kcipZ:
-    case kcipSmallRingZ: return "(Z)";
-    case kcipLowerE: return "(e)";
-    case kcipLowerZ: return "(z)";
-    default: return "";
+    case kcipSmallRingZ:
+        return "(Z)";
+    case kcipLowerE:
+        return "(e)";
+    case kcipLowerZ:
+        return "(z)";
+    default:
+        return "";
     }
 }
 
@@ -512,8 +538,9 @@ int cipDescriptorAnalysis::GetBondParity(int bond) const {
 }
 
 mkStereo_sp2* cipDescriptorAnalysis::GetBondModel(int bond) const {
-    return bond >= 0 && static_cast<std::size_t>(bond) < m_bondModels.size() ? m_bondModels[static_cast<std::size_t>(bond)]
-                                                                             : nullptr;
+    return bond >= 0 && static_cast<std::size_t>(bond) < m_bondModels.size()
+               ? m_bondModels[static_cast<std::size_t>(bond)]
+               : nullptr;
 }
 
 int cipDescriptorAnalysis::GetBondEnd1(int bond) const {
@@ -600,8 +627,10 @@ void cipDescriptorAnalysis::ArrangeDelocalizedDuplicates() {
         bool inSystem = false, fixedOutside = false;
         for (int k = 0; k < NeighbourCount(a); ++k) {
             const int b = m_adj->GetNeighborBond(a, k);
-            if (systemBond(b)) inSystem = true;
-            else if (const mkBond* bond = mol.GetBond(b); bond && bond->m_order != kmkOrderSingle) fixedOutside = true;
+            if (systemBond(b))
+                inSystem = true;
+            else if (const mkBond* bond = mol.GetBond(b); bond && bond->m_order != kmkOrderSingle)
+                fixedOutside = true;
         }
         member[static_cast<std::size_t>(a)] = inSystem && !fixedOutside;
     }
@@ -609,7 +638,8 @@ void cipDescriptorAnalysis::ArrangeDelocalizedDuplicates() {
     for (int b = 0; b < nb; ++b) {
         if (!systemBond(b)) continue;
         const mkBond* bond = mol.GetBond(b);
-        if (member[static_cast<std::size_t>(bond->m_iatm1)] && member[static_cast<std::size_t>(bond->m_iatm2)]) {
+        if (member[static_cast<std::size_t>(bond->m_iatm1)] &&
+            member[static_cast<std::size_t>(bond->m_iatm2)]) {
             m_duplicateKinds[static_cast<std::size_t>(b)] = kcipDuplicateAveraged;
             ++partners[static_cast<std::size_t>(bond->m_iatm1)];
             ++partners[static_cast<std::size_t>(bond->m_iatm2)];
@@ -621,12 +651,14 @@ void cipDescriptorAnalysis::ArrangeDelocalizedDuplicates() {
     // system, and their other bonds in it are single bonds, until no member has a single partner.
     std::vector<int> pending;
     for (int a = 0; a < na; ++a)
-        if (member[static_cast<std::size_t>(a)] && partners[static_cast<std::size_t>(a)] <= 1) pending.push_back(a);
+        if (member[static_cast<std::size_t>(a)] && partners[static_cast<std::size_t>(a)] <= 1)
+            pending.push_back(a);
     auto leave = [&](int atom, int keptBond) {
         member[static_cast<std::size_t>(atom)] = 0;
         for (int k = 0; k < NeighbourCount(atom); ++k) {
             const int b = m_adj->GetNeighborBond(atom, k);
-            if (b == keptBond || m_duplicateKinds[static_cast<std::size_t>(b)] != kcipDuplicateAveraged) continue;
+            if (b == keptBond || m_duplicateKinds[static_cast<std::size_t>(b)] != kcipDuplicateAveraged)
+                continue;
             m_duplicateKinds[static_cast<std::size_t>(b)] = kcipDuplicateSingle;
             const int other = m_adj->GetNeighbor(atom, k);
             if (--partners[static_cast<std::size_t>(other)] <= 1 && member[static_cast<std::size_t>(other)])
@@ -639,7 +671,8 @@ void cipDescriptorAnalysis::ArrangeDelocalizedDuplicates() {
         if (!member[static_cast<std::size_t>(a)]) continue;
         int bond = -1, partner = -1;
         for (int k = 0; k < NeighbourCount(a) && bond < 0; ++k)
-            if (m_duplicateKinds[static_cast<std::size_t>(m_adj->GetNeighborBond(a, k))] == kcipDuplicateAveraged) {
+            if (m_duplicateKinds[static_cast<std::size_t>(m_adj->GetNeighborBond(a, k))] ==
+                kcipDuplicateAveraged) {
                 bond = m_adj->GetNeighborBond(a, k);
                 partner = m_adj->GetNeighbor(a, k);
             }
@@ -729,8 +762,8 @@ int cipDescriptorAnalysis::GetAtomParity(int atom) const {
 bool cipDescriptorAnalysis::GrowthExhausted() {
     if (m_exhausted) return true;
     // The clock is read for every 32nd node: a reading costs more than growing a node.
-    if (m_nextSerial > m_serialLimit || (m_nextSerial % 32 == 0 && m_timeLimit && m_timeLimit->m_limit != 0 &&
-                                         m_timeLimit->IsExpired()))
+    if (m_nextSerial > m_serialLimit ||
+        (m_nextSerial % 32 == 0 && m_timeLimit && m_timeLimit->m_limit != 0 && m_timeLimit->IsExpired()))
         m_exhausted = true;
     return m_exhausted;
 }

@@ -177,7 +177,8 @@ void hierarchicalDigraph::AssignAuxiliaryDescriptors(int level) {
         if (code == kcipNone) {
             const mkAtom* atom = m_molecule->GetAtom(m_atom);
             if ((an.m_mode != 0 && an.NeighbourCount(m_atom) > 2) ||
-                (atom && atom->m_type == 7 && an.NeighbourCount(m_atom) == 3 && an.ExplicitValence(m_atom) == 3))
+                (atom && atom->m_type == 7 && an.NeighbourCount(m_atom) == 3 &&
+                 an.ExplicitValence(m_atom) == 3))
                 aux = 0;
         } else {
             const int decided = an.GetDecisionLevel(m_atom);
@@ -344,7 +345,8 @@ int hierarchicalDigraph::CompareDoubleBonds(hierarchicalDigraph* other, int r, b
                 const int da = BondBetween(an, a, ca), db = BondBetween(an, b, cb);
                 if (da < 0 || db < 0) continue;
                 if (a->m_parent && a->m_parent->m_atom == ca->m_atom) continue;
-                if (OrderOf(m_molecule, da) != kmkOrderDouble || OrderOf(m_molecule, db) != kmkOrderDouble) continue;
+                if (OrderOf(m_molecule, da) != kmkOrderDouble || OrderOf(m_molecule, db) != kmkOrderDouble)
+                    continue;
                 if (an.IsDelocalized(da) || an.IsDelocalized(db)) continue;
                 const bool noneA = an.GetBondCode(da) == kcipNone, noneB = an.GetBondCode(db) == kcipNone;
                 if (noneA && noneB) continue;
@@ -385,7 +387,8 @@ int hierarchicalDigraph::CompareReferenceDescriptors(hierarchicalDigraph* other,
     bool markA = false, markB = false;
     int dA = CollectReferenceDescriptors(refA, la, true, markA, 0);
     int dB = other->CollectReferenceDescriptors(refB, lb, true, markB, 0);
-    if (dA == dB && !la.empty() && !lb.empty() && la.size() == lb.size() && Lowercase(la[0]) && Lowercase(lb[0])) {
+    if (dA == dB && !la.empty() && !lb.empty() && la.size() == lb.size() && Lowercase(la[0]) &&
+        Lowercase(lb[0])) {
         la.clear();
         lb.clear();
         dA = CollectReferenceDescriptors(refA, la, false, markA, 0);

@@ -57,9 +57,9 @@ hierarchicalDigraph::hierarchicalDigraph(const hierarchicalDigraph& other)
     : m_atom(other.m_atom), m_value(other.m_value), m_ruleLevel(other.m_ruleLevel),
       m_dupDistance(other.m_dupDistance), m_molecule(other.m_molecule), m_branches(other.m_branches),
       m_serial(other.m_analysis->NextSerial()), m_analysis(other.m_analysis),
-      m_sphereNodes(other.m_sphereNodes), m_sphereEnds(other.m_sphereEnds),
-      m_parent(other.m_parent), m_firstPair(other.m_firstPair), m_auxDescriptor(other.m_auxDescriptor),
-      m_isLeaf(other.m_isLeaf), m_ownsBranches(false) {}
+      m_sphereNodes(other.m_sphereNodes), m_sphereEnds(other.m_sphereEnds), m_parent(other.m_parent),
+      m_firstPair(other.m_firstPair), m_auxDescriptor(other.m_auxDescriptor), m_isLeaf(other.m_isLeaf),
+      m_ownsBranches(false) {}
 
 hierarchicalDigraph::~hierarchicalDigraph() {
     if (!m_ownsBranches) return;
@@ -68,7 +68,8 @@ hierarchicalDigraph::~hierarchicalDigraph() {
 }
 
 digraphLeaf::digraphLeaf(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom, bool withinDepth,
-                         double value, hierarchicalDigraph* parent, int ruleLevel, int dupDistance, bool firstPair)
+                         double value, hierarchicalDigraph* parent, int ruleLevel, int dupDistance,
+                         bool firstPair)
     : hierarchicalDigraph(analysis, molecule, atom, ruleLevel, firstPair) {
     m_isLeaf = true;
     m_value = value;
@@ -76,7 +77,8 @@ digraphLeaf::digraphLeaf(cipDescriptorAnalysis* analysis, mkMolecule* molecule, 
     m_dupDistance = dupDistance;
     if (value != 0.0 && atom != -1 && withinDepth && !IsMonovalent(atom)) {
         for (int k = 0; k < 3; ++k)
-            m_branches.push_back(new digraphLeaf(analysis, molecule, -1, false, 0.0, this, ruleLevel, 99, false));
+            m_branches.push_back(
+                new digraphLeaf(analysis, molecule, -1, false, 0.0, this, ruleLevel, 99, false));
         SortBranches();
     }
 }
@@ -119,7 +121,8 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
         if (!path.empty() && depthLimit < length) return;
         if (IsMonovalent(a)) return;
         for (int k = 0; k < 3; ++k)
-            m_branches.push_back(new digraphLeaf(&an, m_molecule, -1, false, 0.0, this, m_ruleLevel, 99, false));
+            m_branches.push_back(
+                new digraphLeaf(&an, m_molecule, -1, false, 0.0, this, m_ruleLevel, 99, false));
         SortBranches();
         return;
     }
@@ -160,7 +163,8 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
         const int b = j < bonds.size() ? bonds[j] : -1;
         const bool firstPair = isListed && j <= 1;
         if (e == -1) {
-            m_branches.push_back(new digraphLeaf(&an, m_molecule, -1, false, 1.0, this, m_ruleLevel, 99, firstPair));
+            m_branches.push_back(
+                new digraphLeaf(&an, m_molecule, -1, false, 1.0, this, m_ruleLevel, 99, firstPair));
             continue;
         }
         if (e >= m_molecule->GetNA() || !m_molecule->GetAtom(e)) continue;
@@ -186,10 +190,11 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
                 m_branches.push_back(new digraphLeaf(&an, m_molecule, e, withinDepth, GetRankValue(e), this,
                                                      m_ruleLevel, position, firstPair));
             } else if (an.NeighbourCount(e) == 1 && other.m_type == 1 && (other.m_mass & 0xFFFF) == 0) {
-                m_branches.push_back(new digraphLeaf(&an, m_molecule, e, withinDepth, 1.0, this, m_ruleLevel, 99,
-                                                     firstPair));
+                m_branches.push_back(
+                    new digraphLeaf(&an, m_molecule, e, withinDepth, 1.0, this, m_ruleLevel, 99, firstPair));
             } else {
-                m_branches.push_back(new hierarchicalDigraph(&an, m_molecule, e, path, m_ruleLevel, firstPair, through));
+                m_branches.push_back(
+                    new hierarchicalDigraph(&an, m_molecule, e, path, m_ruleLevel, firstPair, through));
             }
         }
         if (kind == kcipDuplicateAveraged) {
@@ -202,8 +207,9 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
             auto pnicogen = [](int c) { return In(c, {7, 15, 33, 51, 83}); };
             auto chalcogen = [](int c) { return In(c, {8, 16, 34, 52}); };
             auto partner = [](int c) { return In(c, {7, 8, 15, 16, 33, 34, 51, 52, 83}); };
-            const bool hypervalent = (pnicogen(ce) && an.ExplicitValence(e) > 3) || (pnicogen(ca) && explicitA > 3) ||
-                                     (chalcogen(ca) && partner(ce)) || (chalcogen(ce) && partner(ca));
+            const bool hypervalent = (pnicogen(ce) && an.ExplicitValence(e) > 3) ||
+                                     (pnicogen(ca) && explicitA > 3) || (chalcogen(ca) && partner(ce)) ||
+                                     (chalcogen(ce) && partner(ca));
             if (hypervalent) {
                 if (!back && an.ImplicitHydrogens(a) + explicitA == 4)
                     m_branches.push_back(new digraphLeaf(&an, m_molecule, -1, false, 0.0, this, m_ruleLevel,
@@ -211,10 +217,13 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
                 continue;
             }
         }
-        const int duplicates = order == kmkOrderDouble ? 1 : order == kmkOrderTriple ? 2 : order == kmkOrderFourth ? 3 : 0;
+        const int duplicates = order == kmkOrderDouble   ? 1
+                               : order == kmkOrderTriple ? 2
+                               : order == kmkOrderFourth ? 3
+                                                         : 0;
         for (int k = 0; k < duplicates; ++k)
-            m_branches.push_back(new digraphLeaf(&an, m_molecule, e, withinDepth, GetRankValue(e), this, m_ruleLevel,
-                                                 back ? pathLength - 1 : pathLength + 1, false));
+            m_branches.push_back(new digraphLeaf(&an, m_molecule, e, withinDepth, GetRankValue(e), this,
+                                                 m_ruleLevel, back ? pathLength - 1 : pathLength + 1, false));
     }
     const int parentSlot = m_parent ? 1 : 0;
     if (delocalized > 0 && static_cast<int>(m_branches.size()) + parentSlot <= 3)
@@ -226,7 +235,8 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
     }
     if (!m_branches.empty())
         while (static_cast<int>(m_branches.size()) + parentSlot <= 3)
-            m_branches.push_back(new digraphLeaf(&an, m_molecule, -1, false, 0.0, this, m_ruleLevel, 99, false));
+            m_branches.push_back(
+                new digraphLeaf(&an, m_molecule, -1, false, 0.0, this, m_ruleLevel, 99, false));
     SortBranches();
 }
 
@@ -289,7 +299,8 @@ bool hierarchicalDigraph::HasDistinctBranches() {
     if (m_branches.size() != 4) return false;
     bool distinct = true;
     for (int i = 0; i < 3 && distinct; ++i)
-        if (m_branches[static_cast<std::size_t>(i)]->Compare(m_branches[static_cast<std::size_t>(i) + 1], 5) >= 0)
+        if (m_branches[static_cast<std::size_t>(i)]->Compare(m_branches[static_cast<std::size_t>(i) + 1],
+                                                             5) >= 0)
             distinct = false;
     if (distinct) return true;
     // A spiro-like centre: two pairs of equal branches, one pair in each ring.
@@ -300,8 +311,10 @@ bool hierarchicalDigraph::HasDistinctBranches() {
     // spiro[4.5]decane) leave the centre without stereo.
     for (const hierarchicalDigraph* branch : b)
         if (branch->m_atom < 0 || !m_analysis->ShareRing(m_atom, branch->m_atom)) return false;
-    if (b[0]->Compare(b[1], 5) != 0 || b[2]->Compare(b[3], 5) != 0 || b[1]->Compare(b[2], 5) == 0) return false;
-    if (m_analysis->ShareRing(b[0]->m_atom, b[1]->m_atom) || m_analysis->ShareRing(b[2]->m_atom, b[3]->m_atom))
+    if (b[0]->Compare(b[1], 5) != 0 || b[2]->Compare(b[3], 5) != 0 || b[1]->Compare(b[2], 5) == 0)
+        return false;
+    if (m_analysis->ShareRing(b[0]->m_atom, b[1]->m_atom) ||
+        m_analysis->ShareRing(b[2]->m_atom, b[3]->m_atom))
         return false;
     if (b[0]->m_atom >= 0 && b[3]->m_atom >= 0 && m_analysis->ShareRing(b[0]->m_atom, b[3]->m_atom))
         std::swap(b[2], b[3]);

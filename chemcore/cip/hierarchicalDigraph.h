@@ -17,8 +17,8 @@ public:
 
     // Grows the digraph below a new node for the atom; the path runs from the root to the new node's parent
     // and is restored on return.
-    hierarchicalDigraph(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom, Path& path, int ruleLevel,
-                        bool firstPair, int throughAtom);
+    hierarchicalDigraph(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom, Path& path,
+                        int ruleLevel, bool firstPair, int throughAtom);
     // A node without branches.
     hierarchicalDigraph(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom, int ruleLevel,
                         bool firstPair);
@@ -45,11 +45,11 @@ public:
     int GetDoubleBondDescriptor(int bond, hierarchicalDigraph* node, bool final);
     hierarchicalDigraph* CloneRerooted(hierarchicalDigraph* child, std::vector<hierarchicalDigraph*>& copies);
     void AssignAuxiliaryDescriptors(int ruleLevel);
-    int CollectReferenceDescriptors(hierarchicalDigraph*& reference, std::vector<int>& list, bool includeLowercase,
-                                    bool& doubleBondMark, int depth);
+    int CollectReferenceDescriptors(hierarchicalDigraph*& reference, std::vector<int>& list,
+                                    bool includeLowercase, bool& doubleBondMark, int depth);
     int GetDescriptorDepth(int depth) const;
-    void CollectSphereDescriptors(std::vector<std::vector<int>>& lists, hierarchicalDigraph* reference, int depth,
-                                  int k) const;
+    void CollectSphereDescriptors(std::vector<std::vector<int>>& lists, hierarchicalDigraph* reference,
+                                  int depth, int k) const;
     bool HasStereoCandidate() const;
     bool TieHasUnspecifiedStereo() const;
 
@@ -101,8 +101,8 @@ protected:
 // phantom branches of its own).
 class digraphLeaf : public hierarchicalDigraph {
 public:
-    digraphLeaf(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom, bool withinDepth, double value,
-                hierarchicalDigraph* parent, int ruleLevel, int dupDistance, bool firstPair);
+    digraphLeaf(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom, bool withinDepth,
+                double value, hierarchicalDigraph* parent, int ruleLevel, int dupDistance, bool firstPair);
 
     bool TieDependsOnStereo() const override { return false; }
 };

@@ -165,8 +165,8 @@ bool mkFormula::IsEmpty() const {
     return true;
 }
 
-void mkFormula::AddAtom(std::int32_t element, std::int32_t charge, std::int32_t radical, std::int32_t isotopeMass,
-                        std::int32_t hydrogens) {
+void mkFormula::AddAtom(std::int32_t element, std::int32_t charge, std::int32_t radical,
+                        std::int32_t isotopeMass, std::int32_t hydrogens) {
     auto grow = [this](std::int32_t e, std::int32_t by) {
         if (e >= 0 && e <= m_maxElement) m_counts[static_cast<std::size_t>(e)] += by;
     };
@@ -357,7 +357,8 @@ hvRealNum mkFormula::GetMolecularMass(int flags) const {
         std::int64_t n = GetCount(e);
         if (e == 1) n -= static_cast<std::int64_t>(GetCount(kmkElemDeuterium)) + GetCount(kmkElemTritium);
         if (e == kmkElemNeutron)
-            n -= static_cast<std::int64_t>(GetCount(kmkElemDeuterium)) + 2 * static_cast<std::int64_t>(GetCount(kmkElemTritium));
+            n -= static_cast<std::int64_t>(GetCount(kmkElemDeuterium)) +
+                 2 * static_cast<std::int64_t>(GetCount(kmkElemTritium));
         if (n == 0) continue;
         if (!(positive && negative)) {
             if (positive && n < 0) continue;

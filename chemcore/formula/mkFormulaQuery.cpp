@@ -301,8 +301,8 @@ void mkFormulaQuery::WidenHydrogen(bool isotopes) {
     const auto d = static_cast<std::size_t>(kmkElemDeuterium), t = static_cast<std::size_t>(kmkElemTritium);
     const auto neu = static_cast<std::size_t>(kmkElemNeutron);
     if (isotopes) {
-        const std::int64_t extra =
-            std::max<std::int64_t>(0, static_cast<std::int64_t>(m_maxCounts[1]) - m_maxCounts[d] - m_maxCounts[t]);
+        const std::int64_t extra = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_maxCounts[1]) -
+                                                                 m_maxCounts[d] - m_maxCounts[t]);
         if (extra != 0)
             for (std::size_t isotope : {d, t})
                 if (!m_cited[isotope]) {
@@ -335,8 +335,8 @@ void mkFormulaQuery::Dump() const {
     for (std::int32_t e = 0; e <= m_maxElement; ++e) {
         const auto i = static_cast<std::size_t>(e);
         if (!m_cited[i]) continue;
-        out.Printf("%s(%d-%d)", mkPseudoElements().GetSymbol(static_cast<std::uint32_t>(e)).c_str(), m_counts[i],
-                   m_maxCounts[i]);
+        out.Printf("%s(%d-%d)", mkPseudoElements().GetSymbol(static_cast<std::uint32_t>(e)).c_str(),
+                   m_counts[i], m_maxCounts[i]);
     }
     if (!out.m_atLineStart) out.NewLine();
     mkIndenter indent(3, out);

@@ -100,7 +100,8 @@ void mkProteinAnalyzer_Imp::Analyze(mkMolecule& molecule, const mkSet* set) {
     } else {
         m_residues.ResetSize(m_nAtoms);
         for (int a = 0; a < m_nAtoms; ++a)
-            if (const mkAtom* atom = molecule.GetAtom(a); atom && atom->m_type >= kFirstResidue && atom->m_type <= kLastResidue)
+            if (const mkAtom* atom = molecule.GetAtom(a);
+                atom && atom->m_type >= kFirstResidue && atom->m_type <= kLastResidue)
                 m_residues.SetMember(a);
     }
     // Only residues that are atoms of the molecule take part.
@@ -141,8 +142,8 @@ void mkProteinAnalyzer_Imp::FindChain(const mkSet& remaining, mkPeptideChain& ch
     for (int r = remaining.Next(-1); r >= 0 && seed < 0; r = remaining.Next(r))
         if (Element(r) != kBridgingResidue) seed = r;
     if (seed < 0) seed = remaining.Next(-1);
-    m_codes[static_cast<std::size_t>(seed)] = Element(seed) == kBridgingResidue ? kmkPepResidue | kmkPepCanBridge
-                                                                                : kmkPepResidue;
+    m_codes[static_cast<std::size_t>(seed)] =
+        Element(seed) == kBridgingResidue ? kmkPepResidue | kmkPepCanBridge : kmkPepResidue;
 
     mkSet frontier(m_nAtoms);
     frontier.SetMember(seed);
@@ -268,7 +269,9 @@ bool mkProteinAnalyzer_Imp::ExamineResidue(mkPeptideChain& chain, int p, bool re
         if (!partner[static_cast<std::size_t>(i)] && IsResidue(m_adj->GetNeighbor(p, i))) ++chainNeighbors;
     const bool endResidue = chainNeighbors == 1;
 
-    auto couldBeN = [&](int atom) { return chain.nCap == -1 && (Code(atom) & (kmkPepEndN | kmkPepEndH)) != 0; };
+    auto couldBeN = [&](int atom) {
+        return chain.nCap == -1 && (Code(atom) & (kmkPepEndN | kmkPepEndH)) != 0;
+    };
     auto couldBeC = [&](int atom) {
         return chain.cCap == -1 && (Code(atom) & (kmkPepEndO | kmkPepEndCarbonyl)) != 0;
     };
@@ -504,7 +507,8 @@ int mkProteinAnalyzer_Imp::TerminalKind(int atom) const {
 }
 
 std::int32_t mkProteinAnalyzer_Imp::NeighborCode(int atom) const {
-    if (IsResidue(atom)) return Element(atom) == kBridgingResidue ? kmkPepResidue | kmkPepCanBridge : kmkPepResidue;
+    if (IsResidue(atom))
+        return Element(atom) == kBridgingResidue ? kmkPepResidue | kmkPepCanBridge : kmkPepResidue;
     switch (TerminalKind(atom)) {
     case 1:
         return kmkPepEndN;
@@ -537,7 +541,8 @@ bool mkProteinAnalyzer_Imp::IsTerminalAtom(int atom) const {
 
 int mkProteinAnalyzer_Imp::AngleClass(int previous, int p, int neighbor) const {
     if (previous < 0) return 2;
-    const double d = Normalized(DirectionAngle2D(*m_mol, p, neighbor) - DirectionAngle2D(*m_mol, previous, p));
+    const double d =
+        Normalized(DirectionAngle2D(*m_mol, p, neighbor) - DirectionAngle2D(*m_mol, previous, p));
     const double straight = Folded(d);
     const double turn = Folded(Normalized(d - std::numbers::pi / 2));
     if (straight < kAngleTolerance || straight > std::numbers::pi - kAngleTolerance) return 0;

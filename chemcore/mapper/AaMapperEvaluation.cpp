@@ -52,10 +52,12 @@ void AaMapper::Evaluate(const AtomMapping& mapping) {
     if (d > 0) return;
     q.ComputeTieBreak();
     s.ComputeTieBreak();
-    if (q.m_tieA < s.m_tieA || (q.m_tieA == s.m_tieA && q.m_tieB < s.m_tieB)) m_best.Adopt(mapping, std::move(candidate));
+    if (q.m_tieA < s.m_tieA || (q.m_tieA == s.m_tieA && q.m_tieB < s.m_tieB))
+        m_best.Adopt(mapping, std::move(candidate));
 }
 
-MappingEvaluator::MappingEvaluator(AaMapper& owner, const AtomMapping& mapping) : m_mapping(mapping), m_owner(&owner) {}
+MappingEvaluator::MappingEvaluator(AaMapper& owner, const AtomMapping& mapping)
+    : m_mapping(mapping), m_owner(&owner) {}
 
 void MappingEvaluator::EnsureCounted() {
     if (m_counted) return;
@@ -107,7 +109,8 @@ void MappingEvaluator::CountRingClosures() {
         m_bondPairs.emplace_back(e.reactantBond, e.productBond);
         if (i == start + 1) continue;
         const int parent = OtherAtom(rm, e.reactantBond, e.reactant);
-        if (!m.m_reactantSide->m_ringAtoms.IsMember(e.reactant) || !m.m_productSide->m_ringAtoms.IsMember(e.product))
+        if (!m.m_reactantSide->m_ringAtoms.IsMember(e.reactant) ||
+            !m.m_productSide->m_ringAtoms.IsMember(e.product))
             continue;
         const mkSet& neighbours = m.m_reactantAlf->GetNeighborAtomSet(e.reactant);
         for (int j = start; j < i; ++j) {
@@ -118,7 +121,8 @@ void MappingEvaluator::CountRingClosures() {
                 ++m_changes[static_cast<std::size_t>(e.reactant)];
                 ++m_changes[static_cast<std::size_t>(parent)];
             } else {
-                m_bondPairs.emplace_back(m.m_reactantAdj->FindBond(e.reactant, earlier.reactant), productBond);
+                m_bondPairs.emplace_back(m.m_reactantAdj->FindBond(e.reactant, earlier.reactant),
+                                         productBond);
             }
             break;
         }
@@ -129,13 +133,15 @@ void MappingEvaluator::CountKeyAndOrderChanges() {
     const AaMapper& m = *m_owner;
     for (int i = std::max(m_mapping.m_startIndex, 0); i < m_mapping.Count(); ++i) {
         const MapEntry& e = m_mapping.m_entries[static_cast<std::size_t>(i)];
-        if (m.m_reactantFullKeys[static_cast<std::size_t>(e.reactant)] != m.m_productFullKeys[static_cast<std::size_t>(e.product)])
+        if (m.m_reactantFullKeys[static_cast<std::size_t>(e.reactant)] !=
+            m.m_productFullKeys[static_cast<std::size_t>(e.product)])
             ++m_changes[static_cast<std::size_t>(e.reactant)];
     }
     const mkMolecule& rm = m.m_reactantSide->m_molecule;
     for (const auto& [rb, pb] : m_bondPairs) {
         if (rb < 0 || pb < 0) continue;
-        if (m.m_reactantBondCodes[static_cast<std::size_t>(rb)] == m.m_productBondCodes[static_cast<std::size_t>(pb)])
+        if (m.m_reactantBondCodes[static_cast<std::size_t>(rb)] ==
+            m.m_productBondCodes[static_cast<std::size_t>(pb)])
             continue;
         const mkBond* bond = rm.GetBond(rb);
         ++m_changes[static_cast<std::size_t>(bond->m_iatm1)];
@@ -181,7 +187,9 @@ void MappingEvaluator::CompareTorsions() {
             if (first < 0 || last < 0) continue;
             const int u = pt.Find(first, b, last);
             if (u < 0) continue;
-            double delta = mkNormalizeAngle(mkNormalizeAngle(pt.m_torsions[static_cast<std::size_t>(u)].angle) - mkNormalizeAngle(torsion.angle));
+            double delta =
+                mkNormalizeAngle(mkNormalizeAngle(pt.m_torsions[static_cast<std::size_t>(u)].angle) -
+                                 mkNormalizeAngle(torsion.angle));
             if (delta >= std::numbers::pi) delta = kTwoPi - delta;
             m_tieB = static_cast<std::uint32_t>(m_tieB + 10.0 * std::sqrt(delta));
         }
@@ -193,7 +201,8 @@ void MappingEvaluator::CompareBondAngles() {
     const mkMolecule& rm = m.m_reactantSide->m_molecule;
     const mkMolecule& pm = m.m_productSide->m_molecule;
     const AngleQuantizer& quantizer = AngleQuantizer::Instance();
-    std::vector<float> angleR(static_cast<std::size_t>(rm.GetNB()), 0), angleP(static_cast<std::size_t>(pm.GetNB()), 0);
+    std::vector<float> angleR(static_cast<std::size_t>(rm.GetNB()), 0),
+        angleP(static_cast<std::size_t>(pm.GetNB()), 0);
     std::vector<int> givenBy(static_cast<std::size_t>(rm.GetNB()), -1);
     mkSet withAngleR(rm.GetNB()), withAngleP(pm.GetNB());
     auto direction = [&](const mkMolecule& molecule, int from, int to) {
@@ -204,8 +213,10 @@ void MappingEvaluator::CompareBondAngles() {
     for (int i = 0; i < m_mapping.Count(); ++i) {
         const MapEntry& e = m_mapping.m_entries[static_cast<std::size_t>(i)];
         if (e.reactantBond < 0 || e.productBond < 0) continue;
-        angleR[static_cast<std::size_t>(e.reactantBond)] = direction(rm, e.reactant, OtherAtom(rm, e.reactantBond, e.reactant));
-        angleP[static_cast<std::size_t>(e.productBond)] = direction(pm, e.product, OtherAtom(pm, e.productBond, e.product));
+        angleR[static_cast<std::size_t>(e.reactantBond)] =
+            direction(rm, e.reactant, OtherAtom(rm, e.reactantBond, e.reactant));
+        angleP[static_cast<std::size_t>(e.productBond)] =
+            direction(pm, e.product, OtherAtom(pm, e.productBond, e.product));
         givenBy[static_cast<std::size_t>(e.reactantBond)] = i;
         withAngleR.SetMember(e.reactantBond);
         withAngleP.SetMember(e.productBond);
@@ -221,10 +232,13 @@ void MappingEvaluator::CompareBondAngles() {
             if (image >= 0) pairs.emplace_back(bond, image);
         }
         if (pairs.size() != 2) continue;
-        if (givenBy[static_cast<std::size_t>(pairs[1].first)] < givenBy[static_cast<std::size_t>(pairs[0].first)])
+        if (givenBy[static_cast<std::size_t>(pairs[1].first)] <
+            givenBy[static_cast<std::size_t>(pairs[0].first)])
             std::swap(pairs[0], pairs[1]);
-        double dR = angleR[static_cast<std::size_t>(pairs[0].first)] - angleR[static_cast<std::size_t>(pairs[1].first)];
-        double dP = angleP[static_cast<std::size_t>(pairs[0].second)] - angleP[static_cast<std::size_t>(pairs[1].second)];
+        double dR = angleR[static_cast<std::size_t>(pairs[0].first)] -
+                    angleR[static_cast<std::size_t>(pairs[1].first)];
+        double dP = angleP[static_cast<std::size_t>(pairs[0].second)] -
+                    angleP[static_cast<std::size_t>(pairs[1].second)];
         if (dR < 0) dR += kTwoPi;
         if (dP < 0) dP += kTwoPi;
         if ((dR < std::numbers::pi) != (dP < std::numbers::pi)) ++m_tieA;
@@ -233,7 +247,8 @@ void MappingEvaluator::CompareBondAngles() {
     for (int i = 1; i < m_mapping.Count(); ++i) {
         const MapEntry& e = m_mapping.m_entries[static_cast<std::size_t>(i)];
         if (e.reactantBond < 0 || e.productBond < 0) continue;
-        double delta = std::abs(angleR[static_cast<std::size_t>(e.reactantBond)] - angleP[static_cast<std::size_t>(e.productBond)]);
+        double delta = std::abs(angleR[static_cast<std::size_t>(e.reactantBond)] -
+                                angleP[static_cast<std::size_t>(e.productBond)]);
         if (delta > std::numbers::pi) delta = kTwoPi - delta;
         m_tieB += static_cast<std::uint32_t>(std::floor(10.0 * std::sqrt(delta) + 0.5));
     }
@@ -264,12 +279,14 @@ void TorsionTable::Build(mkMolecule& molecule) {
     const mkAdj& adj = *molecule.GetAdj();
     auto add = [&](const int path[4]) {
         const int k = static_cast<int>(m_torsions.size());
-        const int b1 = adj.FindBond(path[0], path[1]), b2 = adj.FindBond(path[1], path[2]), b3 = adj.FindBond(path[2], path[3]);
+        const int b1 = adj.FindBond(path[0], path[1]), b2 = adj.FindBond(path[1], path[2]),
+                  b3 = adj.FindBond(path[2], path[3]);
         for (int b : {b1, b2, b3})
             m_bondTorsions[static_cast<std::size_t>(b)].push_back(k);
         m_centralTorsions[static_cast<std::size_t>(b2)].push_back(k);
-        const double angle = DihedralAngle(molecule.GetAtom(path[0])->GetXYZ(), molecule.GetAtom(path[1])->GetXYZ(),
-                                           molecule.GetAtom(path[2])->GetXYZ(), molecule.GetAtom(path[3])->GetXYZ());
+        const double angle =
+            DihedralAngle(molecule.GetAtom(path[0])->GetXYZ(), molecule.GetAtom(path[1])->GetXYZ(),
+                          molecule.GetAtom(path[2])->GetXYZ(), molecule.GetAtom(path[3])->GetXYZ());
         m_torsions.push_back({b1, b2, b3, angle});
     };
     // Every simple path of four atoms once, from its lower-numbered end, in lexicographic order.
@@ -296,12 +313,14 @@ int TorsionTable::Find(int a, int b, int c) const {
     const auto& second = m_bondTorsions[static_cast<std::size_t>(b)];
     const auto& third = m_bondTorsions[static_cast<std::size_t>(c)];
     for (int t : first)
-        if (std::binary_search(second.begin(), second.end(), t) && std::binary_search(third.begin(), third.end(), t))
+        if (std::binary_search(second.begin(), second.end(), t) &&
+            std::binary_search(third.begin(), third.end(), t))
             return t;
     return -1;
 }
 
-AngleQuantizer::AngleQuantizer() : m_tangents(16), m_binWidth(static_cast<float>((std::numbers::pi / 2) / 16)) {
+AngleQuantizer::AngleQuantizer()
+    : m_tangents(16), m_binWidth(static_cast<float>((std::numbers::pi / 2) / 16)) {
     for (int i = 0; i < 16; ++i)
         m_tangents[static_cast<std::size_t>(i)] = std::tan(static_cast<float>(i) * m_binWidth);
 }

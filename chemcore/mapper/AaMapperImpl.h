@@ -106,7 +106,9 @@ namespace mkQuillon {
 class MapAlgStash_Qln : public MapAlgStash {
 public:
     explicit MapAlgStash_Qln(std::vector<PairCandidate> candidates) : m_candidates(std::move(candidates)) {}
-    std::unique_ptr<MapAlgStash> Clone() const override { return std::make_unique<MapAlgStash_Qln>(m_candidates); }
+    std::unique_ptr<MapAlgStash> Clone() const override {
+        return std::make_unique<MapAlgStash_Qln>(m_candidates);
+    }
     std::vector<PairCandidate> m_candidates;
 };
 } // namespace mkQuillon
@@ -274,7 +276,8 @@ public:
     bool RunWithBudget(std::uint32_t budgetMs, bool restart);
 
     std::uint8_t Similarity(int reactant, int product) const {
-        return m_similarity[static_cast<std::size_t>(reactant) * m_columns + static_cast<std::size_t>(product)];
+        return m_similarity[static_cast<std::size_t>(reactant) * m_columns +
+                            static_cast<std::size_t>(product)];
     }
 
     AaMapper* m_mapper;
@@ -322,6 +325,7 @@ public:
 
 // Per atom: full key = (charge & 31) << 18 | (radical & 3) << 16 | (isotope shift & 255) << 8 |
 // (element & 255); partial key = the low 16 bits.
-void ComputeAtomKeys(mkMolecule& molecule, std::vector<std::uint32_t>& full, std::vector<std::uint32_t>& partial);
+void ComputeAtomKeys(mkMolecule& molecule, std::vector<std::uint32_t>& full,
+                     std::vector<std::uint32_t>& partial);
 
 } // namespace AaMapper_Impl

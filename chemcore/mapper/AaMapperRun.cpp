@@ -38,7 +38,8 @@ void ReactionSide::Build(mkReaction& reaction, int side) {
     if (m_molecule.GetNA() == 0) return;
     const mkRingInfo* rings = reaction.GetRingInfo();
     for (int s = 0; rings && s < m_molecule.GetNA(); ++s)
-        if (rings->m_ringAtoms.IsMember(m_sideToReaction[static_cast<std::size_t>(s)])) m_ringAtoms.SetMember(s);
+        if (rings->m_ringAtoms.IsMember(m_sideToReaction[static_cast<std::size_t>(s)]))
+            m_ringAtoms.SetMember(s);
 }
 
 int ReactionSide::ToReaction(int sideAtom) const {
@@ -153,7 +154,8 @@ void SearchState::DropEvaluator() {
 
 // ---- keys
 
-void ComputeAtomKeys(mkMolecule& molecule, std::vector<std::uint32_t>& full, std::vector<std::uint32_t>& partial) {
+void ComputeAtomKeys(mkMolecule& molecule, std::vector<std::uint32_t>& full,
+                     std::vector<std::uint32_t>& partial) {
     const int n = molecule.GetNA();
     full.assign(static_cast<std::size_t>(n), 0);
     partial.assign(static_cast<std::size_t>(n), 0);
@@ -168,7 +170,8 @@ void ComputeAtomKeys(mkMolecule& molecule, std::vector<std::uint32_t>& full, std
                 std::lround(mass - hv::gPeriodicTable->GetMass(static_cast<std::uint32_t>(e)).GetValue()));
         const std::uint32_t key = (static_cast<std::uint32_t>(atom->m_charge) & 31u) << 18 |
                                   (static_cast<std::uint32_t>(atom->m_radical) & 3u) << 16 |
-                                  (static_cast<std::uint32_t>(shift) & 255u) << 8 | (static_cast<std::uint32_t>(e) & 255u);
+                                  (static_cast<std::uint32_t>(shift) & 255u) << 8 |
+                                  (static_cast<std::uint32_t>(e) & 255u);
         full[static_cast<std::size_t>(a)] = key;
         partial[static_cast<std::size_t>(a)] = key & 0xFFFF;
     }
@@ -176,8 +179,10 @@ void ComputeAtomKeys(mkMolecule& molecule, std::vector<std::uint32_t>& full, std
 
 // ---- the mapper
 
-AaMapper::AaMapper(mkReaction& reaction, ReactionSide& reactants, ReactionSide& products, std::uint16_t version)
-    : m_reaction(&reaction), m_reactantSide(&reactants), m_productSide(&products), m_version(version ? version : 64) {
+AaMapper::AaMapper(mkReaction& reaction, ReactionSide& reactants, ReactionSide& products,
+                   std::uint16_t version)
+    : m_reaction(&reaction), m_reactantSide(&reactants), m_productSide(&products),
+      m_version(version ? version : 64) {
     mkMolecule& r = reactants.m_molecule;
     mkMolecule& p = products.m_molecule;
     m_reactantAdj = r.GetAdj(kmkErrDest_Throw, kmkErrDest_Discard);
@@ -226,7 +231,9 @@ void AaMapper::BuildCompatibility() {
         if (!ri) continue;
         for (int j = 0; j < np; ++j) {
             const mkAtom* pj = p.GetAtom(j);
-            if (pj && m_reactantPartialKeys[static_cast<std::size_t>(i)] == m_productPartialKeys[static_cast<std::size_t>(j)] &&
+            if (pj &&
+                m_reactantPartialKeys[static_cast<std::size_t>(i)] ==
+                    m_productPartialKeys[static_cast<std::size_t>(j)] &&
                 ri->m_label == pj->m_label)
                 m_compat[static_cast<std::uint32_t>(i)].SetMember(j);
         }
@@ -268,7 +275,8 @@ bool AaMapper::ValidateKnownPartialMap(std::vector<AtomPair>& pairs, mkErrDest e
             error = "KPM contains nonsensical atom numbers";
         } else {
             const int rc = m_reaction->FindComponent(r), pc = m_reaction->FindComponent(p);
-            if (rc < 0 || pc < 0 || !m_reaction->IsReactantComponent(rc) || !m_reaction->IsProductComponent(pc))
+            if (rc < 0 || pc < 0 || !m_reaction->IsReactantComponent(rc) ||
+                !m_reaction->IsProductComponent(pc))
                 error = "KPM contains nonsensical reactant/product pair";
         }
         if (error) {
@@ -307,7 +315,8 @@ void AaMapper::BuildInitialMapping() {
 void AaMapper::Finalize() {
     m_resultPairs.clear();
     for (const MapEntry& entry : m_best.m_mapping.m_entries)
-        m_resultPairs.emplace_back(m_reactantSide->ToReaction(entry.reactant), m_productSide->ToReaction(entry.product));
+        m_resultPairs.emplace_back(m_reactantSide->ToReaction(entry.reactant),
+                                   m_productSide->ToReaction(entry.product));
     std::stable_sort(m_resultPairs.begin(), m_resultPairs.end(),
                      [](const AtomPair& a, const AtomPair& b) { return a.first < b.first; });
     m_finalized = true;
@@ -359,7 +368,8 @@ MappingRun::~MappingRun() {
 using namespace AaMapper_Impl;
 
 void mkRunAaMapper(mkReaction& reaction, hvTimeout* limit, std::uint16_t requested) {
-    const std::uint16_t version = mkQuantizeRxnCenterVersion(requested, requested != 0 ? 0 : reaction.m_rxnCenterVersion);
+    const std::uint16_t version =
+        mkQuantizeRxnCenterVersion(requested, requested != 0 ? 0 : reaction.m_rxnCenterVersion);
     reaction.m_rxnCenterVersion = version;
     reaction.MolFlags |= kmkMolAutoAaMap;
     const int stages = reaction.NumRanges();
@@ -374,12 +384,15 @@ void mkRunAaMapper(mkReaction& reaction, hvTimeout* limit, std::uint16_t request
             reaction.ExtractStep(step, part, &toPart);
             std::vector<int> toReaction(static_cast<std::size_t>(part.GetNA()), -1);
             for (std::size_t a = 0; a < toPart.size(); ++a)
-                if (toPart[a] >= 0 && toPart[a] < part.GetNA()) toReaction[static_cast<std::size_t>(toPart[a])] = static_cast<int>(a);
+                if (toPart[a] >= 0 && toPart[a] < part.GetNA())
+                    toReaction[static_cast<std::size_t>(toPart[a])] = static_cast<int>(a);
             MappingRun run(part, version);
             run.m_mapper->Run(limit, 0);
             // An intermediate atom keeps its partners in both steps.
             for (const auto& [a, b] : run.m_mapper->GetResultPairs())
-                if (a >= 0 && b >= 0) reaction.LinkAtoms(toReaction[static_cast<std::size_t>(a)], toReaction[static_cast<std::size_t>(b)]);
+                if (a >= 0 && b >= 0)
+                    reaction.LinkAtoms(toReaction[static_cast<std::size_t>(a)],
+                                       toReaction[static_cast<std::size_t>(b)]);
         }
     }
     reaction.ClearStepRecords();

@@ -122,22 +122,25 @@ int AaMapper::GetTimeLevel() {
 // ---- the growth
 
 MapSearch::MapSearch(AaMapper& mapper)
-    : m_mapper(&mapper), m_current(mapper.NumReactantAtoms(), mapper.NumProductAtoms()), m_bestState(&mapper.m_best),
-      m_frontier(mapper.NumReactantAtoms()) {}
+    : m_mapper(&mapper), m_current(mapper.NumReactantAtoms(), mapper.NumProductAtoms()),
+      m_bestState(&mapper.m_best), m_frontier(mapper.NumReactantAtoms()) {}
 
 void MapSearch::BuildSimilarityMatrix() {
     AaMapper& m = *m_mapper;
     const int nr = m.NumReactantAtoms(), np = m.NumProductAtoms();
     m_columns = static_cast<std::size_t>(np);
     m_similarity.assign(static_cast<std::size_t>(nr) * m_columns, 0);
-    const Surroundings r = SurroundingsOf(m.m_reactantSide->m_molecule, *m.m_reactantAlf, m.m_reactantPartialKeys);
-    const Surroundings p = SurroundingsOf(m.m_productSide->m_molecule, *m.m_productAlf, m.m_productPartialKeys);
+    const Surroundings r =
+        SurroundingsOf(m.m_reactantSide->m_molecule, *m.m_reactantAlf, m.m_reactantPartialKeys);
+    const Surroundings p =
+        SurroundingsOf(m.m_productSide->m_molecule, *m.m_productAlf, m.m_productPartialKeys);
     for (int c = 0; c < nr; ++c) {
         const mkSet& compatible = m.m_compat[static_cast<std::uint32_t>(c)];
         const auto ci = static_cast<std::size_t>(c);
         for (int g = compatible.Next(-1); g >= 0; g = compatible.Next(g)) {
             const auto gi = static_cast<std::size_t>(g);
-            int s = m.m_reactantSide->m_ringAtoms.IsMember(c) == m.m_productSide->m_ringAtoms.IsMember(g) ? 2 : 1;
+            int s =
+                m.m_reactantSide->m_ringAtoms.IsMember(c) == m.m_productSide->m_ringAtoms.IsMember(g) ? 2 : 1;
             s += Overlap(r.neighbourKeys[ci], p.neighbourKeys[gi]);
             s += Overlap(r.shell2[ci], p.shell2[gi]);
             s += Overlap(r.shell3[ci], p.shell3[gi]);
@@ -177,7 +180,8 @@ void MapSearch::ResetFromBest(const mkSet* fragment) {
     m_candidates = static_cast<const mkQuillon::MapAlgStash_Qln&>(*best.m_stash).m_candidates;
     // Candidates made against an emptier mapping may name atoms that are mapped by now: they go as well.
     std::erase_if(m_candidates, [&](const PairCandidate& c) {
-        return m_current.m_mappedReactants.IsMember(c.reactant) || m_current.m_mappedProducts.IsMember(c.product) ||
+        return m_current.m_mappedReactants.IsMember(c.reactant) ||
+               m_current.m_mappedProducts.IsMember(c.product) ||
                (fragment && !fragment->IsMember(c.reactant));
     });
 }
@@ -207,7 +211,8 @@ void MapSearch::ApplyCandidate(PairCandidate candidate) {
     // Each pair added leads to the best next candidate until none is left or the time is up; every such
     // growth ends in the evaluation.
     for (;;) {
-        m_current.AddEntry({candidate.reactant, candidate.product, candidate.reactantBond, candidate.productBond, 0});
+        m_current.AddEntry(
+            {candidate.reactant, candidate.product, candidate.reactantBond, candidate.productBond, 0});
         RemoveTaken(candidate.reactant, candidate.product);
         ExtendCandidates(candidate.reactant, candidate.product);
         if (m_candidates.empty() || m_mapper->GetTimeLevel() >= 2) break;
@@ -233,7 +238,8 @@ void MapSearch::ChooseNext(bool mayBranch) {
     }
     const std::vector<PairCandidate> saved = m_candidates;
     const AtomMapping::Mark mark = m_current.GetMark();
-    for (std::size_t k = static_cast<std::size_t>(chosen); k < saved.size() && m_mapper->m_timeLevel <= 1; ++k) {
+    for (std::size_t k = static_cast<std::size_t>(chosen); k < saved.size() && m_mapper->m_timeLevel <= 1;
+         ++k) {
         if (Similarity(saved[k].reactant, saved[k].product) != highest) continue;
         ApplyCandidate(saved[k]);
         if (k + 1 < saved.size()) {
@@ -397,7 +403,8 @@ bool FragmentOrderSearch::Run() {
         for (int j = 0; j < l; ++j)
             if (scores[static_cast<std::size_t>(m_fragmentOrder[static_cast<std::size_t>(j)])] <
                 scores[static_cast<std::size_t>(m_fragmentOrder[static_cast<std::size_t>(l)])])
-                std::swap(m_fragmentOrder[static_cast<std::size_t>(j)], m_fragmentOrder[static_cast<std::size_t>(l)]);
+                std::swap(m_fragmentOrder[static_cast<std::size_t>(j)],
+                          m_fragmentOrder[static_cast<std::size_t>(l)]);
 
     bool backtrack = true;
     auto placeUpTo = [&](int last) {
@@ -472,7 +479,8 @@ int FragmentOrderSearch::ApplyFragment(int position, bool first) {
 int FragmentOrderSearch::CountUnmapped() const {
     int atoms = 0;
     for (int p = m_placed.Next(-1); p >= 0; p = m_placed.Next(p))
-        atoms += m_mapper->m_fragments[static_cast<std::size_t>(m_fragmentOrder[static_cast<std::size_t>(p)])].Count();
+        atoms += m_mapper->m_fragments[static_cast<std::size_t>(m_fragmentOrder[static_cast<std::size_t>(p)])]
+                     .Count();
     return atoms - m_mapper->m_best.m_mapping.Count();
 }
 
@@ -491,7 +499,8 @@ void AaMapper::MapLeftovers() {
         std::vector<mkSet> pieces;
         mkSplitIntoConnectedSets(m_reactantSide->m_molecule, pieces, &previous, false);
         // Smallest first; pieces of one size keep the order of their lowest atoms.
-        std::stable_sort(pieces.begin(), pieces.end(), [](const mkSet& x, const mkSet& y) { return x.Count() < y.Count(); });
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const mkSet& x, const mkSet& y) { return x.Count() < y.Count(); });
         for (const mkSet& piece : pieces) {
             // Each piece grows from the best mapping so far, so that it neither loses the pieces mapped
             // before it nor takes their product atoms.

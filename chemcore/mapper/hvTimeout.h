@@ -17,7 +17,8 @@ class hvTimeout : public hvTimer {
 public:
     // A limit in milliseconds (0: never expires) measured on the selected clock: processor time when
     // kProcessTime is among the flags, else the tick count. The clock starts now.
-    explicit hvTimeout(std::uint32_t limit = 0, bool throwOnExpiry = false, unsigned clockFlags = kProcessTime);
+    explicit hvTimeout(std::uint32_t limit = 0, bool throwOnExpiry = false,
+                       unsigned clockFlags = kProcessTime);
     hvTimeout(const hvTimeout&) = default;
     hvTimeout& operator=(const hvTimeout&) = default;
 

@@ -170,7 +170,8 @@ int mkAngularOrder::FindLargestGap(double marginDegrees) const {
     if (marginDegrees != 0.0) {
         double second = -1.0;
         for (int i = 0; i < n; ++i)
-            if (i != best && gaps[static_cast<std::size_t>(i)] > second) second = gaps[static_cast<std::size_t>(i)];
+            if (i != best && gaps[static_cast<std::size_t>(i)] > second)
+                second = gaps[static_cast<std::size_t>(i)];
         if (largest - second < marginDegrees * kRadiansPerDegree) return -1;
     }
     return best;

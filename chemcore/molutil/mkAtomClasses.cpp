@@ -29,15 +29,15 @@ double StandardMass(int e) {
 
 // The quantities of the valence cache that the hydrogen rules read for one atom.
 struct Valence {
-    int e = 0;         // element
-    int f = 0;         // effective charge: charge plus dative bonds started minus dative bonds ended
-    int g = 0;         // the element isoelectronic with it
-    int X = 0;         // explicit valence
-    int labelH = -1;   // label hydrogen count
-    int Z = 0;         // total valence
-    int V = 0;         // computed normal valence
-    int D = 0;         // effective valence
-    int N = 0;         // implicit plus explicit hydrogens
+    int e = 0;       // element
+    int f = 0;       // effective charge: charge plus dative bonds started minus dative bonds ended
+    int g = 0;       // the element isoelectronic with it
+    int X = 0;       // explicit valence
+    int labelH = -1; // label hydrogen count
+    int Z = 0;       // total valence
+    int V = 0;       // computed normal valence
+    int D = 0;       // effective valence
+    int N = 0;       // implicit plus explicit hydrogens
     int radical = 0;
     bool abnormal = false;
     bool agreesWithDefaults = false;

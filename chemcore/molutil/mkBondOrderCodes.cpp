@@ -14,7 +14,8 @@ void mkGetBondOrderCodes(std::vector<std::int32_t>& codes, mkMolecule& molecule,
     const mkTautomerAnalysis* tautomers = nullptr;
     if (mode == 0 || mode == 1) {
         if (mkPercep* percep = molecule.GetPercep())
-            delocalised = mode == 0 ? &percep->GetDelocalizedBondSet(true, contract) : &percep->m_bsDelocalized;
+            delocalised =
+                mode == 0 ? &percep->GetDelocalizedBondSet(true, contract) : &percep->m_bsDelocalized;
     } else if (mode == 3) {
         tautomers = molecule.GetTautomerAnalysis(false);
     }

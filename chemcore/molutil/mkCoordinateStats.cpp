@@ -67,7 +67,8 @@ void mkValueStats::Compute() {
     }
     const double n = static_cast<double>(m_values.size());
     if (m_values.size() >= 1) m_mean = m_sum / n;
-    if (m_values.size() >= 2) m_spread = std::sqrt(std::abs(n * m_sumOfSquares - m_sum * m_sum) / (n * n - 1));
+    if (m_values.size() >= 2)
+        m_spread = std::sqrt(std::abs(n * m_sumOfSquares - m_sum * m_sum) / (n * n - 1));
 }
 
 double mkValueStats::Mean() {
@@ -190,7 +191,8 @@ std::int32_t mkCoordinateScaling::IntegerDigits(int axis) {
     mkValueStats& s = Axis(axis);
     const double low = s.Minimum() + m_offset[a];
     const double m = std::max(std::abs(low), std::abs(s.Maximum() + m_offset[a]));
-    const double logarithm = m_base == 10 ? std::log10(m) : std::log(m) / std::log(static_cast<double>(m_base));
+    const double logarithm =
+        m_base == 10 ? std::log10(m) : std::log(m) / std::log(static_cast<double>(m_base));
     // A magnitude of 0 has no digits of its own; one column is kept for it.
     std::int32_t digits = std::isfinite(logarithm) ? static_cast<std::int32_t>(std::floor(logarithm)) + 1 : 1;
     if (m_signColumn && low < -1e-50) ++digits;

@@ -160,7 +160,8 @@ bool mkFitPlaneThroughPoints(const std::vector<Point3D>& points, mkPlane& plane)
     return true;
 }
 
-void mkPlaneOutlineOfPoints(std::vector<Point3D>& outline, const std::vector<Point3D>& points, const mkPlane& plane) {
+void mkPlaneOutlineOfPoints(std::vector<Point3D>& outline, const std::vector<Point3D>& points,
+                            const mkPlane& plane) {
     outline.clear();
     if (points.empty()) return;
     Point3D c;

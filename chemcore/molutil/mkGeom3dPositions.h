@@ -22,7 +22,8 @@ bool mkFitLineThroughPoints(const Point3D* points, int count, mkLine& line, mkEr
 // The centroid and the normal of the best-fit plane; the zero plane for no points.
 bool mkFitPlaneThroughPoints(const std::vector<Point3D>& points, mkPlane& plane);
 // The four corners, in the plane, of the rectangle that bounds the points seen along the normal.
-void mkPlaneOutlineOfPoints(std::vector<Point3D>& outline, const std::vector<Point3D>& points, const mkPlane& plane);
+void mkPlaneOutlineOfPoints(std::vector<Point3D>& outline, const std::vector<Point3D>& points,
+                            const mkPlane& plane);
 Point3D mkLineMidpoint(const mkLine& line);
 
 // Installs these as the core's geometry routines, and the new-substituent position as its placement of

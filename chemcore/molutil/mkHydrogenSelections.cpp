@@ -54,7 +54,9 @@ mkSet mkGetHydrogenCounts(mkMolecule& molecule, std::vector<std::int32_t>& impli
     total.assign(static_cast<std::size_t>(n), 0);
     mkSet bearing(n);
     mkVal& val = *molecule.GetVal();
-    auto explicitH = [&](int a) { return static_cast<int>(val.m_hCounts[static_cast<std::size_t>(a)] & 0xF); };
+    auto explicitH = [&](int a) {
+        return static_cast<int>(val.m_hCounts[static_cast<std::size_t>(a)] & 0xF);
+    };
     for (int i = 0; i < n; ++i) {
         const mkAtom* atom = molecule.GetAtom(i);
         if (!atom) continue;
@@ -76,7 +78,8 @@ mkSet mkGetHydrogenCounts(mkMolecule& molecule, std::vector<std::int32_t>& impli
                 if (region.m_nChg > 0 || region.m_asHBearing.IsEmpty()) continue;
                 if (options & 0x8u) {
                     for (int a = region.m_asHBearing.Next(-1); a >= 0; a = region.m_asHBearing.Next(a))
-                        if (explicitH(a) + implicit[static_cast<std::size_t>(a)] > 0) --implicit[static_cast<std::size_t>(a)];
+                        if (explicitH(a) + implicit[static_cast<std::size_t>(a)] > 0)
+                            --implicit[static_cast<std::size_t>(a)];
                 } else if (!(options & 0x2u)) {
                     for (int a = region.m_asEndPoints.Next(-1); a >= 0; a = region.m_asEndPoints.Next(a))
                         ++implicit[static_cast<std::size_t>(a)];

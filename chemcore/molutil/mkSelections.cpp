@@ -24,7 +24,8 @@ bool IsMetalOrGenericMetal(std::int32_t z) {
 mkSet mkGetMetalAtoms(const mkMolecule& molecule) {
     mkSet metals(molecule.GetNA());
     for (int a = 0; a < molecule.GetNA(); ++a)
-        if (const mkAtom* atom = molecule.GetAtom(a); atom && IsMetalOrGenericMetal(atom->m_type)) metals.SetMember(a);
+        if (const mkAtom* atom = molecule.GetAtom(a); atom && IsMetalOrGenericMetal(atom->m_type))
+            metals.SetMember(a);
     return metals;
 }
 
@@ -41,7 +42,8 @@ mkSet mkGetCumulatedAtoms(mkMolecule& molecule) {
     return centres;
 }
 
-void mkSplitIntoConnectedSets(mkMolecule& molecule, std::vector<mkSet>& out, const mkSet* within, bool bondMode) {
+void mkSplitIntoConnectedSets(mkMolecule& molecule, std::vector<mkSet>& out, const mkSet* within,
+                              bool bondMode) {
     out.clear();
     const int size = bondMode ? molecule.GetNB() : molecule.GetNA();
     mkSet remaining(size);
@@ -54,7 +56,8 @@ void mkSplitIntoConnectedSets(mkMolecule& molecule, std::vector<mkSet>& out, con
     mkAlf& alf = *molecule.GetAlf();
     const mkSet excluded = remaining.Complement();
     for (int s = remaining.Next(-1); s >= 0; s = remaining.Next(-1)) {
-        mkSet piece = bondMode ? alf.GrowBondSphere(s, excluded, kStepLimit) : alf.GrowAtomSphere(s, excluded, kStepLimit);
+        mkSet piece = bondMode ? alf.GrowBondSphere(s, excluded, kStepLimit)
+                               : alf.GrowAtomSphere(s, excluded, kStepLimit);
         piece.IntersectWith(remaining);
         piece.SetMember(s);
         remaining.RemoveAll(piece);
@@ -62,7 +65,8 @@ void mkSplitIntoConnectedSets(mkMolecule& molecule, std::vector<mkSet>& out, con
     }
 }
 
-mkSet mkCollectAttachmentLists(mkMolecule& molecule, std::vector<std::pair<int, const mkVarAttachAtom*>>& out) {
+mkSet mkCollectAttachmentLists(mkMolecule& molecule,
+                               std::vector<std::pair<int, const mkVarAttachAtom*>>& out) {
     mkSet taken(molecule.GetNA());
     for (int a = 0; a < molecule.GetNA(); ++a) {
         const mkAtom* atom = molecule.GetAtom(a);
@@ -70,7 +74,8 @@ mkSet mkCollectAttachmentLists(mkMolecule& molecule, std::vector<std::pair<int, 
         const mkVarAttachAtom* list = nullptr;
         if (atom->m_type == kmkElemVarAttach)
             list = dynamic_cast<const mkVarAttachAtom*>(atom);
-        else if (atom->GetObjectType() == kmkTypeGeom3d && static_cast<const mkGeom3d*>(atom)->m_type == kmkGeomCentroid)
+        else if (atom->GetObjectType() == kmkTypeGeom3d &&
+                 static_cast<const mkGeom3d*>(atom)->m_type == kmkGeomCentroid)
             list = &static_cast<const mkGeom3d*>(atom)->m_varAttach;
         if (!list) continue;
         taken.SetMember(a);

@@ -19,6 +19,8 @@ mkSet mkGetMetalAtoms(const mkMolecule& molecule);
 mkSet mkGetCumulatedAtoms(mkMolecule& molecule);
 // The connected pieces of the set (every atom, or every bond in bond mode, when null), in the order of
 // their lowest members; pieces do not cross objects outside the set.
-void mkSplitIntoConnectedSets(mkMolecule& molecule, std::vector<mkSet>& out, const mkSet* within, bool bondMode);
+void mkSplitIntoConnectedSets(mkMolecule& molecule, std::vector<mkSet>& out, const mkSet* within,
+                              bool bondMode);
 // The variable attachments and the centroid geometry objects with their attachment lists.
-mkSet mkCollectAttachmentLists(mkMolecule& molecule, std::vector<std::pair<int, const mkVarAttachAtom*>>& out);
+mkSet mkCollectAttachmentLists(mkMolecule& molecule,
+                               std::vector<std::pair<int, const mkVarAttachAtom*>>& out);

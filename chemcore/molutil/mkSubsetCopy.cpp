@@ -91,7 +91,8 @@ void mkCopyAtomsInto(mkMolecule& destination, mkMolecule& source, const mkSet& a
         const int m = destination.AppendBond(bond);
         bondsOut[static_cast<std::size_t>(b)] = m;
         oldBonds.push_back(b);
-        if (delocalised && delocalised->IsMember(b) && !WholeDelocalisedRingCopied(source, b, *bonds, *delocalised)) {
+        if (delocalised && delocalised->IsMember(b) &&
+            !WholeDelocalisedRingCopied(source, b, *bonds, *delocalised)) {
             bond->m_order = kmkOrderDeloc;
             const std::int32_t code = bond->m_gstereo;
             if (code != kmkGStereoNone && code != kmkGStereoSchematicDash && code != kmkGStereoWavyCut)
@@ -106,10 +107,11 @@ void mkCopyAtomsInto(mkMolecule& destination, mkMolecule& source, const mkSet& a
     destination.InvalidatePerception();
 }
 
-std::unique_ptr<mkMolecule> mkCopyAtomsToNewMolecule(mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
-                                                     mkNumberTable* atomTable, mkNumberTable* bondTable,
-                                                     mkNumberTable* newToOldAtoms, mkNumberTable* newToOldBonds,
-                                                     bool move, bool markPartialRings) {
+std::unique_ptr<mkMolecule> mkCopyAtomsToNewMolecule(mkMolecule& source, const mkSet& atoms,
+                                                     const mkSet* bonds, mkNumberTable* atomTable,
+                                                     mkNumberTable* bondTable, mkNumberTable* newToOldAtoms,
+                                                     mkNumberTable* newToOldBonds, bool move,
+                                                     bool markPartialRings) {
     auto copy = std::make_unique<mkMolecule>();
     mkCopyAtomsInto(*copy, source, atoms, bonds, atomTable, bondTable, newToOldAtoms, newToOldBonds, move,
                     markPartialRings);
@@ -127,7 +129,9 @@ int mkContractToNickname(mkMolecule& molecule, const mkSet& group, mkNumberTable
             for (int k = 0; k < adj.GetNumNeighbors(u); ++k)
                 if (group.IsMember(adj.GetNeighbor(u, k))) ++inGroup;
             if (inGroup != 1) {
-                mkCoreLog().Infof("%s", "Group is bonded to external atoms at several points: cannot be contracted to nickname");
+                mkCoreLog().Infof(
+                    "%s",
+                    "Group is bonded to external atoms at several points: cannot be contracted to nickname");
                 return -1;
             }
         }
@@ -144,7 +148,8 @@ int mkContractToNickname(mkMolecule& molecule, const mkSet& group, mkNumberTable
     std::vector<Joint> joints;
     for (int e = group.Next(-1); e >= 0; e = group.Next(e))
         for (int i = 0; e < adj.GetNumAtoms() && i < adj.GetNumNeighbors(e); ++i)
-            if (!group.IsMember(adj.GetNeighbor(e, i))) joints.push_back({e, adj.GetNeighbor(e, i), adj.GetNeighborBond(e, i)});
+            if (!group.IsMember(adj.GetNeighbor(e, i)))
+                joints.push_back({e, adj.GetNeighbor(e, i), adj.GetNeighborBond(e, i)});
 
     auto* superatom = new mkSuperatom(*copy, -1, true);
     const int n = molecule.AppendAtom(superatom);
@@ -190,9 +195,9 @@ void mkRequestCleanup(mkMolecule& molecule, const mkSet& atoms, void* callerData
     if (result) molecule.Swap(*result);
 }
 
-bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumberTable* bondTable, mkSet* newAtoms,
-                          mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions, bool cleanup,
-                          void* callerData) {
+bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumberTable* bondTable,
+                          mkSet* newAtoms, mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions,
+                          bool cleanup, void* callerData) {
     // The atoms to clean up afterwards, in the final numbering; only collected when a clean-up exists.
     const bool collect = cleanup && mkGetCleanupHook();
     mkSet collected;
@@ -217,7 +222,8 @@ bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumb
         entry.m_nicknameAtom = nickname;
         if (expansions && !expansions->empty()) {
             const auto found = std::find(atomTable->begin(), atomTable->end(), nickname);
-            entry.m_nicknameAtom = found == atomTable->end() ? -1 : static_cast<int>(found - atomTable->begin());
+            entry.m_nicknameAtom =
+                found == atomTable->end() ? -1 : static_cast<int>(found - atomTable->begin());
         }
         mkNumberTable stepAtoms, stepBonds;
         mkSet stepNewAtoms, stepNewBonds;

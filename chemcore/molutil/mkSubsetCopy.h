@@ -26,10 +26,11 @@ struct mkNicknameExpansion {
 void mkCopyAtomsInto(mkMolecule& destination, mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
                      mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* newToOldAtoms,
                      mkNumberTable* newToOldBonds, bool move, bool markPartialRings);
-std::unique_ptr<mkMolecule> mkCopyAtomsToNewMolecule(mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
-                                                     mkNumberTable* atomTable, mkNumberTable* bondTable,
-                                                     mkNumberTable* newToOldAtoms, mkNumberTable* newToOldBonds,
-                                                     bool move, bool markPartialRings);
+std::unique_ptr<mkMolecule> mkCopyAtomsToNewMolecule(mkMolecule& source, const mkSet& atoms,
+                                                     const mkSet* bonds, mkNumberTable* atomTable,
+                                                     mkNumberTable* bondTable, mkNumberTable* newToOldAtoms,
+                                                     mkNumberTable* newToOldBonds, bool move,
+                                                     bool markPartialRings);
 
 // Appends a superatom holding a copy of the group and links it where the group was bonded; the group's
 // atoms stay for the caller to delete. -1, with the molecule unchanged and a line in the core log, when an
@@ -39,9 +40,9 @@ int mkContractToNickname(mkMolecule& molecule, const mkSet& group, mkNumberTable
 // step. True when at least one nickname was expanded.
 // With cleanup, the atoms the expansions brought in are handed to the structure clean-up afterwards
 // (mkRequestCleanup with the caller data).
-bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumberTable* bondTable, mkSet* newAtoms,
-                          mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions, bool cleanup = false,
-                          void* callerData = nullptr);
+bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumberTable* bondTable,
+                          mkSet* newAtoms, mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions,
+                          bool cleanup = false, void* callerData = nullptr);
 
 // The structure clean-up a higher layer may install (none until then): called with the molecule, a request
 // code, the atoms to clean and the bonds at them, a value (0.0 in) and the caller data; it returns a

@@ -54,12 +54,18 @@ char RadicalChar(int radical) {
 
 std::string ChargeText(int charge) {
     switch (charge) {
-    case 0: return " ";
-    case 1: return "+";
-    case -1: return "-";
-    case 4094: return "F";
-    case 4095: return "W";
-    default: return hv::IntToString(charge, "%d");
+    case 0:
+        return " ";
+    case 1:
+        return "+";
+    case -1:
+        return "-";
+    case 4094:
+        return "F";
+    case 4095:
+        return "W";
+    default:
+        return hv::IntToString(charge, "%d");
     }
 }
 
@@ -76,7 +82,8 @@ std::string BondOrderName(int order, bool reversed) {
 }
 
 std::string IsotopeKindName(int kind, bool abbreviate) {
-    static const char* const names[] = {"Unspecified", "Any", "Natural", "Enriched", "Deficient", "Nonnatural"};
+    static const char* const names[] = {"Unspecified", "Any",       "Natural",
+                                        "Enriched",    "Deficient", "Nonnatural"};
     const std::string name = Pick(names, kind, "?");
     if (!abbreviate) return name;
     return kind == 5 ? "NN" : name.substr(0, 1);
@@ -173,12 +180,14 @@ std::string QueryAtomText(const mkQueryAtom& atom, bool compact, bool withLinkNo
         if (!compact) text += "ing bond count = ";
         text += RangeText(atom.m_qNumRingBonds);
         const int v = atom.m_qNumRingBonds.low;
-        static const char* const remarks[] = {"(not in ring)", "(?1?)", "(simple ring)", "(fusion)", "(spiro)"};
+        static const char* const remarks[] = {"(not in ring)", "(?1?)", "(simple ring)", "(fusion)",
+                                              "(spiro)"};
         if (!compact && v == atom.m_qNumRingBonds.high && v >= 0 && v <= 4) text += remarks[v];
         text += ">";
     }
     if (atom.m_repeatCount.IsDefined() && withLinkNode)
-        text += std::string("<L") + (compact ? "N" : "ink node range = ") + RangeText(atom.m_repeatCount) + ">";
+        text +=
+            std::string("<L") + (compact ? "N" : "ink node range = ") + RangeText(atom.m_repeatCount) + ">";
     if (atom.m_qUnsaturation != 0) {
         static const char* const kinds[] = {"", "sat", "Not arom", "Unsat", "Arom"};
         text += "<Unsat ";

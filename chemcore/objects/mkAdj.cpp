@@ -8,10 +8,10 @@
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "hvutil/PeriodicTable.h"
-#include "chemcore/objects/mkCoreObjects.h"
 #include "hvutil/PseudoElementTable.h"
 
 namespace {

@@ -27,7 +27,8 @@ mkSet Sized(const mkSet& set, int size) {
 std::vector<mkSet> Table(int count, int size) {
     std::vector<mkSet> sets;
     sets.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) sets.emplace_back(mkSet::WindowedTag{}, size);
+    for (int i = 0; i < count; ++i)
+        sets.emplace_back(mkSet::WindowedTag{}, size);
     return sets;
 }
 

@@ -150,7 +150,8 @@ public:
     std::uint32_t AtomFlags = kmkAtomDefaultFlags;
     std::string m_label;
     std::string m_label2; // an additional text (a molfile's atom value); not compared and not stored
-    std::int32_t m_mapNumber = 0; // atom-atom map number a file gave the atom, 0 = none; not compared and not stored
+    std::int32_t m_mapNumber =
+        0; // atom-atom map number a file gave the atom, 0 = none; not compared and not stored
 };
 
 // Substituent-count kinds and unsaturation codes of query atoms.

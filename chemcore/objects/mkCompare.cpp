@@ -315,7 +315,8 @@ int mkCompareRGroupTables(mkMolecule& first, mkMolecule& second, mkCompareContex
 int mkAtom::CompareMembers(mkObject* otherObject, mkCompareContext& context, int index) {
     IndexScope scope(context, index);
     mkAtom* other = nullptr;
-    if (int value = 0; PlainKindTest(this, otherObject, other, context, kAtomKind, scope, value)) return value;
+    if (int value = 0; PlainKindTest(this, otherObject, other, context, kAtomKind, scope, value))
+        return value;
     if (context.m_avgBondLength < 1e-10) {
         context.m_avgBondLength =
             std::max(std::fabs(m_xyz.y - other->m_xyz.y), std::fabs(m_xyz.z - other->m_xyz.z));
@@ -472,7 +473,8 @@ int mkGeom3d::CompareMembers(mkObject* otherObject, mkCompareContext& context, i
 int mkBond::CompareMembers(mkObject* otherObject, mkCompareContext& context, int index) {
     IndexScope scope(context, index);
     mkBond* other = nullptr;
-    if (int value = 0; PlainKindTest(this, otherObject, other, context, kBondKind, scope, value)) return value;
+    if (int value = 0; PlainKindTest(this, otherObject, other, context, kBondKind, scope, value))
+        return value;
     int value = 0;
     if (!(context.m_options & kmkCompareSkipAtomNumbers) &&
         (IntMember(context, kBondAtoms, m_iatm1, other->m_iatm1, "m_iatm1", value) ||

@@ -27,15 +27,20 @@ mkConstraint::~mkConstraint() = default;
 
 int mkConstraint::NumBasisAtoms() const {
     switch (m_kind) {
-    case -16: return 1;
-    case -15: return 4;
-    case -12: return 3;
+    case -16:
+        return 1;
+    case -15:
+        return 4;
+    case -12:
+        return 3;
     case -14:
     case -13:
     case -11:
     case -10:
-    case -9: return 2;
-    default: return 0;
+    case -9:
+        return 2;
+    default:
+        return 0;
     }
 }
 

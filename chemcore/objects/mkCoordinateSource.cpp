@@ -17,7 +17,8 @@ class BusyMark {
 public:
     BusyMark(std::vector<bool>& busy, int index, int& depth)
         : m_busy(busy), m_index(static_cast<std::size_t>(index)), m_depth(depth) {
-        if (m_busy[m_index] || m_depth >= kMaxGeometryDepth) mkThrowErrorCode(kmkErrRecursing, "geometry object");
+        if (m_busy[m_index] || m_depth >= kMaxGeometryDepth)
+            mkThrowErrorCode(kmkErrRecursing, "geometry object");
         m_busy[m_index] = true;
         ++m_depth;
     }

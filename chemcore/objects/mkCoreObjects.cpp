@@ -4,11 +4,11 @@
 
 #include "chemcore/objects/mkCodeNames.h"
 #include "chemcore/objects/mkCoreObjects.h"
-#include "chemcore/perception/mkDrawingDefaults.h"
 #include "chemcore/objects/mkErrorSuppressions.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkOutput.h"
+#include "chemcore/perception/mkDrawingDefaults.h"
 #include "hvutil/PseudoElementTable.h"
 
 mkGlobals& mkGetGlobals() {

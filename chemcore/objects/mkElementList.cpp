@@ -1,10 +1,10 @@
 #include "chemcore/objects/mkElementList.h"
 
 #include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkSet.h"
 #include "hvutil/PeriodicTable.h"
-#include "chemcore/objects/mkCoreObjects.h"
 #include "hvutil/PseudoElementTable.h"
 
 namespace {

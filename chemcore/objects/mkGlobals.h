@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "chemcore/perception/mkDrawingDefaults.h"
 #include "chemcore/objects/mkSet.h"
+#include "chemcore/perception/mkDrawingDefaults.h"
 
 class mkGlobals {
 public:

@@ -111,8 +111,9 @@ public:
     virtual std::unique_ptr<mkMolecule> Extract();
     // Destroys the bonds of the set (and with withIncidentBonds every bond touching an atom of the set),
     // then the atoms of the set; with compact the gaps are closed and the tables say where objects went.
-    virtual void DeleteAtomsAndBonds(const mkSet& atoms, const mkSet& bonds, bool withIncidentBonds, bool compact,
-                                     mkNumberTable* atomTable = nullptr, mkNumberTable* bondTable = nullptr);
+    virtual void DeleteAtomsAndBonds(const mkSet& atoms, const mkSet& bonds, bool withIncidentBonds,
+                                     bool compact, mkNumberTable* atomTable = nullptr,
+                                     mkNumberTable* bondTable = nullptr);
     // Removes empty atom slots and the bonds that touch them; false (nothing changed) when there were none.
     virtual bool Compact(mkNumberTable* atomTable = nullptr, mkNumberTable* bondTable = nullptr);
     // Moves every object to its new number (null bond table: bonds keep theirs) and renumbers every stored
@@ -153,7 +154,8 @@ public:
     // Over the bonds of the set (every bond when null); 1e-50 without bonds (the median then falls back
     // to the atoms' mean nearest-neighbour distance).
     double MeanBondLength(const mkSet* bonds, bool threeD = true, mkCoordinateSource* source = nullptr) const;
-    double MedianBondLength(const mkSet* bonds, bool threeD = true, mkCoordinateSource* source = nullptr) const;
+    double MedianBondLength(const mkSet* bonds, bool threeD = true,
+                            mkCoordinateSource* source = nullptr) const;
     double GetAverageBondLength(const mkSet* bonds) const;
     // Minimum y, minimum x, maximum y, maximum x, minimum z, maximum z of the atoms of the set (all when
     // null), geometry objects and superatoms with their extent.

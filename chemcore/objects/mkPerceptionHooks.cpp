@@ -13,9 +13,13 @@ mkPerceptionHooks& mkGetPerceptionHooks() {
     return hooks;
 }
 
-void mkSetHooksRequired(bool required) { gHooksRequired = required; }
+void mkSetHooksRequired(bool required) {
+    gHooksRequired = required;
+}
 
-bool mkHooksRequired() { return gHooksRequired; }
+bool mkHooksRequired() {
+    return gHooksRequired;
+}
 
 void mkRequireHook(bool installed, const char* name) {
     if (installed || !gHooksRequired) return;

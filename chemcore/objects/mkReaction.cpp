@@ -18,8 +18,8 @@ mkReaction::mkReaction(const mkReaction& other) : mkMolecule() {
     CopyFrom(other);
 }
 
-mkReaction::mkReaction(mkMolecule& molecule, const mkSetArray& components, const std::vector<std::uint8_t>& roles,
-                       bool takeOver)
+mkReaction::mkReaction(mkMolecule& molecule, const mkSetArray& components,
+                       const std::vector<std::uint8_t>& roles, bool takeOver)
     : mkMolecule() {
     if (!takeOver) mkMolecule::Assign(molecule);
     Init();
@@ -295,7 +295,8 @@ void mkReaction::IndexComponentAtoms(int k) {
 }
 
 void mkReaction::ReindexComponent(int k) {
-    for (auto it = m_compAtomIndex.lower_bound({k, 0}); it != m_compAtomIndex.end() && it->first.first == k;) {
+    for (auto it = m_compAtomIndex.lower_bound({k, 0});
+         it != m_compAtomIndex.end() && it->first.first == k;) {
         auto back = m_atomCompIndex.find(it->second);
         if (back != m_atomCompIndex.end() && back->second.first == k) m_atomCompIndex.erase(back);
         it = m_compAtomIndex.erase(it);
@@ -321,7 +322,8 @@ std::pair<int, int> mkReaction::LookupComponentAtom(int atom) const {
 }
 
 bool mkReaction::HasComponentMolecule(int k) const {
-    return k >= 0 && static_cast<std::size_t>(k) < m_compMols.size() && m_compMols[static_cast<std::size_t>(k)];
+    return k >= 0 && static_cast<std::size_t>(k) < m_compMols.size() &&
+           m_compMols[static_cast<std::size_t>(k)];
 }
 
 mkMolecule& mkReaction::GetComponent(int k) {

@@ -207,7 +207,9 @@ public:
     mkSet GetCenterBonds(int side) const override;
     int NumCenterRecords() const { return static_cast<int>(m_centerRecs.size()); }
     int NumStepRecords() const { return static_cast<int>(m_stepRecs.size()); }
-    const mkRxnCenterRecord& GetCenterRecord(int i) const { return m_centerRecs[static_cast<std::size_t>(i)]; }
+    const mkRxnCenterRecord& GetCenterRecord(int i) const {
+        return m_centerRecs[static_cast<std::size_t>(i)];
+    }
     const mkRxnCenterRecord& CurrentCenterRecord() const { return GetCenterRecord(m_curCenterRec); }
     const mkRxnStepRecord& GetStepRecord(int i) const { return m_stepRecs[static_cast<std::size_t>(i)]; }
     const mkRxnStepRecord& CurrentStepRecord() const { return GetStepRecord(m_curStepRec); }

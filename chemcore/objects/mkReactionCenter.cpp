@@ -42,8 +42,9 @@ void mkReaction::PerceiveReactionCenter(int options, int, hvTimeout* limit) {
     if (AnyBondCenterMark() || oneSided) {
         if (!IsReactionCenterPerceived()) CenterFromBondMarks();
         if (m_rxnCenterFlags != 0) return;
-        m_rxnCenterFlags = ((MolFlags & kmkMolAutoAaMap) ? kmkRxnMapByMapper : kmkRxnMapSupplied) +
-                           (GetCenterOrigin() == kmkRxnOriginGenerated ? kmkRxnMarksGenerated : kmkRxnMarksSupplied);
+        m_rxnCenterFlags =
+            ((MolFlags & kmkMolAutoAaMap) ? kmkRxnMapByMapper : kmkRxnMapSupplied) +
+            (GetCenterOrigin() == kmkRxnOriginGenerated ? kmkRxnMarksGenerated : kmkRxnMarksSupplied);
         m_centerIsSuitableForScreening = true;
         m_rxnCenterFlags |= kmkRxnScreenable | kmkRxnSuitableForScreening;
         return;
@@ -137,7 +138,8 @@ bool mkReaction::EnsureAtomMap(int options, int version, hvTimeout* limit) {
     if (!HasAtomMap()) {
         mkMapReactionAtoms(*this, limit, version, options);
         MolFlags |= kmkMolAutoAaMap;
-        m_rxnCenterFlags = (m_rxnCenterFlags & ~(kmkRxnScreenable | kmkRxnMapSupplied | kmkRxnMapBit8)) | kmkRxnMapByMapper;
+        m_rxnCenterFlags =
+            (m_rxnCenterFlags & ~(kmkRxnScreenable | kmkRxnMapSupplied | kmkRxnMapBit8)) | kmkRxnMapByMapper;
         ClearStepRecords();
         done = true;
     }
@@ -253,7 +255,8 @@ void mkReaction::CenterFromBondMarks() {
     m_curCenterRec = static_cast<std::int32_t>(m_centerRecs.size()) - 1;
     mkSet reacting(GetNB());
     for (int b = 0; b < GetNB(); ++b)
-        if (const mkBond* bond = GetBond(b); bond && IsReactingMark(bond->rxnCtrStatus)) reacting.SetMember(b);
+        if (const mkBond* bond = GetBond(b); bond && IsReactingMark(bond->rxnCtrStatus))
+            reacting.SetMember(b);
     for (std::size_t i = 0; i < m_centerRecs.size(); ++i) {
         mkRxnCenterRecord& crec = m_centerRecs[i];
         const mkRxnStepRecord& rec = m_stepRecs[i < m_stepRecs.size() ? i : m_stepRecs.size() - 1];

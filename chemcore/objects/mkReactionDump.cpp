@@ -24,8 +24,9 @@ void mkReaction::DumpReaction() const {
     std::string roles;
     for (int k = 0; k < n; ++k)
         roles += hv::IntToString(Role(k), "%2d");
-    line("Rxn Structure: " + hv::IntToString(n) + " comps, (" + hv::IntToString(CountComponentsWithRole(kRxnReactant)) +
-         " react, " + hv::IntToString(CountComponentsWithRole(kRxnProduct)) + " prod) [" + roles + "]");
+    line("Rxn Structure: " + hv::IntToString(n) + " comps, (" +
+         hv::IntToString(CountComponentsWithRole(kRxnReactant)) + " react, " +
+         hv::IntToString(CountComponentsWithRole(kRxnProduct)) + " prod) [" + roles + "]");
     for (int j = 0; j < n; ++j) {
         const int separator = GetSeparator(j);
         if (separator == kRxnPlusSep) line("+");
@@ -51,7 +52,8 @@ void mkReaction::DumpReaction() const {
         centre.bonds.Intersection(step.productBonds).PrintLabelled("Bonds in product 's rxn center", 0);
     }
     line(std::string("m_centerIsSuitableForScreening = ") + (m_centerIsSuitableForScreening ? "T" : "F") +
-         "; flags = " + (m_rxnCenterFlags != 0 ? hv::UIntToString(m_rxnCenterFlags) : std::string("(unperceived)")));
+         "; flags = " +
+         (m_rxnCenterFlags != 0 ? hv::UIntToString(m_rxnCenterFlags) : std::string("(unperceived)")));
     if (AnyBondCenterMark()) line(std::string("Reaction center origin = ") + mkRxnCenterOriginText(*this));
     line(" - - - - - - - -");
 }

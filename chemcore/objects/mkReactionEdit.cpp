@@ -8,8 +8,9 @@
 #include "chemcore/objects/mkNicknameExpansion.h"
 #include "chemcore/objects/mkReaction.h"
 
-void mkReaction::AddComponent(mkMolecule& molecule, int mode, mkNumberTable* atomTable, mkNumberTable* bondTable,
-                              const mkSet* subset, int options, bool reactant, bool product, bool plus) {
+void mkReaction::AddComponent(mkMolecule& molecule, int mode, mkNumberTable* atomTable,
+                              mkNumberTable* bondTable, const mkSet* subset, int options, bool reactant,
+                              bool product, bool plus) {
     if (molecule.IsReaction()) {
         mkCoreLog().Printf("Rxn component is itself a rxn");
         return;
@@ -41,8 +42,8 @@ void mkReaction::AddComponent(mkMolecule& molecule, int mode, mkNumberTable* ato
     m_frags.Resize(n + 1, GetNA(), true);
     added.Resize(GetNA());
     m_frags[static_cast<std::uint32_t>(n)] = added;
-    m_involvedAs.push_back(static_cast<std::uint8_t>((reactant ? kRxnReactant : 0) | (product ? kRxnProduct : 0) |
-                                                     (plus ? kRxnPlus : 0)));
+    m_involvedAs.push_back(static_cast<std::uint8_t>((reactant ? kRxnReactant : 0) |
+                                                     (product ? kRxnProduct : 0) | (plus ? kRxnPlus : 0)));
     m_compNames.push_back(name);
     ReindexComponent(n);
 
@@ -135,8 +136,8 @@ bool mkReaction::Compact(mkNumberTable* atomTable, mkNumberTable* bondTable) {
     return changed;
 }
 
-void mkReaction::DeleteAtomsAndBonds(const mkSet& atoms, const mkSet& bonds, bool withIncidentBonds, bool compact,
-                                     mkNumberTable* atomTable, mkNumberTable* bondTable) {
+void mkReaction::DeleteAtomsAndBonds(const mkSet& atoms, const mkSet& bonds, bool withIncidentBonds,
+                                     bool compact, mkNumberTable* atomTable, mkNumberTable* bondTable) {
     for (int c = atoms.Next(-1); c >= 0 && c < static_cast<int>(m_amap.Count()); c = atoms.Next(c)) {
         const mkSet partners = m_amap[static_cast<std::uint32_t>(c)];
         for (int d = partners.Next(-1); d >= 0; d = partners.Next(d))
@@ -169,7 +170,8 @@ void mkReaction::Reorder(const mkNumberTable& atomTable, const mkNumberTable* bo
     const int na = GetNA();
     mkSetArray renumbered(na, na);
     for (int i = na; i-- > 0;) {
-        if (static_cast<std::size_t>(i) >= atomTable.size() || static_cast<std::uint32_t>(i) >= m_amap.Count())
+        if (static_cast<std::size_t>(i) >= atomTable.size() ||
+            static_cast<std::uint32_t>(i) >= m_amap.Count())
             continue;
         const std::int32_t to = atomTable[static_cast<std::size_t>(i)];
         if (to < 0 || to >= na) continue;

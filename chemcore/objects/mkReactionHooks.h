@@ -17,9 +17,9 @@ struct mkReactionHooks {
     // Copies the atoms of the source and the bonds (null: every bond among those atoms) into the
     // destination's molecule part, filling the atom and bond tables (old -> new, -1 not copied) and clearing
     // the two further tables. Default (mkCopySubstructureBySubset): the molecule's subset copy.
-    void (*copySubstructure)(mkMolecule& destination, mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
-                             mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* table3,
-                             mkNumberTable* table4);
+    void (*copySubstructure)(mkMolecule& destination, mkMolecule& source, const mkSet& atoms,
+                             const mkSet* bonds, mkNumberTable* atomTable, mkNumberTable* bondTable,
+                             mkNumberTable* table3, mkNumberTable* table4);
     // The delocalised bonds of a delocalisation perception. Default: none is known (null).
     const mkSet* (*delocalisedBonds)(mkPercep& percep);
 };

@@ -3,8 +3,8 @@
 #include <unordered_map>
 
 #include "chemcore/objects/mkCoreObjects.h"
-#include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkReactionHooks.h"
 
 namespace {
@@ -210,9 +210,9 @@ void mkMapNoReactionAtoms(mkReaction& reaction, hvTimeout*, int version, int) {
     reaction.ClearStepRecords();
 }
 
-void mkCopySubstructureBySubset(mkMolecule& destination, mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
-                                mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* table3,
-                                mkNumberTable* table4) {
+void mkCopySubstructureBySubset(mkMolecule& destination, mkMolecule& source, const mkSet& atoms,
+                                const mkSet* bonds, mkNumberTable* atomTable, mkNumberTable* bondTable,
+                                mkNumberTable* table3, mkNumberTable* table4) {
     mkNumberTable localBonds;
     mkNumberTable& bondsOut = bondTable ? *bondTable : localBonds;
     destination.mkMolecule::AddFragment(source, 0, atomTable, &bondsOut, &atoms, 0, -1);
@@ -225,7 +225,10 @@ void mkCopySubstructureBySubset(mkMolecule& destination, mkMolecule& source, con
             mkNumberTable closed;
             destination.mkMolecule::DeleteAtomsAndBonds(mkSet(0), unwanted, false, true, nullptr, &closed);
             for (std::int32_t& entry : bondsOut)
-                if (entry >= 0) entry = static_cast<std::size_t>(entry) < closed.size() ? closed[static_cast<std::size_t>(entry)] : -1;
+                if (entry >= 0)
+                    entry = static_cast<std::size_t>(entry) < closed.size()
+                                ? closed[static_cast<std::size_t>(entry)]
+                                : -1;
         }
     }
     if (table3) table3->clear();
@@ -251,6 +254,6 @@ void mkCopySubstructure(mkMolecule& destination, mkMolecule& source, const mkSet
                         mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* table3,
                         mkNumberTable* table4) {
     auto copy = mkGetReactionHooks().copySubstructure;
-    (copy ? copy : &mkCopySubstructureBySubset)(destination, source, atoms, bonds, atomTable, bondTable, table3,
-                                                 table4);
+    (copy ? copy : &mkCopySubstructureBySubset)(destination, source, atoms, bonds, atomTable, bondTable,
+                                                table3, table4);
 }

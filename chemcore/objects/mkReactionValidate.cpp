@@ -55,7 +55,8 @@ bool mkReaction::ValidateReaction(std::uint32_t flags, mkErrDest errors, mkErrDe
     }
 
     if (m_rxnCenterVersion != 0 && mkQuantizeRxnCenterVersion(m_rxnCenterVersion, 0) != m_rxnCenterVersion) {
-        if (!check(new mkErr("Reaction center version not quantized (%d)", static_cast<int>(m_rxnCenterVersion))))
+        if (!check(new mkErr("Reaction center version not quantized (%d)",
+                             static_cast<int>(m_rxnCenterVersion))))
             return false;
         m_rxnCenterVersion = mkQuantizeRxnCenterVersion(m_rxnCenterVersion, 0);
     }
@@ -68,7 +69,8 @@ bool mkReaction::ValidateReaction(std::uint32_t flags, mkErrDest errors, mkErrDe
             mkRxnCenterRecord& crec = m_centerRecs[i];
             const mkSet ends = tables.GetBondAtoms(crec.bonds);
             if (crec.atoms.IsSupersetOf(ends)) continue;
-            if (!check(new mkErr("Atoms adjacent to reaction center (RC) bonds should be in RC also"))) return false;
+            if (!check(new mkErr("Atoms adjacent to reaction center (RC) bonds should be in RC also")))
+                return false;
             crec.atoms.UniteWith(ends);
         }
     }
@@ -77,7 +79,8 @@ bool mkReaction::ValidateReaction(std::uint32_t flags, mkErrDest errors, mkErrDe
         const mkSet& members = GetComponentAtoms(k);
         if (members.IsEmpty()) {
             // Reported without repair, the empty component does not end the validation.
-            if (ReportOrRepair(new mkErr(kmkErrEmptyReactionPart), "Deleted", errors, repairs, changed, repair)) {
+            if (ReportOrRepair(new mkErr(kmkErrEmptyReactionPart), "Deleted", errors, repairs, changed,
+                               repair)) {
                 RemoveComponent(k);
                 --k;
             }
@@ -137,8 +140,8 @@ bool mkReaction::ValidateReaction(std::uint32_t flags, mkErrDest errors, mkErrDe
         const auto bounds = m_compRanges;
         bool roleRepaired = false;
         for (int i = 0; i < ranges && !roleRepaired; ++i) {
-            for (int k = bounds[static_cast<std::size_t>(i)].first; k <= bounds[static_cast<std::size_t>(i)].second;
-                 ++k) {
+            for (int k = bounds[static_cast<std::size_t>(i)].first;
+                 k <= bounds[static_cast<std::size_t>(i)].second; ++k) {
                 if (k >= NComponents()) break;
                 const struct {
                     bool should;
@@ -162,7 +165,8 @@ bool mkReaction::ValidateReaction(std::uint32_t flags, mkErrDest errors, mkErrDe
     }
 
     if (!(flags & kmkValidateRxnNoMap)) {
-        if (m_amap.Count() != static_cast<std::uint32_t>(na) || m_amap.SetSize() != static_cast<std::uint32_t>(na)) {
+        if (m_amap.Count() != static_cast<std::uint32_t>(na) ||
+            m_amap.SetSize() != static_cast<std::uint32_t>(na)) {
             if (!check(new mkErr("Bad atom map (size)"))) return false;
             m_amap.Resize(na, na, true);
             InvalidatePerception();
@@ -183,13 +187,15 @@ bool mkReaction::ValidateReaction(std::uint32_t flags, mkErrDest errors, mkErrDe
                     partners.SetMember(partners.Last(), false);
                 InvalidatePerception();
             }
-            mkSet oneSided = m_amap[static_cast<std::uint32_t>(a)].Xor(received[static_cast<std::uint32_t>(a)]);
+            mkSet oneSided =
+                m_amap[static_cast<std::uint32_t>(a)].Xor(received[static_cast<std::uint32_t>(a)]);
             oneSided.SetMember(a, false);
             for (int b = oneSided.Last(); b >= 0; b = oneSided.Prev(b)) {
                 if (!reported) {
                     // Named: the atom that maps, then the one that does not map back.
                     const bool aMaps = m_amap[static_cast<std::uint32_t>(a)].IsMember(b);
-                    if (!check(new mkErr(kmkErrMapNotReciprocated, aMaps ? a : b, aMaps ? b : a))) return false;
+                    if (!check(new mkErr(kmkErrMapNotReciprocated, aMaps ? a : b, aMaps ? b : a)))
+                        return false;
                     reported = true;
                 }
                 LinkAtoms(a, b);

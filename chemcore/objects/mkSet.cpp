@@ -64,7 +64,9 @@ mkSet::mkSet(int size)
     }
 }
 
-mkSet mkSet::Windowed(int size) { return mkSet(WindowedTag{}, size); }
+mkSet mkSet::Windowed(int size) {
+    return mkSet(WindowedTag{}, size);
+}
 
 mkSet::mkSet(WindowedTag, int size) : mkSet(0) {
     if (size < -1) ThrowSizeError();

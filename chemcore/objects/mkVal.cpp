@@ -6,13 +6,13 @@
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
-#include "chemcore/objects/mkCoreObjects.h"
 #include "hvutil/PseudoElementTable.h"
 
 namespace {

@@ -81,14 +81,16 @@ void mkCodeHeader::WriteCriteria(mkStreamPacker& p) const {
 
 void mkCodeHeader::Write(mkStreamPacker& p, std::int32_t f) const {
     if (f & kmkWrap_IncludeVersion) p.WriteBits(6, static_cast<std::uint8_t>(m_version & 0x3F));
-    if (m_version >= 14 && (f & kmkWrap_IncludeOptionsMask)) p.WriteBits(8, static_cast<std::uint8_t>(m_directives));
+    if (m_version >= 14 && (f & kmkWrap_IncludeOptionsMask))
+        p.WriteBits(8, static_cast<std::uint8_t>(m_directives));
     if (m_version >= 14 && (f & kmkWrap_IncludeCriteria)) WriteCriteria(p);
     p.WriteBit(m_openValences);
     p.WriteBit(m_isReaction);
     p.WriteVarUInt(static_cast<std::uint32_t>(m_pieceCount), m_isReaction && m_version >= 14 ? 7 : 2, 3);
     if (m_isReaction)
         for (int k = 0; k <= m_pieceCount; ++k)
-            p.WriteBit(static_cast<std::size_t>(k) < m_componentBits.size() && m_componentBits[static_cast<std::size_t>(k)]);
+            p.WriteBit(static_cast<std::size_t>(k) < m_componentBits.size() &&
+                       m_componentBits[static_cast<std::size_t>(k)]);
     if (m_version < 14) WriteCriteria(p);
     p.WriteBit(m_hasConstraints);
     if (m_hasConstraints) {
@@ -120,9 +122,10 @@ mkStereoView* mkSerCt::Stereo() {
     return m_stereo.get();
 }
 
-void mkSerCt::Build(mkMolecule* molecule, std::uint16_t version, std::int32_t directives, std::int32_t criteria,
-                    const mkSet* atoms, const mkSet* bonds, const std::vector<std::int32_t>* atomOrder,
-                    const std::vector<std::int32_t>* bondOrder, const mkSetArray* atomClasses) {
+void mkSerCt::Build(mkMolecule* molecule, std::uint16_t version, std::int32_t directives,
+                    std::int32_t criteria, const mkSet* atoms, const mkSet* bonds,
+                    const std::vector<std::int32_t>* atomOrder, const std::vector<std::int32_t>* bondOrder,
+                    const mkSetArray* atomClasses) {
     Reset();
     mkEncodeParams& p = m_params;
     p.m_criteria = criteria;
@@ -222,8 +225,9 @@ void mkSerCt::BuildText() {
 
 // ---------------------------------------------------------------------------------------------------------
 
-mkCanonicalCode::mkCanonicalCode(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms, const mkSet* bonds,
-                                 std::int16_t version, const mkSetArray* atomClasses, std::int32_t directives) {
+mkCanonicalCode::mkCanonicalCode(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms,
+                                 const mkSet* bonds, std::int16_t version, const mkSetArray* atomClasses,
+                                 std::int32_t directives) {
     mkCanonicalOrder order(molecule, modes, atoms, bonds, version, true);
     if (!order.m_computed) return;
     // A constraint kind that does not fit the record's kind field is refused: the code stays empty.

@@ -7,15 +7,15 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkSymmetry.h"
 
-mkCanonicalOrder::mkCanonicalOrder(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms, const mkSet* bonds,
-                                   std::int16_t level, bool computeNow)
+mkCanonicalOrder::mkCanonicalOrder(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms,
+                                   const mkSet* bonds, std::int16_t level, bool computeNow)
     : m_molecule(molecule) {
     m_percep = molecule->GetPercep();
     m_adj = molecule->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard, 0, nullptr);
     m_alf = molecule->GetAlf();
     m_val = molecule->GetVal();
-    m_symmetry = std::make_unique<mkSymmetry>(molecule, &modes, atoms, bonds, static_cast<std::uint16_t>(level), nullptr,
-                                              nullptr);
+    m_symmetry = std::make_unique<mkSymmetry>(molecule, &modes, atoms, bonds,
+                                              static_cast<std::uint16_t>(level), nullptr, nullptr);
     if (computeNow) Compute();
 }
 
@@ -49,7 +49,8 @@ void mkCanonicalOrder::OrderFrom(const mkSymmPartition& partition) {
     m_atomOrder.assign(static_cast<std::size_t>(N), 0);
     for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a)) {
         const int rank = m_atomRank[static_cast<std::size_t>(a)];
-        if (rank >= 0 && rank < N) m_atomOrder[static_cast<std::size_t>(rank)] = static_cast<std::uint32_t>(a);
+        if (rank >= 0 && rank < N)
+            m_atomOrder[static_cast<std::size_t>(rank)] = static_cast<std::uint32_t>(a);
     }
 
     const mkSet& bonds = m_symmetry->GetBonds();
@@ -59,7 +60,8 @@ void mkCanonicalOrder::OrderFrom(const mkSymmPartition& partition) {
         for (int k = 0; k < entry.Count(); ++k) {
             const int b = entry.Atoms()[k], e = entry.Bonds()[k];
             if (!bonds.IsMember(e) || b < a) continue;
-            const std::int64_t ra = m_atomRank[static_cast<std::size_t>(a)], rb = m_atomRank[static_cast<std::size_t>(b)];
+            const std::int64_t ra = m_atomRank[static_cast<std::size_t>(a)],
+                               rb = m_atomRank[static_cast<std::size_t>(b)];
             keys[static_cast<std::size_t>(e)] += std::max(ra, rb) * N + std::min(ra, rb);
         }
     }

@@ -139,7 +139,8 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
     mkAdj& adj = *molecule.GetAdj();
     mkAlf& alf = *molecule.GetAlf();
     const int start = m_params.FirstInOrder(atoms);
-    const bool whole = bonds.IsEmpty() ? adj.GetNumNeighbors(start) == 0 : bonds.IsSupersetOf(alf.GetNeighborBonds(bonds));
+    const bool whole =
+        bonds.IsEmpty() ? adj.GetNumNeighbors(start) == 0 : bonds.IsSupersetOf(alf.GetNeighborBonds(bonds));
     auto neighbours = [&](int x) {
         if (whole) return alf.GetNeighborAtomSet(x);
         mkSet out(molecule.GetNA());
@@ -280,20 +281,22 @@ void mkSerCt::WritePiece(const mkSet& atoms, const mkSet& bonds, mkStreamPacker&
             p.WriteBit(descriptor(x) != 1);
         }
     };
-    auto pieceLigands = [&](const int (&ligands)[4], int (&out)[4]) {
+    auto pieceLigands = [&](const int(&ligands)[4], int(&out)[4]) {
         for (int k = 0; k < 4; ++k)
             out[k] = ligands[k] >= 0 ? PieceAtomNumber(ligands[k]) : -1;
     };
     mkSet S(mol.GetNA());
     if (!(m_params.m_criteria & kmkEquivAtomStereo)) S = stereo.GetStereoAtoms().IntersectWith(atoms);
-    section(S, maxA, [&](int a) { return PieceAtomNumber(a); }, [&](int atom) {
-        const int kind = stereo.GetAtomDescriptor(atom);
-        mkStereoViewCentre model;
-        if (!stereo.CentreModel(atom, kind, model)) return kind;
-        int ligands[4];
-        pieceLigands(model.ligands, ligands);
-        return stereo.NormalizedCentreDescriptor(atom, kind, ligands);
-    });
+    section(
+        S, maxA, [&](int a) { return PieceAtomNumber(a); },
+        [&](int atom) {
+            const int kind = stereo.GetAtomDescriptor(atom);
+            mkStereoViewCentre model;
+            if (!stereo.CentreModel(atom, kind, model)) return kind;
+            int ligands[4];
+            pieceLigands(model.ligands, ligands);
+            return stereo.NormalizedCentreDescriptor(atom, kind, ligands);
+        });
     mkSet T(mol.GetNB());
     if (!(m_params.m_criteria & kmkEquivBondStereo)) {
         T = stereo.GetStereoBonds().IntersectWith(bonds);
@@ -303,12 +306,14 @@ void mkSerCt::WritePiece(const mkSet& atoms, const mkSet& bonds, mkStreamPacker&
                 T.RemoveAll(analysis->GetEndPointBonds(ends));
             }
     }
-    section(T, maxB, [&](int b) { return PieceBondNumber(b); }, [&](int bond) {
-        const int kind = stereo.GetBondDescriptor(bond);
-        mkStereoViewBond model;
-        if (!stereo.BondModel(bond, kind, model)) return kind;
-        int ligands[4];
-        pieceLigands(model.ligands, ligands);
-        return stereo.NormalizedBondDescriptor(bond, kind, ligands);
-    });
+    section(
+        T, maxB, [&](int b) { return PieceBondNumber(b); },
+        [&](int bond) {
+            const int kind = stereo.GetBondDescriptor(bond);
+            mkStereoViewBond model;
+            if (!stereo.BondModel(bond, kind, model)) return kind;
+            int ligands[4];
+            pieceLigands(model.ligands, ligands);
+            return stereo.NormalizedBondDescriptor(bond, kind, ligands);
+        });
 }

@@ -33,7 +33,8 @@ const mkSet& mkSerCt::DelocalisedBonds() {
         mkPercep* percep = mol.GetPercep();
         m_deloc.ResetSize(mol.GetNB());
         if (percep)
-            m_deloc = m_params.m_version >= 14 ? percep->GetDelocalizedBondSet(true, true) : percep->m_bsDelocalized;
+            m_deloc = m_params.m_version >= 14 ? percep->GetDelocalizedBondSet(true, true)
+                                               : percep->m_bsDelocalized;
         m_delocKnown = true;
     }
     return m_deloc;
@@ -95,7 +96,8 @@ void mkSerCt::WriteAtom(mkStreamPacker& p, int a) {
             mkIsHydrogenCountImplied(mol, a, version) && (label < 0 || label == val.GetImplicitHCount(a));
         // The hydrogens of a heteroatom among bonds written as delocalised are not implied by those bonds:
         // without the count, tautomers that move a hydrogen between such atoms would share one code.
-        if (implied && n > 0 && element != 6 && !(modes & kmkEquivTautomeric) && HasDelocalisedBond(a)) implied = false;
+        if (implied && n > 0 && element != 6 && !(modes & kmkEquivTautomeric) && HasDelocalisedBond(a))
+            implied = false;
         p.WriteBit(!implied);
         if (!implied) p.WriteBits(3, static_cast<std::uint8_t>(std::min(n, 7)));
     }
@@ -110,7 +112,8 @@ void mkSerCt::WriteAtom(mkStreamPacker& p, int a) {
     if (mass != 0 || high) {
         p.WriteBits(8, static_cast<std::uint8_t>(mass & 0xFF));
         p.WriteBit(high);
-        if (high) p.WriteBits(3, static_cast<std::uint8_t>((static_cast<std::uint32_t>(atom.m_mass) >> 16) & 7));
+        if (high)
+            p.WriteBits(3, static_cast<std::uint8_t>((static_cast<std::uint32_t>(atom.m_mass) >> 16) & 7));
     }
     p.WriteBit(atomClass != 0 || rxn != 0);
     if (atomClass != 0 || rxn != 0) {
@@ -161,7 +164,8 @@ void mkSerCt::WriteBond(mkStreamPacker& p, int b) {
     int code = order;
     bool tautomeric = false;
     if (modes & kmkEquivTautomeric)
-        if (mkTautomerAnalysis* analysis = mol.GetTautomerAnalysis(false)) tautomeric = analysis->IsTautomericBond(b);
+        if (mkTautomerAnalysis* analysis = mol.GetTautomerAnalysis(false))
+            tautomeric = analysis->IsTautomericBond(b);
     if (tautomeric || (order != 3 && DelocalisedBonds().IsMember(b))) code = 6;
     p.WriteBits(3, static_cast<std::uint8_t>(bond.IsQuery() ? 7 : code & 7));
     if (bond.IsQuery()) {
@@ -206,7 +210,9 @@ void mkSerCt::WriteConstraint(mkStreamPacker& p, const mkConstraint& c) {
     int a[4];
     for (int k = 0; k < 4; ++k) {
         const int atom = c.m_basis[k];
-        a[k] = atom >= 0 && static_cast<std::size_t>(atom) < m_newAtom.size() ? m_newAtom[static_cast<std::size_t>(atom)] : -1;
+        a[k] = atom >= 0 && static_cast<std::size_t>(atom) < m_newAtom.size()
+                   ? m_newAtom[static_cast<std::size_t>(atom)]
+                   : -1;
     }
     if ((c.m_kind == -14 || c.m_kind == -13 || c.m_kind == -9) && a[0] > a[1]) std::swap(a[0], a[1]);
     if (c.m_kind == -12 && a[0] > a[2]) std::swap(a[0], a[2]);

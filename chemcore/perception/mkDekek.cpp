@@ -28,11 +28,16 @@ constexpr int kRoleMaybe = 4;
 
 const char* RoleName(int role) {
     switch (role) {
-    case 0: return "Irrelev";
-    case kRoleMust: return "Must";
-    case kRoleCant: return "Cant";
-    case kRoleMaybe: return "Maybe";
-    default: return "?";
+    case 0:
+        return "Irrelev";
+    case kRoleMust:
+        return "Must";
+    case kRoleCant:
+        return "Cant";
+    case kRoleMaybe:
+        return "Maybe";
+    default:
+        return "?";
     }
 }
 
@@ -116,7 +121,8 @@ bool mkDekekSolver::Solve() {
     if (request.timeLimit) request.timeLimit->Restart();
     request.solved = 0;
     if (request.trace) {
-        out.PutText("Mode = ").PutText(mkDekekModeBitsTable().FlagsToNames(static_cast<unsigned>(m_mode)).c_str());
+        out.PutText("Mode = ").PutText(
+            mkDekekModeBitsTable().FlagsToNames(static_cast<unsigned>(m_mode)).c_str());
         out.NewLine();
         if (m_mode & kmkDekek_SpecifyHCount) {
             out.PutText("#Impl H required = ").PutInt(request.requiredHydrogens);
@@ -149,8 +155,7 @@ bool mkDekekSolver::Solve() {
                            m_passCounter);
                 TraceActions();
             }
-            if ((m_mode & kmkDekek_FailWithOne_FailWithAll) && !saved)
-                saved.reset(m_mol->Clone(0));
+            if ((m_mode & kmkDekek_FailWithOne_FailWithAll) && !saved) saved.reset(m_mol->Clone(0));
             request.solved = 1;
             Apply(*m_mol, m_current);
         } else {
@@ -189,7 +194,8 @@ int mkDekekSolver::ChooseNextBond(const mkSet& candidates) const {
     for (int b = candidates.Next(-1); b >= 0; b = candidates.Next(b)) {
         const mkBond& bond = *m_mol->GetBond(b);
         for (int a : {bond.m_iatm1, bond.m_iatm2})
-            if (m_systemAtoms.IsMember(a) && !m_systemHetero.IsMember(a) && !m_completedAtoms.IsMember(a)) return b;
+            if (m_systemAtoms.IsMember(a) && !m_systemHetero.IsMember(a) && !m_completedAtoms.IsMember(a))
+                return b;
     }
     return candidates.Next(-1);
 }
@@ -206,7 +212,8 @@ void mkDekekSolver::AppendBond(int previous, int q) {
     m_frontier.SetMember(from, false);
     m_frontier.SetMember(to);
     for (int a : {from, to})
-        if (m_walkedBonds.IsSupersetOf(m_alf->GetAtomBondSet(a).Intersection(m_systemBonds))) m_completedAtoms.SetMember(a);
+        if (m_walkedBonds.IsSupersetOf(m_alf->GetAtomBondSet(a).Intersection(m_systemBonds)))
+            m_completedAtoms.SetMember(a);
 }
 
 bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
@@ -228,7 +235,9 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
         int role;
         if (m_mode & kmkDekek_UseIncomingLabelH) {
             const int label = atom.m_labelHCount;
-            role = label == -1 || (atom.m_type == 6 && label == 0) ? kRoleMaybe : label == 0 ? kRoleCant : kRoleMust;
+            role = label == -1 || (atom.m_type == 6 && label == 0) ? kRoleMaybe
+                   : label == 0                                    ? kRoleCant
+                                                                   : kRoleMust;
         } else {
             role = m_adj->GetNumNeighbors(a) < 3 ? kRoleMaybe : kRoleCant;
         }
@@ -277,7 +286,8 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
     // e. Start atom.
     int s = -1;
     for (int a = m_systemAtoms.Next(-1); a >= 0 && s < 0; a = m_systemAtoms.Next(a))
-        if (p.m_asMultiplyBonded.IsMember(a) && !m_alf->GetAtomBondSet(a).Difference(m_systemBonds).IsEmpty()) s = a;
+        if (p.m_asMultiplyBonded.IsMember(a) && !m_alf->GetAtomBondSet(a).Difference(m_systemBonds).IsEmpty())
+            s = a;
     for (int a = m_systemAtoms.Next(-1); a >= 0 && s < 0; a = m_systemAtoms.Next(a))
         if (!m_systemHetero.IsMember(a) && m_alf->GetNeighborAtomSet(a).Intersects(m_systemHetero)) s = a;
     if (s < 0) s = m_systemHetero.IsEmpty() ? m_systemAtoms.Next(-1) : m_systemHetero.Next(-1);
@@ -299,7 +309,8 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
     m_walkedBonds.SetMember(firstBond);
     m_frontier.SetMember(t);
     for (int a : {s, t})
-        if (m_walkedBonds.IsSupersetOf(m_alf->GetAtomBondSet(a).Intersection(m_systemBonds))) m_completedAtoms.SetMember(a);
+        if (m_walkedBonds.IsSupersetOf(m_alf->GetAtomBondSet(a).Intersection(m_systemBonds)))
+            m_completedAtoms.SetMember(a);
 
     // g. The walk.
     mkSet U = m_systemBonds;
@@ -362,7 +373,8 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
         for (bool grown = true; grown;) {
             grown = false;
             for (int r = K.Next(-1); r >= 0; r = K.Next(r)) {
-                mkSet more = m_rings->GetNeighborRings(r, kmkRingsBasis, true, true).IntersectWith(p.m_rsConjugated);
+                mkSet more =
+                    m_rings->GetNeighborRings(r, kmkRingsBasis, true, true).IntersectWith(p.m_rsConjugated);
                 more.RemoveAll(K);
                 if (more.IsEmpty()) continue;
                 K.UniteWith(more);
@@ -418,7 +430,8 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
             const auto ij = static_cast<std::size_t>(j);
             out.Printf("%6d %9d %5d %5d%8c%9d", j, m_pathFrom[ij], m_pathBond[ij], m_pathTo[ij],
                        m_checkTerminal[ij] ? 'T' : 'F', m_extSBO[static_cast<std::size_t>(m_pathFrom[ij])]);
-            if (roles) out.PutText("   ").PutText(RoleName(m_hRole[static_cast<std::size_t>(m_pathFrom[ij])]));
+            if (roles)
+                out.PutText("   ").PutText(RoleName(m_hRole[static_cast<std::size_t>(m_pathFrom[ij])]));
             out.NewLine();
         }
         TraceActions();
@@ -475,7 +488,9 @@ void mkDekekSolver::TraceActions() const {
                     .PutText(StateText(m_current.state[static_cast<std::size_t>(atom)], true).c_str());
         };
         switch (a.kind) {
-        case 0: atomText(a.first); break;
+        case 0:
+            atomText(a.first);
+            break;
         case 1: {
             out.Printf("Bond %2d", a.first);
             const int order = m_current.doubleBonds.IsMember(a.first)   ? 2
@@ -484,12 +499,26 @@ void mkDekekSolver::TraceActions() const {
             out.Printf("'s order = %d", order);
             break;
         }
-        case 2: out.Printf("Verify cyclic atom %d complete", a.first); break;
-        case 3: out.Printf("Verify acyclic atom %d complete", a.first); break;
-        case 4: out.Printf("Verify starting acyclic terminal atom %d complete", a.first); break;
-        case 5: out.PutText("Unencountered terminal "); atomText(a.first); break;
-        case 6: out.PutText("Unassigned but brushed "); atomText(a.first); break;
-        default: out.PutText("Complete"); break;
+        case 2:
+            out.Printf("Verify cyclic atom %d complete", a.first);
+            break;
+        case 3:
+            out.Printf("Verify acyclic atom %d complete", a.first);
+            break;
+        case 4:
+            out.Printf("Verify starting acyclic terminal atom %d complete", a.first);
+            break;
+        case 5:
+            out.PutText("Unencountered terminal ");
+            atomText(a.first);
+            break;
+        case 6:
+            out.PutText("Unassigned but brushed ");
+            atomText(a.first);
+            break;
+        default:
+            out.PutText("Complete");
+            break;
         }
         out.NewLine();
     }

@@ -23,10 +23,10 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {0, 0, 1, 1, 0, 2},  {0, 0, 1, 1, 1, 0},  {0, 0, 1, 1, 1, 2},  {0, 0, 1, 1, 2, 0},  {0, 0, 1, 1, 3, 1},
-    {0, 0, 1, 2, 3, 1},  {0, 0, 1, 2, 5, 1},  {0, 0, 1, 2, 0, 1},  {0, 0, 1, 2, 1, 1},  {0, 0, 1, 2, 2, 1},
-    {0, 0, 1, 2, 4, 1},  {0, 0, 2, 2, 0, 2},  {0, 1, 1, 1, 1, 1},  {0, 1, 1, 2, 0, 1},  {-1, 0, 1, 1, 0, 2},
-    {-1, 0, 1, 1, 1, 1}, {-1, 0, 1, 2, 1, 1}, {1, 0, 1, 1, 0, 2},  {1, 0, 1, 1, 1, 0},  {1, 0, 1, 1, 1, 2},
+    {0, 0, 1, 1, 0, 2},  {0, 0, 1, 1, 1, 0},  {0, 0, 1, 1, 1, 2}, {0, 0, 1, 1, 2, 0}, {0, 0, 1, 1, 3, 1},
+    {0, 0, 1, 2, 3, 1},  {0, 0, 1, 2, 5, 1},  {0, 0, 1, 2, 0, 1}, {0, 0, 1, 2, 1, 1}, {0, 0, 1, 2, 2, 1},
+    {0, 0, 1, 2, 4, 1},  {0, 0, 2, 2, 0, 2},  {0, 1, 1, 1, 1, 1}, {0, 1, 1, 2, 0, 1}, {-1, 0, 1, 1, 0, 2},
+    {-1, 0, 1, 1, 1, 1}, {-1, 0, 1, 2, 1, 1}, {1, 0, 1, 1, 0, 2}, {1, 0, 1, 1, 1, 0}, {1, 0, 1, 1, 1, 2},
     {1, 0, 1, 2, 0, 1},  {1, 0, 1, 2, 1, 1},  {1, 1, 1, 1, 1, 1},
 };
 
@@ -81,9 +81,9 @@ const Table& TheTable() {
             }
         };
         record();
-        const std::pair<int, int> copies[] = {{14, 6}, {32, 6}, {50, 6}, {82, 6}, {16, 8}, {35, 17},
+        const std::pair<int, int> copies[] = {{14, 6},  {32, 6}, {50, 6}, {82, 6}, {16, 8}, {35, 17},
                                               {53, 35}, {15, 7}, {33, 7}, {34, 8}, {52, 8}, {84, 8},
-                                              {13, 5}, {31, 5}, {49, 5}, {81, 5}, {83, 5}};
+                                              {13, 5},  {31, 5}, {49, 5}, {81, 5}, {83, 5}};
         for (auto [element, source] : copies) {
             const auto range = ranges[static_cast<std::size_t>(source)];
             const int first = static_cast<int>(pairs.size());
@@ -96,7 +96,8 @@ const Table& TheTable() {
         Table t;
         for (auto [element, row] : pairs) {
             const Row& r = kRows[row];
-            t.states.push_back({element, r.charge, r.radical, r.first, r.second, r.external, r.electrons, FlagsOf(r)});
+            t.states.push_back(
+                {element, r.charge, r.radical, r.first, r.second, r.external, r.electrons, FlagsOf(r)});
         }
         t.ranges = ranges;
         return t;
@@ -223,15 +224,20 @@ int mkDekekSolver::BestScoreOfPass() {
     }
     // The count of choices, and so of scores, within the limit.
     if (!m_ringTermsMade) MakeRingTerms();
-    const long long budget = kMostRingScores / std::max<long long>(1, static_cast<long long>(m_ringTerms.size()) + m_nAtoms);
+    const long long budget =
+        kMostRingScores / std::max<long long>(1, static_cast<long long>(m_ringTerms.size()) + m_nAtoms);
     const int charges = std::abs(m_requiredCharge);
     // ways[i][q]: the choices of atoms i.. with q charged atoms among them (capped past the budget).
-    std::vector<std::vector<long long>> ways(choices.size() + 1, std::vector<long long>(static_cast<std::size_t>(charges) + 1, 0));
+    std::vector<std::vector<long long>> ways(
+        choices.size() + 1, std::vector<long long>(static_cast<std::size_t>(charges) + 1, 0));
     ways[choices.size()][0] = 1;
     for (std::size_t i = choices.size(); i-- > 0;)
         for (int q = 0; q <= charges; ++q) {
-            long long w = static_cast<long long>(choices[i].neutral.size()) * ways[i + 1][static_cast<std::size_t>(q)];
-            if (q > 0) w += static_cast<long long>(choices[i].charged.size()) * ways[i + 1][static_cast<std::size_t>(q - 1)];
+            long long w =
+                static_cast<long long>(choices[i].neutral.size()) * ways[i + 1][static_cast<std::size_t>(q)];
+            if (q > 0)
+                w += static_cast<long long>(choices[i].charged.size()) *
+                     ways[i + 1][static_cast<std::size_t>(q - 1)];
             ways[i][static_cast<std::size_t>(q)] = std::min(w, budget + 1);
         }
     if (ways[0][static_cast<std::size_t>(charges)] > budget) return kUnbounded;
@@ -476,19 +482,21 @@ bool mkDekekSolver::Step() {
         break;
     case 2: {
         const int a = action.first;
-        const mkDekekState& st = table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])];
+        const mkDekekState& st =
+            table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])];
         auto pattern = [](std::uint32_t bits) {
             bits &= 0xFu;
             return bits == 0x7u ? 0x5u : bits;
         };
-        result = pattern(st.flags) == pattern(RequiredMask(a)) && st.external + st.first + st.second >= ValenceUsed(a) &&
-                 Step();
+        result = pattern(st.flags) == pattern(RequiredMask(a)) &&
+                 st.external + st.first + st.second >= ValenceUsed(a) && Step();
         break;
     }
     case 3:
     case 4: {
         const int a = action.first;
-        const mkDekekState& st = table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])];
+        const mkDekekState& st =
+            table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])];
         const bool charged = m_current.positiveAtoms.IsMember(a) || m_current.negativeAtoms.IsMember(a);
         const bool hasDouble = AssignedOfAtom(a, m_current.doubleBonds) > 0;
         result = (charged || hasDouble || st.electrons == 2) && Step();
@@ -533,8 +541,9 @@ std::uint32_t mkDekekSolver::RequiredMask(int atom) const {
     else if (role == 2 || ((m_mode & kmkDekek_SpecifyHCount) && m_current.residualHydrogens == 0))
         mask |= kmkDekekDoesNotHaveExternalBond;
     const bool carbon = m_mol->GetAtom(atom)->m_type == 6;
-    if (m_current.radicalBalance == 0 && ((m_effectiveFlags & kmkDekek_DoNotCreateRadicals) ||
-                                          ((m_effectiveFlags & kmkDekek_ConfineRadicalsToHeteroatoms) && carbon)))
+    if (m_current.radicalBalance == 0 &&
+        ((m_effectiveFlags & kmkDekek_DoNotCreateRadicals) ||
+         ((m_effectiveFlags & kmkDekek_ConfineRadicalsToHeteroatoms) && carbon)))
         mask |= kmkDekekDoesNotHaveRadical;
     if (((m_effectiveFlags & kmkDekek_DoNotCreateCharges) && m_current.residualCharge == 0) ||
         ((m_effectiveFlags & kmkDekek_ConfineChargesToHeteroatoms) && carbon))
@@ -708,14 +717,14 @@ bool mkDekekSolver::AssignBond(int bond, int atom) {
     const std::uint32_t mask = RequiredMask(atom);
     const int remaining = st.external + st.first + st.second - ValenceUsed(atom);
     const mkSet& atomBonds = m_alf->GetAtomBondSet(atom);
-    const int unassigned = atomBonds.CountCommon(m_systemBonds) - atomBonds.CountCommon(m_current.singleBonds) -
+    const int unassigned = atomBonds.CountCommon(m_systemBonds) -
+                           atomBonds.CountCommon(m_current.singleBonds) -
                            atomBonds.CountCommon(m_current.doubleBonds);
     const bool wantDouble = (st.flags & 0xCu & ~mask) != 0;
-    const bool single =
-        remaining >= 1 &&
-        ((st.flags & 0x3u & ~mask) != 0 ||
-         (m_systemDegree[static_cast<std::size_t>(atom)] >= 3 && (mask & kmkDekekHasExternalBond) && unassigned >= 1 &&
-          (!wantDouble || unassigned >= 2)));
+    const bool single = remaining >= 1 && ((st.flags & 0x3u & ~mask) != 0 ||
+                                           (m_systemDegree[static_cast<std::size_t>(atom)] >= 3 &&
+                                            (mask & kmkDekekHasExternalBond) && unassigned >= 1 &&
+                                            (!wantDouble || unassigned >= 2)));
     if (single && SetBondOrder(bond, 1)) return true;
     if (remaining > 1 && wantDouble && SetBondOrder(bond, 2)) return true;
     return false;
@@ -788,7 +797,8 @@ int mkDekekSolver::Score() {
     if (excess > 0) charge -= excess;
     int alpha = 0;
     for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a)) {
-        const int ea = table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].electrons;
+        const int ea =
+            table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].electrons;
         if (ea == 1) continue;
         const mkSet& neighbours = m_alf->GetNeighborAtomSet(a);
         for (int b = neighbours.Next(a); b >= 0; b = neighbours.Next(b))
@@ -800,7 +810,8 @@ int mkDekekSolver::Score() {
     if (m_favorMultiplyBondedHetero && !m_systemHetero.IsEmpty()) {
         int k = 0;
         for (int a = m_systemHetero.Next(-1); a >= 0; a = m_systemHetero.Next(a))
-            if (table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].second == 1) ++k;
+            if (table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].second == 1)
+                ++k;
         if (k >= 2) misc = -6 * (k - 1);
     }
     const int score = rings + radicals + charge + alpha + misc;
@@ -809,10 +820,13 @@ int mkDekekSolver::Score() {
         TraceActions();
         out.PutText("Score = ").PutInt(score).PutText(" (#charged carbons = ");
         out.PutInt(charged.CountCommon(m_percep->m_asCarbon)).PutText("; residChrg = ");
-        out.PutInt(m_current.residualCharge).PutText("; residRad = ").PutInt(m_current.radicalBalance).PutText(")");
+        out.PutInt(m_current.residualCharge)
+            .PutText("; residRad = ")
+            .PutInt(m_current.radicalBalance)
+            .PutText(")");
         out.NewLine();
-        out.Printf("...Rings = %d;  Charge = %d;  Rad = %d;  Alpha = %d;  Misc = %d\n", rings, charge, radicals, alpha,
-                   misc);
+        out.Printf("...Rings = %d;  Charge = %d;  Rad = %d;  Alpha = %d;  Misc = %d\n", rings, charge,
+                   radicals, alpha, misc);
     }
     return score;
 }

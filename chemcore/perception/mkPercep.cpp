@@ -75,8 +75,7 @@ int AtomPiElectrons(int z, int t, int s, int dd, int tr, int r, int x, int h) {
         return -1;
     }
     if (IsChalcogen(z)) {
-        if (t == 2)
-            return s == 2 || dd == 2 || r == 2 || (s == 1 && r == 1) || (dd == 1 && r == 1) ? 2 : -1;
+        if (t == 2) return s == 2 || dd == 2 || r == 2 || (s == 1 && r == 1) || (dd == 1 && r == 1) ? 2 : -1;
         if (t == 3)
             return x + h == 1 && ((s == 1 && dd == 1) || (s == 1 && r == 1) || (r == 1 && dd == 1)) ? 1 : -1;
         return -1;
@@ -87,19 +86,22 @@ int AtomPiElectrons(int z, int t, int s, int dd, int tr, int r, int x, int h) {
 // ---------------------------------------------------------------------------------------------------------
 
 mkPercep::mkPercep(mkAdj& table)
-    : m_nAtoms(table.GetNumAtoms()), m_nBonds(table.GetNumBonds()), m_mol(table.GetMolecule()), m_adj(&table) {
+    : m_nAtoms(table.GetNumAtoms()), m_nBonds(table.GetNumBonds()), m_mol(table.GetMolecule()),
+      m_adj(&table) {
     m_val = m_mol->GetVal();
     m_alf = table.GetAlf(false);
     m_rings = table.GetRingInfo();
-    for (mkSet* s : {&m_asSingleBonded, &m_asDoubleBonded, &m_asTripleBonded, &m_asNonSingleBonded,
-                     &m_asMultiplyBonded, &m_asDelocalized, &m_asUnresolvedDeloc, &m_asAromatic,
-                     &m_asDegreeAtLeast1, &m_asDegreeAtLeast2, &m_asDegreeAtLeast3, &m_asDegreeAtLeast4,
-                     &m_asPositive, &m_asNeutral, &m_asNegative, &m_asSinglet, &m_asDoubletOrTriplet, &m_asIsotope,
-                     &m_asIsolated, &m_asCumulated, &m_asHydrogen, &m_asBoron, &m_asCarbon, &m_asNitrogen,
-                     &m_asOxygen, &m_asChalcogen, &m_asMetal, &m_asHetero})
+    for (mkSet* s : {&m_asSingleBonded,     &m_asDoubleBonded,   &m_asTripleBonded,    &m_asNonSingleBonded,
+                     &m_asMultiplyBonded,   &m_asDelocalized,    &m_asUnresolvedDeloc, &m_asAromatic,
+                     &m_asDegreeAtLeast1,   &m_asDegreeAtLeast2, &m_asDegreeAtLeast3,  &m_asDegreeAtLeast4,
+                     &m_asPositive,         &m_asNeutral,        &m_asNegative,        &m_asSinglet,
+                     &m_asDoubletOrTriplet, &m_asIsotope,        &m_asIsolated,        &m_asCumulated,
+                     &m_asHydrogen,         &m_asBoron,          &m_asCarbon,          &m_asNitrogen,
+                     &m_asOxygen,           &m_asChalcogen,      &m_asMetal,           &m_asHetero})
         s->ResetSize(m_nAtoms);
-    for (mkSet* s : {&m_bsSingle, &m_bsDouble, &m_bsTriple, &m_bsNonSingle, &m_bsMultiple, &m_bsOtherOrder,
-                     &m_bsDelocalized, &m_bsUnresolvedDeloc, &m_bsAromatic, &m_bsAntiaromatic, &m_bsDelocOrder})
+    for (mkSet* s :
+         {&m_bsSingle, &m_bsDouble, &m_bsTriple, &m_bsNonSingle, &m_bsMultiple, &m_bsOtherOrder,
+          &m_bsDelocalized, &m_bsUnresolvedDeloc, &m_bsAromatic, &m_bsAntiaromatic, &m_bsDelocOrder})
         s->ResetSize(m_nBonds);
     m_asSecondPeriod.ResetSize(0);
     m_rsAromatic.ResetSize(0);
@@ -242,7 +244,8 @@ void mkPercep::CollectDelocSystems() {
         const mkSet& bonds = static_cast<const mkDelocAtom*>(atom)->m_bsBonds;
         mkErr* error = nullptr;
         if (bonds.Last() >= m_nBonds)
-            error = new mkErr("Delocalized system characterized by dummy atom %d contains non-existent atoms/bonds", i);
+            error = new mkErr(
+                "Delocalized system characterized by dummy atom %d contains non-existent atoms/bonds", i);
         else if (!m_alf->IsBondSetConnected(bonds))
             error = new mkErr("Delocalized system characterized by dummy atom %d contains disjoint bonds", i);
         if (error) {
@@ -296,10 +299,18 @@ int mkPercep::CountRingElectrons(const mkSet& A, const mkSet& B, const mkSet& V,
             if (B.IsMember(b)) {
                 switch (order) {
                 case 1:
-                case 5: ++S; break;
-                case 2: ++Dd; break;
-                case 3: ++Tr; break;
-                case 6: ++R; break;
+                case 5:
+                    ++S;
+                    break;
+                case 2:
+                    ++Dd;
+                    break;
+                case 3:
+                    ++Tr;
+                    break;
+                case 6:
+                    ++R;
+                    break;
                 case 0:
                     ++R;
                     special = true;
@@ -322,16 +333,23 @@ int mkPercep::CountRingElectrons(const mkSet& A, const mkSet& B, const mkSet& V,
             }
             switch (order) {
             case 1:
-                if (m_val->m_dativeBonds.IsMember(b) && m_val->m_dativeCounts[static_cast<std::size_t>(a)] / 256 == 1) {
+                if (m_val->m_dativeBonds.IsMember(b) &&
+                    m_val->m_dativeCounts[static_cast<std::size_t>(a)] / 256 == 1) {
                     --T;
                 } else {
                     ++H;
                     if (V.IsMember(b)) ++t;
                 }
                 break;
-            case 5: --T; break;
-            case 6: ++X; break;
-            case 0: ++O; break;
+            case 5:
+                --T;
+                break;
+            case 6:
+                ++X;
+                break;
+            case 0:
+                ++O;
+                break;
             default:
                 if (V.IsMember(b) || A.IsMember(bond.OtherAtom(a))) {
                     M2 = true;
@@ -443,7 +461,8 @@ bool mkPercep::HasBrokenAlternation(int ring, const mkSet& V, const std::map<int
     mkSet K(m_nBonds);
     for (int b = B.Next(-1); b >= 0; b = B.Next(b)) {
         const mkBond& bond = *m_mol->GetBond(b);
-        if (bond.m_order == 1 && V.IsMember(b) && mapped.IsMember(bond.m_iatm1) && mapped.IsMember(bond.m_iatm2))
+        if (bond.m_order == 1 && V.IsMember(b) && mapped.IsMember(bond.m_iatm1) &&
+            mapped.IsMember(bond.m_iatm2))
             K.SetMember(b);
     }
     if (K.Count() <= 1 || B.Count() - K.Count() < 2) return false;

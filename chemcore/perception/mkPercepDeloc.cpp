@@ -116,7 +116,8 @@ void mkPercep::ComputeDelocalizedBondSets(bool contract) {
     mkSet L(m_nBonds);
     std::vector<mkSet> privateTable;
     auto neighbours = [&](int b) -> const mkSet& {
-        return privateTable.empty() ? m_alf->GetBondNeighborSet(b) : privateTable[static_cast<std::size_t>(b)];
+        return privateTable.empty() ? m_alf->GetBondNeighborSet(b)
+                                    : privateTable[static_cast<std::size_t>(b)];
     };
     if (contract && !rings.m_excludedRings.IsEmpty()) {
         const mkSetArray& systems = GetKekuleRingSystems();
@@ -188,7 +189,8 @@ void mkPercep::ComputeDelocalizedBondSets(bool contract) {
         C.SetMember(path.previous, false);
         const mkSet H = C.Intersection(path.bonds);
         if (!H.IsEmpty()) {
-            if (H.Count() != 1 || H.Next(-1) != path.start || neighbours(path.current).CountCommon(path.bonds) > 2)
+            if (H.Count() != 1 || H.Next(-1) != path.start ||
+                neighbours(path.current).CountCommon(path.bonds) > 2)
                 continue;
             bool accept;
             if (!path.bonds.Intersects(L)) {

@@ -25,7 +25,8 @@ mkSet mkRingInfo::GetEnvelopeRings(int maxLevel, bool* timedOut, int timeLimit) 
     mkSet out(m_envelopeRings.Size());
     for (int r = m_envelopeRings.Next(-1); r >= 0; r = m_envelopeRings.Next(r)) {
         const auto slot = static_cast<std::size_t>(r);
-        if (slot < m_ringCompositions.size() && m_ringCompositions[slot].Count() <= maxLevel) out.SetMember(r);
+        if (slot < m_ringCompositions.size() && m_ringCompositions[slot].Count() <= maxLevel)
+            out.SetMember(r);
     }
     return out;
 }
@@ -41,7 +42,8 @@ void mkRingInfo::PerceiveEnvelopeRings(int maxLevel, int type, bool* timedOut, i
     if (m_envelopeLevel != 0 && (type > m_envelopeType || differs)) DropEnvelopeRings();
     m_ringCompositions.resize(m_rings.size());
 
-    mkRingCombiner combiner(*m_adj->GetMolecule(), std::max(m_envelopeLevel + 1, 2), maxLevel, type, timeLimit);
+    mkRingCombiner combiner(*m_adj->GetMolecule(), std::max(m_envelopeLevel + 1, 2), maxLevel, type,
+                            timeLimit);
     if (timedOut) *timedOut = combiner.TimedOut();
 
     const int first = GetRingCount();
@@ -125,7 +127,8 @@ void mkRingCombiner::EnumerateBlock(const mkSet& rings) {
         mkSet& own = m_fusedNeighbours[static_cast<std::size_t>(r)];
         own.ResetSize(n);
         for (int other = rings.Next(-1); other >= 0; other = rings.Next(other))
-            if (other != r && m_rings->GetRingBonds(other).Intersects(m_rings->GetRingBonds(r))) own.SetMember(other);
+            if (other != r && m_rings->GetRingBonds(other).Intersects(m_rings->GetRingBonds(r)))
+                own.SetMember(other);
     }
     m_pathRings.ResetSize(n);
     m_combination.ResetSize(n);

@@ -219,7 +219,8 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                     hvTimeout left(0);
                     if (timeout && timeout->m_limit != 0) {
                         left = *timeout;
-                        left.m_limit = timeout->m_limit - std::min(timeout->GetElapsed(), timeout->m_limit - 1);
+                        left.m_limit =
+                            timeout->m_limit - std::min(timeout->GetElapsed(), timeout->m_limit - 1);
                     }
                     search.Run(atoms, bonds, timeout ? &left : nullptr);
                 } catch (const std::exception& error) {
@@ -244,7 +245,8 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                         if (!countedOnly || !extras.IsMember(static_cast<int>(k)))
                             AddRing(new mkRing(m_alf->GetBondAtoms(found[k]), found[k]));
                     if (!countedOnly)
-                        for (int k = extras.Next(-1); k >= 0; k = extras.Next(k)) m_extraRings.SetMember(first + k);
+                        for (int k = extras.Next(-1); k >= 0; k = extras.Next(k))
+                            m_extraRings.SetMember(first + k);
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());
@@ -317,8 +319,9 @@ mkSet mkRingInfo::GetRingsByBonds(const mkSet& bonds, int mode, int kind) {
     const mkSet candidates = GetRingSet(kind);
     for (int r = candidates.Next(-1); r >= 0 && r < GetRingCount(); r = candidates.Next(r)) {
         const mkSet& own = GetRingBonds(r);
-        const bool take = mode == 0 ? own.Intersects(bonds) : mode == 1 ? own.IsSupersetOf(bonds)
-                                                                         : bonds.IsSupersetOf(own);
+        const bool take = mode == 0   ? own.Intersects(bonds)
+                          : mode == 1 ? own.IsSupersetOf(bonds)
+                                      : bonds.IsSupersetOf(own);
         if (take) out.SetMember(r);
     }
     return out;
@@ -393,7 +396,8 @@ mkSet mkRingInfo::GetNeighborRings(int ring, int kind, bool byBonds, bool sameBl
 }
 
 bool mkRingInfo::ShareRing(int atomA, int atomB) {
-    return GetRingsContainingAtom(atomA, kmkRingsBasis).Intersects(GetRingsContainingAtom(atomB, kmkRingsBasis));
+    return GetRingsContainingAtom(atomA, kmkRingsBasis)
+        .Intersects(GetRingsContainingAtom(atomB, kmkRingsBasis));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -463,7 +467,8 @@ void mkRingInfo::SortRings(int first, int last, int mode) {
         bonds.resize(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k) {
             const mkSet& ring = GetRingBonds(first + k);
-            for (int b = ring.Next(-1); b >= 0; b = ring.Next(b)) bonds[static_cast<std::size_t>(k)].push_back(b);
+            for (int b = ring.Next(-1); b >= 0; b = ring.Next(b))
+                bonds[static_cast<std::size_t>(k)].push_back(b);
         }
     }
     auto before = [&](int b, int a) {
@@ -538,5 +543,6 @@ void mkRingInfo::DropRing(int i, int block) {
     delete m_rings[slot];
     m_rings.erase(m_rings.begin() + i);
     if (slot < m_blockOfRing.size()) m_blockOfRing.erase(m_blockOfRing.begin() + i);
-    if (block >= 0 && block < GetBlockCount()) m_ringBlocks[static_cast<std::size_t>(block)].SetMember(i, false);
+    if (block >= 0 && block < GetBlockCount())
+        m_ringBlocks[static_cast<std::size_t>(block)].SetMember(i, false);
 }

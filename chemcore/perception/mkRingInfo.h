@@ -38,8 +38,8 @@ public:
     // A basis ring of 12 or more atoms that shares two or more bonds with a small ring of its block.
     struct MacrocycleRecord {
         int ring = -1;
-        mkSet freeBonds;             // bonds in none of its overlapping neighbour rings
-        mkSetArray neighbourGroups;  // the overlapping neighbours grouped by shared bonds
+        mkSet freeBonds;            // bonds in none of its overlapping neighbour rings
+        mkSetArray neighbourGroups; // the overlapping neighbours grouped by shared bonds
     };
 
     // An empty result for the connection table (no rings until Perceive).

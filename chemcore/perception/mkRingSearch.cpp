@@ -584,7 +584,8 @@ void mkRingSearch::IndexPathWords() {
         for (std::size_t i = 0; i < m_paths.size(); ++i) {
             const Path* path = m_paths[i];
             if (!path) continue;
-            for (std::int32_t w = static_cast<std::int32_t>(path->atoms.BaseWord()); w <= path->atoms.HighWord(); ++w)
+            for (std::int32_t w = static_cast<std::int32_t>(path->atoms.BaseWord());
+                 w <= path->atoms.HighWord(); ++w)
                 if (path->atoms.Word(static_cast<std::uint32_t>(w)) && static_cast<std::size_t>(w) < words)
                     use(static_cast<std::size_t>(w), static_cast<int>(i));
         }
@@ -619,9 +620,11 @@ void mkRingSearch::RemoveAtoms(const mkSet& atoms, bool cascade) {
     }
     if (!m_wordIndexValid) IndexPathWords();
     for (std::int32_t w = static_cast<std::int32_t>(gone.BaseWord()); w <= gone.HighWord(); ++w) {
-        if (!gone.Word(static_cast<std::uint32_t>(w)) || w >= static_cast<std::int32_t>(m_wordStart.size()) - 1)
+        if (!gone.Word(static_cast<std::uint32_t>(w)) ||
+            w >= static_cast<std::int32_t>(m_wordStart.size()) - 1)
             continue;
-        for (int k = m_wordStart[static_cast<std::size_t>(w)]; k < m_wordStart[static_cast<std::size_t>(w) + 1]; ++k) {
+        for (int k = m_wordStart[static_cast<std::size_t>(w)];
+             k < m_wordStart[static_cast<std::size_t>(w) + 1]; ++k) {
             const auto i = static_cast<std::size_t>(m_wordPaths[static_cast<std::size_t>(k)]);
             if (m_paths[i] && m_paths[i]->atoms.Intersects(gone)) ReleaseAt(i);
         }

@@ -44,7 +44,8 @@ using Word = std::uint64_t;
 class LocalBonds {
 public:
     void Add(const mkSet& bonds) {
-        for (int b = bonds.Next(-1); b >= 0; b = bonds.Next(b)) m_global.push_back(b);
+        for (int b = bonds.Next(-1); b >= 0; b = bonds.Next(b))
+            m_global.push_back(b);
     }
     void Finish() {
         std::sort(m_global.begin(), m_global.end());
@@ -66,7 +67,9 @@ private:
 // run on them instead of on set objects (same members, same order of work).
 class BondRows {
 public:
-    BondRows(int rows, int bonds) : m_width(static_cast<std::size_t>(bonds) / 64 + 1), m_words(m_width * static_cast<std::size_t>(rows), 0) {}
+    BondRows(int rows, int bonds)
+        : m_width(static_cast<std::size_t>(bonds) / 64 + 1),
+          m_words(m_width * static_cast<std::size_t>(rows), 0) {}
     std::size_t Width() const { return m_width; }
     Word* Row(int i) { return m_words.data() + m_width * static_cast<std::size_t>(i); }
     const Word* Row(int i) const { return m_words.data() + m_width * static_cast<std::size_t>(i); }
@@ -118,14 +121,16 @@ public:
     // The candidate extra rings as bond sets of the molecule.
     std::vector<mkSet> CandidateSets() const {
         std::vector<mkSet> sets;
-        for (const std::vector<Word>& candidate : m_candidates) sets.push_back(m_xor.ToSet(candidate.data(), m_bonds, m_local));
+        for (const std::vector<Word>& candidate : m_candidates)
+            sets.push_back(m_xor.ToSet(candidate.data(), m_bonds, m_local));
         return sets;
     }
 
 private:
     static LocalBonds LocalBondsOf(mkRingInfo& info, const std::vector<int>& rings) {
         LocalBonds local;
-        for (int ring : rings) local.Add(info.GetRingBonds(ring));
+        for (int ring : rings)
+            local.Add(info.GetRingBonds(ring));
         local.Finish();
         return local;
     }

@@ -49,11 +49,13 @@ class RingsAbove {
 public:
     RingsAbove(const std::vector<std::vector<int>>& lists, int ringCount)
         : m_lists(lists), m_seenBy(static_cast<std::size_t>(ringCount), -1),
-          m_shared(static_cast<std::size_t>(ringCount), 0), m_firstShared(static_cast<std::size_t>(ringCount), -1) {}
+          m_shared(static_cast<std::size_t>(ringCount), 0),
+          m_firstShared(static_cast<std::size_t>(ringCount), -1) {}
 
     const std::vector<int>& Of(const mkSet& members, int after) {
         m_out.clear();
-        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < m_lists.size(); m = members.Next(m)) {
+        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < m_lists.size();
+             m = members.Next(m)) {
             const std::vector<int>& rings = m_lists[static_cast<std::size_t>(m)];
             for (auto it = std::upper_bound(rings.begin(), rings.end(), after); it != rings.end(); ++it) {
                 const auto q = static_cast<std::size_t>(*it);
@@ -76,7 +78,7 @@ public:
 
 private:
     const std::vector<std::vector<int>>& m_lists;
-    std::vector<int> m_seenBy;  // the ring whose neighbours last listed each ring
+    std::vector<int> m_seenBy; // the ring whose neighbours last listed each ring
     std::vector<int> m_shared;
     std::vector<int> m_firstShared;
     std::vector<int> m_out;
@@ -89,7 +91,8 @@ std::vector<std::vector<int>> mkRingInfo::RingsByMember(const mkSet& ringSet, bo
     for (int r = ringSet.Next(-1); r >= 0 && r < GetRingCount(); r = ringSet.Next(r)) {
         CountAnalysisStep();
         const mkSet& members = byAtoms ? GetRingAtoms(r) : GetRingBonds(r);
-        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < lists.size(); m = members.Next(m))
+        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < lists.size();
+             m = members.Next(m))
             lists[static_cast<std::size_t>(m)].push_back(r);
     }
     return lists;
@@ -148,7 +151,8 @@ void mkRingInfo::BuildRingBlocks() {
             CountAnalysisStep();
             int m = -1;
             const mkSet& bonds = GetRingBonds(x);
-            for (int e = bonds.Next(-1); e >= 0 && static_cast<std::size_t>(e) < byBond.size(); e = bonds.Next(e)) {
+            for (int e = bonds.Next(-1); e >= 0 && static_cast<std::size_t>(e) < byBond.size();
+                 e = bonds.Next(e)) {
                 const std::vector<int>& holders = byBond[static_cast<std::size_t>(e)];
                 const auto own = std::lower_bound(holders.begin(), holders.end(), first);
                 if (own != holders.end() && *own <= lastBasis && (m < 0 || *own < m)) m = *own;
@@ -164,7 +168,8 @@ void mkRingInfo::BuildRingBlocks() {
         CountAnalysisStep();
         mkSet rings(count);
         if (static_cast<std::size_t>(a) < byAtom.size())
-            for (const int r : byAtom[static_cast<std::size_t>(a)]) rings.SetMember(r);
+            for (const int r : byAtom[static_cast<std::size_t>(a)])
+                rings.SetMember(r);
         for (const mkSet& block : m_ringBlocks) {
             if (block.IsSupersetOf(rings)) {
                 m_spiroAtoms.SetMember(a, false);
@@ -239,7 +244,8 @@ void mkRingInfo::ComputeBlockCompositions(int block) {
     for (int x = extra.Next(-1); x >= 0; x = extra.Next(x)) {
         CountAnalysisStep();
         mkSet combination;
-        if (rows.IsInSpan(GetRingBonds(x), &combination)) m_ringCompositions[static_cast<std::size_t>(x)] = combination;
+        if (rows.IsInSpan(GetRingBonds(x), &combination))
+            m_ringCompositions[static_cast<std::size_t>(x)] = combination;
     }
 }
 
@@ -269,7 +275,8 @@ void mkRingInfo::AnalyseOverlaps() {
                 m_bridgeBonds.UniteWith(common);
                 const mkSet sharedAtoms = GetRingAtoms(p).Intersection(GetRingAtoms(q));
                 for (int a = sharedAtoms.Next(-1); a >= 0; a = sharedAtoms.Next(a))
-                    if (m_alf->GetNeighborAtomSet(a).CountCommon(sharedAtoms) == 1) m_bridgeheadAtoms.SetMember(a);
+                    if (m_alf->GetNeighborAtomSet(a).CountCommon(sharedAtoms) == 1)
+                        m_bridgeheadAtoms.SetMember(a);
             }
         }
     }
@@ -383,7 +390,8 @@ void mkRingInfo::GroupRings(const mkSet& ringSet, mkSetArray& groups, int mode) 
         RingsAbove sharing(lists, GetRingCount());
         for (const int r : list) {
             CountAnalysisStep();
-            for (const int q : sharing.Of(membersOf(r), r)) joined.Join(r, q);
+            for (const int q : sharing.Of(membersOf(r), r))
+                joined.Join(r, q);
         }
     }
     // Groups numbered in order of their lowest ring.

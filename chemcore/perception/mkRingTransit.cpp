@@ -313,7 +313,8 @@ void mkRingTransit_WithAngles::Dump() {
         out.Printf("%4d %8d %7d %6d %7d %8d %10d %8d\n", i, m_previous, m_current, m_next,
                    m_bonds[static_cast<std::size_t>(before)], m_bonds[static_cast<std::size_t>(m_position)],
                    static_cast<int>(std::lround(GetPrevDirection() * kDegreesPerRadian)),
-                   static_cast<int>(std::lround(m_directions[static_cast<std::size_t>(m_position)] * kDegreesPerRadian)));
+                   static_cast<int>(
+                       std::lround(m_directions[static_cast<std::size_t>(m_position)] * kDegreesPerRadian)));
         Advance();
     }
     MoveTo(remembered);

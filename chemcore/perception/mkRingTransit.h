@@ -31,7 +31,8 @@ public:
     // The table of positions on the core output; the cursor comes back where it was.
     virtual void Dump();
 
-    static void BuildOrder(mkMolecule* molecule, int ring, std::vector<int>& order, int kind, int orientation);
+    static void BuildOrder(mkMolecule* molecule, int ring, std::vector<int>& order, int kind,
+                           int orientation);
     // Puts the cursor on the element; throws like StartAt.
     void MoveTo(int element);
     void Advance();

@@ -195,7 +195,8 @@ int mkPopCount32(std::uint32_t x) {
     static const std::array<std::uint8_t, 256> table = [] {
         std::array<std::uint8_t, 256> t{};
         for (int i = 0; i < 256; ++i)
-            t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i & 1) + t[static_cast<std::size_t>(i / 2)]);
+            t[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>((i & 1) + t[static_cast<std::size_t>(i / 2)]);
         return t;
     }();
     return table[x & 0xFF] + table[(x >> 8) & 0xFF] + table[(x >> 16) & 0xFF] + table[x >> 24];

@@ -8,8 +8,7 @@
 namespace {
 
 // Puts the saved value (a partition, a neighbour table) back when the scope ends, also by an exception.
-template <class T>
-class RestoreGuard {
+template <class T> class RestoreGuard {
 public:
     RestoreGuard(T& value) : m_value(value), m_saved(value) {}
     ~RestoreGuard() { m_value = m_saved; }
@@ -39,7 +38,8 @@ void mkSymm_Imp::BuildClasses() {
         start[c] += start[c - 1];
     std::vector<int> members(m_atomList.size()), fill(start.begin(), start.end() - 1);
     for (int a : m_atomList)
-        members[static_cast<std::size_t>(fill[static_cast<std::size_t>(classes[static_cast<std::size_t>(a)])]++)] = a;
+        members[static_cast<std::size_t>(
+            fill[static_cast<std::size_t>(classes[static_cast<std::size_t>(a)])]++)] = a;
     for (int a : m_atomList) {
         const std::size_t c = static_cast<std::size_t>(classes[static_cast<std::size_t>(a)]);
         if (start[c + 1] - start[c] < 2 || m_asClassed.IsMember(a)) continue;
@@ -100,7 +100,8 @@ mkSet mkSymm_Imp::StartTieBreak() {
         for (int f = 0; f < m_alf->GetNumFragments(); ++f) {
             const mkSet& atoms = m_alf->GetFragmentAtoms(f);
             for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a))
-                if (static_cast<std::size_t>(a) < fragmentOf.size() && fragmentOf[static_cast<std::size_t>(a)] < 0)
+                if (static_cast<std::size_t>(a) < fragmentOf.size() &&
+                    fragmentOf[static_cast<std::size_t>(a)] < 0)
                     fragmentOf[static_cast<std::size_t>(a)] = f;
         }
         m_partition.SplitByFragments(fragmentOf);

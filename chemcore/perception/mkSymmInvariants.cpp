@@ -77,8 +77,8 @@ int mkMassDifference(const mkAtom& atom) {
     return static_cast<int>(d > 0 ? d + 0.5 : d - 0.5);
 }
 
-void mkAtomInvariants32(mkMolecule& molecule, std::int32_t modes, std::vector<std::int32_t>& out, const mkSet* atoms,
-                        const mkSet* bonds, std::uint16_t level) {
+void mkAtomInvariants32(mkMolecule& molecule, std::int32_t modes, std::vector<std::int32_t>& out,
+                        const mkSet* atoms, const mkSet* bonds, std::uint16_t level) {
     mkSet A, B;
     ResolveSubsets(molecule, atoms, bonds, A, B);
     out.assign(U(molecule.GetNA()), 0);
@@ -98,7 +98,8 @@ void mkAtomInvariants32(mkMolecule& molecule, std::int32_t modes, std::vector<st
                 v = (v & ~(0x3Fu << 18)) | (0x30u << 18);
             }
         }
-        if (!(modes & kmkEquivRadical)) v = (v & ~(0x3u << 16)) | ((static_cast<std::uint32_t>(atom.m_radical) & 0x3u) << 16);
+        if (!(modes & kmkEquivRadical))
+            v = (v & ~(0x3u << 16)) | ((static_cast<std::uint32_t>(atom.m_radical) & 0x3u) << 16);
         if (!(modes & kmkEquivNoDegree)) {
             mkSet atomBonds = alf.GetAtomBondSet(a).Intersection(B);
             atomBonds.RemoveAll(val.m_hydrogenBonds);
@@ -123,8 +124,8 @@ void mkAtomInvariants32(mkMolecule& molecule, std::int32_t modes, std::vector<st
     }
 }
 
-void mkAtomInvariants64(mkMolecule& molecule, std::int32_t modes, std::vector<std::uint64_t>& out, const mkSet* atoms,
-                        const mkSet* bonds, std::uint16_t level, int marks) {
+void mkAtomInvariants64(mkMolecule& molecule, std::int32_t modes, std::vector<std::uint64_t>& out,
+                        const mkSet* atoms, const mkSet* bonds, std::uint16_t level, int marks) {
     mkSet A, B;
     ResolveSubsets(molecule, atoms, bonds, A, B);
     out.assign(U(molecule.GetNA()), 0);
@@ -139,7 +140,8 @@ void mkAtomInvariants64(mkMolecule& molecule, std::int32_t modes, std::vector<st
     for (int a = A.Next(-1); a >= 0; a = A.Next(a)) {
         const mkAtom& atom = *molecule.GetAtom(a);
         std::uint32_t h = 0, l = 0;
-        if (!(modes & kmkEquivNoDegree)) h = static_cast<std::uint32_t>(alf.GetAtomBondSet(a).CountCommon(B)) % 32;
+        if (!(modes & kmkEquivNoDegree))
+            h = static_cast<std::uint32_t>(alf.GetAtomBondSet(a).CountCommon(B)) % 32;
         if (!(modes & kmkEquivAtomType)) {
             h = (h & ~(0xFFu << 15)) | ((static_cast<std::uint32_t>(atom.m_type) % 256) << 15);
             if (!(modes & (kmkEquivAtomType | kmkEquivNoDegree | kmkEquivBondType)) && level >= 12)
@@ -153,7 +155,8 @@ void mkAtomInvariants64(mkMolecule& molecule, std::int32_t modes, std::vector<st
         }
         if (!(modes & kmkEquivCharge) && (atom.m_charge <= 4093 || atom.m_charge == 4095))
             l |= static_cast<std::uint32_t>(atom.m_charge) << 10;
-        if (!(modes & kmkEquivRadical)) l = (l & ~(0x3u << 8)) | ((static_cast<std::uint32_t>(atom.m_radical) & 0x3u) << 8);
+        if (!(modes & kmkEquivRadical))
+            l = (l & ~(0x3u << 8)) | ((static_cast<std::uint32_t>(atom.m_radical) & 0x3u) << 8);
         if (centre.IsMember(a)) l |= 1u << 2;
         if (mark0.IsMember(a)) l |= 1u << 3;
         if (mark1.IsMember(a)) l |= 1u << 1;
@@ -209,7 +212,8 @@ std::uint8_t mkBondOrderBitsOf(mkMolecule& molecule, int bond, int kind) {
     return bond >= 0 && U(bond) < out.size() ? out[U(bond)] : 0;
 }
 
-void mkAtomElementCodes(mkMolecule& molecule, std::vector<std::int32_t>* out1, std::vector<std::int32_t>* out2) {
+void mkAtomElementCodes(mkMolecule& molecule, std::vector<std::int32_t>* out1,
+                        std::vector<std::int32_t>* out2) {
     const int n = molecule.GetNA();
     if (out1) out1->assign(U(n), 0);
     if (out2) out2->assign(U(n), 0);
@@ -285,7 +289,9 @@ void mkSymm_Imp::CollectGroups() {
                 join(listGroups, static_cast<mkQueryAtom*>(atom)->m_qTypes, i, m_atomCount);
             } else if (const mkQueryAtom* link = atom->AsLinkNode()) {
                 const mkRange& r = link->m_repeatCount;
-                const int key = r.low == kmkRangeUndefined ? 0 : 256 * (((r.low % 256) + 256) % 256) + (((r.high % 256) + 256) % 256);
+                const int key = r.low == kmkRangeUndefined
+                                    ? 0
+                                    : 256 * (((r.low % 256) + 256) % 256) + (((r.high % 256) + 256) % 256);
                 join(atomGroups, key, i, m_atomCount);
             } else if (std::find(std::begin(kGenericElements), std::end(kGenericElements), atom->m_type) !=
                        std::end(kGenericElements)) {
@@ -298,7 +304,8 @@ void mkSymm_Imp::CollectGroups() {
             partAtoms.push_back(one);
         }
         for (int b = 0; b < m_bondCount; ++b)
-            if (const mkBond* bond = m_molecule->GetBond(b); bond && bond->IsQuery()) join(bondGroups, -1, b, m_bondCount);
+            if (const mkBond* bond = m_molecule->GetBond(b); bond && bond->IsQuery())
+                join(bondGroups, -1, b, m_bondCount);
     }
     for (int b = 0; b < m_bondCount; ++b)
         if (const mkBond* bond = m_molecule->GetBond(b); bond && bond->m_order == kmkOrderList)
@@ -347,7 +354,10 @@ void mkSymm_Imp::BuildInitialPartition() {
         std::multimap<std::string, int> keys;
         for (int a : m_atomList) {
             const mkAtom& atom = *m_molecule->GetAtom(a);
-            const char* prefix = atom.m_type == 220 ? "A" : atom.m_type == 229 ? "R" : atom.m_type == 243 ? "I" : nullptr;
+            const char* prefix = atom.m_type == 220   ? "A"
+                                 : atom.m_type == 229 ? "R"
+                                 : atom.m_type == 243 ? "I"
+                                                      : nullptr;
             if (!prefix) continue;
             std::string key = std::string(prefix) + (atom.m_label.empty() ? prefix : atom.m_label);
             for (char& c : key)
@@ -359,18 +369,21 @@ void mkSymm_Imp::BuildInitialPartition() {
                 const auto range = keys.equal_range(it->first);
                 if (m_level >= 13) {
                     for (int a = 0; a < m_atomCount; ++a)
-                        v[U(a)] = static_cast<std::uint64_t>(static_cast<std::int64_t>(m_partition.ClassOf(a)));
+                        v[U(a)] =
+                            static_cast<std::uint64_t>(static_cast<std::int64_t>(m_partition.ClassOf(a)));
                     for (auto k = range.first; k != range.second; ++k)
                         v[U(k->second)] += static_cast<std::uint64_t>(m_partition.ClassCount());
                 } else {
                     for (auto k = range.first; k != range.second; ++k)
-                        v[U(k->second)] = static_cast<std::uint32_t>(m_partition.ClassOf(k->second) + m_partition.ClassCount());
+                        v[U(k->second)] = static_cast<std::uint32_t>(m_partition.ClassOf(k->second) +
+                                                                     m_partition.ClassCount());
                 }
                 m_partition.Init(v, &m_asAtoms, m_signedOrder);
             }
         }
     }
-    if (!m_partition.m_atomGroups.empty() || !m_partition.m_bondGroups.empty()) m_partition.SplitByGroups(*m_molecule);
+    if (!m_partition.m_atomGroups.empty() || !m_partition.m_bondGroups.empty())
+        m_partition.SplitByGroups(*m_molecule);
 }
 
 void mkSymm_Imp::BuildNeighborTable() {
@@ -383,15 +396,15 @@ void mkSymm_Imp::BuildNeighborTable() {
         if (tautomers && tautomers->IsTautomericBond(b))
             code = 4;
         else if (m_level >= 13)
-            code = (o == 5 || (m_modes & kmkEquivBondType)) ? 5
+            code = (o == 5 || (m_modes & kmkEquivBondType))   ? 5
                    : (m_bsOrderIgnored.IsMember(b) || o == 6) ? 4
-                   : (o >= 1 && o <= 4)                        ? static_cast<std::uint8_t>(o + 4)
-                                                               : 3;
+                   : (o >= 1 && o <= 4)                       ? static_cast<std::uint8_t>(o + 4)
+                                                              : 3;
         else
-            code = (m_modes & kmkEquivBondType)                 ? 1
+            code = (m_modes & kmkEquivBondType)               ? 1
                    : (m_bsOrderIgnored.IsMember(b) || o == 6) ? 4
-                   : (o >= 1 && o <= 4)                        ? static_cast<std::uint8_t>(o + 4)
-                                                               : 3;
+                   : (o >= 1 && o <= 4)                       ? static_cast<std::uint8_t>(o + 4)
+                                                              : 3;
         codes[U(b)] = code;
     }
     m_neighbors.Build(*m_molecule, codes, &m_asAtoms, &m_bsBonds);

@@ -157,7 +157,8 @@ void ExchangeSortOrder(const int* ranks, int n, int rankCount, const int* base, 
         long long head = 0;
         for (int j = 0; j < m; ++j) {
             const int item = byRank[U(first + j)];
-            if (j > 0) head = Turns(head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])], j);
+            if (j > 0)
+                head = Turns(head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])], j);
             insertAt[U(j)] = static_cast<int>(head);
             head = head + 1 == j + 1 ? 0 : head + 1;
         }
@@ -177,7 +178,8 @@ void ExchangeSortOrder(const int* ranks, int n, int rankCount, const int* base, 
                 result[first + k] = slot[U((head + k) % m)];
             continue;
         }
-        // Physical slots: the j-th insertion went to the insertAt[j]-th slot of those the later ones left free.
+        // Physical slots: the j-th insertion went to the insertAt[j]-th slot of those the later ones left
+        // free.
         int top = 1;
         while (top * 2 <= m)
             top *= 2;
@@ -207,15 +209,16 @@ void ExchangeSortOrder(const int* ranks, int n, int rankCount, const int* base, 
 
 std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount) {
     std::vector<int> result(ranks.size());
-    ExchangeSortOrder(ranks.data(), static_cast<int>(ranks.size()), rankCount, nullptr, 0, result.data(), nullptr,
-                      Scratch().exchange);
+    ExchangeSortOrder(ranks.data(), static_cast<int>(ranks.size()), rankCount, nullptr, 0, result.data(),
+                      nullptr, Scratch().exchange);
     return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Partition
 
-void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const mkSet* members, bool signedOrder) {
+void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const mkSet* members,
+                           bool signedOrder) {
     int n;
     if (members) {
         m_members = *members;
@@ -261,7 +264,8 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
         }
         const std::vector<int> order = m_order;
         std::vector<int> lower(U(n)), permutation(U(n));
-        ExchangeSortOrder(ranks.data(), n, rank + 1, nullptr, 0, permutation.data(), lower.data(), Scratch().exchange);
+        ExchangeSortOrder(ranks.data(), n, rank + 1, nullptr, 0, permutation.data(), lower.data(),
+                          Scratch().exchange);
         for (int i = 0; i < n; ++i) {
             m_order[U(i)] = order[U(permutation[U(i)])];
             m_lowerBefore[U(order[U(i)])] = lower[U(i)];
@@ -339,8 +343,8 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
     if (firstAnew == cellCount) return;
     if (!m_lowerValid) CountLowerBefore();
     RefineScratch& scratch = Scratch();
-    std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base, &lower = scratch.lower,
-                     &byValue = scratch.byValue, &permutation = scratch.permutation;
+    std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
+    &lower = scratch.lower, &byValue = scratch.byValue, &permutation = scratch.permutation;
     std::vector<std::uint64_t>& distinct = scratch.values;
     std::vector<std::uint8_t>& marks = scratch.marks;
     // The cells in front keep their numbers and starts.
@@ -393,7 +397,8 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
                 ranks[U(scanned)] = static_cast<int>(last);
                 continue;
             }
-            last = static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin());
+            last =
+                static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin());
             if (last == distinct.size()) {
                 if (distinct.size() == 16) break;
                 distinct.push_back(v);
@@ -406,7 +411,8 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
             const int d = static_cast<int>(distinct.size());
             for (int k = 0; k < d; ++k)
                 byValueOrder[k] = k;
-            std::sort(byValueOrder, byValueOrder + d, [&](int x, int y) { return distinct[U(x)] < distinct[U(y)]; });
+            std::sort(byValueOrder, byValueOrder + d,
+                      [&](int x, int y) { return distinct[U(x)] < distinct[U(y)]; });
             for (int k = 0; k < d; ++k)
                 sortedPlace[byValueOrder[k]] = k;
             for (int j = 0; j < size; ++j)
@@ -451,7 +457,9 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
                 if (partEnd - m_cellStart[k] > largestEnd - m_cellStart[largest]) largest = k;
             }
             for (std::size_t k = parts; k < m_cellStart.size(); ++k)
-                if (k != largest) split->emplace_back(m_cellStart[k], k + 1 < m_cellStart.size() ? m_cellStart[k + 1] : end);
+                if (k != largest)
+                    split->emplace_back(m_cellStart[k],
+                                        k + 1 < m_cellStart.size() ? m_cellStart[k + 1] : end);
         }
     }
     m_cellStart.push_back(Count());
@@ -709,9 +717,7 @@ void mkSymmPartition::SplitByFragments(const std::vector<int>& fragmentOf) {
 bool mkSymmPartition::SplitByPartners(const std::vector<std::int32_t>& input) {
     if (input.size() <= 1) return false;
     const std::vector<std::int32_t> values = input;
-    auto value = [&](int atom) {
-        return atom >= 0 && U(atom) < values.size() ? values[U(atom)] : -1;
-    };
+    auto value = [&](int atom) { return atom >= 0 && U(atom) < values.size() ? values[U(atom)] : -1; };
     bool split = false;
     for (int a = 0; a < Count();) {
         const int c = CellEnd(a);
@@ -897,8 +903,8 @@ bool mkSymmPartition::SplitFirstGroupArray() {
 // ---------------------------------------------------------------------------------------------------------
 // Neighbour table
 
-void mkSymmNeighborTable::Build(mkMolecule& molecule, const std::vector<std::uint8_t>& bondCodes, const mkSet* atoms,
-                                const mkSet* bonds) {
+void mkSymmNeighborTable::Build(mkMolecule& molecule, const std::vector<std::uint8_t>& bondCodes,
+                                const mkSet* atoms, const mkSet* bonds) {
     m_count.assign(U(molecule.GetNA()), 0);
     m_start.assign(U(molecule.GetNA()), 0);
     m_codes.clear();
@@ -954,9 +960,9 @@ void mkSymmNeighborTable::SortNeighbors(const mkSymmPartition& partition, int at
     const int n = Count(atom);
     // Entry sj goes before entry si.
     auto before = [&](std::size_t si, std::size_t sj) {
-        const std::int32_t d = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[si])) -
-            static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[sj])));
+        const std::int32_t d =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[si])) -
+                                      static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[sj])));
         return d > 0 || (d == 0 && m_codes[sj] < m_codes[si]);
     };
     // Entries already in order by class and code (a strict order): the exchange sort would swap none.
@@ -985,7 +991,8 @@ void mkSymmNeighborTable::MoveToEnd(int atom) {
     const int count = Count(atom);
     if (count == 0) return;
     const int start = m_start[U(atom)];
-    std::rotate(m_neighborAtoms.begin() + start, m_neighborAtoms.begin() + start + count, m_neighborAtoms.end());
+    std::rotate(m_neighborAtoms.begin() + start, m_neighborAtoms.begin() + start + count,
+                m_neighborAtoms.end());
     std::rotate(m_codes.begin() + start, m_codes.begin() + start + count, m_codes.end());
     for (std::size_t a = 0; a < m_start.size(); ++a)
         if (m_start[a] > start) m_start[a] -= count;
@@ -1084,13 +1091,15 @@ bool mkSymmRefiner::RefineRound() {
         if (level13) {
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i]) * unit;
-                const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
+                const std::uint64_t c =
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
                 v += shift < 64 ? c << shift : 0;
             }
         } else {
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
-                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
+                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256))
+                     << shift;
             }
         }
         return v;
@@ -1123,7 +1132,8 @@ bool mkSymmRefiner::RefineRound() {
                 }
                 if (settle && alike) SettleWhenAlike(first, end);
             }
-            part.Refine(m_invariants, m_atoms, settling ? &m_settled : nullptr, settling ? &m_splitCells : nullptr);
+            part.Refine(m_invariants, m_atoms, settling ? &m_settled : nullptr,
+                        settling ? &m_splitCells : nullptr);
             if (settling) {
                 // The cells next to a split see their neighbours' cells change (the table is symmetric).
                 const std::int32_t* cellFirst = part.CellStarts().data();
@@ -1144,7 +1154,8 @@ bool mkSymmRefiner::RefineRound() {
             if (m_settledValid) m_settled.assign(U(n), 0);
         }
     }
-    if (part.ClassCount() == c0 && part.SplitByGroups(*m_groupMolecule) && m_settledValid) m_settled.assign(U(n), 0);
+    if (part.ClassCount() == c0 && part.SplitByGroups(*m_groupMolecule) && m_settledValid)
+        m_settled.assign(U(n), 0);
     return part.ClassCount() > c0;
 }
 
@@ -1156,7 +1167,9 @@ void mkSymmRefiner::SettleWhenAlike(int first, int end) {
         const int count = m_neighbors->Count(atom);
         if (count > kRoom) return -1;
         for (int i = 0; i < count; ++i) {
-            std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(part.ClassOf(m_neighbors->NeighborAt(atom, i)))) << 8 |
+            std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                                    part.ClassOf(m_neighbors->NeighborAt(atom, i))))
+                                    << 8 |
                                 m_neighbors->CodeAt(atom, i);
             int k = i;
             for (; k > 0 && out[k - 1] > key; --k)
@@ -1196,7 +1209,8 @@ int mkSymmRefiner::RingSignature(int atom) {
     if (rings.m_ringAtoms.IsMember(atom)) {
         const mkSet& perceived = rings.m_perceivedRings;
         for (int r = perceived.Next(-1); r >= 0; r = perceived.Next(r)) {
-            if (!rings.GetRingAtoms(r).IsMember(atom) || !m_bonds.IsSupersetOf(rings.GetRingBonds(r))) continue;
+            if (!rings.GetRingAtoms(r).IsMember(atom) || !m_bonds.IsSupersetOf(rings.GetRingBonds(r)))
+                continue;
             sum += 1u << (3 * std::min(rings.GetRingSize(r), 9));
         }
     }

@@ -38,7 +38,8 @@ public:
     // receives the bounds (first position, position after the last) of the parts of each cell that split,
     // all but the largest part of each.
     void Refine(const std::vector<std::uint64_t>& values, const mkSet& members,
-                std::vector<std::uint8_t>* settled = nullptr, std::vector<std::pair<int, int>>* split = nullptr);
+                std::vector<std::uint8_t>* settled = nullptr,
+                std::vector<std::pair<int, int>>* split = nullptr);
     bool RefinesCellwise(const mkSet& members, std::size_t valueCount) const;
     // The first position of each cell in order, then the number of positions.
     const std::vector<std::int32_t>& CellStarts() const { return m_cellStart; }
@@ -54,9 +55,13 @@ public:
     void GetCells(int& count, std::vector<int>& sizes, std::vector<int>& starts) const;
     // The first position and size of the largest cell, the last of equal ones (0 and 0 when empty).
     void LargestCell(int& start, int& size) const;
-    int ClassAtPosition(int pos) const { return m_classOf[static_cast<std::size_t>(m_order[static_cast<std::size_t>(pos)])]; }
+    int ClassAtPosition(int pos) const {
+        return m_classOf[static_cast<std::size_t>(m_order[static_cast<std::size_t>(pos)])];
+    }
     int PositionOf(int atom) const {
-        return atom >= 0 && static_cast<std::size_t>(atom) < m_position.size() ? m_position[static_cast<std::size_t>(atom)] : -1;
+        return atom >= 0 && static_cast<std::size_t>(atom) < m_position.size()
+                   ? m_position[static_cast<std::size_t>(atom)]
+                   : -1;
     }
     mkSet GetClassMembers(int classNumber) const;
     int Size() const { return static_cast<int>(m_classOf.size()); }
@@ -76,7 +81,8 @@ public:
     // left), until no member is left; fragmentOf gives each member's fragment number (0 or more). The
     // same result as those calls, without renumbering the classes per call.
     void SplitByFragments(const std::vector<int>& fragmentOf);
-    // Separates atoms with a value (a partner atom number, or -2 without partner) from the rest of their cell.
+    // Separates atoms with a value (a partner atom number, or -2 without partner) from the rest of their
+    // cell.
     bool SplitByPartners(const std::vector<std::int32_t>& values);
     void PrepareGroups(mkMolecule& molecule);
     void NormalizeGroups();
@@ -94,9 +100,7 @@ public:
 
 private:
     // The last position of the cell holding position pos.
-    int CellEnd(int pos) const {
-        return m_cellStart[static_cast<std::size_t>(ClassAtPosition(pos))] - 1;
-    }
+    int CellEnd(int pos) const { return m_cellStart[static_cast<std::size_t>(ClassAtPosition(pos))] - 1; }
     // Fills m_lowerBefore from the current cells.
     void CountLowerBefore();
     // Positions and cell starts from the order and the classes.
@@ -126,7 +130,9 @@ public:
     const std::int32_t* Neighbors(int atom) const;
     const std::uint8_t* Codes(int atom) const;
     int Count(int atom) const {
-        return atom >= 0 && static_cast<std::size_t>(atom) < m_count.size() ? m_count[static_cast<std::size_t>(atom)] : 0;
+        return atom >= 0 && static_cast<std::size_t>(atom) < m_count.size()
+                   ? m_count[static_cast<std::size_t>(atom)]
+                   : 0;
     }
     int NeighborAt(int atom, int pos) const { return m_neighborAtoms[Slot(atom, pos)]; }
     std::uint8_t CodeAt(int atom, int pos) const { return m_codes[Slot(atom, pos)]; }
@@ -158,8 +164,9 @@ public:
 
 class mkSymmRefiner {
 public:
-    mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSymmNeighborTable& neighbors,
-                  mkSymmPartition& partition, std::uint16_t level, bool useRingSignature);
+    mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds,
+                  mkSymmNeighborTable& neighbors, mkSymmPartition& partition, std::uint16_t level,
+                  bool useRingSignature);
 
     bool RefineRound();
     bool SplitByNeighborhoods();

@@ -7,6 +7,7 @@
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/perception/mkPercep.h"
@@ -15,7 +16,6 @@
 #include "chemcore/perception/mkSymmetry.h"
 #include "chemcore/perception/mkTautomer.h"
 #include "hvutil/PseudoElementTable.h"
-#include "chemcore/objects/mkCoreObjects.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ void mkSymm_Imp::SelectStereoCandidates() {
         const mkSet X = m_alf->GetAtomBonds(A);
         m_bsDbPending = m_bsDbCandidates.Difference(X);
         m_bsNonStereo = m_bsDbCandidates.Intersection(X);
-        m_bsDbUnspecified = view.GetUnspecifiedDoubleBonds().IntersectWith(p.m_bsDouble).IntersectWith(m_bsDbPending);
+        m_bsDbUnspecified =
+            view.GetUnspecifiedDoubleBonds().IntersectWith(p.m_bsDouble).IntersectWith(m_bsDbPending);
     }
     m_asCentreCandidates = view.GetCentreCandidates().IntersectWith(m_asAtoms);
     for (int a = m_asCentreCandidates.Next(-1); a >= 0; a = m_asCentreCandidates.Next(a)) {
@@ -277,7 +278,8 @@ void mkSymm_Imp::TestCentre(int atom) {
     RefineWithCentres(others, false, false);
     mkSymmCentre again(*this, atom, true);
     if (!again.m_tied) return;
-    if (again.m_ties <= 2 && m_rings->m_ringAtoms.IsMember(atom) && m_rings->m_spiroAtoms.IsMember(atom)) return;
+    if (again.m_ties <= 2 && m_rings->m_ringAtoms.IsMember(atom) && m_rings->m_spiroAtoms.IsMember(atom))
+        return;
     m_asNonStereo.SetMember(atom);
 }
 
@@ -287,7 +289,8 @@ void mkSymm_Imp::TestCentre(int atom) {
 mkSet mkSymm_Imp::GetTautomericBondsForLevel() {
     mkSet out(m_bondCount);
     if (m_level >= 14 && (m_modes & kmkEquivTautomeric))
-        if (mkTautomerAnalysis* analysis = m_molecule->GetTautomerAnalysis(false)) analysis->GetTautomericBonds(out);
+        if (mkTautomerAnalysis* analysis = m_molecule->GetTautomerAnalysis(false))
+            analysis->GetTautomericBonds(out);
     return out;
 }
 
@@ -297,7 +300,8 @@ void mkSymm_Imp::DoubleBondLigandSets(int bond, mkSet& e1, mkSet& e2) {
     mkStereoViewBond model;
     if (!m_stereo->BondModel(bond, m_stereo->GetBondKind(bond), model)) return;
     for (int k = 0; k < 4; ++k)
-        if (model.ligands[k] >= 0 && m_asAtoms.IsMember(model.ligands[k])) (k < 2 ? e1 : e2).SetMember(model.ligands[k]);
+        if (model.ligands[k] >= 0 && m_asAtoms.IsMember(model.ligands[k]))
+            (k < 2 ? e1 : e2).SetMember(model.ligands[k]);
     const mkSet both = e1.Intersection(e2);
     e1.RemoveAll(both);
     e2.RemoveAll(both);
@@ -356,8 +360,8 @@ void mkSymm_Imp::RemoveCrossEdges(int q) {
     }
 }
 
-void mkSymm_Imp::DoubleBondEnds(int q, const std::vector<std::int32_t>& classes, bool wantSymmetry, bool equivalent[2],
-                                bool& symmetric, int first[2], int second[2]) {
+void mkSymm_Imp::DoubleBondEnds(int q, const std::vector<std::int32_t>& classes, bool wantSymmetry,
+                                bool equivalent[2], bool& symmetric, int first[2], int second[2]) {
     first[0] = first[1] = second[0] = second[1] = -1;
     equivalent[0] = equivalent[1] = false;
     symmetric = false;
@@ -366,7 +370,8 @@ void mkSymm_Imp::DoubleBondEnds(int q, const std::vector<std::int32_t>& classes,
     auto cls = [&](int atom) { return atom >= 0 && U(atom) < classes.size() ? classes[U(atom)] : 0; };
     for (int k = 0; k < 2; ++k) {
         if (made) {
-            if (model.ligands[2 * k] >= 0 && m_asAtoms.IsMember(model.ligands[2 * k])) first[k] = model.ligands[2 * k];
+            if (model.ligands[2 * k] >= 0 && m_asAtoms.IsMember(model.ligands[2 * k]))
+                first[k] = model.ligands[2 * k];
             if (model.ligands[2 * k + 1] >= 0 && m_asAtoms.IsMember(model.ligands[2 * k + 1]))
                 second[k] = model.ligands[2 * k + 1];
         }
@@ -374,7 +379,8 @@ void mkSymm_Imp::DoubleBondEnds(int q, const std::vector<std::int32_t>& classes,
         if (first[k] >= 0 && second[k] >= 0)
             equivalent[k] = cls(first[k]) == cls(second[k]);
         else if (first[k] < 0 && second[k] < 0)
-            equivalent[k] = endAtom >= 0 && !m_percep->m_asSinglet.IsMember(endAtom) && !m_percep->m_asNegative.IsMember(endAtom);
+            equivalent[k] = endAtom >= 0 && !m_percep->m_asSinglet.IsMember(endAtom) &&
+                            !m_percep->m_asNegative.IsMember(endAtom);
     }
     if (!wantSymmetry) return;
     const bool firstsAlike = (first[0] >= 0) == (first[1] >= 0);

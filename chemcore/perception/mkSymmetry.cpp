@@ -28,9 +28,11 @@ mkSymm_Imp::mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* at
     m_stereo = std::make_unique<mkStereoView>(*molecule);
     m_atomCount = molecule->GetNA();
     m_bondCount = molecule->GetNB();
-    for (mkSet* s : {&m_asClassed, &m_asNonStereo, &m_asAtoms, &m_asLoneH, &m_asCentreCandidates, &m_asCentresPending})
+    for (mkSet* s :
+         {&m_asClassed, &m_asNonStereo, &m_asAtoms, &m_asLoneH, &m_asCentreCandidates, &m_asCentresPending})
         s->ResetSize(m_atomCount);
-    for (mkSet* s : {&m_bsNonStereo, &m_bsBonds, &m_bsDbPending, &m_bsDbUnspecified}) s->ResetSize(m_bondCount);
+    for (mkSet* s : {&m_bsNonStereo, &m_bsBonds, &m_bsDbPending, &m_bsDbUnspecified})
+        s->ResetSize(m_bondCount);
     m_atomClasses.Resize(0, m_atomCount);
     m_symmetryClass.assign(static_cast<std::size_t>(m_atomCount), -1);
     m_signedOrder = m_level < 11;
@@ -68,8 +70,8 @@ void mkSymm_Imp::RunStages(bool stopEarly) {
     SelectStereoCandidates();
     BuildInitialPartition();
     BuildNeighborTable();
-    m_refiner = std::make_unique<mkSymmRefiner>(*m_molecule, &m_asAtoms, &m_bsBonds, m_neighbors, m_partition, m_level,
-                                                m_useRingSignatures);
+    m_refiner = std::make_unique<mkSymmRefiner>(*m_molecule, &m_asAtoms, &m_bsBonds, m_neighbors, m_partition,
+                                                m_level, m_useRingSignatures);
     mkSet none(m_atomCount);
     RefineWithCentres(none, false, true);
     m_savedPartition = m_partition;
@@ -105,8 +107,8 @@ void mkSymm_Imp::RunStages(bool stopEarly) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-mkSymmetry::mkSymmetry(mkMolecule* molecule, const std::int32_t* modes, const mkSet* atoms, const mkSet* bonds,
-                       std::uint16_t level, const std::vector<mkSetArray>* atomGroups,
+mkSymmetry::mkSymmetry(mkMolecule* molecule, const std::int32_t* modes, const mkSet* atoms,
+                       const mkSet* bonds, std::uint16_t level, const std::vector<mkSetArray>* atomGroups,
                        const std::vector<mkSetArray>* bondGroups)
     : m_imp(new mkSymm_Imp(molecule, modes ? *modes : 0, atoms, bonds, level, atomGroups, bondGroups)) {}
 

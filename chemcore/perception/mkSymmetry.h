@@ -44,13 +44,14 @@ inline constexpr std::int32_t kmkEquivReduced = 0x41E;
 
 // Free functions of the invariants, also used by the reaction atom mapper.
 int mkMassDifference(const mkAtom& atom);
-void mkAtomInvariants32(mkMolecule& molecule, std::int32_t modes, std::vector<std::int32_t>& out, const mkSet* atoms,
-                        const mkSet* bonds, std::uint16_t level);
-void mkAtomInvariants64(mkMolecule& molecule, std::int32_t modes, std::vector<std::uint64_t>& out, const mkSet* atoms,
-                        const mkSet* bonds, std::uint16_t level, int marks);
+void mkAtomInvariants32(mkMolecule& molecule, std::int32_t modes, std::vector<std::int32_t>& out,
+                        const mkSet* atoms, const mkSet* bonds, std::uint16_t level);
+void mkAtomInvariants64(mkMolecule& molecule, std::int32_t modes, std::vector<std::uint64_t>& out,
+                        const mkSet* atoms, const mkSet* bonds, std::uint16_t level, int marks);
 void mkBondOrderBits(mkMolecule& molecule, std::vector<std::uint8_t>& out, int kind, const mkSet* bonds);
 std::uint8_t mkBondOrderBitsOf(mkMolecule& molecule, int bond, int kind);
-void mkAtomElementCodes(mkMolecule& molecule, std::vector<std::int32_t>* out1, std::vector<std::int32_t>* out2);
+void mkAtomElementCodes(mkMolecule& molecule, std::vector<std::int32_t>* out1,
+                        std::vector<std::int32_t>* out2);
 
 class mkSymm_Imp;
 
@@ -76,8 +77,9 @@ private:
 
 class mkSymm_Imp : public mkObject {
 public:
-    mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms, const mkSet* bonds, std::uint16_t level,
-               const std::vector<mkSetArray>* atomGroups, const std::vector<mkSetArray>* bondGroups);
+    mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms, const mkSet* bonds,
+               std::uint16_t level, const std::vector<mkSetArray>* atomGroups,
+               const std::vector<mkSetArray>* bondGroups);
     ~mkSymm_Imp() override;
     mkSymm_Imp(const mkSymm_Imp&) = delete;
     mkSymm_Imp& operator=(const mkSymm_Imp&) = delete;
@@ -98,14 +100,15 @@ public:
     void RefineWithCentres(mkSet& centres, bool keepMarks, bool roundsOnly);
     void MarkDoubleBondStereo();
     bool TestUnspecifiedDoubleBonds(mkSet& paired);
-    void BuildPartnerValues(const mkSet& bonds, int excluded, const mkSet& paired, std::vector<std::int32_t>& values);
+    void BuildPartnerValues(const mkSet& bonds, int excluded, const mkSet& paired,
+                            std::vector<std::int32_t>& values);
     void TestCentre(int atom);
     void TestPendingDoubleBonds(const std::vector<std::int32_t>& values);
     void SplitByPartners(const std::vector<std::int32_t>& values);
     bool ApplyResolvedCentres(mkSet& centres);
     void ClearCentreMarks(int atom);
-    void DoubleBondEnds(int bond, const std::vector<std::int32_t>& classes, bool wantSymmetry, bool equivalent[2],
-                        bool& symmetric, int first[2], int second[2]);
+    void DoubleBondEnds(int bond, const std::vector<std::int32_t>& classes, bool wantSymmetry,
+                        bool equivalent[2], bool& symmetric, int first[2], int second[2]);
     bool SetCrossEdgeCodes(int bond, const int first[2], const int second[2]);
     void RemoveCrossEdges(int bond);
     mkSet GetTautomericBondsForLevel();

@@ -37,7 +37,8 @@ void Absorb(mkTautRegion& into, const mkTautRegion& from) {
 } // namespace
 
 std::string mkTautRegion::Describe() const {
-    std::string text = "[" + hv::IntToString(m_nDb) + "," + hv::IntToString(m_nSb) + "," + hv::IntToString(m_nMig);
+    std::string text =
+        "[" + hv::IntToString(m_nDb) + "," + hv::IntToString(m_nSb) + "," + hv::IntToString(m_nMig);
     if (m_nChg != 0) text += "," + hv::IntToString(m_nChg);
     text += "/" + hv::IntToString(m_bsBonds.Count()) + "," + hv::IntToString(m_asEndPoints.Count()) + "]";
     text += m_nChg != 0 ? "=[Db,Sb,Mig,Chg/Bd,EndPt]" : "=[Db,Sb,Mig/Bd,EndPt]";
@@ -107,7 +108,8 @@ int mkTaut_Imp::OtherAtom(int bond, int atom) const {
 }
 
 bool mkTaut_Imp::SpeciallyDelocalized(int bond) {
-    return m_percep->m_bsDelocalized.IsMember(bond) && m_percep->GetDelocalizedBondSet(true, true).IsMember(bond);
+    return m_percep->m_bsDelocalized.IsMember(bond) &&
+           m_percep->GetDelocalizedBondSet(true, true).IsMember(bond);
 }
 
 int mkTaut_Imp::FindRegionIndex(int bond) const {
@@ -129,7 +131,8 @@ bool mkTaut_Imp::SameRegion(int b1, int b2) const {
 void mkTaut_Imp::CreateRegion(int x, int e1, int m, int e2, int y, bool charge, bool innerMiddle) {
     mkTautRegion region;
     region.m_bsBonds.ResetSize(m_nBonds);
-    for (mkSet* s : {&region.m_asEndPoints, &region.m_asHEndPoints, &region.m_asChargeEndPoints, &region.m_asInner})
+    for (mkSet* s :
+         {&region.m_asEndPoints, &region.m_asHEndPoints, &region.m_asChargeEndPoints, &region.m_asInner})
         s->ResetSize(m_nAtoms);
     region.m_bsBonds.SetMember(e1);
     region.m_bsBonds.SetMember(e2);
@@ -257,7 +260,8 @@ void mkTaut_Imp::Finish() {
         for (int u = region.m_asEndPoints.Next(-1); u >= 0; u = region.m_asEndPoints.Next(u)) {
             const int charge = Charge(u);
             int q = 0;
-            if (region.m_asChargeEndPoints.IsMember(u) && charge != 0 && charge <= 4093) q = charge > 0 ? 1 : -1;
+            if (region.m_asChargeEndPoints.IsMember(u) && charge != 0 && charge <= 4093)
+                q = charge > 0 ? 1 : -1;
             int h = region.m_asHEndPoints.IsMember(u) && HCount(u) > 0 ? 1 : 0;
             if (p.m_asNonSingleBonded.IsMember(u) && (h == 1 || q < 0)) {
                 const mkSet& bonds = m_alf->GetAtomBondSet(u);
@@ -298,7 +302,8 @@ void mkTaut_Imp::Finish() {
             for (int r = within.Next(-1); r >= 0; r = within.Next(r)) {
                 const mkSet& R = rings.GetRingBonds(r);
                 const int size = R.Count();
-                if (size % 2 != 0 || !G.IsSupersetOf(R) || m_bsCyclicallyAlternating.IsSupersetOf(R)) continue;
+                if (size % 2 != 0 || !G.IsSupersetOf(R) || m_bsCyclicallyAlternating.IsSupersetOf(R))
+                    continue;
                 if (2 * nonSingle >= size && 2 * single >= size) collected.UniteWith(R);
             }
         }
@@ -348,7 +353,9 @@ mkSet& mkTautomerAnalysis::GetEndPointBonds(mkSet& out) const {
 void mkTautomerAnalysis::Dump(int) const {
     mkOutput& out = mkCoreOutput();
     m_imp->m_bsCyclicallyAlternating.PrintLabelled("m_bsCyclicallyAlternating", -1);
-    out.PutText("There are ").PutInt(static_cast<int>(m_imp->m_regions.size())).PutText(" tautomeric regions:");
+    out.PutText("There are ")
+        .PutInt(static_cast<int>(m_imp->m_regions.size()))
+        .PutText(" tautomeric regions:");
     out.NewLine();
     std::vector<std::pair<std::string, std::size_t>> lines;
     for (std::size_t i = 0; i < m_imp->m_regions.size(); ++i)

@@ -137,7 +137,8 @@ bool mkTaut_Imp::AcceptPath(const std::vector<int>& R, int s, mkSet& E, mkSet& c
                 if (o == 2 || o == 3) {
                     units += o - 1;
                     F.SetMember(b);
-                } else if (S.IsMember(b) && !m_alf->GetBondNeighborSet(b).Intersection(region.m_bsBonds).Intersects(S)) {
+                } else if (S.IsMember(b) &&
+                           !m_alf->GetBondNeighborSet(b).Intersection(region.m_bsBonds).Intersects(S)) {
                     ++units;
                     F.SetMember(b);
                 }
@@ -150,7 +151,8 @@ bool mkTaut_Imp::AcceptPath(const std::vector<int>& R, int s, mkSet& E, mkSet& c
         const int perceived = rings.GetPerceivedRingCount();
         for (int r = 0; r < perceived && r < rings.GetRingCount(); ++r) {
             const mkSet& bonds = rings.GetRingBonds(r);
-            if (S.IsSupersetOf(bonds) && 2 * bonds.CountCommon(F) >= rings.GetRingSize(r)) D2.UniteWith(bonds);
+            if (S.IsSupersetOf(bonds) && 2 * bonds.CountCommon(F) >= rings.GetRingSize(r))
+                D2.UniteWith(bonds);
         }
         int doubles = 0;
         for (int b = D2.Next(-1); b >= 0; b = D2.Next(b))

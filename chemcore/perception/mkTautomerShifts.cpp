@@ -61,8 +61,9 @@ bool mkTaut_Imp::IsDonorEnd(int e, int m, int x, int s) {
     if (touched || !p.m_asNonSingleBonded.IsMember(x)) return true;
     const mkSet& xBonds = m_alf->GetAtomBondSet(x);
     if (Order(e) == 2 && m_adj->GetNumNeighbors(m) == 2) return xBonds.CountCommon(p.m_bsNonSingle) == 1;
-    const bool oneInRegions = xBonds.CountCommon(m_bsInRegions) == 1 ||
-                              (m_bsInRegions.IsMember(e) && m_alf->GetAtomBondSet(m).CountCommon(m_bsInRegions) == 1);
+    const bool oneInRegions =
+        xBonds.CountCommon(m_bsInRegions) == 1 ||
+        (m_bsInRegions.IsMember(e) && m_alf->GetAtomBondSet(m).CountCommon(m_bsInRegions) == 1);
     if (!oneInRegions) return false;
     if (const mkTautRegion* region = FindRegion(e); region && region->m_asInner.IsMember(x)) return false;
     mkSet others = xBonds.Intersection(p.m_bsNonSingle);
@@ -84,7 +85,8 @@ bool mkTaut_Imp::ShiftAnion(mkSet& anions, mkSet& C) {
                 const int y = me.Atoms()[k];
                 const int e2 = me.Bonds()[k];
                 if (y == x) continue;
-                if (anions.IsMember(y) && m_bsInRegions.IsMember(e1) && m_bsInRegions.IsMember(e2) && SameRegion(e1, e2))
+                if (anions.IsMember(y) && m_bsInRegions.IsMember(e1) && m_bsInRegions.IsMember(e2) &&
+                    SameRegion(e1, e2))
                     continue;
                 if (IsTransitionElement(Element(y))) continue;
                 if (Charge(y) > 0 && !IsPnictogen(Element(x)) && !IsChalcogen(Element(x))) continue;
@@ -120,7 +122,8 @@ bool mkTaut_Imp::ShiftCation(mkSet& cations, mkSet& C, mkSet& E, const mkSet& S)
                 const int e2 = me.Bonds()[k];
                 if (y == x || (Element(y) == 6) != carbon) continue;
                 if (Charge(y) < 0 && !CarbonLikeOrChalcogenRow(Element(y))) continue;
-                if (cations.IsMember(y) && m_bsInRegions.IsMember(e1) && m_bsInRegions.IsMember(e2) && SameRegion(e1, e2))
+                if (cations.IsMember(y) && m_bsInRegions.IsMember(e1) && m_bsInRegions.IsMember(e2) &&
+                    SameRegion(e1, e2))
                     continue;
                 if (carbon ? !IsAcceptorBond(e2, y, 1) : !IsDonorEnd(e2, m, y, 1)) continue;
                 CreateRegion(x, e1, m, e2, y, true);
@@ -149,16 +152,19 @@ bool mkTaut_Imp::ShiftHydrogen(const mkSet& D, mkSet& C, mkSet& E, const mkSet& 
                 if (D.IsMember(x) && D.IsMember(y))
                     admitted = true;
                 else if (D.IsMember(x))
-                    admitted = (yCG && !xCG) || (!m_asTouched.IsMember(x) && Charge(x) == 1 && S.IsMember(bx));
+                    admitted =
+                        (yCG && !xCG) || (!m_asTouched.IsMember(x) && Charge(x) == 1 && S.IsMember(bx));
                 else
-                    admitted = D.IsMember(y) &&
-                               ((xCG && !yCG) || (!m_asTouched.IsMember(y) && Charge(y) == 1 && S.IsMember(by)));
+                    admitted =
+                        D.IsMember(y) &&
+                        ((xCG && !yCG) || (!m_asTouched.IsMember(y) && Charge(y) == 1 && S.IsMember(by)));
                 if (!admitted) continue;
                 const bool xTouched = m_asTouched.IsMember(x), yTouched = m_asTouched.IsMember(y);
                 if (S.IsMember(bx) && S.IsMember(by) && !xTouched && !yTouched) continue;
-                if (m_bsInRegions.IsMember(bx) && m_bsInRegions.IsMember(by) && C.IsMember(x) && C.IsMember(y) &&
-                    ((xTouched && yTouched) ||
-                     (E.IsMember(x) && E.IsMember(y) && HCount(x) == 0 && HCount(y) == 0 && !xTouched && !yTouched))) {
+                if (m_bsInRegions.IsMember(bx) && m_bsInRegions.IsMember(by) && C.IsMember(x) &&
+                    C.IsMember(y) &&
+                    ((xTouched && yTouched) || (E.IsMember(x) && E.IsMember(y) && HCount(x) == 0 &&
+                                                HCount(y) == 0 && !xTouched && !yTouched))) {
                     const int r = FindRegionIndex(bx);
                     if (r >= 0 && r == FindRegionIndex(by)) {
                         const mkSet& inner = m_regions[static_cast<std::size_t>(r)].m_asInner;

@@ -153,4 +153,3 @@ bool mkParseRGroupName(const std::string& name, std::string& prefix, int& number
 int mkRenameRGroupLabels(mkMolecule& molecule, const std::map<std::string, std::string>& names);
 // The incoming groups of tie sets that the target table matches only in part.
 mkSet mkRGroupTieClashSet(const mkRGroupTable& incoming, const mkRGroupTable& target);
-

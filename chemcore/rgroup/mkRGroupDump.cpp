@@ -19,8 +19,7 @@ int Sign(int value) {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-template <typename Map, typename Less>
-int CompareEntries(const Map& a, const Map& b, Less less) {
+template <typename Map, typename Less> int CompareEntries(const Map& a, const Map& b, Less less) {
     auto i = a.begin(), j = b.begin();
     for (; i != a.end() && j != b.end(); ++i, ++j) {
         if (less(*i, *j)) return -1;
@@ -71,9 +70,11 @@ int mkRGroup::Compare(const mkRGroup& other, mkCompareContext* context) const {
 }
 
 int mkRGroupTable::Compare(const mkRGroupTable& other) const {
-    if (int r = CompareEntries(m_numToName, other.m_numToName, [](const auto& x, const auto& y) { return x < y; }))
+    if (int r = CompareEntries(m_numToName, other.m_numToName,
+                               [](const auto& x, const auto& y) { return x < y; }))
         return r;
-    if (int r = CompareEntries(m_nameToNum, other.m_nameToNum, [](const auto& x, const auto& y) { return x < y; }))
+    if (int r = CompareEntries(m_nameToNum, other.m_nameToNum,
+                               [](const auto& x, const auto& y) { return x < y; }))
         return r;
     if (m_groups.size() != other.m_groups.size())
         return static_cast<int>(m_groups.size()) - static_cast<int>(other.m_groups.size());
@@ -82,7 +83,8 @@ int mkRGroupTable::Compare(const mkRGroupTable& other) const {
     for (std::size_t i = 0; i < std::min(m_ties.size(), other.m_ties.size()); ++i)
         if (int r = Sign(mkSetCompare(m_ties[i], other.m_ties[i]))) return r;
     if (m_ties.size() != other.m_ties.size()) return m_ties.size() < other.m_ties.size() ? -1 : 1;
-    if (m_setPairs.size() != other.m_setPairs.size()) return m_setPairs.size() < other.m_setPairs.size() ? -1 : 1;
+    if (m_setPairs.size() != other.m_setPairs.size())
+        return m_setPairs.size() < other.m_setPairs.size() ? -1 : 1;
     for (auto i = m_setPairs.begin(), j = other.m_setPairs.begin(); i != m_setPairs.end(); ++i, ++j) {
         if (i->first != j->first) return i->first < j->first ? -1 : 1;
         if (int r = Sign(mkSetCompare(i->second.first, j->second.first))) return r;
@@ -109,8 +111,8 @@ int mkRGroupTable::CompareMembers(const mkRGroupTable& other, mkCompareContext* 
 
 std::string mkRGroup::FormatLink(const mkSuperatom& value, const mkSuperatomLink& link) {
     std::string text;
-    for (std::int32_t number : {value.m_aExternalAnchorAtom, link.aExternalConnectingAtom, link.aInternalAnchorAtom,
-                                link.aInternalConnectingAtom})
+    for (std::int32_t number : {value.m_aExternalAnchorAtom, link.aExternalConnectingAtom,
+                                link.aInternalAnchorAtom, link.aInternalConnectingAtom})
         text += hv::PadLeft(hv::IntToString(number), 4, ' ', 2);
     return text + "  " + SmilesText(value.GetMolecule());
 }
@@ -129,9 +131,10 @@ void mkRGroup::Dump(int limit, bool header) const {
     }
     const int shown = std::min(limit, GetNumValues());
     for (int b = 0; b < shown; ++b) {
-        const std::string row = hv::PadLeft(hv::UIntToString(m_tags.size() > static_cast<std::size_t>(b) ? GetTag(b) : 0), 5,
-                                            ' ', 2) +
-                                " " + HydrogenCodeText(GetHCode(b));
+        const std::string row =
+            hv::PadLeft(hv::UIntToString(m_tags.size() > static_cast<std::size_t>(b) ? GetTag(b) : 0), 5, ' ',
+                        2) +
+            " " + HydrogenCodeText(GetHCode(b));
         out.PutText(row.c_str());
         const mkSuperatom& value = GetValue(b);
         if (value.NumLinks() == 0) {
@@ -151,7 +154,11 @@ void mkRGroupTable::Dump(int limit) const {
     mkOutput& out = mkCoreOutput();
     const int total = GetTotalValues(), groups = GetNumGroups();
     const bool details = total != 0 && limit != 0;
-    out.PutText("RGroup table holds a total of ").PutInt(total).PutText(" values among ").PutInt(groups).PutText(" R-groups");
+    out.PutText("RGroup table holds a total of ")
+        .PutInt(total)
+        .PutText(" values among ")
+        .PutInt(groups)
+        .PutText(" R-groups");
     out.NewLine();
     mkIndenter indent(3, out);
     for (std::size_t t = 0; t < m_ties.size(); ++t) {

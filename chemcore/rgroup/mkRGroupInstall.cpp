@@ -14,7 +14,9 @@ void mkInstallRGroups() {
     mkRGroupOps& ops = mkGetRGroupOps();
     ops.numGroups = [](const mkRGroupTable& table) { return table.GetNumGroups(); };
     ops.groupName = [](const mkRGroupTable& table, int group) { return table.GetName(group); };
-    ops.findGroup = [](const mkRGroupTable& table, const std::string& name) { return table.FindRGroup(name); };
+    ops.findGroup = [](const mkRGroupTable& table, const std::string& name) {
+        return table.FindRGroup(name);
+    };
     ops.clashingGroups = [](const mkRGroupTable& table, const mkRGroupTable& into, mkSet& out) {
         out = mkRGroupTieClashSet(table, into);
     };

@@ -38,7 +38,8 @@ void WriteU16(hvArchive& archive, std::uint32_t value) {
 
 void WriteU32(hvArchive& archive, std::uint32_t value) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+                                   static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 24)};
     archive.Write(bytes, 4);
 }
 

@@ -141,7 +141,8 @@ void mkRGroupTable::Merge(mkRGroupTable& other, bool take) {
             m_nameToNum[name] = n;
             newNumber[static_cast<std::size_t>(i)] = n;
         } else {
-            m_groups[static_cast<std::size_t>(d)].AppendValues(other.m_groups[static_cast<std::size_t>(i)], take);
+            m_groups[static_cast<std::size_t>(d)].AppendValues(other.m_groups[static_cast<std::size_t>(i)],
+                                                               take);
             newNumber[static_cast<std::size_t>(i)] = d;
         }
     }
@@ -221,8 +222,7 @@ int mkRenameRGroupLabels(mkMolecule& molecule, const std::map<std::string, std::
         atom->m_label = found->second;
         ++renamed;
     }
-    if (mkRGroupTable* nested = molecule.CachedRGroupTable())
-        nested->RenameRGroups(names);
+    if (mkRGroupTable* nested = molecule.CachedRGroupTable()) nested->RenameRGroups(names);
     return renamed;
 }
 

@@ -28,7 +28,8 @@ bool InAdj(const mkAdj* adj, int atom) {
 }
 
 bool IsGroup14Or15(int e) {
-    return e == 6 || e == 7 || e == 14 || e == 15 || e == 32 || e == 33 || e == 50 || e == 51 || e == 82 || e == 83;
+    return e == 6 || e == 7 || e == 14 || e == 15 || e == 32 || e == 33 || e == 50 || e == 51 || e == 82 ||
+           e == 83;
 }
 
 } // namespace
@@ -36,7 +37,8 @@ bool IsGroup14Or15(int e) {
 // ---------------------------------------------------------------------------------------------------------
 // Cumulenes
 
-mkStereo_Tet_Cumulenyl::mkStereo_Tet_Cumulenyl(mkMolecule* mol, int centreAtom, int parityValue, mkRingInfo* rings) {
+mkStereo_Tet_Cumulenyl::mkStereo_Tet_Cumulenyl(mkMolecule* mol, int centreAtom, int parityValue,
+                                               mkRingInfo* rings) {
     Init(kmkStereoKindTetCumulene, -1, mol, rings);
     mkAdj* adj = mol ? mol->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard) : nullptr;
     if (InAdj(adj, centreAtom)) {
@@ -169,8 +171,9 @@ void mkStereo_Tet_HinderedBiaryl::BuildFromAxis(mkMolecule* mol, mkGraphicalSter
             const int slot = 2 * k + q;
             attachAtoms[slot] = axisAtom;
             ligands[slot] = record.ringNeighbours[slot];
-            ligandBonds[slot] = InAdj(adj, axisAtom) && InAdj(adj, ligands[slot]) ? adj->FindBond(axisAtom, ligands[slot])
-                                                                                  : -1;
+            ligandBonds[slot] = InAdj(adj, axisAtom) && InAdj(adj, ligands[slot])
+                                    ? adj->FindBond(axisAtom, ligands[slot])
+                                    : -1;
         }
     }
     CountLigandBonds(mol);
@@ -180,8 +183,7 @@ void mkStereo_Tet_HinderedBiaryl::BuildFromAxis(mkMolecule* mol, mkGraphicalSter
             if (!InAdj(adj, ligands[slot]) || !InAdj(adj, beyond)) continue;
             const mkBond* bond = mol->GetBond(adj->FindBond(ligands[slot], beyond));
             const int code = bond ? bond->m_gstereo : 0;
-            if (!IsNoStereoMark(code) && code != kmkGStereoEither)
-                hasMarkedBond = true;
+            if (!IsNoStereoMark(code) && code != kmkGStereoEither) hasMarkedBond = true;
         }
     }
     parity = 3;
@@ -285,7 +287,8 @@ void mkStereoModel_Axial::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& p
             }
         }
         auto bothIn = [&](int i, int j) { return ligands[i] >= 0 && ligands[j] >= 0 && s[i] && s[j]; };
-        const bool pass = secondEndTurn == firstEndTurn ? !bothIn(0, 3) && !bothIn(1, 2) : !bothIn(0, 2) && !bothIn(1, 3);
+        const bool pass =
+            secondEndTurn == firstEndTurn ? !bothIn(0, 3) && !bothIn(1, 2) : !bothIn(0, 2) && !bothIn(1, 3);
         if (!pass) {
             warn();
             return;

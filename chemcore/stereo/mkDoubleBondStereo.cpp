@@ -177,7 +177,8 @@ int mkStereoModel_Dbd::PerceiveFromGeometry() {
     double limit = LengthSquared(Sub(PositionOf(*molecule, far[0]), FromArray(A.end)));
     for (const EndAnalysis* r : {&A, &B}) {
         limit = std::min(limit, LengthSquared(Sub(FromArray(r->position1), FromArray(r->end))));
-        if (r->hasSecond) limit = std::min(limit, LengthSquared(Sub(FromArray(r->position2), FromArray(r->end))));
+        if (r->hasSecond)
+            limit = std::min(limit, LengthSquared(Sub(FromArray(r->position2), FromArray(r->end))));
     }
     limit /= 16.0;
     for (const EndAnalysis* r : {&A, &B}) {

@@ -75,7 +75,8 @@ mkCommonStereoAnalysis_Interface::mkCommonStereoAnalysis_Interface(int atoms, in
     : m_atoms(atoms), m_bonds(bonds), m_nAtoms(static_cast<std::uint32_t>(atoms > 0 ? atoms : 0)),
       m_nBonds(static_cast<std::uint32_t>(bonds > 0 ? bonds : 0)) {}
 
-mkCommonStereoAnalysis_Interface::mkCommonStereoAnalysis_Interface(const mkCommonStereoAnalysis_Interface& other)
+mkCommonStereoAnalysis_Interface::mkCommonStereoAnalysis_Interface(
+    const mkCommonStereoAnalysis_Interface& other)
     : mkObject(other), m_atoms(other.m_atoms), m_bonds(other.m_bonds), m_nAtoms(other.m_nAtoms),
       m_nBonds(other.m_nBonds) {}
 
@@ -90,8 +91,8 @@ mkGraphicalStereo::mkGraphicalStereo(mkMolecule& molecule, mkPercep* percep)
       m_bsAmbiguousAtoms(molecule.GetNA()), m_bsReversedHashBonds(molecule.GetNB()),
       m_bsFalseCenterBonds(molecule.GetNB()), m_bsAmbiguousBonds(molecule.GetNB()),
       m_bsAcuteSubstituentBonds(molecule.GetNB()), m_bsNonStereogenicDoubleBonds(molecule.GetNB()),
-      m_bsAxisBonds(molecule.GetNB()), m_pMolecule(&molecule), m_pPercep(percep), m_nAtomsCopy(molecule.GetNA()),
-      m_nBondsCopy(molecule.GetNB()) {
+      m_bsAxisBonds(molecule.GetNB()), m_pMolecule(&molecule), m_pPercep(percep),
+      m_nAtomsCopy(molecule.GetNA()), m_nBondsCopy(molecule.GetNB()) {
     m_pAdj = molecule.GetAdj(kmkErrDest_Throw, kmkErrDest_Discard);
     m_pAlf = molecule.GetAlf();
     m_pRingInfo = molecule.GetRingInfo();
@@ -144,7 +145,9 @@ void mkGraphicalStereo::ApplyNonGraphicalStereo() {
 mkRingTransit_WithAngles* mkGraphicalStereo::GetRingTransit(int ring) {
     if (ring < 0 || ring >= static_cast<int>(m_ringTransits.size())) return nullptr;
     auto& slot = m_ringTransits[static_cast<std::size_t>(ring)];
-    if (!slot) slot = std::make_unique<mkRingTransit_WithAngles>(m_pMolecule, ring, mkRingTransit::kCounterclockwise);
+    if (!slot)
+        slot =
+            std::make_unique<mkRingTransit_WithAngles>(m_pMolecule, ring, mkRingTransit::kCounterclockwise);
     return slot.get();
 }
 
@@ -167,7 +170,8 @@ bool mkGraphicalStereo::StoreDoubleBondModel(mkStereoModel_Dbd& model, bool cumu
     const int b = model.centre;
     if (b == -1) return false;
     int v = model.parity;
-    if (b >= 0 && b < static_cast<int>(m_doubleBondGeometry.size())) m_doubleBondGeometry[static_cast<std::size_t>(b)] = v;
+    if (b >= 0 && b < static_cast<int>(m_doubleBondGeometry.size()))
+        m_doubleBondGeometry[static_cast<std::size_t>(b)] = v;
     if (v != 0 && !cumulene && !HasStereogenicEnds(model)) m_bsNonStereogenicDoubleBonds.SetMember(b);
     const mkBond* bond = b < m_pMolecule->GetNB() ? m_pMolecule->GetBond(b) : nullptr;
     if ((v == 1 || v == 2) && bond && bond->m_gstereo == kmkGStereoEither) v = kmkStereoUnspecified;
@@ -213,7 +217,8 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
         const int c = bond->m_gstereo;
         const int o = bond->m_iatm1, t = bond->m_iatm2;
         m_bsMarkedBonds.SetMember(i);
-        if (c == kmkGStereoUp || c == kmkGStereoDown || c == kmkGStereoWedgeHollow) m_bsWedgeOriginAtoms.SetMember(o);
+        if (c == kmkGStereoUp || c == kmkGStereoDown || c == kmkGStereoWedgeHollow)
+            m_bsWedgeOriginAtoms.SetMember(o);
         if (c >= 1 && c <= 7) {
             m_bsWedgeBonds.SetMember(i);
             if (c == kmkGStereoEither) {
@@ -463,12 +468,17 @@ int mkGraphicalStereo::GetBondStereoEnd(int p, int q) const {
     if (!bond) return 0;
     switch (bond->m_gstereo) {
     case kmkGStereoRectangSolid:
-    case kmkGStereoWedgeHollow: return 1;
-    case kmkGStereoUp: return bond->m_iatm1 == p ? 1 : 2;
+    case kmkGStereoWedgeHollow:
+        return 1;
+    case kmkGStereoUp:
+        return bond->m_iatm1 == p ? 1 : 2;
     case kmkGStereoDown:
     case kmkGStereoRectangHash:
-    case kmkGStereoLineDash: return 2;
-    case kmkGStereoEither: return 3;
-    default: return 0;
+    case kmkGStereoLineDash:
+        return 2;
+    case kmkGStereoEither:
+        return 3;
+    default:
+        return 0;
     }
 }

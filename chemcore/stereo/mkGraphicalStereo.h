@@ -78,8 +78,8 @@ public:
 // One hindered biaryl axis.
 struct mkAxisRecord {
     std::int32_t axisBond = -1;
-    std::int32_t rings[2] = {-1, -1};  // per side the first ring holding both ring neighbours
-    std::int32_t atoms[2] = {-1, -1};  // the axis atoms (first and second atom of the bond)
+    std::int32_t rings[2] = {-1, -1}; // per side the first ring holding both ring neighbours
+    std::int32_t atoms[2] = {-1, -1}; // the axis atoms (first and second atom of the bond)
     // The two ring neighbours of the first axis atom, then the two of the second, and the ortho substituent
     // beyond each (-1 when that ring neighbour carries none).
     std::int32_t ringNeighbours[4] = {-1, -1, -1, -1};

@@ -69,7 +69,8 @@ void mkGraphicalStereo::ReadFischerProjections() {
     for (int s = 0; s < m_nAtomsCopy && s < m_pAdj->GetNumAtoms(); ++s) {
         const mkAtom* atom = mol.GetAtom(s);
         const int value = m_atoms.GetValue(s);
-        if (!atom || value == 1 || value == 2 || ringAtoms.IsMember(s) || EffectiveElement(*atom) != 6) continue;
+        if (!atom || value == 1 || value == 2 || ringAtoms.IsMember(s) || EffectiveElement(*atom) != 6)
+            continue;
         const int count = m_pAdj->GetNumNeighbors(s);
         if (count < 3 || count > 4) continue;
         int upper = -1, lower = -1, left = -1, right = -1;
@@ -112,7 +113,8 @@ void mkGraphicalStereo::ReadFischerProjections() {
                 if (m_pRingInfo->m_ringBonds.IsMember(m_pAdj->GetNeighborBond(D, k))) continue;
                 const double dx = P(mol, G).x - P(mol, D).x, dy = P(mol, G).y - P(mol, D).y;
                 const bool zero = dx == 0.0 && dy == 0.0;
-                const bool fits = zero || (IsVerticalVector(dx, dy) && EffectiveElement(*mol.GetAtom(G)) == 6) ||
+                const bool fits = zero ||
+                                  (IsVerticalVector(dx, dy) && EffectiveElement(*mol.GetAtom(G)) == 6) ||
                                   IsHorizontalVector(dx, dy);
                 if (!fits) continue;
                 if (m_pAdj->GetNumNeighbors(D) == 2) {
@@ -129,7 +131,8 @@ void mkGraphicalStereo::ReadFischerProjections() {
         }
         if (!cross) continue;
         const int U = GetBondStereoEnd(s, upper), W = GetBondStereoEnd(s, lower);
-        const int L = left >= 0 ? GetBondStereoEnd(s, left) : 0, R = right >= 0 ? GetBondStereoEnd(s, right) : 0;
+        const int L = left >= 0 ? GetBondStereoEnd(s, left) : 0,
+                  R = right >= 0 ? GetBondStereoEnd(s, right) : 0;
         if ((U == 2 && W == 1) || (U == 1 && W == 2) || (L == 2 && R == 1) || (L == 1 && R == 2)) continue;
         const bool agree = U == 2 || W == 2 || L == 1 || R == 1;
         const bool contra = U == 1 || W == 1 || L == 2 || R == 2;
@@ -205,7 +208,9 @@ void mkGraphicalStereo::ReadHaworthProjections() {
                     int Y = -1;
                     for (int q = 0; q < count; ++q) {
                         const int cand = m_pAdj->GetNeighbor(E, q);
-                        if (cand != X && !ringBonds.IsMember(m_pAdj->GetNeighborBond(E, q)) && mol.GetAtom(cand)) Y = cand;
+                        if (cand != X && !ringBonds.IsMember(m_pAdj->GetNeighborBond(E, q)) &&
+                            mol.GetAtom(cand))
+                            Y = cand;
                     }
                     if (Y >= 0) {
                         const double mean = mkAngleBisector({w, DirectionAngle2D(mol, E, Y)}, false);
@@ -219,13 +224,15 @@ void mkGraphicalStereo::ReadHaworthProjections() {
                         const mkBond* ringBond = mol.GetBond(rb);
                         const double dir = DirectionAngle2D(mol, ringBond->m_iatm1, ringBond->m_iatm2);
                         if (std::fabs(std::sin(dir)) > std::sin(10.0 * kDeg)) continue;
-                        const mkSet shared = rings.GetRingsContaining(rb, 0).Intersection(rings.GetRingsContaining(b, 0));
+                        const mkSet shared =
+                            rings.GetRingsContaining(rb, 0).Intersection(rings.GetRingsContaining(b, 0));
                         for (int q = shared.Next(-1); q >= 0; q = shared.Next(q))
                             if (rings.GetRingSize(q) == 4) blocked = true;
                     }
                     if (blocked) continue;
                 }
-                if (fused && rings.m_fusionBonds.IsMember(prevBond) && rings.m_fusionBonds.IsMember(nextBond)) {
+                if (fused && rings.m_fusionBonds.IsMember(prevBond) &&
+                    rings.m_fusionBonds.IsMember(nextBond)) {
                     int small = 0;
                     const mkSet through = rings.GetRingsContaining(b, 0);
                     for (int q = through.Next(-1); q >= 0; q = through.Next(q))
@@ -234,8 +241,8 @@ void mkGraphicalStereo::ReadHaworthProjections() {
                 }
                 const double shorter = std::min(mkBondLength(mol, prevBond, false, nullptr),
                                                 mkBondLength(mol, nextBond, false, nullptr));
-                if (mkBondLength(mol, b, false, nullptr) < 2.0 * shorter && walk->GetAngle(i) > 285.0 * kDeg &&
-                    Within(w2, 89, 271)) {
+                if (mkBondLength(mol, b, false, nullptr) < 2.0 * shorter &&
+                    walk->GetAngle(i) > 285.0 * kDeg && Within(w2, 89, 271)) {
                     flag = true;
                 } else if (!fused && (rings.m_ringBonds.IsMember(b) || !rings.m_junctionAtoms.IsMember(E))) {
                     ++vertical;
@@ -348,7 +355,8 @@ void mkGraphicalStereo::ReadChairProjections() {
     }
 }
 
-void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_WithAngles& walkRef, bool mirrored) {
+void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_WithAngles& walkRef,
+                                      bool mirrored) {
     mkMolecule& mol = *m_pMolecule;
     mkRingInfo& rings = *m_pRingInfo;
     constexpr double kConcave = 175.0 * kDeg;
@@ -373,10 +381,10 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
         if (coincident) return;
         bool outlineU = false, outlineV = false;
         if (n == 6) {
-            outlineU = !concave(o) && !concave(o + 1) && concave(o + 2) && !concave(o + 3) && !concave(o + 4) &&
-                       concave(o + 5);
-            outlineV = !concave(o) && concave(o + 1) && !concave(o + 2) && !concave(o + 3) && concave(o + 4) &&
-                       !concave(o + 5);
+            outlineU = !concave(o) && !concave(o + 1) && concave(o + 2) && !concave(o + 3) &&
+                       !concave(o + 4) && concave(o + 5);
+            outlineV = !concave(o) && concave(o + 1) && !concave(o + 2) && !concave(o + 3) &&
+                       concave(o + 4) && !concave(o + 5);
         }
         if (outlineV && !outlineU && !mirrored) {
             // This outline is the mirror image of the other one: the ring is read in a mirrored copy of the
@@ -421,7 +429,8 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
                 bool uncount = false;
                 const int b1 = walk->GetBonds()[static_cast<std::size_t>(((i - 1) % n + n) % n)];
                 const int b2 = walk->GetBonds()[static_cast<std::size_t>(((i % n) + n) % n)];
-                const mkSet others = rings.GetRingsContaining(b1, 0).Intersection(rings.GetRingsContaining(b2, 0));
+                const mkSet others =
+                    rings.GetRingsContaining(b1, 0).Intersection(rings.GetRingsContaining(b2, 0));
                 for (int q = others.Next(-1); q >= 0; q = others.Next(q)) {
                     if (q == r) continue;
                     const int size = rings.GetRingSize(q);
@@ -436,9 +445,10 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
                 if (q == r) continue;
                 const int shared = rings.GetRingBonds(q).CountCommon(ringBonds);
                 const int size = rings.GetRingSize(q);
-                const bool touches = shared >= 2 ||
-                                     (shared == 1 && size <= 8 &&
-                                      rings.GetRingAtoms(q).Intersection(rings.GetRingAtoms(r)).Intersects(rings.m_junctionAtoms));
+                const bool touches = shared >= 2 || (shared == 1 && size <= 8 &&
+                                                     rings.GetRingAtoms(q)
+                                                         .Intersection(rings.GetRingAtoms(r))
+                                                         .Intersects(rings.m_junctionAtoms));
                 if (!touches) continue;
                 mkRingTransit_WithAngles* other = GetRingTransit(q);
                 if ((other && other->IsConvex() && size <= 8) || (size > 8 && !irregular)) blocked = true;
@@ -454,7 +464,9 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
                 if (rings.m_crowdedFusionBonds.IsMember(b)) excluded = true;
             if (excluded) return;
         }
-        auto meanX = [&](int i) { return (P(drawing, at(i - 1)).x + P(drawing, at(i)).x + P(drawing, at(i + 1)).x) / 3.0; };
+        auto meanX = [&](int i) {
+            return (P(drawing, at(i - 1)).x + P(drawing, at(i)).x + P(drawing, at(i + 1)).x) / 3.0;
+        };
         if (meanX(ends[1]) < meanX(ends[0])) std::swap(ends[0], ends[1]);
         const int firstEnd = at(ends[0]), secondEnd = at(ends[1]);
 
@@ -481,7 +493,8 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
             } else {
                 const int later = rel == n - 1 ? at(i - 1) : at(i + 1);
                 rho = DirectionAngle2D(drawing, later, E);
-                if (mkAtomDistance(drawing, later, firstEnd, nullptr) > mkAtomDistance(drawing, E, firstEnd, nullptr))
+                if (mkAtomDistance(drawing, later, firstEnd, nullptr) >
+                    mkAtomDistance(drawing, E, firstEnd, nullptr))
                     rho = mkNormalizeAngle(rho + kPi);
             }
             const double tau = (isEnd ? 20.0 : 10.0) * kDeg;
@@ -497,7 +510,8 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
                 if (ringBonds.IsMember(b)) continue;
                 const int X = m_pAdj->GetNeighbor(E, k);
                 const double relative = mkNormalizeAngle(DirectionAngle2D(drawing, E, X) - rho);
-                if ((relative >= tau && relative <= kPi - tau) || (relative >= kPi + tau && relative <= 2 * kPi - tau))
+                if ((relative >= tau && relative <= kPi - tau) ||
+                    (relative >= kPi + tau && relative <= 2 * kPi - tau))
                     candidates.push_back({X, std::sin(relative), b});
                 else {
                     equatorial = X;
@@ -505,7 +519,8 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
                 }
             }
             const bool hadCandidate = !candidates.empty();
-            if (candidates.size() == 1 && equatorial >= 0) candidates.push_back({equatorial, 0.0, equatorialBond});
+            if (candidates.size() == 1 && equatorial >= 0)
+                candidates.push_back({equatorial, 0.0, equatorialBond});
             int upperAxial = -1, lowerAxial = -1, upperBond = -1, lowerBond = -1;
             if (candidates.size() == 2) {
                 if (candidates[1].sine > candidates[0].sine) std::swap(candidates[0], candidates[1]);
@@ -552,7 +567,8 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
             };
             bool wedgesWin = false;
             if ((before == 3 || !hadCandidate) && coded(equatorialBond)) wedgesWin = true;
-            if (upperAxial >= 0 && lowerAxial >= 0 && coded(upperBond) && coded(lowerBond) && !model.ambiguous)
+            if (upperAxial >= 0 && lowerAxial >= 0 && coded(upperBond) && coded(lowerBond) &&
+                !model.ambiguous)
                 wedgesWin = true;
             if (count == 4 && upperAxial >= 0 && lowerAxial >= 0 && !model.ambiguous &&
                 coded(upperBond) != coded(lowerBond)) {
@@ -579,7 +595,8 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
             m_bsAmbiguousAtoms.SetMember(E, ringAmbiguous);
             if (m_atoms.GetValue(E) != recorded) {
                 const mkAngularOrder fresh(drawing, nullptr, E, mkAngularOrder::kClockwise);
-                if (fresh.GetCount() > 0 && P(drawing, E).z != P(drawing, fresh.GetLigand(0)).z) m_bsAmbiguousAtoms.SetMember(E);
+                if (fresh.GetCount() > 0 && P(drawing, E).z != P(drawing, fresh.GetLigand(0)).z)
+                    m_bsAmbiguousAtoms.SetMember(E);
                 if (count == 3) {
                     int loose = -1, looseCount = 0;
                     for (int k = 0; k < count; ++k) {

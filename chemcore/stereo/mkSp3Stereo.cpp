@@ -13,9 +13,9 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/stereo/mkStereoGeometry.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "chemcore/stereo/mkStereoUtil.h"
-#include "chemcore/stereo/mkStereoGeometry.h"
 
 namespace {
 
@@ -32,11 +32,13 @@ const double kCos85 = std::cos(85.0 * kmkRadiansPerDegree);
 // ---------------------------------------------------------------------------------------------------------
 // The drawn neighbourhood
 
-mkSp3GraphicalStereoEnvironment::mkSp3GraphicalStereoEnvironment(mkMolecule* mol, const std::int32_t attach[4],
+mkSp3GraphicalStereoEnvironment::mkSp3GraphicalStereoEnvironment(mkMolecule* mol,
+                                                                 const std::int32_t attach[4],
                                                                  const std::int32_t ligandAtoms[4],
                                                                  const std::int32_t bonds[4], bool remote,
                                                                  mkRingInfo* rings)
-    : molecule(mol), adjacency(mol ? mol->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard) : nullptr), context(rings) {
+    : molecule(mol), adjacency(mol ? mol->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard) : nullptr),
+      context(rings) {
     const int n = mol ? mol->GetNA() : 0;
     for (mkSet* s : {&markedLigands, &upLigands, &downLigands, &centreOriginLigands, &remoteOriginLigands,
                      &directionalLigands})
@@ -56,7 +58,8 @@ mkSp3GraphicalStereoEnvironment::mkSp3GraphicalStereoEnvironment(mkMolecule* mol
         if (IsNoStereoMark(o) && remote && t < adjacency->GetNumAtoms()) {
             // A mark one bond further out counts for this ligand.
             int arrived = lb;
-            for (int pos = 0; t >= 0 && t < adjacency->GetNumAtoms() && pos < adjacency->GetNumNeighbors(t); ++pos) {
+            for (int pos = 0; t >= 0 && t < adjacency->GetNumAtoms() && pos < adjacency->GetNumNeighbors(t);
+                 ++pos) {
                 const int nb = adjacency->GetNeighborBond(t, pos);
                 if (nb == lb || nb == arrived) continue;
                 const mkBond* next = mol->GetBond(nb);
@@ -212,8 +215,8 @@ struct Sp3Drawing {
 
 } // namespace
 
-void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOut, bool& ambiguousOut, bool report,
-                                       int assumedUp, bool exclusive) {
+void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOut, bool& ambiguousOut,
+                                       bool report, int assumedUp, bool exclusive) {
     if (!molecule) return;
     mkSp3GraphicalStereoEnvironment* env = GetGraphicalEnvironment();
     if (!env || !env->adjacency) return;
@@ -286,10 +289,11 @@ void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOu
                 }
                 int lowestOther = -1;
                 for (int k = 0; k < 4; ++k)
-                    if (ligands[k] >= 0 && ligands[k] != marked && (lowestOther < 0 || ligands[k] < lowestOther))
+                    if (ligands[k] >= 0 && ligands[k] != marked &&
+                        (lowestOther < 0 || ligands[k] < lowestOther))
                         lowestOther = ligands[k];
-                if (!d.IsRingAtom(centre) && std::fabs(std::sin(d.Direction(marked))) < kSin5 && lowestOther >= 0 &&
-                    std::fabs(std::cos(d.Direction(lowestOther))) < kSin5) {
+                if (!d.IsRingAtom(centre) && std::fabs(std::sin(d.Direction(marked))) < kSin5 &&
+                    lowestOther >= 0 && std::fabs(std::cos(d.Direction(lowestOther))) < kSin5) {
                     parityOut = inverse;
                     return;
                 }
@@ -493,7 +497,8 @@ void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOu
                 const Point3D& pl = molecule->GetAtom(l)->GetXYZ();
                 if (std::fabs(pl.x - pa.x) * 10.0 >= std::fabs(pl.y - pa.y)) continue;
                 const int pos = d.order.IndexOf(l);
-                const double middle = mkAngleBisector({d.order.GetAngle(pos - 1), d.order.GetAngle(pos)}, true);
+                const double middle =
+                    mkAngleBisector({d.order.GetAngle(pos - 1), d.order.GetAngle(pos)}, true);
                 if (std::fabs(std::tan(middle)) < 10.0) {
                     ambiguousOut = false;
                     parityOut = d.Result();
@@ -593,8 +598,9 @@ bool mkStereo_sp3::PerceiveFrom3D(int expectedParity) {
     const int layout[4][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {2, 1, 0, 3}, {3, 1, 2, 0}};
     std::vector<Candidate> candidates;
     for (int c = 0; c < 4; ++c) {
-        Candidate cand{c == 0 ? 0 : 1, 0.0, d[layout[c][0]], {d[layout[c][1]], d[layout[c][2]], d[layout[c][3]]},
-                       {}, false, c};
+        Candidate cand{
+            c == 0 ? 0 : 1, 0.0, d[layout[c][0]], {d[layout[c][1]], d[layout[c][2]], d[layout[c][3]]}, {},
+            false,          c};
         cand.axis = Scale(Add(Add(cand.others[0], cand.others[1]), cand.others[2]), 1.0 / 3.0);
         if (Length(cand.axis) < 0.1 || Dot(cand.reference, cand.axis) > 0.0) {
             cand.score = 5000000.0;

@@ -52,7 +52,9 @@ void mkStereo::FindNonStereogenic(mkSet& A, mkSet& B) {
     const bool openValences = (mol.MolFlags & kmkMolHasOpenValences) != 0;
     const mkStereoSymmetry S = mkStereoGetSymmetry(mol);
     auto classOf = [&](int atom) {
-        return atom >= 0 && atom < static_cast<int>(S.classes.size()) ? S.classes[static_cast<std::size_t>(atom)] : atom;
+        return atom >= 0 && atom < static_cast<int>(S.classes.size())
+                   ? S.classes[static_cast<std::size_t>(atom)]
+                   : atom;
     };
     const mkSet U = G.GetUnspecifiedAtoms().Intersection(S.candidateAtoms);
     for (int h = U.Next(-1); h >= 0; h = U.Next(h)) {
@@ -69,9 +71,11 @@ void mkStereo::FindNonStereogenic(mkSet& A, mkSet& B) {
                 }
                 for (int slot : {2 * end, 2 * end + 1}) {
                     const int l = model->ligands[slot];
-                    if (l < 0 || l >= mol.GetNA() || !mol.GetAtom(l) || !mol.GetAtom(l)->IsPlainHydrogen()) continue;
+                    if (l < 0 || l >= mol.GetNA() || !mol.GetAtom(l) || !mol.GetAtom(l)->IsPlainHydrogen())
+                        continue;
                     const int endAtom = model->attachAtoms[slot];
-                    if (endAtom >= 0 && endAtom < m_pVal->m_nAtoms && m_pVal->GetImplicitHCount(endAtom) >= 1) {
+                    if (endAtom >= 0 && endAtom < m_pVal->m_nAtoms &&
+                        m_pVal->GetImplicitHCount(endAtom) >= 1) {
                         A.SetMember(h);
                         break;
                     }

@@ -36,7 +36,8 @@ mkStereoSymmetry mkStereoGetSymmetry(mkMolecule& molecule) {
     auto get = mkGetStereoInputHooks().symmetry;
     mkRequireHook(get != nullptr, "symmetry of the perception");
     if (get && get(molecule, symmetry)) {
-        if (symmetry.classes.size() < static_cast<std::size_t>(na)) symmetry.classes.resize(static_cast<std::size_t>(na), -1);
+        if (symmetry.classes.size() < static_cast<std::size_t>(na))
+            symmetry.classes.resize(static_cast<std::size_t>(na), -1);
         return symmetry;
     }
     symmetry.classes.resize(static_cast<std::size_t>(na));

@@ -13,10 +13,10 @@ class mkMolecule;
 
 // The symmetry perception as the stereo perception reads it.
 struct mkStereoSymmetry {
-    std::vector<int> classes;   // per atom its symmetry class
-    mkSet candidateAtoms;       // atoms symmetry considers as stereo candidates
-    mkSet incapableAtoms;       // atoms symmetry rules out as stereocentres
-    mkSet incapableBonds;       // bonds symmetry rules out
+    std::vector<int> classes; // per atom its symmetry class
+    mkSet candidateAtoms;     // atoms symmetry considers as stereo candidates
+    mkSet incapableAtoms;     // atoms symmetry rules out as stereocentres
+    mkSet incapableBonds;     // bonds symmetry rules out
 };
 
 struct mkStereoInputHooks {

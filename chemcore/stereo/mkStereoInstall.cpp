@@ -38,8 +38,10 @@ int AtomParity(mkMolecule& molecule, int atom, const mkNumberTable& table) {
     const bool sp3 = model->kind == kmkStereoKindSp3;
     // An sp3 centre's absent ligand (an implicit hydrogen or lone pair) stays last whatever the numbers,
     // so its parity follows the three present ligands.
-    if (sp3 && (model->ligands[0] < 0 || model->ligands[1] < 0 || model->ligands[2] < 0)) return kmkStereoUnusable;
-    if (!sp3 && ((model->ligands[0] < 0 && model->ligands[1] < 0) || (model->ligands[2] < 0 && model->ligands[3] < 0)))
+    if (sp3 && (model->ligands[0] < 0 || model->ligands[1] < 0 || model->ligands[2] < 0))
+        return kmkStereoUnusable;
+    if (!sp3 && ((model->ligands[0] < 0 && model->ligands[1] < 0) ||
+                 (model->ligands[2] < 0 && model->ligands[3] < 0)))
         return kmkStereoUnusable;
     // Each kind orders the renumbered ligands its own way: an axial model keeps every ligand on its axis end.
     return ParityUnderRenumbering(*model, table);
@@ -77,7 +79,9 @@ void mkInstallStereo() {
         return new mkGraphicalStereo(molecule, percep);
     };
     hooks.deleteGraphicalStereo = [](mkGraphicalStereo* stereo) { delete stereo; };
-    hooks.rebindGraphicalStereo = [](mkGraphicalStereo* stereo, mkMolecule* molecule) { stereo->Rebind(molecule); };
+    hooks.rebindGraphicalStereo = [](mkGraphicalStereo* stereo, mkMolecule* molecule) {
+        stereo->Rebind(molecule);
+    };
     hooks.buildStereo = [](mkMolecule& molecule) { return new mkStereo(molecule, kmkErrDest_Throw); };
     hooks.deleteStereo = [](mkStereo* stereo) { delete stereo; };
     hooks.rebindStereo = [](mkStereo* stereo, mkMolecule* molecule) { stereo->Rebind(molecule); };

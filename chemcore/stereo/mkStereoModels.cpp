@@ -30,8 +30,8 @@ bool InAdj(const mkAdj* adj, int atom) {
 // ---------------------------------------------------------------------------------------------------------
 // mkStereo_Base
 
-mkStereo_Base::mkStereo_Base(int kindCode, int centreNumber, int ligand0, int ligand1, int ligand2, int ligand3,
-                             int parityValue) {
+mkStereo_Base::mkStereo_Base(int kindCode, int centreNumber, int ligand0, int ligand1, int ligand2,
+                             int ligand3, int parityValue) {
     Init(kindCode, centreNumber, nullptr, nullptr);
     ligands[0] = ligand0;
     ligands[1] = ligand1;
@@ -98,9 +98,9 @@ void mkStereo_Base::MoveLigandTo(int position, int atom) {
 // ---------------------------------------------------------------------------------------------------------
 // mkStereoModel_Tet
 
-mkStereoModel_Tet::mkStereoModel_Tet(int kindCode, int centreNumber, int attachAtom1, int ligand0, int ligand1,
-                                     int ligand2, int ligand3, int bond0, int bond1, int bond2, int bond3,
-                                     int parityValue)
+mkStereoModel_Tet::mkStereoModel_Tet(int kindCode, int centreNumber, int attachAtom1, int ligand0,
+                                     int ligand1, int ligand2, int ligand3, int bond0, int bond1, int bond2,
+                                     int bond3, int parityValue)
     : mkStereo_Base(kindCode, centreNumber, ligand0, ligand1, ligand2, ligand3, parityValue) {
     attachAtoms[0] = attachAtoms[1] = centreNumber;
     attachAtoms[2] = attachAtoms[3] = attachAtom1;
@@ -137,8 +137,8 @@ int mkStereoModel_Tet::FindLigandBond(int bond) const {
 
 mkSp3GraphicalStereoEnvironment* mkStereoModel_Tet::GetGraphicalEnvironment() {
     if (!environment)
-        environment = std::make_unique<mkSp3GraphicalStereoEnvironment>(molecule, attachAtoms, ligands,
-                                                                         ligandBonds, AcceptsRemoteMarks(), ringInfo);
+        environment = std::make_unique<mkSp3GraphicalStereoEnvironment>(
+            molecule, attachAtoms, ligands, ligandBonds, AcceptsRemoteMarks(), ringInfo);
     return environment.get();
 }
 
@@ -152,8 +152,7 @@ void mkStereoModel_Tet::CountLigandBonds(mkMolecule* mol) {
             ++doubleBondCount;
         } else {
             const int code = bond->m_gstereo;
-            if (!IsNoStereoMark(code) && code != kmkGStereoEither)
-                hasMarkedBond = true;
+            if (!IsNoStereoMark(code) && code != kmkGStereoEither) hasMarkedBond = true;
         }
     }
 }
@@ -182,8 +181,8 @@ void mkStereoModel_Tet::CheckEquivalentHydrogens(int atom, mkMolecule* mol, mkVa
 
 mkStereo_sp3::mkStereo_sp3(int centreNumber, int ligand0, int ligand1, int ligand2, int ligand3, int bond0,
                            int bond1, int bond2, int bond3, int parityValue)
-    : mkStereoModel_Tet(kmkStereoKindSp3, centreNumber, centreNumber, ligand0, ligand1, ligand2, ligand3, bond0,
-                        bond1, bond2, bond3, parityValue) {
+    : mkStereoModel_Tet(kmkStereoKindSp3, centreNumber, centreNumber, ligand0, ligand1, ligand2, ligand3,
+                        bond0, bond1, bond2, bond3, parityValue) {
     for (auto& a : attachAtoms)
         a = 0;
 }
@@ -191,7 +190,8 @@ mkStereo_sp3::mkStereo_sp3(int centreNumber, int ligand0, int ligand1, int ligan
 mkStereo_sp3::mkStereo_sp3(mkMolecule* mol, int centreNumber, int parityValue) {
     Init(kmkStereoKindSp3, centreNumber, mol, nullptr);
     parity = parityValue;
-    if (mkAdj* adj = AdjOf(mol)) FillFromAdjacency(centreNumber, *adj);
+    if (mkAdj* adj = AdjOf(mol))
+        FillFromAdjacency(centreNumber, *adj);
     else
         for (auto& a : attachAtoms)
             a = centreNumber;
@@ -326,8 +326,8 @@ void mkDoubleBondDescription::ExtendAlongChain(int& atom, int& partner) const {
     }
 }
 
-void mkDoubleBondDescription::GetSubstituents(int end, mkAdj& adj, int partner, int& lig1, int& lig2, int& bond1,
-                                              int& bond2) const {
+void mkDoubleBondDescription::GetSubstituents(int end, mkAdj& adj, int partner, int& lig1, int& lig2,
+                                              int& bond1, int& bond2) const {
     lig1 = lig2 = bond1 = bond2 = -1;
     if (!InAdj(&adj, end)) return;
     const int n = adj.GetNumNeighbors(end);
@@ -495,7 +495,9 @@ mkStereo_Planar_Cumulenyl::mkStereo_Planar_Cumulenyl(mkMolecule* mol, const mkSe
     centre = middle;
     FillFromBond();
     const int first = chainEnds[0];
-    auto bondedToFirst = [&](int l) { return InAdj(adj, first) && InAdj(adj, l) && adj->FindBond(first, l) >= 0; };
+    auto bondedToFirst = [&](int l) {
+        return InAdj(adj, first) && InAdj(adj, l) && adj->FindBond(first, l) >= 0;
+    };
     if ((ligands[0] != -1 && !bondedToFirst(ligands[0])) ||
         (ligands[0] == -1 && ligands[1] != -1 && !bondedToFirst(ligands[1])))
         ExchangeEnds();
@@ -512,7 +514,8 @@ mkStereoModel_Tet* CreateTetStereoModel(mkMolecule* mol, int atom, int parityVal
         mkGraphicalStereo* stereo = mol ? mol->GetGraphicalStereo() : nullptr;
         if (stereo && atom >= 0 && atom < static_cast<int>(stereo->m_atoms.m_sources.size())) {
             const int source = stereo->m_atoms.GetSource(atom);
-            if (source == kmkSourceCumulene) return new mkStereo_Tet_Cumulenyl(mol, atom, parityValue, nullptr);
+            if (source == kmkSourceCumulene)
+                return new mkStereo_Tet_Cumulenyl(mol, atom, parityValue, nullptr);
             if (source == kmkSourceHinderedBiaryl) {
                 const mkSet& axes = stereo->m_bsAxisBonds;
                 for (int b = axes.Next(-1); b >= 0; b = axes.Next(b)) {

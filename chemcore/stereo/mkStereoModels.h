@@ -93,8 +93,8 @@ protected:
 
 class mkStereoModel_Tet : public mkStereo_Base {
 public:
-    mkStereoModel_Tet(int kind, int centre, int attachAtom1, int ligand0, int ligand1, int ligand2, int ligand3,
-                      int bond0, int bond1, int bond2, int bond3, int parity);
+    mkStereoModel_Tet(int kind, int centre, int attachAtom1, int ligand0, int ligand1, int ligand2,
+                      int ligand3, int bond0, int bond1, int bond2, int bond3, int parity);
     mkStereoModel_Tet(const mkStereoModel_Tet& other);
     ~mkStereoModel_Tet() override;
 
@@ -105,8 +105,8 @@ public:
     virtual void Refresh() {}
     // Reads the parity from the drawn marks into `parityOut`; may set `ambiguousOut`; attaches warning 2056
     // when `report`. An assumed-up ligand (-1: none) counts as marked up, alone when `exclusive`.
-    virtual void PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOut, bool& ambiguousOut, bool report,
-                                     int assumedUp, bool exclusive) = 0;
+    virtual void PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOut, bool& ambiguousOut,
+                                     bool report, int assumedUp, bool exclusive) = 0;
     // Derives the parity from 3D coordinates; true when one was derived.
     virtual bool PerceiveFrom3D(int expectedParity) = 0;
     virtual bool AcceptsRemoteMarks() const = 0;
@@ -131,8 +131,8 @@ protected:
 class mkStereo_sp3 : public mkStereoModel_Tet {
 public:
     // Only the ligand order, the bonds and the parity are meaningful (no molecule).
-    mkStereo_sp3(int centre, int ligand0, int ligand1, int ligand2, int ligand3, int bond0, int bond1, int bond2,
-                 int bond3, int parity);
+    mkStereo_sp3(int centre, int ligand0, int ligand1, int ligand2, int ligand3, int bond0, int bond1,
+                 int bond2, int bond3, int parity);
     // Ligands in connection-table order (absent ones last) with a stored parity.
     mkStereo_sp3(mkMolecule* mol, int centre, int parity);
     // Perception: decides whether the atom is a stereocentre and reads its parity.
@@ -170,7 +170,8 @@ public:
     // Stored parity (no ring information).
     mkStereo_Tet_HinderedBiaryl(mkMolecule* mol, int atom, int axis, int parity, mkGraphicalStereo* stereo);
     // Perception.
-    mkStereo_Tet_HinderedBiaryl(mkMolecule* mol, int atom, int axis, mkGraphicalStereo* stereo, mkRingInfo* rings);
+    mkStereo_Tet_HinderedBiaryl(mkMolecule* mol, int atom, int axis, mkGraphicalStereo* stereo,
+                                mkRingInfo* rings);
 
     void BuildFromAxis(mkMolecule* mol, mkGraphicalStereo* stereo);
     bool AcceptsRemoteMarks() const override { return true; }
@@ -225,7 +226,8 @@ struct mkDoubleBondDescription {
     // partner becomes the atom and the atom the far atom of its other double bond.
     void ExtendAlongChain(int& atom, int& partner) const;
     // The end's neighbours other than the partner, in connection-table order, with their bonds.
-    void GetSubstituents(int end, mkAdj& adj, int partner, int& lig1, int& lig2, int& bond1, int& bond2) const;
+    void GetSubstituents(int end, mkAdj& adj, int partner, int& lig1, int& lig2, int& bond1,
+                         int& bond2) const;
 };
 
 class mkStereoModel_Dbd : public mkStereo_Base {

@@ -106,7 +106,8 @@ int GetDoubleBondEndCapability(mkMolecule& molecule, int atom) {
     if (t != 2) return -1;
     const int z = a->m_type;
     if (z >= 220 && z <= 245) return 1;
-    if ((z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 80) || (z >= 89 && z <= 112)) return 0;
+    if ((z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 80) || (z >= 89 && z <= 112))
+        return 0;
     const int e = EffectiveElement(*a);
     return (e == 7 || e == 15 || e == 33 || e == 51 || e == 83) ? 1 : 0;
 }

@@ -70,7 +70,8 @@ class IHostPrintChannel : public IUnknown {
 public:
     // The image (owned by the host, null for none), the part of it to draw into as a page, and the page's
     // dots per inch.
-    virtual HRESULT SetPrintTarget(MemoryImage* image, const compat::ui::Rect& area, std::int32_t dotsPerInch = 96) = 0;
+    virtual HRESULT SetPrintTarget(MemoryImage* image, const compat::ui::Rect& area,
+                                   std::int32_t dotsPerInch = 96) = 0;
 };
 
 // The input of a container that shows the control in a window of its own: the window system's mouse and key

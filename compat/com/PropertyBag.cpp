@@ -1,6 +1,5 @@
 #include "compat/com/PropertyBag.h"
 
-
 namespace compat::com {
 
 namespace {

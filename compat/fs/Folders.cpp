@@ -25,7 +25,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
         if (name == "." || name == "..") continue;
         FolderEntry e;
         e.name = name;
-        struct stat st{};
+        struct stat st {};
         if (::stat((base + name).c_str(), &st) == 0) {
             e.isFolder = S_ISDIR(st.st_mode);
             e.readOnly = ::access((base + name).c_str(), W_OK) != 0;
@@ -37,7 +37,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
 }
 
 bool PathExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -48,7 +48,8 @@ std::string Unescape(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isdigit(static_cast<unsigned char>(s[i + 2])) && std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
+            std::isdigit(static_cast<unsigned char>(s[i + 2])) &&
+            std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
             const int v = (s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0');
             out += static_cast<char>(v);
             i += 3;
@@ -94,11 +95,12 @@ std::vector<Volume> ListVolumes() {
 }
 
 std::int64_t VolumeSerial(const std::string& path) {
-    struct statvfs sv{};
-    struct stat st{};
+    struct statvfs sv {};
+    struct stat st {};
     if (::statvfs(path.c_str(), &sv) != 0 || ::stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(sv.f_fsid) ^ static_cast<std::uint64_t>(st.st_dev)) &
-                                     0x7FFFFFFFFFFFFFFFull);
+    return static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(sv.f_fsid) ^ static_cast<std::uint64_t>(st.st_dev)) &
+        0x7FFFFFFFFFFFFFFFull);
 }
 
 bool AcquireInstanceLock(const std::string& name) {

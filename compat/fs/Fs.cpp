@@ -20,7 +20,7 @@ namespace compat::fs {
 namespace {
 
 struct Config {
-    std::map<char, std::string> drives;  // upper-case letter -> folder
+    std::map<char, std::string> drives; // upper-case letter -> folder
     std::u16string moduleFolder;
     std::u16string windowsFolder;
 };
@@ -39,15 +39,22 @@ std::string DriveFolder(char letter) {
     return it == drives.end() ? std::string("/") : it->second;
 }
 
-bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsDriveLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
 
-char UpperLetter(char16_t c) { return static_cast<char>(c >= u'a' ? c - u'a' + u'A' : c); }
+char UpperLetter(char16_t c) {
+    return static_cast<char>(c >= u'a' ? c - u'a' + u'A' : c);
+}
 
-bool HasDrive(std::u16string_view path) { return path.size() >= 2 && path[1] == u':' && IsDriveLetter(path[0]); }
+bool HasDrive(std::u16string_view path) {
+    return path.size() >= 2 && path[1] == u':' && IsDriveLetter(path[0]);
+}
 
 std::string ParentOf(const std::string& nativePath) {
     std::string p = nativePath;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     auto slash = p.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
@@ -60,12 +67,13 @@ std::string BaseName(const std::string& nativePath) {
 }
 
 std::string TrimTrailingSlashes(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 }
 
 std::uint64_t ToFileTime(const timespec& t) {
-    constexpr std::int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
+    constexpr std::int64_t kEpochDiff = 11644473600LL; // seconds from 1601 to 1970
     std::int64_t ticks = (static_cast<std::int64_t>(t.tv_sec) + kEpochDiff) * 10000000LL + t.tv_nsec / 100;
     return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }
@@ -87,7 +95,8 @@ std::string RandomHex() {
     ssize_t got = getrandom(bytes.data(), bytes.size(), 0);
     if (got != static_cast<ssize_t>(bytes.size())) {
         std::random_device rd;
-        for (auto& b : bytes) b = static_cast<unsigned char>(rd());
+        for (auto& b : bytes)
+            b = static_cast<unsigned char>(rd());
     }
     static const char kHex[] = "0123456789abcdef";
     std::string s;
@@ -157,42 +166,60 @@ int ExeNativePath(std::string& out) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int ErrorFromErrno(int err, const std::string* nativePath) {
     switch (err) {
-        case 0: return 0;
-        case ENOENT: {
-            if (nativePath) {
-                struct stat st{};
-                if (::stat(ParentOf(*nativePath).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
-            }
-            return kErrFileNotFound;
+    case 0:
+        return 0;
+    case ENOENT: {
+        if (nativePath) {
+            struct stat st {};
+            if (::stat(ParentOf(*nativePath).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return kErrPathNotFound;
         }
-        case ENOTDIR: return kErrPathNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR: return kErrAccessDenied;
-        case EEXIST: return kErrFileExists;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG: return kErrDiskFull;
-        case EBUSY:
-        case ETXTBSY:
-        case EWOULDBLOCK: return kErrSharingViolation;
-        case EMFILE:
-        case ENFILE: return kErrTooManyOpenFiles;
-        case EBADF: return kErrInvalidHandle;
-        case ENOMEM: return kErrNotEnoughMemory;
-        case ENAMETOOLONG: return kErrFilenameTooLong;
-        case ENOTEMPTY: return kErrDirNotEmpty;
-        case EXDEV: return kErrNotSameDevice;
-        case EINVAL: return kErrInvalidParameter;
-        case ESPIPE: return kErrSeek;
-        case EIO: return kErrIoDevice;
-        case ELOOP: return kErrPathNotFound;
-        default: return kErrGenFailure;
+        return kErrFileNotFound;
+    }
+    case ENOTDIR:
+        return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return kErrAccessDenied;
+    case EEXIST:
+        return kErrFileExists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return kErrDiskFull;
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+        return kErrSharingViolation;
+    case EMFILE:
+    case ENFILE:
+        return kErrTooManyOpenFiles;
+    case EBADF:
+        return kErrInvalidHandle;
+    case ENOMEM:
+        return kErrNotEnoughMemory;
+    case ENAMETOOLONG:
+        return kErrFilenameTooLong;
+    case ENOTEMPTY:
+        return kErrDirNotEmpty;
+    case EXDEV:
+        return kErrNotSameDevice;
+    case EINVAL:
+        return kErrInvalidParameter;
+    case ESPIPE:
+        return kErrSeek;
+    case EIO:
+        return kErrIoDevice;
+    case ELOOP:
+        return kErrPathNotFound;
+    default:
+        return kErrGenFailure;
     }
 }
 
@@ -206,9 +233,15 @@ void SetDriveFolder(char letter, std::string nativeFolder) {
         Cfg().drives[up] = TrimTrailingSlashes(std::move(nativeFolder));
 }
 
-void SetModuleFolderOverride(std::u16string folder) { Cfg().moduleFolder = std::move(folder); }
-void SetWindowsFolderOverride(std::u16string folder) { Cfg().windowsFolder = std::move(folder); }
-void ResetConfig() { Cfg() = Config{}; }
+void SetModuleFolderOverride(std::u16string folder) {
+    Cfg().moduleFolder = std::move(folder);
+}
+void SetWindowsFolderOverride(std::u16string folder) {
+    Cfg().windowsFolder = std::move(folder);
+}
+void ResetConfig() {
+    Cfg() = Config{};
+}
 
 // ---- Paths ----
 
@@ -231,7 +264,8 @@ std::u16string FromNativePath(std::string_view nativePath) {
         // Candidates: configured drives, and C: at "/" unless C: is configured.
         std::vector<std::pair<char, std::string>> drives;
         if (!Cfg().drives.count('C')) drives.emplace_back('C', "/");
-        for (const auto& d : Cfg().drives) drives.push_back(d);
+        for (const auto& d : Cfg().drives)
+            drives.push_back(d);
         char best = 0;
         std::size_t bestLen = 0;
         for (const auto& [letter, folder] : drives) {
@@ -281,7 +315,7 @@ SplitParts SplitPath(std::u16string_view path) {
 int GetAttributes(std::u16string_view path, Attributes& out) {
     std::string native = ToNativePath(path);
     if (native.empty()) return kErrPathNotFound;
-    struct stat st{};
+    struct stat st {};
     if (::stat(native.c_str(), &st) != 0) return ErrorFromErrno(errno, &native);
     out.isFolder = S_ISDIR(st.st_mode);
     out.readOnly = ::access(native.c_str(), W_OK) != 0;
@@ -331,12 +365,12 @@ int CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists
     std::string dst = ToNativePath(to);
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return ErrorFromErrno(errno, &src);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(in);
         return kErrAccessDenied;
     }
-    struct stat dstSt{};
+    struct stat dstSt {};
     if (failIfExists && ::stat(dst.c_str(), &dstSt) == 0) {
         ::close(in);
         return kErrFileExists;
@@ -387,7 +421,7 @@ int CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists
 int MoveFile(std::u16string_view from, std::u16string_view to, bool replace) {
     std::string src = ToNativePath(from);
     std::string dst = ToNativePath(to);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(src.c_str(), &st) != 0) return ErrorFromErrno(errno, &src);
     if (!replace) return RenameNoReplace(src, dst);
     if (::rename(src.c_str(), dst.c_str()) == 0) return 0;
@@ -396,9 +430,13 @@ int MoveFile(std::u16string_view from, std::u16string_view to, bool replace) {
 
 // ---- Open files ----
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -472,7 +510,7 @@ int File::Size(std::uint64_t& size) {
 
 int File::Stat(FileStat& out) {
     if (fd_ < 0) return kErrInvalidHandle;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) return ErrorFromErrno(errno);
     FillStat(st, out);
     return 0;
@@ -500,7 +538,7 @@ int OpenFile(std::u16string_view path, Access access, Disposition disposition, F
     if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
     int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0) return ErrorFromErrno(errno, &native);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return kErrAccessDenied;
@@ -509,7 +547,8 @@ int OpenFile(std::u16string_view path, Access access, Disposition disposition, F
     return 0;
 }
 
-int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, File& out, std::u16string& path) {
+int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, File& out,
+                     std::u16string& path) {
     return CreateUniqueFile(folder, prefix, u".tmp", 0666, out, path);
 }
 
@@ -518,8 +557,8 @@ int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, std
     out.Close();
     int fd = -1;
     std::string native;
-    int err = CreateUniqueNative(ToNativePath(folder), compat::text::ToUtf8(prefix), static_cast<mode_t>(mode), fd,
-                                 native, compat::text::ToUtf8(extension));
+    int err = CreateUniqueNative(ToNativePath(folder), compat::text::ToUtf8(prefix),
+                                 static_cast<mode_t>(mode), fd, native, compat::text::ToUtf8(extension));
     if (err) return err;
     out.fd_ = fd;
     path = FromNativePath(native);
@@ -531,13 +570,13 @@ int CreateReplacementFile(std::u16string_view target, File& out, std::u16string&
     out.Close();
     std::string native = ToNativePath(target);
     if (native.empty()) return kErrPathNotFound;
-    struct stat st{};
+    struct stat st {};
     mode_t mode = 0666;
     bool exists = ::stat(native.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return kErrAccessDenied;
         mode = st.st_mode & 07777;
-        struct stat lst{};
+        struct stat lst {};
         if (::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
             if (char* real = ::realpath(native.c_str(), nullptr)) {
                 native = real;
@@ -547,7 +586,8 @@ int CreateReplacementFile(std::u16string_view target, File& out, std::u16string&
     }
     int fd = -1;
     std::string tmp;
-    if (int err = CreateUniqueNative(ParentOf(native), "." + BaseName(native) + ".", exists ? 0600 : 0666, fd, tmp))
+    if (int err =
+            CreateUniqueNative(ParentOf(native), "." + BaseName(native) + ".", exists ? 0600 : 0666, fd, tmp))
         return err;
     if (exists) ::fchmod(fd, mode);
     out.fd_ = fd;
@@ -578,7 +618,8 @@ std::u16string DocumentsFolder() {
 int ModuleFolder(std::u16string& out) {
     if (!Cfg().moduleFolder.empty()) {
         out = Cfg().moduleFolder;
-        while (out.size() > 3 && (out.back() == u'\\' || out.back() == u'/')) out.pop_back();
+        while (out.size() > 3 && (out.back() == u'\\' || out.back() == u'/'))
+            out.pop_back();
         return 0;
     }
     std::string exe;
@@ -604,8 +645,14 @@ std::u16string WindowsFolder() {
 
 // ---- Observation ----
 
-const IoStats& Stats() { return gStats; }
-void ResetStats() { gStats = IoStats{}; }
-void FailWritesAfter(std::int64_t bytes) { gFailAfter = bytes < 0 ? -1 : bytes; }
+const IoStats& Stats() {
+    return gStats;
+}
+void ResetStats() {
+    gStats = IoStats{};
+}
+void FailWritesAfter(std::int64_t bytes) {
+    gFailAfter = bytes < 0 ? -1 : bytes;
+}
 
-}  // namespace compat::fs
+} // namespace compat::fs

@@ -75,13 +75,13 @@ struct Attributes {
 // 0 and the entry's attributes, or the error (2 or 3 when it does not exist).
 int GetAttributes(std::u16string_view path, Attributes& out);
 
-int CreateFolder(std::u16string_view path);  // 183 when something exists there
+int CreateFolder(std::u16string_view path); // 183 when something exists there
 // Creates a folder only this user can enter (mode 0700) with a fresh random name (prefix + random
 // characters) in `parent`; `path` receives its full path.
 int CreatePrivateFolder(std::u16string_view parent, std::u16string_view prefix, std::u16string& path);
 // Removes an empty folder (145 when it is not empty).
 int DeleteFolder(std::u16string_view path);
-int DeleteFile(std::u16string_view path);    // a file only (a folder gives 5)
+int DeleteFile(std::u16string_view path); // a file only (a folder gives 5)
 // Copies the file `from` over `to`. With `failIfExists` an existing target gives 80. The copy is written to
 // a temporary file beside `to` and renamed over it, so a failed copy leaves `to` as it was.
 int CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
@@ -92,9 +92,9 @@ int MoveFile(std::u16string_view from, std::u16string_view to, bool replace);
 
 enum class Access { Read, ReadWrite };
 enum class Disposition {
-    OpenExisting,  // fails with 2 when missing
-    OpenAlways,    // creates when missing
-    CreateNew,     // fails with 80 when present
+    OpenExisting, // fails with 2 when missing
+    OpenAlways,   // creates when missing
+    CreateNew,    // fails with 80 when present
 };
 
 // The on-disk facts of an open file.
@@ -102,7 +102,7 @@ struct FileStat {
     std::uint64_t size = 0;
     bool isFolder = false;
     bool readOnly = false;
-    std::uint64_t creationTime = 0;  // FILETIME units: 100 ns since 1601-01-01 (status change time here)
+    std::uint64_t creationTime = 0; // FILETIME units: 100 ns since 1601-01-01 (status change time here)
     std::uint64_t accessTime = 0;
     std::uint64_t writeTime = 0;
     std::uint32_t volumeSerial = 0;
@@ -129,13 +129,13 @@ public:
     int Seek(std::int64_t distance, int origin, std::int64_t& newPosition);
     int Size(std::uint64_t& size);
     int Stat(FileStat& out);
-    int Sync();  // pushes the system's buffers to the disk
+    int Sync(); // pushes the system's buffers to the disk
     int Close();
 
 private:
     friend int OpenFile(std::u16string_view, Access, Disposition, File&);
-    friend int CreateUniqueFile(std::u16string_view, std::u16string_view, std::u16string_view, unsigned, File&,
-                                std::u16string&);
+    friend int CreateUniqueFile(std::u16string_view, std::u16string_view, std::u16string_view, unsigned,
+                                File&, std::u16string&);
     friend int CreateReplacementFile(std::u16string_view, File&, std::u16string&, std::u16string&);
     friend int CreateExclusiveFile(std::u16string_view, File&);
     int fd_ = -1;
@@ -161,9 +161,9 @@ int CreateReplacementFile(std::u16string_view target, File& out, std::u16string&
 
 // ---- Known folders (Windows-style, without trailing separator) ----
 
-std::u16string TempFolder();       // $TMPDIR, else /tmp
-std::u16string ConfigFolder();     // $XDG_CONFIG_HOME, else ~/.config
-std::u16string DocumentsFolder();  // $XDG_DOCUMENTS_DIR, else ~/Documents
+std::u16string TempFolder();      // $TMPDIR, else /tmp
+std::u16string ConfigFolder();    // $XDG_CONFIG_HOME, else ~/.config
+std::u16string DocumentsFolder(); // $XDG_DOCUMENTS_DIR, else ~/Documents
 // The folder of the running module (the executable's folder unless overridden).
 int ModuleFolder(std::u16string& out);
 // The module's own file path: its folder, "\" and its file name.
@@ -175,7 +175,7 @@ std::u16string WindowsFolder();
 struct IoStats {
     std::uint64_t readCalls = 0, readBytes = 0;
     std::uint64_t writeCalls = 0, writtenBytes = 0;
-    std::uint64_t lastReadCount = 0, lastWriteCount = 0;  // sizes asked for by the latest calls
+    std::uint64_t lastReadCount = 0, lastWriteCount = 0; // sizes asked for by the latest calls
 };
 const IoStats& Stats();
 void ResetStats();
@@ -183,4 +183,4 @@ void ResetStats();
 // a negative value switches the fault off.
 void FailWritesAfter(std::int64_t bytes);
 
-}  // namespace compat::fs
+} // namespace compat::fs

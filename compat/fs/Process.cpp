@@ -19,7 +19,8 @@ std::string FindProgram(const std::string& name) {
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!folder.empty() && folder[0] == '/') {
             const std::string candidate = folder + "/" + name;
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;
@@ -34,7 +35,8 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     if (program.empty() || program[0] != '/') return false;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;

@@ -57,7 +57,9 @@ void Bitmap::SetPixel(int x, int y, Color colour) {
 
 namespace {
 
-cairo_region_t* R(void* p) { return static_cast<cairo_region_t*>(p); }
+cairo_region_t* R(void* p) {
+    return static_cast<cairo_region_t*>(p);
+}
 
 cairo_rectangle_int_t ToCairo(const Rect& r) {
     return {r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0)};
@@ -143,13 +145,15 @@ class FontObject {
 public:
     explicit FontObject(const LogFont& s) : spec(s) {
         description = pango_font_description_new();
-        const std::string family = ToUtf8(SubstituteFace(spec.faceName.empty() ? SystemFontName() : spec.faceName));
+        const std::string family =
+            ToUtf8(SubstituteFace(spec.faceName.empty() ? SystemFontName() : spec.faceName));
         pango_font_description_set_family(description, family.c_str());
-        pango_font_description_set_weight(description, spec.weight >= 600 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_weight(description,
+                                          spec.weight >= 600 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(description, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         // The cell height (ascent plus descent) is what is asked for; pango sizes by the em square.
-        const int cell = static_cast<int>(std::clamp<std::int64_t>(std::abs(static_cast<std::int64_t>(spec.height)), 1,
-                                                                   kMaxFontHeight));
+        const int cell = static_cast<int>(
+            std::clamp<std::int64_t>(std::abs(static_cast<std::int64_t>(spec.height)), 1, kMaxFontHeight));
         pango_font_description_set_absolute_size(description, cell * PANGO_SCALE);
         Measure();
         const int measured = metrics.ascent + metrics.descent;
@@ -228,7 +232,8 @@ void FontObject::Measure() {
     metrics.ascent = (pango_font_metrics_get_ascent(m) + PANGO_SCALE / 2) / PANGO_SCALE;
     metrics.descent = (pango_font_metrics_get_descent(m) + PANGO_SCALE / 2) / PANGO_SCALE;
     metrics.height = metrics.ascent + metrics.descent;
-    metrics.averageCharWidth = (pango_font_metrics_get_approximate_char_width(m) + PANGO_SCALE / 2) / PANGO_SCALE;
+    metrics.averageCharWidth =
+        (pango_font_metrics_get_approximate_char_width(m) + PANGO_SCALE / 2) / PANGO_SCALE;
     pango_font_metrics_unref(m);
 }
 
@@ -258,7 +263,8 @@ namespace {
 
 // The standard Chinese face and the installed faces that stand in for it, best first.
 constexpr const char16_t* kSongFace = u"宋体";
-constexpr const char* kSongStandIns[] = {"WenQuanYi Zen Hei", "WenQuanYi Zen Hei Sharp", "WenQuanYi Zen Hei Mono"};
+constexpr const char* kSongStandIns[] = {"WenQuanYi Zen Hei", "WenQuanYi Zen Hei Sharp",
+                                         "WenQuanYi Zen Hei Mono"};
 
 std::vector<FontFamilyInfo> ListFamilies() {
     std::vector<FontFamilyInfo> out;
@@ -291,7 +297,8 @@ std::vector<FontFamilyInfo> ListFamilies() {
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    for (auto& [name, info] : families) out.push_back(std::move(info));
+    for (auto& [name, info] : families)
+        out.push_back(std::move(info));
     return out;
 }
 
@@ -320,12 +327,14 @@ std::u16string SubstituteFace(const std::u16string& face) {
 
 std::vector<FontFamilyInfo> EnumerateFontFamilyInfo() {
     std::vector<FontFamilyInfo> out = InstalledFamilies();
-    const bool listed = std::any_of(out.begin(), out.end(), [](const FontFamilyInfo& f) { return f.name == kSongFace; });
+    const bool listed =
+        std::any_of(out.begin(), out.end(), [](const FontFamilyInfo& f) { return f.name == kSongFace; });
     if (const FontFamilyInfo* standIn = SongStandIn(); standIn && !listed) {
         FontFamilyInfo song = *standIn;
         song.name = kSongFace;
         const std::string key = ToUtf8(song.name);
-        auto at = std::find_if(out.begin(), out.end(), [&](const FontFamilyInfo& f) { return ToUtf8(f.name) > key; });
+        auto at = std::find_if(out.begin(), out.end(),
+                               [&](const FontFamilyInfo& f) { return ToUtf8(f.name) > key; });
         out.insert(at, std::move(song));
     }
     return out;
@@ -333,12 +342,14 @@ std::vector<FontFamilyInfo> EnumerateFontFamilyInfo() {
 
 std::vector<std::u16string> EnumerateFontFamilies() {
     std::vector<std::u16string> out;
-    for (const FontFamilyInfo& f : EnumerateFontFamilyInfo()) out.push_back(f.name);
+    for (const FontFamilyInfo& f : EnumerateFontFamilyInfo())
+        out.push_back(f.name);
     return out;
 }
 
 bool ResolveFontFile(const LogFont& spec, std::string& path, int& faceIndex) {
-    const std::string family = ToUtf8(SubstituteFace(spec.faceName.empty() ? SystemFontName() : spec.faceName));
+    const std::string family =
+        ToUtf8(SubstituteFace(spec.faceName.empty() ? SystemFontName() : spec.faceName));
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, spec.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -376,7 +387,8 @@ void SetSource(cairo_t* cr, Color c) {
 // origin, and hard pixel edges, as every drawing of a device context has them.
 void ApplyClipAndOrigin(cairo_t* cr, const Region* clip, Point origin) {
     if (clip) {
-        for (const Rect& r : clip->Rectangles()) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+        for (const Rect& r : clip->Rectangles())
+            cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
         cairo_clip(cr);
     }
     cairo_translate(cr, -origin.x, -origin.y);
@@ -461,8 +473,8 @@ void* DeviceContext::BeginCairo() const {
         surfaceHeight_ != bitmap_->Height()) {
         if (surface_) cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
         surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bitmap_->Data()),
-                                                       CAIRO_FORMAT_ARGB32, bitmap_->Width(), bitmap_->Height(),
-                                                       bitmap_->Stride());
+                                                       CAIRO_FORMAT_ARGB32, bitmap_->Width(),
+                                                       bitmap_->Height(), bitmap_->Stride());
         surfacePixels_ = bitmap_->Data();
         surfaceWidth_ = bitmap_->Width();
         surfaceHeight_ = bitmap_->Height();
@@ -486,7 +498,9 @@ int DeviceContext::SetROP2(int mode) {
 
 namespace {
 
-cairo_t* C(void* p) { return static_cast<cairo_t*>(p); }
+cairo_t* C(void* p) {
+    return static_cast<cairo_t*>(p);
+}
 
 // The pen's stroke: width 1 draws the style's dashes with square ends; wider pens are solid with round ends
 // and joins.
@@ -502,10 +516,17 @@ void ApplyPen(cairo_t* cr, const Pen& pen) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6};
     switch (pen.style) {
-    case PenStyle::Dash: cairo_set_dash(cr, kDash, 2, 0); break;
-    case PenStyle::Dot: cairo_set_dash(cr, kDot, 2, 0); break;
-    case PenStyle::DashDot: cairo_set_dash(cr, kDashDot, 4, 0); break;
-    default: break;
+    case PenStyle::Dash:
+        cairo_set_dash(cr, kDash, 2, 0);
+        break;
+    case PenStyle::Dot:
+        cairo_set_dash(cr, kDot, 2, 0);
+        break;
+    case PenStyle::DashDot:
+        cairo_set_dash(cr, kDashDot, 4, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -569,9 +590,13 @@ void DeviceContext::PaintFigure(const Figure& fillPath, const Figure& strokePath
     cairo_surface_flush(mask);
     const unsigned char* coverage = cairo_image_surface_get_data(mask);
     const int stride = cairo_image_surface_get_stride(mask);
-    auto clampTo = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
-    const int left = clampTo(std::floor(x0) - origin_.x - 1, width), right = clampTo(std::ceil(x1) - origin_.x + 1, width);
-    const int top = clampTo(std::floor(y0) - origin_.y - 1, height), bottom = clampTo(std::ceil(y1) - origin_.y + 1, height);
+    auto clampTo = [](double v, int hi) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi)));
+    };
+    const int left = clampTo(std::floor(x0) - origin_.x - 1, width),
+              right = clampTo(std::ceil(x1) - origin_.x + 1, width);
+    const int top = clampTo(std::floor(y0) - origin_.y - 1, height),
+              bottom = clampTo(std::ceil(y1) - origin_.y + 1, height);
     for (int y = top; y < bottom; ++y) {
         std::uint32_t* row = bitmap_->Row(y);
         const unsigned char* cov = coverage + static_cast<std::ptrdiff_t>(y) * stride;
@@ -608,7 +633,8 @@ void DeviceContext::Rectangle(const Rect& rect) {
     // The fill covers the whole rectangle, the outline runs along its inside edge.
     PaintFigure([&](void* cr) { cairo_rectangle(C(cr), rect.left, rect.top, rect.Width(), rect.Height()); },
                 [&](void* cr) {
-                    cairo_rectangle(C(cr), rect.left + 0.5, rect.top + 0.5, rect.Width() - 1, rect.Height() - 1);
+                    cairo_rectangle(C(cr), rect.left + 0.5, rect.top + 0.5, rect.Width() - 1,
+                                    rect.Height() - 1);
                 });
 }
 
@@ -630,26 +656,28 @@ void DeviceContext::RoundRect(const Rect& rect, int cornerWidth, int cornerHeigh
     const double rx = std::clamp(cornerWidth, 0, rect.Width()) / 2.0;
     const double ry = std::clamp(cornerHeight, 0, rect.Height()) / 2.0;
     const Figure path = [&](void* p) {
-            cairo_t* cr = C(p);
-            const double l = rect.left + 0.5, t = rect.top + 0.5, r = rect.right - 0.5, b = rect.bottom - 0.5;
-            if (rx <= 0 || ry <= 0) {
-                cairo_rectangle(cr, l, t, r - l, b - t);
-                return;
-            }
-            struct Corner {
-                double cx, cy, from;
-            };
-            const Corner corners[] = {{r - rx, t + ry, -M_PI / 2}, {r - rx, b - ry, 0}, {l + rx, b - ry, M_PI / 2},
-                                      {l + rx, t + ry, M_PI}};
-            cairo_new_sub_path(cr);
-            for (const Corner& c : corners) {
-                cairo_save(cr);
-                cairo_translate(cr, c.cx, c.cy);
-                cairo_scale(cr, rx, ry);
-                cairo_arc(cr, 0, 0, 1, c.from, c.from + M_PI / 2);
-                cairo_restore(cr);
-            }
-            cairo_close_path(cr);
+        cairo_t* cr = C(p);
+        const double l = rect.left + 0.5, t = rect.top + 0.5, r = rect.right - 0.5, b = rect.bottom - 0.5;
+        if (rx <= 0 || ry <= 0) {
+            cairo_rectangle(cr, l, t, r - l, b - t);
+            return;
+        }
+        struct Corner {
+            double cx, cy, from;
+        };
+        const Corner corners[] = {{r - rx, t + ry, -M_PI / 2},
+                                  {r - rx, b - ry, 0},
+                                  {l + rx, b - ry, M_PI / 2},
+                                  {l + rx, t + ry, M_PI}};
+        cairo_new_sub_path(cr);
+        for (const Corner& c : corners) {
+            cairo_save(cr);
+            cairo_translate(cr, c.cx, c.cy);
+            cairo_scale(cr, rx, ry);
+            cairo_arc(cr, 0, 0, 1, c.from, c.from + M_PI / 2);
+            cairo_restore(cr);
+        }
+        cairo_close_path(cr);
     };
     PaintFigure(path, path);
 }
@@ -659,7 +687,8 @@ void DeviceContext::Polygon(const Point* points, std::size_t count) {
     const double half = PenOffset(pen_);
     const Figure path = [&](void* cr) {
         cairo_move_to(C(cr), points[0].x + half, points[0].y + half);
-        for (std::size_t i = 1; i < count; ++i) cairo_line_to(C(cr), points[i].x + half, points[i].y + half);
+        for (std::size_t i = 1; i < count; ++i)
+            cairo_line_to(C(cr), points[i].x + half, points[i].y + half);
         cairo_close_path(C(cr));
     };
     PaintFigure(path, path);
@@ -670,7 +699,8 @@ void DeviceContext::Polyline(const Point* points, std::size_t count) {
     const double half = PenOffset(pen_);
     PaintFigure({}, [&](void* cr) {
         cairo_move_to(C(cr), points[0].x + half, points[0].y + half);
-        for (std::size_t i = 1; i < count; ++i) cairo_line_to(C(cr), points[i].x + half, points[i].y + half);
+        for (std::size_t i = 1; i < count; ++i)
+            cairo_line_to(C(cr), points[i].x + half, points[i].y + half);
     });
 }
 
@@ -724,9 +754,12 @@ bool DeviceContext::ExtFloodFill(Point p, Color colour, FloodFill type) {
         if (at(q.x, q.y)) continue;
         // One run of the row, then the rows above and below it.
         int l = q.x, r = q.x;
-        while (l > 0 && !at(l - 1, q.y) && Drawable(l - 1, q.y) && inside(l - 1, q.y)) --l;
-        while (r + 1 < w && !at(r + 1, q.y) && Drawable(r + 1, q.y) && inside(r + 1, q.y)) ++r;
-        for (int x = l; x <= r; ++x) at(x, q.y) = 1;
+        while (l > 0 && !at(l - 1, q.y) && Drawable(l - 1, q.y) && inside(l - 1, q.y))
+            --l;
+        while (r + 1 < w && !at(r + 1, q.y) && Drawable(r + 1, q.y) && inside(r + 1, q.y))
+            ++r;
+        for (int x = l; x <= r; ++x)
+            at(x, q.y) = 1;
         for (int dy : {-1, 1}) {
             const int y = q.y + dy;
             if (y < 0 || y >= h) continue;
@@ -748,11 +781,14 @@ bool DeviceContext::ExtFloodFill(Point p, Color colour, FloodFill type) {
 }
 
 bool DeviceContext::PatBlt(const Rect& rect, std::uint32_t rop) {
-    if (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS) return false;
+    if (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS)
+        return false;
     if (!bitmap_) return false;
     const Rect box = DrawableBox();
-    const int left = std::max(rect.left - origin_.x, box.left), right = std::min(rect.right - origin_.x, box.right);
-    const int top = std::max(rect.top - origin_.y, box.top), bottom = std::min(rect.bottom - origin_.y, box.bottom);
+    const int left = std::max(rect.left - origin_.x, box.left),
+              right = std::min(rect.right - origin_.x, box.right);
+    const int top = std::max(rect.top - origin_.y, box.top),
+              bottom = std::min(rect.bottom - origin_.y, box.bottom);
     const bool noBrush = brush_.style == BrushStyle::Null;
     if ((rop == PATCOPY || rop == PATINVERT) && noBrush) return true;
     const std::uint32_t pattern = ToPixel(brush_.color) & 0x00FFFFFFu;
@@ -762,11 +798,21 @@ bool DeviceContext::PatBlt(const Rect& rect, std::uint32_t rop) {
             if (hasClip_ && !clip_.Contains(x, y)) continue;
             std::uint32_t& px = row[x];
             switch (rop) {
-            case PATCOPY: px = 0xFF000000u | pattern; break;
-            case PATINVERT: px ^= pattern; break;
-            case DSTINVERT: px ^= 0x00FFFFFFu; break;
-            case BLACKNESS: px = 0xFF000000u; break;
-            default: px = 0xFFFFFFFFu; break;
+            case PATCOPY:
+                px = 0xFF000000u | pattern;
+                break;
+            case PATINVERT:
+                px ^= pattern;
+                break;
+            case DSTINVERT:
+                px ^= 0x00FFFFFFu;
+                break;
+            case BLACKNESS:
+                px = 0xFF000000u;
+                break;
+            default:
+                px = 0xFFFFFFFFu;
+                break;
             }
         }
     }
@@ -789,7 +835,8 @@ bool DeviceContext::StretchBlt(const Rect& destination, const DeviceContext& sou
     const Bitmap& from = *source.bitmap_;
     std::vector<int> columns(static_cast<std::size_t>(dw));
     for (std::int64_t i = 0; i < dw; ++i)
-        columns[static_cast<std::size_t>(i)] = static_cast<int>(sourceRect.left - source.origin_.x + i * sw / dw);
+        columns[static_cast<std::size_t>(i)] =
+            static_cast<int>(sourceRect.left - source.origin_.x + i * sw / dw);
     const Rect box = DrawableBox();
     const int x0 = std::max<std::int64_t>(destination.left - origin_.x, box.left);
     const int x1 = std::min<std::int64_t>(destination.right - origin_.x, box.right);
@@ -845,11 +892,15 @@ void DeviceContext::TextOut(Point p, std::u16string_view text) {
     const std::string utf8 = ToUtf8(text);
     double x = p.x, y = p.y;
     const unsigned horizontal = textAlign_ & 6u;
-    if (horizontal == kAlignCenter) x -= extent.cx / 2.0;
-    else if (horizontal == kAlignRight) x -= extent.cx;
+    if (horizontal == kAlignCenter)
+        x -= extent.cx / 2.0;
+    else if (horizontal == kAlignRight)
+        x -= extent.cx;
     const unsigned vertical = textAlign_ & 24u;
-    if (vertical == kAlignBaseline) y -= font_->metrics.ascent;
-    else if (vertical == kAlignBottom) y -= font_->metrics.height;
+    if (vertical == kAlignBaseline)
+        y -= font_->metrics.ascent;
+    else if (vertical == kAlignBottom)
+        y -= font_->metrics.height;
     std::lock_guard lock(PangoMutex());
     PangoLayout* layout = pango_cairo_create_layout(cr);
     pango_cairo_context_set_resolution(pango_layout_get_context(layout), 96.0);

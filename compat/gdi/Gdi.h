@@ -23,9 +23,15 @@ using Color = std::uint32_t; // 0x00BBGGRR
 constexpr Color MakeColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return r | (static_cast<Color>(g) << 8) | (static_cast<Color>(b) << 16);
 }
-constexpr std::uint8_t RedOf(Color c) { return c & 0xFF; }
-constexpr std::uint8_t GreenOf(Color c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t BlueOf(Color c) { return (c >> 16) & 0xFF; }
+constexpr std::uint8_t RedOf(Color c) {
+    return c & 0xFF;
+}
+constexpr std::uint8_t GreenOf(Color c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr std::uint8_t BlueOf(Color c) {
+    return (c >> 16) & 0xFF;
+}
 
 struct Point {
     int x = 0, y = 0;
@@ -267,8 +273,8 @@ public:
     // Draws the text at the point by the text alignment; with kAlignUpdateCP at the current position, which
     // then moves past the text.
     void TextOut(Point p, std::u16string_view text);
-    // The extent of the text in the selected font; with expandTabs, tabs advance to the next multiple of eight
-    // average character widths.
+    // The extent of the text in the selected font; with expandTabs, tabs advance to the next multiple of
+    // eight average character widths.
     Size GetTextExtent(std::u16string_view text, bool expandTabs = false) const;
     TextMetrics GetTextMetrics() const;
 

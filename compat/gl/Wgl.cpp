@@ -1,8 +1,8 @@
 #include "compat/gl/Wgl.h"
 
-#include <GL/osmesa.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/osmesa.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -28,11 +28,16 @@ thread_local int t_lastError = 0;
 // What OSMesa can render: true-colour formats with a depth buffer, for windows (double-buffered, swapping by
 // copy) and for bitmaps. All are generic software formats.
 const PixelFormatDescriptor kFormats[] = {
-    {40, 1, kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer | kPfdGenericFormat | kPfdSwapCopy, kPfdTypeRGBA, 24, 0, 24, 8},
-    {40, 1, kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer | kPfdGenericFormat, kPfdTypeRGBA, 24, 0, 16, 0},
-    {40, 1, kPfdDrawToWindow | kPfdSupportOpenGL | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 0, 24, 8},
-    {40, 1, kPfdDrawToBitmap | kPfdSupportOpenGL | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 64, 24, 8},
-    {40, 1, kPfdDrawToBitmap | kPfdSupportOpenGL | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 0, 16, 0},
+    {40, 1, kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer | kPfdGenericFormat | kPfdSwapCopy,
+     kPfdTypeRGBA, 24, 0, 24, 8},
+    {40, 1, kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer | kPfdGenericFormat, kPfdTypeRGBA, 24, 0,
+     16, 0},
+    {40, 1, kPfdDrawToWindow | kPfdSupportOpenGL | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 0,
+     24, 8},
+    {40, 1, kPfdDrawToBitmap | kPfdSupportOpenGL | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 64,
+     24, 8},
+    {40, 1, kPfdDrawToBitmap | kPfdSupportOpenGL | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 0,
+     16, 0},
     {40, 1, kPfdDrawToWindow | kPfdSupportGdi | kPfdGenericFormat, kPfdTypeRGBA, 24, 0, 0, 0},
 };
 constexpr int kFormatCount = static_cast<int>(sizeof kFormats / sizeof kFormats[0]);
@@ -75,12 +80,14 @@ int ChoosePixelFormat(compat::gdi::DeviceContext*, const PixelFormatDescriptor& 
     int bestScore = -1;
     for (int i = 0; i < kFormatCount; ++i) {
         const PixelFormatDescriptor& f = kFormats[i];
-        const std::uint32_t placement = wanted.flags & (kPfdDrawToWindow | kPfdDrawToBitmap | kPfdSupportOpenGL);
+        const std::uint32_t placement =
+            wanted.flags & (kPfdDrawToWindow | kPfdDrawToBitmap | kPfdSupportOpenGL);
         if ((f.flags & placement) != placement) continue;
         if (!(wanted.flags & kPfdDoubleBufferDontCare) &&
             ((wanted.flags & kPfdDoubleBuffer) != 0) != ((f.flags & kPfdDoubleBuffer) != 0))
             continue;
-        if (!(wanted.flags & kPfdStereoDontCare) && (wanted.flags & kPfdStereo) && !(f.flags & kPfdStereo)) continue;
+        if (!(wanted.flags & kPfdStereoDontCare) && (wanted.flags & kPfdStereo) && !(f.flags & kPfdStereo))
+            continue;
         int score = 0;
         if (f.depthBits >= wanted.depthBits) score += 4;
         if (f.colorBits >= wanted.colorBits) score += 2;
@@ -121,7 +128,8 @@ RenderContext* CreateContext(compat::gdi::DeviceContext* dc) {
         return nullptr;
     }
     const PixelFormatDescriptor& f = kFormats[format - 1];
-    OSMesaContext mesa = OSMesaCreateContextExt(OSMESA_RGBA, f.depthBits, f.stencilBits, f.accumBits, nullptr);
+    OSMesaContext mesa =
+        OSMesaCreateContextExt(OSMESA_RGBA, f.depthBits, f.stencilBits, f.accumBits, nullptr);
     if (!mesa) {
         t_lastError = kErrInvalidHandle;
         return nullptr;
@@ -195,10 +203,12 @@ bool SwapBuffers(compat::gdi::DeviceContext* dc) {
     const int w = std::min(bitmap.Width(), context->width), h = std::min(bitmap.Height(), context->height);
     // The GL buffer's row 0 is the bottom row.
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = context->buffer.data() + static_cast<std::size_t>(context->height - 1 - y) * context->width * 4;
+        const std::uint8_t* src =
+            context->buffer.data() + static_cast<std::size_t>(context->height - 1 - y) * context->width * 4;
         std::uint32_t* dst = bitmap.Row(y);
         for (int x = 0; x < w; ++x, src += 4)
-            dst[x] = 0xFF000000u | (static_cast<std::uint32_t>(src[0]) << 16) | (static_cast<std::uint32_t>(src[1]) << 8) | src[2];
+            dst[x] = 0xFF000000u | (static_cast<std::uint32_t>(src[0]) << 16) |
+                     (static_cast<std::uint32_t>(src[1]) << 8) | src[2];
     }
     return true;
 }
@@ -275,7 +285,8 @@ struct OutlineBuilder {
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) {
             const double t = static_cast<double>(i) / kSteps, u = 1.0 - t;
-            b->Add(u * u * b->last.x + 2 * u * t * c->x + t * t * to->x, u * u * b->last.y + 2 * u * t * c->y + t * t * to->y);
+            b->Add(u * u * b->last.x + 2 * u * t * c->x + t * t * to->x,
+                   u * u * b->last.y + 2 * u * t * c->y + t * t * to->y);
         }
         b->last = *to;
         return 0;
@@ -298,10 +309,16 @@ struct TessState {
     std::deque<std::vector<GLdouble>> extra; // vertices made by the combine callback
 };
 
-void GLAPIENTRY TessBegin(GLenum type) { glBegin(type); }
-void GLAPIENTRY TessVertex(void* data) { glVertex3dv(static_cast<const GLdouble*>(data)); }
-void GLAPIENTRY TessEnd() { glEnd(); }
-void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
+void GLAPIENTRY TessBegin(GLenum type) {
+    glBegin(type);
+}
+void GLAPIENTRY TessVertex(void* data) {
+    glVertex3dv(static_cast<const GLdouble*>(data));
+}
+void GLAPIENTRY TessEnd() {
+    glEnd();
+}
+void GLAPIENTRY TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
     auto* state = static_cast<TessState*>(user);
     state->extra.push_back({coords[0], coords[1], coords[2]});
     *out = state->extra.back().data();
@@ -318,7 +335,8 @@ bool UseFontBitmaps(compat::gdi::DeviceContext* dc, int first, int count, unsign
     // The requested height is the cell height; FreeType sizes by the em square.
     const double cellUnits = static_cast<double>(face->ascender - face->descender);
     const int cell = std::max(std::abs(spec.height), 1);
-    const auto em = static_cast<FT_UInt>(std::max(1.0, cellUnits > 0 ? cell * face->units_per_EM / cellUnits : cell));
+    const auto em =
+        static_cast<FT_UInt>(std::max(1.0, cellUnits > 0 ? cell * face->units_per_EM / cellUnits : cell));
     FT_Set_Pixel_Sizes(face, 0, em);
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -333,12 +351,14 @@ bool UseFontBitmaps(compat::gdi::DeviceContext* dc, int first, int count, unsign
             bits.assign(static_cast<std::size_t>(rowBytes) * b.rows, 0);
             for (unsigned r = 0; r < b.rows; ++r) {
                 const unsigned char* src = b.buffer + static_cast<std::ptrdiff_t>(r) * b.pitch;
-                std::memcpy(&bits[static_cast<std::size_t>(b.rows - 1 - r) * rowBytes], src, static_cast<std::size_t>(rowBytes));
+                std::memcpy(&bits[static_cast<std::size_t>(b.rows - 1 - r) * rowBytes], src,
+                            static_cast<std::size_t>(rowBytes));
             }
             glBitmap(static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.rows),
                      static_cast<GLfloat>(-face->glyph->bitmap_left),
                      static_cast<GLfloat>(static_cast<int>(b.rows) - face->glyph->bitmap_top),
-                     static_cast<GLfloat>(face->glyph->advance.x / 64.0), 0.0f, bits.empty() ? nullptr : bits.data());
+                     static_cast<GLfloat>(face->glyph->advance.x / 64.0), 0.0f,
+                     bits.empty() ? nullptr : bits.data());
         }
         glEndList();
     }
@@ -363,8 +383,12 @@ bool UseFontOutlines(compat::gdi::DeviceContext* dc, int first, int count, unsig
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(TessCombine));
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
     gluTessNormal(tess, 0, 0, 1);
-    const FT_Outline_Funcs funcs = {OutlineBuilder::MoveTo, OutlineBuilder::LineTo, OutlineBuilder::ConicTo,
-                                    OutlineBuilder::CubicTo, 0, 0};
+    const FT_Outline_Funcs funcs = {OutlineBuilder::MoveTo,
+                                    OutlineBuilder::LineTo,
+                                    OutlineBuilder::ConicTo,
+                                    OutlineBuilder::CubicTo,
+                                    0,
+                                    0};
     for (int i = 0; i < count; ++i) {
         const char16_t ch = CharacterOf(first + i);
         GlyphMetricsFloat m;
@@ -387,7 +411,8 @@ bool UseFontOutlines(compat::gdi::DeviceContext* dc, int first, int count, unsig
                 for (auto& contour : builder.contours) {
                     if (contour.size() < 9) continue;
                     gluTessBeginContour(tess);
-                    for (std::size_t k = 0; k + 2 < contour.size(); k += 3) gluTessVertex(tess, &contour[k], &contour[k]);
+                    for (std::size_t k = 0; k + 2 < contour.size(); k += 3)
+                        gluTessVertex(tess, &contour[k], &contour[k]);
                     gluTessEndContour(tess);
                 }
                 gluTessEndPolygon(tess);
@@ -395,7 +420,8 @@ bool UseFontOutlines(compat::gdi::DeviceContext* dc, int first, int count, unsig
             } else {
                 for (auto& contour : builder.contours) {
                     glBegin(GL_LINE_LOOP);
-                    for (std::size_t k = 0; k + 2 < contour.size(); k += 3) glVertex3dv(&contour[k]);
+                    for (std::size_t k = 0; k + 2 < contour.size(); k += 3)
+                        glVertex3dv(&contour[k]);
                     glEnd();
                 }
             }

@@ -122,8 +122,10 @@ bool Image::Crop(int left, int bottom, int right, int top) {
     out.palette_ = palette_;
     for (int y = bottom; y < top; ++y)
         for (int x = left; x < right; ++x) {
-            if (bpp_ <= 8) out.indices_[out.Offset(x - left, y - bottom)] = indices_[Offset(x, y)];
-            else out.pixels_[out.Offset(x - left, y - bottom)] = pixels_[Offset(x, y)];
+            if (bpp_ <= 8)
+                out.indices_[out.Offset(x - left, y - bottom)] = indices_[Offset(x, y)];
+            else
+                out.pixels_[out.Offset(x - left, y - bottom)] = pixels_[Offset(x, y)];
         }
     out.transIndex_ = transIndex_;
     out.transColor_ = transColor_;
@@ -166,13 +168,14 @@ std::vector<std::uint8_t> Image::ToPackedDib() const {
 
 int Image::FormatFromExtension(const std::string& extension) {
     std::string e = extension;
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : e)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::pair<const char*, int> kTable[] = {
-        {"bmp", kFormatBmp},  {"gif", kFormatGif},  {"jpg", kFormatJpg},  {"jpeg", kFormatJpg},
-        {"png", kFormatPng},  {"ico", kFormatIco},  {"tif", kFormatTif},  {"tiff", kFormatTif},
-        {"tga", kFormatTga},  {"pcx", kFormatPcx},  {"wbmp", kFormatWbmp}, {"jp2", kFormatJp2},
-        {"j2k", kFormatJp2},  {"jpc", kFormatJpc},  {"j2c", kFormatJpc},  {"pgx", kFormatPgx},
-        {"pnm", kFormatPnm},  {"pgm", kFormatPnm},  {"ppm", kFormatPnm},  {"ras", kFormatRas},
+        {"bmp", kFormatBmp}, {"gif", kFormatGif}, {"jpg", kFormatJpg},   {"jpeg", kFormatJpg},
+        {"png", kFormatPng}, {"ico", kFormatIco}, {"tif", kFormatTif},   {"tiff", kFormatTif},
+        {"tga", kFormatTga}, {"pcx", kFormatPcx}, {"wbmp", kFormatWbmp}, {"jp2", kFormatJp2},
+        {"j2k", kFormatJp2}, {"jpc", kFormatJpc}, {"j2c", kFormatJpc},   {"pgx", kFormatPgx},
+        {"pnm", kFormatPnm}, {"pgm", kFormatPnm}, {"ppm", kFormatPnm},   {"ras", kFormatRas},
     };
     for (const auto& [name, format] : kTable)
         if (e == name) return format;
@@ -182,18 +185,29 @@ int Image::FormatFromExtension(const std::string& extension) {
 bool Image::Decode(const std::uint8_t* data, std::size_t size, int format) {
     if (!data || size == 0) return false;
     if (format == kFormatUnknown) {
-        if (size >= 2 && data[0] == 'B' && data[1] == 'M') format = kFormatBmp;
-        else if (size >= 8 && png_sig_cmp(data, 0, 8) == 0) format = kFormatPng;
-        else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) format = kFormatJpg;
-        else return false;
+        if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+            format = kFormatBmp;
+        else if (size >= 8 && png_sig_cmp(data, 0, 8) == 0)
+            format = kFormatPng;
+        else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+            format = kFormatJpg;
+        else
+            return false;
     }
     Image decoded;
     bool ok = false;
     switch (format) {
-    case kFormatBmp: ok = decoded.DecodeBmp(data, size); break;
-    case kFormatPng: ok = decoded.DecodePng(data, size); break;
-    case kFormatJpg: ok = decoded.DecodeJpeg(data, size); break;
-    default: return false;
+    case kFormatBmp:
+        ok = decoded.DecodeBmp(data, size);
+        break;
+    case kFormatPng:
+        ok = decoded.DecodePng(data, size);
+        break;
+    case kFormatJpg:
+        ok = decoded.DecodeJpeg(data, size);
+        break;
+    default:
+        return false;
     }
     if (!ok) return false;
     *this = std::move(decoded);
@@ -211,21 +225,35 @@ bool Image::Encode(std::vector<std::uint8_t>& out, int format) const {
     out.clear();
     if (!IsValid()) return false;
     switch (format) {
-    case kFormatBmp: return EncodeBmp(out);
-    case kFormatPng: return EncodePng(out);
-    case kFormatJpg: return EncodeJpeg(out);
+    case kFormatBmp:
+        return EncodeBmp(out);
+    case kFormatPng:
+        return EncodePng(out);
+    case kFormatJpg:
+        return EncodeJpeg(out);
     case kFormatGif:
-    case kFormatTif: return EncodeFrames({this}, format, GifOptions{}, out);
-    case kFormatJp2: return EncodeJpeg2000(*this, true, out);
-    case kFormatJpc: return EncodeJpeg2000(*this, false, out);
-    case kFormatIco: return EncodeIco(*this, out);
-    case kFormatTga: return EncodeTga(*this, out);
-    case kFormatPcx: return EncodePcx(*this, out);
-    case kFormatWbmp: return EncodeWbmp(*this, out);
-    case kFormatPgx: return EncodePgx(*this, out);
-    case kFormatPnm: return EncodePnm(*this, out);
-    case kFormatRas: return EncodeRas(*this, out);
-    default: return false;
+    case kFormatTif:
+        return EncodeFrames({this}, format, GifOptions{}, out);
+    case kFormatJp2:
+        return EncodeJpeg2000(*this, true, out);
+    case kFormatJpc:
+        return EncodeJpeg2000(*this, false, out);
+    case kFormatIco:
+        return EncodeIco(*this, out);
+    case kFormatTga:
+        return EncodeTga(*this, out);
+    case kFormatPcx:
+        return EncodePcx(*this, out);
+    case kFormatWbmp:
+        return EncodeWbmp(*this, out);
+    case kFormatPgx:
+        return EncodePgx(*this, out);
+    case kFormatPnm:
+        return EncodePnm(*this, out);
+    case kFormatRas:
+        return EncodeRas(*this, out);
+    default:
+        return false;
     }
 }
 
@@ -255,7 +283,8 @@ bool Image::CreateFromBitmap(const compat::gdi::Bitmap& bitmap) {
         const std::uint32_t* row = bitmap.Row(height_ - 1 - y);
         for (int x = 0; x < width_; ++x) {
             const std::uint32_t p = row[x];
-            pixels_[Offset(x, y)] = {static_cast<std::uint8_t>(p & 0xFF), static_cast<std::uint8_t>((p >> 8) & 0xFF),
+            pixels_[Offset(x, y)] = {static_cast<std::uint8_t>(p & 0xFF),
+                                     static_cast<std::uint8_t>((p >> 8) & 0xFF),
                                      static_cast<std::uint8_t>((p >> 16) & 0xFF), 255};
         }
     }
@@ -306,7 +335,8 @@ bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
         const std::int64_t entries = colours ? colours : (std::int64_t{1} << bpp);
         const std::int64_t entrySize = headerSize == 12 ? 3 : 4;
         const std::int64_t paletteStart = 14 + headerSize;
-        if (entries > (std::int64_t{1} << bpp) || paletteStart + entries * entrySize > static_cast<std::int64_t>(size))
+        if (entries > (std::int64_t{1} << bpp) ||
+            paletteStart + entries * entrySize > static_cast<std::int64_t>(size))
             return false;
         std::vector<RGBQuad> palette(static_cast<std::size_t>(std::int64_t{1} << bpp));
         for (std::int64_t i = 0; i < entries; ++i) {
@@ -320,9 +350,15 @@ bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
         const int y = static_cast<int>(topDown ? height - 1 - row : row);
         for (int x = 0; x < width_; ++x) {
             switch (bpp) {
-            case 1: indices_[Offset(x, y)] = (src[x / 8] >> (7 - x % 8)) & 1; break;
-            case 4: indices_[Offset(x, y)] = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F; break;
-            case 8: indices_[Offset(x, y)] = src[x]; break;
+            case 1:
+                indices_[Offset(x, y)] = (src[x / 8] >> (7 - x % 8)) & 1;
+                break;
+            case 4:
+                indices_[Offset(x, y)] = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+                break;
+            case 8:
+                indices_[Offset(x, y)] = src[x];
+                break;
             case 16: {
                 const std::uint16_t v = ReadLe16(src + 2 * x);
                 pixels_[Offset(x, y)] = {static_cast<std::uint8_t>((v & 31) * 255 / 31),
@@ -330,8 +366,12 @@ bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
                                          static_cast<std::uint8_t>(((v >> 10) & 31) * 255 / 31), 255};
                 break;
             }
-            case 24: pixels_[Offset(x, y)] = {src[3 * x], src[3 * x + 1], src[3 * x + 2], 255}; break;
-            case 32: pixels_[Offset(x, y)] = {src[4 * x], src[4 * x + 1], src[4 * x + 2], 255}; break;
+            case 24:
+                pixels_[Offset(x, y)] = {src[3 * x], src[3 * x + 1], src[3 * x + 2], 255};
+                break;
+            case 32:
+                pixels_[Offset(x, y)] = {src[4 * x], src[4 * x + 1], src[4 * x + 2], 255};
+                break;
             }
         }
     }
@@ -372,9 +412,12 @@ bool Image::EncodeBmp(std::vector<std::uint8_t>& out) const {
         for (int x = 0; x < width_; ++x) {
             if (bpp <= 8) {
                 const std::uint8_t i = indices_[Offset(x, y)];
-                if (bpp == 8) row[static_cast<std::size_t>(x)] = i;
-                else if (bpp == 4) row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(i << (x % 2 ? 0 : 4));
-                else row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>((i & 1) << (7 - x % 8));
+                if (bpp == 8)
+                    row[static_cast<std::size_t>(x)] = i;
+                else if (bpp == 4)
+                    row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(i << (x % 2 ? 0 : 4));
+                else
+                    row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>((i & 1) << (7 - x % 8));
             } else {
                 const RGBQuad& q = pixels_[Offset(x, y)];
                 row[static_cast<std::size_t>(3 * x)] = q.blue;
@@ -420,7 +463,8 @@ bool Image::DecodePng(const std::uint8_t* data, std::size_t size) {
         return false;
     }
     // A negative stride stores the rows bottom-up, as the kit keeps them.
-    if (!png_image_finish_read(&image, nullptr, pixels_.data(), -static_cast<png_int_32>(image.width * 4), nullptr)) {
+    if (!png_image_finish_read(&image, nullptr, pixels_.data(), -static_cast<png_int_32>(image.width * 4),
+                               nullptr)) {
         png_image_free(&image);
         Destroy();
         return false;
@@ -455,10 +499,11 @@ bool WritePng(const PngPicture& p, std::vector<std::uint8_t>& out) {
         return false;
     }
     png_set_write_fn(png, &out, &AppendPngBytes, nullptr);
-    png_set_IHDR(png, info, p.width, p.height, 8, p.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, p.width, p.height, 8, p.colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!p.palette.empty()) png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
-    if (!p.alphas.empty()) png_set_tRNS(png, info, p.alphas.data(), static_cast<int>(p.alphas.size()), nullptr);
+    if (!p.alphas.empty())
+        png_set_tRNS(png, info, p.alphas.data(), static_cast<int>(p.alphas.size()), nullptr);
     if (p.ppmX && p.ppmY) png_set_pHYs(png, info, p.ppmX, p.ppmY, PNG_RESOLUTION_METER);
     png_set_rows(png, info, const_cast<png_bytepp>(p.rows.data()));
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -495,11 +540,15 @@ bool Image::EncodePng(std::vector<std::uint8_t>& out) const {
             s[1] = q.green;
             s[2] = q.blue;
             if (alpha)
-                s[3] = (q.red == transColor_.red && q.green == transColor_.green && q.blue == transColor_.blue) ? 0 : 255;
+                s[3] =
+                    (q.red == transColor_.red && q.green == transColor_.green && q.blue == transColor_.blue)
+                        ? 0
+                        : 255;
         }
     }
     if (paletted) {
-        for (const RGBQuad& q : palette_) p.palette.push_back({q.red, q.green, q.blue});
+        for (const RGBQuad& q : palette_)
+            p.palette.push_back({q.red, q.green, q.blue});
         if (transIndex_ >= 0 && transIndex_ < static_cast<int>(p.palette.size())) {
             p.alphas.assign(static_cast<std::size_t>(transIndex_) + 1, 255);
             p.alphas.back() = 0;

@@ -146,8 +146,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     int bpp_ = 0;
-    std::vector<RGBQuad> pixels_;        // true colour, bottom-up
-    std::vector<std::uint8_t> indices_;  // paletted, bottom-up
+    std::vector<RGBQuad> pixels_;       // true colour, bottom-up
+    std::vector<std::uint8_t> indices_; // paletted, bottom-up
     std::vector<RGBQuad> palette_;
     int transIndex_ = -1;
     RGBQuad transColor_;
@@ -160,7 +160,8 @@ private:
 
 // The encoders of the formats beyond BMP, PNG and JPEG (compat/imaging/Image*.cpp).
 bool EncodeTiff(const std::vector<const Image*>& pages, std::vector<std::uint8_t>& out);
-bool EncodeGif(const std::vector<const Image*>& frames, const GifOptions& options, std::vector<std::uint8_t>& out);
+bool EncodeGif(const std::vector<const Image*>& frames, const GifOptions& options,
+               std::vector<std::uint8_t>& out);
 bool EncodeJpeg2000(const Image& image, bool container, std::vector<std::uint8_t>& out);
 bool EncodeIco(const Image& image, std::vector<std::uint8_t>& out);
 bool EncodeTga(const Image& image, std::vector<std::uint8_t>& out);

@@ -19,7 +19,8 @@ int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
 // A colour map of 2^k entries holding the palette.
 ColorMapObject* MakeColorMap(const std::vector<RGBQuad>& palette) {
     int size = 2;
-    while (size < static_cast<int>(palette.size()) && size < 256) size *= 2;
+    while (size < static_cast<int>(palette.size()) && size < 256)
+        size *= 2;
     std::vector<GifColorType> colours(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < palette.size() && i < colours.size(); ++i)
         colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
@@ -33,13 +34,15 @@ bool SamePalette(const Image& a, const Image& b) {
 bool WriteLoopExtension(GifFileType* gif, int loops) {
     const std::uint16_t count = loops <= 0 ? 0 : static_cast<std::uint16_t>(std::min(loops, 65535));
     const GifByteType name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    const GifByteType data[] = {1, static_cast<GifByteType>(count & 0xFF), static_cast<GifByteType>(count >> 8)};
+    const GifByteType data[] = {1, static_cast<GifByteType>(count & 0xFF),
+                                static_cast<GifByteType>(count >> 8)};
     return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
            EGifPutExtensionBlock(gif, sizeof name, name) == GIF_OK &&
            EGifPutExtensionBlock(gif, sizeof data, data) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-bool WriteFrame(GifFileType* gif, const Image& frame, bool localMap, const GifOptions& options, bool animated) {
+bool WriteFrame(GifFileType* gif, const Image& frame, bool localMap, const GifOptions& options,
+                bool animated) {
     GraphicsControlBlock control{};
     control.DisposalMode = animated ? options.disposal : DISPOSAL_UNSPECIFIED;
     control.UserInputFlag = false;
@@ -49,13 +52,15 @@ bool WriteFrame(GifFileType* gif, const Image& frame, bool localMap, const GifOp
     EGifGCBToExtension(&control, block);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof block, block) != GIF_OK) return false;
     ColorMapObject* map = localMap ? MakeColorMap(frame.GetPalette()) : nullptr;
-    const bool described = EGifPutImageDesc(gif, 0, 0, frame.GetWidth(), frame.GetHeight(), false, map) == GIF_OK;
+    const bool described =
+        EGifPutImageDesc(gif, 0, 0, frame.GetWidth(), frame.GetHeight(), false, map) == GIF_OK;
     if (map) GifFreeMapObject(map);
     if (!described) return false;
     std::vector<GifPixelType> row(static_cast<std::size_t>(frame.GetWidth()));
     for (int r = 0; r < frame.GetHeight(); ++r) {
         const int y = frame.GetHeight() - 1 - r;
-        for (int x = 0; x < frame.GetWidth(); ++x) row[static_cast<std::size_t>(x)] = frame.GetPixelIndex(x, y);
+        for (int x = 0; x < frame.GetWidth(); ++x)
+            row[static_cast<std::size_t>(x)] = frame.GetPixelIndex(x, y);
         if (EGifPutLine(gif, row.data(), frame.GetWidth()) != GIF_OK) return false;
     }
     return true;
@@ -63,7 +68,8 @@ bool WriteFrame(GifFileType* gif, const Image& frame, bool localMap, const GifOp
 
 } // namespace
 
-bool EncodeGif(const std::vector<const Image*>& frames, const GifOptions& options, std::vector<std::uint8_t>& out) {
+bool EncodeGif(const std::vector<const Image*>& frames, const GifOptions& options,
+               std::vector<std::uint8_t>& out) {
     out.clear();
     for (const Image* f : frames)
         if (f->GetBpp() > 8 || !f->HasPalette()) return false;

@@ -74,7 +74,8 @@ bool EncodeJpeg2000(const Image& image, bool container, std::vector<std::uint8_t
     for (int r = 0; r < h; ++r)
         for (int x = 0; x < w; ++x) {
             const RGBQuad q = image.GetPixelColor(x, h - 1 - r);
-            const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            const std::size_t i =
+                static_cast<std::size_t>(r) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
             picture->comps[0].data[i] = q.red;
             picture->comps[1].data[i] = q.green;
             picture->comps[2].data[i] = q.blue;
@@ -95,7 +96,8 @@ bool EncodeJpeg2000(const Image& image, bool container, std::vector<std::uint8_t
         opj_stream_set_skip_function(stream, &SkipBytes);
         opj_stream_set_seek_function(stream, &SeekTo);
         opj_stream_set_user_data(stream, &memory, nullptr);
-        ok = opj_start_compress(codec, picture, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+        ok = opj_start_compress(codec, picture, stream) && opj_encode(codec, stream) &&
+             opj_end_compress(codec, stream);
         opj_stream_destroy(stream);
     } else {
         ok = false;
@@ -106,4 +108,4 @@ bool EncodeJpeg2000(const Image& image, bool container, std::vector<std::uint8_t
     return ok;
 }
 
-}  // namespace compat::imaging
+} // namespace compat::imaging

@@ -18,7 +18,8 @@ void Le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Le16(out, v >> 16);
 }
 void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
 }
 void Text(std::vector<std::uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
@@ -59,14 +60,17 @@ bool EncodeIco(const Image& image, std::vector<std::uint8_t>& out) {
     Le32(out, static_cast<std::uint32_t>(h) * 2); // the colour image and the mask
     Le16(out, 1);
     Le16(out, 32);
-    for (int i = 0; i < 6; ++i) Le32(out, 0);
+    for (int i = 0; i < 6; ++i)
+        Le32(out, 0);
     std::vector<std::uint8_t> mask(maskRow * static_cast<std::uint32_t>(h), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const RGBQuad q = image.GetPixelColor(x, y);
             const bool clear = IsTransparentPixel(image, q, x, y);
             out.insert(out.end(), {q.blue, q.green, q.red, static_cast<std::uint8_t>(clear ? 0 : 255)});
-            if (clear) mask[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (clear)
+                mask[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
     out.insert(out.end(), mask.begin(), mask.end());
     return true;
@@ -123,7 +127,8 @@ bool EncodePcx(const Image& image, std::vector<std::uint8_t>& out) {
             // Runs of up to 63 equal bytes; a single byte with its two top bits set needs a run of one.
             for (std::size_t i = 0; i < plane.size();) {
                 std::size_t n = 1;
-                while (i + n < plane.size() && n < 63 && plane[i + n] == plane[i]) ++n;
+                while (i + n < plane.size() && n < 63 && plane[i + n] == plane[i])
+                    ++n;
                 if (n > 1 || plane[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | n));
                 out.push_back(plane[i]);
                 i += n;
@@ -140,7 +145,8 @@ bool EncodeWbmp(const Image& image, std::vector<std::uint8_t>& out) {
             groups.push_back(static_cast<std::uint8_t>(v & 0x7F));
             v >>= 7;
         } while (v);
-        for (std::size_t i = groups.size(); i-- > 0;) out.push_back(static_cast<std::uint8_t>(groups[i] | (i ? 0x80 : 0)));
+        for (std::size_t i = groups.size(); i-- > 0;)
+            out.push_back(static_cast<std::uint8_t>(groups[i] | (i ? 0x80 : 0)));
     };
     out.push_back(0);
     out.push_back(0);
@@ -150,7 +156,8 @@ bool EncodeWbmp(const Image& image, std::vector<std::uint8_t>& out) {
     for (int r = 0; r < h; ++r) {
         std::vector<std::uint8_t> row(rowBytes, 0);
         for (int x = 0; x < w; ++x)
-            if (Luminance(image.GetPixelColor(x, h - 1 - r)) >= 128) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (Luminance(image.GetPixelColor(x, h - 1 - r)) >= 128)
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         out.insert(out.end(), row.begin(), row.end());
     }
     return true;
@@ -160,7 +167,8 @@ bool EncodePgx(const Image& image, std::vector<std::uint8_t>& out) {
     const int w = image.GetWidth(), h = image.GetHeight();
     Text(out, "PG ML + 8 " + std::to_string(w) + " " + std::to_string(h) + "\n");
     for (int r = 0; r < h; ++r)
-        for (int x = 0; x < w; ++x) out.push_back(Luminance(image.GetPixelColor(x, h - 1 - r)));
+        for (int x = 0; x < w; ++x)
+            out.push_back(Luminance(image.GetPixelColor(x, h - 1 - r)));
     return true;
 }
 

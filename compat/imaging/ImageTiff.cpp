@@ -20,7 +20,8 @@ struct MemoryFile {
 tmsize_t ReadProc(thandle_t handle, void* data, tmsize_t size) {
     auto* f = static_cast<MemoryFile*>(handle);
     if (size < 0 || f->position >= f->bytes->size()) return 0;
-    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), f->bytes->size() - f->position);
+    const std::uint64_t n =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), f->bytes->size() - f->position);
     std::memcpy(data, f->bytes->data() + f->position, static_cast<std::size_t>(n));
     f->position += n;
     return static_cast<tmsize_t>(n);
@@ -39,8 +40,10 @@ tmsize_t WriteProc(thandle_t handle, void* data, tmsize_t size) {
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     auto* f = static_cast<MemoryFile*>(handle);
     std::uint64_t base = 0;
-    if (whence == SEEK_CUR) base = f->position;
-    else if (whence == SEEK_END) base = f->bytes->size();
+    if (whence == SEEK_CUR)
+        base = f->position;
+    else if (whence == SEEK_END)
+        base = f->bytes->size();
     f->position = base + offset;
     return f->position;
 }
@@ -105,7 +108,8 @@ bool WritePage(TIFF* tif, const Image& image, int page, int pages) {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     if (pages > 1) {
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(page), static_cast<std::uint16_t>(pages));
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(page),
+                     static_cast<std::uint16_t>(pages));
     }
     // Contiguous samples go row by row; separate planes one after the other, each with all its rows.
     std::vector<std::uint8_t> row, plane(static_cast<std::size_t>(image.GetWidth()));
@@ -116,10 +120,13 @@ bool WritePage(TIFF* tif, const Image& image, int page, int pages) {
             std::uint8_t* data = row.data();
             if (planes > 1) {
                 for (int x = 0; x < image.GetWidth(); ++x)
-                    plane[static_cast<std::size_t>(x)] = row[static_cast<std::size_t>(x) * samples + static_cast<std::size_t>(s)];
+                    plane[static_cast<std::size_t>(x)] =
+                        row[static_cast<std::size_t>(x) * samples + static_cast<std::size_t>(s)];
                 data = plane.data();
             }
-            if (TIFFWriteScanline(tif, data, static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(s)) < 0) return false;
+            if (TIFFWriteScanline(tif, data, static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(s)) <
+                0)
+                return false;
         }
     return TIFFWriteDirectory(tif) == 1;
 }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace compat::jpeg {
 namespace {
@@ -39,7 +39,8 @@ void OnError(j_common_ptr info) {
 // decoder reads some bytes ahead, and a file may lack only its end marker.)
 void OnWarning(j_common_ptr info, int level) {
     ErrorTrap* trap = reinterpret_cast<ErrorTrap*>(info->err);
-    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF || !trap->decoding || !info->is_decompressor) return;
+    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF || !trap->decoding || !info->is_decompressor)
+        return;
     const auto* d = reinterpret_cast<j_decompress_ptr>(info);
     if (d->input_iMCU_row + 1 >= d->total_iMCU_rows) return;
     std::snprintf(trap->message, sizeof trap->message, "the picture's data ends before its last row");
@@ -99,8 +100,8 @@ bool DataCanHold(const jpeg_decompress_struct& info, std::size_t size, std::stri
     if (info.arith_code || info.num_components <= 0) return true;
     std::uint64_t blocks = UINT64_MAX;
     for (int c = 0; c < info.num_components; ++c)
-        blocks = std::min<std::uint64_t>(
-            blocks, std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks);
+        blocks = std::min<std::uint64_t>(blocks, std::uint64_t{info.comp_info[c].width_in_blocks} *
+                                                     info.comp_info[c].height_in_blocks);
     if (blocks / 8 <= size) return true;
     error = "the picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
             " pixels cannot be held in " + std::to_string(size) + " bytes";
@@ -130,8 +131,12 @@ bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uin
         jpeg_destroy_decompress(&info);
         return false;
     }
-    header = {static_cast<int>(info.image_width), static_cast<int>(info.image_height), info.num_components,
-              info.density_unit, info.X_density, info.Y_density};
+    header = {static_cast<int>(info.image_width),
+              static_cast<int>(info.image_height),
+              info.num_components,
+              info.density_unit,
+              info.X_density,
+              info.Y_density};
     if (!bgr) {
         jpeg_destroy_decompress(&info);
         return true;

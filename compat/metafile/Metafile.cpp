@@ -23,7 +23,8 @@ void PutFloat(std::vector<std::uint8_t>& out, float f) {
     Put32(out, v);
 }
 void Set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
 }
 std::uint32_t Get32(std::string_view b, std::size_t at) {
     return static_cast<std::uint8_t>(b[at]) | std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 8 |
@@ -31,7 +32,8 @@ std::uint32_t Get32(std::string_view b, std::size_t at) {
            std::uint32_t{static_cast<std::uint8_t>(b[at + 3])} << 24;
 }
 std::uint16_t Get16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
+                                      (static_cast<std::uint8_t>(b[at + 1]) << 8));
 }
 void PutRect(std::vector<std::uint8_t>& out, const Rect& r) {
     PutI32(out, r.left);
@@ -42,19 +44,22 @@ void PutRect(std::vector<std::uint8_t>& out, const Rect& r) {
 
 // Where a packed DIB of the picture code splits into header with colour table, and pixels: a 40-byte
 // header, uncompressed, rows padded to four bytes.
-bool SplitDib(const std::vector<std::uint8_t>& dib, std::size_t& infoBytes, std::size_t& bitsBytes, std::int32_t& width,
-              std::int32_t& height) {
+bool SplitDib(const std::vector<std::uint8_t>& dib, std::size_t& infoBytes, std::size_t& bitsBytes,
+              std::int32_t& width, std::int32_t& height) {
     if (dib.size() < 40) return false;
     const std::string_view d(reinterpret_cast<const char*>(dib.data()), dib.size());
     if (Get32(d, 0) != 40 || Get32(d, 16) != 0) return false;
     width = static_cast<std::int32_t>(Get32(d, 4));
     height = static_cast<std::int32_t>(Get32(d, 8));
     const int bits = Get16(d, 14);
-    if (width <= 0 || height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) return false;
+    if (width <= 0 || height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return false;
     const std::uint32_t used = Get32(d, 32);
     const std::uint64_t colours = bits <= 8 ? (used ? used : (1u << bits)) : 0;
-    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
-    const std::uint64_t pixels = static_cast<std::uint64_t>((static_cast<std::int64_t>(width) * bits + 31) / 32) * 4 * rows;
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>((static_cast<std::int64_t>(width) * bits + 31) / 32) * 4 * rows;
     if (40 + 4 * colours + pixels != dib.size()) return false;
     infoBytes = static_cast<std::size_t>(40 + 4 * colours);
     bitsBytes = static_cast<std::size_t>(pixels);
@@ -100,7 +105,8 @@ void EmfRecorder::Comment(std::string_view data) {
     ++count_;
 }
 
-bool EmfRecorder::StretchDIBits(const Rect& d, const Rect& s, const std::vector<std::uint8_t>& dib, std::uint32_t rop) {
+bool EmfRecorder::StretchDIBits(const Rect& d, const Rect& s, const std::vector<std::uint8_t>& dib,
+                                std::uint32_t rop) {
     std::size_t info = 0, bits = 0;
     std::int32_t w = 0, h = 0;
     if (!SplitDib(dib, info, bits, w, h) || d.Width() <= 0 || d.Height() <= 0) return false;
@@ -118,7 +124,7 @@ bool EmfRecorder::StretchDIBits(const Rect& d, const Rect& s, const std::vector<
     Put32(records_, static_cast<std::uint32_t>(info));
     Put32(records_, static_cast<std::uint32_t>(80 + info));
     Put32(records_, static_cast<std::uint32_t>(bits));
-    Put32(records_, 0);          // the colour table holds colours
+    Put32(records_, 0); // the colour table holds colours
     Put32(records_, rop);
     PutI32(records_, d.Width());
     PutI32(records_, d.Height());
@@ -142,7 +148,8 @@ bool EmfRecorder::AlphaBlend(const Rect& d, const Rect& s, const std::vector<std
     Put32(records_, 0x01FF0000); // source over, constant alpha 255, per-pixel alpha
     PutI32(records_, s.left);
     PutI32(records_, h - s.bottom);
-    for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) PutFloat(records_, f);
+    for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
+        PutFloat(records_, f);
     Put32(records_, 0);
     Put32(records_, 0);
     Put32(records_, 108);
@@ -159,14 +166,19 @@ bool EmfRecorder::AlphaBlend(const Rect& d, const Rect& s, const std::vector<std
 
 std::vector<std::uint8_t> EmfRecorder::Finish() const {
     const Rect picture = framed_ ? frame_ : drawn_ ? bounds_ : Rect{0, 0, 1, 1};
-    auto hundredthsX = [&](std::int32_t px) { return static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 2540 / dpiX_); };
-    auto hundredthsY = [&](std::int32_t px) { return static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 2540 / dpiY_); };
+    auto hundredthsX = [&](std::int32_t px) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 2540 / dpiX_);
+    };
+    auto hundredthsY = [&](std::int32_t px) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 2540 / dpiY_);
+    };
     // A reference device of 1024 by 768 pixels at the recorder's resolution.
     const std::int32_t deviceX = 1024, deviceY = 768;
     std::vector<std::uint8_t> out;
     Put32(out, EMR_HEADER);
     Put32(out, 108);
-    PutRect(out, drawn_ ? Rect{bounds_.left, bounds_.top, bounds_.right - 1, bounds_.bottom - 1} : Rect{0, 0, -1, -1});
+    PutRect(out, drawn_ ? Rect{bounds_.left, bounds_.top, bounds_.right - 1, bounds_.bottom - 1}
+                        : Rect{0, 0, -1, -1});
     PutRect(out, {hundredthsX(picture.left), hundredthsY(picture.top), hundredthsX(picture.right) - 1,
                   hundredthsY(picture.bottom) - 1});
     Put32(out, kEmfSignature);
@@ -205,11 +217,13 @@ WmfRecorder::WmfRecorder(std::int32_t width, std::int32_t height) {
     Record(META_SETWINDOWEXT, {static_cast<std::uint16_t>(height), static_cast<std::uint16_t>(width)});
 }
 
-void WmfRecorder::Record(std::uint16_t function, const std::vector<std::uint16_t>& words, std::string_view tail) {
+void WmfRecorder::Record(std::uint16_t function, const std::vector<std::uint16_t>& words,
+                         std::string_view tail) {
     const std::uint32_t size = static_cast<std::uint32_t>(3 + words.size() + (tail.size() + 1) / 2);
     Put32(records_, size);
     Put16(records_, function);
-    for (std::uint16_t w : words) Put16(records_, w);
+    for (std::uint16_t w : words)
+        Put16(records_, w);
     records_.insert(records_.end(), tail.begin(), tail.end());
     if (tail.size() % 2) records_.push_back(0);
     largest_ = std::max(largest_, size);
@@ -227,8 +241,8 @@ bool WmfRecorder::StretchDIB(const Rect& d, const Rect& s, const std::vector<std
     if (!SplitDib(dib, info, bits, w, h)) return false;
     auto word = [](std::int32_t v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(v)); };
     Record(META_STRETCHDIB,
-           {0x0020, 0x00CC, 0, word(s.Height()), word(s.Width()), word(h - s.bottom), word(s.left), word(d.Height()),
-            word(d.Width()), word(d.top), word(d.left)},
+           {0x0020, 0x00CC, 0, word(s.Height()), word(s.Width()), word(h - s.bottom), word(s.left),
+            word(d.Height()), word(d.Width()), word(d.top), word(d.left)},
            std::string_view(reinterpret_cast<const char*>(dib.data()), dib.size()));
     return true;
 }
@@ -240,7 +254,7 @@ std::vector<std::uint8_t> WmfRecorder::Finish() const {
     Put16(out, 9);      // header words
     Put16(out, 0x0300); // version
     Put32(out, words);
-    Put16(out, 0);      // no objects
+    Put16(out, 0); // no objects
     Put32(out, largest_);
     Put16(out, 0);
     out.insert(out.end(), records_.begin(), records_.end());
@@ -258,12 +272,14 @@ bool WalkEnhMetafile(std::string_view m, const RecordVisitor& visit, std::string
     if (Get32(m, 40) != kEmfSignature) return Fail(error, "no enhanced-metafile signature");
     const std::uint32_t stated = Get32(m, 48);
     const std::uint32_t records = Get32(m, 52);
-    if (headerSize < 88 || headerSize % 4 || headerSize > stated) return Fail(error, "a header size out of range");
+    if (headerSize < 88 || headerSize % 4 || headerSize > stated)
+        return Fail(error, "a header size out of range");
     if (stated > m.size()) return Fail(error, "the stated size exceeds the data");
     if (info) {
         auto rect = [&](std::size_t at) {
             return Rect{static_cast<std::int32_t>(Get32(m, at)), static_cast<std::int32_t>(Get32(m, at + 4)),
-                        static_cast<std::int32_t>(Get32(m, at + 8)), static_cast<std::int32_t>(Get32(m, at + 12))};
+                        static_cast<std::int32_t>(Get32(m, at + 8)),
+                        static_cast<std::int32_t>(Get32(m, at + 12))};
         };
         *info = {rect(8), rect(24), stated, records};
     }
@@ -298,7 +314,8 @@ bool WalkMetafile(std::string_view m, const RecordVisitor& visit, std::string* e
         if (end - at < 6) return Fail(error, "a record cut short at byte " + std::to_string(at));
         const std::uint64_t bytes = 2ull * Get32(m, at);
         const std::uint16_t function = Get16(m, at + 4);
-        if (bytes < 6 || bytes > end - at) return Fail(error, "a record size out of range at byte " + std::to_string(at));
+        if (bytes < 6 || bytes > end - at)
+            return Fail(error, "a record size out of range at byte " + std::to_string(at));
         if (visit) visit({function, m.substr(at, static_cast<std::size_t>(bytes))});
         at += static_cast<std::size_t>(bytes);
         if (function == META_EOF) return true;

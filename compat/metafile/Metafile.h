@@ -98,9 +98,9 @@ using RecordVisitor = std::function<void(const MetaRecord&)>;
 
 // What an enhanced metafile's header says of its picture.
 struct EmfInfo {
-    Rect bounds;              // device pixels, inclusive as stored
-    Rect frame;               // hundredths of a millimetre, inclusive as stored
-    std::uint32_t bytes = 0;  // of the whole metafile
+    Rect bounds;             // device pixels, inclusive as stored
+    Rect frame;              // hundredths of a millimetre, inclusive as stored
+    std::uint32_t bytes = 0; // of the whole metafile
     std::uint32_t records = 0;
 };
 

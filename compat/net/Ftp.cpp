@@ -60,7 +60,8 @@ std::int64_t MlsdTime(std::string_view v) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -80,11 +81,13 @@ bool ParseMlsdLine(std::string_view line, FtpEntry& e) {
         const std::size_t eq = fact.find('=');
         if (eq == std::string_view::npos) continue;
         std::string key(fact.substr(0, eq));
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string_view value = fact.substr(eq + 1);
         if (key == "type") {
             type.assign(value);
-            for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : type)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         } else if (key == "size") {
             Number(value, e.size);
         } else if (key == "modify") {
@@ -119,13 +122,15 @@ bool ParseUnixLine(std::string_view line, FtpEntry& e) {
     std::string_view fields[8];
     std::size_t pos = 0;
     for (int i = 0; i < 8; ++i) {
-        while (pos < line.size() && line[pos] == ' ') ++pos;
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
         const std::size_t end = line.find(' ', pos);
         if (end == std::string_view::npos) return false;
         fields[i] = line.substr(pos, end - pos);
         pos = end;
     }
-    while (pos < line.size() && line[pos] == ' ') ++pos;
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
     std::string_view name = line.substr(pos);
     const std::string_view perms = fields[0];
     if (perms.size() < 10 || name.empty()) return false;
@@ -146,7 +151,8 @@ bool ParseUnixLine(std::string_view line, FtpEntry& e) {
     if (t.size() == 5 && t[2] == ':') {
         if (!Digits(t, 0, 2, hour) || !Digits(t, 3, 2, minute) || hour > 23 || minute > 59) return false;
         // A time of day means within the last year: a date after today is of the year before.
-        if (month > utc.tm_mon + 1 || (month == utc.tm_mon + 1 && static_cast<int>(day) > utc.tm_mday)) --year;
+        if (month > utc.tm_mon + 1 || (month == utc.tm_mon + 1 && static_cast<int>(day) > utc.tm_mday))
+            --year;
     } else {
         std::uint64_t y = 0;
         if (!Number(t, y) || y < 1970 || y > 9999) return false;
@@ -168,7 +174,8 @@ std::string EncodePath(const std::string& absolute) {
     bool first = true;
     while (pos <= absolute.size()) {
         const std::size_t slash = absolute.find('/', pos);
-        const std::string step = absolute.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        const std::string step =
+            absolute.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (!step.empty()) {
             if (!first) url += '/';
             url += PercentEncode(step);
@@ -267,11 +274,12 @@ public:
             int err = 0;
         } sink{&file};
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-            auto* s = static_cast<Sink*>(user);
-            s->err = s->file->Write(data, size * count);
-            return s->err ? 0 : size * count;
-        });
+        curl_easy_setopt(
+            curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+                auto* s = static_cast<Sink*>(user);
+                s->err = s->file->Write(data, size * count);
+                return s->err ? 0 : size * count;
+            });
         bool ok = Perform();
         int err = sink.err;
         const int closeErr = file.Close();
@@ -301,12 +309,13 @@ public:
             int err = 0;
         } source{&file};
         curl_easy_setopt(curl_, CURLOPT_READDATA, &source);
-        curl_easy_setopt(curl_, CURLOPT_READFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-            auto* s = static_cast<Source*>(user);
-            std::size_t got = 0;
-            s->err = s->file->Read(data, size * count, got);
-            return s->err ? CURL_READFUNC_ABORT : got;
-        });
+        curl_easy_setopt(
+            curl_, CURLOPT_READFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+                auto* s = static_cast<Source*>(user);
+                std::size_t got = 0;
+                s->err = s->file->Read(data, size * count, got);
+                return s->err ? CURL_READFUNC_ABORT : got;
+            });
         const bool ok = Perform();
         if (ok && source.err) return LocalFailed(source.err);
         return ok;
@@ -344,7 +353,8 @@ private:
     bool Quote(const std::vector<std::string>& commands) {
         Prepare(base_);
         curl_slist* list = nullptr;
-        for (const std::string& c : commands) list = curl_slist_append(list, c.c_str());
+        for (const std::string& c : commands)
+            list = curl_slist_append(list, c.c_str());
         curl_easy_setopt(curl_, CURLOPT_QUOTE, list);
         curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
         const bool ok = Perform();
@@ -368,14 +378,16 @@ private:
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
         curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &reply_);
-        curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-            // Server replies arrive here line by line; keep the latest refusal (4xx or 5xx).
-            std::string_view line(data, size * count);
-            if (line.size() >= 4 && (line[0] == '4' || line[0] == '5') && std::isdigit(static_cast<unsigned char>(line[1])) &&
-                std::isdigit(static_cast<unsigned char>(line[2])))
-                *static_cast<std::string*>(user) = std::string(Trim(line).substr(0, 1024));
-            return size * count;
-        });
+        curl_easy_setopt(
+            curl_, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+                // Server replies arrive here line by line; keep the latest refusal (4xx or 5xx).
+                std::string_view line(data, size * count);
+                if (line.size() >= 4 && (line[0] == '4' || line[0] == '5') &&
+                    std::isdigit(static_cast<unsigned char>(line[1])) &&
+                    std::isdigit(static_cast<unsigned char>(line[2])))
+                    *static_cast<std::string*>(user) = std::string(Trim(line).substr(0, 1024));
+                return size * count;
+            });
         SetBodySink(nullptr);
         errorBuffer_[0] = 0;
         reply_.clear();
@@ -383,13 +395,14 @@ private:
 
     void SetBodySink(std::string* body) {
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, body);
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-            if (!user) return size * count;
-            auto* s = static_cast<std::string*>(user);
-            if (s->size() + size * count > kMaxListing) return 0;
-            s->append(data, size * count);
-            return size * count;
-        });
+        curl_easy_setopt(
+            curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+                if (!user) return size * count;
+                auto* s = static_cast<std::string*>(user);
+                if (s->size() + size * count > kMaxListing) return 0;
+                s->append(data, size * count);
+                return size * count;
+            });
     }
 
     bool Perform() {
@@ -437,7 +450,8 @@ std::string JoinFtpPath(std::string_view current, std::string_view path) {
         std::size_t pos = 0;
         while (pos <= p.size()) {
             const std::size_t slash = p.find('/', pos);
-            std::string_view step = p.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+            std::string_view step =
+                p.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
             if (step == "..") {
                 if (!steps.empty()) steps.pop_back();
             } else if (!step.empty() && step != ".") {
@@ -450,7 +464,8 @@ std::string JoinFtpPath(std::string_view current, std::string_view path) {
     if (path.empty() || path[0] != '/') add(current);
     add(path);
     std::string out;
-    for (const std::string& s : steps) out += "/" + s;
+    for (const std::string& s : steps)
+        out += "/" + s;
     return out.empty() ? "/" : out;
 }
 

@@ -28,7 +28,7 @@ size_t WriteCb(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     long code = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 300 && code < 400) return n;  // body of a redirect: not the resource
+    if (code >= 300 && code < 400) return n; // body of a redirect: not the resource
     if (code < 200 || code >= 400) {
         t->httpError = true;
         return CURL_WRITEFUNC_ERROR;
@@ -49,7 +49,7 @@ int ProgressCb(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string PercentEncode(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -89,7 +89,7 @@ bool ParseOrigin(std::string_view url, Origin& out) {
         return false;
     }
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (authority.find('@') != std::string_view::npos) return false;  // no user info
+    if (authority.find('@') != std::string_view::npos) return false; // no user info
     std::string_view host = authority;
     const size_t colon = authority.rfind(':');
     if (colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
@@ -97,13 +97,14 @@ bool ParseOrigin(std::string_view url, Origin& out) {
         std::string_view portText = authority.substr(colon + 1);
         long port = 0;
         auto r = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (portText.empty() || r.ec != std::errc() || r.ptr != portText.data() + portText.size() || port <= 0 ||
-            port > 65535)
+        if (portText.empty() || r.ec != std::errc() || r.ptr != portText.data() + portText.size() ||
+            port <= 0 || port > 65535)
             return false;
         o.port = port;
     }
     if (host.empty()) return false;
-    for (char c : host) o.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : host)
+        o.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out = o;
     return true;
 }
@@ -143,7 +144,7 @@ Result Fetch(const Request& request, const BlockFn& onBlock, const CancelFn& can
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_TIMEOUT, request.timeoutSeconds);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);  // always from the server
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L); // always from the server
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCb);
@@ -187,4 +188,4 @@ Result Fetch(const Request& request, const BlockFn& onBlock, const CancelFn& can
     }
 }
 
-}  // namespace compat::net
+} // namespace compat::net

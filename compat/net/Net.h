@@ -14,24 +14,24 @@ namespace compat::net {
 
 enum class Result {
     Ok,
-    Cancelled,     // the cancel test or the block callback asked to stop
-    HttpError,     // the server answered with a status outside 200-299
-    Redirected,    // a redirect to another server (or too many redirects)
-    NetworkError,  // connection, protocol or URL error
+    Cancelled,    // the cancel test or the block callback asked to stop
+    HttpError,    // the server answered with a status outside 200-299
+    Redirected,   // a redirect to another server (or too many redirects)
+    NetworkError, // connection, protocol or URL error
 };
 
 struct Request {
-    std::string method = "GET";   // "GET" or "POST"
-    std::string url;              // http:// or https://
-    std::string headers;          // extra header lines ("Name: value", separated by CR LF or LF)
-    std::string body;             // POST body
-    long timeoutSeconds = 60;     // whole transfer
+    std::string method = "GET"; // "GET" or "POST"
+    std::string url;            // http:// or https://
+    std::string headers;        // extra header lines ("Name: value", separated by CR LF or LF)
+    std::string body;           // POST body
+    long timeoutSeconds = 60;   // whole transfer
 };
 
 struct Response {
-    long status = 0;          // final HTTP status
-    std::string finalUrl;     // URL of the reply that was read
-    std::string message;      // what failed, for diagnostics
+    long status = 0;      // final HTTP status
+    std::string finalUrl; // URL of the reply that was read
+    std::string message;  // what failed, for diagnostics
 };
 
 using BlockFn = std::function<bool(const char* data, std::size_t size)>;
@@ -50,4 +50,4 @@ struct Origin {
 };
 bool ParseOrigin(std::string_view url, Origin& out);
 
-}  // namespace compat::net
+} // namespace compat::net

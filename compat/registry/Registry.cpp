@@ -49,7 +49,9 @@ Status Succeed() {
     return kOk;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 // ---- names ---------------------------------------------------------------------------------------------
 
@@ -73,7 +75,8 @@ char16_t FoldChar(char16_t c) {
 
 std::u16string Fold(std::u16string_view s) {
     std::u16string out(s);
-    for (char16_t& c : out) c = FoldChar(c);
+    for (char16_t& c : out)
+        c = FoldChar(c);
     return out;
 }
 
@@ -156,7 +159,8 @@ void AppendEscaped(std::string& out, std::u16string_view s) {
         } else {
             std::string bytes;
             AppendUtf8(bytes, cp);
-            for (unsigned char b : bytes) AppendEscapedByte(out, b);
+            for (unsigned char b : bytes)
+                AppendEscapedByte(out, b);
         }
     }
 }
@@ -189,8 +193,11 @@ bool Unescape(std::string_view in, std::u16string& out, std::string& problem) {
     out.clear();
     for (std::size_t i = 0; i < bytes.size();) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b < 0xE0) ? 2 : (b >= 0xE0 && b < 0xF0) ? 3
-                        : (b >= 0xF0 && b < 0xF5) ? 4 : 0;
+        std::size_t len = b < 0x80                  ? 1
+                          : (b >= 0xC2 && b < 0xE0) ? 2
+                          : (b >= 0xE0 && b < 0xF0) ? 3
+                          : (b >= 0xF0 && b < 0xF5) ? 4
+                                                    : 0;
         if (len == 0 || len > bytes.size() - i) {
             problem = "text is not UTF-8";
             return false;
@@ -228,8 +235,8 @@ struct ValueRec {
 
 struct KeyRec {
     std::u16string path;
-    std::vector<ValueRec> values;                 // in the order they were created
-    std::map<std::u16string, std::size_t> index;  // folded value name -> position in `values`
+    std::vector<ValueRec> values;                // in the order they were created
+    std::map<std::u16string, std::size_t> index; // folded value name -> position in `values`
 
     const ValueRec* Find(std::u16string_view name) const {
         auto it = index.find(Fold(name));
@@ -240,8 +247,8 @@ struct KeyRec {
 // Keys by folded path. Only the keys named in the file or created are stored; their parents exist through
 // them, so a path costs its own length however deep it is.
 struct HiveData {
-    std::map<std::u16string, KeyRec> keys;  // "" is the root and always exists
-    std::string damage;                     // the first unreadable line; empty when the file read cleanly
+    std::map<std::u16string, KeyRec> keys; // "" is the root and always exists
+    std::string damage;                    // the first unreadable line; empty when the file read cleanly
 };
 
 // Finds or creates the key `path` (normalised); its parents need no entry of their own.
@@ -283,8 +290,9 @@ struct TypeName {
     std::uint32_t type;
     const char* name;
 };
-constexpr TypeName kTypeNames[] = {{kTypeSz, "sz"},           {kTypeExpandSz, "expand_sz"}, {kTypeBinary, "binary"},
-                                   {kTypeDword, "dword"},     {kTypeMultiSz, "multi_sz"},   {kTypeQword, "qword"}};
+constexpr TypeName kTypeNames[] = {
+    {kTypeSz, "sz"},       {kTypeExpandSz, "expand_sz"}, {kTypeBinary, "binary"},
+    {kTypeDword, "dword"}, {kTypeMultiSz, "multi_sz"},   {kTypeQword, "qword"}};
 
 bool ParseType(std::string_view token, std::uint32_t& type) {
     for (const TypeName& t : kTypeNames) {
@@ -315,11 +323,13 @@ bool ParseData(std::string_view token, std::vector<std::uint8_t>& data, std::str
         std::string_view digits = token.substr(2);
         std::uint32_t v = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
-        if (digits.empty() || digits.size() > 8 || ec != std::errc() || end != digits.data() + digits.size()) {
+        if (digits.empty() || digits.size() > 8 || ec != std::errc() ||
+            end != digits.data() + digits.size()) {
             problem = "bad 0x number";
             return false;
         }
-        for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         return true;
     }
     if (token.substr(0, 4) == "hex:") {
@@ -366,7 +376,7 @@ bool ParseValueLine(std::string_view line, std::u16string& name, Value& value, s
 
 void ParseHive(std::string_view text, const std::string& file, HiveData& hive) {
     KeyRec* current = nullptr;
-    bool skipping = false;  // values under an unreadable key line are dropped without further messages
+    bool skipping = false; // values under an unreadable key line are dropped without further messages
     std::size_t lineNo = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -377,7 +387,8 @@ void ParseHive(std::string_view text, const std::string& file, HiveData& hive) {
         ++lineNo;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         if (line.empty() || line[0] == '#') continue;
 
         std::string problem;
@@ -419,7 +430,8 @@ std::string SerializeHive(const HiveData& hive) {
             // A key without values whose children are listed exists through them.
             if (folded.empty()) continue;
             auto child = hive.keys.lower_bound(folded + u'\\');
-            if (child != hive.keys.end() && child->first.compare(0, folded.size() + 1, folded + u'\\') == 0) continue;
+            if (child != hive.keys.end() && child->first.compare(0, folded.size() + 1, folded + u'\\') == 0)
+                continue;
         }
         out += '[';
         AppendEscaped(out, key.path);
@@ -437,7 +449,8 @@ std::string SerializeHive(const HiveData& hive) {
             bool text = (v.value.type == kTypeSz || v.value.type == kTypeExpandSz) && d.size() >= 2 &&
                         d.size() % 2 == 0 && d[d.size() - 1] == 0 && d[d.size() - 2] == 0;
             if (v.value.type == kTypeDword && d.size() == 4) {
-                std::uint32_t x = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
+                std::uint32_t x =
+                    d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
                 char buf[16];
                 auto res = std::to_chars(buf, buf + sizeof buf, x, 16);
                 std::string digits(buf, res.ptr);
@@ -463,7 +476,8 @@ std::string SerializeHive(const HiveData& hive) {
     return out;
 }
 
-// ---- files -------------------------------------------------------------------------------------------------
+// ---- files
+// -------------------------------------------------------------------------------------------------
 
 class Fd {
 public:
@@ -484,8 +498,12 @@ private:
     int fd_;
 };
 
-const char* HiveFileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.reg.txt" : "HKLM.reg.txt"; }
-const char* LockFileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.reg.lock" : "HKLM.reg.lock"; }
+const char* HiveFileName(Hive hive) {
+    return hive == Hive::CurrentUser ? "HKCU.reg.txt" : "HKLM.reg.txt";
+}
+const char* LockFileName(Hive hive) {
+    return hive == Hive::CurrentUser ? "HKCU.reg.lock" : "HKLM.reg.lock";
+}
 
 // What identifies a version of a file to stat: a write in place changes its times, a replacement its inode.
 struct FileStamp {
@@ -545,7 +563,8 @@ bool SettledAt(const FileStamp& stamp, const timespec& readAt) {
 // The contents of a hive file; a missing file is an empty hive. The result stays valid until the next call.
 Status LoadHive(Hive which, const HiveData*& hive) {
     std::string folder = HiveFolder();
-    if (folder.empty()) return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
+    if (folder.empty())
+        return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
     std::string file = folder + "/" + HiveFileName(which);
     CachedHive& cache = CacheOf(which);
     timespec readAt{};
@@ -634,7 +653,8 @@ Status StoreHive(const std::string& folder, Hive which, HiveData hive) {
     std::string file = folder + "/" + HiveFileName(which);
     std::string temp = file + ".tmp-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return Fail(kIoFailed, "cannot write in registry folder " + folder + ": " + ErrnoText(errno));
+    if (fd.get() < 0)
+        return Fail(kIoFailed, "cannot write in registry folder " + folder + ": " + ErrnoText(errno));
     std::string text = SerializeHive(hive);
     bool ok = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     int err = errno;
@@ -663,18 +683,20 @@ Status StoreHive(const std::string& folder, Hive which, HiveData hive) {
 
 // Applies `change` to the current contents of the user hive and writes it back, holding the hive's lock so
 // that a concurrent writer in another process neither loses its change nor overwrites this one.
-template <class Change>
-Status ModifyHive(Hive which, Change&& change) {
+template <class Change> Status ModifyHive(Hive which, Change&& change) {
     if (which == Hive::LocalMachine) return Fail(kAccessDenied, "the machine registry is read-only");
     std::string folder = HiveFolder();
-    if (folder.empty()) return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
+    if (folder.empty())
+        return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
     std::string error;
     if (!MakeFolders(folder, error)) return Fail(kIoFailed, error);
     std::string lockFile = folder + "/" + LockFileName(which);
     Fd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0) return Fail(kIoFailed, "cannot write in registry folder " + folder + ": " + ErrnoText(errno));
+    if (lock.get() < 0)
+        return Fail(kIoFailed, "cannot write in registry folder " + folder + ": " + ErrnoText(errno));
     while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return Fail(kIoFailed, "cannot lock registry file " + lockFile + ": " + ErrnoText(errno));
+        if (errno != EINTR)
+            return Fail(kIoFailed, "cannot lock registry file " + lockFile + ": " + ErrnoText(errno));
     }
     const HiveData* current = nullptr;
     if (Status s = LoadHive(which, current); s != kOk) return s;
@@ -687,7 +709,7 @@ Status ModifyHive(Hive which, Change&& change) {
     return Succeed();
 }
 
-std::mutex gMutex;  // one registry call at a time within the process
+std::mutex gMutex; // one registry call at a time within the process
 
 std::string Narrow8(std::u16string_view s) {
     std::string out;
@@ -695,7 +717,7 @@ std::string Narrow8(std::u16string_view s) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -706,7 +728,8 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 
 std::string HiveFolder() {
     if (const char* dir = std::getenv("VERANTH_REGISTRY_DIR"); dir && *dir) return dir;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/veranth";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/veranth";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/veranth";
     return {};
 }
@@ -726,7 +749,8 @@ Status OpenKey(Hive hive, std::u16string_view path, bool writable, Key& key) {
     std::u16string norm;
     std::string problem;
     if (!NormalisePath(path, norm, problem)) return Fail(kInvalidParameter, "registry " + problem);
-    if (writable && hive == Hive::LocalMachine) return Fail(kAccessDenied, "the machine registry is read-only");
+    if (writable && hive == Hive::LocalMachine)
+        return Fail(kAccessDenied, "the machine registry is read-only");
     const HiveData* data = nullptr;
     if (Status s = LoadHive(hive, data); s != kOk) return s;
     FoundKey found;
@@ -762,7 +786,9 @@ Status CreateKey(Hive hive, std::u16string_view path, Key& key) {
     return kOk;
 }
 
-void CloseKey(Key& key) { key = Key(); }
+void CloseKey(Key& key) {
+    key = Key();
+}
 
 Status QueryValue(const Key& key, std::u16string_view name, Value& value) {
     std::lock_guard<std::mutex> guard(gMutex);
@@ -778,16 +804,19 @@ Status QueryValue(const Key& key, std::u16string_view name, Value& value) {
     return Fail(kNotFound, "no registry value \"" + Narrow8(name) + "\" in " + Narrow8(key.path));
 }
 
-Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, const void* data, std::size_t size) {
+Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, const void* data,
+                std::size_t size) {
     std::lock_guard<std::mutex> guard(gMutex);
     if (!key.open) return Fail(kInvalidParameter, "registry key is not open");
-    if (!key.writable) return Fail(kAccessDenied, "registry key " + Narrow8(key.path) + " is open for reading only");
+    if (!key.writable)
+        return Fail(kAccessDenied, "registry key " + Narrow8(key.path) + " is open for reading only");
     if (data == nullptr && size != 0) return Fail(kInvalidParameter, "registry value without data");
     Value value;
     value.type = type;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (size != 0) value.data.assign(bytes, bytes + size);
-    return ModifyHive(key.hive, [&](HiveData& hive) { PutValue(EnsureKey(hive, key.path), name, std::move(value)); });
+    return ModifyHive(key.hive,
+                      [&](HiveData& hive) { PutValue(EnsureKey(hive, key.path), name, std::move(value)); });
 }
 
 Status DeleteTree(Hive hive, std::u16string_view path) {
@@ -822,4 +851,4 @@ Status CheckHive(Hive hive) {
     return Succeed();
 }
 
-}  // namespace compat::reg
+} // namespace compat::reg

@@ -22,18 +22,18 @@ namespace compat::reg {
 // Status codes are the platform's error numbers.
 using Status = std::int32_t;
 constexpr Status kOk = 0;
-constexpr Status kNotFound = 2;           // no such key or value
-constexpr Status kAccessDenied = 5;       // write to a read-only key or to the machine hive
-constexpr Status kInvalidParameter = 87;  // key not open, bad path
-constexpr Status kDamaged = 1009;         // hive file has unreadable lines; it is not written
-constexpr Status kIoFailed = 1016;        // hive folder or file cannot be read or written
+constexpr Status kNotFound = 2;          // no such key or value
+constexpr Status kAccessDenied = 5;      // write to a read-only key or to the machine hive
+constexpr Status kInvalidParameter = 87; // key not open, bad path
+constexpr Status kDamaged = 1009;        // hive file has unreadable lines; it is not written
+constexpr Status kIoFailed = 1016;       // hive folder or file cannot be read or written
 
 // Value types, platform numbering. Any other number is kept as it is.
 constexpr std::uint32_t kTypeNone = 0;
-constexpr std::uint32_t kTypeSz = 1;        // UTF-16LE text with its terminating zero
+constexpr std::uint32_t kTypeSz = 1; // UTF-16LE text with its terminating zero
 constexpr std::uint32_t kTypeExpandSz = 2;
 constexpr std::uint32_t kTypeBinary = 3;
-constexpr std::uint32_t kTypeDword = 4;     // 4 bytes little-endian
+constexpr std::uint32_t kTypeDword = 4; // 4 bytes little-endian
 constexpr std::uint32_t kTypeMultiSz = 7;
 constexpr std::uint32_t kTypeQword = 11;
 
@@ -47,7 +47,7 @@ struct Value {
 // An open key. It holds no system resource: each access goes to the hive file.
 struct Key {
     Hive hive = Hive::CurrentUser;
-    std::u16string path;  // components joined by single "\"; empty for the hive's root
+    std::u16string path; // components joined by single "\"; empty for the hive's root
     bool writable = false;
     bool open = false;
 };
@@ -60,7 +60,8 @@ void CloseKey(Key& key);
 
 Status QueryValue(const Key& key, std::u16string_view name, Value& value);
 // Creates or replaces the value `name` (empty: the key's default value).
-Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, const void* data, std::size_t size);
+Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, const void* data,
+                std::size_t size);
 // Removes the key `path` of the user hive with its values and every key below it; kNotFound when there is no
 // such key. The machine hive refuses (kAccessDenied).
 Status DeleteTree(Hive hive, std::u16string_view path);
@@ -79,4 +80,4 @@ std::string HiveFilePath(Hive hive);
 // Name comparison as the registry does it: without regard to case.
 bool SameName(std::u16string_view a, std::u16string_view b);
 
-}  // namespace compat::reg
+} // namespace compat::reg

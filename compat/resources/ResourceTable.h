@@ -17,12 +17,12 @@ enum class ControlKind : std::uint8_t {
     DefButton,
     CheckBox,
     Edit,
-    ComboBox, // a drop-down list of items
-    UpDown,   // the arrows beside an edit: each press notifies its delta
-    TrackBar, // a slider over a range
-    Progress, // a progress bar over a range
-    GroupBox, // a frame with a caption around other controls
-    Radio,    // a radio button; the buttons of a group are the ones a dialog handler treats as one
+    ComboBox,     // a drop-down list of items
+    UpDown,       // the arrows beside an edit: each press notifies its delta
+    TrackBar,     // a slider over a range
+    Progress,     // a progress bar over a range
+    GroupBox,     // a frame with a caption around other controls
+    Radio,        // a radio button; the buttons of a group are the ones a dialog handler treats as one
     ColourButton, // a button showing a colour (0x00BBGGRR, its position) that lets the user choose another
     Tabs,         // a row of tabs (its items, the chosen one its selection) over the dialog's pages
 };

@@ -12,12 +12,14 @@ unsigned gAnsiCodePage = 1252;
 
 // Code page 1252 is converted here rather than through iconv: Windows maps the five bytes the code page
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) to the C1 controls of the same value, and so do we.
-constexpr char16_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-unsigned Resolve(unsigned codePage) { return codePage == kAnsiCodePage ? gAnsiCodePage : codePage; }
+unsigned Resolve(unsigned codePage) {
+    return codePage == kAnsiCodePage ? gAnsiCodePage : codePage;
+}
 
 std::u16string From1252(std::string_view bytes) {
     std::u16string r(bytes.size(), u'\0');
@@ -46,7 +48,8 @@ std::string To1252(std::u16string_view text, char replacement, std::size_t& repl
             continue;
         }
         // A surrogate pair is one character.
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            ++i;
         r.push_back(replacement);
         ++replaced;
     }
@@ -112,14 +115,19 @@ std::string ToLE(std::u16string_view text) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
-unsigned AnsiCodePage() { return gAnsiCodePage; }
-void SetAnsiCodePage(unsigned codePage) { gAnsiCodePage = codePage == 0 ? 1252 : codePage; }
+unsigned AnsiCodePage() {
+    return gAnsiCodePage;
+}
+void SetAnsiCodePage(unsigned codePage) {
+    gAnsiCodePage = codePage == 0 ? 1252 : codePage;
+}
 
 bool IsKnownCodePage(unsigned codePage) {
     if (Resolve(codePage) == 1252) return true;
-    return Converter("UTF-16LE", IconvName(codePage)).ok(); }
+    return Converter("UTF-16LE", IconvName(codePage)).ok();
+}
 
 bool ToUtf16(std::string_view bytes, unsigned codePage, std::u16string& out, bool strict) {
     if (Resolve(codePage) == 1252) {
@@ -133,7 +141,7 @@ bool ToUtf16(std::string_view bytes, unsigned codePage, std::u16string& out, boo
     std::size_t left = bytes.size();
     while (!Step(cv.get(), in, left, le)) {
         if (strict) return false;
-        le.append("\xFD\xFF", 2);  // U+FFFD, little-endian
+        le.append("\xFD\xFF", 2); // U+FFFD, little-endian
         ++in;
         --left;
         iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
@@ -161,8 +169,8 @@ bool FromUtf16(std::u16string_view text, unsigned codePage, std::string& out, ch
         // Skip one character: a surrogate pair is two units.
         std::size_t unit = static_cast<std::size_t>(in - le.data()) / 2;
         std::size_t skip = 1;
-        if (unit + 1 < text.size() && text[unit] >= 0xD800 && text[unit] < 0xDC00 && text[unit + 1] >= 0xDC00 &&
-            text[unit + 1] < 0xE000)
+        if (unit + 1 < text.size() && text[unit] >= 0xD800 && text[unit] < 0xDC00 &&
+            text[unit + 1] >= 0xDC00 && text[unit + 1] < 0xE000)
             skip = 2;
         skip = std::min(skip * 2, left);
         if (skip == 0) break;
@@ -208,7 +216,10 @@ std::size_t CharacterLength(std::string_view bytes, unsigned codePage) {
     if (lead < 0x80) return 1;
     switch (Resolve(codePage)) {
     case kUtf8CodePage: {
-        const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+        const std::size_t n = lead >= 0xF0 && lead <= 0xF4  ? 4
+                              : lead >= 0xE0                ? 3
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                            : 1;
         if (n == 1 || n > bytes.size()) return 1;
         for (std::size_t i = 1; i < n; ++i)
             if ((at(i) & 0xC0) != 0x80) return 1;
@@ -221,8 +232,10 @@ std::size_t CharacterLength(std::string_view bytes, unsigned codePage) {
     case 936:
     case 949:
     case 950:
-        return lead >= 0x81 && lead <= 0xFE && bytes.size() > 1 && at(1) >= 0x40 && at(1) != 0x7F && at(1) <= 0xFE ? 2
-                                                                                                              : 1;
+        return lead >= 0x81 && lead <= 0xFE && bytes.size() > 1 && at(1) >= 0x40 && at(1) != 0x7F &&
+                       at(1) <= 0xFE
+                   ? 2
+                   : 1;
     default:
         return 1;
     }
@@ -238,4 +251,4 @@ std::size_t CharacterPrefix(std::string_view bytes, std::size_t limit, unsigned 
     return used;
 }
 
-}  // namespace compat::text
+} // namespace compat::text

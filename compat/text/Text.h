@@ -13,7 +13,7 @@ constexpr unsigned kAnsiCodePage = 0;
 constexpr unsigned kUtf8CodePage = 65001;
 
 unsigned AnsiCodePage();
-void SetAnsiCodePage(unsigned codePage);  // 0 restores the default (1252)
+void SetAnsiCodePage(unsigned codePage); // 0 restores the default (1252)
 
 // True when the code page is one iconv can convert here.
 bool IsKnownCodePage(unsigned codePage);
@@ -42,4 +42,4 @@ std::string Narrow(std::u16string_view text);
 std::u16string FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);
 
-}  // namespace compat::text
+} // namespace compat::text

@@ -15,10 +15,10 @@ namespace compat::ui {
 
 struct BalloonPicture {
     WindowHandle window = kNoWindow;
-    Rect rect;                  // the window, in screen pixels
-    std::array<Point, 3> tail;  // window coordinates; the middle point is the tip
-    Rect body;                  // window coordinates: a rounded rectangle with 24 x 24 corners
-    Rect client;                // window coordinates
+    Rect rect;                 // the window, in screen pixels
+    std::array<Point, 3> tail; // window coordinates; the middle point is the tip
+    Rect body;                 // window coordinates: a rounded rectangle with 24 x 24 corners
+    Rect client;               // window coordinates
     // Client coordinates; empty when the balloon has none of it.
     Rect icon, title, closeBox, content;
     std::u16string titleText, contentText;

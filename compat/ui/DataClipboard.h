@@ -45,7 +45,7 @@ public:
     std::string FormatName(std::uint32_t format) const;
     bool Open(WindowHandle owner);
     bool Close();
-    bool Empty();          // while open
+    bool Empty();                                          // while open
     bool SetData(std::uint32_t format, std::string bytes); // while open
     bool IsFormatAvailable(std::uint32_t format) const override;
     std::optional<std::string> GetData(std::uint32_t format) const override;

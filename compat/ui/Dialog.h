@@ -62,7 +62,9 @@ public:
     // rectangle less 5 pixels on the left, 42 at the top and 6 on the right and at the bottom. Only the page
     // of the chosen tab shows.
     std::vector<Dialog*> pages;
-    static Rect PageRect(const Rect& tabs) { return {tabs.left + 5, tabs.top + 42, tabs.right - 6, tabs.bottom - 6}; }
+    static Rect PageRect(const Rect& tabs) {
+        return {tabs.left + 5, tabs.top + 42, tabs.right - 6, tabs.bottom - 6};
+    }
 
     Control* FindControl(int id);
     void End(int code);

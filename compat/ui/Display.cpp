@@ -96,8 +96,10 @@ std::optional<CursorPicture> LoadCursorPicture(int id) {
     if (!entry || !entry->data || entry->size < 8) return std::nullopt;
     auto word = [&](int k) { return entry->data[2 * k] | entry->data[2 * k + 1] << 8; };
     CursorPicture picture{word(0), word(1), word(2), word(3), {}};
-    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    if (count == 0 || entry->size - 8 != count || picture.hotX >= picture.width || picture.hotY >= picture.height)
+    const std::size_t count =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    if (count == 0 || entry->size - 8 != count || picture.hotX >= picture.width ||
+        picture.hotY >= picture.height)
         return std::nullopt;
     picture.pixels.assign(entry->data + 8, entry->data + entry->size);
     return picture;

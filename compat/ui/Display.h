@@ -55,7 +55,7 @@ class Display {
 public:
     // Settings of the headless screen.
     int bitsPerPixel = 24;
-    int pixelsPerInch = 96; // in both directions
+    int pixelsPerInch = 96;                  // in both directions
     std::vector<PaletteEntry> systemPalette; // the device's palette; its size is SIZEPALETTE
     bool deviceContextsAvailable = true;
     int fontLineHeight = 13; // the dialog font: line height and width of every character

@@ -48,11 +48,14 @@ Point ToScreen(WindowHandle window, Point client) {
 
 } // namespace
 
-bool DataObject::IsFormatAvailable(std::uint32_t format) const { return data_.count(format) != 0; }
+bool DataObject::IsFormatAvailable(std::uint32_t format) const {
+    return data_.count(format) != 0;
+}
 
 std::vector<std::uint32_t> DataObject::Formats() const {
     std::vector<std::uint32_t> formats;
-    for (const auto& [format, bytes] : data_) formats.push_back(format);
+    for (const auto& [format, bytes] : data_)
+        formats.push_back(format);
     return formats;
 }
 
@@ -79,18 +82,26 @@ DragDecision DropSource::QueryContinueDrag(bool escapePressed, bool buttonDown) 
     return buttonDown ? DragDecision::Continue : DragDecision::Drop;
 }
 
-void ScriptDrag(std::vector<DragStep> path) { State().path = std::move(path); }
+void ScriptDrag(std::vector<DragStep> path) {
+    State().path = std::move(path);
+}
 
-void SetSystemDragRunner(SystemDragRunner runner) { State().runner = runner; }
+void SetSystemDragRunner(SystemDragRunner runner) {
+    State().runner = runner;
+}
 
-const DragRecord& LastDrag() { return State().last; }
+const DragRecord& LastDrag() {
+    return State().last;
+}
 
 void AddDroppableFormat(std::uint32_t format) {
     std::vector<std::uint32_t>& formats = State().droppable;
     if (std::find(formats.begin(), formats.end(), format) == formats.end()) formats.push_back(format);
 }
 
-std::vector<std::uint32_t> DroppableFormats() { return State().droppable; }
+std::vector<std::uint32_t> DroppableFormats() {
+    return State().droppable;
+}
 
 std::uint32_t DoDragDrop(const DataSource& data, std::uint32_t allowedEffects, DropSource& source,
                          WindowHandle startWindow) {
@@ -102,7 +113,8 @@ std::uint32_t DoDragDrop(const DataSource& data, std::uint32_t allowedEffects, D
         if (std::optional<std::string> bytes = data.GetData(format)) last.data[format] = std::move(*bytes);
     last.files = data.DroppedFiles();
     last.allowedEffects = allowedEffects;
-    if (path.empty() && State().runner) return State().runner(data, allowedEffects, startWindow) & allowedEffects;
+    if (path.empty() && State().runner)
+        return State().runner(data, allowedEffects, startWindow) & allowedEffects;
     WindowHandle over = kNoWindow;
     std::uint32_t effect = kDropEffectNone;
     bool begun = startWindow == kNoWindow;
@@ -110,7 +122,8 @@ std::uint32_t DoDragDrop(const DataSource& data, std::uint32_t allowedEffects, D
         const Point screen = ToScreen(step.window, step.client);
         if (!begun) {
             const std::optional<Rect> r = Windows().ScreenRect(startWindow);
-            const bool inside = r && screen.x >= r->left && screen.x < r->right && screen.y >= r->top && screen.y < r->bottom;
+            const bool inside =
+                r && screen.x >= r->left && screen.x < r->right && screen.y >= r->top && screen.y < r->bottom;
             if (inside && (step.escape || !step.buttonDown)) return kDropEffectNone;
             if (inside) continue;
             begun = true;
@@ -121,7 +134,8 @@ std::uint32_t DoDragDrop(const DataSource& data, std::uint32_t allowedEffects, D
             if (over)
                 if (DropTarget* t = GetDropTarget(over)) t->OnDragLeave(over);
             over = target;
-            effect = over ? GetDropTarget(over)->OnDragEnter(over, data, ToClient(over, screen)) : kDropEffectNone;
+            effect =
+                over ? GetDropTarget(over)->OnDragEnter(over, data, ToClient(over, screen)) : kDropEffectNone;
         } else if (over) {
             effect = GetDropTarget(over)->OnDragOver(over, data, ToClient(over, screen));
         }
@@ -161,7 +175,9 @@ std::uint32_t DragOverWindow(WindowHandle window, Point client, const DataSource
     return t ? t->OnDragOver(target, data, ToClient(target, screen)) : kDropEffectNone;
 }
 
-void SetFileDropAcceptor(FileDropAcceptor acceptor) { State().acceptor = acceptor; }
+void SetFileDropAcceptor(FileDropAcceptor acceptor) {
+    State().acceptor = acceptor;
+}
 
 void SetFileDropHandler(const DrawingArea* area, FileDropHandler handler) {
     if (!handler) {

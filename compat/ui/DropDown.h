@@ -13,8 +13,8 @@
 namespace compat::ui {
 
 struct TrackDropDown {
-    Size size;                   // of the frame's client area
-    Rect caption, track, value;  // client rectangles; an empty strip is not drawn
+    Size size;                  // of the frame's client area
+    Rect caption, track, value; // client rectangles; an empty strip is not drawn
     std::u16string captionText, valueText, minimumText, maximumText;
     int minimum = 0, maximum = 100, tickFrequency = 10;
     int position = 0;

@@ -81,7 +81,9 @@ public:
 
     // Routes a command as a menu, tool bar or accelerator would: onCommand answers whether it was handled.
     bool Command(int id) { return onCommand && onCommand(id); }
-    std::optional<CommandState> UpdateCommand(int id) { return onUpdateCommand ? onUpdateCommand(id) : std::nullopt; }
+    std::optional<CommandState> UpdateCommand(int id) {
+        return onUpdateCommand ? onUpdateCommand(id) : std::nullopt;
+    }
 
     std::function<bool(int id)> onCommand;
     UpdateHandler onUpdateCommand;

@@ -16,7 +16,8 @@ void Drag(Dialog& dialog, DialogHandler& handler, const ScriptedAnswer& answer) 
     Control* slider = holder.FindControl(answer.button);
     if (!slider) return;
     for (int to : answer.drag) {
-        slider->position = std::clamp(to, std::min(slider->minimum, slider->maximum), std::max(slider->minimum, slider->maximum));
+        slider->position = std::clamp(to, std::min(slider->minimum, slider->maximum),
+                                      std::max(slider->minimum, slider->maximum));
         handler.OnTrack(dialog, answer.page, answer.button);
         if (dialog.Ended()) return;
     }

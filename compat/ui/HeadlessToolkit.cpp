@@ -42,7 +42,9 @@ struct HeadlessToolkit::TimerState {
 
 class HeadlessTimer : public Timer {
 public:
-    explicit HeadlessTimer(HeadlessToolkit& kit) : kit_(kit), state_{this} { kit_.timers_.push_back(&state_); }
+    explicit HeadlessTimer(HeadlessToolkit& kit) : kit_(kit), state_{this} {
+        kit_.timers_.push_back(&state_);
+    }
     ~HeadlessTimer() override {
         auto& t = kit_.timers_;
         t.erase(std::remove(t.begin(), t.end(), &state_), t.end());
@@ -186,7 +188,8 @@ bool HeadlessToolkit::ChooseFont(Widget*, FontSpec& font) {
 
 namespace {
 
-void CollectStates(const MenuItem& item, const UpdateHandler& update, std::vector<std::pair<int, CommandState>>& out) {
+void CollectStates(const MenuItem& item, const UpdateHandler& update,
+                   std::vector<std::pair<int, CommandState>>& out) {
     for (const MenuItem& i : item.items) {
         if (i.kind == MenuKind::Popup) {
             CollectStates(i, update, out);

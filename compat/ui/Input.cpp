@@ -44,22 +44,31 @@ MessageTarget* GetMessageTarget(WindowHandle window) {
     return it == State().targets.end() ? nullptr : it->second;
 }
 
-std::intptr_t SendMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t SendMessage(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                          std::intptr_t lParam) {
     MessageTarget* target = GetMessageTarget(window);
     return target ? target->OnMessage(message, wParam, lParam) : 0;
 }
 
-bool IsKeyDown(int virtualKey) { return virtualKey > 0 && virtualKey < 256 && State().down[virtualKey]; }
+bool IsKeyDown(int virtualKey) {
+    return virtualKey > 0 && virtualKey < 256 && State().down[virtualKey];
+}
 
 void SetKeyDown(int virtualKey, bool down) {
     if (virtualKey > 0 && virtualKey < 256) State().down[virtualKey] = down;
 }
 
-CursorPoint GetCursorPos() { return State().cursor; }
+CursorPoint GetCursorPos() {
+    return State().cursor;
+}
 
-void SetCursorPos(int x, int y) { State().cursor = {x, y}; }
+void SetCursorPos(int x, int y) {
+    State().cursor = {x, y};
+}
 
-void ResetInput() { State() = InputState(); }
+void ResetInput() {
+    State() = InputState();
+}
 
 std::intptr_t SendMouse(WindowHandle window, unsigned message, int clientX, int clientY, int wheelDelta) {
     const std::optional<Rect> screen = Windows().ScreenRect(window);
@@ -91,7 +100,8 @@ std::intptr_t SendMouse(WindowHandle window, unsigned message, int clientX, int 
     NotifyInputHooks(message, HeldFlags(), sx, sy);
     if (message == WM_MOUSEWHEEL)
         return SendMessage(window, message,
-                           HeldFlags() | static_cast<std::uintptr_t>(static_cast<std::uint16_t>(wheelDelta)) << 16,
+                           HeldFlags() | static_cast<std::uintptr_t>(static_cast<std::uint16_t>(wheelDelta))
+                                             << 16,
                            MakePointParam(sx, sy));
     return SendMessage(window, message, HeldFlags(), MakePointParam(clientX, clientY));
 }

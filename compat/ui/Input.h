@@ -46,10 +46,16 @@ inline std::intptr_t MakePointParam(int x, int y) {
     return static_cast<std::intptr_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) |
                                       static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16);
 }
-inline int PointParamX(std::intptr_t lParam) { return static_cast<std::int16_t>(lParam & 0xFFFF); }
-inline int PointParamY(std::intptr_t lParam) { return static_cast<std::int16_t>((lParam >> 16) & 0xFFFF); }
+inline int PointParamX(std::intptr_t lParam) {
+    return static_cast<std::int16_t>(lParam & 0xFFFF);
+}
+inline int PointParamY(std::intptr_t lParam) {
+    return static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
+}
 // The wheel's wParam: the modifier bits low, the signed delta in the high 16 bits.
-inline int WheelDelta(std::uintptr_t wParam) { return static_cast<std::int16_t>((wParam >> 16) & 0xFFFF); }
+inline int WheelDelta(std::uintptr_t wParam) {
+    return static_cast<std::int16_t>((wParam >> 16) & 0xFFFF);
+}
 
 // What takes a window's messages (its window procedure).
 class MessageTarget {
@@ -62,7 +68,8 @@ public:
 void SetMessageTarget(WindowHandle window, MessageTarget* target);
 MessageTarget* GetMessageTarget(WindowHandle window);
 // Delivers the message to the window's target; 0 when it has none.
-std::intptr_t SendMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+std::intptr_t SendMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0,
+                          std::intptr_t lParam = 0);
 
 // The asynchronous state: whether a key or button (by virtual key) is down, and the cursor in screen pixels.
 bool IsKeyDown(int virtualKey);

@@ -25,7 +25,8 @@ void RemoveInputHook(int id) {
 
 void NotifyInputHooks(unsigned message, std::uintptr_t wParam, int screenX, int screenY) {
     std::vector<int> ids;
-    for (const auto& [id, hook] : Hooks()) ids.push_back(id);
+    for (const auto& [id, hook] : Hooks())
+        ids.push_back(id);
     for (int id : ids) {
         const auto it = Hooks().find(id);
         if (it == Hooks().end()) continue;

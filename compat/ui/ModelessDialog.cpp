@@ -78,7 +78,8 @@ void ModelessDialog::Erase(const Rect& area) {
     const int left = std::max(area.left, 0), right = std::min(area.right, w);
     const int top = std::max(area.top, 0), bottom = std::min(area.bottom, ClientHeight());
     for (int y = top; y < bottom; ++y)
-        std::fill_n(picture_.begin() + static_cast<std::ptrdiff_t>(y) * w + left, std::max(0, right - left), 0u);
+        std::fill_n(picture_.begin() + static_cast<std::ptrdiff_t>(y) * w + left, std::max(0, right - left),
+                    0u);
 }
 
 void ModelessDialog::Present(const Rect& area) {
@@ -94,7 +95,8 @@ void ModelessDialog::Press(int id) {
     handler_.OnCommand(*this, id);
 }
 
-std::unique_ptr<ModelessDialog> CreateModelessDialog(int templateId, WindowHandle owner, ModelessHandler& handler) {
+std::unique_ptr<ModelessDialog> CreateModelessDialog(int templateId, WindowHandle owner,
+                                                     ModelessHandler& handler) {
     if (templateId < 1 || templateId > 0xFFFF) {
         SetLastError(res::kErrResourceNameNotFound);
         return nullptr;

@@ -1,5 +1,5 @@
-// Modeless dialogs built from the module's dialog templates. Such a window has no message loop of its own: its
-// owner makes it (hidden), shows it, changes its texts, paints it and lets it take its user's input, each
+// Modeless dialogs built from the module's dialog templates. Such a window has no message loop of its own:
+// its owner makes it (hidden), shows it, changes its texts, paints it and lets it take its user's input, each
 // by a call, and destroys it. What the owner paints is kept as a picture of the client area; the headless
 // backend keeps only that, the desktop backend also shows it.
 #pragma once
@@ -83,7 +83,8 @@ private:
 
 // Makes the (hidden) window of dialog `templateId`; null, with the last-error value set, when there is no
 // such template or the backend cannot make the window.
-std::unique_ptr<ModelessDialog> CreateModelessDialog(int templateId, WindowHandle owner, ModelessHandler& handler);
+std::unique_ptr<ModelessDialog> CreateModelessDialog(int templateId, WindowHandle owner,
+                                                     ModelessHandler& handler);
 
 // The modeless dialogs that exist, oldest first.
 std::vector<ModelessDialog*> ModelessDialogs();

@@ -83,7 +83,8 @@ MdiChildFrame* Toolkit::CreateMdiChildFrame(MdiParentFrame* parent, const std::u
     return f;
 }
 
-DialogWindow* Toolkit::CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize, bool resizable) {
+DialogWindow* Toolkit::CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize,
+                                    bool resizable) {
     auto* d = Adopt(std::make_unique<DialogWindow>(*this, owner, resizable), nullptr);
     d->SetText(caption);
     d->SetRect({0, 0, clientSize.width, clientSize.height});
@@ -125,7 +126,8 @@ ImageView* Toolkit::CreateImageView(Widget* parent, int id, const Rect& rect) {
     return Adopt(std::unique_ptr<ImageView>(Make<ImageView>(*this, parent, id, rect)), parent);
 }
 
-Button* Toolkit::CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect, bool isDefault) {
+Button* Toolkit::CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect,
+                              bool isDefault) {
     auto* b = Adopt(std::unique_ptr<Button>(Make<Button>(*this, parent, id, rect, isDefault)), parent);
     b->SetText(text);
     return b;
@@ -196,13 +198,15 @@ ToolBar* Toolkit::CreateFrameToolBar(Frame* frame) {
 
 StatusBar* Toolkit::CreateFrameStatusBar(Frame* frame, int) {
     const Size s = frame->ClientSize();
-    return Adopt(std::unique_ptr<StatusBar>(Make<StatusBar>(*this, frame, 0xE801, Rect{0, s.height - 20, s.width, s.height})),
+    return Adopt(std::unique_ptr<StatusBar>(
+                     Make<StatusBar>(*this, frame, 0xE801, Rect{0, s.height - 20, s.width, s.height})),
                  frame);
 }
 
 DockPane* Toolkit::CreateFrameDockPane(MdiParentFrame* frame, const std::u16string& title, Size size) {
-    auto* p = Adopt(std::unique_ptr<DockPane>(Make<DockPane>(*this, frame, 0, Rect{0, 0, size.width, size.height})),
-                    frame);
+    auto* p =
+        Adopt(std::unique_ptr<DockPane>(Make<DockPane>(*this, frame, 0, Rect{0, 0, size.width, size.height})),
+              frame);
     p->SetText(title);
     return p;
 }

@@ -34,7 +34,7 @@ public:
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual bool HasText() = 0;
-    virtual std::optional<std::u16string> GetText() = 0; // while open
+    virtual std::optional<std::u16string> GetText() = 0;  // while open
     virtual bool SetText(const std::u16string& text) = 0; // while open
 };
 
@@ -119,14 +119,16 @@ public:
     virtual TextEdit* CreateTextEdit(Widget* parent, int id, const Rect& rect, TextEditStyle style);
     virtual ComboBox* CreateComboBox(Widget* parent, int id, const Rect& rect);
     virtual TreeView* CreateTreeView(Widget* parent, int id, const Rect& rect, bool editLabels);
-    virtual ListView* CreateListView(Widget* parent, int id, const Rect& rect, bool editLabels, bool singleSelection);
+    virtual ListView* CreateListView(Widget* parent, int id, const Rect& rect, bool editLabels,
+                                     bool singleSelection);
     virtual WebView* CreateWebView(Widget* parent, int id, const Rect& rect);
     virtual Notebook* CreateNotebook(Widget* parent, int id, const Rect& rect, bool tabsAtBottom);
     virtual Splitter* CreateSplitter(Widget* parent, int id);
     virtual ToolBar* CreateToolBar(Widget* parent, int id, const Rect& rect);
     virtual std::unique_ptr<Timer> CreateTimer();
     // A frame of a style of its own (Screen: `rect` is ignored, the frame covers the primary screen).
-    virtual Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style);
+    virtual Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect,
+                               FrameStyle style);
     virtual DrawingArea* CreateDrawingArea(Widget* parent, int id, const Rect& rect);
     virtual Slider* CreateSlider(Widget* parent, int id, const Rect& rect);
     virtual PaintedComboBox* CreatePaintedComboBox(Widget* parent, int id, const Rect& rect);
@@ -186,8 +188,7 @@ public:
 
 protected:
     // Takes ownership of a widget; a parent owns its children, the toolkit the top-level windows.
-    template <class T>
-    T* Adopt(std::unique_ptr<T> widget, Widget* parent) {
+    template <class T> T* Adopt(std::unique_ptr<T> widget, Widget* parent) {
         T* raw = widget.get();
         Attach(std::move(widget), parent);
         return raw;

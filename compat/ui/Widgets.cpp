@@ -168,7 +168,8 @@ std::u16string TextEdit::Line(int line) const {
     if (start < 0) return {};
     const std::u16string t = GetText();
     const std::size_t end = t.find(u'\n', static_cast<std::size_t>(start));
-    return t.substr(static_cast<std::size_t>(start), end == std::u16string::npos ? std::u16string::npos : end - start);
+    return t.substr(static_cast<std::size_t>(start),
+                    end == std::u16string::npos ? std::u16string::npos : end - start);
 }
 
 void TextEdit::Undo() {
@@ -216,8 +217,10 @@ void DrawingArea::SetPicture(int width, int height, const std::uint32_t* pixels)
     pictureWidth_ = std::max(width, 0);
     pictureHeight_ = std::max(height, 0);
     const std::size_t n = static_cast<std::size_t>(pictureWidth_) * static_cast<std::size_t>(pictureHeight_);
-    if (pixels) picture_.assign(pixels, pixels + n);
-    else picture_.assign(n, 0);
+    if (pixels)
+        picture_.assign(pixels, pixels + n);
+    else
+        picture_.assign(n, 0);
 }
 
 int ComboBox::InsertItem(int index, const std::u16string& text, int indent) {
@@ -455,8 +458,9 @@ void ListView::DeleteAllItems() {
 std::u16string ListView::ItemText(int index, int column) const {
     if (index < 0 || index >= ItemCount()) return {};
     const Item& i = items_[static_cast<std::size_t>(index)];
-    return column >= 0 && column < static_cast<int>(i.texts.size()) ? i.texts[static_cast<std::size_t>(column)]
-                                                                     : std::u16string();
+    return column >= 0 && column < static_cast<int>(i.texts.size())
+               ? i.texts[static_cast<std::size_t>(column)]
+               : std::u16string();
 }
 
 void ListView::SetItemText(int index, int column, const std::u16string& text) {
@@ -513,7 +517,8 @@ void ListView::EndLabelEdit(std::optional<std::u16string> text) {
 namespace {
 
 char16_t FoldCase(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 32);
     return c;
 }
 
@@ -634,8 +639,9 @@ void StatusBar::SetPaneText(int pane, const std::u16string& text) {
 }
 
 std::u16string StatusBar::PaneText(int pane) const {
-    return pane >= 0 && static_cast<std::size_t>(pane) < panes_.size() ? panes_[static_cast<std::size_t>(pane)]
-                                                                       : std::u16string();
+    return pane >= 0 && static_cast<std::size_t>(pane) < panes_.size()
+               ? panes_[static_cast<std::size_t>(pane)]
+               : std::u16string();
 }
 
 } // namespace compat::ui

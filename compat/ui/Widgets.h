@@ -38,7 +38,19 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
-enum class CursorShape { Arrow, No, Wait, Cross, Pencil, PaintBrush, IBeam, Magnifier, Bullseye, Hand, Spray };
+enum class CursorShape {
+    Arrow,
+    No,
+    Wait,
+    Cross,
+    Pencil,
+    PaintBrush,
+    IBeam,
+    Magnifier,
+    Bullseye,
+    Hand,
+    Spray
+};
 
 class Toolkit;
 
@@ -385,7 +397,10 @@ public:
     using Widget::Widget;
     virtual void SetSilent(bool silent) { silent_ = silent; }
     bool Silent() const { return silent_; }
-    virtual void Navigate(const std::u16string& path) { location_ = path; ++navigations_; }
+    virtual void Navigate(const std::u16string& path) {
+        location_ = path;
+        ++navigations_;
+    }
     std::u16string Location() const { return location_; }
     int Navigations() const { return navigations_; }
 
@@ -519,7 +534,8 @@ public:
     int DropWidth() const { return dropWidth_; }
     virtual std::u16string EditText() const { return editText; }
     // Paints item `index` into `pixels` (width x height, 0xAARRGGBB, top row first).
-    std::function<void(int index, int width, int height, bool selected, std::vector<std::uint32_t>& pixels)> onDrawItem;
+    std::function<void(int index, int width, int height, bool selected, std::vector<std::uint32_t>& pixels)>
+        onDrawItem;
     // The list is about to drop down.
     std::function<void()> onDropDown;
     std::u16string editText; // the headless box's edit field

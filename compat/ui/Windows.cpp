@@ -100,7 +100,9 @@ std::intptr_t WindowTree::Send(WindowHandle window, unsigned message, std::uintp
                                                                                                         : 0;
     case EM_SETSEL: {
         const int length = static_cast<int>(w->text.size());
-        auto clampPosition = [length](std::intptr_t p) { return p < 0 || p > length ? length : static_cast<int>(p); };
+        auto clampPosition = [length](std::intptr_t p) {
+            return p < 0 || p > length ? length : static_cast<int>(p);
+        };
         w->selectionStart = clampPosition(static_cast<std::intptr_t>(wParam));
         w->selectionEnd = clampPosition(lParam);
         if (w->selectionStart > w->selectionEnd) std::swap(w->selectionStart, w->selectionEnd);
@@ -113,8 +115,10 @@ std::intptr_t WindowTree::Send(WindowHandle window, unsigned message, std::uintp
     case WM_CHAR: {
         if (w->windowClass != WindowClass::Edit) return 0;
         const std::size_t length = w->text.size();
-        std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(std::max(w->selectionStart, 0)), length);
-        const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(std::max(w->selectionEnd, 0)), length);
+        std::size_t start =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(w->selectionStart, 0)), length);
+        const std::size_t end =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(w->selectionEnd, 0)), length);
         if (wParam == 8) {
             if (start == end && start > 0) --start;
             w->text.erase(start, end - start);

@@ -28,7 +28,8 @@ std::uint32_t Get32(const std::uint8_t* p) {
     return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 void Set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
 }
 
 std::uint64_t RowBytes(std::int64_t width, std::int32_t bits) {
@@ -63,7 +64,8 @@ int AviWriter::CreateStream(const StreamInfo& info) {
 
 int AviWriter::SetCompression(const CompressionOptions& options) {
     if (!haveStream_ || !sourceFormat_.empty()) return Fail(kErrNotReady);
-    if (options.handler != kHandlerUncompressed && options.handler != kHandlerMotionJpeg) return Fail(kErrBadFormat);
+    if (options.handler != kHandlerUncompressed && options.handler != kHandlerMotionJpeg)
+        return Fail(kErrBadFormat);
     options_ = options;
     options_.quality = std::clamp(options.quality, 1, 100);
     return 0;
@@ -106,22 +108,27 @@ int AviWriter::WriteChunk(std::uint32_t id, const std::uint8_t* data, std::size_
     Put32(head, static_cast<std::uint32_t>(size));
     const std::uint8_t zero = 0;
     if (std::fwrite(head.data(), 1, head.size(), file_) != head.size() ||
-        (size && std::fwrite(data, 1, size, file_) != size) || ((size & 1) && std::fwrite(&zero, 1, 1, file_) != 1))
+        (size && std::fwrite(data, 1, size, file_) != size) ||
+        ((size & 1) && std::fwrite(&zero, 1, 1, file_) != 1))
         return Fail(compat::fs::ErrorFromErrno(errno ? errno : EIO));
-    index_.push_back({id, flags, static_cast<std::uint32_t>(position_ - moviStart_), static_cast<std::uint32_t>(size)});
+    index_.push_back(
+        {id, flags, static_cast<std::uint32_t>(position_ - moviStart_), static_cast<std::uint32_t>(size)});
     position_ += 8 + padded;
     largest_ = std::max(largest_, static_cast<std::uint32_t>(size));
     return 0;
 }
 
-int AviWriter::WriteSample(std::int32_t position, const std::uint8_t* bits, std::size_t size, std::uint32_t flags) {
+int AviWriter::WriteSample(std::int32_t position, const std::uint8_t* bits, std::size_t size,
+                           std::uint32_t flags) {
     if (!file_ || sourceFormat_.empty()) return Fail(kErrNotReady);
     if (error_) return error_;
     const std::uint64_t rowBytes = RowBytes(width_, bitCount_);
-    if (position < length_ || !bits || size != rowBytes * static_cast<std::uint64_t>(height_)) return Fail(kErrBadFormat);
+    if (position < length_ || !bits || size != rowBytes * static_cast<std::uint64_t>(height_))
+        return Fail(kErrBadFormat);
     if (length_ == 0 && index_.empty()) {
         // The headers are written again, with their final numbers, when the file is closed.
-        const std::vector<std::uint8_t> placeholder(12 + 8 + 4 + 64 + 12 + 64 + 8 + storedFormat_.size() + 12, 0);
+        const std::vector<std::uint8_t> placeholder(12 + 8 + 4 + 64 + 12 + 64 + 8 + storedFormat_.size() + 12,
+                                                    0);
         if (std::fwrite(placeholder.data(), 1, placeholder.size(), file_) != placeholder.size())
             return Fail(compat::fs::ErrorFromErrno(errno ? errno : EIO));
         position_ = placeholder.size();
@@ -149,7 +156,7 @@ int AviWriter::WriteSample(std::int32_t position, const std::uint8_t* bits, std:
                 if (bitCount_ >= 24) {
                     p = in + static_cast<std::size_t>(x) * (bitCount_ / 8);
                 } else {
-                    const int i = bitCount_ == 8 ? in[x]
+                    const int i = bitCount_ == 8   ? in[x]
                                   : bitCount_ == 4 ? (in[x / 2] >> (x % 2 ? 0 : 4)) & 15
                                                    : (in[x / 8] >> (7 - x % 8)) & 1;
                     p = table + 4 * i;
@@ -186,8 +193,8 @@ int AviWriter::Close() {
         const std::uint64_t fileEnd = moviEnd + idx.size();
 
         // The headers with their final numbers.
-        const std::uint32_t microSeconds =
-            static_cast<std::uint32_t>(1000000ull * static_cast<std::uint64_t>(info_.scale) / static_cast<std::uint64_t>(info_.rate));
+        const std::uint32_t microSeconds = static_cast<std::uint32_t>(
+            1000000ull * static_cast<std::uint64_t>(info_.scale) / static_cast<std::uint64_t>(info_.rate));
         const std::uint32_t buffer = std::max(info_.suggestedBufferSize, largest_);
         std::vector<std::uint8_t> h;
         Put32(h, kRiff);
@@ -200,7 +207,8 @@ int AviWriter::Close() {
         Put32(h, FourCC('a', 'v', 'i', 'h'));
         Put32(h, 56);
         Put32(h, microSeconds);
-        Put32(h, static_cast<std::uint32_t>(static_cast<std::uint64_t>(largest_) * static_cast<std::uint64_t>(info_.rate) /
+        Put32(h, static_cast<std::uint32_t>(static_cast<std::uint64_t>(largest_) *
+                                            static_cast<std::uint64_t>(info_.rate) /
                                             static_cast<std::uint64_t>(info_.scale)));
         Put32(h, 0);
         Put32(h, kAvih);
@@ -210,7 +218,8 @@ int AviWriter::Close() {
         Put32(h, buffer);
         Put32(h, static_cast<std::uint32_t>(width_));
         Put32(h, static_cast<std::uint32_t>(height_));
-        for (int k = 0; k < 4; ++k) Put32(h, 0);
+        for (int k = 0; k < 4; ++k)
+            Put32(h, 0);
         Put32(h, kList);
         Put32(h, strlSize);
         Put32(h, FourCC('s', 't', 'r', 'l'));
@@ -229,7 +238,8 @@ int AviWriter::Close() {
         Put32(h, buffer);
         Put32(h, 0xFFFFFFFFu);
         Put32(h, 0);
-        for (std::int32_t v : info_.frame) Put16(h, static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)));
+        for (std::int32_t v : info_.frame)
+            Put16(h, static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)));
         Put32(h, FourCC('s', 't', 'r', 'f'));
         Put32(h, static_cast<std::uint32_t>(storedFormat_.size()));
         h.insert(h.end(), storedFormat_.begin(), storedFormat_.end());

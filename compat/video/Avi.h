@@ -29,9 +29,9 @@ constexpr std::uint32_t kKeyFrame = 0x10;
 constexpr std::uint32_t kLibraryVersion = 0x010A;
 
 // Errors beyond the file system's.
-constexpr int kErrBadFormat = 13;       // a format or sample that does not fit the stream
-constexpr int kErrNotReady = 21;        // a call out of order (no stream, no format yet)
-constexpr int kErrFileTooLarge = 223;   // the movie would outgrow the 32-bit sizes of a RIFF file
+constexpr int kErrBadFormat = 13;     // a format or sample that does not fit the stream
+constexpr int kErrNotReady = 21;      // a call out of order (no stream, no format yet)
+constexpr int kErrFileTooLarge = 223; // the movie would outgrow the 32-bit sizes of a RIFF file
 
 // What a video stream is: its rate (rate / scale samples per second), the buffer a reader needs for one
 // sample and the frame rectangle (left, top, right, bottom).
@@ -84,10 +84,10 @@ private:
     std::vector<std::uint8_t> sourceFormat_; // as handed in
     std::vector<std::uint8_t> storedFormat_; // as the stream stores it
     std::int32_t width_ = 0, height_ = 0, bitCount_ = 0;
-    std::int32_t length_ = 0;       // samples, empty ones included
-    std::uint64_t moviStart_ = 0;   // file offset of the 'movi' list's type
-    std::uint64_t position_ = 0;    // end of what was written
-    std::uint32_t largest_ = 0;     // largest sample
+    std::int32_t length_ = 0;     // samples, empty ones included
+    std::uint64_t moviStart_ = 0; // file offset of the 'movi' list's type
+    std::uint64_t position_ = 0;  // end of what was written
+    std::uint32_t largest_ = 0;   // largest sample
     struct IndexEntry {
         std::uint32_t id, flags, offset, size;
     };

@@ -18,7 +18,8 @@ constexpr int kQualityEdit = 101;
 
 std::u16string HandlerName(std::uint32_t handler) {
     std::u16string name;
-    for (int k = 0; k < 4; ++k) name += static_cast<char16_t>((handler >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        name += static_cast<char16_t>((handler >> (8 * k)) & 0xFF);
     return name;
 }
 
@@ -33,9 +34,11 @@ CompressionOptions LoadLastChoice() {
             if (char16_t c = static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8))) text += c;
         if (text == HandlerName(kHandlerMotionJpeg)) options.handler = kHandlerMotionJpeg;
     }
-    if (reg::QueryValue(key, u"Quality", value) == reg::kOk && value.type == reg::kTypeDword && value.data.size() == 4) {
-        const std::int32_t q = static_cast<std::int32_t>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
-                                                         static_cast<std::uint32_t>(value.data[3]) << 24);
+    if (reg::QueryValue(key, u"Quality", value) == reg::kOk && value.type == reg::kTypeDword &&
+        value.data.size() == 4) {
+        const std::int32_t q =
+            static_cast<std::int32_t>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
+                                      static_cast<std::uint32_t>(value.data[3]) << 24);
         if (q >= 1 && q <= 100) options.quality = q;
     }
     reg::CloseKey(key);
@@ -78,7 +81,8 @@ public:
                 const std::string text = compat::text::ToUtf8(edit->text);
                 int q = 0;
                 const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), q);
-                if (ec == std::errc() && end == text.data() + text.size() && q >= 1 && q <= 100) options_.quality = q;
+                if (ec == std::errc() && end == text.data() + text.size() && q >= 1 && q <= 100)
+                    options_.quality = q;
             }
         }
         if (id == ui::IDOK || id == ui::IDCANCEL) dialog.End(id);

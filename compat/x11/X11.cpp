@@ -78,7 +78,8 @@ bool Convert(XImage* image, Visual* visual, compat::gdi::Bitmap& out, std::strin
     // A true-colour visual's masks and pixels are at most 32 bits wide.
     using compat::gdi::MaskChannel;
     const MaskChannel red(static_cast<std::uint32_t>(visual->red_mask)),
-        green(static_cast<std::uint32_t>(visual->green_mask)), blue(static_cast<std::uint32_t>(visual->blue_mask));
+        green(static_cast<std::uint32_t>(visual->green_mask)),
+        blue(static_cast<std::uint32_t>(visual->blue_mask));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const auto p = static_cast<std::uint32_t>(XGetPixel(image, x, y));

@@ -48,7 +48,8 @@ std::u16string U16(std::string_view s) {
             }
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (!ok) {
             out.push_back(0xFFFD);
@@ -196,9 +197,9 @@ struct NodeRec {
 
 struct DocState : std::enable_shared_from_this<DocState> {
     xmlDocPtr doc = nullptr;
-    std::vector<xmlDocPtr> retired;             // earlier trees of this document, kept for their handles
+    std::vector<xmlDocPtr> retired; // earlier trees of this document, kept for their handles
     std::unordered_map<void*, unsigned char> orphans; // nodes and namespaces outside any tree
-    NodeRec* docRec = nullptr;                  // the handle record of the document node, if any
+    NodeRec* docRec = nullptr;                        // the handle record of the document node, if any
     bool validate = false;
     bool resolve = false;
     ParseError error;
@@ -295,10 +296,11 @@ void ReleaseRec(NodeRec* r) {
 }
 
 std::u16string TypeWord(int type) {
-    static const char16_t* const kWords[] = {u"",          u"ELEMENT",  u"ATTRIBUTE",    u"TEXT",
-                                             u"CDATA",     u"ENTITY_REFERENCE", u"ENTITY", u"PROCESSING_INSTRUCTION",
-                                             u"COMMENT",   u"DOCUMENT", u"DOCUMENT_TYPE", u"DOCUMENT_FRAGMENT",
-                                             u"NOTATION"};
+    static const char16_t* const kWords[] = {
+        u"",        u"ELEMENT",          u"ATTRIBUTE",     u"TEXT",
+        u"CDATA",   u"ENTITY_REFERENCE", u"ENTITY",        u"PROCESSING_INSTRUCTION",
+        u"COMMENT", u"DOCUMENT",         u"DOCUMENT_TYPE", u"DOCUMENT_FRAGMENT",
+        u"NOTATION"};
     return type >= 1 && type <= 12 ? kWords[type] : u"UNKNOWN";
 }
 
@@ -444,7 +446,9 @@ void UnlinkToOrphan(xmlNodePtr n) {
 // kept by prefix.
 bool NamespacesInScope(xmlNodePtr root) {
     std::unordered_map<std::string, std::vector<xmlNsPtr>> scope;
-    auto prefixOf = [](xmlNsPtr ns) { return ns->prefix ? std::string(reinterpret_cast<const char*>(ns->prefix)) : std::string(); };
+    auto prefixOf = [](xmlNsPtr ns) {
+        return ns->prefix ? std::string(reinterpret_cast<const char*>(ns->prefix)) : std::string();
+    };
     auto push = [&](xmlNodePtr e) {
         for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
             scope[prefixOf(ns)].push_back(ns);
@@ -493,7 +497,8 @@ bool NamespacesInScope(xmlNodePtr root) {
 // bound to a declaration in scope (adding declarations where none is). The library's pass compares each
 // declaration with all others, so it runs only when some name is not bound already.
 void ReconcileNamespaces(xmlNodePtr n) {
-    if (n && n->type == XML_ELEMENT_NODE && !NamespacesInScope(n)) xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
+    if (n && n->type == XML_ELEMENT_NODE && !NamespacesInScope(n))
+        xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
 }
 
 // Points the handle records of a subtree at `state` after it moved between documents.
@@ -571,7 +576,8 @@ int CloseNothing(void*) {
 }
 
 bool IsDeclaration(xmlNodePtr n) {
-    return n && n->type == XML_PI_NODE && n->name && std::strcmp(reinterpret_cast<const char*>(n->name), "xml") == 0;
+    return n && n->type == XML_PI_NODE && n->name &&
+           std::strcmp(reinterpret_cast<const char*>(n->name), "xml") == 0;
 }
 
 std::string EncodingOf(xmlDocPtr doc) {
@@ -591,7 +597,8 @@ std::string Serialize(xmlNodePtr n, const std::string& encoding) {
         if (!probe) Fail(kFail, u"The encoding '" + U16(encoding) + u"' is not supported.");
         xmlCharEncCloseFunc(probe);
     }
-    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&WriteToString, &CloseNothing, &out, enc, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveCtxtPtr ctxt =
+        xmlSaveToIO(&WriteToString, &CloseNothing, &out, enc, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     if (!ctxt) Fail(kFail, u"The encoding '" + U16(encoding) + u"' is not supported.");
     if (n->type == XML_DOCUMENT_NODE) {
         auto* doc = reinterpret_cast<xmlDocPtr>(n);
@@ -633,8 +640,8 @@ std::optional<std::string> DeclarationData(const std::string& bytes) {
     std::string head;
     auto u = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) || (u[0] == '<' && u[1] == 0) ||
-                   (u[0] == 0 && u[1] == '<'))) {
+    if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) ||
+                   (u[0] == '<' && u[1] == 0) || (u[0] == 0 && u[1] == '<'))) {
         const bool le = u[0] == 0xFF || u[0] == '<';
         std::size_t i = (u[0] == 0xFF || u[0] == 0xFE) ? 2 : 0;
         for (; i + 1 < n && head.size() < 512; i += 2) {
@@ -646,7 +653,8 @@ std::optional<std::string> DeclarationData(const std::string& bytes) {
         std::size_t start = (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) ? 3 : 0;
         head = bytes.substr(start, 512);
     }
-    if (head.size() < 6 || head.compare(0, 5, "<?xml") != 0 || !std::strchr(" \t\r\n", head[5])) return std::nullopt;
+    if (head.size() < 6 || head.compare(0, 5, "<?xml") != 0 || !std::strchr(" \t\r\n", head[5]))
+        return std::nullopt;
     const std::size_t end = head.find("?>");
     if (end == std::string::npos) return std::nullopt;
     std::string data = head.substr(5, end - 5);
@@ -731,7 +739,8 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
             continue;
         }
         std::size_t nameEnd = i + 1;
-        while (nameEnd < n && !space(bytes[nameEnd]) && bytes[nameEnd] != '/' && bytes[nameEnd] != '>') ++nameEnd;
+        while (nameEnd < n && !space(bytes[nameEnd]) && bytes[nameEnd] != '/' && bytes[nameEnd] != '>')
+            ++nameEnd;
         long count = 0;
         std::size_t k = nameEnd;
         for (; k < n && bytes[k] != '>'; ++k) {
@@ -741,14 +750,17 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
             }
             if (bytes[k] != '=') continue;
             std::size_t nameStart = k;
-            while (nameStart > nameEnd && space(bytes[nameStart - 1])) --nameStart;
-            while (nameStart > nameEnd && !space(bytes[nameStart - 1])) --nameStart;
+            while (nameStart > nameEnd && space(bytes[nameStart - 1]))
+                --nameStart;
+            while (nameStart > nameEnd && !space(bytes[nameStart - 1]))
+                --nameStart;
             if (bytes.compare(nameStart, 5, "xmlns") == 0 || ++count <= kMaxAttributesPerElement) continue;
             found.have = true;
             found.code = XML_ERR_INTERNAL_ERROR; // as the library reports its own limits
             found.line = line;
             found.column = static_cast<int>(i - lineStart + 1);
-            found.message = "The element '" + bytes.substr(i + 1, std::min<std::size_t>(nameEnd - i - 1, 100)) +
+            found.message = "The element '" +
+                            bytes.substr(i + 1, std::min<std::size_t>(nameEnd - i - 1, 100)) +
                             "' has more than " + std::to_string(kMaxAttributesPerElement) + " attributes.";
             return true;
         }
@@ -839,7 +851,9 @@ Error::Error(HResult code, std::u16string description)
 // ---- Access: the internals every class shares ----
 
 struct Access {
-    static Node Make(DocState& s, void* p, unsigned char kind) { return p ? Node(RecFor(s, p, kind)) : Node(); }
+    static Node Make(DocState& s, void* p, unsigned char kind) {
+        return p ? Node(RecFor(s, p, kind)) : Node();
+    }
     static NodeRec& Rec(const Node& n) {
         if (!n.rec_) Fail(kPointer, u"Invalid pointer.");
         if (!n.rec_->ptr) Fail(kPointer, u"The node no longer exists.");
@@ -847,13 +861,15 @@ struct Access {
     }
     static xmlNodePtr NodeOf(const Node& n) {
         NodeRec& r = Rec(n);
-        if (r.kind != kNodeKind) Fail(kFail, u"This operation can not be performed on a namespace declaration.");
+        if (r.kind != kNodeKind)
+            Fail(kFail, u"This operation can not be performed on a namespace declaration.");
         return static_cast<xmlNodePtr>(r.ptr);
     }
     static xmlNodePtr ElementOf(const Node& n) {
         xmlNodePtr e = NodeOf(n);
         if (e->type != XML_ELEMENT_NODE)
-            Fail(kFail, u"This operation can not be performed with a Node of type " + TypeWord(TypeOfNode(e)) + u".");
+            Fail(kFail, u"This operation can not be performed with a Node of type " +
+                            TypeWord(TypeOfNode(e)) + u".");
         return e;
     }
     static DocState& StateOfNode(const Node& n) { return *Rec(n).doc; }
@@ -981,7 +997,8 @@ void Node::setNodeValue(std::u16string_view value) {
     else if (n->type == XML_ATTRIBUTE_NODE)
         ReplaceChildrenWithText(n, v);
     else
-        Fail(kFail, u"This operation can not be performed with a Node of type " + TypeWord(TypeOfNode(n)) + u".");
+        Fail(kFail,
+             u"This operation can not be performed with a Node of type " + TypeWord(TypeOfNode(n)) + u".");
 }
 
 Node Node::parentNode() const {
@@ -1226,13 +1243,15 @@ void Node::setAttribute(std::u16string_view name, std::u16string_view value) {
     const std::string v = U8(value);
     std::string prefix;
     if (IsNsDeclName(n, prefix)) {
-        if (prefix == "xml" || prefix == "xmlns") Fail(kFail, u"The prefix '" + U16(prefix) + u"' is reserved.");
+        if (prefix == "xml" || prefix == "xmlns")
+            Fail(kFail, u"The prefix '" + U16(prefix) + u"' is reserved.");
         if (!prefix.empty()) CheckName(prefix);
         if (xmlNsPtr ns = FindNsDef(e, prefix)) {
             SetHref(ns, v);
             return;
         }
-        if (v.empty() && !prefix.empty()) Fail(kFail, u"A namespace prefix can not be bound to an empty name.");
+        if (v.empty() && !prefix.empty())
+            Fail(kFail, u"A namespace prefix can not be bound to an empty name.");
         if (!xmlNewNs(e, X(v), prefix.empty() ? nullptr : X(prefix))) Fail(kOutOfMemory, u"Out of memory.");
         return;
     }
@@ -1354,7 +1373,8 @@ NodeList& NodeList::operator=(const NodeList&) = default;
 
 Node NodeList::item(long index) const {
     if (index < 0 || index >= length() || !doc_) return Node();
-    return Access::Make(*doc_, items_[static_cast<std::size_t>(index)], kinds_[static_cast<std::size_t>(index)]);
+    return Access::Make(*doc_, items_[static_cast<std::size_t>(index)],
+                        kinds_[static_cast<std::size_t>(index)]);
 }
 
 int NodeList::typeOf(long index) const {

@@ -6,10 +6,10 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/module/ModuleCounts.h"
 #include "model/containers/PartModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 
 using namespace compat::com;
 

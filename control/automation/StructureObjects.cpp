@@ -8,10 +8,10 @@
 #include "control/ctrl/TypeLibrary.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 
 using namespace compat::com;
 using veranth::Access;

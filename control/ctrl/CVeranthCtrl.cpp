@@ -215,8 +215,8 @@ int CVeranthCtrl::OnCreate(ui::WindowHandle parent, const ui::Rect& rect) {
     document_->SetViewOnly(ParseBool(viewOnlyText));
     document_->CreateView(window_, 0, 0, rect.Width(), rect.Height());
 
-    const bool loaded =
-        (!dataUrl.empty() && LoadFromURL(dataUrl, !source.empty())) || (!source.empty() && LoadFromURL(source));
+    const bool loaded = (!dataUrl.empty() && LoadFromURL(dataUrl, !source.empty())) ||
+                        (!source.empty() && LoadFromURL(source));
     int answer = -1;
     if (loaded) {
         answer = 0;
@@ -339,7 +339,8 @@ void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip) {
     for (int y = top; y < bottom; ++y) {
         const std::uint32_t* row = face.Row(y - top);
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        for (int x = left; x < right; ++x) out[x] = row[x - left] | 0xFF000000u;
+        for (int x = left; x < right; ++x)
+            out[x] = row[x - left] | 0xFF000000u;
     }
 }
 
@@ -396,7 +397,8 @@ void CVeranthCtrl::PrintToTarget() {
     auto* view = dynamic_cast<PartModelView*>(GetView());
     const int W = printArea_.Width(), H = printArea_.Height();
     if (!view || W <= 0 || H <= 0 ||
-        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        image.pixels.size() <
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         OnDraw(image, printArea_);
         return;
     }
@@ -449,9 +451,9 @@ namespace {
 
 // The page keys, in the order the control saves them: texts, whole numbers, real numbers, then the keys of
 // fixed choices.
-constexpr const char16_t* kTextKeys[] = {u"DATAURL", u"SRC", u"MIMETYPE", u"BACKGROUNDCOLOR",
-                                         u"BACKGROUNDEFFECT", u"ROTATIONBAR", u"TOOLBAR", u"CONTEXTMENU",
-                                         u"FITTOWINDOW", u"DISPLAYMODE", u"LIGANDMODE", u"ROTATION"};
+constexpr const char16_t* kTextKeys[] = {
+    u"DATAURL", u"SRC",         u"MIMETYPE",    u"BACKGROUNDCOLOR", u"BACKGROUNDEFFECT", u"ROTATIONBAR",
+    u"TOOLBAR", u"CONTEXTMENU", u"FITTOWINDOW", u"DISPLAYMODE",     u"LIGANDMODE",       u"ROTATION"};
 constexpr const char16_t* kShortKeys[] = {u"WIDTH", u"HEIGHT"};
 constexpr const char16_t* kDoubleKeys[] = {u"DEMOSPEED", u"ROCKAMPLITUDE"};
 constexpr const char16_t* kChoiceKeys[] = {u"VIEWONLY", u"DEMOMODE", u"DEMOAXIS"};
@@ -471,12 +473,14 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
         const char16_t* name;
         std::u16string* field;
     };
-    std::u16string* const textFields[] = {&dataUrl, &source, &mimeType, &backgroundColorText,
-                                          &backgroundEffectText, &rotationBarText, &toolbarText, &contextMenuText,
-                                          &fitToWindowText, &displayModeText, &ligandModeText, &rotationText};
+    std::u16string* const textFields[] = {
+        &dataUrl,         &source,      &mimeType,        &backgroundColorText, &backgroundEffectText,
+        &rotationBarText, &toolbarText, &contextMenuText, &fitToWindowText,     &displayModeText,
+        &ligandModeText,  &rotationText};
     static_assert(std::size(textFields) == std::size(kTextKeys));
     std::vector<TextKey> texts;
-    for (std::size_t i = 0; i < std::size(kTextKeys); ++i) texts.push_back({kTextKeys[i], textFields[i]});
+    for (std::size_t i = 0; i < std::size(kTextKeys); ++i)
+        texts.push_back({kTextKeys[i], textFields[i]});
     struct ShortKey {
         const char16_t* name;
         std::int16_t* field;
@@ -498,8 +502,8 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
             bag.Write(k.name, MakeDoubleVariant(*k.field));
         bag.Write(kChoiceKeys[0], MakeTextVariant(viewOnlyText));
         bag.Write(kChoiceKeys[1], MakeTextVariant(demoMode == 1   ? u"Spin"
-                                               : demoMode == 2 ? u"Rock"
-                                                               : u"Static"));
+                                                  : demoMode == 2 ? u"Rock"
+                                                                  : u"Static"));
         bag.Write(kChoiceKeys[2], MakeTextVariant(demoAxis == 0 ? u"X" : demoAxis == 2 ? u"Z" : u"Y"));
         return;
     }

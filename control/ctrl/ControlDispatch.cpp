@@ -6,8 +6,8 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "model/containers/PartModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/ModelGroup.h"
 
 using namespace compat::com;
 using veranth::Access;

@@ -30,8 +30,8 @@ constexpr char16_t kCannotDownload[] = u"Cannot download file";
 
 // Why the data of an address or a Data put could not be read: the item, then the reader's reason.
 void ShowCannotRead(compat::ui::WindowHandle window, std::u16string_view item, std::u16string_view reason) {
-    ShowMessageBox(window, u"Cannot read the data\n" + std::u16string(item) + u": " + std::u16string(reason), u"",
-                   compat::ui::MB_OK, 0);
+    ShowMessageBox(window, u"Cannot read the data\n" + std::u16string(item) + u": " + std::u16string(reason),
+                   u"", compat::ui::MB_OK, 0);
 }
 
 bool DefaultDownload(const std::string& url, std::u16string& localPath) {
@@ -111,14 +111,16 @@ bool CVeranthCtrl::LoadFromURL(std::u16string_view url, bool quiet) {
         path = SaveDataURL(decision.dataBody);
         if (path.empty()) {
             std::u16string entry;
-            return cannotRead(u"data:", IsPdbEntryBody(decision.dataBody, entry)
-                                            ? u"the protein-databank entry could not be fetched"
-                                            : u"the data names no format this control reads, or it cannot be decoded");
+            return cannotRead(u"data:",
+                              IsPdbEntryBody(decision.dataBody, entry)
+                                  ? u"the protein-databank entry could not be fetched"
+                                  : u"the data names no format this control reads, or it cannot be decoded");
         }
         break;
     }
     if (path.empty()) return false;
-    const std::u16string shownUrl = decision.kind == UrlDecision::Kind::Data ? std::u16string(u"data:") : keptUrl;
+    const std::u16string shownUrl =
+        decision.kind == UrlDecision::Kind::Data ? std::u16string(u"data:") : keptUrl;
     if (!FileExists(path)) return cannotRead(shownUrl, u"the file does not exist");
     if (document_->OpenFileWithType(path, mimeType, keptUrl)) return true;
     return cannotRead(shownUrl, document_->GetReadFailure());

@@ -60,7 +60,7 @@ bool DecodeDataBody(std::u16string_view body, std::u16string& mimeType, std::str
         std::u16string_view type = body.substr(0, comma);
         const std::size_t semicolon = type.find(u';');
         for (std::u16string_view rest = semicolon == std::u16string_view::npos ? std::u16string_view()
-                                                                                : type.substr(semicolon + 1);
+                                                                               : type.substr(semicolon + 1);
              !rest.empty();) {
             const std::size_t next = rest.find(u';');
             const std::u16string_view parameter = rest.substr(0, next);

@@ -73,7 +73,8 @@ ControlDocument::~ControlDocument() {
     if (ViewableModel* model = GetModelHolder().model) model->SetAttachedView(nullptr);
     Close(); // the close hook deletes the model
     view_.reset();
-    for (const std::u16string& path : cacheFiles_) compat::fs::DeleteFile(path);
+    for (const std::u16string& path : cacheFiles_)
+        compat::fs::DeleteFile(path);
 }
 
 PartModel* ControlDocument::GetModel() const {
@@ -144,7 +145,8 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
             if (const ErrCode err = open(file)) return fail(err);
         }
         bool read = false;
-        for (HVWFilter* filter = extension.empty() ? nullptr : FindFilterByExtension(filters, extension, nullptr);
+        for (HVWFilter* filter = extension.empty() ? nullptr
+                                                   : FindFilterByExtension(filters, extension, nullptr);
              filter && !read; filter = FindFilterByExtension(filters, extension, filter)) {
             HVWFileInfo file;
             if (const ErrCode err = open(file)) return fail(err);
@@ -264,8 +266,8 @@ ErrCode ControlDocument::PrintToDC(compat::com::MemoryImage& image, const PortRe
     auto pixels = [](std::int32_t value, std::int32_t dpi) {
         return static_cast<int>(static_cast<std::int64_t>(value) * dpi / 1440);
     };
-    const compat::ui::Rect target{pixels(twips.left, dpiX), pixels(twips.top, dpiY), pixels(twips.right, dpiX),
-                                  pixels(twips.bottom, dpiY)};
+    const compat::ui::Rect target{pixels(twips.left, dpiX), pixels(twips.top, dpiY),
+                                  pixels(twips.right, dpiX), pixels(twips.bottom, dpiY)};
     return view_->DrawPicture(image, target) ? 0 : ErrCannotComplete();
 }
 

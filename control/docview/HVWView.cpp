@@ -41,8 +41,8 @@ void HVWView::SetTool(std::int32_t newTool) {
 
 compat::ui::Rect HVWView::TextBoxRectAt(int x, int y) const {
     const compat::ui::WindowState* state = compat::ui::Windows().Find(window_);
-    const compat::ui::Rect c = state ? compat::ui::Rect{0, 0, state->rect.Width(), state->rect.Height()}
-                                     : compat::ui::Rect{};
+    const compat::ui::Rect c =
+        state ? compat::ui::Rect{0, 0, state->rect.Width(), state->rect.Height()} : compat::ui::Rect{};
     const int h = TextLineHeight();
     const int w = c.Width() / 4;
     compat::ui::Rect r{x, y, x + w, y + h + 5};
@@ -77,7 +77,9 @@ bool HVWView::PreTranslateMessage(compat::ui::WindowHandle target, unsigned mess
     return textBox_ && target == textBox_->GetWindow() && textBox_->PreTranslateMessage(message, wParam);
 }
 
-Point3D HVWView::ClientToModelPoint(int, int) { return Point3D(); }
+Point3D HVWView::ClientToModelPoint(int, int) {
+    return Point3D();
+}
 
 bool HVWView::CreateViewWindow(compat::ui::WindowHandle parent, int width, int height) {
     compat::ui::WindowTree& tree = compat::ui::Windows();
@@ -135,7 +137,8 @@ void HVWView::SetModel(PartModel* model) {
 }
 
 void HVWView::DeleteDynViews() {
-    for (ModelDynView* v : dynViews) delete v;
+    for (ModelDynView* v : dynViews)
+        delete v;
     dynViews.clear();
     mainDynView = activeDynView = nullptr;
 }
@@ -244,8 +247,9 @@ void HVWView::StartDemoFromSettings() {
         end = b;
     }
     const double whole = std::trunc(demo.amplitude);
-    const std::uint32_t amplitude =
-        demo.spin || !(whole > 0) ? 0u : whole >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(whole);
+    const std::uint32_t amplitude = demo.spin || !(whole > 0) ? 0u
+                                    : whole >= 4294967295.0   ? 4294967295u
+                                                              : static_cast<std::uint32_t>(whole);
     StartDemo(start, end, demo.speed == 0 ? 1.0 : demo.speed, amplitude);
 }
 
@@ -328,9 +332,9 @@ bool HVWView::OnWindowMessage(unsigned message, std::uintptr_t, std::intptr_t lP
 }
 
 void HVWView::ImportAtomTypeDefinitions() {
-    compat::ui::FileDialog dialog(true, u".plxml", u"",
-                                  compat::ui::kFileDialogHideReadOnly | compat::ui::kFileDialogOverwritePrompt, u"",
-                                  window_);
+    compat::ui::FileDialog dialog(
+        true, u".plxml", u"", compat::ui::kFileDialogHideReadOnly | compat::ui::kFileDialogOverwritePrompt,
+        u"", window_);
     if (dialog.DoModal() != compat::ui::IDOK) return;
     // The typer takes the path in the system code page; it types nothing here (no typer key), and what it
     // builds goes with it.

@@ -133,8 +133,8 @@ public:
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
 
-    // A command sent to the view: the object context menu's, the view's own commands (the tools 32513 to 32523
-    // choose tools 1 to 11), then its document's. True when one took it.
+    // A command sent to the view: the object context menu's, the view's own commands (the tools 32513 to
+    // 32523 choose tools 1 to 11), then its document's. True when one took it.
     virtual bool OnCommand(std::uint32_t id);
     // The enable and check state of a command of the object context menu; nothing for other commands.
     std::optional<compat::ui::CommandState> OnUpdateCommand(std::uint32_t id);

@@ -5,23 +5,23 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
-#include "fileio/coreio/CoreStructureImport.h"
 #include "conversions/KrvDocumentBuilder.h"
 #include "conversions/ModelToPLX.h"
 #include "conversions/PLXToMolecule.h"
 #include "conversions/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
+#include "fileio/VrtFilter.h"
+#include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/PLFilter.h"
-#include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
+#include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/sketch/PLXToSketch.h"
 #include "formats/sketch/SketchToPLX.h"
 #include "surfaces/PointerUtilities.h"
 #include "surfaces/SurfaceServices.h"
-#include "fileio/VrtFilter.h"
 
 void InstallModuleServices() {
     // Each step installs only what is missing, so a second start-up changes nothing.
@@ -47,15 +47,15 @@ void InstallModuleServices() {
             return holder.Release();
         },
         [](PLXDocument& document) {
-            return std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(document, nullptr, nullptr,
-                                                                   kPLXToMolRejectUntranslatable, nullptr,
-                                                                   kmkErrDest_Report));
+            return std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(
+                document, nullptr, nullptr, kPLXToMolRejectUntranslatable, nullptr, kmkErrDest_Report));
         }});
     // Every model's own surfaces, and the automation's list of them.
     InstallSurfaceServices();
     InstallModelSurfaceLister();
     // Frames stored with a model file are kept only for a window whose title bar would be on this screen.
-    SetSavedWindowOnScreenTest(
-        [](const HVWRect& r) { return IsTitleBarOnScreen(PortRect{r.top, r.left, r.bottom, r.right}); });
+    SetSavedWindowOnScreenTest([](const HVWRect& r) {
+        return IsTitleBarOnScreen(PortRect{r.top, r.left, r.bottom, r.right});
+    });
     mkSetHooksRequired(true);
 }

@@ -8,16 +8,16 @@
 #include <algorithm>
 
 #include "compat/resources/Resources.h"
+#include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Timers.h"
 #include "control/module/ModuleServices.h"
 #include "control/view/PartModelView.h"
-#include "compat/text/Text.h"
 #include "fileio/HVWFilter.h"
 #include "forcefield/library/ModelLibrary.h"
-#include "parameters/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ConnectionTableAtomLabels.h"
+#include "parameters/ParameterSet.h"
 #include "platform/Alerts.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FieldRegistry.h"

@@ -20,7 +20,8 @@ using Kind = compat::res::ControlKind;
 std::u16string Setting(const char16_t* name, const char16_t* fallback) {
     RegistryTool registry;
     std::u16string value;
-    if (registry.OpenSection(u"Preference", true) && registry.ReadString(name, value) && !value.empty()) return value;
+    if (registry.OpenSection(u"Preference", true) && registry.ReadString(name, value) && !value.empty())
+        return value;
     return fallback;
 }
 
@@ -39,12 +40,23 @@ public:
     explicit AboutHandler(const AboutLinks& links) : links_(links) {}
     void OnCommand(compat::ui::Dialog& dialog, int id) override {
         switch (id) {
-        case compat::ui::IDOK: dialog.End(1); break;
-        case compat::ui::IDCANCEL: dialog.End(2); break;
-        case kAboutSupportLink: Open(links_.support, false); break;
-        case kAboutHomeLink: Open(links_.home, false); break;
-        case kAboutMailLink: Open(links_.email, true); break;
-        default: break;
+        case compat::ui::IDOK:
+            dialog.End(1);
+            break;
+        case compat::ui::IDCANCEL:
+            dialog.End(2);
+            break;
+        case kAboutSupportLink:
+            Open(links_.support, false);
+            break;
+        case kAboutHomeLink:
+            Open(links_.home, false);
+            break;
+        case kAboutMailLink:
+            Open(links_.email, true);
+            break;
+        default:
+            break;
         }
     }
 
@@ -67,10 +79,12 @@ std::vector<std::uint32_t> AboutPicture() {
     };
     for (int y = 0; y < h; ++y) {
         const double t = static_cast<double>(y) / (h - 1);
-        for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = rgb(236 - 40 * t, 243 - 29 * t, 250 - 15 * t);
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<std::size_t>(y) * w + x] = rgb(236 - 40 * t, 243 - 29 * t, 250 - 15 * t);
     }
     for (int y = 78; y < 80; ++y)
-        for (int x = 40; x < w - 40; ++x) pixels[static_cast<std::size_t>(y) * w + x] = rgb(70, 110, 170);
+        for (int x = 40; x < w - 40; ++x)
+            pixels[static_cast<std::size_t>(y) * w + x] = rgb(70, 110, 170);
     const double cx = 360, cy = 42, ring = 26, atom = 7.5, bond = 2.2;
     double ax[6], ay[6];
     for (int i = 0; i < 6; ++i) {
@@ -82,7 +96,8 @@ std::vector<std::uint32_t> AboutPicture() {
             std::uint32_t& p = pixels[static_cast<std::size_t>(y) * w + x];
             for (int i = 0; i < 6; ++i) { // bonds: within `bond` of the segment to the next atom
                 const double bx = ax[(i + 1) % 6] - ax[i], by = ay[(i + 1) % 6] - ay[i];
-                const double t = std::clamp(((x - ax[i]) * bx + (y - ay[i]) * by) / (bx * bx + by * by), 0.0, 1.0);
+                const double t =
+                    std::clamp(((x - ax[i]) * bx + (y - ay[i]) * by) / (bx * bx + by * by), 0.0, 1.0);
                 if (std::hypot(x - ax[i] - t * bx, y - ay[i] - t * by) <= bond) p = rgb(90, 96, 110);
             }
             for (int i = 0; i < 6; ++i) { // atoms: shaded from the upper left
@@ -108,21 +123,24 @@ std::string AboutLinkTarget(const std::u16string& text, bool email) {
     const std::string s = compat::text::ToUtf8(text);
     if (email) {
         const std::size_t at = s.find('@');
-        if (at == std::string::npos || !PlainAddressPart(s.substr(0, at), false) || !PlainAddressPart(s.substr(at + 1), true))
+        if (at == std::string::npos || !PlainAddressPart(s.substr(0, at), false) ||
+            !PlainAddressPart(s.substr(at + 1), true))
             return {};
         return "mailto:" + s;
     }
     constexpr std::string_view scheme = "https://";
     if (s.rfind(scheme, 0) != 0) return {};
     const std::size_t slash = s.find('/', scheme.size());
-    if (!PlainAddressPart(s.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size()), true))
+    if (!PlainAddressPart(
+            s.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size()),
+            true))
         return {};
     // The path: letters, digits and the few marks of a plain page address, nothing a program could take
     // for an option or a second argument.
     for (std::size_t i = slash == std::string::npos ? s.size() : slash; i < s.size(); ++i) {
         const char c = s[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-              c == '-' || c == '_' || c == '~'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+              c == '.' || c == '-' || c == '_' || c == '~'))
             return {};
     }
     return s;
@@ -138,7 +156,8 @@ int ShowAboutBox(const std::string& version, compat::ui::WindowHandle owner) {
     Rect over = backend.DesktopRect();
     if (owner != compat::ui::kNoWindow)
         if (auto r = backend.WindowRect(owner)) over = *r;
-    const int left = (over.left + over.right) / 2 - kAboutWidth / 2, top = (over.top + over.bottom) / 2 - kAboutHeight / 2;
+    const int left = (over.left + over.right) / 2 - kAboutWidth / 2,
+              top = (over.top + over.bottom) / 2 - kAboutHeight / 2;
     dialog.rect = {left, top, left + kAboutWidth, top + kAboutHeight};
     auto add = [&dialog](Kind kind, int id, const std::u16string& text, Rect r, bool centred = false) {
         compat::ui::Control c;
@@ -164,7 +183,8 @@ int ShowAboutBox(const std::string& version, compat::ui::WindowHandle owner) {
     add(Kind::Static, -1, u"Orders && Info:", {x0 - 125, y0 + 29, x0 - 5, y0 + 44});
     add(Kind::Button, kAboutHomeLink, links.home, {x0, y0 + 26, kAboutWidth - 10, y0 + 48});
     add(Kind::Button, kAboutMailLink, links.email, {x0, y0 + 52, kAboutWidth - 10, y0 + 74});
-    add(Kind::DefButton, compat::ui::IDOK, u"OK", {kAboutWidth - 100, kAboutHeight - 55, kAboutWidth - 30, kAboutHeight - 32});
+    add(Kind::DefButton, compat::ui::IDOK, u"OK",
+        {kAboutWidth - 100, kAboutHeight - 55, kAboutWidth - 30, kAboutHeight - 32});
     AboutHandler handler(links);
     backend.RunModal(dialog, handler);
     return dialog.EndCode() == 1 ? 1 : 2;

@@ -114,7 +114,8 @@ void ShowSpectrumStrips(AtomPropertyControls c) {
         compat::gdi::DeviceContext dc(&bitmap);
         DrawSpectrumPreview(c, id, dc, {0, 0, w, h});
         strip->picture.assign(bitmap.Data(), bitmap.Data() + static_cast<std::size_t>(w) * h);
-        for (std::uint32_t& pixel : strip->picture) pixel |= 0xFF000000u;
+        for (std::uint32_t& pixel : strip->picture)
+            pixel |= 0xFF000000u;
         strip->pictureWidth = w;
     }
 }

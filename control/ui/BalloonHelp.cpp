@@ -21,13 +21,21 @@ constexpr unsigned kCloseOptions = kCloseOnMouse | kCloseOnKey;
 // The option that closes the balloon on a mouse button message; 0 for other messages.
 unsigned ButtonOption(unsigned message) {
     switch (message) {
-    case ui::WM_LBUTTONUP: return kCloseOnLeftUp;
-    case ui::WM_MBUTTONUP: return kCloseOnMiddleUp;
-    case ui::WM_RBUTTONUP: return kCloseOnRightUp;
-    case ui::WM_LBUTTONDOWN: case ui::WM_LBUTTONDBLCLK: return kCloseOnLeftDown;
-    case ui::WM_MBUTTONDOWN: return kCloseOnMiddleDown;
-    case ui::WM_RBUTTONDOWN: return kCloseOnRightDown;
-    default: return 0;
+    case ui::WM_LBUTTONUP:
+        return kCloseOnLeftUp;
+    case ui::WM_MBUTTONUP:
+        return kCloseOnMiddleUp;
+    case ui::WM_RBUTTONUP:
+        return kCloseOnRightUp;
+    case ui::WM_LBUTTONDOWN:
+    case ui::WM_LBUTTONDBLCLK:
+        return kCloseOnLeftDown;
+    case ui::WM_MBUTTONDOWN:
+        return kCloseOnMiddleDown;
+    case ui::WM_RBUTTONDOWN:
+        return kCloseOnRightDown;
+    default:
+        return 0;
     }
 }
 
@@ -77,18 +85,24 @@ BalloonPlacement PlaceBalloon(ui::Size size, ui::Point anchor, const ui::Rect& a
                       : std::array<ui::Point, 3>{{{3 * q, 21}, {3 * q + 20, 1}, {3 * q + 20, 21}}};
     } else {
         p.body = {0, 0, W, H - kTailHeight};
-        p.tail = left ? std::array<ui::Point, 3>{{{q + 20, H - 22}, {q, H - 2}, {q, H - 22}}}
-                      : std::array<ui::Point, 3>{{{3 * q, H - 22}, {3 * q + 20, H - 2}, {3 * q + 20, H - 22}}};
+        p.tail = left
+                     ? std::array<ui::Point, 3>{{{q + 20, H - 22}, {q, H - 2}, {q, H - 22}}}
+                     : std::array<ui::Point, 3>{{{3 * q, H - 22}, {3 * q + 20, H - 2}, {3 * q + 20, H - 22}}};
     }
-    for (ui::Point& t : p.tail) t.x = std::clamp(t.x, kMargin, std::max(kMargin, W - kMargin));
+    for (ui::Point& t : p.tail)
+        t.x = std::clamp(t.x, kMargin, std::max(kMargin, W - kMargin));
     int x = anchor.x - p.tail[1].x, y = anchor.y - p.tail[1].y;
     int dx = 0;
-    if (x < area.left) dx = area.left - x;
-    else if (x + W >= area.right) dx = area.right - (x + W);
+    if (x < area.left)
+        dx = area.left - x;
+    else if (x + W >= area.right)
+        dx = area.right - (x + W);
     x += dx;
     p.tail[1].x -= dx; // the tip stays on the anchor
-    if (y + kTailHeight < area.top) y += area.top - (y + kTailHeight);
-    else if (y + H - kTailHeight >= area.bottom) y -= y + H - kTailHeight - area.bottom;
+    if (y + kTailHeight < area.top)
+        y += area.top - (y + kTailHeight);
+    else if (y + H - kTailHeight >= area.bottom)
+        y -= y + H - kTailHeight - area.bottom;
     p.window = {x, y, x + W, y + H};
     return p;
 }
@@ -103,7 +117,8 @@ CBalloonHelp::~CBalloonHelp() {
 }
 
 bool CBalloonHelp::Create(const std::u16string& title, const std::u16string& content, ui::Point anchor,
-                          unsigned options, ui::WindowHandle anchorWindow, bool icon, std::uint32_t timeoutMs) {
+                          unsigned options, ui::WindowHandle anchorWindow, bool icon,
+                          std::uint32_t timeoutMs) {
     if (window_ != ui::kNoWindow) return false;
     // Owned by the anchor window's top-level window; one that is gone owns nothing.
     if (anchorWindow != ui::kNoWindow && !ui::Windows().Find(anchorWindow)) return false;
@@ -165,8 +180,9 @@ void CBalloonHelp::PositionWindow() {
         hw += titleSize.width;
         hh = std::max(hh, titleSize.height);
     }
-    const ui::Size contentSize =
-        picture_.contentText.empty() ? ui::Size{} : host.MeasureText(picture_.contentText, false, (area.Width() + 1) / 2);
+    const ui::Size contentSize = picture_.contentText.empty()
+                                     ? ui::Size{}
+                                     : host.MeasureText(picture_.contentText, false, (area.Width() + 1) / 2);
     const int cw = std::max(hw, contentSize.width), ch = hh + contentSize.height + kMargin;
     const BalloonPlacement p = PlaceBalloon({cw + 16, ch + 36}, anchor, area);
     picture_.rect = p.window;
@@ -255,7 +271,8 @@ void CBalloonHelp::Destroyed() {
 
 void CBalloonHelp::OnHook(unsigned message, int x, int y) {
     bool close = false;
-    if (const unsigned option = ButtonOption(message)) close = (options_ & option) != 0;
+    if (const unsigned option = ButtonOption(message))
+        close = (options_ & option) != 0;
     else if (message == ui::WM_MOUSEMOVE && (options_ & kCloseOnMove)) {
         const int hover = ui::Balloons().HoverWidth();
         close = std::abs(x - start_.x) > hover || std::abs(y - start_.y) > hover;
@@ -306,6 +323,7 @@ void CBalloonHelp::OnMouse(unsigned message, ui::Point client) {
 void LaunchBalloon(const std::u16string& title, const std::u16string& content, ui::Point anchor, bool icon,
                    unsigned options, ui::WindowHandle anchorWindow, std::uint32_t timeoutMs) {
     auto* balloon = new CBalloonHelp;
-    if (!balloon->Create(title, content, anchor, options | kDeleteWhenDestroyed, anchorWindow, icon, timeoutMs))
+    if (!balloon->Create(title, content, anchor, options | kDeleteWhenDestroyed, anchorWindow, icon,
+                         timeoutMs))
         delete balloon;
 }

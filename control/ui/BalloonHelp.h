@@ -73,4 +73,5 @@ private:
 
 // A balloon that deletes itself when closed; the information icon when `icon` is set.
 void LaunchBalloon(const std::u16string& title, const std::u16string& content, compat::ui::Point anchor,
-                   bool icon, unsigned options, compat::ui::WindowHandle anchorWindow, std::uint32_t timeoutMs);
+                   bool icon, unsigned options, compat::ui::WindowHandle anchorWindow,
+                   std::uint32_t timeoutMs);

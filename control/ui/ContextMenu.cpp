@@ -9,10 +9,10 @@
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/ModelSelectionState.h"
 #include "model/undo/UndoModifyObject.h"
 
@@ -137,25 +137,30 @@ void ContextMenuImpl::Build(const SelectionSummary& s) {
     const std::string applyColor = "Apply " + kind + " Color";
     items.push_back(Submenu(
         "Color", {Item(kSelectColor, "Select Color...", false),
-                  Submenu(applyColor, {state(kInheritColor, "Inherit " + kind + " Color",
-                                             AllHold([](R r) { return !r.colorApplied; })),
-                                       state(kApplyColor, applyColor, AllHold([](R r) { return r.colorApplied; }))})}));
+                  Submenu(applyColor,
+                          {state(kInheritColor, "Inherit " + kind + " Color",
+                                 AllHold([](R r) { return !r.colorApplied; })),
+                           state(kApplyColor, applyColor, AllHold([](R r) { return r.colorApplied; }))})}));
 
     struct Mode {
         std::uint32_t id;
         const char* text;
         int code;
     };
-    std::vector<Mode> modes = {{kInheritMode, "Inherit Display Mode", -2}, {kWireFrame, "Wire Frame", 0},
-                               {kSticks, "Sticks", 4},          {kBallAndStick, "Ball & Stick", 1},
-                               {kCylindrical, "Cylindrical Bonds", 2}, {kSpaceFilling, "Space Filling", 3}};
+    std::vector<Mode> modes = {{kInheritMode, "Inherit Display Mode", -2},
+                               {kWireFrame, "Wire Frame", 0},
+                               {kSticks, "Sticks", 4},
+                               {kBallAndStick, "Ball & Stick", 1},
+                               {kCylindrical, "Cylindrical Bonds", 2},
+                               {kSpaceFilling, "Space Filling", 3}};
     if (!s.hasAtomsOrBonds && !model_->IsSmallMolecule()) {
         modes.push_back({kRibbons, "Ribbons", 5});
         modes.push_back({kCartoons, "Cartoons", 6});
     }
     std::vector<MenuItem> modeItems;
     for (const Mode& m : modes)
-        modeItems.push_back(state(m.id, m.text, AllHold([code = m.code](R r) { return r.displayMode == code; })));
+        modeItems.push_back(
+            state(m.id, m.text, AllHold([code = m.code](R r) { return r.displayMode == code; })));
     items.push_back(Submenu("Display Mode", std::move(modeItems)));
     items.push_back(Separator());
 
@@ -164,15 +169,17 @@ void ContextMenuImpl::Build(const SelectionSummary& s) {
     bondSliderCaption_.clear();
     if (s.hasAtoms || s.hasGroupsOrFragments) {
         if (s.hasAtoms) {
-            auto tri = [&](const char* caption, const std::string& what, std::uint32_t inherit, std::uint32_t show,
-                           std::uint32_t hide, std::uint8_t ModelDisplayProperties::*field, const std::string& suffix) {
-                return Submenu(caption + suffix,
-                               {state(inherit, "Inherit Settings", AllHold([field](R r) { return r.*field == 2; })),
-                                state(show, "Show " + what + suffix, AllHold([field](R r) { return r.*field == 1; })),
-                                state(hide, "Hide " + what + suffix, AllHold([field](R r) { return r.*field == 0; }))});
+            auto tri = [&](const char* caption, const std::string& what, std::uint32_t inherit,
+                           std::uint32_t show, std::uint32_t hide,
+                           std::uint8_t ModelDisplayProperties::*field, const std::string& suffix) {
+                return Submenu(
+                    caption + suffix,
+                    {state(inherit, "Inherit Settings", AllHold([field](R r) { return r.*field == 2; })),
+                     state(show, "Show " + what + suffix, AllHold([field](R r) { return r.*field == 1; })),
+                     state(hide, "Hide " + what + suffix, AllHold([field](R r) { return r.*field == 0; }))});
             };
-            items.push_back(tri("Atom Serial Number", "Atom Serial Number", kInheritSerial, kShowSerial, kHideSerial,
-                                &ModelDisplayProperties::serialLabel, plural));
+            items.push_back(tri("Atom Serial Number", "Atom Serial Number", kInheritSerial, kShowSerial,
+                                kHideSerial, &ModelDisplayProperties::serialLabel, plural));
             items.push_back(tri("Atom Symbol", "Atom Symbol", kInheritSymbol, kShowSymbol, kHideSymbol,
                                 &ModelDisplayProperties::symbolLabel, plural));
             items.push_back(tri("Atom Dots", "Atom Dots", kInheritDots, kShowDots, kHideDots,
@@ -183,9 +190,10 @@ void ContextMenuImpl::Build(const SelectionSummary& s) {
         atomSliderCaption_ = U(caption);
         items.push_back(Item(kAtomSizeSlider, caption, false));
         const std::string apply = "Apply " + of + "Atom Size";
-        items.push_back(Submenu(apply, {state(kInheritAtomSize, "Inherit " + of + "Atom Size",
-                                              AllHold([](R r) { return !r.atomSizeApplied; })),
-                                        state(kApplyAtomSize, apply, AllHold([](R r) { return r.atomSizeApplied; }))}));
+        items.push_back(
+            Submenu(apply, {state(kInheritAtomSize, "Inherit " + of + "Atom Size",
+                                  AllHold([](R r) { return !r.atomSizeApplied; })),
+                            state(kApplyAtomSize, apply, AllHold([](R r) { return r.atomSizeApplied; }))}));
         sized = true;
     }
     if (s.hasGroupsOrFragments || s.hasBonds) {
@@ -194,9 +202,10 @@ void ContextMenuImpl::Build(const SelectionSummary& s) {
         bondSliderCaption_ = U(caption);
         items.push_back(Item(kBondSizeSlider, caption, false));
         const std::string apply = "Apply " + of + "Bond Size";
-        items.push_back(Submenu(apply, {state(kInheritBondSize, "Inherit " + of + "Bond Size",
-                                              AllHold([](R r) { return !r.bondSizeApplied; })),
-                                        state(kApplyBondSize, apply, AllHold([](R r) { return r.bondSizeApplied; }))}));
+        items.push_back(
+            Submenu(apply, {state(kInheritBondSize, "Inherit " + of + "Bond Size",
+                                  AllHold([](R r) { return !r.bondSizeApplied; })),
+                            state(kApplyBondSize, apply, AllHold([](R r) { return r.bondSizeApplied; }))}));
         sized = true;
     }
     if (!s.hasAtomsOrBonds) {
@@ -245,8 +254,10 @@ void ContextMenuImpl::Show(compat::ui::WindowHandle owner, PartModel* model, com
     // The two size items are slider buttons: choosing one drops its slider down, and letting go of the
     // thumb runs the item's command with the value.
     ContextPopupSliders sliders;
-    if (menuIds_.count(kAtomSizeSlider)) sliders.firstId = kAtomSizeSlider, sliders.firstCaption = atomSliderCaption_;
-    if (menuIds_.count(kBondSizeSlider)) sliders.secondId = kBondSizeSlider, sliders.secondCaption = bondSliderCaption_;
+    if (menuIds_.count(kAtomSizeSlider))
+        sliders.firstId = kAtomSizeSlider, sliders.firstCaption = atomSliderCaption_;
+    if (menuIds_.count(kBondSizeSlider))
+        sliders.secondId = kBondSizeSlider, sliders.secondCaption = bondSliderCaption_;
     ShowPopupWithControls(
         menu_, screen, [this](int id) { return OnUpdateCommand(static_cast<std::uint32_t>(id)); },
         [&](std::uint32_t id) { return route ? route(id) : OnCommand(id, model_); }, sliders,
@@ -255,59 +266,128 @@ void ContextMenuImpl::Show(compat::ui::WindowHandle owner, PartModel* model, com
     End();
 }
 
-std::optional<compat::ui::CommandState> ContextMenuImpl::OnUpdateCommand(std::uint32_t id, CguiSliderButton* slider) {
+std::optional<compat::ui::CommandState> ContextMenuImpl::OnUpdateCommand(std::uint32_t id,
+                                                                         CguiSliderButton* slider) {
     if (!IsActive() || !menuIds_.count(id)) return std::nullopt;
     compat::ui::CommandState state;
     state.enabled = !grayedIds_.count(id);
     state.checked = checkedIds_.count(id) != 0;
     if (state.enabled && slider && (id == kAtomSizeSlider || id == kBondSizeSlider))
-        SetSliderButtonState(slider, id == kAtomSizeSlider ? GetCurrentAtomSize() : GetCurrentBondSize(), 1, 0, -1);
+        SetSliderButtonState(slider, id == kAtomSizeSlider ? GetCurrentAtomSize() : GetCurrentBondSize(), 1,
+                             0, -1);
     return state;
 }
 
 bool ContextMenuImpl::OnCommand(std::uint32_t id, PartModel*) {
     if (!IsActive() || !menuIds_.count(id)) return false;
     switch (id) {
-    case kInheritVisibility: SetVisibility(2); break;
-    case kShow: SetVisibility(1); break;
-    case kHide: SetVisibility(0); break;
-    case kSelectColor: ChooseColor(); break;
-    case kInheritColor: InheritColor(); break;
-    case kApplyColor: ApplyColor(); break;
+    case kInheritVisibility:
+        SetVisibility(2);
+        break;
+    case kShow:
+        SetVisibility(1);
+        break;
+    case kHide:
+        SetVisibility(0);
+        break;
+    case kSelectColor:
+        ChooseColor();
+        break;
+    case kInheritColor:
+        InheritColor();
+        break;
+    case kApplyColor:
+        ApplyColor();
+        break;
     case kAtomSizeSlider:
         if (!SetAtomSizeFromSlider()) return true; // the popup stays usable
         break;
-    case kInheritAtomSize: InheritAtomSize(); break;
-    case kApplyAtomSize: ApplyAtomSize(); break;
+    case kInheritAtomSize:
+        InheritAtomSize();
+        break;
+    case kApplyAtomSize:
+        ApplyAtomSize();
+        break;
     case kBondSizeSlider:
         if (!SetBondSizeFromSlider()) return true;
         break;
-    case kInheritBondSize: InheritBondSize(); break;
-    case kApplyBondSize: ApplyBondSize(); break;
-    case kInheritSerial: SetSerialNumberMode(2); break;
-    case kShowSerial: SetSerialNumberMode(1); break;
-    case kHideSerial: SetSerialNumberMode(0); break;
-    case kInheritSymbol: SetSymbolMode(2); break;
-    case kShowSymbol: SetSymbolMode(1); break;
-    case kHideSymbol: SetSymbolMode(0); break;
-    case kInheritDots: SetAtomDotsMode(2); break;
-    case kShowDots: SetAtomDotsMode(1); break;
-    case kHideDots: SetAtomDotsMode(0); break;
-    case kInheritGroupLabels: SetGroupLabelMode(2); break;
-    case kShowGroupLabels: SetGroupLabelMode(1); break;
-    case kShowGroupLabelOnly: SetGroupLabelMode(3); break;
-    case kHideGroupLabels: SetGroupLabelMode(0); break;
-    case kInheritMode: SetDisplayMode(-2); break;
-    case kWireFrame: SetDisplayMode(0); break;
-    case kBallAndStick: SetDisplayMode(1); break;
-    case kCylindrical: SetDisplayMode(2); break;
-    case kSpaceFilling: SetDisplayMode(3); break;
-    case kSticks: SetDisplayMode(4); break;
-    case kRibbons: SetDisplayMode(5); break;
-    case kCartoons: SetDisplayMode(6); break;
-    case kResetToDefault: ResetToDefault(); break;
-    case kResetChildrenToDefault: ResetChildrenToDefault(); break;
-    default: return false;
+    case kInheritBondSize:
+        InheritBondSize();
+        break;
+    case kApplyBondSize:
+        ApplyBondSize();
+        break;
+    case kInheritSerial:
+        SetSerialNumberMode(2);
+        break;
+    case kShowSerial:
+        SetSerialNumberMode(1);
+        break;
+    case kHideSerial:
+        SetSerialNumberMode(0);
+        break;
+    case kInheritSymbol:
+        SetSymbolMode(2);
+        break;
+    case kShowSymbol:
+        SetSymbolMode(1);
+        break;
+    case kHideSymbol:
+        SetSymbolMode(0);
+        break;
+    case kInheritDots:
+        SetAtomDotsMode(2);
+        break;
+    case kShowDots:
+        SetAtomDotsMode(1);
+        break;
+    case kHideDots:
+        SetAtomDotsMode(0);
+        break;
+    case kInheritGroupLabels:
+        SetGroupLabelMode(2);
+        break;
+    case kShowGroupLabels:
+        SetGroupLabelMode(1);
+        break;
+    case kShowGroupLabelOnly:
+        SetGroupLabelMode(3);
+        break;
+    case kHideGroupLabels:
+        SetGroupLabelMode(0);
+        break;
+    case kInheritMode:
+        SetDisplayMode(-2);
+        break;
+    case kWireFrame:
+        SetDisplayMode(0);
+        break;
+    case kBallAndStick:
+        SetDisplayMode(1);
+        break;
+    case kCylindrical:
+        SetDisplayMode(2);
+        break;
+    case kSpaceFilling:
+        SetDisplayMode(3);
+        break;
+    case kSticks:
+        SetDisplayMode(4);
+        break;
+    case kRibbons:
+        SetDisplayMode(5);
+        break;
+    case kCartoons:
+        SetDisplayMode(6);
+        break;
+    case kResetToDefault:
+        ResetToDefault();
+        break;
+    case kResetChildrenToDefault:
+        ResetChildrenToDefault();
+        break;
+    default:
+        return false;
     }
     End();
     return true;
@@ -368,7 +448,8 @@ void ContextMenuImpl::ChooseColor() {
     const RGBBytes first = objects_.front()->GetDisplayPropertiesConst().color;
     std::uint32_t colour = MakeColorRef(first.red, first.green, first.blue);
     if (!compat::ui::Tk().ChooseColour(nullptr, colour)) return;
-    const RGBBytes chosen{static_cast<std::uint8_t>(colour & 0xFF), static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+    const RGBBytes chosen{static_cast<std::uint8_t>(colour & 0xFF),
+                          static_cast<std::uint8_t>((colour >> 8) & 0xFF),
                           static_cast<std::uint8_t>((colour >> 16) & 0xFF)};
     if (chosen == first) return;
     Change(Accepts::All, true, [chosen](ModelDisplayProperties& r) {
@@ -429,7 +510,8 @@ void ContextMenuImpl::ResetChildrenToDefault() {
     if (!model_) return;
     UndoRedoSys3D& undo = model_->GetUndoSystem();
     undo.BeginCommand(kChangeName);
-    for (ModelObject* object : objects_) ResetTreeToDefault(object);
+    for (ModelObject* object : objects_)
+        ResetTreeToDefault(object);
     undo.EndCommand(false);
     Refresh(true);
 }
@@ -443,7 +525,8 @@ void ContextMenuImpl::ResetTreeToDefault(ModelObject* object) {
     }
     if (ModelGroup* group = AsGroup(object)) {
         const ModelGroup::ChildList children = group->GetChildren();
-        for (ModelObject* child : children) ResetTreeToDefault(child);
+        for (ModelObject* child : children)
+            ResetTreeToDefault(child);
     }
 }
 
@@ -453,7 +536,8 @@ std::int32_t ContextMenuImpl::GetCurrentAtomSize() const {
             return object->GetDisplayPropertiesConst().atomSize;
     if (!objects_.empty())
         for (ModelGroup* g = objects_.front()->GetParent(); g; g = g->GetParent())
-            if (g->GetDisplayPropertiesConst().atomSizeApplied) return g->GetDisplayPropertiesConst().atomSize;
+            if (g->GetDisplayPropertiesConst().atomSizeApplied)
+                return g->GetDisplayPropertiesConst().atomSize;
     return model_ ? model_->GetDisplaySettings().atomScale : 0;
 }
 
@@ -463,6 +547,7 @@ std::int32_t ContextMenuImpl::GetCurrentBondSize() const {
             return object->GetDisplayPropertiesConst().bondSize;
     if (!objects_.empty())
         for (ModelGroup* g = objects_.front()->GetParent(); g; g = g->GetParent())
-            if (g->GetDisplayPropertiesConst().bondSizeApplied) return g->GetDisplayPropertiesConst().bondSize;
+            if (g->GetDisplayPropertiesConst().bondSizeApplied)
+                return g->GetDisplayPropertiesConst().bondSize;
     return model_ ? model_->GetDisplaySettings().widthMultiple : 0;
 }

@@ -84,7 +84,8 @@ public:
     bool OnCommand(std::uint32_t id, PartModel* model);
     // The enable and check state of an item of the menu just built; nothing for other ids. A slider button
     // of the item gets the current size.
-    std::optional<compat::ui::CommandState> OnUpdateCommand(std::uint32_t id, CguiSliderButton* slider = nullptr);
+    std::optional<compat::ui::CommandState> OnUpdateCommand(std::uint32_t id,
+                                                            CguiSliderButton* slider = nullptr);
     // Marks the model's dynamic views for rebuilding and the view for redrawing; renders a frame when asked.
     virtual void Refresh(bool render);
 
@@ -128,7 +129,8 @@ public:
 private:
     enum class Accepts { All, GroupsAndAtoms, GroupsAndBonds, NotDefault };
     // The undoable change: one command "Change Object Display Properties", one snapshot per object changed.
-    void Change(Accepts accepts, bool clearSelection, const std::function<void(ModelDisplayProperties&)>& edit);
+    void Change(Accepts accepts, bool clearSelection,
+                const std::function<void(ModelDisplayProperties&)>& edit);
     void Build(const SelectionSummary& summary);
     void CollectMenuIds(const compat::ui::MenuItem& menu);
     bool AllHold(const std::function<bool(const ModelDisplayProperties&)>& test) const;

@@ -36,7 +36,8 @@ std::string Printf(const char* format, auto... values) {
 bool PlainHostName(const std::string& host) {
     if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
     for (char c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '-'))
             return false;
     return true;
 }
@@ -49,8 +50,10 @@ HostFacts HostFacts::OfThisComputer() {
     if (::uname(&names) == 0) {
         f.platform = std::string(names.sysname) + " " + names.release;
         const std::string machine = names.machine;
-        if (machine == "x86_64") f.processorArchitecture = 9, f.processorType = 8664;
-        else if (machine == "aarch64") f.processorArchitecture = 12;
+        if (machine == "x86_64")
+            f.processorArchitecture = 9, f.processorType = 8664;
+        else if (machine == "aarch64")
+            f.processorArchitecture = 12;
     }
     struct sysinfo info {};
     if (::sysinfo(&info) == 0) {
@@ -68,8 +71,8 @@ std::string PercentEncode(const std::string& value) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : value) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -82,7 +85,9 @@ std::string PercentEncode(const std::string& value) {
 
 std::string DescribeHost(const HostFacts& f) {
     std::string q;
-    auto add = [&q](const char* name, const std::string& value) { q += std::string("&") + name + "=" + PercentEncode(value); };
+    auto add = [&q](const char* name, const std::string& value) {
+        q += std::string("&") + name + "=" + PercentEncode(value);
+    };
     add("platform", f.platform);
     add("processor", Printf("%d,%d", f.processorArchitecture, f.processorType));
     add("memory", Printf("%llx,%llx", f.physicalMemory, f.virtualMemory));
@@ -97,7 +102,8 @@ std::string DescribeHost(const HostFacts& f) {
     return q;
 }
 
-std::string BuildFeedbackQuery(const std::string& product, const std::string& version, const HostFacts& facts) {
+std::string BuildFeedbackQuery(const std::string& product, const std::string& version,
+                               const HostFacts& facts) {
     return "product=" + PercentEncode(product) + "&version=" + PercentEncode(version) + DescribeHost(facts);
 }
 
@@ -105,7 +111,8 @@ std::string FeedbackAddress(const HostFacts& facts) {
     std::u16string host = kDefaultHost;
     RegistryTool registry;
     std::u16string setting;
-    if (registry.OpenSection(u"Preference", true) && registry.ReadString(u"Feedback Host", setting) && !setting.empty())
+    if (registry.OpenSection(u"Preference", true) && registry.ReadString(u"Feedback Host", setting) &&
+        !setting.empty())
         host = setting;
     const std::string name = compat::text::ToUtf8(host);
     if (!PlainHostName(name)) return {};
@@ -123,8 +130,9 @@ bool SendFeedback() {
         compat::ui::RunMessageBox(request);
         return false;
     }
-    request.text = u"This opens the feedback page in your browser and sends it these details of this computer:\n\n" +
-                   compat::text::FromUtf8(address) + u"\n\nOpen the page?";
+    request.text =
+        u"This opens the feedback page in your browser and sends it these details of this computer:\n\n" +
+        compat::text::FromUtf8(address) + u"\n\nOpen the page?";
     // Cancel is the default: a run that nobody watches sends nothing.
     request.style = compat::ui::MB_OKCANCEL | compat::ui::MB_ICONQUESTION | compat::ui::MB_DEFBUTTON2;
     if (compat::ui::RunMessageBox(request).button != compat::ui::IDOK) return false;

@@ -21,7 +21,8 @@ struct HostFacts {
 // Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
 std::string PercentEncode(const std::string& value);
 // "product=...&version=..." followed by DescribeHost, each value percent-encoded.
-std::string BuildFeedbackQuery(const std::string& product, const std::string& version, const HostFacts& facts);
+std::string BuildFeedbackQuery(const std::string& product, const std::string& version,
+                               const HostFacts& facts);
 std::string DescribeHost(const HostFacts& facts);
 // The page's address on the host of the setting "Feedback Host" (section "Preference"); empty when the
 // setting is not a plain host name.

@@ -17,8 +17,10 @@ std::u16string Lower(std::u16string s) {
 std::u16string Trim(const std::u16string& s) {
     const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
+    while (b < e && blank(s[b]))
+        ++b;
+    while (e > b && blank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -26,7 +28,8 @@ std::u16string Trim(const std::u16string& s) {
 
 std::u16string CguiFileDialog::BuildFilterString(const HVWFilterList& filters, bool open, bool addAllEntries,
                                                  const std::u16string& preselect, std::vector<Entry>& entries,
-                                                 std::map<std::u16string, HVWFilter*>& byName, int& typeIndex) {
+                                                 std::map<std::u16string, HVWFilter*>& byName,
+                                                 int& typeIndex) {
     entries.clear();
     std::set<std::u16string> extensions;
     int count = 0;
@@ -44,8 +47,9 @@ std::u16string CguiFileDialog::BuildFilterString(const HVWFilterList& filters, b
             pattern += u"*." + ext;
         }
         if (!filter->listed) continue;
-        const std::u16string shown =
-            open ? pattern : filter->GetExtensionCount() ? u"*." + Lower(filter->GetExtension(0)) : u"";
+        const std::u16string shown = open                          ? pattern
+                                     : filter->GetExtensionCount() ? u"*." + Lower(filter->GetExtension(0))
+                                                                   : u"";
         ++count;
         if (!preselect.empty() && preselect == filter->GetName()) typeIndex = count;
         entries.push_back({filter->GetName() + u" (" + shown + u")", pattern});
@@ -53,7 +57,8 @@ std::u16string CguiFileDialog::BuildFilterString(const HVWFilterList& filters, b
     }
     if (open && addAllEntries) {
         std::u16string all;
-        for (const std::u16string& ext : extensions) all += (all.empty() ? u"*." : u";*.") + ext;
+        for (const std::u16string& ext : extensions)
+            all += (all.empty() ? u"*." : u";*.") + ext;
         entries.insert(entries.begin(), {{u"All Readable Files", all}, {u"All Files(*.*)", u"*.*"}});
         if (typeIndex >= 0) typeIndex += 2;
     }
@@ -82,7 +87,8 @@ CguiFileDialog::CguiFileDialog(const HVWFilterList& filters, bool open, std::u16
 
 HVWFilter* CguiFileDialog::FindSelectedFilter(const std::u16string& typeText) const {
     const std::size_t paren = typeText.rfind(u'(');
-    const std::u16string key = paren != std::u16string::npos && paren >= 1 ? Trim(typeText.substr(0, paren)) : typeText;
+    const std::u16string key =
+        paren != std::u16string::npos && paren >= 1 ? Trim(typeText.substr(0, paren)) : typeText;
     const auto it = byName_.find(key);
     return it == byName_.end() ? nullptr : it->second;
 }
@@ -97,8 +103,9 @@ std::u16string CguiFileDialog::StripExtension(const std::u16string& name) {
 }
 
 std::u16string CguiFileDialog::OnTypeChange(int index, const std::u16string& name) {
-    const std::u16string text = index >= 1 && index <= static_cast<int>(entries_.size()) ? entries_[index - 1].text
-                                                                                          : std::u16string();
+    const std::u16string text = index >= 1 && index <= static_cast<int>(entries_.size())
+                                    ? entries_[index - 1].text
+                                    : std::u16string();
     current_ = FindSelectedFilter(text);
     if (open_) return name;
     defaultExtension_ =
@@ -112,7 +119,8 @@ std::u16string CguiFileDialog::OnTypeChange(int index, const std::u16string& nam
 bool CguiFileDialog::OnFileNameOK(int index) {
     if (!valueName_.empty()) {
         RegistryTool registry;
-        if (registry.OpenSection(kSection, false)) registry.WriteDWord(valueName_, static_cast<std::uint32_t>(index));
+        if (registry.OpenSection(kSection, false))
+            registry.WriteDWord(valueName_, static_cast<std::uint32_t>(index));
     }
     return true;
 }
@@ -121,7 +129,8 @@ bool CguiFileDialog::DoModal() {
     compat::ui::FileChooserSpec spec;
     spec.save = !open_;
     spec.defaultName = fileName_;
-    for (const Entry& e : entries_) spec.filters.push_back({e.text, e.pattern});
+    for (const Entry& e : entries_)
+        spec.filters.push_back({e.text, e.pattern});
     spec.filterIndex = typeIndex_ > 0 ? typeIndex_ : 1;
     compat::ui::Toolkit& kit = compat::ui::Tk();
     const std::optional<std::u16string> chosen = kit.ChooseFile(nullptr, spec);

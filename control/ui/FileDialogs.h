@@ -31,7 +31,8 @@ public:
     static std::u16string BuildFilterString(const HVWFilterList& filters, bool open, bool addAllEntries,
                                             const std::u16string& preselect, std::vector<Entry>& entries,
                                             std::map<std::u16string, HVWFilter*>& byName, int& typeIndex);
-    // The filter of a type's display text (the text before its last "(", trimmed); null for the "all" entries.
+    // The filter of a type's display text (the text before its last "(", trimmed); null for the "all"
+    // entries.
     HVWFilter* FindSelectedFilter(const std::u16string& typeText) const;
     // The name without the extension of its file part; folder names are never cut.
     static std::u16string StripExtension(const std::u16string& name);

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr unsigned kStyleMask = 0x9E33FFFF; // without child, minimised, maximised, caption, system menu, frame
+constexpr unsigned kStyleMask =
+    0x9E33FFFF; // without child, minimised, maximised, caption, system menu, frame
 constexpr std::uintptr_t kSlideTimer = 1;
 
 } // namespace
@@ -37,7 +38,8 @@ void CTitleBar::Show(bool show) {
         hideAfterSlide_ = true;
         slidingDown_ = false;
     }
-    compat::ui::SetTimer(window_, kSlideTimer, 20, [this](compat::ui::WindowHandle, std::uintptr_t) { Slide(); });
+    compat::ui::SetTimer(window_, kSlideTimer, 20,
+                         [this](compat::ui::WindowHandle, std::uintptr_t) { Slide(); });
 }
 
 void CTitleBar::Slide() {

@@ -18,7 +18,8 @@ bool SetMenuCommandText(compat::ui::MenuItem* menu, int id, const std::u16string
 void RemoveDoubleSeparators(compat::ui::MenuItem* menu, bool recursive);
 // Submenus without items go (their own empty submenus first, when recursive).
 void RemoveEmptySubmenus(compat::ui::MenuItem* menu, bool recursive);
-// Replaces the command by the items of the source menu; false when the command is not found (nothing changes).
+// Replaces the command by the items of the source menu; false when the command is not found (nothing
+// changes).
 bool SpliceSubmenu(compat::ui::MenuItem* menu, int id, const compat::ui::MenuItem& source);
 bool MenuCaptionsMatch(const std::u16string& a, const std::u16string& b);
 compat::ui::MenuItem* FindSubmenuByCaption(compat::ui::MenuItem* menu, const std::u16string& caption);

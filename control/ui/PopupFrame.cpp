@@ -158,8 +158,8 @@ void ShowPopupWithControls(const ui::MenuItem& menu, ui::Point screen, const ui:
         return OpenSlider(id, sliders.secondCaption, 0, 100, 0, 160, screen, updateSlider, route);
     if (const PopupControl* c = FindPopupControl(id)) {
         if (c->slider)
-            return OpenSlider(id, c->caption, c->minimum, c->maximum, c->decimals, c->popupWidth, screen, updateSlider,
-                              route);
+            return OpenSlider(id, c->caption, c->minimum, c->maximum, c->decimals, c->popupWidth, screen,
+                              updateSlider, route);
         CguiColorPopupBtn button(id, c->caption);
         if (updateColour) updateColour(button);
         button.OnClick(route);

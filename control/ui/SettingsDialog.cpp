@@ -39,12 +39,18 @@ int ModeForRow(int row, bool modelList) {
 
 int RowForMode(int mode, bool modelList) {
     switch (mode) {
-    case 0: return 0;
-    case 4: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    default: break;
+    case 0:
+        return 0;
+    case 4:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 4;
+    default:
+        break;
     }
     if (modelList) {
         if (mode == 5 || mode == 6) return mode;
@@ -59,8 +65,8 @@ int RowForMode(int mode, bool modelList) {
 class ModelDisplayPage : public CguiTab {
 public:
     explicit ModelDisplayPage(CguiSetting& d) : CguiTab(d, 737, u"Model Display") {
-        const std::vector<std::u16string> modes = {u"Wire Frame", u"Sticks", u"Ball & Stick", u"Cylindrical Bonds",
-                                                   u"Space Filling"};
+        const std::vector<std::u16string> modes = {u"Wire Frame", u"Sticks", u"Ball & Stick",
+                                                   u"Cylindrical Bonds", u"Space Filling"};
         std::vector<std::u16string> model = modes, other = modes;
         model.insert(model.end(), {u"Ribbons", u"Cartoons"});
         other.push_back(u"None");
@@ -92,7 +98,8 @@ public:
         ModelDisplayProperties& p = dialog_.GetTargetDisplayProperties();
         // A list without a selection (a mode the list has no row for) leaves the model's mode as it is
         // rather than writing a mode that does not exist.
-        if (const int row = Row(1005); row >= 0 && row < 7) p.displayMode = static_cast<std::int8_t>(ModeForRow(row, true));
+        if (const int row = Row(1005); row >= 0 && row < 7)
+            p.displayMode = static_cast<std::int8_t>(ModeForRow(row, true));
         s.ligandsModelType = ModeForRow(Row(1006), false);
         s.solventModelType = ModeForRow(Row(1053), false);
         const int h = Row(1135);
@@ -113,7 +120,8 @@ public:
 class ModelBuildPage : public CguiTab {
 public:
     explicit ModelBuildPage(CguiSetting& d) : CguiTab(d, 731, u"Model Building") {
-        for (int id : {1021, 1022, 1023, 1024}) Add(Kind::CheckBox, id);
+        for (int id : {1021, 1022, 1023, 1024})
+            Add(Kind::CheckBox, id);
         Add(Kind::TrackBar, 1013);
         Add(Kind::Static, 1123);
     }
@@ -212,8 +220,10 @@ public:
     static constexpr int kColourCodes[] = {0, 1, 2, 4, 5, 6};
     static constexpr int kByAtomProperty = 1033;
     explicit AtomLabelPage(CguiSetting& d) : CguiTab(d, 733, u"Colors && Fonts") {
-        for (int id : kColouring) Add(Kind::CheckBox, id); // radio buttons
-        for (int id : {1012, 1013, 1031, 1015, 1016, 1039}) Add(Kind::Button, id);
+        for (int id : kColouring)
+            Add(Kind::CheckBox, id); // radio buttons
+        for (int id : {1012, 1013, 1031, 1015, 1016, 1039})
+            Add(Kind::Button, id);
         Add(Kind::ComboBox, 1126);
         Add(Kind::ComboBox, 1127);
         Add(Kind::ComboBox, mapping::kPropertyList);
@@ -245,9 +255,12 @@ public:
         Find(1126)->items = names;
         SetRow(1126, RowBeginningWith(1126, GetInstalledFontName(s.labelFont)));
         std::vector<std::u16string> sizes;
-        for (int v = 6; v <= 11; ++v) sizes.push_back(Format("%d", v));
-        for (int v = 12; v <= 28; v += 2) sizes.push_back(Format("%d", v));
-        for (int v : {36, 48, 72}) sizes.push_back(Format("%d", v));
+        for (int v = 6; v <= 11; ++v)
+            sizes.push_back(Format("%d", v));
+        for (int v = 12; v <= 28; v += 2)
+            sizes.push_back(Format("%d", v));
+        for (int v : {36, 48, 72})
+            sizes.push_back(Format("%d", v));
         Find(1127)->items = sizes;
         const std::u16string current = Format("%d", s.labelFontSize);
         int row = RowBeginningWith(1127, current);
@@ -256,7 +269,8 @@ public:
             row = 0;
         }
         SetRow(1127, row);
-        for (std::size_t i = 0; i < std::size(kColouring); ++i) SetCheck(kColouring[i], s.colorByType == kColourCodes[i]);
+        for (std::size_t i = 0; i < std::size(kColouring); ++i)
+            SetCheck(kColouring[i], s.colorByType == kColourCodes[i]);
         // The list shows the mapping of the model's own record, the range edits the target's range.
         PartModel* model = dialog_.GetModel();
         ColorRamp shown = model ? model->GetDisplaySettings().atomPropertyRamp : s.atomPropertyRamp;
@@ -273,7 +287,8 @@ public:
         s.nucleoColor = Colour(1016);
         s.labelColor = Colour(1039);
         if (const int row = Row(1126); row >= 0)
-            if (const std::int16_t id = InstalledFontId(Find(1126)->items[static_cast<std::size_t>(row)]); id != 0)
+            if (const std::int16_t id = InstalledFontId(Find(1126)->items[static_cast<std::size_t>(row)]);
+                id != 0)
                 s.labelFont = id;
         if (const int row = Row(1127); row >= 0) {
             const std::u16string& text = Find(1127)->items[static_cast<std::size_t>(row)];
@@ -294,9 +309,11 @@ public:
     void OnControl(int id) override {
         // Radio buttons of one group: choosing one clears the others.
         if (std::find(std::begin(kColouring), std::end(kColouring), id) != std::end(kColouring))
-            for (int other : kColouring) SetCheck(other, other == id);
+            for (int other : kColouring)
+                SetCheck(other, other == id);
         if (id == mapping::kSpectrum1 || id == mapping::kSpectrum2)
-            for (int other : {mapping::kSpectrum1, mapping::kSpectrum2}) SetCheck(other, other == id);
+            for (int other : {mapping::kSpectrum1, mapping::kSpectrum2})
+                SetCheck(other, other == id);
         // Another property starts from the range -1 to 1.
         if (id == mapping::kPropertyList) {
             SetText(mapping::kMinimum, u"-1.000");
@@ -311,7 +328,9 @@ private:
     static bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+            const auto lower = [](char16_t c) {
+                return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+            };
             if (lower(a[i]) != lower(b[i])) return false;
         }
         return true;
@@ -332,7 +351,8 @@ private:
 class StereoViewPage : public CguiTab {
 public:
     explicit StereoViewPage(CguiSetting& d) : CguiTab(d, 734, u"Stereo && Depth") {
-        for (int id : {1066, 1067, 1068, 1001, 1002}) Add(Kind::CheckBox, id); // radio buttons
+        for (int id : {1066, 1067, 1068, 1001, 1002})
+            Add(Kind::CheckBox, id); // radio buttons
         Add(Kind::TrackBar, 1018);
         Add(Kind::TrackBar, 1019);
         Add(Kind::Static, 1125);
@@ -340,8 +360,12 @@ public:
         Add(Kind::CheckBox, 1033);
         Add(Kind::TrackBar, 1035);
     }
-    static int FieldOfViewPosition(double angle) { return static_cast<int>(std::trunc(angle * 200 / std::numbers::pi)); }
-    static double FieldOfViewAngle(int position) { return std::max(position, 1) * (std::numbers::pi / 2) / 100; }
+    static int FieldOfViewPosition(double angle) {
+        return static_cast<int>(std::trunc(angle * 200 / std::numbers::pi));
+    }
+    static double FieldOfViewAngle(int position) {
+        return std::max(position, 1) * (std::numbers::pi / 2) / 100;
+    }
     void LoadSettings() override {
         ModelDisplaySettings& s = dialog_.GetTargetSettings();
         const int mode = s.showStereoView;
@@ -377,14 +401,17 @@ public:
     void OnControl(int id) override {
         // Radio buttons of one group: choosing one clears the others.
         if (id == 1066 || id == 1067 || id == 1068)
-            for (int other : {1066, 1067, 1068}) SetCheck(other, other == id);
+            for (int other : {1066, 1067, 1068})
+                SetCheck(other, other == id);
         if (id == 1001 || id == 1002)
-            for (int other : {1001, 1002}) SetCheck(other, other == id);
+            for (int other : {1001, 1002})
+                SetCheck(other, other == id);
         StoreSettings();
         EnablingRule();
         dialog_.EnableApply(true);
         dialog_.RefreshPreview();
-        if (id == 1034 && Checked(1034)) ShowInfoOnce(CguiSetting::kPerspectiveNote, u"Building disabled for perspective viewing");
+        if (id == 1034 && Checked(1034))
+            ShowInfoOnce(CguiSetting::kPerspectiveNote, u"Building disabled for perspective viewing");
         SetText(1125, Format("%d%%", Position(1019)));
     }
     // The eye separation and the field of view act while their thumbs move; the pair separation's text
@@ -397,7 +424,8 @@ public:
             s.stereoOffset = static_cast<std::int16_t>(Position(1018));
             dialog_.EnableApply(true);
             dialog_.RefreshPreview();
-        } else if (const int p = std::max(Position(1035), 1); id == 1035 && p != FieldOfViewPosition(s.fieldOfView)) {
+        } else if (const int p = std::max(Position(1035), 1);
+                   id == 1035 && p != FieldOfViewPosition(s.fieldOfView)) {
             s.fieldOfView = FieldOfViewAngle(p);
             dialog_.EnableApply(true);
             dialog_.RefreshPreview();
@@ -416,10 +444,28 @@ public:
     explicit BackgroundPage(CguiSetting& d) : CguiTab(d, 1174, u"Background") {
         Add(Kind::Button, 1227);
         Add(Kind::ComboBox, 1128,
-            {u"Solid Background", u"Sunrise", u"Sunset", u"Sunset over the Sea", u"Sea and Sky", u"Left", u"Right",
-             u"Middle", u"Dual Sides", u"Diagonal Top-Right", u"Diagonal Bottom-Left", u"Diagonal Slash",
-             u"Reversed Slash", u"Diagonal Top-Left", u"Diagonal Bottom-Right", u"Backslash", u"Reversed Backslash",
-             u"Bottom-Left Corner", u"Bottom-Right Corner", u"Top-Right Corner", u"Top-Left Corner", u"Diamond",
+            {u"Solid Background",
+             u"Sunrise",
+             u"Sunset",
+             u"Sunset over the Sea",
+             u"Sea and Sky",
+             u"Left",
+             u"Right",
+             u"Middle",
+             u"Dual Sides",
+             u"Diagonal Top-Right",
+             u"Diagonal Bottom-Left",
+             u"Diagonal Slash",
+             u"Reversed Slash",
+             u"Diagonal Top-Left",
+             u"Diagonal Bottom-Right",
+             u"Backslash",
+             u"Reversed Backslash",
+             u"Bottom-Left Corner",
+             u"Bottom-Right Corner",
+             u"Top-Right Corner",
+             u"Top-Left Corner",
+             u"Diamond",
              u"Reversed Diamond"});
         Add(Kind::TrackBar, 1195);
         Add(Kind::CheckBox, 1199);
@@ -427,17 +473,18 @@ public:
         Add(Kind::CheckBox, 1215);
         Add(Kind::Edit, 1204);
         Add(Kind::ComboBox, 1220,
-            {u"Stretch", u"Center", u"Top-Left", u"Top-Center", u"Top-Right", u"Center-Right", u"Bottom-Right",
-             u"Bottom-Center", u"Bottom-Left", u"Center-Left"});
+            {u"Stretch", u"Center", u"Top-Left", u"Top-Center", u"Top-Right", u"Center-Right",
+             u"Bottom-Right", u"Bottom-Center", u"Bottom-Left", u"Center-Left"});
         Add(Kind::Edit, 1209);
         Add(Kind::Edit, 1207);
         Add(Kind::CheckBox, 1214);
         Add(Kind::Button, kLoadPicture);
         Add(Kind::Static, kPreview).ownerDrawn = true;
-        for (int id : {kTransparencyArrows, kOffsetXArrows, kOffsetYArrows}) Add(Kind::UpDown, id);
+        for (int id : {kTransparencyArrows, kOffsetXArrows, kOffsetYArrows})
+            Add(Kind::UpDown, id);
     }
-    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208, kLoadPicture = 1206,
-                         kPreview = 1212;
+    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208,
+                         kLoadPicture = 1206, kPreview = 1212;
 
     // "Load Picture": a picture file chosen by the user becomes the record's picture file and is loaded
     // (a file that does not load leaves no picture); false when the user chose none.
@@ -500,7 +547,8 @@ public:
         // the value's bounds; a step beyond them beeps and changes nothing.
         if (id == kTransparencyArrows || id == kOffsetXArrows || id == kOffsetYArrows) {
             const int edit = id == kTransparencyArrows ? 1204 : id == kOffsetXArrows ? 1209 : 1207;
-            const int low = id == kTransparencyArrows ? 0 : -1000, high = id == kTransparencyArrows ? 255 : 1000;
+            const int low = id == kTransparencyArrows ? 0 : -1000,
+                      high = id == kTransparencyArrows ? 255 : 1000;
             const int value = Number(edit) + (Position(id) > 0 ? -1 : 1);
             if (value < low || value > high) {
                 compat::ui::Beep();
@@ -531,7 +579,8 @@ public:
         if (!image || w <= 0 || h <= 0) return;
         c->text.clear();
         const std::uint32_t b = s.backgroundColor;
-        c->picture.assign(static_cast<std::size_t>(w) * h, 0xFF000000u | (b & 0xFF) << 16 | (b & 0xFF00) | (b >> 16 & 0xFF));
+        c->picture.assign(static_cast<std::size_t>(w) * h,
+                          0xFF000000u | (b & 0xFF) << 16 | (b & 0xFF00) | (b >> 16 & 0xFF));
         c->pictureWidth = w;
         const int iw = image->GetWidth(), ih = image->GetHeight();
         const compat::ui::Rect r = PictureRectangle({0, 0, w, h}, iw, ih);
@@ -540,10 +589,11 @@ public:
         for (int y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y) {
             const int row = ih - 1 - static_cast<int>(static_cast<long long>(y - r.top) * ih / r.Height());
             for (int x = std::max(r.left, 0); x < std::min(r.right, w); ++x) {
-                const compat::imaging::RGBQuad q =
-                    image->GetPixelColor(static_cast<int>(static_cast<long long>(x - r.left) * iw / r.Width()), row);
+                const compat::imaging::RGBQuad q = image->GetPixelColor(
+                    static_cast<int>(static_cast<long long>(x - r.left) * iw / r.Width()), row);
                 if (transparent && MakeColorRef(q.red, q.green, q.blue) == t) continue;
-                c->picture[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | q.red << 16 | q.green << 8 | q.blue;
+                c->picture[static_cast<std::size_t>(y) * w + x] =
+                    0xFF000000u | q.red << 16 | q.green << 8 | q.blue;
             }
         }
     }
@@ -565,29 +615,33 @@ public:
     // A balloon over the picture preview asks the user to click the colour to leave out.
     void AskForTransparentColour() {
         using compat::ui::DialogUnitsToPixelsX, compat::ui::DialogUnitsToPixelsY;
-        compat::ui::Rect preview{DialogUnitsToPixelsX(13), DialogUnitsToPixelsY(102), DialogUnitsToPixelsX(152),
-                                 DialogUnitsToPixelsY(217)};
+        compat::ui::Rect preview{DialogUnitsToPixelsX(13), DialogUnitsToPixelsY(102),
+                                 DialogUnitsToPixelsX(152), DialogUnitsToPixelsY(217)};
         if (const compat::ui::Control* c = Find(1212)) preview = c->rect;
         const compat::ui::Rect& at = page.rect;
         LaunchBalloon(u"Choose Transparent Color", u"Please choose a color by clicking on the picture.",
                       {at.left + (preview.left + preview.right) / 2, at.top + preview.top}, true,
-                      balloon::kCloseOnKey | balloon::kCloseOnLeftDown | balloon::kNoFadeOut, compat::ui::kNoWindow,
-                      2000);
+                      balloon::kCloseOnKey | balloon::kCloseOnLeftDown | balloon::kNoFadeOut,
+                      compat::ui::kNoWindow, 2000);
     }
     void EnablingRule() {
         const int e = Row(1128);
         const bool p = Checked(1215);
         Enable(1199, e > 0);
         Enable(1226, e > 0 && Checked(1199));
-        for (int id : {1195, 1200, 1201}) Enable(id, e > 0 && !Checked(1199));
-        for (int id : {1212, 1206, 1221, 1204, kTransparencyArrows, 1222, 1220, 1225, 1214}) Enable(id, p);
-        for (int id : {1223, 1209, kOffsetXArrows, 1224, 1207, kOffsetYArrows}) Enable(id, p && Row(1220) > 0);
+        for (int id : {1195, 1200, 1201})
+            Enable(id, e > 0 && !Checked(1199));
+        for (int id : {1212, 1206, 1221, 1204, kTransparencyArrows, 1222, 1220, 1225, 1214})
+            Enable(id, p);
+        for (int id : {1223, 1209, kOffsetXArrows, 1224, 1207, kOffsetYArrows})
+            Enable(id, p && Row(1220) > 0);
     }
 
 private:
     const compat::imaging::Image* Picture() {
         const BackgroundPicture& p = dialog_.GetTargetSettings().backgroundPicture;
-        const auto* image = p.IsValid() ? static_cast<const compat::imaging::Image*>(p.GetImage().get()) : nullptr;
+        const auto* image =
+            p.IsValid() ? static_cast<const compat::imaging::Image*>(p.GetImage().get()) : nullptr;
         return image && image->IsValid() ? image : nullptr;
     }
     int Number(int id) {
@@ -596,7 +650,8 @@ private:
         long long v = 0;
         bool negative = false;
         std::size_t i = 0;
-        while (i < c->text.size() && c->text[i] == u' ') ++i;
+        while (i < c->text.size() && c->text[i] == u' ')
+            ++i;
         if (i < c->text.size() && (c->text[i] == u'-' || c->text[i] == u'+')) negative = c->text[i++] == u'-';
         for (; i < c->text.size() && c->text[i] >= u'0' && c->text[i] <= u'9'; ++i)
             v = std::min<long long>(v * 10 + (c->text[i] - u'0'), 1LL << 31);
@@ -611,9 +666,11 @@ private:
 CguiTab::CguiTab(CguiSetting& dialog, int templateId, std::u16string tabText)
     : page(templateId, compat::ui::kNoWindow), dialog_(dialog), tabText_(std::move(tabText)) {
     // The page's layout and labels come from its template; the page adds what its controls hold.
-    if (const compat::res::DialogTemplate* t = compat::res::FindDialog(static_cast<std::uint16_t>(templateId))) {
+    if (const compat::res::DialogTemplate* t =
+            compat::res::FindDialog(static_cast<std::uint16_t>(templateId))) {
         page.controls = compat::ui::TemplateControls(*t);
-        page.rect = {0, 0, compat::ui::DialogUnitsToPixelsX(t->width), compat::ui::DialogUnitsToPixelsY(t->height)};
+        page.rect = {0, 0, compat::ui::DialogUnitsToPixelsX(t->width),
+                     compat::ui::DialogUnitsToPixelsY(t->height)};
     }
 }
 
@@ -637,7 +694,8 @@ bool CguiTab::Checked(int id) {
     return c && c->checked;
 }
 void CguiTab::SetRow(int id, int row) {
-    if (compat::ui::Control* c = Find(id)) c->selection = row >= 0 && row < static_cast<int>(c->items.size()) ? row : -1;
+    if (compat::ui::Control* c = Find(id))
+        c->selection = row >= 0 && row < static_cast<int>(c->items.size()) ? row : -1;
 }
 int CguiTab::Row(int id) {
     const compat::ui::Control* c = Find(id);
@@ -750,7 +808,8 @@ void CguiSetting::RefreshPreview() {
 
 void CguiSetting::OnInitDialog() {
     preview_ = RememberedPreview();
-    for (auto& page : pages_) page->LoadSettings();
+    for (auto& page : pages_)
+        page->LoadSettings();
     ShowPage(std::clamp(initialTab_, 0, static_cast<int>(pages_.size()) - 1));
     EnableApply(false);
 }
@@ -792,7 +851,9 @@ void CguiSetting::OnCancel() {
 void CguiSetting::SyncViewFont() {
     // Whatever the pages and the preview gave the view meanwhile, once the dialog closes the view draws
     // labels with the font the model's record holds.
-    if (view_ && model_) view_->SetLabelFont(model_->GetDisplaySettings().labelFont, model_->GetDisplaySettings().labelFontSize);
+    if (view_ && model_)
+        view_->SetLabelFont(model_->GetDisplaySettings().labelFont,
+                            model_->GetDisplaySettings().labelFontSize);
 }
 
 void CguiSetting::OnPreview(bool on) {
@@ -809,7 +870,8 @@ void CguiSetting::OnRestoreDefaults() {
     GetTargetSettings().SetDefaults();
     GetTargetBuildingOptions().SetDefaults();
     GetTargetMovieSettings().SetDefaults();
-    for (auto& page : pages_) page->LoadSettings();
+    for (auto& page : pages_)
+        page->LoadSettings();
     RefreshPreview();
     EnableApply(true);
 }
@@ -844,8 +906,10 @@ public:
 
 private:
     void ShowApply(compat::ui::Dialog& dialog) {
-        if (compat::ui::Control* apply = dialog.FindControl(CguiSetting::kApply)) apply->enabled = s_.IsApplyEnabled();
-        if (compat::ui::Control* tabs = dialog.FindControl(CguiSetting::kTabs)) tabs->selection = s_.CurrentPage();
+        if (compat::ui::Control* apply = dialog.FindControl(CguiSetting::kApply))
+            apply->enabled = s_.IsApplyEnabled();
+        if (compat::ui::Control* tabs = dialog.FindControl(CguiSetting::kTabs))
+            tabs->selection = s_.CurrentPage();
     }
     void Handle(compat::ui::Dialog& dialog, int id) {
         switch (id) {
@@ -854,7 +918,9 @@ private:
                 tabs && tabs->selection >= 0 && tabs->selection < static_cast<int>(s_.PageCount()))
                 s_.ShowPage(tabs->selection);
             break;
-        case CguiSetting::kApply: s_.OnApply(); break;
+        case CguiSetting::kApply:
+            s_.OnApply();
+            break;
         case CguiSetting::kOK:
         case compat::ui::IDOK:
             s_.OnOK();
@@ -870,9 +936,14 @@ private:
             s_.OnPreview(box ? box->checked : !s_.IsPreviewOn());
             break;
         }
-        case CguiSetting::kSetAsDefault: s_.OnSetAsDefault(); break;
-        case CguiSetting::kRestoreDefaults: s_.OnRestoreDefaults(); break;
-        default: break;
+        case CguiSetting::kSetAsDefault:
+            s_.OnSetAsDefault();
+            break;
+        case CguiSetting::kRestoreDefaults:
+            s_.OnRestoreDefaults();
+            break;
+        default:
+            break;
         }
     }
 
@@ -924,7 +995,8 @@ int CguiSetting::DoModal() {
 compat::ui::Rect PictureRectangle(const compat::ui::Rect& c, int w, int h) {
     if (c.Width() <= 0 || c.Height() <= 0 || w <= 0 || h <= 0) return {};
     const double scale = std::max(static_cast<double>(h) / c.Height(), static_cast<double>(w) / c.Width());
-    const int hw = static_cast<int>(std::trunc(w / (2 * scale))), hh = static_cast<int>(std::trunc(h / (2 * scale)));
+    const int hw = static_cast<int>(std::trunc(w / (2 * scale))),
+              hh = static_cast<int>(std::trunc(h / (2 * scale)));
     const int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
     return {cx - hw, cy - hh, cx + hw, cy + hh};
 }
@@ -934,7 +1006,8 @@ compat::ui::Point PicturePixelAt(const compat::ui::Rect& r, int w, int h, compat
     // The row drawn under the click, counted from the bottom: the top row of the rectangle shows row h - 1.
     const long long x = static_cast<long long>(w) * (click.x - r.left) / r.Width();
     const long long y = h - 1 - static_cast<long long>(click.y - r.top) * h / r.Height();
-    return {static_cast<int>(std::clamp<long long>(x, 0, w - 1)), static_cast<int>(std::clamp<long long>(y, 0, h - 1))};
+    return {static_cast<int>(std::clamp<long long>(x, 0, w - 1)),
+            static_cast<int>(std::clamp<long long>(y, 0, h - 1))};
 }
 
 void ShowModelSettings(PartModelView& view) {

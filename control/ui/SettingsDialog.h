@@ -60,8 +60,8 @@ protected:
 class CguiSetting {
 public:
     static constexpr int kTemplate = 730;
-    static constexpr int kTabs = 1001, kOK = 1002, kCancel = 1003, kApply = 1004, kPreview = 1045, kSetAsDefault = 1100,
-                         kRestoreDefaults = 1101;
+    static constexpr int kTabs = 1001, kOK = 1002, kCancel = 1003, kApply = 1004, kPreview = 1045,
+                         kSetAsDefault = 1100, kRestoreDefaults = 1101;
 
     CguiSetting(PartModel* model, PartModelView* view, int initialTab);
     ~CguiSetting();
@@ -102,7 +102,8 @@ public:
 
     // The Preview state the next dialog of the process opens with (written by OK only).
     static bool& RememberedPreview();
-    static constexpr const char16_t* kPerspectiveNote = u"Note: building tools are disabled for perspective viewing.";
+    static constexpr const char16_t* kPerspectiveNote =
+        u"Note: building tools are disabled for perspective viewing.";
 
 private:
     void SyncViewFont();

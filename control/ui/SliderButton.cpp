@@ -12,8 +12,7 @@ std::map<std::uint32_t, double>& Table() {
     return table;
 }
 
-template <class T>
-void Put(std::string& out, T v) {
+template <class T> void Put(std::string& out, T v) {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &v, sizeof(T));
     // The stored form is little-endian; so is every machine this builds for, but say so once here.
@@ -21,8 +20,7 @@ void Put(std::string& out, T v) {
     out.append(reinterpret_cast<const char*>(bytes), sizeof(T));
 }
 
-template <class T>
-T Get(const std::string& in, std::size_t& at) {
+template <class T> T Get(const std::string& in, std::size_t& at) {
     T v;
     std::memcpy(&v, in.data() + at, sizeof(T));
     at += sizeof(T);
@@ -68,7 +66,8 @@ SliderTexts CguiSliderButton::UpdateTexts() const {
         return {FormatInt("[%d]", value_), FormatInt("%d", minimum_), FormatInt("%d", maximum_)};
     // Clamped so that the format stays short; no range shows more digits than this.
     const std::string format = "[%." + std::to_string(std::min(decimals_, 15)) + "f]";
-    return {Format(format.c_str(), value_), Format(format.c_str(), minimum_), Format(format.c_str(), maximum_)};
+    return {Format(format.c_str(), value_), Format(format.c_str(), minimum_),
+            Format(format.c_str(), maximum_)};
 }
 
 int CguiSliderButton::MarkX(int x0, int x1) const {

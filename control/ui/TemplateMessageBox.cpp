@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compat/text/Text.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Widgets.h"
-#include "compat/text/Text.h"
 #include "control/module/ClassFactories.h"
 
 using namespace tmb;
@@ -57,11 +57,16 @@ compat::ui::Size MeasureWrapped(const std::u16string& text, int limit, const Mes
 
 int IconOf(std::uint32_t type) {
     switch (type & 0xF0) {
-    case 0x10: return compat::ui::kIconHand;
-    case 0x20: return compat::ui::kIconQuestion;
-    case 0x30: return compat::ui::kIconExclamation;
-    case 0x40: return compat::ui::kIconAsterisk;
-    default: return 0;
+    case 0x10:
+        return compat::ui::kIconHand;
+    case 0x20:
+        return compat::ui::kIconQuestion;
+    case 0x30:
+        return compat::ui::kIconExclamation;
+    case 0x40:
+        return compat::ui::kIconAsterisk;
+    default:
+        return 0;
     }
 }
 
@@ -74,11 +79,13 @@ void Put32(std::string& out, std::uint32_t v) {
     Put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 void PutText(std::string& out, const std::u16string& text) {
-    for (char16_t c : text) Put16(out, c);
+    for (char16_t c : text)
+        Put16(out, c);
     Put16(out, 0);
 }
 void Align4(std::string& out) {
-    while (out.size() % 4) out.push_back('\0');
+    while (out.size() % 4)
+        out.push_back('\0');
 }
 
 struct Reader {
@@ -126,8 +133,10 @@ public:
     void OnCommand(compat::ui::Dialog& dialog, int id) override {
         if (id == compat::ui::IDCANCEL && !dialog.FindControl(compat::ui::IDCANCEL)) {
             // Escape or the close box.
-            if (t_.hasCancel) dialog.End(compat::ui::IDCANCEL);
-            else if (t_.okOnly) dialog.End(compat::ui::IDOK);
+            if (t_.hasCancel)
+                dialog.End(compat::ui::IDCANCEL);
+            else if (t_.okOnly)
+                dialog.End(compat::ui::IDOK);
             return;
         }
         if (id == compat::ui::IDCANCEL) {
@@ -187,14 +196,25 @@ CDialogTemplate::CDialogTemplate(const std::u16string& text, std::uint32_t type,
     const bool yesAll = yesNo && (type & kYesToAll), noAll = yesNo && (type & kNoToAll);
     int n = 1;
     switch (set) {
-    case 1: case 4: case 5: case 8: n = 2; break;
-    case 2: case 3: n = 3; break;
-    default: n = 1;
+    case 1:
+    case 4:
+    case 5:
+    case 8:
+        n = 2;
+        break;
+    case 2:
+    case 3:
+        n = 3;
+        break;
+    default:
+        n = 1;
     }
     if (type & kHelpButton) ++n;
     if (yesAll) ++n;
     if (noAll) ++n;
-    checkMode = (type & kDontAskAgain) ? CheckMode::Ask : (type & kDontShowAgain) ? CheckMode::Show : CheckMode::None;
+    checkMode = (type & kDontAskAgain)    ? CheckMode::Ask
+                : (type & kDontShowAgain) ? CheckMode::Show
+                                          : CheckMode::None;
 
     const int y0 = std::max(textRect.bottom, iconBottom) + 8;
     const int w = 88 * n - 6;
@@ -210,9 +230,20 @@ CDialogTemplate::CDialogTemplate(const std::u16string& text, std::uint32_t type,
         xi += 88;
     };
     switch (set) {
-    case 0: button(1, u"OK"); okOnly = true; break;
-    case 1: button(1, u"OK"); button(2, u"Cancel"); hasCancel = true; break;
-    case 2: button(3, u"&Abort"); button(4, u"&Retry"); button(5, u"&Ignore"); break;
+    case 0:
+        button(1, u"OK");
+        okOnly = true;
+        break;
+    case 1:
+        button(1, u"OK");
+        button(2, u"Cancel");
+        hasCancel = true;
+        break;
+    case 2:
+        button(3, u"&Abort");
+        button(4, u"&Retry");
+        button(5, u"&Ignore");
+        break;
     case 3:
     case 4:
         button(6, u"&Yes");
@@ -224,9 +255,18 @@ CDialogTemplate::CDialogTemplate(const std::u16string& text, std::uint32_t type,
             hasCancel = true;
         }
         break;
-    case 5: button(4, u"&Retry"); button(2, u"Cancel"); hasCancel = true; break;
-    case 8: button(kIdContinue, u"&Continue"); button(3, u"&Abort"); break;
-    default: button(1, u"OK"); break;
+    case 5:
+        button(4, u"&Retry");
+        button(2, u"Cancel");
+        hasCancel = true;
+        break;
+    case 8:
+        button(kIdContinue, u"&Continue");
+        button(3, u"&Abort");
+        break;
+    default:
+        button(1, u"OK");
+        break;
     }
     if (type & kHelpButton) button(kIdHelp, u"&Help");
     if (checkMode != CheckMode::None) {
@@ -309,7 +349,8 @@ bool CDialogTemplate::Read(const std::string& bytes, std::uint32_t& style, std::
     style = r.U32();
     r.U32();
     const std::uint16_t count = r.U16();
-    for (std::int16_t& f : frame) f = static_cast<std::int16_t>(r.U16());
+    for (std::int16_t& f : frame)
+        f = static_cast<std::int16_t>(r.U16());
     if (r.U16() != 0 || r.U16() != 0) return false; // menus and classes of their own are not written here
     caption = r.Text();
     if (!r.ok || count > kMaxItems) return false;
@@ -355,7 +396,8 @@ int CDialogTemplate::Run(const std::u16string& caption, compat::ui::WindowHandle
         else if ((item.style & 0xF) == BS_AUTOCHECKBOX)
             c.kind = compat::res::ControlKind::CheckBox;
         else
-            c.kind = (item.style & BS_DEFPUSHBUTTON) ? compat::res::ControlKind::DefButton : compat::res::ControlKind::Button;
+            c.kind = (item.style & BS_DEFPUSHBUTTON) ? compat::res::ControlKind::DefButton
+                                                     : compat::res::ControlKind::Button;
         if (item.id == kIdIcon) c.icon = icon;
         dialog.controls.push_back(std::move(c));
     }
@@ -364,8 +406,8 @@ int CDialogTemplate::Run(const std::u16string& caption, compat::ui::WindowHandle
     return dialog.EndCode();
 }
 
-int TemplateMessageBox(compat::ui::WindowHandle owner, const std::u16string& text, const std::u16string& caption,
-                       std::uint32_t type, std::uint32_t helpContext) {
+int TemplateMessageBox(compat::ui::WindowHandle owner, const std::u16string& text,
+                       const std::u16string& caption, std::uint32_t type, std::uint32_t helpContext) {
     gRecord = TemplateMessageBoxRecord{};
     gRecord.helpContext = helpContext;
     const std::u16string title = caption.empty() ? u"Error" : caption;

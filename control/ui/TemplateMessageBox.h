@@ -42,7 +42,7 @@ struct DialogItem {
 struct MessageBoxMetrics {
     int screenWidth = 1024;
     int iconWidth = 32, iconHeight = 32;
-    int baseUnitX = 6, baseUnitY = 13; // the system dialog base units
+    int baseUnitX = 6, baseUnitY = 13;  // the system dialog base units
     int lineHeight = 13, charWidth = 6; // the message font
 };
 
@@ -83,8 +83,8 @@ private:
 
 // The box; the owner may be none. The result is the button id plus the check box's bit when it was ticked.
 // Help keeps the box up and asks for the module's ".hlp" file at the help context.
-int TemplateMessageBox(compat::ui::WindowHandle owner, const std::u16string& text, const std::u16string& caption,
-                       std::uint32_t type, std::uint32_t helpContext);
+int TemplateMessageBox(compat::ui::WindowHandle owner, const std::u16string& text,
+                       const std::u16string& caption, std::uint32_t type, std::uint32_t helpContext);
 // What the last box did beyond its result, for its callers' tests: whether it beeped, and the help requests.
 struct TemplateMessageBoxRecord {
     bool beeped = false;

@@ -5,30 +5,30 @@
 #include <memory>
 
 #include "compat/text/Text.h"
-#include "control/ctrl/CVeranthCtrl.h"
 #include "compat/ui/DataClipboard.h"
-#include "control/view/PartModelView.h"
-#include "control/view/ViewPrinting.h"
+#include "control/ctrl/CVeranthCtrl.h"
 #include "control/ui/AtomPropertyMapping.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/ui/SliderButton.h"
 #include "control/view/OrbitalMenu.h"
+#include "control/view/PartModelView.h"
 #include "control/view/TextBuildingBox.h"
 #include "control/view/ViewClipboard.h"
+#include "control/view/ViewPrinting.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SMILESFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
-#include "model/objects/Atom.h"
-#include "model/objects/Bond.h"
 #include "model/containers/SelectionDeletion.h"
-#include "model/records/ESCalcResults.h"
-#include "model/records/ESCalcResultsList.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
+#include "model/records/ESCalcResultsList.h"
 #include "model/undo/UndoViewActions.h"
 #include "render/ModelDynView.h"
 #include "render/ViewTransforms.h"
@@ -40,7 +40,9 @@ constexpr double kFiveDegrees = 0.0872664626;
 constexpr const char* kSiteAddress = "https://veranth.example/control";
 constexpr double kCommandDegrees = 57.29577951308232;
 
-std::u16string U16(const std::string& s) { return compat::text::FromUtf8(s); }
+std::u16string U16(const std::string& s) {
+    return compat::text::FromUtf8(s);
+}
 
 } // namespace
 
@@ -60,8 +62,8 @@ void PartModelView::EndSettingStep(bool redrawFirst, bool rebuild, bool attached
     if (HVWDocument* document = GetDocument()) document->MarkModifiedAndStamp();
 }
 
-bool PartModelView::SetDisplayByte(std::uint8_t& field, std::uint8_t value, const char* name, bool redrawFirst,
-                                   bool attached) {
+bool PartModelView::SetDisplayByte(std::uint8_t& field, std::uint8_t value, const char* name,
+                                   bool redrawFirst, bool attached) {
     if (field == value || !BeginSettingStep(name)) return false;
     field = value;
     if (ModelDisplayProperties* root = GetModel()->GetDisplayProperties()) root->NotifyOwner();
@@ -87,14 +89,30 @@ void PartModelView::CycleModelType() {
     const bool small = model->IsSmallMolecule();
     std::int32_t next;
     switch (root->displayMode) {
-    case 0: next = 4; break;
-    case 4: next = 1; break;
-    case 1: next = 2; break;
-    case 2: next = 3; break;
-    case 3: next = small || model->GetDisplaySettings().colorByType == 5 ? 0 : 5; break;
-    case 5: next = small ? 0 : 6; break;
-    case 6: next = 0; break;
-    default: next = 2; break;
+    case 0:
+        next = 4;
+        break;
+    case 4:
+        next = 1;
+        break;
+    case 1:
+        next = 2;
+        break;
+    case 2:
+        next = 3;
+        break;
+    case 3:
+        next = small || model->GetDisplaySettings().colorByType == 5 ? 0 : 5;
+        break;
+    case 5:
+        next = small ? 0 : 6;
+        break;
+    case 6:
+        next = 0;
+        break;
+    default:
+        next = 2;
+        break;
     }
     if (root->displayMode == next || !BeginSettingStep("Change Model Type")) return;
     root->displayMode = static_cast<std::int8_t>(next);
@@ -193,9 +211,13 @@ std::int16_t ZoomStep(double z, bool in) {
 }
 } // namespace
 
-void PartModelView::ZoomInStep() { ZoomTo(ZoomStep(zoom, true)); }
+void PartModelView::ZoomInStep() {
+    ZoomTo(ZoomStep(zoom, true));
+}
 
-void PartModelView::ZoomOutStep() { ZoomTo(ZoomStep(zoom, false)); }
+void PartModelView::ZoomOutStep() {
+    ZoomTo(ZoomStep(zoom, false));
+}
 
 void PartModelView::ToggleDelocalizedBondStyle() {
     PartModel* model = GetModel();
@@ -224,34 +246,68 @@ bool PartModelView::IsCommandChecked(std::uint32_t id) const {
     const ModelDisplayProperties* root = model->GetDisplayProperties();
     const int mode = root ? root->displayMode : -2;
     switch (id) {
-    case 33551: return mode == 0;
-    case 33552: return mode == 4;
-    case 33553: return mode == 1;
-    case 33554: return mode == 2;
-    case 33555: return mode == 3;
-    case 33556: return mode == 5;
-    case 33557: return mode == 6;
-    case 33558: return mode == 7;
-    case 33559: return root && root->symbolLabel == 1;
-    case 33560: return root && root->serialLabel == 1;
-    case 33561: return root && root->atomDots == 1;
-    case 33592: return s.residueLabelDisplay != 0;
-    case 33564: return s.showStereoView == 3;
-    case 33565: return s.colorByType == 5;
-    case 33566: return s.showStereoView == 1 || s.showStereoView == 2;
-    case 33567: return s.perspective != 0;
-    case 33568: return s.depthFading != 0;
-    case 33569: return s.modelAxes != 0;
-    case 33570: return s.viewAxes != 0;
-    case 33584: case 33585: case 33586: return s.hydrogenAtomDisplay == std::int32_t(id - 33584);
-    case 33587: case 33588: case 33589: return s.hydrogenBondDisplay == std::int32_t(id - 33587);
-    case 33590: case 33591: return s.lonePairDisplay == std::int32_t(id - 33590);
-    case 33638: case 33639: return s.displayDelocalizedSystems == id - 33638;
-    case 33572: return s.colorByType == 0;
-    case 33573: return s.colorByType == 1;
-    case 33575: return s.colorByType == 2;
-    case 33576: return s.colorByType == 4;
-    case 33577: return s.colorByType == 5;
+    case 33551:
+        return mode == 0;
+    case 33552:
+        return mode == 4;
+    case 33553:
+        return mode == 1;
+    case 33554:
+        return mode == 2;
+    case 33555:
+        return mode == 3;
+    case 33556:
+        return mode == 5;
+    case 33557:
+        return mode == 6;
+    case 33558:
+        return mode == 7;
+    case 33559:
+        return root && root->symbolLabel == 1;
+    case 33560:
+        return root && root->serialLabel == 1;
+    case 33561:
+        return root && root->atomDots == 1;
+    case 33592:
+        return s.residueLabelDisplay != 0;
+    case 33564:
+        return s.showStereoView == 3;
+    case 33565:
+        return s.colorByType == 5;
+    case 33566:
+        return s.showStereoView == 1 || s.showStereoView == 2;
+    case 33567:
+        return s.perspective != 0;
+    case 33568:
+        return s.depthFading != 0;
+    case 33569:
+        return s.modelAxes != 0;
+    case 33570:
+        return s.viewAxes != 0;
+    case 33584:
+    case 33585:
+    case 33586:
+        return s.hydrogenAtomDisplay == std::int32_t(id - 33584);
+    case 33587:
+    case 33588:
+    case 33589:
+        return s.hydrogenBondDisplay == std::int32_t(id - 33587);
+    case 33590:
+    case 33591:
+        return s.lonePairDisplay == std::int32_t(id - 33590);
+    case 33638:
+    case 33639:
+        return s.displayDelocalizedSystems == id - 33638;
+    case 33572:
+        return s.colorByType == 0;
+    case 33573:
+        return s.colorByType == 1;
+    case 33575:
+        return s.colorByType == 2;
+    case 33576:
+        return s.colorByType == 4;
+    case 33577:
+        return s.colorByType == 5;
     default:
         if (id >= 33615 && id <= 33637) return s.backgroundShape == std::int32_t(id - 33615);
         if (id >= 32513 && id <= 32523) return GetTool() == std::int32_t(id - 32512);
@@ -286,7 +342,8 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     }
     // Print...: the options of the next page the host prints through its channel.
     if (id == 57607) {
-        if (PartModel* model = GetModel(); model && !model->GetAtoms().empty()) ShowPrintOptions(*model, GetWindow());
+        if (PartModel* model = GetModel(); model && !model->GetAtoms().empty())
+            ShowPrintOptions(*model, GetWindow());
         return true;
     }
     PartModel* model = GetModel();
@@ -303,23 +360,51 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         model->Redraw(true, true, true);
     };
     switch (id) {
-    case 33551: SetModelType(0); return true;
-    case 33552: SetModelType(4); return true;
-    case 33553: SetModelType(1); return true;
-    case 33554: SetModelType(2); return true;
-    case 33555: SetModelType(3); return true;
-    case 33556: if (!model->IsSmallMolecule()) SetModelType(5); return true;
-    case 33557: if (!model->IsSmallMolecule()) SetModelType(6); return true;
-    case 33558: return true; // offered disabled
-    case 31746: CycleModelType(); return true;
-    case 33559: toggleRoot(&ModelDisplayProperties::symbolLabel, "Show/Hide Atom Label"); return true;
-    case 33560: toggleRoot(&ModelDisplayProperties::serialLabel, "Show/Hide Serial Number"); return true;
-    case 33561: toggleRoot(&ModelDisplayProperties::atomDots, "Show/Hide VDW dots"); return true;
-    case 33592:
-        SetDisplayByte(s.residueLabelDisplay, s.residueLabelDisplay ? 0 : 1, "Show/Hide Residue Label", false, false);
+    case 33551:
+        SetModelType(0);
         return true;
-    case 33564: SetStereoMode(s.showStereoView == 3 ? 0 : 3); return true;
-    case 33566: SetStereoMode(s.showStereoView == 1 || s.showStereoView == 2 ? 0 : 1); return true;
+    case 33552:
+        SetModelType(4);
+        return true;
+    case 33553:
+        SetModelType(1);
+        return true;
+    case 33554:
+        SetModelType(2);
+        return true;
+    case 33555:
+        SetModelType(3);
+        return true;
+    case 33556:
+        if (!model->IsSmallMolecule()) SetModelType(5);
+        return true;
+    case 33557:
+        if (!model->IsSmallMolecule()) SetModelType(6);
+        return true;
+    case 33558:
+        return true; // offered disabled
+    case 31746:
+        CycleModelType();
+        return true;
+    case 33559:
+        toggleRoot(&ModelDisplayProperties::symbolLabel, "Show/Hide Atom Label");
+        return true;
+    case 33560:
+        toggleRoot(&ModelDisplayProperties::serialLabel, "Show/Hide Serial Number");
+        return true;
+    case 33561:
+        toggleRoot(&ModelDisplayProperties::atomDots, "Show/Hide VDW dots");
+        return true;
+    case 33592:
+        SetDisplayByte(s.residueLabelDisplay, s.residueLabelDisplay ? 0 : 1, "Show/Hide Residue Label", false,
+                       false);
+        return true;
+    case 33564:
+        SetStereoMode(s.showStereoView == 3 ? 0 : 3);
+        return true;
+    case 33566:
+        SetStereoMode(s.showStereoView == 1 || s.showStereoView == 2 ? 0 : 1);
+        return true;
     case 33565:
         if (s.colorByType == 5) {
             s.showStereoView = 2;
@@ -329,28 +414,48 @@ bool PartModelView::OnCommand(std::uint32_t id) {
             SetStereoMode(2);
         }
         return true;
-    case 33567: SetDisplayByte(s.perspective, s.perspective ? 0 : 1, "Use Perspective", true, true); return true;
-    case 33568: SetDisplayByte(s.depthFading, s.depthFading ? 0 : 1, "Use Depth Fading", false, false); return true;
-    case 33569: SetDisplayByte(s.modelAxes, s.modelAxes ? 0 : 1, "Show Model Axes", false, false); return true;
-    case 33570: SetDisplayByte(s.viewAxes, s.viewAxes ? 0 : 1, "Show View Axes", false, false); return true;
-    case 33542: SetBackgroundShape(33615 + (s.backgroundShape >= 22 ? 0 : s.backgroundShape + 1)); return true;
-    case 33584: case 33585: case 33586:
+    case 33567:
+        SetDisplayByte(s.perspective, s.perspective ? 0 : 1, "Use Perspective", true, true);
+        return true;
+    case 33568:
+        SetDisplayByte(s.depthFading, s.depthFading ? 0 : 1, "Use Depth Fading", false, false);
+        return true;
+    case 33569:
+        SetDisplayByte(s.modelAxes, s.modelAxes ? 0 : 1, "Show Model Axes", false, false);
+        return true;
+    case 33570:
+        SetDisplayByte(s.viewAxes, s.viewAxes ? 0 : 1, "Show View Axes", false, false);
+        return true;
+    case 33542:
+        SetBackgroundShape(33615 + (s.backgroundShape >= 22 ? 0 : s.backgroundShape + 1));
+        return true;
+    case 33584:
+    case 33585:
+    case 33586:
         setValue(s.hydrogenAtomDisplay, std::int32_t(id - 33584), "Show/Hide Hydrogen atoms");
         return true;
-    case 33587: case 33588: case 33589:
+    case 33587:
+    case 33588:
+    case 33589:
         setValue(s.hydrogenBondDisplay, std::int32_t(id - 33587), "Show/Hide Hydrogen bonds");
         return true;
-    case 33590: case 33591:
+    case 33590:
+    case 33591:
         setValue(s.lonePairDisplay, std::int32_t(id - 33590), "Show/Hide lone pairs");
         return true;
-    case 33638: case 33639:
+    case 33638:
+    case 33639:
         if (BeginSettingStep("Show/Hide lone pairs")) {
             s.displayDelocalizedSystems = static_cast<std::uint8_t>(id - 33638);
             model->GetUndoSystem().EndCommand(false);
             model->Redraw(true, true, true);
         }
         return true;
-    case 33572: case 33573: case 33575: case 33576: case 33577: {
+    case 33572:
+    case 33573:
+    case 33575:
+    case 33576:
+    case 33577: {
         const std::int32_t mode = id == 33572 ? 0 : id == 33573 ? 1 : id == 33575 ? 2 : id == 33576 ? 4 : 5;
         if (s.colorByType != mode && BeginSettingStep("Change setting")) {
             s.colorByType = mode;
@@ -362,7 +467,8 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     case 57643:
     case 57644:
         // Undo and redo run the model's undo system, which refreshes and redraws the model.
-        if (id == 57643 ? model->GetUndoSystem().GetUndoCount() > 0 : model->GetUndoSystem().GetRedoCount() > 0) {
+        if (id == 57643 ? model->GetUndoSystem().GetUndoCount() > 0
+                        : model->GetUndoSystem().GetRedoCount() > 0) {
             if (id == 57643)
                 model->GetUndoSystem().Undo(1);
             else
@@ -388,7 +494,9 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         }
         return true;
     }
-    case 33602: StopDemo(); return true;
+    case 33602:
+        StopDemo();
+        return true;
     // The demo sliders: a running demo takes the value at its next turn, a stopped one at once.
     case 33600:
     case 33601: {
@@ -427,7 +535,8 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     }
     case 57635: {
         VrxMLFilter filter;
-        if (CopyThroughFilter(*this, filter, GetVeranthClipboardFormat()) && model->GetNumAtomsSelected(true) > 0) {
+        if (CopyThroughFilter(*this, filter, GetVeranthClipboardFormat()) &&
+            model->GetNumAtomsSelected(true) > 0) {
             RemoveStructure(*model);
             model->Redraw(true, true, false);
         }
@@ -448,7 +557,9 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         CopyThroughFilter(*this, filter, compat::ui::CF_TEXT);
         return true;
     }
-    case 33294: CopyAsHtml(*this, kSiteAddress); return true;
+    case 33294:
+        CopyAsHtml(*this, kSiteAddress);
+        return true;
     case 33292: {
         // Paste keeping the coordinates: the fit to the window is off for the paste, also when it fails.
         BuildingOptions& options = model->GetBuildingOptionsRecord();
@@ -472,7 +583,8 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         if (result && (currentSurface_ == 34051 || currentSurface_ == 34054)) {
             ESCalcSurfaces& set = result->GetSurfaces();
             const std::int32_t n = set.CountOrbitals();
-            const std::int32_t a = currentSurface_ == 34051 ? set.GetMappedOrbital() : set.GetSelectedOrbital();
+            const std::int32_t a =
+                currentSurface_ == 34051 ? set.GetMappedOrbital() : set.GetSelectedOrbital();
             if (n > 1) SelectSurfaceOrbital(PreviousOrbitalIndex(a, n));
         }
         return true;

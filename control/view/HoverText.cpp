@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parameters/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
+#include "parameters/AtomTypeEntry.h"
 #include "platform/PreferenceSettings.h"
 
 namespace {
@@ -25,16 +25,22 @@ std::string Fixed(double value, int decimals) {
     return buffer;
 }
 
-bool Bonded(const Atom* a, const Atom* b) { return FindBondBetween(a, b) != nullptr; }
+bool Bonded(const Atom* a, const Atom* b) {
+    return FindBondBetween(a, b) != nullptr;
+}
 
-const char* Joint(const Atom& a, const Atom& b) { return Bonded(&a, &b) ? "-" : ","; }
+const char* Joint(const Atom& a, const Atom& b) {
+    return Bonded(&a, &b) ? "-" : ",";
+}
 
 double Angle(const Atom& a, const Atom& vertex, const Atom& c) {
     return AngleBetweenVectors(a.GetXYZ() - vertex.GetXYZ(), c.GetXYZ() - vertex.GetXYZ()) * kHoverDegrees;
 }
 
 // a comes after b in output order.
-bool After(const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) > 0; }
+bool After(const Atom* a, const Atom* b) {
+    return CompareAtomsForOutput(a, b) > 0;
+}
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n");
@@ -81,7 +87,8 @@ std::unordered_map<const Atom*, int> NumberByBondDistance(Atom* start) {
 
 } // namespace
 
-void AddHoverLine(std::string& text, const std::string& line, std::int32_t& widest, const HoverTextMeasure& measure) {
+void AddHoverLine(std::string& text, const std::string& line, std::int32_t& widest,
+                  const HoverTextMeasure& measure) {
     if (!text.empty()) text += "\r\n";
     text += line;
     const std::int32_t w = measure ? measure(line) : static_cast<std::int32_t>(line.size()) * 7;
@@ -104,7 +111,8 @@ std::string FormatDihedralText(const Atom& a, const Atom& b, const Atom& c, cons
            Joint(c, d) + d.GetNameWithSerial() + ": " + Fixed(angle, 1) + kDegree;
 }
 
-std::string BuildAtomHoverText(ViewableModel& model, Atom& atom, std::int32_t& widest, const HoverTextMeasure& measure) {
+std::string BuildAtomHoverText(ViewableModel& model, Atom& atom, std::int32_t& widest,
+                               const HoverTextMeasure& measure) {
     const PreferenceSettings& p = *GetPreferenceSettings();
     std::string text;
     if (!p.popupShow) return text;
@@ -122,11 +130,11 @@ std::string BuildAtomHoverText(ViewableModel& model, Atom& atom, std::int32_t& w
     const std::int32_t formal = atom.GetFormalCharge();
     const double partial = atom.GetPartialCharge();
     if (formal != 0 || partial != formal)
-        AddHoverLine(text, std::string("Formal charge: ") + (formal > 0 ? "+" : "") + std::to_string(formal), widest,
-                     measure);
+        AddHoverLine(text, std::string("Formal charge: ") + (formal > 0 ? "+" : "") + std::to_string(formal),
+                     widest, measure);
     if (partial != formal)
-        AddHoverLine(text, std::string("Delocalized charge: ") + (partial > 0 ? "+" : "") + Fixed(partial, 2), widest,
-                     measure);
+        AddHoverLine(text, std::string("Delocalized charge: ") + (partial > 0 ? "+" : "") + Fixed(partial, 2),
+                     widest, measure);
     if (p.popupMeasurement) {
         const std::vector<Atom*> s = SelectedAtoms(model);
         Atom* h = &atom;
@@ -160,7 +168,8 @@ std::string BuildAtomHoverText(ViewableModel& model, Atom& atom, std::int32_t& w
     return text;
 }
 
-std::string BuildBondHoverText(ViewableModel& model, Bond& bond, std::int32_t& widest, const HoverTextMeasure& measure) {
+std::string BuildBondHoverText(ViewableModel& model, Bond& bond, std::int32_t& widest,
+                               const HoverTextMeasure& measure) {
     const PreferenceSettings& p = *GetPreferenceSettings();
     std::string text;
     if (!p.popupShow) return text;
@@ -168,15 +177,16 @@ std::string BuildBondHoverText(ViewableModel& model, Bond& bond, std::int32_t& w
     Atom* B = bond.GetAtom2();
     if (!A || !B) return text;
     const bool aFirst = CompareAtomsForOutput(A, B) <= 0;
-    AddHoverLine(text, (aFirst ? A : B)->GetNameWithSerial() + "-" + (aFirst ? B : A)->GetNameWithSerial(), widest,
-                 measure);
+    AddHoverLine(text, (aFirst ? A : B)->GetNameWithSerial() + "-" + (aFirst ? B : A)->GetNameWithSerial(),
+                 widest, measure);
     if (p.popupBondLength)
-        AddHoverLine(text, "Length: " + Fixed(A->GetXYZ().DistanceTo(B->GetXYZ()), 3) + kAngstrom, widest, measure);
+        AddHoverLine(text, "Length: " + Fixed(A->GetXYZ().DistanceTo(B->GetXYZ()), 3) + kAngstrom, widest,
+                     measure);
     if (p.popupBondOrder && bond.GetOrder() != 0) {
         static const char* const names[] = {"Single", "Double", "Triple", "Quadruple"};
         const int order = bond.GetOrder();
-        AddHoverLine(text, std::string("Order: ") + (order >= 1 && order <= 4 ? names[order - 1] : "Unknown"), widest,
-                     measure);
+        AddHoverLine(text, std::string("Order: ") + (order >= 1 && order <= 4 ? names[order - 1] : "Unknown"),
+                     widest, measure);
         if (bond.IsDelocalized()) AddHoverLine(text, "Delocalized", widest, measure);
     }
     if (p.popupMeasurement) {

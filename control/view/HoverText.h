@@ -15,7 +15,8 @@ class ViewableModel;
 using HoverTextMeasure = std::function<std::int32_t(const std::string&)>;
 
 // Appends the line (after a line break when the text is not empty) and raises the widest width.
-void AddHoverLine(std::string& text, const std::string& line, std::int32_t& widest, const HoverTextMeasure& measure);
+void AddHoverLine(std::string& text, const std::string& line, std::int32_t& widest,
+                  const HoverTextMeasure& measure);
 // "C-O: 1.234Å" ("," between atoms that are not bonded).
 std::string FormatDistanceText(const Atom& a, const Atom& b);
 // "C-C-O: 109.5°": the vertex in the middle.
@@ -24,5 +25,7 @@ std::string FormatAngleText(const Atom& a, const Atom& vertex, const Atom& c);
 std::string FormatDihedralText(const Atom& a, const Atom& b, const Atom& c, const Atom& d);
 
 // Empty when the popup is switched off ("Popup Show").
-std::string BuildAtomHoverText(ViewableModel& model, Atom& atom, std::int32_t& widest, const HoverTextMeasure& measure);
-std::string BuildBondHoverText(ViewableModel& model, Bond& bond, std::int32_t& widest, const HoverTextMeasure& measure);
+std::string BuildAtomHoverText(ViewableModel& model, Atom& atom, std::int32_t& widest,
+                               const HoverTextMeasure& measure);
+std::string BuildBondHoverText(ViewableModel& model, Bond& bond, std::int32_t& widest,
+                               const HoverTextMeasure& measure);

@@ -5,12 +5,15 @@
 
 #include "model/records/ESCalcResults.h"
 
-std::string OrbitalMenuText(const std::string& label, std::int32_t index, double energy, std::int32_t unitCode) {
+std::string OrbitalMenuText(const std::string& label, std::int32_t index, double energy,
+                            std::int32_t unitCode) {
     std::string text = label;
     if (text.size() <= 8) text.append(9 - text.size(), ' ');
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "(N = %d)  [%.3f %s]", index + 1, energy,
-                  unitCode == 0 ? "eV" : unitCode == 1 ? "Hartrees" : "Unknown");
+                  unitCode == 0   ? "eV"
+                  : unitCode == 1 ? "Hartrees"
+                                  : "Unknown");
     return text + buffer;
 }
 

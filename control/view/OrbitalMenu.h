@@ -19,7 +19,8 @@ constexpr std::int32_t kOrbitalCommandCount = 256;
 
 // "HOMO     (N = 12)  [-0.346 Hartrees]": the label padded to 9 characters, the orbital's number from 1,
 // its energy with 3 decimals and the unit (unit code 0 "eV", 1 "Hartrees", else "Unknown").
-std::string OrbitalMenuText(const std::string& label, std::int32_t index, double energy, std::int32_t unitCode);
+std::string OrbitalMenuText(const std::string& label, std::int32_t index, double energy,
+                            std::int32_t unitCode);
 // The entries, highest index first as the menu shows them: up to 50 orbitals either side of the first LUMO,
 // or, without a LUMO, the orbitals from the first on, never more than the 256 ids the menu has. `firstIndex`
 // receives the orbital index of the entry with id 37377.

@@ -149,7 +149,8 @@ ErrCode PartModelView::SetLabelFont(std::int16_t fontNumber, std::int16_t size) 
 }
 
 void PartModelView::DisplaySettingsRestored() {
-    if (PartModel* model = GetModel()) SetLabelFont(model->GetDisplaySettings().labelFont, model->GetDisplaySettings().labelFontSize);
+    if (PartModel* model = GetModel())
+        SetLabelFont(model->GetDisplaySettings().labelFont, model->GetDisplaySettings().labelFontSize);
 }
 
 void PartModelView::RenderFrame() {
@@ -167,7 +168,8 @@ void PartModelView::PostRedrawRequest() {
     framePending_ = true;
     std::weak_ptr<PartModelView*> alive = alive_;
     compat::ui::PostTask([alive] {
-        if (const std::shared_ptr<PartModelView*> view = alive.lock(); view && *view) (*view)->OnRedrawRequest();
+        if (const std::shared_ptr<PartModelView*> view = alive.lock(); view && *view)
+            (*view)->OnRedrawRequest();
     });
 }
 
@@ -251,7 +253,8 @@ bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::u
     if (picture.GetFrameCount() == 0) return false;
     compat::gdi::Bitmap canvas(image.width, image.height);
     for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width, canvas.Row(y));
+        std::copy_n(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width,
+                    canvas.Row(y));
     {
         compat::gdi::DeviceContext dc(&canvas);
         const compat::gdi::Rect rect{target.left, target.top, target.right, target.bottom};
@@ -260,7 +263,8 @@ bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::u
     for (int y = 0; y < image.height; ++y) {
         const std::uint32_t* row = canvas.Row(y);
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        for (int x = 0; x < image.width; ++x) out[x] = row[x] | 0xFF000000u;
+        for (int x = 0; x < image.width; ++x)
+            out[x] = row[x] | 0xFF000000u;
     }
     return true;
 }
@@ -288,9 +292,8 @@ void PartModelView::UpdateLayout(bool rescaleZoom) {
     const compat::ui::Rect desktop = compat::ui::CurrentBackend().DesktopRect();
     SetDesktopSize(desktop.Width(), desktop.Height());
     const compat::ui::WindowHandle main = GetModuleState().mainWindow;
-    if (const std::optional<compat::ui::Rect> r = main != compat::ui::kNoWindow
-                                                      ? compat::ui::Windows().ScreenRect(main)
-                                                      : std::nullopt) {
+    if (const std::optional<compat::ui::Rect> r =
+            main != compat::ui::kNoWindow ? compat::ui::Windows().ScreenRect(main) : std::nullopt) {
         const PortRect window{r->top, r->left, r->bottom, r->right};
         SetMainWindowBounds(&window, &window, false);
     } else {
@@ -469,7 +472,8 @@ std::uint32_t PartModelView::AcceleratorCommand(std::uint32_t virtualKey, std::u
 bool PartModelView::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (message == compat::ui::WM_KEYDOWN) {
         const auto key = static_cast<std::uint32_t>(wParam);
-        if (TranslateAccelerator(key, static_cast<std::uint32_t>(lParam) & (kShift | kCtrl | kAlt))) return true;
+        if (TranslateAccelerator(key, static_cast<std::uint32_t>(lParam) & (kShift | kCtrl | kAlt)))
+            return true;
         OnKeyDown(key);
         return false;
     }
@@ -486,7 +490,6 @@ bool PartModelView::TranslateAccelerator(std::uint32_t virtualKey, std::uint32_t
     OnCommand(command);
     return true;
 }
-
 
 // --- the stored view state and the keyboard focus ------------------------------------------------------
 

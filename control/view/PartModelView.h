@@ -144,7 +144,9 @@ public:
     bool BeginTemporaryTool(std::int32_t newTool, std::uint32_t key);
     bool EndTemporaryTool(std::uint32_t key);
     // The tracker of the drag in progress, or null.
-    class CRotationTracker* GetActiveTracker() const { return tracker_.get(); }
+    class CRotationTracker* GetActiveTracker() const {
+        return tracker_.get();
+    }
 
     // --- drag and drop ---
     // The view's drop target on its window: a drop reads as a paste with dropped files accepted, refused
@@ -317,7 +319,8 @@ private:
     // Opens the named step with a snapshot of the settings; false when the model is missing.
     bool BeginSettingStep(const char* name);
     void EndSettingStep(bool redrawFirst, bool rebuild, bool attached);
-    bool SetDisplayByte(std::uint8_t& field, std::uint8_t value, const char* name, bool redrawFirst, bool attached);
+    bool SetDisplayByte(std::uint8_t& field, std::uint8_t value, const char* name, bool redrawFirst,
+                        bool attached);
 };
 
 // The surface command (34049 to 34054) of the first surface the model shows, 0 when it shows none.

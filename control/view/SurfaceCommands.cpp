@@ -1,6 +1,6 @@
 // The model view's surface commands: which surface is current, showing and hiding it, its display mode,
-// colour mapping, colours, probe radius, resolution and contour, and the orbital it shows. Each command is one
-// named step of the model's undo system; the surfaces record their own snapshots inside it.
+// colour mapping, colours, probe radius, resolution and contour, and the orbital it shows. Each command is
+// one named step of the model's undo system; the surfaces record their own snapshots inside it.
 #include <array>
 #include <optional>
 
@@ -29,34 +29,51 @@ IVeranthSurface* ResultSurface(ESCalcResults* result, std::int32_t id) {
     auto* set = result ? dynamic_cast<CalcSurfaceSet*>(&result->GetSurfaces()) : nullptr;
     if (!set) return nullptr;
     switch (id) {
-    case kChargeDensity: return set->GetSurface(ESCalcResults::kChargeDensity);
-    case kSpinDensity: return set->GetSurface(ESCalcResults::kSpinDensity);
-    case kPotential: return set->GetSurface(ESCalcResults::kPotential);
-    case kOrbitalSurface: return set->GetSurface(ESCalcResults::kOrbital);
-    default: return nullptr;
+    case kChargeDensity:
+        return set->GetSurface(ESCalcResults::kChargeDensity);
+    case kSpinDensity:
+        return set->GetSurface(ESCalcResults::kSpinDensity);
+    case kPotential:
+        return set->GetSurface(ESCalcResults::kPotential);
+    case kOrbitalSurface:
+        return set->GetSurface(ESCalcResults::kOrbital);
+    default:
+        return nullptr;
     }
 }
 
 // The model's own surfaces work from its atoms; a result's grid surfaces need their data.
-bool CanCompute(const IVeranthSurface* s) { return s && (!dynamic_cast<const Surface*>(s) || s->HasSource()); }
+bool CanCompute(const IVeranthSurface* s) {
+    return s && (!dynamic_cast<const Surface*>(s) || s->HasSource());
+}
 
 // Colour mapping codes of the mapping commands.
 std::int32_t MappingForCommand(std::uint32_t id) {
     switch (id) {
-    case 34061: return 1;
-    case 34062: return 2;
-    case 34063: return 3;
-    case 34064: return 5;
-    case 34065: return 6;
-    case 34066: return 7;
-    case 34074: return 8;
-    case 34076: return 9;
-    default: return 0;
+    case 34061:
+        return 1;
+    case 34062:
+        return 2;
+    case 34063:
+        return 3;
+    case 34064:
+        return 5;
+    case 34065:
+        return 6;
+    case 34066:
+        return 7;
+    case 34074:
+        return 8;
+    case 34076:
+        return 9;
+    default:
+        return 0;
     }
 }
 
 std::uint32_t CommandForMapping(std::int32_t mapping) {
-    static constexpr std::array<std::uint32_t, 10> ids = {34077, 34061, 34062, 34063, 0, 34064, 34065, 34066, 34074, 34076};
+    static constexpr std::array<std::uint32_t, 10> ids = {34077, 34061, 34062, 34063, 0,
+                                                          34064, 34065, 34066, 34074, 34076};
     return mapping >= 0 && mapping < 10 ? ids[static_cast<std::size_t>(mapping)] : 0;
 }
 
@@ -159,7 +176,9 @@ bool PartModelView::OnSurfaceCommand(std::uint32_t id) {
     IVeranthSurface* s = GetSurfaceForCommand(currentSurface_);
     double value = 0;
     switch (id) {
-    case 31489: ShowSurface(currentSurface_ ? currentSurface_ : kSolvent); return true;
+    case 31489:
+        ShowSurface(currentSurface_ ? currentSurface_ : kSolvent);
+        return true;
     case 34067:
         if (s && s->IsVisible())
             SurfaceStep("Hide Surfaces", [&] {
@@ -167,15 +186,19 @@ bool PartModelView::OnSurfaceCommand(std::uint32_t id) {
                 GetModel()->Redraw(true, false, false);
             });
         return true;
-    case 34079: RemoveAllSurfaces(); return true;
+    case 34079:
+        RemoveAllSurfaces();
+        return true;
     // The slider and colour buttons leave one value per command; a command without one does nothing.
     case 34055:
         if (TakeSliderValue(id, value) && s && s->HasProbeRadius() && value != s->GetProbeRadius())
             SurfaceStep("Change Surface Radius", [&] { s->SetProbeRadius(value); });
         return true;
     case 34068:
-        if (TakeSliderValue(id, value) && s && s->HasResolution() && static_cast<std::int32_t>(value) != s->GetResolution())
-            SurfaceStep("Change Surface Resolution", [&] { s->SetResolution(static_cast<std::int32_t>(value)); });
+        if (TakeSliderValue(id, value) && s && s->HasResolution() &&
+            static_cast<std::int32_t>(value) != s->GetResolution())
+            SurfaceStep("Change Surface Resolution",
+                        [&] { s->SetResolution(static_cast<std::int32_t>(value)); });
         return true;
     case 34071:
         if (TakeSliderValue(id, value) && s && s->HasContour() && value != s->GetContour())
@@ -184,9 +207,13 @@ bool PartModelView::OnSurfaceCommand(std::uint32_t id) {
     case 34072:
     case 34073:
         if (TakeSliderValue(id, value) && s && s->HasTwoColors())
-            SurfaceStep("Change Surface Color", [&] { s->SetColor(static_cast<std::uint32_t>(value), id == 34073, true); });
+            SurfaceStep("Change Surface Color",
+                        [&] { s->SetColor(static_cast<std::uint32_t>(value), id == 34073, true); });
         return true;
-    case 34056: case 34057: case 34058: case 34059:
+    case 34056:
+    case 34057:
+    case 34058:
+    case 34059:
         SetSurfaceDisplayMode(static_cast<std::int32_t>(id - 34056) + IVeranthSurface::kSolid);
         return true;
     case 31490:
@@ -198,7 +225,13 @@ bool PartModelView::OnSurfaceCommand(std::uint32_t id) {
                                                                        : 0);
         }
         return true;
-    case 34061: case 34062: case 34063: case 34064: case 34066: case 34074: case 34076:
+    case 34061:
+    case 34062:
+    case 34063:
+    case 34064:
+    case 34066:
+    case 34074:
+    case 34076:
         SetSurfaceMapping(MappingForCommand(id));
         return true;
     case 34065:
@@ -224,22 +257,35 @@ std::uint32_t PartModelView::NextMappingCommand() {
     const std::uint32_t from = s ? CommandForMapping(s->GetColorMapping()) : 0;
     if (currentSurface_ == kChargeDensity) {
         switch (from) {
-        case 34066: return 34074;
-        case 34074: return 34076;
-        case 34076: return 34077;
-        case 34077: return 34066;
-        default: return 34077;
+        case 34066:
+            return 34074;
+        case 34074:
+            return 34076;
+        case 34076:
+            return 34077;
+        case 34077:
+            return 34066;
+        default:
+            return 34077;
         }
     }
     switch (from) {
-    case 34061: return 34062;
-    case 34062: return 34063;
-    case 34063: return 34064;
-    case 34064: return 34066;
-    case 34066: return 34077;
-    case 34077: return 34065;
-    case 34065: return 34061;
-    default: return 34077;
+    case 34061:
+        return 34062;
+    case 34062:
+        return 34063;
+    case 34063:
+        return 34064;
+    case 34064:
+        return 34066;
+    case 34066:
+        return 34077;
+    case 34077:
+        return 34065;
+    case 34065:
+        return 34061;
+    default:
+        return 34077;
     }
 }
 
@@ -260,32 +306,65 @@ std::optional<ui::CommandState> PartModelView::SurfaceCommandState(std::uint32_t
         ESCalcResults* result = model ? model->GetCalculationResults().GetCurrent() : nullptr;
         if (state.enabled && result) {
             ESCalcSurfaces& set = result->GetSurfaces();
-            const std::int32_t current = currentSurface_ == kChargeDensity ? set.GetMappedOrbital() : set.GetSelectedOrbital();
-            state.checked = current == orbitalMenuFirst_ + static_cast<std::int32_t>(id - kFirstOrbitalCommand);
+            const std::int32_t current =
+                currentSurface_ == kChargeDensity ? set.GetMappedOrbital() : set.GetSelectedOrbital();
+            state.checked =
+                current == orbitalMenuFirst_ + static_cast<std::int32_t>(id - kFirstOrbitalCommand);
         }
         return state;
     }
-    const std::int32_t mapping =
-        s && (currentSurface_ == kSolvent || currentSurface_ == kConnolly || currentSurface_ == kChargeDensity)
-            ? s->GetColorMapping()
-            : 0;
+    const std::int32_t mapping = s && (currentSurface_ == kSolvent || currentSurface_ == kConnolly ||
+                                       currentSurface_ == kChargeDensity)
+                                     ? s->GetColorMapping()
+                                     : 0;
     auto canComputeResult = [&](std::int32_t kind) {
         return model && CanCompute(ResultSurface(model->GetCalculationResults().GetCurrent(), kind));
     };
     switch (id) {
-    case 31489: state.enabled = hasAtoms; return state;
-    case 34067: state.enabled = s && s->IsVisible(); return state;
-    case 34079: case 31490: state.enabled = s != nullptr; return state;
-    case 34055: state.enabled = s && s->HasProbeRadius(); return state;
-    case 34068: state.enabled = s && s->HasResolution(); return state;
-    case 34071: state.enabled = s && s->HasContour(); return state;
-    case 34072: case 34073: state.enabled = s && s->HasTwoColors(); return state;
-    case 34056: case 34057: case 34058: case 34059:
-        state.enabled = s != nullptr;
-        state.checked = s && s->GetDisplayMode() == static_cast<std::int32_t>(id - 34056) + IVeranthSurface::kSolid;
+    case 31489:
+        state.enabled = hasAtoms;
         return state;
-    case 31491: case 31492: state.enabled = s && (id == 31491 ? s->HasColorMapping() : s->HasOrbitalChoice()); return state;
-    case 34061: case 34062: case 34063: case 34064: case 34065: case 34066: case 34074: case 34076: case 34077:
+    case 34067:
+        state.enabled = s && s->IsVisible();
+        return state;
+    case 34079:
+    case 31490:
+        state.enabled = s != nullptr;
+        return state;
+    case 34055:
+        state.enabled = s && s->HasProbeRadius();
+        return state;
+    case 34068:
+        state.enabled = s && s->HasResolution();
+        return state;
+    case 34071:
+        state.enabled = s && s->HasContour();
+        return state;
+    case 34072:
+    case 34073:
+        state.enabled = s && s->HasTwoColors();
+        return state;
+    case 34056:
+    case 34057:
+    case 34058:
+    case 34059:
+        state.enabled = s != nullptr;
+        state.checked =
+            s && s->GetDisplayMode() == static_cast<std::int32_t>(id - 34056) + IVeranthSurface::kSolid;
+        return state;
+    case 31491:
+    case 31492:
+        state.enabled = s && (id == 31491 ? s->HasColorMapping() : s->HasOrbitalChoice());
+        return state;
+    case 34061:
+    case 34062:
+    case 34063:
+    case 34064:
+    case 34065:
+    case 34066:
+    case 34074:
+    case 34076:
+    case 34077:
         break;
     default:
         return std::nullopt;
@@ -295,11 +374,24 @@ std::optional<ui::CommandState> PartModelView::SurfaceCommandState(std::uint32_t
     if (!state.enabled) return state;
     if (currentSurface_ == kChargeDensity) {
         switch (id) {
-        case 34066: state.enabled = canComputeResult(kPotential); state.checked = mapping == 7; break;
-        case 34074: state.enabled = canComputeResult(kSpinDensity); state.checked = mapping == 8; break;
-        case 34076: state.enabled = canComputeResult(kOrbitalSurface); state.checked = mapping == 9; break;
-        case 34077: state.checked = mapping == 0; break;
-        default: state.enabled = false; break;
+        case 34066:
+            state.enabled = canComputeResult(kPotential);
+            state.checked = mapping == 7;
+            break;
+        case 34074:
+            state.enabled = canComputeResult(kSpinDensity);
+            state.checked = mapping == 8;
+            break;
+        case 34076:
+            state.enabled = canComputeResult(kOrbitalSurface);
+            state.checked = mapping == 9;
+            break;
+        case 34077:
+            state.checked = mapping == 0;
+            break;
+        default:
+            state.enabled = false;
+            break;
         }
         return state;
     }
@@ -310,14 +402,23 @@ std::optional<ui::CommandState> PartModelView::SurfaceCommandState(std::uint32_t
         AtomProperties<Atom*>& properties = model->GetAtomProperties();
         for (int i = 0; i < properties.GetNumProperties(); ++i)
             if (const auto* column = properties.GetPropertyAt(i))
-                numeric = numeric || (column->valueType >= 3 && column->valueType <= 11 && column->valueType != 6);
+                numeric =
+                    numeric || (column->valueType >= 3 && column->valueType <= 11 && column->valueType != 6);
         state.enabled = numeric;
         state.checked = mapping == 6;
         break;
     }
-    case 34066: state.enabled = canComputeResult(kPotential); state.checked = mapping == 7; break;
-    case 34074: case 34076: state.enabled = false; break;
-    default: state.checked = mapping == MappingForCommand(id); break;
+    case 34066:
+        state.enabled = canComputeResult(kPotential);
+        state.checked = mapping == 7;
+        break;
+    case 34074:
+    case 34076:
+        state.enabled = false;
+        break;
+    default:
+        state.checked = mapping == MappingForCommand(id);
+        break;
     }
     return state;
 }
@@ -327,15 +428,23 @@ std::u16string PartModelView::SurfaceCommandText(std::uint32_t id) const {
     switch (id) {
     case 34071:
         switch (currentSurface_) {
-        case kChargeDensity: return u"Isocharge";
-        case kSpinDensity: return u"Isospin";
-        case kPotential: return u"Isopotential";
-        case kOrbitalSurface: return u"Isocontour";
-        default: return u"Iso ...";
+        case kChargeDensity:
+            return u"Isocharge";
+        case kSpinDensity:
+            return u"Isospin";
+        case kPotential:
+            return u"Isopotential";
+        case kOrbitalSurface:
+            return u"Isocontour";
+        default:
+            return u"Iso ...";
         }
-    case 34072: return twoSigned ? u"Positive Color" : u"Color A";
-    case 34073: return twoSigned ? u"Negative Color" : u"Color B";
-    default: return u"";
+    case 34072:
+        return twoSigned ? u"Positive Color" : u"Color A";
+    case 34073:
+        return twoSigned ? u"Negative Color" : u"Color B";
+    default:
+        return u"";
     }
 }
 
@@ -379,5 +488,6 @@ void PartModelView::UpdateSurfaceSlider(CguiSliderButton& slider) {
 void PartModelView::UpdateSurfaceColour(CguiColorPopupBtn& button) {
     IVeranthSurface* s = GetSurfaceForCommand(currentSurface_);
     const std::uint32_t id = button.GetCommandId();
-    if (s && (id == 34077 || id == 34072 || id == 34073)) SetColorButtonFromUpdate(&button, s->GetColor(id == 34073));
+    if (s && (id == 34077 || id == 34072 || id == 34073))
+        SetColorButtonFromUpdate(&button, s->GetColor(id == 34073));
 }

@@ -41,7 +41,9 @@ bool ImportAsStructure(ViewableModel& model, const std::string& text) {
 
 } // namespace
 
-TextBuildingBox::~TextBuildingBox() { Destroy(); }
+TextBuildingBox::~TextBuildingBox() {
+    Destroy();
+}
 
 bool TextBuildingBox::Create(ui::WindowHandle view, ModelOf model, PointToModel toModel) {
     Destroy();
@@ -71,7 +73,9 @@ bool TextBuildingBox::HasSelection() const {
     return state && state->selectionStart != state->selectionEnd;
 }
 
-std::u16string TextBuildingBox::GetText() const { return ui::Windows().Text(edit_); }
+std::u16string TextBuildingBox::GetText() const {
+    return ui::Windows().Text(edit_);
+}
 
 ui::Rect TextBuildingBox::GetRect() const {
     const ui::WindowState* state = ui::Windows().Find(edit_);
@@ -127,7 +131,8 @@ ErrCode TextBuildingBox::CommitText() {
         model->SyncSelectionMarks(true);
         const Point3D point = toModel_ ? toModel_(rect.left, rect.top) : Point3D();
         err = BuildLabelAtInsertionPoint(*model, text, point);
-        if (err) err = ImportAsStructure(*model, text) ? 0 : SetErrorText(kErrCodeCustomMessage, "Invalid Label");
+        if (err)
+            err = ImportAsStructure(*model, text) ? 0 : SetErrorText(kErrCodeCustomMessage, "Invalid Label");
     }
     undo.EndCommand(false);
     if (err) ReportErrorCode(err);

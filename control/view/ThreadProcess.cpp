@@ -27,7 +27,8 @@ public:
         }
         const std::u16string text = process_.TakeStatusText();
         if (!text.empty())
-            if (compat::ui::Control* status = dialog.FindControl(ThreadProcess::kStatusLine)) status->text = text;
+            if (compat::ui::Control* status = dialog.FindControl(ThreadProcess::kStatusLine))
+                status->text = text;
         if (compat::ui::Control* bar = dialog.FindControl(ThreadProcess::kProgressBar)) {
             const std::int32_t position = process_.GetProgressPos();
             if (bar->position != position) {
@@ -68,7 +69,8 @@ std::u16string ThreadProcess::TakeStatusText() {
 
 void ThreadProcess::WaitForPoll() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollMs);
-    while (running_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (running_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void ThreadProcess::ThreadMain() {

@@ -19,9 +19,9 @@
 #include "fileio/VrxCompound.h"
 #include "fileio/filters/SMILESFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
-#include "model/containers/PartModel.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/building/TextEntry.h"
+#include "model/containers/PartModel.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "platform/FileIO.h"
@@ -37,7 +37,9 @@ std::uint32_t GetPlexaneClipboardFormat() {
 std::uint32_t GetVeranthClipboardFormat() {
     return ui::SystemDataClipboard().RegisterFormat("Veranth Interchange Format");
 }
-std::uint32_t GetHtmlClipboardFormat() { return ui::SystemDataClipboard().RegisterFormat("HTML Format"); }
+std::uint32_t GetHtmlClipboardFormat() {
+    return ui::SystemDataClipboard().RegisterFormat("HTML Format");
+}
 
 namespace {
 
@@ -53,7 +55,9 @@ bool IsSignature(std::string_view b, std::size_t at) {
 }
 
 // Text formats end at their first zero byte.
-std::string UpToZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+std::string UpToZero(const std::string& bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
 
 } // namespace
 
@@ -63,14 +67,17 @@ bool MetafilePictureRecord(std::string_view picture, std::string& record) {
     // The extents are foreign: converted in 64 bits and held to what a 32-bit value keeps.
     ui::Display& screen = ui::Screen();
     const ui::DeviceContext dc = screen.GetDC(ui::kNoWindow);
-    const int resolution[2] = {screen.GetDeviceCaps(dc, ui::LOGPIXELSX), screen.GetDeviceCaps(dc, ui::LOGPIXELSY)};
+    const int resolution[2] = {screen.GetDeviceCaps(dc, ui::LOGPIXELSX),
+                               screen.GetDeviceCaps(dc, ui::LOGPIXELSY)};
     if (dc != ui::kNoDeviceContext) screen.ReleaseDC(ui::kNoWindow, dc);
     for (int axis = 0; axis < 2; ++axis) {
         const std::int64_t dpi = resolution[axis] > 0 ? resolution[axis] : 96;
-        const std::int64_t extent = static_cast<std::int32_t>(ReadLE32(picture, 4 + 4 * static_cast<std::size_t>(axis)));
+        const std::int64_t extent =
+            static_cast<std::int32_t>(ReadLE32(picture, 4 + 4 * static_cast<std::size_t>(axis)));
         const std::int64_t pixels = std::clamp<std::int64_t>(extent * dpi / 2540, INT32_MIN, INT32_MAX);
         const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels));
-        for (int shift = 0; shift < 32; shift += 8) record.push_back(static_cast<char>(value >> shift & 0xFF));
+        for (int shift = 0; shift < 32; shift += 8)
+            record.push_back(static_cast<char>(value >> shift & 0xFF));
     }
     record.append(picture.substr(12));
     return true;
@@ -139,22 +146,39 @@ bool CopyAsHtml(PartModelView& view, const std::string& siteAddress) {
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '\'': escaped += "&apos;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\n': escaped += "&#010;"; break;
-        case '\r': escaped += "&#013;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\n':
+            escaped += "&#010;";
+            break;
+        case '\r':
+            escaped += "&#013;";
+            break;
+        default:
+            escaped += c;
         }
     }
     const std::string mime = compat::text::ToUtf8(filter.GetMimeType(0));
     const std::string classId = "48B73950-A08F-4DB5-9C12-E0622186E4DF";
     const std::string fragment =
-        "<object classid=\"CLSID:" + classId + "\" width=\"400\" height=\"300\">\t<param name=\"DATAURL\" value>" +
-        "\t<param name=\"SRC\" value=\"data:" + mime + "," + escaped + "\">" + "\t<param name=\"MIMETYPE\" value=\"" +
-        mime + "\">" + "\t<param name=\"WIDTH\" value=\"400\">\t<param name=\"HEIGHT\" value=\"300\">" +
+        "<object classid=\"CLSID:" + classId +
+        "\" width=\"400\" height=\"300\">\t<param name=\"DATAURL\" value>" +
+        "\t<param name=\"SRC\" value=\"data:" + mime + "," + escaped + "\">" +
+        "\t<param name=\"MIMETYPE\" value=\"" + mime + "\">" +
+        "\t<param name=\"WIDTH\" value=\"400\">\t<param name=\"HEIGHT\" value=\"300\">" +
         "\t<span style=\"color:red\">Veranth " + std::to_string(11) + " ActiveX control failed to load! -- " +
         siteAddress + " </span></object>";
     ui::DataClipboard& clipboard = ui::SystemDataClipboard();
@@ -185,16 +209,18 @@ void AfterPaste(PartModelView& view, PartModel& model, bool centre = false) {
 }
 
 // With auto-centre on, the atoms a paste added (those from index `before` on) are moved along x to lie beside
-// the model's other atoms: their smallest x becomes 1 A more than the larger of the old atoms' largest x (taken
-// as at least 0) and their own smallest x; y and z stay. Each move is recorded in the paste's undo step. A
-// paste into a model without atoms keeps its coordinates.
+// the model's other atoms: their smallest x becomes 1 A more than the larger of the old atoms' largest x
+// (taken as at least 0) and their own smallest x; y and z stay. Each move is recorded in the paste's undo
+// step. A paste into a model without atoms keeps its coordinates.
 void PlaceBesideOldAtoms(PartModel& model, std::size_t before) {
     const std::vector<Atom*>& atoms = model.GetAtoms();
     if (!model.GetBuildingOptionsRecord().autoCenter || before == 0 || atoms.size() <= before) return;
     double largest = 0.0;
-    for (std::size_t i = 0; i < before; ++i) largest = std::max(largest, atoms[i]->GetXYZ().x);
+    for (std::size_t i = 0; i < before; ++i)
+        largest = std::max(largest, atoms[i]->GetXYZ().x);
     double smallest = largest;
-    for (std::size_t i = before; i < atoms.size(); ++i) smallest = std::min(smallest, atoms[i]->GetXYZ().x);
+    for (std::size_t i = before; i < atoms.size(); ++i)
+        smallest = std::min(smallest, atoms[i]->GetXYZ().x);
     const double shift = largest + 1.0 - smallest;
     for (std::size_t i = before; i < atoms.size(); ++i) {
         Atom* atom = atoms[i];
@@ -257,7 +283,8 @@ bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
     const std::size_t before = model->GetAtoms().size();
     HVWMemIO stream;
     stream.BeginRead(bytes);
-    if (ReadModelThroughCore(*model, *stream.GetStorage()) != 0 || model->GetAtoms().size() == before) return false;
+    if (ReadModelThroughCore(*model, *stream.GetStorage()) != 0 || model->GetAtoms().size() == before)
+        return false;
     PlaceBesideOldAtoms(*model, before);
     AfterPaste(view, *model);
     return true;
@@ -307,8 +334,8 @@ bool PasteThroughFileFilters(PartModelView& view, const std::string& path, const
         BuildingOptions& options = model->GetBuildingOptionsRecord();
         const std::uint8_t autoCenter = options.autoCenter;
         HVWFileInfo file;
-        const bool opened = file.SetPath(kFileTypeText, compat::text::FromUtf8(path)) == 0 && file.Open(false) == 0 &&
-                            filter->OpenFile(*document, file) == 0;
+        const bool opened = file.SetPath(kFileTypeText, compat::text::FromUtf8(path)) == 0 &&
+                            file.Open(false) == 0 && filter->OpenFile(*document, file) == 0;
         file.Close(false);
         options.autoCenter = autoCenter;
         if (opened && view.GetModel() == model && model->GetAtoms().size() > before) {
@@ -335,9 +362,10 @@ bool ReadDroppedFile(const std::string& path, std::string& bytes) {
 
 bool HasPasteData(const ui::DataSource& data) {
     ui::DataClipboard& clipboard = ui::SystemDataClipboard();
-    for (std::uint32_t format : {ui::CF_TEXT, ui::CF_METAFILEPICT, ui::CF_ENHMETAFILE, GetPlexaneClipboardFormat(),
-                                 GetVeranthClipboardFormat(), clipboard.RegisterFormat("Embedded Object"),
-                                 clipboard.RegisterFormat("Embed Source"), clipboard.RegisterFormat("Veranth")})
+    for (std::uint32_t format :
+         {ui::CF_TEXT, ui::CF_METAFILEPICT, ui::CF_ENHMETAFILE, GetPlexaneClipboardFormat(),
+          GetVeranthClipboardFormat(), clipboard.RegisterFormat("Embedded Object"),
+          clipboard.RegisterFormat("Embed Source"), clipboard.RegisterFormat("Veranth")})
         if (data.IsFormatAvailable(format)) return true;
     return false;
 }
@@ -354,16 +382,18 @@ bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool accept
     undo.BeginCommand("Paste structure");
     bool done = false;
     // Native data: an embedded model record within an OLE 1 native block, or the control's own data.
-    const std::uint32_t native = clipboard.IsFormatAvailable(ui::SystemDataClipboard().RegisterFormat("Native"))
-                                     ? ui::SystemDataClipboard().RegisterFormat("Native")
-                                     : 0;
+    const std::uint32_t native =
+        clipboard.IsFormatAvailable(ui::SystemDataClipboard().RegisterFormat("Native"))
+            ? ui::SystemDataClipboard().RegisterFormat("Native")
+            : 0;
     std::string modelData;
     if (native) {
         const std::optional<std::string> block = clipboard.GetData(native);
         if (block) FindEmbeddedModel(*block, modelData);
     }
     if (modelData.empty())
-        if (const std::optional<std::string> own = clipboard.GetData(ui::SystemDataClipboard().RegisterFormat("Veranth")))
+        if (const std::optional<std::string> own =
+                clipboard.GetData(ui::SystemDataClipboard().RegisterFormat("Veranth")))
             modelData = *own;
     if (!modelData.empty() && model->GetNumObjectsSelected() >= 1) {
         done = InsertModelData(view, *model, modelData);

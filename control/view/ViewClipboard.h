@@ -12,7 +12,7 @@
 namespace compat::ui {
 class DataClipboard;
 class DataSource;
-}
+} // namespace compat::ui
 class HVWFilter;
 class PartModelView;
 

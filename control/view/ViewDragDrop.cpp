@@ -38,7 +38,9 @@ public:
 class ViewDropTarget : public ui::DropTarget {
 public:
     explicit ViewDropTarget(PartModelView& view) : view_(view) {}
-    std::uint32_t OnDragEnter(ui::WindowHandle, const ui::DataSource&, ui::Point) override { return Effect(); }
+    std::uint32_t OnDragEnter(ui::WindowHandle, const ui::DataSource&, ui::Point) override {
+        return Effect();
+    }
     std::uint32_t OnDragOver(ui::WindowHandle, const ui::DataSource&, ui::Point) override { return Effect(); }
     bool OnDrop(ui::WindowHandle, const ui::DataSource& data, ui::Point) override {
         return PasteInto(view_, data, true);
@@ -64,7 +66,8 @@ void PartModelView::RegisterDropTarget() {
 }
 
 void PartModelView::RevokeDropTarget() {
-    if (dropTarget_ && ui::GetDropTarget(GetWindow()) == dropTarget_.get()) ui::RegisterDropTarget(GetWindow(), nullptr);
+    if (dropTarget_ && ui::GetDropTarget(GetWindow()) == dropTarget_.get())
+        ui::RegisterDropTarget(GetWindow(), nullptr);
 }
 
 bool PartModelView::DragModelOut() {

@@ -3,15 +3,15 @@
 // held keys and the rotation zones choose.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "compat/text/Text.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Windows.h"
-#include "control/view/PartModelView.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/view/HoverText.h"
+#include "control/view/PartModelView.h"
 #include "control/view/TextBuildingBox.h"
 #include "control/view/ViewTrackers.h"
 #include "model/containers/ModelObjectSet.h"
@@ -34,7 +34,9 @@ namespace {
 constexpr std::uint32_t kCtrlModifier = 256, kShiftModifier = 512, kAltModifier = 2048;
 constexpr double kInputDegrees = 57.29577951308232;
 
-bool Held(int key) { return ui::IsKeyDown(key); }
+bool Held(int key) {
+    return ui::IsKeyDown(key);
+}
 
 // The squared distance past which a press becomes a drag of a tracker.
 constexpr double kDragThresholdSquared = 3.0;
@@ -54,7 +56,8 @@ std::int32_t ClassifyPointAgainstRect(const PortRect& r, Point p) {
 }
 
 Point PartModelView::ClientToScreenPoint(int x, int y) const {
-    if (const std::optional<ui::Rect> r = ui::Windows().ScreenRect(GetWindow())) return {x + r->left, y + r->top};
+    if (const std::optional<ui::Rect> r = ui::Windows().ScreenRect(GetWindow()))
+        return {x + r->left, y + r->top};
     return {x, y};
 }
 
@@ -398,7 +401,8 @@ Bond* PartModelView::GetSelectedRotationBond(Point3D* first, Point3D* second, do
         if (end1 && end2) {
             // The chain's ends lie next to the bond's atoms: put each next to its own atom.
             if (!FindBondBetween(end1, b1)) std::swap(end1, end2);
-            *angle = -DihedralAngle(end1->GetXYZ(), b1->GetXYZ(), b2->GetXYZ(), end2->GetXYZ()) * kInputDegrees;
+            *angle =
+                -DihedralAngle(end1->GetXYZ(), b1->GetXYZ(), b2->GetXYZ(), end2->GetXYZ()) * kInputDegrees;
         } else {
             *angle = 360;
         }
@@ -497,7 +501,9 @@ void PartModelView::OnKeyDown(std::uint32_t key) {
     }
 }
 
-void PartModelView::OnKeyUp(std::uint32_t key) { EndTemporaryTool(key); }
+void PartModelView::OnKeyUp(std::uint32_t key) {
+    EndTemporaryTool(key);
+}
 
 // ---- the hover popup ----
 
@@ -605,7 +611,8 @@ void PartModelView::DrawHoverText(const compat::gdi::Font& font) {
     dc.FillRect(box, p.popupBackgroundColor);
     dc.Rectangle(box);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int x = hoverRightAligned_ ? left + width - static_cast<int>(dc.GetTextExtent(lines[i]).cx) : left;
+        const int x =
+            hoverRightAligned_ ? left + width - static_cast<int>(dc.GetTextExtent(lines[i]).cx) : left;
         dc.TextOut({x, top + lineHeight * static_cast<int>(i)}, lines[i]);
     }
     dc.SelectClipRegion(nullptr);

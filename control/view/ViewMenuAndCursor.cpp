@@ -4,12 +4,12 @@
 #include <initializer_list>
 
 #include "compat/text/Text.h"
+#include "compat/ui/DataClipboard.h"
 #include "compat/ui/Display.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Windows.h"
 #include "control/docview/ControlDocument.h"
-#include "compat/ui/DataClipboard.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/PopupFrame.h"
 #include "control/ui/SliderButton.h"
@@ -18,18 +18,22 @@
 #include "control/view/TextBuildingBox.h"
 #include "control/view/ViewClipboard.h"
 #include "model/containers/PartModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 
 namespace ui = compat::ui;
 using compat::gdi::Point;
 
 namespace {
 
-ui::MenuItem Item(int id, std::u16string text) { return {ui::MenuKind::Normal, id, std::move(text), {}, {}}; }
-ui::MenuItem Separator() { return {ui::MenuKind::Separator, 0, u"", {}, {}}; }
+ui::MenuItem Item(int id, std::u16string text) {
+    return {ui::MenuKind::Normal, id, std::move(text), {}, {}};
+}
+ui::MenuItem Separator() {
+    return {ui::MenuKind::Separator, 0, u"", {}, {}};
+}
 ui::MenuItem Popup(const char16_t* text, std::initializer_list<ui::MenuItem> items) {
     return {ui::MenuKind::Popup, 0, text, {}, std::vector<ui::MenuItem>(items)};
 }
@@ -41,7 +45,8 @@ ui::MenuItem BackgroundEffects() {
     for (int group : {1, 4, 4, 4, 4, 4, 2}) {
         if (id != 33615) menu.items.push_back(Separator());
         for (int k = 0; k < group; ++k, ++id) {
-            const std::u16string text = u"Effect " + std::u16string(1, static_cast<char16_t>(u'A' + (id - 33615)));
+            const std::u16string text =
+                u"Effect " + std::u16string(1, static_cast<char16_t>(u'A' + (id - 33615)));
             menu.items.push_back({ui::MenuKind::Normal, id, text, {}, {}});
         }
     }
@@ -66,7 +71,8 @@ bool ReplaceCommand(ui::MenuItem& menu, int id, const ui::MenuItem& replacement)
 void RemoveCommands(ui::MenuItem& menu, std::initializer_list<int> ids) {
     for (auto it = menu.items.begin(); it != menu.items.end();) {
         bool drop = false;
-        for (int id : ids) drop = drop || (it->kind != ui::MenuKind::Popup && it->id == id);
+        for (int id : ids)
+            drop = drop || (it->kind != ui::MenuKind::Popup && it->id == id);
         if (drop) {
             it = menu.items.erase(it);
             continue;
@@ -79,68 +85,89 @@ void RemoveCommands(ui::MenuItem& menu, std::initializer_list<int> ids) {
 } // namespace
 
 ui::MenuItem PartModelView::BuildViewMenu() const {
-    ui::MenuItem menu = Popup(u"View", {
-        Popup(u"&File", {Item(57601, u"&Open..."), Separator(), Item(57604, u"Save &As..."),
-                         Item(33031, u"&Revert to Saved"), Separator(), Item(57606, u"Print Set&up..."),
-                         Item(57607, u"&Print..."), Separator(), Item(33035, u"&Model Settings...")}),
-        Popup(u"&Edit",
-              {Item(57635, u"Cu&t\tCtrl+X"), Item(57634, u"&Copy\tCtrl+C"),
-               Popup(u"Copy &As", {Item(33285, u"Plexane Structure"), Item(33294, u"Embedded Object"),
-                                   Item(33286, u"SMILES"), Item(33288, u"InChI"), Item(33287, u"Bitmap"),
-                                   Item(33293, u"Enhanced Metafile")}),
-               Item(57637, u"&Paste\tCtrl+V"), Popup(u"Paste &Special", {Item(33292, u"Preserve Coordinates")}),
-               Separator(), Item(57632, u"C&lear\tDel"), Item(33290, u"Select &All\tCtrl+A"),
-               Item(33291, u"Select &Fragment"), Item(33295, u"&Invert Selection")}),
-        Popup(u"&View",
-              {Popup(u"Model &Display",
-                     {Popup(u"Display Mode", {Item(33551, u"Wire Frame"), Item(33552, u"Sticks"),
-                                              Item(33553, u"Ball & Stick"), Item(33554, u"Cylindrical Bonds"),
-                                              Item(33555, u"Space Filling"), Separator(), Item(33556, u"Ribbons"),
-                                              Item(33557, u"Cartoons")}),
-                      Separator(),
-                      Popup(u"Show Hydrogen Atoms", {Item(33584, u"Hide All"), Item(33585, u"Polar Only"),
-                                                     Item(33586, u"Show All")}),
-                      Popup(u"Show Hydrogen Bonds", {Item(33587, u"Hide All"), Item(33588, u"Intermolecular Only"),
-                                                     Item(33589, u"Show All")}),
-                      Popup(u"Show Lone Pairs", {Item(33590, u"Hide"), Item(33591, u"Show")}),
-                      Popup(u"Delocalized Bonds", {Item(33638, u"Alternating"), Item(33639, u"Dashed Lines")}),
-                      Separator(), Item(33559, u"Atom Symbols"), Item(33560, u"Serial Numbers"),
-                      Item(33592, u"Residue Labels"), Item(33561, u"VDW Dots"), Separator(),
-                      Item(33564, u"Red/Blue Stereo"), Item(33566, u"Stereo Pair"), Separator(),
-                      Item(33567, u"Perspective"), Item(33568, u"Depth Fading"), Separator(),
-                      Item(33569, u"Model Axes"), Item(33570, u"View Axes"), Separator(),
-                      Item(33571, u"Background Color..."), BackgroundEffects(),
-                      Popup(u"Color By", {Item(33572, u"Monochrome"), Item(33573, u"Element"),
-                                          Item(33575, u"Group"), Item(33576, u"Chain"), Item(33577, u"Depth")})}),
-               Popup(u"View &Position",
-                     {Item(33832, u"Reset View"), Item(33833, u"Center Model"), Separator(), Item(33799, u"Fit to Window"),
-                      Item(33800, u"Fit Selection"), Item(33801, u"Fit Focus"), Separator(),
-                      Item(33802, u"Align X"), Item(33803, u"Align Y"), Item(33804, u"Align Z"),
-                      Item(33805, u"Align -X"), Item(33806, u"Align -Y"), Item(33807, u"Align -Z"), Separator(),
-                      Item(33837, u"Align Selection")}),
-               Popup(u"View &Focus", {Item(33830, u"Focus on Selection"), Item(33831, u"Focus on All")}),
-               Separator(),
-               Popup(u"&Demo", {Item(33593, u"Spin"), Item(33594, u"Rock"), Separator(),
-                                Popup(u"Axis", {Item(33596, u"X"), Item(33597, u"Y"), Item(33598, u"Z"),
-                                                Item(33599, u"Selected Atoms")}),
-                                Item(33600, u"Speed"), Item(33601, u"Amplitude"), Separator(), Item(33602, u"Stop")}),
-               Item(33580, u"F&ull Screen")}),
-        Popup(u"&Surfaces",
-              {Popup(u"Choose Surface", {Item(34049, u"Solvent Accessible"), Separator(),
-                                         Item(34067, u"Hide All Surfaces"), Item(34079, u"Remove All Surfaces")}),
-               Item(34055, u"Solvent Radius"), Item(34068, u"Resolution"),
-               // The contour and the two colours are named after the current surface.
-               Item(34071, SurfaceCommandText(34071)), Item(34072, SurfaceCommandText(34072)),
-               Item(34073, SurfaceCommandText(34073)),
-               Popup(u"Display Mode", {Item(34056, u"Solid"), Item(34057, u"Wire Mesh"), Item(34058, u"Dots"),
-                                       Item(34059, u"Translucent")}),
-               Popup(u"Color Mapping", {Item(34077, u"Monochrome"), Item(34065, u"Atom Property ..."),
-                                        Item(34061, u"Atom Color"), Item(34062, u"Element Color"),
-                                        Item(34063, u"Group Color"), Item(34064, u"Group Hydrophobicity"),
-                                        Item(34066, u"Potential"), Item(34074, u"Spin Density"),
-                                        Item(34076, u"Mol. Orbital")}),
-               Item(kOrbitalMenuPlaceholder, u"Select Molecular Orbital")}),
-    });
+    ui::MenuItem menu = Popup(
+        u"View",
+        {
+            Popup(u"&File", {Item(57601, u"&Open..."), Separator(), Item(57604, u"Save &As..."),
+                             Item(33031, u"&Revert to Saved"), Separator(), Item(57606, u"Print Set&up..."),
+                             Item(57607, u"&Print..."), Separator(), Item(33035, u"&Model Settings...")}),
+            Popup(u"&Edit",
+                  {Item(57635, u"Cu&t\tCtrl+X"), Item(57634, u"&Copy\tCtrl+C"),
+                   Popup(u"Copy &As", {Item(33285, u"Plexane Structure"), Item(33294, u"Embedded Object"),
+                                       Item(33286, u"SMILES"), Item(33288, u"InChI"), Item(33287, u"Bitmap"),
+                                       Item(33293, u"Enhanced Metafile")}),
+                   Item(57637, u"&Paste\tCtrl+V"),
+                   Popup(u"Paste &Special", {Item(33292, u"Preserve Coordinates")}), Separator(),
+                   Item(57632, u"C&lear\tDel"), Item(33290, u"Select &All\tCtrl+A"),
+                   Item(33291, u"Select &Fragment"), Item(33295, u"&Invert Selection")}),
+            Popup(u"&View",
+                  {Popup(u"Model &Display",
+                         {Popup(u"Display Mode",
+                                {Item(33551, u"Wire Frame"), Item(33552, u"Sticks"),
+                                 Item(33553, u"Ball & Stick"), Item(33554, u"Cylindrical Bonds"),
+                                 Item(33555, u"Space Filling"), Separator(), Item(33556, u"Ribbons"),
+                                 Item(33557, u"Cartoons")}),
+                          Separator(),
+                          Popup(u"Show Hydrogen Atoms", {Item(33584, u"Hide All"), Item(33585, u"Polar Only"),
+                                                         Item(33586, u"Show All")}),
+                          Popup(u"Show Hydrogen Bonds",
+                                {Item(33587, u"Hide All"), Item(33588, u"Intermolecular Only"),
+                                 Item(33589, u"Show All")}),
+                          Popup(u"Show Lone Pairs", {Item(33590, u"Hide"), Item(33591, u"Show")}),
+                          Popup(u"Delocalized Bonds",
+                                {Item(33638, u"Alternating"), Item(33639, u"Dashed Lines")}),
+                          Separator(),
+                          Item(33559, u"Atom Symbols"),
+                          Item(33560, u"Serial Numbers"),
+                          Item(33592, u"Residue Labels"),
+                          Item(33561, u"VDW Dots"),
+                          Separator(),
+                          Item(33564, u"Red/Blue Stereo"),
+                          Item(33566, u"Stereo Pair"),
+                          Separator(),
+                          Item(33567, u"Perspective"),
+                          Item(33568, u"Depth Fading"),
+                          Separator(),
+                          Item(33569, u"Model Axes"),
+                          Item(33570, u"View Axes"),
+                          Separator(),
+                          Item(33571, u"Background Color..."),
+                          BackgroundEffects(),
+                          Popup(u"Color By",
+                                {Item(33572, u"Monochrome"), Item(33573, u"Element"), Item(33575, u"Group"),
+                                 Item(33576, u"Chain"), Item(33577, u"Depth")})}),
+                   Popup(u"View &Position",
+                         {Item(33832, u"Reset View"), Item(33833, u"Center Model"), Separator(),
+                          Item(33799, u"Fit to Window"), Item(33800, u"Fit Selection"),
+                          Item(33801, u"Fit Focus"), Separator(), Item(33802, u"Align X"),
+                          Item(33803, u"Align Y"), Item(33804, u"Align Z"), Item(33805, u"Align -X"),
+                          Item(33806, u"Align -Y"), Item(33807, u"Align -Z"), Separator(),
+                          Item(33837, u"Align Selection")}),
+                   Popup(u"View &Focus", {Item(33830, u"Focus on Selection"), Item(33831, u"Focus on All")}),
+                   Separator(),
+                   Popup(u"&Demo", {Item(33593, u"Spin"), Item(33594, u"Rock"), Separator(),
+                                    Popup(u"Axis", {Item(33596, u"X"), Item(33597, u"Y"), Item(33598, u"Z"),
+                                                    Item(33599, u"Selected Atoms")}),
+                                    Item(33600, u"Speed"), Item(33601, u"Amplitude"), Separator(),
+                                    Item(33602, u"Stop")}),
+                   Item(33580, u"F&ull Screen")}),
+            Popup(u"&Surfaces",
+                  {Popup(u"Choose Surface",
+                         {Item(34049, u"Solvent Accessible"), Separator(), Item(34067, u"Hide All Surfaces"),
+                          Item(34079, u"Remove All Surfaces")}),
+                   Item(34055, u"Solvent Radius"), Item(34068, u"Resolution"),
+                   // The contour and the two colours are named after the current surface.
+                   Item(34071, SurfaceCommandText(34071)), Item(34072, SurfaceCommandText(34072)),
+                   Item(34073, SurfaceCommandText(34073)),
+                   Popup(u"Display Mode", {Item(34056, u"Solid"), Item(34057, u"Wire Mesh"),
+                                           Item(34058, u"Dots"), Item(34059, u"Translucent")}),
+                   Popup(u"Color Mapping", {Item(34077, u"Monochrome"), Item(34065, u"Atom Property ..."),
+                                            Item(34061, u"Atom Color"), Item(34062, u"Element Color"),
+                                            Item(34063, u"Group Color"), Item(34064, u"Group Hydrophobicity"),
+                                            Item(34066, u"Potential"), Item(34074, u"Spin Density"),
+                                            Item(34076, u"Mol. Orbital")}),
+                   Item(kOrbitalMenuPlaceholder, u"Select Molecular Orbital")}),
+        });
     // A view-only document offers nothing that changes the model.
     if (const ControlDocument* document = GetControlDocument(); document && document->IsViewOnly())
         RemoveCommands(menu, {57635, 57637, 33292, 57632});
@@ -158,8 +185,11 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     PartModel* model = GetModel();
     const bool hasAtoms = model && !model->GetAtoms().empty();
     switch (id) {
-    case 57632: state.enabled = model && model->GetNumAtomsSelected(true) > 0; return state;
-    case 57637: case 33292: {
+    case 57632:
+        state.enabled = model && model->GetNumAtomsSelected(true) > 0;
+        return state;
+    case 57637:
+    case 33292: {
         // With the focus elsewhere the paste goes to that window; the view pastes when its document may
         // change and the clipboard offers something it reads.
         const ControlDocument* document = GetControlDocument();
@@ -167,12 +197,29 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
                         (document && !document->IsViewOnly() && HasPasteData(ui::SystemDataClipboard()));
         return state;
     }
-    case 57635: case 57634: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
-    case 57607: case 57608: case 33799: case 33801: case 33290: case 33295: state.enabled = hasAtoms; return state;
-    case 33291: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
-    case kOrbitalMenuPlaceholder: state.enabled = false; return state; // no orbitals to list
-    case 33601: state.enabled = !(IsDemoRunning() && demo.spin); return state; // a spin has no amplitude
-    default: break;
+    case 57635:
+    case 57634:
+        state.enabled = model && model->GetNumObjectsSelected() > 0;
+        return state;
+    case 57607:
+    case 57608:
+    case 33799:
+    case 33801:
+    case 33290:
+    case 33295:
+        state.enabled = hasAtoms;
+        return state;
+    case 33291:
+        state.enabled = model && model->GetNumObjectsSelected() > 0;
+        return state;
+    case kOrbitalMenuPlaceholder:
+        state.enabled = false;
+        return state; // no orbitals to list
+    case 33601:
+        state.enabled = !(IsDemoRunning() && demo.spin);
+        return state; // a spin has no amplitude
+    default:
+        break;
     }
     state.checked = IsCommandChecked(id);
     return state;
@@ -195,14 +242,17 @@ bool PartModelView::OnContextMenu(ui::Point screen) {
     if (const std::vector<OrbitalMenuEntry> orbitals = BuildOrbitalMenu(); !orbitals.empty()) {
         ui::MenuItem list = Popup(u"Select Molecular Orbital", {});
         for (const OrbitalMenuEntry& entry : orbitals)
-            list.items.push_back({ui::MenuKind::Normal, static_cast<int>(entry.id), compat::text::FromUtf8(entry.text), {}, {}});
+            list.items.push_back({ui::MenuKind::Normal,
+                                  static_cast<int>(entry.id),
+                                  compat::text::FromUtf8(entry.text),
+                                  {},
+                                  {}});
         ReplaceCommand(menu, kOrbitalMenuPlaceholder, list);
     }
     // The radius, resolution, contour, demo sliders and the colour items drop their own control down.
     ShowPopupWithControls(
         menu, screen, [this](int id) { return UpdateCommandState(static_cast<std::uint32_t>(id)); },
-        [this](std::uint32_t id) { return OnCommand(id); },
-        {},
+        [this](std::uint32_t id) { return OnCommand(id); }, {},
         [this](CguiSliderButton& slider) {
             // The demo sliders show the demo's speed and amplitude, the others the current surface's.
             if (slider.GetCommandId() == 33600)
@@ -230,28 +280,46 @@ std::int32_t PartModelView::CursorForPoint(Point point) {
     switch (GetTool()) {
     case 3:
         switch (GetRotationMode(point)) {
-        case 1: return 809;
-        case 2: return 900;
-        case 3: return 805;
-        case 4: return 903;
-        case 5: return 902;
-        default: return 901;
+        case 1:
+            return 809;
+        case 2:
+            return 900;
+        case 3:
+            return 805;
+        case 4:
+            return 903;
+        case 5:
+            return 902;
+        default:
+            return 901;
         }
-    case 4: return 904;
-    case 6: case 7: case 8: case 9: return 807;
-    case 10: return demo ? ui::kCursorArrow : 806;
-    case 11: return 801;
-    case 1: case 5: return ui::IsKeyDown(ui::VK_SHIFT) ? 808 : ui::kCursorArrow;
-    case 2: return 802;
-    default: return ui::kCursorArrow;
+    case 4:
+        return 904;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        return 807;
+    case 10:
+        return demo ? ui::kCursorArrow : 806;
+    case 11:
+        return 801;
+    case 1:
+    case 5:
+        return ui::IsKeyDown(ui::VK_SHIFT) ? 808 : ui::kCursorArrow;
+    case 2:
+        return 802;
+    default:
+        return ui::kCursorArrow;
     }
 }
 
 void PartModelView::SetCursorForPoint(int x, int y) {
     cursorId_ = CursorForPoint({x, y});
     // The control's own cursors are named by their resource numbers; the system's arrow by its own.
-    ui::Screen().SetCursor(cursorId_ == ui::kCursorArrow ? static_cast<ui::CursorHandle>(ui::kCursorArrow)
-                                                         : ui::kModuleCursorBit | static_cast<ui::CursorHandle>(cursorId_));
+    ui::Screen().SetCursor(cursorId_ == ui::kCursorArrow
+                               ? static_cast<ui::CursorHandle>(ui::kCursorArrow)
+                               : ui::kModuleCursorBit | static_cast<ui::CursorHandle>(cursorId_));
     if (GetTool() == 3 && !hoverShown_) ShowRotationZone(GetRotationMode({x, y}) != 0);
     UpdateHoverAtPoint(x, y);
 }

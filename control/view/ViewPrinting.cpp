@@ -10,15 +10,15 @@
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Windows.h"
-#include "model/containers/HVWDocument.h"
 #include "control/view/PartModelView.h"
+#include "hvutil/TextUtil.h"
+#include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/objects/ModelSelectionState.h"
 #include "platform/Alerts.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
-#include "hvutil/TextUtil.h"
 
 PrintOptions& GetPrintOptions() {
     static PrintOptions options;
@@ -29,12 +29,14 @@ void LoadPrintOptions(PrintOptions& options) {
     RegistryTool tool(false, u"", u"");
     if (!tool.OpenSection(u"General\\Global", true)) return;
     double scale = options.printScale;
-    if (tool.ReadFloat(u"Print Scale mm/A", scale) && std::isfinite(scale)) options.printScale = std::max(scale, 0.0);
+    if (tool.ReadFloat(u"Print Scale mm/A", scale) && std::isfinite(scale))
+        options.printScale = std::max(scale, 0.0);
     tool.ReadBool(u"Always Print Using White Background", options.whiteBackground);
 }
 
-PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t viewWidth, std::int32_t viewHeight,
-                               double zoom, double printScale, std::int32_t dotsPerInch) {
+PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t viewWidth,
+                               std::int32_t viewHeight, double zoom, double printScale,
+                               std::int32_t dotsPerInch) {
     PrintLayout layout;
     layout.marginX = static_cast<std::int32_t>(W * 0.05);
     layout.marginY = static_cast<std::int32_t>(H * 0.05);
@@ -42,7 +44,8 @@ PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t view
     if (printScale > 0)
         layout.scale = dotsPerInch * 0.039370079 * printScale;
     else if (viewWidth > 0 && viewHeight > 0)
-        layout.scale = zoom * std::min(double(W - 2 * layout.marginX) / viewWidth, double(H - 2 * layout.marginY) / viewHeight);
+        layout.scale = zoom * std::min(double(W - 2 * layout.marginX) / viewWidth,
+                                       double(H - 2 * layout.marginY) / viewHeight);
     return layout;
 }
 
@@ -57,11 +60,14 @@ bool PartModelView::PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, st
     const std::uint32_t background = settings.backgroundColor;
     if (options.whiteBackground) settings.backgroundColor = 0xFFFFFF;
     const PortRect view = GetViewRect();
-    const PrintLayout layout = ComputePrintLayout(W, H, view.Width(), view.Height(), z, options.printScale, dotsPerInch);
+    const PrintLayout layout =
+        ComputePrintLayout(W, H, view.Width(), view.Height(), z, options.printScale, dotsPerInch);
     lastPrintScale_ = layout.scale;
     // The zoom of the page has no upper limit.
     SetZoom(layout.scale, false);
-    if (z > 0) settings.labelFontSize = static_cast<std::int16_t>(std::clamp(labelSize * layout.scale / z, 1.0, 32767.0));
+    if (z > 0)
+        settings.labelFontSize =
+            static_cast<std::int16_t>(std::clamp(labelSize * layout.scale / z, 1.0, 32767.0));
     // No selection marks print.
     const ModelSelectionState selection = model->GetSelectionState();
     model->SetSelectionState(ModelSelectionState());
@@ -82,7 +88,8 @@ bool PartModelView::PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, st
 std::string FooterText(const std::string& name, std::uint64_t fileTimeUnits) {
     const std::time_t seconds =
         fileTimeUnits > compat::clock::kFileTimeUnixEpoch
-            ? static_cast<std::time_t>((fileTimeUnits - compat::clock::kFileTimeUnixEpoch) / compat::clock::kFileTimeUnitsPerSecond)
+            ? static_cast<std::time_t>((fileTimeUnits - compat::clock::kFileTimeUnixEpoch) /
+                                       compat::clock::kFileTimeUnitsPerSecond)
             : 0;
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -91,14 +98,16 @@ std::string FooterText(const std::string& name, std::uint64_t fileTimeUnits) {
     return name + " " + stamp;
 }
 
-void PartModelView::DrawFooter(compat::gdi::DeviceContext& dc, const PortRect& page, std::int32_t fontHeight) {
+void PartModelView::DrawFooter(compat::gdi::DeviceContext& dc, const PortRect& page,
+                               std::int32_t fontHeight) {
     PartModel* model = GetModel();
     // The model's date and time: when its document was last changed, else the time of the print.
     std::uint64_t when = 0;
     if (HVWDocument* document = GetDocument()) when = document->GetModificationTime().Units();
     if (when == 0) when = compat::clock::CurrentFileTime().Units();
     const std::u16string text = compat::text::FromUtf8(FooterText(model->GetName(), when));
-    const compat::gdi::Font font = compat::gdi::CreateFont({u"", std::clamp(fontHeight, 1, compat::gdi::kMaxFontHeight)});
+    const compat::gdi::Font font =
+        compat::gdi::CreateFont({u"", std::clamp(fontHeight, 1, compat::gdi::kMaxFontHeight)});
     const compat::gdi::Font old = dc.SelectFont(font);
     const compat::gdi::Color oldColour = dc.SetTextColor(0);
     // The line stands over the page's background, not in a box of its own.
@@ -166,7 +175,8 @@ PrintOptionsDialogProc::PrintOptionsDialogProc(const PartModel& model) {
 }
 
 void PrintOptionsDialogProc::OnInit(compat::ui::Dialog& dialog) {
-    if (compat::ui::Control* scale = dialog.FindControl(kScaleItem)) scale->text = compat::text::FromUtf8(values.scaleText);
+    if (compat::ui::Control* scale = dialog.FindControl(kScaleItem))
+        scale->text = compat::text::FromUtf8(values.scaleText);
     Check(dialog, kFullPageItem, values.fullPage);
     Check(dialog, kScaleToItem, !values.fullPage);
     Check(dialog, kFooterItem, values.includeFooter);
@@ -198,8 +208,11 @@ void PrintOptionsDialogProc::OnCommand(compat::ui::Dialog& dialog, int id) {
         dialog.End(1);
         return;
     }
-    case compat::ui::IDCANCEL: dialog.End(2); return;
-    default: return; // the check boxes keep their own marks until OK reads them
+    case compat::ui::IDCANCEL:
+        dialog.End(2);
+        return;
+    default:
+        return; // the check boxes keep their own marks until OK reads them
     }
 }
 

@@ -21,13 +21,14 @@ void LoadPrintOptions(PrintOptions& options);
 
 struct PrintLayout {
     std::int32_t marginX = 0, marginY = 0;
-    PortRect page;      // the page less its margins
-    double scale = 0;   // device pixels per angstrom
+    PortRect page;    // the page less its margins
+    double scale = 0; // device pixels per angstrom
 };
 // A page of W x H device pixels at dotsPerInch horizontally, for a view of viewWidth x viewHeight pixels at
 // the zoom (pixels per angstrom).
-PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t viewWidth, std::int32_t viewHeight,
-                               double zoom, double printScale, std::int32_t dotsPerInch);
+PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t viewWidth,
+                               std::int32_t viewHeight, double zoom, double printScale,
+                               std::int32_t dotsPerInch);
 
 // "name 2026-12-17 09:30:00": the footer line of a printed page, the time given in 100 ns units since 1601
 // and written in local time.

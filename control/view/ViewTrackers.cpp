@@ -40,11 +40,14 @@ std::string Degrees(double radians) {
     return buffer;
 }
 
-bool IsZero(const Point3D& p) { return p.x == 0 && p.y == 0 && p.z == 0; }
+bool IsZero(const Point3D& p) {
+    return p.x == 0 && p.y == 0 && p.z == 0;
+}
 
 } // namespace
 
-void TrackballAngles(compat::gdi::Point d, compat::gdi::Point p, std::int32_t r, double& aboutX, double& aboutY) {
+void TrackballAngles(compat::gdi::Point d, compat::gdi::Point p, std::int32_t r, double& aboutX,
+                     double& aboutY) {
     aboutX = aboutY = 0;
     const double pLength = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
     if (pLength > r) return;
@@ -140,7 +143,9 @@ Point3D CRotationTracker::CentroidOf(ModelDynView* view) const {
     return sum;
 }
 
-void CRotationTracker::Report(const std::string& text) { status_ = text; }
+void CRotationTracker::Report(const std::string& text) {
+    status_ = text;
+}
 
 bool CRotationTracker::Begin() {
     if (ModelDynView* main = view_.GetMainDynView()) start_ = main->GetTransform();
@@ -257,7 +262,8 @@ void CRotationTrackBall::ApplyRotation(hv::MatrixTemplate3D<double>& matrix, std
 
 // ---- rotation about an axis ----
 
-CRotationTrackAxis::CRotationTrackAxis(PartModelView& view, std::int32_t axisMode, bool moveAtoms, bool otherSide)
+CRotationTrackAxis::CRotationTrackAxis(PartModelView& view, std::int32_t axisMode, bool moveAtoms,
+                                       bool otherSide)
     : CRotationTracker(view, axisMode) {
     Bond* bond = nullptr;
     if (axisMode == 4)
@@ -274,7 +280,9 @@ CRotationTrackAxis::CRotationTrackAxis(PartModelView& view, std::int32_t axisMod
         ModelDynView* v = moving_ ? moving_ : view_.GetMainDynView();
         const hv::MatrixTemplate3D<double> m = v ? v->GetTransform() : hv::MatrixTemplate3D<double>();
         axis1_ = m.TransformPoint(CentroidOf(v) - view_.center);
-        axis2_ = axis1_ + (axisMode == 2 ? Point3D(1, 0, 0) : axisMode == 1 ? Point3D(0, 1, 0) : Point3D(0, 0, 1));
+        axis2_ = axis1_ + (axisMode == 2   ? Point3D(1, 0, 0)
+                           : axisMode == 1 ? Point3D(0, 1, 0)
+                                           : Point3D(0, 0, 1));
     }
 }
 

@@ -18,7 +18,8 @@ class ModelDynView;
 
 // The angles about X and Y (radians) of a trackball step from the previous offset p to the current offset d
 // of the cursor from the ball's centre, on a ball of radius 1.1 r; none when p lies outside r.
-void TrackballAngles(compat::gdi::Point d, compat::gdi::Point p, std::int32_t r, double& aboutX, double& aboutY);
+void TrackballAngles(compat::gdi::Point d, compat::gdi::Point p, std::int32_t r, double& aboutX,
+                     double& aboutY);
 // Half a degree per pixel from the press point, in radians: mode 1 by x, mode 3 by -x, modes 2, 4 and 5 by y.
 double AxisAngle(compat::gdi::Point cursor, compat::gdi::Point press, std::int32_t mode);
 // The diagonal is 1 and the elements above it are 0 (the translation is not looked at).

@@ -36,4 +36,4 @@ enum : std::uint16_t {
 constexpr std::int32_t kLineHeightVariable = 0;
 constexpr std::int32_t kLineHeightAuto = 1;
 
-}  // namespace plxtag
+} // namespace plxtag

@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'j', 'P', 'L', '0', '1', '0', '0'};
 
-}  // namespace
+} // namespace
 
 void WritePLXHeader(PLXDataSink& sink) {
     unsigned char header[22] = {};

@@ -9,11 +9,13 @@ namespace {
 // The longest attribute value a reader accepts.
 constexpr std::uint64_t kMaxAttributeLength = 0x10000000;
 
-}  // namespace
+} // namespace
 
 PLXDataSink::~PLXDataSink() = default;
 
-void PLXDataSink::PutUINT8(std::uint8_t value) { Write(&value, 1); }
+void PLXDataSink::PutUINT8(std::uint8_t value) {
+    Write(&value, 1);
+}
 
 void PLXDataSink::PutUINT16(std::uint16_t value) {
     unsigned char b[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
@@ -26,7 +28,9 @@ void PLXDataSink::PutUINT32(std::uint32_t value) {
     Write(b, 4);
 }
 
-void PLXDataSink::PutDouble(double value) { Write(&value, sizeof value); }
+void PLXDataSink::PutDouble(double value) {
+    Write(&value, sizeof value);
+}
 
 void PLXDataSink::PutAttributeHeader(std::uint16_t tag, std::uint64_t length) {
     if (length > kMaxAttributeLength) throw PLXWriteError("PLX attribute too long to write");
@@ -48,7 +52,8 @@ void PLXDataSink::PutStyleRun(const PLXStyleRun& run) {
 }
 
 void PLXDataSink::PutStyleRuns(const PLXString& text) {
-    for (const PLXStyleRun& run : text.runs) PutStyleRun(run);
+    for (const PLXStyleRun& run : text.runs)
+        PutStyleRun(run);
 }
 
 void PLXDataSink::PutStringAttribute(std::uint16_t tag, std::string_view text) {
@@ -71,7 +76,8 @@ void PLXDataSink::PutFontStyleAttribute(std::uint16_t tag, const PLXFontStyle& s
 }
 
 void PLXDataSink::PutPropertyList(const PLXPropertyList& list) {
-    for (const PLXDocumentProperty& p : list) PutStyledStringAttribute(p.tag, p.value);
+    for (const PLXDocumentProperty& p : list)
+        PutStyledStringAttribute(p.tag, p.value);
 }
 
 void PLXDataSink::PutRectangleAttribute(std::uint16_t tag, const PLXRect& rect) {
@@ -117,7 +123,8 @@ void PLXStorageDataSink::Write(const void* bytes, std::size_t n) {
     while (n > 0) {
         std::uint32_t piece = n > 0x40000000 ? 0x40000000u : static_cast<std::uint32_t>(n);
         ErrCode err = record_.Write(p, piece);
-        if (err != 0) throw PLXWriteError("Unable to write PLX data (error " + std::to_string(err) + ")", err);
+        if (err != 0)
+            throw PLXWriteError("Unable to write PLX data (error " + std::to_string(err) + ")", err);
         p += piece;
         n -= piece;
     }

@@ -16,8 +16,9 @@ class HVWStorageRecord;
 
 class PLXWriteError : public std::runtime_error {
 public:
-    explicit PLXWriteError(const std::string& what, ErrCode code = 0) : std::runtime_error(what), code(code) {}
-    ErrCode code;  // the storage error, 0 when not from storage
+    explicit PLXWriteError(const std::string& what, ErrCode code = 0)
+        : std::runtime_error(what), code(code) {}
+    ErrCode code; // the storage error, 0 when not from storage
 };
 
 class PLXDataSink {
@@ -33,7 +34,7 @@ public:
     void PutUINT8(std::uint8_t value);
     void PutUINT16(std::uint16_t value);
     void PutUINT32(std::uint32_t value);
-    void PutDouble(double value);  // the 8 bytes as held in memory
+    void PutDouble(double value); // the 8 bytes as held in memory
     void PutBytes(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
 
     // An attribute frame's tag and length: the short form below 0xFFFF, else 0xFFFF and a UINT32. Lengths
@@ -46,9 +47,9 @@ public:
     void PutStyledStringAttribute(std::uint16_t tag, const PLXString& text);
     void PutFontStyleAttribute(std::uint16_t tag, const PLXFontStyle& style);
     void PutPropertyList(const PLXPropertyList& list);
-    void PutRectangleAttribute(std::uint16_t tag, const PLXRect& rect);  // top, left, bottom, right
-    void PutPoint2DAttribute(std::uint16_t tag, const PLXPoint2D& point);  // y, x
-    void PutPoint3DAttribute(std::uint16_t tag, const PLXPoint3D& point);  // x, y, z
+    void PutRectangleAttribute(std::uint16_t tag, const PLXRect& rect);   // top, left, bottom, right
+    void PutPoint2DAttribute(std::uint16_t tag, const PLXPoint2D& point); // y, x
+    void PutPoint3DAttribute(std::uint16_t tag, const PLXPoint3D& point); // x, y, z
     void PutUINT8Attribute(std::uint16_t tag, std::uint8_t value);
     void PutUINT16Attribute(std::uint16_t tag, std::uint16_t value);
     void PutUINT32Attribute(std::uint16_t tag, std::uint32_t value);
@@ -79,8 +80,6 @@ private:
 // Appends to a byte string.
 class PLXStringDataSink : public PLXDataSink {
 public:
-    void Write(const void* bytes, std::size_t n) override {
-        data.append(static_cast<const char*>(bytes), n);
-    }
+    void Write(const void* bytes, std::size_t n) override { data.append(static_cast<const char*>(bytes), n); }
     std::string data;
 };

@@ -11,12 +11,14 @@ const char kReadError[] = "Unexpected end of input or other read error";
 // Pieces in which GetString and Skip move data, so memory follows the bytes really present.
 constexpr std::uint64_t kChunk = 64 * 1024;
 
-std::uint16_t Swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
+std::uint16_t Swap16(std::uint16_t v) {
+    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
 std::uint32_t Swap32(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-}  // namespace
+} // namespace
 
 PLXDataSource::~PLXDataSource() = default;
 
@@ -57,9 +59,14 @@ std::uint32_t PLXDataSource::GetUnsigned(std::uint32_t length) {
         length -= 4;
     }
     switch (length) {
-    case 0: break;
-    case 1: value = GetUINT8(); break;
-    case 2: value = GetUINT16(); break;
+    case 0:
+        break;
+    case 1:
+        value = GetUINT8();
+        break;
+    case 2:
+        value = GetUINT16();
+        break;
     case 3: {
         // Three bytes in the data's byte order.
         unsigned char b[3];
@@ -68,17 +75,23 @@ std::uint32_t PLXDataSource::GetUnsigned(std::uint32_t length) {
                      : std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16);
         break;
     }
-    default: value = GetUINT32(); break;
+    default:
+        value = GetUINT32();
+        break;
     }
     return value;
 }
 
 std::int32_t PLXDataSource::GetSigned(std::uint32_t length) {
     switch (length) {
-    case 1: return static_cast<std::int8_t>(GetUINT8());
-    case 2: return static_cast<std::int16_t>(GetUINT16());
-    case 4: return static_cast<std::int32_t>(GetUINT32());
-    default: throw std::invalid_argument("Invalid integer size");
+    case 1:
+        return static_cast<std::int8_t>(GetUINT8());
+    case 2:
+        return static_cast<std::int16_t>(GetUINT16());
+    case 4:
+        return static_cast<std::int32_t>(GetUINT32());
+    default:
+        throw std::invalid_argument("Invalid integer size");
     }
 }
 

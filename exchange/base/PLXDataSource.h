@@ -52,7 +52,7 @@ class PLXistream : public PLXDataSource {
 public:
     explicit PLXistream(std::istream& in);
     void Read(void* buffer, std::size_t n) override;
-    std::uint64_t Remaining() const override;  // when the stream can seek, else unknown
+    std::uint64_t Remaining() const override; // when the stream can seek, else unknown
 
 private:
     std::istream& in_;

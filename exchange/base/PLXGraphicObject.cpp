@@ -48,7 +48,8 @@ constexpr Switch kSwitches[] = {
     {0x060F, PLXGraphicObject::kHasShowBondRxn, &PLXGraphicObject::showBondRxn},
     {0x060D, PLXGraphicObject::kHasShowBondStereo, &PLXGraphicObject::showBondStereo},
     {0x0442, PLXGraphicObject::kHasShowTerminalCarbonLabels, &PLXGraphicObject::showTerminalCarbonLabels},
-    {0x0443, PLXGraphicObject::kHasShowNonTerminalCarbonLabels, &PLXGraphicObject::showNonTerminalCarbonLabels},
+    {0x0443, PLXGraphicObject::kHasShowNonTerminalCarbonLabels,
+     &PLXGraphicObject::showNonTerminalCarbonLabels},
     {0x0444, PLXGraphicObject::kHasHideImplicitHydrogens, &PLXGraphicObject::hideImplicitHydrogens},
 };
 // The XML writing order of the switches (indexes into kSwitches).
@@ -103,7 +104,7 @@ void XMLStyle(std::ostream& out, const PLXFontStyle& style, std::uint16_t fontTa
         XMLPutIntAttribute(out, colorTag, static_cast<std::int16_t>(style.color));
 }
 
-}  // namespace
+} // namespace
 
 void PLXGraphicObject::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, std::uint32_t length) {
     auto expect = [&](std::uint32_t wanted) {
@@ -127,7 +128,9 @@ void PLXGraphicObject::ReadAttribute(PLXDataSource& source, std::uint16_t attrib
         return;
     }
     switch (attribTag) {
-    case kSupersededBy: supersededBy = source.GetUnsigned(length); break;
+    case kSupersededBy:
+        supersededBy = source.GetUnsigned(length);
+        break;
     case kPosition:
         expect(8);
         position.y = static_cast<std::int32_t>(source.GetUINT32());
@@ -149,10 +152,21 @@ void PLXGraphicObject::ReadAttribute(PLXDataSource& source, std::uint16_t attrib
         boundingBox.right = static_cast<std::int32_t>(source.GetUINT32());
         Set(kHasBoundingBox);
         break;
-    case kZOrder: zOrder = static_cast<std::uint16_t>(source.GetUnsigned(length)); Set(kHasZOrder); break;
-    case kColor: color = static_cast<std::uint16_t>(source.GetUnsigned(length)); Set(kHasColor); break;
-    case kBgColor: bgColor = static_cast<std::uint16_t>(source.GetUnsigned(length)); Set(kHasBgColor); break;
-    case kVisible: visible = length != 0 && source.GetSigned(length) != 0; break;
+    case kZOrder:
+        zOrder = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        Set(kHasZOrder);
+        break;
+    case kColor:
+        color = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        Set(kHasColor);
+        break;
+    case kBgColor:
+        bgColor = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        Set(kHasBgColor);
+        break;
+    case kVisible:
+        visible = length != 0 && source.GetSigned(length) != 0;
+        break;
     case kRepresentsProperty:
         if (length % 6 != 0) throw invalid_plx_error(id, GetTag(), attribTag);
         for (std::uint32_t i = 0; i < length / 6; ++i) {
@@ -162,8 +176,12 @@ void PLXGraphicObject::ReadAttribute(PLXDataSource& source, std::uint16_t attrib
             represents.push_back(entry);
         }
         break;
-    case kIgnoreWarnings: ignoreWarnings = length == 0 || source.GetUnsigned(length) != 0; break;
-    case kWarning: warning.Read(source, length); break;
+    case kIgnoreWarnings:
+        ignoreWarnings = length == 0 || source.GetUnsigned(length) != 0;
+        break;
+    case kWarning:
+        warning.Read(source, length);
+        break;
     case kLabelStyle:
     case kCaptionStyle: {
         expect(8);
@@ -181,7 +199,7 @@ void PLXGraphicObject::ReadAttribute(PLXDataSource& source, std::uint16_t attrib
         break;
     case kChainAngle: {
         std::uint32_t v = source.GetUnsigned(length);
-        chainAngle = static_cast<std::int32_t>(length == 2 ? (v << 16) / 10 : v);  // tenths of a degree
+        chainAngle = static_cast<std::int32_t>(length == 2 ? (v << 16) / 10 : v); // tenths of a degree
         Set(kHasChainAngle);
         break;
     }
@@ -206,9 +224,15 @@ void PLXGraphicObject::ReadAttribute(PLXDataSource& source, std::uint16_t attrib
         }
         break;
     }
-    case kLineType: lineType = source.GetUnsigned(length); break;
-    case kFillType: fillType = source.GetUnsigned(length); break;
-    default: PLXObject::ReadAttribute(source, attribTag, length); break;
+    case kLineType:
+        lineType = source.GetUnsigned(length);
+        break;
+    case kFillType:
+        fillType = source.GetUnsigned(length);
+        break;
+    default:
+        PLXObject::ReadAttribute(source, attribTag, length);
+        break;
     }
 }
 
@@ -239,15 +263,17 @@ void PLXGraphicObject::WriteAttributes(PLXDataSink& sink) const {
     for (const Length& l : kLengths)
         if (Has(l.bit)) sink.PutUINT32Attribute(l.tag, static_cast<std::uint32_t>(this->*(l.member)));
     if (Has(kHasBondSpacing)) sink.PutUINT16Attribute(kBondSpacing, bondSpacing);
-    if (Has(kHasBondSpacingAbs)) sink.PutUINT32Attribute(kBondSpacingAbs, static_cast<std::uint32_t>(bondSpacingAbs));
+    if (Has(kHasBondSpacingAbs))
+        sink.PutUINT32Attribute(kBondSpacingAbs, static_cast<std::uint32_t>(bondSpacingAbs));
     if (Has(kHasChainAngle)) sink.PutUINT32Attribute(kChainAngle, static_cast<std::uint32_t>(chainAngle));
     if (Has(kHasLabelJustification))
         sink.PutUINT8Attribute(kLabelJustification, static_cast<std::uint8_t>(labelJustification));
     if (Has(kHasCaptionJustification))
         sink.PutUINT8Attribute(kCaptionJustification, static_cast<std::uint8_t>(captionJustification));
     if (Has(kHasLabelLineHeight) && labelLineHeight != kLineHeightVariable)
-        sink.PutUINT16Attribute(kLabelLineHeight,
-                                labelLineHeight == kLineHeightAuto ? std::uint16_t(1) : LineHeightTwentieths(labelLineHeight));
+        sink.PutUINT16Attribute(kLabelLineHeight, labelLineHeight == kLineHeightAuto
+                                                      ? std::uint16_t(1)
+                                                      : LineHeightTwentieths(labelLineHeight));
     if (Has(kHasCaptionLineHeight) && captionLineHeight != kLineHeightAuto)
         sink.PutUINT16Attribute(kCaptionLineHeight, captionLineHeight == kLineHeightVariable
                                                         ? std::uint16_t(0)
@@ -273,13 +299,15 @@ void PLXGraphicObject::XMLWriteAttributes(std::ostream& out) const {
         if (Has(s.bit)) XMLPutBoolAttribute(out, s.tag, this->*(s.member));
     }
     if (Has(kHasLabelStyle)) XMLStyle(out, labelStyle, kLabelFont, kLabelSize, kLabelFace, kLabelColor);
-    if (Has(kHasCaptionStyle)) XMLStyle(out, captionStyle, kCaptionFont, kCaptionSize, kCaptionFace, kCaptionColor);
+    if (Has(kHasCaptionStyle))
+        XMLStyle(out, captionStyle, kCaptionFont, kCaptionSize, kCaptionFace, kCaptionColor);
     for (const Length& l : kLengths)
         if (Has(l.bit)) XMLPutCoordinateAttribute(out, l.tag, this->*(l.member));
     if (Has(kHasBondSpacing)) XMLPutDoubleAttribute(out, kBondSpacing, bondSpacing / 10.0);
     if (Has(kHasBondSpacingAbs)) XMLPutCoordinateAttribute(out, kBondSpacingAbs, bondSpacingAbs);
     if (Has(kHasChainAngle)) XMLPutDoubleAttribute(out, kChainAngle, chainAngle / 65536.0);
-    if (Has(kHasLabelJustification)) XMLPutJustificationAttribute(out, kLabelJustification, labelJustification);
+    if (Has(kHasLabelJustification))
+        XMLPutJustificationAttribute(out, kLabelJustification, labelJustification);
     if (Has(kHasCaptionJustification))
         XMLPutJustificationAttribute(out, kCaptionJustification, captionJustification);
     if (Has(kHasLabelLineHeight) && labelLineHeight != kLineHeightVariable) {
@@ -302,7 +330,8 @@ void PLXGraphicObject::XMLWriteAttributes(std::ostream& out) const {
 }
 
 void PLXGraphicObject::XMLWriteContent(std::ostream& out) const {
-    for (const PLXRepresentEntry& e : represents) XMLPutRepresent(out, e.attribTag, e.objectID);
+    for (const PLXRepresentEntry& e : represents)
+        XMLPutRepresent(out, e.attribTag, e.objectID);
 }
 
 std::unique_ptr<PLXRect> PLXGraphicObject::BoundingBox() const {
@@ -343,28 +372,78 @@ void PLXGraphicObject::XMLReadAttribute(std::uint16_t attribTag, const std::stri
         return PLXMLScaledInt(PLXMLLeadingNumber(value), 65536);
     };
     switch (attribTag) {
-    case kSupersededBy: supersededBy = PLXMLLeadingID(value); break;
-    case kPosition: position = ParsePoint2D(value); Set(kHasPosition); break;
-    case kPosition3D: position3D = ParsePoint3D(value); Set(kHasPosition3D); break;
-    case kBoundingBox: boundingBox = ParseRectangle(value); Set(kHasBoundingBox); break;
-    case kZOrder: zOrder = u16(); Set(kHasZOrder); break;
-    case kColor: color = u16(); Set(kHasColor); break;
-    case kBgColor: bgColor = u16(); Set(kHasBgColor); break;
-    case kVisible: visible = ParseXMLBool(value); break;
-    case kIgnoreWarnings: ignoreWarnings = ParseXMLBool(value); break;
-    case kWarning: warning = PLXString(ConvertFromUTF8(value)); break;
-    case kLabelFont: labelStyle.font = u16(); Set(kHasLabelStyle); break;
-    case kLabelFace: labelStyle.face = u16(); Set(kHasLabelStyle); break;
-    case kLabelColor: labelStyle.color = u16(); Set(kHasLabelStyle); break;
-    case kLabelSize: labelStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20); Set(kHasLabelStyle); break;
-    case kCaptionFont: captionStyle.font = u16(); Set(kHasCaptionStyle); break;
-    case kCaptionFace: captionStyle.face = u16(); Set(kHasCaptionStyle); break;
-    case kCaptionColor: captionStyle.color = u16(); Set(kHasCaptionStyle); break;
+    case kSupersededBy:
+        supersededBy = PLXMLLeadingID(value);
+        break;
+    case kPosition:
+        position = ParsePoint2D(value);
+        Set(kHasPosition);
+        break;
+    case kPosition3D:
+        position3D = ParsePoint3D(value);
+        Set(kHasPosition3D);
+        break;
+    case kBoundingBox:
+        boundingBox = ParseRectangle(value);
+        Set(kHasBoundingBox);
+        break;
+    case kZOrder:
+        zOrder = u16();
+        Set(kHasZOrder);
+        break;
+    case kColor:
+        color = u16();
+        Set(kHasColor);
+        break;
+    case kBgColor:
+        bgColor = u16();
+        Set(kHasBgColor);
+        break;
+    case kVisible:
+        visible = ParseXMLBool(value);
+        break;
+    case kIgnoreWarnings:
+        ignoreWarnings = ParseXMLBool(value);
+        break;
+    case kWarning:
+        warning = PLXString(ConvertFromUTF8(value));
+        break;
+    case kLabelFont:
+        labelStyle.font = u16();
+        Set(kHasLabelStyle);
+        break;
+    case kLabelFace:
+        labelStyle.face = u16();
+        Set(kHasLabelStyle);
+        break;
+    case kLabelColor:
+        labelStyle.color = u16();
+        Set(kHasLabelStyle);
+        break;
+    case kLabelSize:
+        labelStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20);
+        Set(kHasLabelStyle);
+        break;
+    case kCaptionFont:
+        captionStyle.font = u16();
+        Set(kHasCaptionStyle);
+        break;
+    case kCaptionFace:
+        captionStyle.face = u16();
+        Set(kHasCaptionStyle);
+        break;
+    case kCaptionColor:
+        captionStyle.color = u16();
+        Set(kHasCaptionStyle);
+        break;
     case kCaptionSize:
         captionStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20);
         Set(kHasCaptionStyle);
         break;
-    case kBondSpacing: bondSpacing = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 10); Set(kHasBondSpacing); break;
+    case kBondSpacing:
+        bondSpacing = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 10);
+        Set(kHasBondSpacing);
+        break;
     case kChainAngle:
         chainAngle = PLXMLSaturateInt32(PLXMLLeadingNumber(value) * 65536 + 0.5);
         Set(kHasChainAngle);
@@ -377,10 +456,22 @@ void PLXGraphicObject::XMLReadAttribute(std::uint16_t attribTag, const std::stri
         captionJustification = PLXMLValues::Justification.CodeOf(value);
         Set(kHasCaptionJustification);
         break;
-    case kLabelLineHeight: labelLineHeight = lineHeight(); Set(kHasLabelLineHeight); break;
-    case kCaptionLineHeight: captionLineHeight = lineHeight(); Set(kHasCaptionLineHeight); break;
-    case kLineType: lineType = static_cast<std::uint32_t>(PLXMLValues::LineType.FlagsOf(value)); break;
-    case kFillType: fillType = static_cast<std::uint32_t>(PLXMLValues::FillType.CodeOf(value)); break;
-    default: PLXObject::XMLReadAttribute(attribTag, value); break;
+    case kLabelLineHeight:
+        labelLineHeight = lineHeight();
+        Set(kHasLabelLineHeight);
+        break;
+    case kCaptionLineHeight:
+        captionLineHeight = lineHeight();
+        Set(kHasCaptionLineHeight);
+        break;
+    case kLineType:
+        lineType = static_cast<std::uint32_t>(PLXMLValues::LineType.FlagsOf(value));
+        break;
+    case kFillType:
+        fillType = static_cast<std::uint32_t>(PLXMLValues::FillType.CodeOf(value));
+        break;
+    default:
+        PLXObject::XMLReadAttribute(attribTag, value);
+        break;
     }
 }

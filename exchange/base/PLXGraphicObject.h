@@ -87,46 +87,46 @@ public:
         represents.push_back({objectID, attribTag});
     }
 
-    std::uint32_t supersededBy = 0;  // 0x0013, written when non-zero
-    PLXPoint2D position;             // 0x0200 "p"
-    PLXPoint3D position3D;           // 0x0201 "xyz"
-    PLXRect boundingBox;             // 0x0204
-    std::uint16_t zOrder = 0;        // 0x000A
-    std::uint16_t color = 0;         // 0x0301 foreground colour index
-    std::uint16_t bgColor = 0;       // 0x0302
-    bool visible = true;             // 0x0011, written only when false
-    std::vector<PLXRepresentEntry> represents;  // 0x000E
-    PLXPropertyList properties;                 // 0x0BB4 to 0x0BC6
-    bool ignoreWarnings = false;                // 0x000F, written only when true
-    PLXString warning;                          // 0x0010
+    std::uint32_t supersededBy = 0;            // 0x0013, written when non-zero
+    PLXPoint2D position;                       // 0x0200 "p"
+    PLXPoint3D position3D;                     // 0x0201 "xyz"
+    PLXRect boundingBox;                       // 0x0204
+    std::uint16_t zOrder = 0;                  // 0x000A
+    std::uint16_t color = 0;                   // 0x0301 foreground colour index
+    std::uint16_t bgColor = 0;                 // 0x0302
+    bool visible = true;                       // 0x0011, written only when false
+    std::vector<PLXRepresentEntry> represents; // 0x000E
+    PLXPropertyList properties;                // 0x0BB4 to 0x0BC6
+    bool ignoreWarnings = false;               // 0x000F, written only when true
+    PLXString warning;                         // 0x0010
     // Display switches, each with its presence bit.
-    bool fractionalWidths = false;             // 0x080D
-    bool interpretChemically = false;          // 0x0708
-    bool showAtomQuery = false;                // 0x043A
-    bool showAtomStereo = false;               // 0x043B
-    bool showAtomEnhancedStereo = false;       // 0x0445
-    bool showAtomNumber = false;               // 0x043C
-    bool showBondQuery = false;                // 0x060C
-    bool showBondRxn = false;                  // 0x060F
-    bool showBondStereo = false;               // 0x060D
-    bool showTerminalCarbonLabels = false;     // 0x0442
-    bool showNonTerminalCarbonLabels = false;  // 0x0443
-    bool hideImplicitHydrogens = false;        // 0x0444
-    PLXFontStyle labelStyle;    // 0x080A; font and colour 0xFFFF (-1) mean none
-    PLXFontStyle captionStyle;  // 0x080B
-    std::int32_t hashSpacing = 0;  // 0x0809, 16.16
-    std::int32_t marginWidth = 0;  // 0x0808
-    std::int32_t lineWidth = 0;    // 0x0807
-    std::int32_t boldWidth = 0;    // 0x0806
-    std::int32_t bondLength = 0;   // 0x0805
-    std::uint16_t bondSpacing = 0;     // 0x0804, tenths of a percent of the bond length
-    std::int32_t bondSpacingAbs = 0;   // 0x0822
-    std::int32_t chainAngle = 0;       // 0x0803, 16.16 degrees
-    std::int32_t labelLineHeight = 0;    // 0x0706: 0 "variable", 1 "auto"
-    std::int32_t captionLineHeight = 0;  // 0x0707
-    std::int32_t labelJustification = 0;    // 0x0823
-    std::int32_t captionJustification = 0;  // 0x080C
-    std::uint32_t lineType = 0;  // 0x0A01, written when non-zero
-    std::uint32_t fillType = 0;  // 0x0A37, written when non-zero
+    bool fractionalWidths = false;            // 0x080D
+    bool interpretChemically = false;         // 0x0708
+    bool showAtomQuery = false;               // 0x043A
+    bool showAtomStereo = false;              // 0x043B
+    bool showAtomEnhancedStereo = false;      // 0x0445
+    bool showAtomNumber = false;              // 0x043C
+    bool showBondQuery = false;               // 0x060C
+    bool showBondRxn = false;                 // 0x060F
+    bool showBondStereo = false;              // 0x060D
+    bool showTerminalCarbonLabels = false;    // 0x0442
+    bool showNonTerminalCarbonLabels = false; // 0x0443
+    bool hideImplicitHydrogens = false;       // 0x0444
+    PLXFontStyle labelStyle;                  // 0x080A; font and colour 0xFFFF (-1) mean none
+    PLXFontStyle captionStyle;                // 0x080B
+    std::int32_t hashSpacing = 0;             // 0x0809, 16.16
+    std::int32_t marginWidth = 0;             // 0x0808
+    std::int32_t lineWidth = 0;               // 0x0807
+    std::int32_t boldWidth = 0;               // 0x0806
+    std::int32_t bondLength = 0;              // 0x0805
+    std::uint16_t bondSpacing = 0;            // 0x0804, tenths of a percent of the bond length
+    std::int32_t bondSpacingAbs = 0;          // 0x0822
+    std::int32_t chainAngle = 0;              // 0x0803, 16.16 degrees
+    std::int32_t labelLineHeight = 0;         // 0x0706: 0 "variable", 1 "auto"
+    std::int32_t captionLineHeight = 0;       // 0x0707
+    std::int32_t labelJustification = 0;      // 0x0823
+    std::int32_t captionJustification = 0;    // 0x080C
+    std::uint32_t lineType = 0;               // 0x0A01, written when non-zero
+    std::uint32_t fillType = 0;               // 0x0A37, written when non-zero
     std::uint32_t presence = 0;
 };

@@ -13,17 +13,19 @@ namespace {
 // The longest attribute value a reader accepts.
 constexpr std::uint32_t kMaxAttributeLength = 0x10000000;
 
-}  // namespace
+} // namespace
 
 // ---- PLXAttributes ----
 
 void PLXAttributes::Insert(PLXAttribute attribute) {
-    if (attribute.tag == 0) return;  // the end mark is never an attribute
+    if (attribute.tag == 0) return; // the end mark is never an attribute
     std::uint16_t tag = attribute.tag;
     map_.insert_or_assign(tag, std::move(attribute));
 }
 
-bool PLXAttributes::Erase(std::uint16_t tag) { return map_.erase(tag) != 0; }
+bool PLXAttributes::Erase(std::uint16_t tag) {
+    return map_.erase(tag) != 0;
+}
 
 const PLXAttribute* PLXAttributes::Find(std::uint16_t tag) const {
     auto it = map_.find(tag);
@@ -42,7 +44,8 @@ void PLXAttributes::Write(PLXDataSink& sink) const {
 
 PLXObjectsByTag::~PLXObjectsByTag() {
     for (const Run& run : runs_)
-        for (const value_type& entry : run.entries) delete entry.second;
+        for (const value_type& entry : run.entries)
+            delete entry.second;
 }
 
 PLXObjectsByTag::const_iterator& PLXObjectsByTag::const_iterator::operator++() {
@@ -68,7 +71,8 @@ PLXObjectsByTag::const_iterator& PLXObjectsByTag::const_iterator::operator--() {
 }
 
 std::vector<PLXObjectsByTag::Run>::const_iterator PLXObjectsByTag::LowerBound(std::uint16_t tag) const {
-    return std::lower_bound(runs_.begin(), runs_.end(), tag, [](const Run& run, std::uint16_t t) { return run.tag < t; });
+    return std::lower_bound(runs_.begin(), runs_.end(), tag,
+                            [](const Run& run, std::uint16_t t) { return run.tag < t; });
 }
 
 std::pair<PLXObjectsByTag::const_iterator, PLXObjectsByTag::const_iterator>
@@ -105,7 +109,8 @@ bool PLXObjectsByTag::Remove(std::uint16_t tag, const PLXObject* child) {
     if (it == runs_.end() || it->tag != tag) return false;
     Run& run = *it;
     std::size_t i = run.firstLive;
-    while (i < run.entries.size() && run.entries[i].second != child) ++i;
+    while (i < run.entries.size() && run.entries[i].second != child)
+        ++i;
     if (i == run.entries.size()) return false;
     run.entries[i].second = nullptr;
     ++run.holes;
@@ -114,7 +119,8 @@ bool PLXObjectsByTag::Remove(std::uint16_t tag, const PLXObject* child) {
         runs_.erase(it);
         return true;
     }
-    while (!run.entries[run.firstLive].second) ++run.firstLive;
+    while (!run.entries[run.firstLive].second)
+        ++run.firstLive;
     if (2 * run.holes > run.entries.size()) {
         std::erase_if(run.entries, [](const value_type& entry) { return !entry.second; });
         run.holes = 0;
@@ -131,7 +137,8 @@ void PLXObjectsByTag::Write(PLXDataSink& sink) const {
 // ---- PLXObjectsByID ----
 
 PLXObjectsByID::Entry* PLXObjectsByID::ListEntry(std::int32_t id) {
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id, [](const Entry& e, std::int32_t i) { return e.first < i; });
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
+                               [](const Entry& e, std::int32_t i) { return e.first < i; });
     return it != sorted_.end() && it->first == id ? &*it : nullptr;
 }
 
@@ -180,7 +187,8 @@ PLXObjectsByID::Cursor::Cursor(const PLXObjectsByID& index) : index_(&index) {
 
 PLXObject* PLXObjectsByID::Cursor::Next() {
     const auto& sorted = index_->sorted_;
-    while (next_ < sorted.size() && !sorted[next_].second) ++next_;
+    while (next_ < sorted.size() && !sorted[next_].second)
+        ++next_;
     const bool listed = next_ < sorted.size();
     const bool other = other_ != othersEnd_;
     if (!listed && !other) return nullptr;
@@ -194,10 +202,11 @@ PLXObject::PLXObject(std::uint16_t tag, std::uint32_t id) : id(id), tag(tag) {}
 
 PLXObject::PLXObject(const PLXObject& other)
     : id(other.id), tag(other.GetTag()), attributes(other.attributes), xmlAttributes(other.xmlAttributes) {
-    for (const auto& entry : other.children) AddChild(entry.second->Clone());
+    for (const auto& entry : other.children)
+        AddChild(entry.second->Clone());
 }
 
-PLXObject::~PLXObject() = default;  // `children` deletes every child
+PLXObject::~PLXObject() = default; // `children` deletes every child
 
 void PLXObject::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, std::uint32_t length) {
     PLXAttribute attribute;
@@ -206,7 +215,9 @@ void PLXObject::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, st
     attributes.Insert(std::move(attribute));
 }
 
-void PLXObject::WriteAttributes(PLXDataSink& sink) const { attributes.Write(sink); }
+void PLXObject::WriteAttributes(PLXDataSink& sink) const {
+    attributes.Write(sink);
+}
 
 void PLXObject::XMLWriteAttributes(std::ostream& out) const {
     attributes.XMLWrite(out);

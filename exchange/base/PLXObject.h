@@ -48,7 +48,7 @@ constexpr std::uint16_t kPLXObjectTagBit = 0x8000;
 // One kept binary attribute value.
 struct PLXAttribute {
     std::uint16_t tag = 0;
-    std::string bytes;  // the value, exactly its length
+    std::string bytes; // the value, exactly its length
 
     std::uint32_t Length() const { return static_cast<std::uint32_t>(bytes.size()); }
     // One blank, the attribute's XML name, ="|x|HEX" and the line break.
@@ -84,8 +84,8 @@ private:
 
 // One kept XML attribute whose name maps to no tag.
 struct PLXXMLAttribute {
-    std::string name;   // as in the XML (UTF-8)
-    std::string value;  // the decoded value text (UTF-8)
+    std::string name;  // as in the XML (UTF-8)
+    std::string value; // the decoded value text (UTF-8)
     bool operator==(const PLXXMLAttribute&) const = default;
 };
 
@@ -111,9 +111,9 @@ public:
 private:
     struct Run {
         std::uint16_t tag = 0;
-        std::size_t firstLive = 0;  // the first entry that is not a hole
+        std::size_t firstLive = 0; // the first entry that is not a hole
         std::size_t holes = 0;
-        std::vector<value_type> entries;  // a hole has a null object
+        std::vector<value_type> entries; // a hole has a null object
     };
 
 public:
@@ -141,11 +141,14 @@ public:
             --*this;
             return before;
         }
-        bool operator==(const const_iterator& other) const { return run_ == other.run_ && index_ == other.index_; }
+        bool operator==(const const_iterator& other) const {
+            return run_ == other.run_ && index_ == other.index_;
+        }
 
     private:
         friend class PLXObjectsByTag;
-        const_iterator(const Run* run, const Run* end, std::size_t index) : run_(run), end_(end), index_(index) {}
+        const_iterator(const Run* run, const Run* end, std::size_t index)
+            : run_(run), end_(end), index_(index) {}
 
         const Run* run_ = nullptr;
         const Run* end_ = nullptr;
@@ -157,7 +160,7 @@ public:
     PLXObjectsByTag() = default;
     PLXObjectsByTag(const PLXObjectsByTag&) = delete;
     PLXObjectsByTag& operator=(const PLXObjectsByTag&) = delete;
-    ~PLXObjectsByTag();  // deletes every child
+    ~PLXObjectsByTag(); // deletes every child
 
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
@@ -183,7 +186,7 @@ private:
     // The first run whose tag is not below `tag`.
     std::vector<Run>::const_iterator LowerBound(std::uint16_t tag) const;
 
-    std::vector<Run> runs_;  // by tag, ascending; none is all holes
+    std::vector<Run> runs_; // by tag, ascending; none is all holes
     std::size_t size_ = 0;
 };
 
@@ -220,15 +223,15 @@ private:
     Entry* ListEntry(std::int32_t id);
     const Entry* ListEntry(std::int32_t id) const { return const_cast<PLXObjectsByID*>(this)->ListEntry(id); }
 
-    std::vector<Entry> sorted_;  // ascending IDs; a hole has a null object
-    std::unique_ptr<std::map<std::int32_t, PLXObject*>> others_;  // made on first use
+    std::vector<Entry> sorted_;                                  // ascending IDs; a hole has a null object
+    std::unique_ptr<std::map<std::int32_t, PLXObject*>> others_; // made on first use
     std::size_t live_ = 0;
 };
 
 class PLXObject {
 public:
     PLXObject(std::uint16_t tag, std::uint32_t id);
-    PLXObject(const PLXObject& other);  // deep copy without the parent
+    PLXObject(const PLXObject& other); // deep copy without the parent
     PLXObject& operator=(const PLXObject&) = delete;
 
     // ---- Virtual operations, in slot order ----

@@ -14,9 +14,11 @@ bool IsStandardTag(std::uint16_t tag) {
     return tag >= 0x8000 && tag <= 0x802B && tag != 0x800C && tag != 0x8012;
 }
 
-}  // namespace
+} // namespace
 
-void PLXObjectFactory::Register(std::uint16_t tag, PLXCreateFunction create) { creators_[tag] = create; }
+void PLXObjectFactory::Register(std::uint16_t tag, PLXCreateFunction create) {
+    creators_[tag] = create;
+}
 
 std::unique_ptr<PLXObject> PLXObjectFactory::CreateObject(std::uint16_t tag, std::uint32_t id) const {
     auto it = creators_.find(tag);

@@ -28,5 +28,6 @@ private:
 
 // Registers PLXCreateStandardObject for every tag that has a class.
 void PLXRegisterStandardObjects(PLXObjectFactory& factory);
-// The standard class of `tag`; other tags throw std::logic_error "Unrecognized tag in PLXCreateStandardObject".
+// The standard class of `tag`; other tags throw std::logic_error "Unrecognized tag in
+// PLXCreateStandardObject".
 std::unique_ptr<PLXObject> PLXCreateStandardObject(std::uint16_t tag, std::uint32_t id);

@@ -9,7 +9,8 @@ class PLXObject;
 
 // Node, bond, text and fragment.
 std::unique_ptr<PLXObject> PLXCreateStructureObject(std::uint16_t tag, std::uint32_t id);
-// Graphic, curve, embedded object, reaction scheme and step, groups, definitions, template grid, 3D objects, page.
+// Graphic, curve, embedded object, reaction scheme and step, groups, definitions, template grid, 3D objects,
+// page.
 std::unique_ptr<PLXObject> PLXCreateDrawingObject(std::uint16_t tag, std::uint32_t id);
 // Annotations, arrow, biology, TLC, stoichiometry grid, table, splitter, brackets, crossing bonds, borders,
 // R-logic and spectrum.

@@ -23,7 +23,8 @@ void PLXString::Read(PLXDataSource& source, std::uint32_t length) {
 }
 
 void PLXString::ReadRuns(PLXDataSource& source, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i) runs.push_back(source.GetStyleRun());
+    for (std::uint32_t i = 0; i < count; ++i)
+        runs.push_back(source.GetStyleRun());
 }
 
 void PLXString::Write(PLXDataSink& sink) const {

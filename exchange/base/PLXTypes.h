@@ -29,11 +29,11 @@ struct PLXPoint3D {
 
 // One style run of a styled string: where it begins and how its text looks.
 struct PLXStyleRun {
-    std::uint16_t start = 0;  // byte offset into the text
-    std::uint16_t font = 0;   // font ID in the document's font table
-    std::uint16_t face = 0;   // style bits
-    std::uint16_t size = 0;   // in 1/20 point
-    std::uint16_t color = 0;  // index into the document's colour table
+    std::uint16_t start = 0; // byte offset into the text
+    std::uint16_t font = 0;  // font ID in the document's font table
+    std::uint16_t face = 0;  // style bits
+    std::uint16_t size = 0;  // in 1/20 point
+    std::uint16_t color = 0; // index into the document's colour table
     bool operator==(const PLXStyleRun&) const = default;
 };
 

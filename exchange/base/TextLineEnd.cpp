@@ -7,6 +7,10 @@ std::string& Current() {
 }
 } // namespace
 
-std::string TextLineEnd::Get() { return Current(); }
+std::string TextLineEnd::Get() {
+    return Current();
+}
 
-void TextLineEnd::Set(std::string lineEnd) { Current() = std::move(lineEnd); }
+void TextLineEnd::Set(std::string lineEnd) {
+    Current() = std::move(lineEnd);
+}

@@ -12,7 +12,7 @@ namespace {
 constexpr PLXColor kBlack{0, 0, 0};
 constexpr PLXColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 
-}  // namespace
+} // namespace
 
 PLXColorTable::PLXColorTable() : colors{kBlack, kWhite, kWhite, kBlack} {}
 
@@ -60,7 +60,8 @@ void PLXColorTable::WriteXML(std::ostream& out) const {
     out << lineBreak << "</colortable>";
 }
 
-int PLXColorTable::FindColor(std::uint16_t red, std::uint16_t green, std::uint16_t blue, bool skipImplicit) const {
+int PLXColorTable::FindColor(std::uint16_t red, std::uint16_t green, std::uint16_t blue,
+                             bool skipImplicit) const {
     for (std::size_t i = skipImplicit ? 2 : 0; i < colors.size(); ++i) {
         const PLXColor& c = colors[i];
         if (c.red == red && c.green == green && c.blue == blue) return static_cast<int>(i);

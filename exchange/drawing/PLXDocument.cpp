@@ -61,7 +61,9 @@ PLXPoint2D ReadPoint(PLXDataSource& s) {
     return p;
 }
 
-bool ReadFlag(PLXDataSource& s, std::uint32_t length) { return length == 0 || s.GetUnsigned(length) != 0; }
+bool ReadFlag(PLXDataSource& s, std::uint32_t length) {
+    return length == 0 || s.GetUnsigned(length) != 0;
+}
 
 // A 16.16 height in 1/20 point, rounded half up, saturated to 16 bits.
 std::uint16_t LineHeightTwentieths(std::int32_t value) {
@@ -107,47 +109,70 @@ void XMLStyle(std::ostream& out, const PLXFontStyle& style, std::uint16_t fontTa
     if (style.color != 0xFFFF && style.color != 3) XMLPutIntAttribute(out, colorTag, style.color);
 }
 
-}  // namespace
+} // namespace
 
 PLXDocument::PLXDocument(std::uint32_t id) : PLXObject(kPLXDocumentTag, id) {}
 
 // A document whose XML writing was interrupted by an error may still be on the current-font-table stack.
-PLXDocument::~PLXDocument() { RemoveCurrentFontTable(&fontTable); }
+PLXDocument::~PLXDocument() {
+    RemoveCurrentFontTable(&fontTable);
+}
 
 namespace {
 
 std::optional<bool>* PLXDocumentBoolMember(PLXDocument& d, std::uint16_t tag) {
     switch (tag) {
-    case kWindowIsZoomed: return &d.windowIsZoomed;
-    case kFractionalWidths: return &d.fractionalWidths;
-    case kInterpretChemically: return &d.interpretChemically;
-    case kShowAtomQuery: return &d.showAtomQuery;
-    case kShowAtomStereo: return &d.showAtomStereo;
-    case kShowAtomEnhancedStereo: return &d.showAtomEnhancedStereo;
-    case kShowAtomNumber: return &d.showAtomNumber;
-    case kShowBondQuery: return &d.showBondQuery;
-    case kShowBondRxn: return &d.showBondRxn;
-    case kShowBondStereo: return &d.showBondStereo;
-    case kShowTerminalCarbonLabels: return &d.showTerminalCarbonLabels;
-    case kShowNonTerminalCarbonLabels: return &d.showNonTerminalCarbonLabels;
-    case kHideImplicitHydrogens: return &d.hideImplicitHydrogens;
-    default: return nullptr;
+    case kWindowIsZoomed:
+        return &d.windowIsZoomed;
+    case kFractionalWidths:
+        return &d.fractionalWidths;
+    case kInterpretChemically:
+        return &d.interpretChemically;
+    case kShowAtomQuery:
+        return &d.showAtomQuery;
+    case kShowAtomStereo:
+        return &d.showAtomStereo;
+    case kShowAtomEnhancedStereo:
+        return &d.showAtomEnhancedStereo;
+    case kShowAtomNumber:
+        return &d.showAtomNumber;
+    case kShowBondQuery:
+        return &d.showBondQuery;
+    case kShowBondRxn:
+        return &d.showBondRxn;
+    case kShowBondStereo:
+        return &d.showBondStereo;
+    case kShowTerminalCarbonLabels:
+        return &d.showTerminalCarbonLabels;
+    case kShowNonTerminalCarbonLabels:
+        return &d.showNonTerminalCarbonLabels;
+    case kHideImplicitHydrogens:
+        return &d.hideImplicitHydrogens;
+    default:
+        return nullptr;
     }
 }
 
 std::optional<std::int32_t>* PLXDocumentLengthMember(PLXDocument& d, std::uint16_t tag) {
     switch (tag) {
-    case kHashSpacing: return &d.hashSpacing;
-    case kMarginWidth: return &d.marginWidth;
-    case kLineWidth: return &d.lineWidth;
-    case kBoldWidth: return &d.boldWidth;
-    case kBondLength: return &d.bondLength;
-    case kBondSpacingAbs: return &d.bondSpacingAbs;
-    default: return nullptr;
+    case kHashSpacing:
+        return &d.hashSpacing;
+    case kMarginWidth:
+        return &d.marginWidth;
+    case kLineWidth:
+        return &d.lineWidth;
+    case kBoldWidth:
+        return &d.boldWidth;
+    case kBondLength:
+        return &d.bondLength;
+    case kBondSpacingAbs:
+        return &d.bondSpacingAbs;
+    default:
+        return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 void PLXDocument::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, std::uint32_t length) {
     auto expect = [&](std::uint32_t wanted) {
@@ -169,18 +194,48 @@ void PLXDocument::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, 
         return;
     }
     switch (attribTag) {
-    case kCreationProgram: creationProgram.Read(source, length); break;
-    case kName: name.Read(source, length); break;
-    case kComment: comment.Read(source, length); break;
-    case kCartridgeData: cartridgeData = source.GetString(length); break;
-    case kBoundingBox: expect(16); SetBoundingBox(ReadRect(source)); break;
-    case kPrintMargins: expect(16); printMargins = ReadRect(source); break;
-    case kWindowPosition: expect(8); windowPosition = ReadPoint(source); break;
-    case kWindowSize: expect(8); windowSize = ReadPoint(source); break;
-    case kFixInPlaceExtent: expect(8); fixInPlaceExtent = ReadPoint(source); break;
-    case kFixInPlaceGap: expect(8); fixInPlaceGap = ReadPoint(source); break;
-    case kMagnification: magnification = static_cast<std::uint16_t>(source.GetUnsigned(length)); break;
-    case kBondSpacing: bondSpacing = static_cast<std::uint16_t>(source.GetUnsigned(length)); break;
+    case kCreationProgram:
+        creationProgram.Read(source, length);
+        break;
+    case kName:
+        name.Read(source, length);
+        break;
+    case kComment:
+        comment.Read(source, length);
+        break;
+    case kCartridgeData:
+        cartridgeData = source.GetString(length);
+        break;
+    case kBoundingBox:
+        expect(16);
+        SetBoundingBox(ReadRect(source));
+        break;
+    case kPrintMargins:
+        expect(16);
+        printMargins = ReadRect(source);
+        break;
+    case kWindowPosition:
+        expect(8);
+        windowPosition = ReadPoint(source);
+        break;
+    case kWindowSize:
+        expect(8);
+        windowSize = ReadPoint(source);
+        break;
+    case kFixInPlaceExtent:
+        expect(8);
+        fixInPlaceExtent = ReadPoint(source);
+        break;
+    case kFixInPlaceGap:
+        expect(8);
+        fixInPlaceGap = ReadPoint(source);
+        break;
+    case kMagnification:
+        magnification = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        break;
+    case kBondSpacing:
+        bondSpacing = static_cast<std::uint16_t>(source.GetUnsigned(length));
+        break;
     case kLabelStyle:
     case kCaptionStyle: {
         expect(8);
@@ -198,11 +253,15 @@ void PLXDocument::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, 
         }
         break;
     }
-    case kLabelJustification: labelJustification = source.GetSigned(length); break;
-    case kCaptionJustification: captionJustification = source.GetSigned(length); break;
+    case kLabelJustification:
+        labelJustification = source.GetSigned(length);
+        break;
+    case kCaptionJustification:
+        captionJustification = source.GetSigned(length);
+        break;
     case kChainAngle: {
         std::uint32_t v = source.GetUnsigned(length);
-        chainAngle = static_cast<std::int32_t>(length == 2 ? (v << 16) / 10 : v);  // tenths of a degree
+        chainAngle = static_cast<std::int32_t>(length == 2 ? (v << 16) / 10 : v); // tenths of a degree
         break;
     }
     case kLabelLineHeight:
@@ -217,9 +276,15 @@ void PLXDocument::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, 
         printRecord = source.GetString(length);
         hasPrintRecord = true;
         break;
-    case kPLXColorTableTag: colorTable.ReadBinary(source, length); break;
-    case kPLXFontTableTag: fontTable.ReadBinary(source, length); break;
-    default: PLXObject::ReadAttribute(source, attribTag, length); break;
+    case kPLXColorTableTag:
+        colorTable.ReadBinary(source, length);
+        break;
+    case kPLXFontTableTag:
+        fontTable.ReadBinary(source, length);
+        break;
+    default:
+        PLXObject::ReadAttribute(source, attribTag, length);
+        break;
     }
 }
 
@@ -290,7 +355,8 @@ void PLXDocument::XMLWriteAttributes(std::ostream& out) const {
     XMLText(out, kComment, comment);
     if (!cartridgeData.empty()) XMLPutAttribute(out, kCartridgeData, BytesToHex(cartridgeData));
     if (boundingBox) XMLPutRectangleAttribute(out, kBoundingBox, *boundingBox);
-    if (windowPosition) XMLPutIntPairAttribute(out, kWindowPosition, windowPosition->x >> 16, windowPosition->y >> 16);
+    if (windowPosition)
+        XMLPutIntPairAttribute(out, kWindowPosition, windowPosition->x >> 16, windowPosition->y >> 16);
     if (windowSize) XMLPutIntPairAttribute(out, kWindowSize, windowSize->x >> 16, windowSize->y >> 16);
     XMLBool(out, kWindowIsZoomed, windowIsZoomed);
     XMLBool(out, kFractionalWidths, fractionalWidths);
@@ -369,43 +435,101 @@ void PLXDocument::XMLReadAttribute(std::uint16_t attribTag, const std::string& v
         return PLXMLScaledInt(PLXMLLeadingNumber(value), 65536);
     };
     switch (attribTag) {
-    case kCreationProgram: creationProgram = PLXString(ConvertFromUTF8(value)); break;
-    case kName: name = PLXString(ConvertFromUTF8(value)); break;
-    case kComment: comment = PLXString(ConvertFromUTF8(value)); break;
-    case kCartridgeData: cartridgeData = PLXMLHexToBytes(value); break;
-    case kBoundingBox: SetBoundingBox(ParseRectangle(value)); break;
-    case kPrintMargins: printMargins = ParseRectangle(value); break;
-    case kFixInPlaceExtent: fixInPlaceExtent = ParsePoint2D(value); break;
-    case kFixInPlaceGap: fixInPlaceGap = ParsePoint2D(value); break;
+    case kCreationProgram:
+        creationProgram = PLXString(ConvertFromUTF8(value));
+        break;
+    case kName:
+        name = PLXString(ConvertFromUTF8(value));
+        break;
+    case kComment:
+        comment = PLXString(ConvertFromUTF8(value));
+        break;
+    case kCartridgeData:
+        cartridgeData = PLXMLHexToBytes(value);
+        break;
+    case kBoundingBox:
+        SetBoundingBox(ParseRectangle(value));
+        break;
+    case kPrintMargins:
+        printMargins = ParseRectangle(value);
+        break;
+    case kFixInPlaceExtent:
+        fixInPlaceExtent = ParsePoint2D(value);
+        break;
+    case kFixInPlaceGap:
+        fixInPlaceGap = ParsePoint2D(value);
+        break;
     case kWindowPosition:
     case kWindowSize: {
         std::int32_t x = 0, y = 0;
         ParseIntPair(value, x, y);
-        (attribTag == kWindowPosition ? windowPosition : windowSize) = PLXPoint2D{PointsToFixed(x), PointsToFixed(y)};
+        (attribTag == kWindowPosition ? windowPosition : windowSize) =
+            PLXPoint2D{PointsToFixed(x), PointsToFixed(y)};
         break;
     }
-    case kMagnification: magnification = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kLabelFont: hasLabelStyle = true; labelStyle.font = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kLabelFace: hasLabelStyle = true; labelStyle.face = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kLabelColor: hasLabelStyle = true; labelStyle.color = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kLabelSize: hasLabelStyle = true; labelStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20); break;
-    case kCaptionFont: hasCaptionStyle = true; captionStyle.font = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kCaptionFace: hasCaptionStyle = true; captionStyle.face = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kCaptionColor: hasCaptionStyle = true; captionStyle.color = static_cast<std::uint16_t>(PLXMLLeadingInt(value)); break;
-    case kCaptionSize: hasCaptionStyle = true; captionStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20); break;
-    case kBondSpacing: bondSpacing = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 10); break;
-    case kChainAngle: chainAngle = PLXMLSaturateInt32(PLXMLLeadingNumber(value) * 65536 + 0.5); break;
-    case kLabelJustification: labelJustification = PLXMLValues::Justification.CodeOf(value); break;
-    case kCaptionJustification: captionJustification = PLXMLValues::Justification.CodeOf(value); break;
-    case kLabelLineHeight: labelLineHeight = lineHeight(); break;
-    case kCaptionLineHeight: captionLineHeight = lineHeight(); break;
+    case kMagnification:
+        magnification = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kLabelFont:
+        hasLabelStyle = true;
+        labelStyle.font = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kLabelFace:
+        hasLabelStyle = true;
+        labelStyle.face = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kLabelColor:
+        hasLabelStyle = true;
+        labelStyle.color = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kLabelSize:
+        hasLabelStyle = true;
+        labelStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20);
+        break;
+    case kCaptionFont:
+        hasCaptionStyle = true;
+        captionStyle.font = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kCaptionFace:
+        hasCaptionStyle = true;
+        captionStyle.face = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kCaptionColor:
+        hasCaptionStyle = true;
+        captionStyle.color = static_cast<std::uint16_t>(PLXMLLeadingInt(value));
+        break;
+    case kCaptionSize:
+        hasCaptionStyle = true;
+        captionStyle.size = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 20);
+        break;
+    case kBondSpacing:
+        bondSpacing = PLXMLSaturateUInt16(PLXMLLeadingNumber(value) * 10);
+        break;
+    case kChainAngle:
+        chainAngle = PLXMLSaturateInt32(PLXMLLeadingNumber(value) * 65536 + 0.5);
+        break;
+    case kLabelJustification:
+        labelJustification = PLXMLValues::Justification.CodeOf(value);
+        break;
+    case kCaptionJustification:
+        captionJustification = PLXMLValues::Justification.CodeOf(value);
+        break;
+    case kLabelLineHeight:
+        labelLineHeight = lineHeight();
+        break;
+    case kCaptionLineHeight:
+        captionLineHeight = lineHeight();
+        break;
     case kPrintRecord: {
         std::string bytes = PLXMLHexToBytes(value);
-        if (bytes.size() != kPLXPrintRecordSize) throw std::runtime_error("print record must be exactly 120 bytes");
+        if (bytes.size() != kPLXPrintRecordSize)
+            throw std::runtime_error("print record must be exactly 120 bytes");
         printRecord = std::move(bytes);
         hasPrintRecord = true;
         break;
     }
-    default: PLXObject::XMLReadAttribute(attribTag, value); break;
+    default:
+        PLXObject::XMLReadAttribute(attribTag, value);
+        break;
     }
 }

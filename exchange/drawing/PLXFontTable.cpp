@@ -17,11 +17,11 @@ std::vector<const PLXFontTable*>& FontTableStack() {
     return stack;
 }
 
-}  // namespace
+} // namespace
 
 void PLXFontTable::ReadBinary(PLXDataSource& source, std::uint32_t length) {
     if (length < 4) throw std::runtime_error("Bad font table");
-    source.GetUINT16();  // platform word
+    source.GetUINT16(); // platform word
     std::uint32_t n = source.GetUINT16();
     // Every part is checked against the attribute's length before it is read.
     std::uint64_t size = 4;
@@ -63,7 +63,8 @@ void PLXFontTable::WriteXML(std::ostream& out) const {
     for (const PLXFontTableEntry& f : fonts) {
         out << lineBreak << "<font id=\"";
         XMLPut(out, f.id);
-        out << "\" charset=\"" << XMLEscapeText(PLXMLValues::CharacterSet.NameOf(static_cast<std::int32_t>(f.charset)))
+        out << "\" charset=\""
+            << XMLEscapeText(PLXMLValues::CharacterSet.NameOf(static_cast<std::int32_t>(f.charset)))
             << "\" name=\"";
         XMLPutEscaped(out, ConvertToUTF8(f.name, 0));
         out << "\"/>";
@@ -82,7 +83,9 @@ const PLXFontTableEntry& PLXFontTable::FindFont(std::uint16_t id) const {
     throw std::runtime_error("font not found in font table");
 }
 
-void PushCurrentFontTable(const PLXFontTable* table) { FontTableStack().push_back(table); }
+void PushCurrentFontTable(const PLXFontTable* table) {
+    FontTableStack().push_back(table);
+}
 
 void PopCurrentFontTable() {
     if (!FontTableStack().empty()) FontTableStack().pop_back();
@@ -92,7 +95,9 @@ const PLXFontTable* CurrentFontTable() {
     return FontTableStack().empty() ? nullptr : FontTableStack().back();
 }
 
-void ClearCurrentFontTables() { FontTableStack().clear(); }
+void ClearCurrentFontTables() {
+    FontTableStack().clear();
+}
 
 void RemoveCurrentFontTable(const PLXFontTable* table) {
     auto& stack = FontTableStack();

@@ -11,8 +11,8 @@ class PLXDataSink;
 
 struct PLXFontTableEntry {
     std::uint16_t id = 0;
-    std::uint32_t charset = 0;  // a character-set code (Windows code page; 0 is "Unknown")
-    std::string name;           // family name, 8-bit text
+    std::uint32_t charset = 0; // a character-set code (Windows code page; 0 is "Unknown")
+    std::string name;          // family name, 8-bit text
     bool operator==(const PLXFontTableEntry&) const = default;
 };
 

@@ -13,9 +13,11 @@ struct AttributeNameMaps {
 const AttributeNameMaps& Maps() {
     static const AttributeNameMaps maps = [] {
         AttributeNameMaps built;
-        for (const PLXMLAttributeNameRow& row : PLXMLAttributeNameRows()) built.names.emplace(row.tag, row.name);
+        for (const PLXMLAttributeNameRow& row : PLXMLAttributeNameRows())
+            built.names.emplace(row.tag, row.name);
         // Filled from the tag-to-name map in ascending tag order: a name listed twice keeps its lowest tag.
-        for (const auto& [tag, name] : built.names) built.tags.emplace(name, tag);
+        for (const auto& [tag, name] : built.names)
+            built.tags.emplace(name, tag);
         return built;
     }();
     return maps;
@@ -39,7 +41,8 @@ std::string PLXMLAttributeName(std::uint16_t tag) {
     if (auto it = names.find(tag); it != names.end()) return it->second;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name = "attrib";
-    for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(tag >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4)
+        name += kHex[(tag >> shift) & 0xF];
     return name;
 }
 

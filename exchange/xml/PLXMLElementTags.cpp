@@ -3,7 +3,8 @@
 const PLXMLElementTagMap& PLXMLElementTags() {
     static const PLXMLElementTagMap tags = [] {
         PLXMLElementTagMap map;
-        for (const PLXMLElementTagRow& row : PLXMLElementTagRows()) map.emplace(row.name, row.tag);
+        for (const PLXMLElementTagRow& row : PLXMLElementTagRows())
+            map.emplace(row.name, row.tag);
         return map;
     }();
     return tags;

@@ -143,7 +143,8 @@ void PLXMLStringHandler::EndElement(const char*) {
 // ---- "colortable" and "color" ----
 
 PLXMLColorTableHandler::PLXMLColorTableHandler(XMLParser& parser)
-    : XMLElementHandler(parser), m_document(EnclosingDocument(parser, "colortable not contained in a document")) {
+    : XMLElementHandler(parser),
+      m_document(EnclosingDocument(parser, "colortable not contained in a document")) {
     m_document.colorTable.KeepImplicitOnly();
 }
 
@@ -170,7 +171,8 @@ PLXMLColorHandler::PLXMLColorHandler(XMLParser& parser, PLXDocument& document, c
 // ---- "fonttable" and "font" ----
 
 PLXMLFontTableHandler::PLXMLFontTableHandler(XMLParser& parser)
-    : XMLElementHandler(parser), m_document(EnclosingDocument(parser, "fonttable not contained in a document")) {}
+    : XMLElementHandler(parser),
+      m_document(EnclosingDocument(parser, "fonttable not contained in a document")) {}
 
 void PLXMLFontTableHandler::StartElement(const char* name, const char** attributes) {
     if (std::strcmp(name, "font") == 0)
@@ -182,7 +184,8 @@ void PLXMLFontTableHandler::StartElement(const char* name, const char** attribut
 PLXMLFontHandler::PLXMLFontHandler(XMLParser& parser, PLXDocument& document, const char** attributes)
     : XMLElementHandler(parser) {
     PLXFontTableEntry entry;
-    if (const char* id = FindAttribute(attributes, "id")) entry.id = static_cast<std::uint16_t>(PLXMLLeadingID(id));
+    if (const char* id = FindAttribute(attributes, "id"))
+        entry.id = static_cast<std::uint16_t>(PLXMLLeadingID(id));
     if (const char* charset = FindAttribute(attributes, "charset"))
         entry.charset = static_cast<std::uint32_t>(PLXMLValues::CharacterSet.CodeOf(charset));
     if (const char* name = FindAttribute(attributes, "name")) entry.name = FromUTF8OrAsRead(name, 0);

@@ -10,7 +10,8 @@ namespace {
 
 // The leading blanks that a leading number may have.
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
         ++pos;
     return pos;
 }
@@ -39,17 +40,20 @@ bool ScanLeadingNumber(std::string_view text, std::size_t& pos, double& value) {
     const std::size_t start = p;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
     std::size_t digits = 0;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p, ++digits;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9')
+        ++p, ++digits;
     if (p < text.size() && text[p] == '.') {
         ++p;
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p, ++digits;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9')
+            ++p, ++digits;
     }
     if (digits == 0) return false;
     if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
         std::size_t q = p + 1;
         if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
         const std::size_t expDigits = q;
-        while (q < text.size() && text[q] >= '0' && text[q] <= '9') ++q;
+        while (q < text.size() && text[q] >= '0' && text[q] <= '9')
+            ++q;
         if (q > expDigits) p = q;
     }
     double number = 0;
@@ -137,7 +141,7 @@ PLXPoint3D ParsePoint3D(std::string_view text) {
 }
 
 PLXRect ParseRectangle(std::string_view text) {
-    std::int32_t v[4] = {};  // left, top, right, bottom
+    std::int32_t v[4] = {}; // left, top, right, bottom
     ParseCoordinates(text, v);
     PLXRect rect;
     rect.left = v[0];
@@ -153,9 +157,10 @@ void ParseIntPair(std::string_view text, std::int32_t& x, std::int32_t& y) {
     for (std::int32_t* target : targets) {
         std::int64_t value = 0;
         if (!ScanLeadingInteger(text, pos, value)) value = 0;
-        *target = value > std::numeric_limits<std::int32_t>::max()   ? std::numeric_limits<std::int32_t>::max()
-                  : value < std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::min()
-                                                                      : static_cast<std::int32_t>(value);
+        *target = value > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                  : value < std::numeric_limits<std::int32_t>::min()
+                      ? std::numeric_limits<std::int32_t>::min()
+                      : static_cast<std::int32_t>(value);
     }
 }
 

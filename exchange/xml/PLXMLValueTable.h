@@ -41,51 +41,51 @@ private:
 
 // One table per enumerated attribute kind; the comments name the attributes that use each.
 namespace PLXMLValues {
-extern const PLXMLValueTable NodeType;              // NodeType
-extern const PLXMLValueTable LabelDisplay;          // LabelDisplay, LabelAlignment
-extern const PLXMLValueTable Radical;               // Radical
-extern const PLXMLValueTable RingBondCount;         // RingBondCount
-extern const PLXMLValueTable Unsaturation;          // UnsaturatedBonds
-extern const PLXMLValueTable ReactionStereo;        // RxnStereo
-extern const PLXMLValueTable Translation;           // Translation
-extern const PLXMLValueTable Abundance;             // IsotopicAbundance
+extern const PLXMLValueTable NodeType;               // NodeType
+extern const PLXMLValueTable LabelDisplay;           // LabelDisplay, LabelAlignment
+extern const PLXMLValueTable Radical;                // Radical
+extern const PLXMLValueTable RingBondCount;          // RingBondCount
+extern const PLXMLValueTable Unsaturation;           // UnsaturatedBonds
+extern const PLXMLValueTable ReactionStereo;         // RxnStereo
+extern const PLXMLValueTable Translation;            // Translation
+extern const PLXMLValueTable Abundance;              // IsotopicAbundance
 extern const PLXMLValueTable ExternalConnectionType; // ExternalConnectionType
-extern const PLXMLValueTable AtomGeometry;          // Geometry
-extern const PLXMLValueTable AtomStereo;            // AS
-extern const PLXMLValueTable EnhancedStereoType;    // EnhancedStereoType
-extern const PLXMLValueTable BondOrder;             // Order (flags)
-extern const PLXMLValueTable BondDisplay;           // Display, Display2
-extern const PLXMLValueTable DoublePosition;        // DoublePosition
-extern const PLXMLValueTable BondTopology;          // Topology
-extern const PLXMLValueTable ReactionParticipation; // RxnParticipation
-extern const PLXMLValueTable BondStereo;            // BS
-extern const PLXMLValueTable Justification;         // Justification, LabelJustification, CaptionJustification
-extern const PLXMLValueTable LineType;              // LineType (flags)
-extern const PLXMLValueTable FillType;              // FillType (flags)
-extern const PLXMLValueTable GraphicType;           // GraphicType
-extern const PLXMLValueTable ArrowType;             // ArrowType (flags)
-extern const PLXMLValueTable RectangleType;         // RectangleType (flags)
-extern const PLXMLValueTable OvalType;              // OvalType (flags)
-extern const PLXMLValueTable OrbitalType;           // OrbitalType
-extern const PLXMLValueTable BracketType;           // BracketType
-extern const PLXMLValueTable SymbolType;            // SymbolType
-extern const PLXMLValueTable FrameType;             // FrameType (flags)
-extern const PLXMLValueTable BracketUsage;          // BracketUsage
-extern const PLXMLValueTable PolymerRepeatPattern;  // PolymerRepeatPattern
-extern const PLXMLValueTable PolymerFlipType;       // PolymerFlipType
-extern const PLXMLValueTable ArrowheadType;         // ArrowheadType
-extern const PLXMLValueTable ArrowheadEnd;          // ArrowheadHead, ArrowheadTail
-extern const PLXMLValueTable NoGo;                  // NoGo
-extern const PLXMLValueTable GeometricFeature;      // GeometricFeature
-extern const PLXMLValueTable ConstraintType;        // ConstraintType
-extern const PLXMLValueTable SequenceType;          // SequenceType
-extern const PLXMLValueTable PageDefinition;        // PageDefinition
-extern const PLXMLValueTable TagType;               // TagType
-extern const PLXMLValueTable PositioningType;       // PositioningType
-extern const PLXMLValueTable BioShapeType;          // BioShapeType
-extern const PLXMLValueTable BorderSide;            // Side
-extern const PLXMLValueTable SpectrumXType;         // XType
-extern const PLXMLValueTable SpectrumYType;         // YType
-extern const PLXMLValueTable SpectrumClass;         // Class
-extern const PLXMLValueTable CharacterSet;          // "charset" of a font-table "font" element
+extern const PLXMLValueTable AtomGeometry;           // Geometry
+extern const PLXMLValueTable AtomStereo;             // AS
+extern const PLXMLValueTable EnhancedStereoType;     // EnhancedStereoType
+extern const PLXMLValueTable BondOrder;              // Order (flags)
+extern const PLXMLValueTable BondDisplay;            // Display, Display2
+extern const PLXMLValueTable DoublePosition;         // DoublePosition
+extern const PLXMLValueTable BondTopology;           // Topology
+extern const PLXMLValueTable ReactionParticipation;  // RxnParticipation
+extern const PLXMLValueTable BondStereo;             // BS
+extern const PLXMLValueTable Justification;        // Justification, LabelJustification, CaptionJustification
+extern const PLXMLValueTable LineType;             // LineType (flags)
+extern const PLXMLValueTable FillType;             // FillType (flags)
+extern const PLXMLValueTable GraphicType;          // GraphicType
+extern const PLXMLValueTable ArrowType;            // ArrowType (flags)
+extern const PLXMLValueTable RectangleType;        // RectangleType (flags)
+extern const PLXMLValueTable OvalType;             // OvalType (flags)
+extern const PLXMLValueTable OrbitalType;          // OrbitalType
+extern const PLXMLValueTable BracketType;          // BracketType
+extern const PLXMLValueTable SymbolType;           // SymbolType
+extern const PLXMLValueTable FrameType;            // FrameType (flags)
+extern const PLXMLValueTable BracketUsage;         // BracketUsage
+extern const PLXMLValueTable PolymerRepeatPattern; // PolymerRepeatPattern
+extern const PLXMLValueTable PolymerFlipType;      // PolymerFlipType
+extern const PLXMLValueTable ArrowheadType;        // ArrowheadType
+extern const PLXMLValueTable ArrowheadEnd;         // ArrowheadHead, ArrowheadTail
+extern const PLXMLValueTable NoGo;                 // NoGo
+extern const PLXMLValueTable GeometricFeature;     // GeometricFeature
+extern const PLXMLValueTable ConstraintType;       // ConstraintType
+extern const PLXMLValueTable SequenceType;         // SequenceType
+extern const PLXMLValueTable PageDefinition;       // PageDefinition
+extern const PLXMLValueTable TagType;              // TagType
+extern const PLXMLValueTable PositioningType;      // PositioningType
+extern const PLXMLValueTable BioShapeType;         // BioShapeType
+extern const PLXMLValueTable BorderSide;           // Side
+extern const PLXMLValueTable SpectrumXType;        // XType
+extern const PLXMLValueTable SpectrumYType;        // YType
+extern const PLXMLValueTable SpectrumClass;        // Class
+extern const PLXMLValueTable CharacterSet;         // "charset" of a font-table "font" element
 } // namespace PLXMLValues

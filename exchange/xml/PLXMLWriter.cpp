@@ -126,15 +126,33 @@ std::string XMLEscapeText(std::string_view text) {
     escaped.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '\'': escaped += "&apos;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\r': escaped += "&#13;"; break;
-        case '\n': escaped += "&#10;"; break;
-        case '\t': escaped += "&#9;"; break;
-        default: escaped += c; break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\t':
+            escaped += "&#9;";
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
     return escaped;
@@ -187,7 +205,8 @@ void XMLPutPoint3D(std::ostream& out, double x, double y, double z) {
 }
 
 void XMLPutMatrix4x4(std::ostream& out, const double (&matrix)[16]) {
-    for (double value : matrix) out << ' ' << DoubleToXMLText(value);
+    for (double value : matrix)
+        out << ' ' << DoubleToXMLText(value);
 }
 
 void XMLPutHex32(std::ostream& out, const std::uint8_t (&bytes)[4]) {
@@ -218,7 +237,7 @@ std::string XMLUnescape(std::string_view text) {
     static constexpr struct {
         std::string_view entity;
         char character;
-    } kEntities[] = {{"&amp;", '&'},  {"&lt;", '<'},     {"&gt;", '>'},     {"&apos;", '\''},
+    } kEntities[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},   {"&apos;", '\''},
                      {"&quot;", '"'}, {"&#013;", '\r'}, {"&#010;", '\n'}};
     std::string result;
     result.reserve(text.size());

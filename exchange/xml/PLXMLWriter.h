@@ -82,18 +82,19 @@ void XMLPutAttributeStart(std::ostream& out, std::string_view name);
 void XMLPutAttributeEnd(std::ostream& out);
 // An attribute named by its tag (PLXMLAttributeName) whose value is written as it stands.
 void XMLPutAttribute(std::ostream& out, std::uint16_t tag, std::string_view value);
-void XMLPutTextAttribute(std::ostream& out, std::uint16_t tag, std::string_view text);  // xml-text
-void XMLPutIntAttribute(std::ostream& out, std::uint16_t tag, std::int64_t value);       // xml-int
-void XMLPutDoubleAttribute(std::ostream& out, std::uint16_t tag, double value);          // xml-double
+void XMLPutTextAttribute(std::ostream& out, std::uint16_t tag, std::string_view text);    // xml-text
+void XMLPutIntAttribute(std::ostream& out, std::uint16_t tag, std::int64_t value);        // xml-int
+void XMLPutDoubleAttribute(std::ostream& out, std::uint16_t tag, double value);           // xml-double
 void XMLPutCoordinateAttribute(std::ostream& out, std::uint16_t tag, std::int32_t value); // xml-coordinate
 void XMLPutRectangleAttribute(std::ostream& out, std::uint16_t tag, const PLXRect& rect);
 void XMLPutPoint2DAttribute(std::ostream& out, std::uint16_t tag, const PLXPoint2D& point);
 void XMLPutPoint3DAttribute(std::ostream& out, std::uint16_t tag, const PLXPoint3D& point);
 void XMLPutIntPairAttribute(std::ostream& out, std::uint16_t tag, std::int32_t x, std::int32_t y);
-void XMLPutBoolAttribute(std::ostream& out, std::uint16_t tag, bool value);              // xml-bool
-void XMLPutRawAttribute(std::ostream& out, std::uint16_t tag, std::string_view bytes);   // xml-raw
+void XMLPutBoolAttribute(std::ostream& out, std::uint16_t tag, bool value);            // xml-bool
+void XMLPutRawAttribute(std::ostream& out, std::uint16_t tag, std::string_view bytes); // xml-raw
 // xml-enum: the code's name in the table (NameOf).
-void XMLPutEnumAttribute(std::ostream& out, std::uint16_t tag, const PLXMLValueTable& table, std::int32_t code);
+void XMLPutEnumAttribute(std::ostream& out, std::uint16_t tag, const PLXMLValueTable& table,
+                         std::int32_t code);
 // The flag form: the names of the set bits (FlagNamesOf).
 void XMLPutFlagsAttribute(std::ostream& out, std::uint16_t tag, const PLXMLValueTable& table,
                           std::uint32_t flags);

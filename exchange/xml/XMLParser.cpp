@@ -20,7 +20,8 @@ void XMLElementHandler::StartElement(const char*, const char**) {
 XMLParser::XMLParser(const PLXMLElementTagMap& elementTags) : expatpp(true), m_elementTags(elementTags) {}
 
 XMLParser::~XMLParser() {
-    while (!m_handlers.empty()) m_handlers.pop_back();
+    while (!m_handlers.empty())
+        m_handlers.pop_back();
     m_objects.clear();
     m_root.reset();
 }
@@ -79,8 +80,10 @@ void XMLParser::StartKnownElement(std::uint16_t tag, const char** attributes) {
     }
 
     std::unique_ptr<PLXObject> object = m_factory.CreateObject(tag, id);
-    for (const auto& [name, value] : untagged) object->KeepXMLAttribute(name, value);
-    for (const auto& [attribTag, nameValue] : tagged) object->XMLReadAttribute(attribTag, nameValue.second);
+    for (const auto& [name, value] : untagged)
+        object->KeepXMLAttribute(name, value);
+    for (const auto& [attribTag, nameValue] : tagged)
+        object->XMLReadAttribute(attribTag, nameValue.second);
 
     PLXObject* opened = object.get();
     if (PLXObject* parent = CurrentObject()) {

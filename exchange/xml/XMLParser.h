@@ -84,7 +84,7 @@ protected:
 
 private:
     PLXObjectFactory m_factory;
-    std::vector<PLXObject*> m_objects;  // owned by their parents or, for the root, by m_root
+    std::vector<PLXObject*> m_objects; // owned by their parents or, for the root, by m_root
     std::vector<std::unique_ptr<XMLElementHandler>> m_handlers;
     std::unique_ptr<PLXObject> m_root;
     const PLXMLElementTagMap& m_elementTags;

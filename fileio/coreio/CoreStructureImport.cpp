@@ -8,15 +8,16 @@
 
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/base/PLXBinary.h"
 #include "conversions/MoleculeToPLX.h"
 #include "conversions/StructureImport.h"
+#include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSource.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
+#include "exchange/xml/PLXMLParser.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/MDLRxnFile.h"
@@ -24,11 +25,24 @@
 #include "formats/sketch/ffTextError.h"
 #include "formats/text/CMLDocument.h"
 #include "formats/text/CTText.h"
-#include "exchange/xml/PLXMLParser.h"
 
 namespace {
 
-enum class Reader { Legacy, PLX, PLXML, Molfile, CML, TGF, Rxnfile, SMILES, ISIS, QuestelF1, ChemNote, SMD, CT };
+enum class Reader {
+    Legacy,
+    PLX,
+    PLXML,
+    Molfile,
+    CML,
+    TGF,
+    Rxnfile,
+    SMILES,
+    ISIS,
+    QuestelF1,
+    ChemNote,
+    SMD,
+    CT
+};
 
 struct MimeReader {
     std::string_view mime;
@@ -71,19 +85,32 @@ constexpr MimeReader kMimeReaders[] = {
 
 const char* ReaderName(Reader reader) {
     switch (reader) {
-    case Reader::Legacy: return "legacy drawing";
-    case Reader::PLX: return "exchange document";
-    case Reader::PLXML: return "exchange XML";
-    case Reader::Molfile: return "molfile";
-    case Reader::CML: return "CML";
-    case Reader::TGF: return "transportable graphics";
-    case Reader::Rxnfile: return "rxnfile";
-    case Reader::SMILES: return "SMILES";
-    case Reader::ISIS: return "ISIS sketch";
-    case Reader::QuestelF1: return "Questel F1";
-    case Reader::ChemNote: return "ChemNote";
-    case Reader::SMD: return "SMD";
-    case Reader::CT: return "connection table";
+    case Reader::Legacy:
+        return "legacy drawing";
+    case Reader::PLX:
+        return "exchange document";
+    case Reader::PLXML:
+        return "exchange XML";
+    case Reader::Molfile:
+        return "molfile";
+    case Reader::CML:
+        return "CML";
+    case Reader::TGF:
+        return "transportable graphics";
+    case Reader::Rxnfile:
+        return "rxnfile";
+    case Reader::SMILES:
+        return "SMILES";
+    case Reader::ISIS:
+        return "ISIS sketch";
+    case Reader::QuestelF1:
+        return "Questel F1";
+    case Reader::ChemNote:
+        return "ChemNote";
+    case Reader::SMD:
+        return "SMD";
+    case Reader::CT:
+        return "connection table";
     }
     return "";
 }
@@ -98,7 +125,9 @@ std::string RestOf(std::istream& stream) {
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::string_view WithoutLeadingSpace(std::string_view text) {
     if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -140,14 +169,17 @@ bool ContentFits(Reader reader, std::string_view text) {
                 ((text[1] >= 'A' && text[1] <= 'Z') || (text[1] >= 'a' && text[1] <= 'c')));
     case Reader::PLX:
         // The document, or its Base64 text, its "PLIF" clipboard prefix or an AppleSingle file around it.
-        return StartsWith(text, "VjPL") || StartsWith(text, "PLIF") || StartsWith(WithoutLeadingSpace(text), "VmpQTDAx") ||
+        return StartsWith(text, "VjPL") || StartsWith(text, "PLIF") ||
+               StartsWith(WithoutLeadingSpace(text), "VmpQTDAx") ||
                StartsWith(text, std::string_view("\x00\x05\x16\x00", 4));
-    case Reader::PLXML: return StartsWith(body, "<") && body.find("<PLXML") != std::string_view::npos;
+    case Reader::PLXML:
+        return StartsWith(body, "<") && body.find("<PLXML") != std::string_view::npos;
     case Reader::CML:
         return StartsWith(body, "<") && (body.find("<molecule") != std::string_view::npos ||
                                          body.find(":molecule") != std::string_view::npos ||
                                          body.find("<cml") != std::string_view::npos);
-    case Reader::Rxnfile: return StartsWith(text, "$RXN");
+    case Reader::Rxnfile:
+        return StartsWith(text, "$RXN");
     case Reader::Molfile: {
         if (StartsWith(text, "$MDL") || StartsWith(text, "$RXN")) return true;
         const std::vector<std::string_view> lines = HeadLines(text, 4);
@@ -157,8 +189,10 @@ bool ContentFits(Reader reader, std::string_view text) {
             return true;
         return counts.size() >= 6 && IsCountField(counts.substr(0, 3)) && IsCountField(counts.substr(3, 3));
     }
-    case Reader::ChemNote: return text.find("* Atom#") != std::string_view::npos;
-    case Reader::SMD: return text.find(">STRT") != std::string_view::npos;
+    case Reader::ChemNote:
+        return text.find("* Atom#") != std::string_view::npos;
+    case Reader::SMD:
+        return text.find(">STRT") != std::string_view::npos;
     case Reader::CT: {
         const std::vector<std::string_view> lines = HeadLines(text, 3);
         if (lines.size() < 3) return false;
@@ -167,14 +201,17 @@ bool ContentFits(Reader reader, std::string_view text) {
         std::string rest;
         return (counts >> atoms >> bonds) && atoms > 0 && bonds >= 0 && !(counts >> rest);
     }
-    case Reader::TGF: return StartsWith(body, "$Vers");
+    case Reader::TGF:
+        return StartsWith(body, "$Vers");
     case Reader::ISIS: {
-        // A binary sketch: no "$" in its first three bytes, and a zero high byte in its first record's length.
+        // A binary sketch: no "$" in its first three bytes, and a zero high byte in its first record's
+        // length.
         if (text.size() < 3 || text.substr(0, 3).find('$') != std::string_view::npos) return false;
         return text[1] == '\0' || text[2] == '\0';
     }
     case Reader::QuestelF1:
-    case Reader::SMILES: return false;
+    case Reader::SMILES:
+        return false;
     }
     return false;
 }
@@ -195,14 +232,16 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         std::string error;
         const char* type = reader == Reader::Legacy ? "chemical/x-plexane" : "chemical/x-plx";
         if (::ImportStructure(in, type, {}, holder, kImportNoFitting, &error).empty() || !holder.Get())
-            throw std::runtime_error(error.empty() ? std::string("the data is no ") + ReaderName(reader) : error);
+            throw std::runtime_error(error.empty() ? std::string("the data is no ") + ReaderName(reader)
+                                                   : error);
         result.document = holder.Release();
         return;
     }
     case Reader::PLXML: {
         PLXMLParser parser;
         if (!parser.ParseBuffer(text.data(), text.size(), true))
-            throw ffTextError(std::string("the XML cannot be read: ") + expatpp::ErrorString(parser.GetErrorCode()),
+            throw ffTextError(std::string("the XML cannot be read: ") +
+                                  expatpp::ErrorString(parser.GetErrorCode()),
                               static_cast<std::int32_t>(parser.GetCurrentLineNumber()), {});
         result.document = parser.TakeDocument();
         if (!result.document) throw std::runtime_error("the XML holds no exchange document");
@@ -243,8 +282,8 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         PLXDocumentHolder holder;
         std::string error;
         const bool textForm = reader == Reader::TGF || !ContentFits(Reader::ISIS, text);
-        if (::ImportStructure(in, textForm ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis", {}, holder, kImportNoFitting,
-                              &error)
+        if (::ImportStructure(in, textForm ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis", {}, holder,
+                              kImportNoFitting, &error)
                 .empty() ||
             !holder.Get())
             throw std::runtime_error(error.empty() ? "the data is no sketch" : error);
@@ -252,7 +291,8 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         return;
     }
     case Reader::QuestelF1:
-    case Reader::SMILES: NotBuilt(reader);
+    case Reader::SMILES:
+        NotBuilt(reader);
     }
 }
 
@@ -276,7 +316,9 @@ CoreImportResult ImportStructure(std::istream& stream, std::string_view mimeType
     const std::string text = RestOf(stream);
     const MimeReader* first = FindReader(mimeType);
     if (candidates.empty()) {
-        if (!first) throw std::runtime_error("the MIME type \"" + std::string(mimeType) + "\" names no structure format");
+        if (!first)
+            throw std::runtime_error("the MIME type \"" + std::string(mimeType) +
+                                     "\" names no structure format");
         RunReader(first->reader, text, result);
         result.mimeRead = std::string(mimeType);
         return result;
@@ -313,7 +355,8 @@ bool MoveLooseObjectsIntoFragment(PLXDocument& document) {
     PLXObject& page = *pages->second;
     std::vector<PLXObject*> loose;
     for (const std::uint16_t tag : {kPLXNodeTag, kPLXBondTag})
-        for (auto [it, end] = page.GetChildrenByTag(tag); it != end; ++it) loose.push_back(it->second);
+        for (auto [it, end] = page.GetChildrenByTag(tag); it != end; ++it)
+            loose.push_back(it->second);
     if (loose.empty()) return true;
     auto* fragment = new PLXFragment(0);
     page.AddChild(fragment);
@@ -324,7 +367,9 @@ bool MoveLooseObjectsIntoFragment(PLXDocument& document) {
     return true;
 }
 
-void SetPLXMoleculeReader(PLXMoleculeReader reader) { gPLXMoleculeReader = reader; }
+void SetPLXMoleculeReader(PLXMoleculeReader reader) {
+    gPLXMoleculeReader = reader;
+}
 
 std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document) {
     if (!gPLXMoleculeReader)

@@ -50,7 +50,8 @@ public:
 
 private:
     void AddNode(const PLXNode& node) {
-        if (node.nodeType != 1) Refuse("Atoms other than plain elements (nicknames, lists, attachment points)");
+        if (node.nodeType != 1)
+            Refuse("Atoms other than plain elements (nicknames, lists, attachment points)");
         auto* atom = new mkAtom();
         atom->m_type = node.element;
         atom->m_charge = node.charge >> 24;
@@ -59,7 +60,8 @@ private:
         if (node.numHydrogens != 0xFFFF) atom->m_labelHCount = node.numHydrogens;
         // The drawing's y and z point the other way.
         if (node.Has(PLXGraphicObject::kHasPosition3D))
-            atom->XYZ() = Point3D(node.position3D.x * scale_, -node.position3D.y * scale_, -node.position3D.z * scale_);
+            atom->XYZ() =
+                Point3D(node.position3D.x * scale_, -node.position3D.y * scale_, -node.position3D.z * scale_);
         else if (node.Has(PLXGraphicObject::kHasPosition))
             atom->XYZ() = Point3D(node.position.x * scale_, -node.position.y * scale_, 0.0);
         atoms_[&node] = molecule_.AppendAtom(atom);
@@ -83,10 +85,18 @@ private:
         core->m_iatm1 = a;
         core->m_iatm2 = b;
         switch (bond.order) {
-        case 1: core->m_order = 1; break;
-        case 2: core->m_order = 2; break;
-        case 4: core->m_order = 3; break;
-        case 128: core->m_order = 4; break;
+        case 1:
+            core->m_order = 1;
+            break;
+        case 2:
+            core->m_order = 2;
+            break;
+        case 4:
+            core->m_order = 3;
+            break;
+        case 128:
+            core->m_order = 4;
+            break;
         default:
             delete core;
             Refuse("Bonds of order code " + std::to_string(bond.order));

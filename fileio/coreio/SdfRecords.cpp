@@ -13,16 +13,21 @@ SdfReader::SdfReader(std::istream& stream) : m_scanner(std::make_unique<SDFileSc
 
 SdfReader::~SdfReader() = default;
 
-bool SdfReader::AtUnreadableRecord() const { return m_unreadable; }
+bool SdfReader::AtUnreadableRecord() const {
+    return m_unreadable;
+}
 
-const std::vector<SDRecordError>& SdfReader::Errors() const { return m_scanner->Errors(); }
+const std::vector<SDRecordError>& SdfReader::Errors() const {
+    return m_scanner->Errors();
+}
 
 std::unique_ptr<mkMolecule> SdfReader::ReadRecord(SdfDataItems& items) {
     items.clear();
     m_unreadable = false;
     if (!m_scanner) return nullptr;
     // Inside a record: on to its end.
-    while (m_kind == SDFileScanner::kMolfile || m_kind == SDFileScanner::kDataItem) m_kind = m_scanner->Next();
+    while (m_kind == SDFileScanner::kMolfile || m_kind == SDFileScanner::kDataItem)
+        m_kind = m_scanner->Next();
     if (m_kind == SDFileScanner::kUnrecognized) m_unreadable = true;
     if (m_kind != SDFileScanner::kRecordEnd) return nullptr;
     m_kind = m_scanner->Next();
@@ -30,7 +35,8 @@ std::unique_ptr<mkMolecule> SdfReader::ReadRecord(SdfDataItems& items) {
     if (m_kind == SDFileScanner::kUnrecognized) m_unreadable = true;
     if (m_kind != SDFileScanner::kMolfile) return nullptr;
     std::unique_ptr<mkMolecule> molecule;
-    if (const MDLMolFile* file = m_scanner->GetMolFile()) molecule.reset(MolFileToMolecule(file, kmkErrDest_Throw));
+    if (const MDLMolFile* file = m_scanner->GetMolFile())
+        molecule.reset(MolFileToMolecule(file, kmkErrDest_Throw));
     for (m_kind = m_scanner->Next(); m_kind == SDFileScanner::kDataItem; m_kind = m_scanner->Next())
         items.emplace_back(m_scanner->ItemName(), m_scanner->ItemValue());
     return molecule;
@@ -46,9 +52,12 @@ bool SdfReader::SkipToNextRecord() {
 
 // --- SdfWriter ---
 
-SdfWriter::SdfWriter(std::ostream& stream) : m_stream(stream), m_writer(std::make_unique<SDRecordWriter>(stream)) {}
+SdfWriter::SdfWriter(std::ostream& stream)
+    : m_stream(stream), m_writer(std::make_unique<SDRecordWriter>(stream)) {}
 
-SdfWriter::~SdfWriter() { Finish(); }
+SdfWriter::~SdfWriter() {
+    Finish();
+}
 
 bool SdfWriter::Write(const mkMolecule& molecule, const SdfDataItems& items, std::int32_t recordNumber) {
     m_lastError.clear();
@@ -56,13 +65,15 @@ bool SdfWriter::Write(const mkMolecule& molecule, const SdfDataItems& items, std
     const vrtMkmolWrite writer(&molecule, false);
     const std::string molfile = writer.ToMolfile(1);
     if (molfile.empty()) {
-        m_lastError = writer.GetLastError().empty() ? std::string("the molfile writer gave no text") : writer.GetLastError();
+        m_lastError = writer.GetLastError().empty() ? std::string("the molfile writer gave no text")
+                                                    : writer.GetLastError();
         return false;
     }
     m_writer->BeginRecord(molfile);
     for (const SdfDataItem& item : items)
         m_writer->WriteDataItems(item.first, item.second,
-                                 recordNumber != 0 ? std::optional<std::int32_t>(recordNumber) : std::nullopt);
+                                 recordNumber != 0 ? std::optional<std::int32_t>(recordNumber)
+                                                   : std::nullopt);
     m_stream.flush();
     return true;
 }

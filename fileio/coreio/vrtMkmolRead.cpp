@@ -18,7 +18,9 @@ namespace {
 // The pseudo element of text annotations drawn beside a structure: not atoms of the molecule.
 constexpr int kTextAnnotationElement = 232;
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 // True when nothing but blanks follows the first line end.
 bool IsSingleLine(std::string_view text) {
@@ -37,7 +39,8 @@ enum class SMILESPart { Whole, OnlySingleLine, FirstLine };
 // --- IOStateBackup ---
 
 IOStateBackup::IOStateBackup(std::istream& stream)
-    : m_stream(stream), m_atEnd(stream.eof()), m_position(m_atEnd || stream.fail() ? std::streampos(-1) : stream.tellg()) {}
+    : m_stream(stream), m_atEnd(stream.eof()),
+      m_position(m_atEnd || stream.fail() ? std::streampos(-1) : stream.tellg()) {}
 
 IOStateBackup::~IOStateBackup() {
     if (m_atEnd) return;
@@ -49,21 +52,36 @@ IOStateBackup::~IOStateBackup() {
 
 const std::vector<std::string>& vrtMkmolRead::AcceptedMimeTypes() {
     static const std::vector<std::string> types = {
-        "chemical/x-plexane",         "chemical/x-plx",
-        "chemical/plx",               "text/xml",
-        "chemical/x-mdl-molfile",     "chemical/mdl-molfile",
-        "chemical/x-mdl-molfile-v3000", "chemical/mdl-molfile-v3000",
-        "chemical/x-cml",             "chemical/cml",
-        "chemical/x-mdl-tgf",         "chemical/mdl-tgf",
-        "chemical/x-mdl-rxn",         "chemical/mdl-rxn",
-        "chemical/x-mdl-rxn-v3000",   "chemical/mdl-rxn-v3000",
-        "chemical/x-daylight-smiles", "chemical/daylight-smiles",
-        "chemical/x-smiles",          "chemical/smiles",
-        "chemical/x-mdl-isis",        "chemical/mdl-isis",
-        "chemical/x-questel-f1",      "chemical/x-questel-f1-query",
-        "chemical/x-msi-molfile",     "chemical/msi-molfile",
-        "chemical/x-smd",             "chemical/smd",
-        "chemical/x-ct",              "chemical/ct",
+        "chemical/x-plexane",
+        "chemical/x-plx",
+        "chemical/plx",
+        "text/xml",
+        "chemical/x-mdl-molfile",
+        "chemical/mdl-molfile",
+        "chemical/x-mdl-molfile-v3000",
+        "chemical/mdl-molfile-v3000",
+        "chemical/x-cml",
+        "chemical/cml",
+        "chemical/x-mdl-tgf",
+        "chemical/mdl-tgf",
+        "chemical/x-mdl-rxn",
+        "chemical/mdl-rxn",
+        "chemical/x-mdl-rxn-v3000",
+        "chemical/mdl-rxn-v3000",
+        "chemical/x-daylight-smiles",
+        "chemical/daylight-smiles",
+        "chemical/x-smiles",
+        "chemical/smiles",
+        "chemical/x-mdl-isis",
+        "chemical/mdl-isis",
+        "chemical/x-questel-f1",
+        "chemical/x-questel-f1-query",
+        "chemical/x-msi-molfile",
+        "chemical/msi-molfile",
+        "chemical/x-smd",
+        "chemical/smd",
+        "chemical/x-ct",
+        "chemical/ct",
     };
     return types;
 }
@@ -84,9 +102,13 @@ vrtMkmolRead::vrtMkmolRead(std::string_view data, std::string_view mimeType, boo
     ReadWithMimeTypes(in, {std::string(mimeType)});
 }
 
-vrtMkmolRead::~vrtMkmolRead() { Clear(); }
+vrtMkmolRead::~vrtMkmolRead() {
+    Clear();
+}
 
-mkMolecule* vrtMkmolRead::TakeMolecule() { return m_molecule.release(); }
+mkMolecule* vrtMkmolRead::TakeMolecule() {
+    return m_molecule.release();
+}
 
 void vrtMkmolRead::Clear() {
     m_molecule.reset();
@@ -102,13 +124,16 @@ bool vrtMkmolRead::ListsEveryBond(std::string_view mimeType) {
            std::find(std::begin(kTypes), std::end(kTypes), mimeType) != std::end(kTypes);
 }
 
-void vrtMkmolRead::ReadByMimeType(std::istream& stream) { ReadWithMimeTypes(stream, AcceptedMimeTypes()); }
+void vrtMkmolRead::ReadByMimeType(std::istream& stream) {
+    ReadWithMimeTypes(stream, AcceptedMimeTypes());
+}
 
 namespace {
 
 // The SMILES attempt: parses the part of the rest of the stream asked for (null when the text is not of one
 // line and one line is asked for); the stream is put back.
-std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart part, bool* severalLines = nullptr) {
+std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart part,
+                                            bool* severalLines = nullptr) {
     IOStateBackup keep(stream);
     std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     if (part == SMILESPart::FirstLine) {
@@ -117,7 +142,8 @@ std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart par
         if (severalLines) *severalLines = true;
         return nullptr;
     }
-    while (!text.empty() && IsLineEnd(text.back())) text.pop_back();
+    while (!text.empty() && IsLineEnd(text.back()))
+        text.pop_back();
     return std::unique_ptr<mkMolecule>(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
 }
 
@@ -125,7 +151,8 @@ std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart par
 
 void vrtMkmolRead::ReadSMILES(std::istream& stream, bool onlySingleLine) {
     bool severalLines = false;
-    m_molecule = ParseSMILESHead(stream, onlySingleLine ? SMILESPart::OnlySingleLine : SMILESPart::Whole, &severalLines);
+    m_molecule = ParseSMILESHead(stream, onlySingleLine ? SMILESPart::OnlySingleLine : SMILESPart::Whole,
+                                 &severalLines);
     if (severalLines && m_rethrowErrors && m_onlySMILES)
         throw vrtMkmolReadError("SMILES is one line of text; this text has several lines");
 }
@@ -205,7 +232,8 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
         if (m_rethrowErrors) throw vrtMkmolReadError(CoreMessage(e));
     } catch (const ffTextError& e) {
         Clear();
-        if (m_rethrowErrors) throw vrtMkmolReadError(e.what(), e.GetLineNumber() > 0 ? e.GetLineNumber() : 0, e.GetLineText());
+        if (m_rethrowErrors)
+            throw vrtMkmolReadError(e.what(), e.GetLineNumber() > 0 ? e.GetLineNumber() : 0, e.GetLineText());
     } catch (const vrtMkmolReadError&) {
         Clear();
         if (m_rethrowErrors) throw;

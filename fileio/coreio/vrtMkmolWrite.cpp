@@ -34,8 +34,7 @@ std::string vrtMkmolWrite::ProgramLine() {
     return std::string("  Veranth ") + stamp + "3D";
 }
 
-template <class Fn>
-std::string vrtMkmolWrite::Guarded(const char* form, Fn&& convert) const {
+template <class Fn> std::string vrtMkmolWrite::Guarded(const char* form, Fn&& convert) const {
     m_lastError.clear();
     if (!m_molecule) return {};
     std::string reason;

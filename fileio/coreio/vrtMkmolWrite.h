@@ -10,7 +10,8 @@ class vrtMkmolWrite {
 public:
     // The molecule is borrowed; it must outlive the writer. With `rethrowErrors` a failed conversion raises
     // std::runtime_error with the back-end's text, else it gives an empty text.
-    vrtMkmolWrite(const mkMolecule* molecule, bool rethrowErrors) : m_molecule(molecule), m_rethrowErrors(rethrowErrors) {}
+    vrtMkmolWrite(const mkMolecule* molecule, bool rethrowErrors)
+        : m_molecule(molecule), m_rethrowErrors(rethrowErrors) {}
 
     // Version 2 gives V3000, anything else V2000. Header line 2 is the program line (ProgramLine).
     std::string ToMolfile(int version) const;
@@ -25,8 +26,7 @@ public:
     const std::string& GetLastError() const { return m_lastError; }
 
 private:
-    template <class Fn>
-    std::string Guarded(const char* form, Fn&& convert) const;
+    template <class Fn> std::string Guarded(const char* form, Fn&& convert) const;
 
     const mkMolecule* m_molecule;
     bool m_rethrowErrors;

@@ -19,7 +19,8 @@ constexpr int kWordList = 601;
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kText = 3, kNumber = 4, kAtoms = 6, kBonds = 7, kFirstAtom = 15, kSerial = 17, kX = 18,
               kBondOrder = 22;
-constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kAboveAtoms = 9, kOrderRange = 18, kBelowZero = 33;
+constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kAboveAtoms = 9, kOrderRange = 18,
+              kBelowZero = 33;
 
 // The columns of the fields (1-based first column, width): serial 1-6, type 7-10; the coordinates follow as
 // three numbers from column 11 (read as tokens: writers differ in their columns, and a value of -100 or
@@ -39,7 +40,8 @@ ErrCode ReadAtomLine(RecordTextLines& lines, ModelFileRecord& record, std::int32
     // The type: up to three leading blanks skipped, then the characters up to a blank, within columns 7-10.
     std::string_view field = ColumnText(lines.line, kTypeColumn, 4);
     std::size_t start = 0;
-    while (start < 3 && start < field.size() && field[start] == ' ') ++start;
+    while (start < 3 && start < field.size() && field[start] == ' ')
+        ++start;
     std::string type;
     for (std::size_t c = start; c < field.size() && field[c] != ' '; ++c)
         type += static_cast<char>(std::toupper(static_cast<unsigned char>(field[c])));
@@ -57,12 +59,15 @@ ErrCode ReadAtomLine(RecordTextLines& lines, ModelFileRecord& record, std::int32
 ErrCode ReadBondLine(RecordTextLines& lines, ModelFileRecord& record, std::int32_t p) {
     std::int32_t atoms[2] = {0, 0};
     for (int end = 0; end < 2; ++end) {
-        if (int code = ReadColumnToken(lines.line, kBondAtomColumns[end][0], kBondAtomColumns[end][1], atoms[end]))
+        if (int code =
+                ReadColumnToken(lines.line, kBondAtomColumns[end][0], kBondAtomColumns[end][1], atoms[end]))
             return ReportLineBondError(p + 1, kFirstAtom + end, code, lines);
         if (atoms[end] < 1) return ReportLineBondError(p + 1, kFirstAtom + end, kBelowOne, lines);
-        if (atoms[end] > record.atomCount) return ReportLineBondError(p + 1, kFirstAtom + end, kAboveAtoms, lines);
+        if (atoms[end] > record.atomCount)
+            return ReportLineBondError(p + 1, kFirstAtom + end, kAboveAtoms, lines);
     }
-    // The type word's 2nd and 3rd characters decide: SINGLE, DOUBLE, TRIPLE, AMIDE (read as single), AROMATIC.
+    // The type word's 2nd and 3rd characters decide: SINGLE, DOUBLE, TRIPLE, AMIDE (read as single),
+    // AROMATIC.
     const std::string_view word = ColumnText(lines.line, kBondWordColumn, 2);
     std::uint8_t order = 0;
     for (int item = 1; item <= 5 && !order; ++item)
@@ -94,9 +99,11 @@ ErrCode AlchemyFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& str
     if (ErrCode err = lines.NextNonBlank()) return err;
     lines.ReplaceSeparators();
     std::int32_t atoms = 0, bonds = 0;
-    if (int code = ReadColumnToken(lines.line, 1, 5, atoms)) return ReportLineReadError(kAtoms, kNumber, code, lines);
+    if (int code = ReadColumnToken(lines.line, 1, 5, atoms))
+        return ReportLineReadError(kAtoms, kNumber, code, lines);
     if (atoms < 1) return ReportLineReadError(kAtoms, kNumber, kBelowOne, lines);
-    if (int code = ReadColumnToken(lines.line, 14, 5, bonds)) return ReportLineReadError(kBonds, kNumber, code, lines);
+    if (int code = ReadColumnToken(lines.line, 14, 5, bonds))
+        return ReportLineReadError(kBonds, kNumber, code, lines);
     if (bonds < 0) return ReportLineReadError(kBonds, kNumber, kBelowZero, lines);
     // Every atom and bond takes a line of its own.
     if (!CountFitsData(lines, std::int64_t(atoms) + bonds, 1)) return ReportCountTooLarge(kAtoms, lines);
@@ -159,8 +166,9 @@ ErrCode AlchemyFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& st
     using namespace alchemy_io;
     if (ErrCode err = CheckWritablePositions(record)) return err;
     const std::int32_t n = record.atomCount;
-    if (ErrCode err = WriteRecordLine(stream, FormatIntPadded(n, 5) + IndexedStringA(kWordList, 6) +
-                                                  FormatIntPadded(record.bondCount, 5) + IndexedStringA(kWordList, 7)))
+    if (ErrCode err =
+            WriteRecordLine(stream, FormatIntPadded(n, 5) + IndexedStringA(kWordList, 6) +
+                                        FormatIntPadded(record.bondCount, 5) + IndexedStringA(kWordList, 7)))
         return err;
     for (std::int32_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -175,11 +183,13 @@ ErrCode AlchemyFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& st
     for (std::int32_t b = 0; b < record.bondCount; ++b) {
         const auto k = static_cast<std::size_t>(b);
         const std::uint8_t order = k < record.bondOrders.size() ? record.bondOrders[k] : 1;
-        const bool delocalised = (k < record.bondFlags.size() && record.bondFlags[k]) || order == 4 || order == 5;
+        const bool delocalised =
+            (k < record.bondFlags.size() && record.bondFlags[k]) || order == 4 || order == 5;
         // A bond of no order the format knows is written single.
         const int item = delocalised ? 5 : order >= 1 && order <= 3 ? order : 1;
         const std::string line = FormatIntPadded(b + 1, 6) + FormatIntPadded(record.bondAtoms1[k] + 1, 5) +
-                                 FormatIntPadded(record.bondAtoms2[k] + 1, 6) + "  " + IndexedStringA(kWordList, item);
+                                 FormatIntPadded(record.bondAtoms2[k] + 1, 6) + "  " +
+                                 IndexedStringA(kWordList, item);
         if (ErrCode err = WriteRecordLine(stream, line)) return err;
     }
     return 0;
@@ -189,8 +199,8 @@ ErrCode AlchemyFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRec
     return WriteDocument(document, stream, alchemy_io::kTableList, alchemy_io::kTableItem);
 }
 
-ErrCode AlchemyFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                 std::u16string_view) {
+ErrCode AlchemyFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                 HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile,
                                     IndexedString(alchemy_io::kTableList, alchemy_io::kTableItem));
 }

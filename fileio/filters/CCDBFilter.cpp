@@ -38,7 +38,8 @@ struct SymmetryOperation {
         const double v[3] = {p.x, p.y, p.z};
         double out[3];
         for (int r = 0; r < 3; ++r)
-            out[r] = rotation[3 * r] * v[0] + rotation[3 * r + 1] * v[1] + rotation[3 * r + 2] * v[2] + translation[r];
+            out[r] = rotation[3 * r] * v[0] + rotation[3 * r + 1] * v[1] + rotation[3 * r + 2] * v[2] +
+                     translation[r];
         return Point3D(out[0], out[1], out[2]);
     }
     bool operator<(const SymmetryOperation& o) const {
@@ -66,24 +67,27 @@ public:
         return 0;
     }
     ErrCode Missing(int n) {
-        return FormatReadError(IndexedStringA(7610, 0) + std::to_string(n) + IndexedStringA(7611, 0), "", "", nullptr,
-                               lines_.Number() + 1);
+        return FormatReadError(IndexedStringA(7610, 0) + std::to_string(n) + IndexedStringA(7611, 0), "", "",
+                               nullptr, lines_.Number() + 1);
     }
     // A field of the line that does not read: its columns, the record and the reason.
     ErrCode ColumnError(std::size_t first, std::size_t width, int code) {
-        return FormatReadError("characters " + std::to_string(first) + " through " + std::to_string(first + width - 1),
-                               "record " + std::to_string(record_), IndexedStringA(513, code - 3), lines_.Quoted(),
-                               lines_.Number());
+        return FormatReadError("characters " + std::to_string(first) + " through " +
+                                   std::to_string(first + width - 1),
+                               "record " + std::to_string(record_), IndexedStringA(513, code - 3),
+                               lines_.Quoted(), lines_.Number());
     }
     // An integer of the columns (1-based first column); a blank field is an error.
     ErrCode Int(std::size_t first, std::size_t width, std::int32_t& value) {
-        if (int code = ReadColumnToken(lines_.line, first, width, value)) return ColumnError(first, width, code);
+        if (int code = ReadColumnToken(lines_.line, first, width, value))
+            return ColumnError(first, width, code);
         return 0;
     }
     // One digit in one column.
     ErrCode Digit(std::size_t column, std::int32_t& value) {
         const std::string_view c = ColumnText(lines_.line, column, 1);
-        if (c.empty() || !std::isdigit(static_cast<unsigned char>(c[0]))) return ColumnError(column, 1, c.empty() ? kLineEnds : 13);
+        if (c.empty() || !std::isdigit(static_cast<unsigned char>(c[0])))
+            return ColumnError(column, 1, c.empty() ? kLineEnds : 13);
         value = c[0] - '0';
         return 0;
     }
@@ -143,12 +147,13 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     text.ReplaceSeparators();
     in.SetRecord(1);
     if (text.line.size() < 80) return in.Missing(1);
-    std::int32_t unused = 0, textLengths[4] = {}, operatorCount = 0, radiusCount = 0, atomCount = 0, extraAtoms = 0,
-                 bondCount = 0, connectivityCount = 0;
+    std::int32_t unused = 0, textLengths[4] = {}, operatorCount = 0, radiusCount = 0, atomCount = 0,
+                 extraAtoms = 0, bondCount = 0, connectivityCount = 0;
     if (ErrCode err = in.Int(24, 3, unused)) return err;
     for (std::size_t k = 0; k < 4; ++k)
         if (ErrCode err = in.Count(27 + 3 * k, 3, textLengths[k])) return err;
-    std::int32_t* counts[] = {&operatorCount, &radiusCount, &atomCount, &extraAtoms, &bondCount, &connectivityCount};
+    std::int32_t* counts[] = {&operatorCount, &radiusCount, &atomCount,
+                              &extraAtoms,    &bondCount,   &connectivityCount};
     for (std::size_t k = 0; k < 6; ++k)
         if (ErrCode err = in.Count(39 + 3 * k, 3, *counts[k])) return err;
     std::int32_t cellPresent = 0, layout = 0, centrosymmetric = 0;
@@ -165,7 +170,7 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     record.cell = UnitCell{};
     if (cellPresent) {
         if (ErrCode err = in.Next(2)) return err;
-        double* values[6] = {&record.cell.a, &record.cell.b, &record.cell.c,
+        double* values[6] = {&record.cell.a,     &record.cell.b,    &record.cell.c,
                              &record.cell.alpha, &record.cell.beta, &record.cell.gamma};
         for (std::size_t k = 0; k < 6; ++k) {
             std::int32_t value = 0, digits = 0;
@@ -179,7 +184,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     const std::int32_t decimals = layout == 1 ? 4 : 5;
 
     // Record 3: the texts, 80 characters to a line.
-    const std::int64_t textLines = (std::int64_t(textLengths[0]) + textLengths[1] + textLengths[2] + textLengths[3] + 79) / 80;
+    const std::int64_t textLines =
+        (std::int64_t(textLengths[0]) + textLengths[1] + textLengths[2] + textLengths[3] + 79) / 80;
     for (std::int64_t k = 0; k < textLines; ++k)
         if (ErrCode err = in.Next(3)) return err;
 
@@ -204,7 +210,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         operators.push_back(op);
         if (centrosymmetric == 1) {
             SymmetryOperation inverse = op;
-            for (std::int32_t& r : inverse.rotation) r = -r;
+            for (std::int32_t& r : inverse.rotation)
+                r = -r;
             operators.push_back(inverse);
         }
     }
@@ -218,8 +225,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         const std::size_t field = 5 * static_cast<std::size_t>(k % 16) + 1;
         const std::string symbol = ElementSymbolAt(in.Line(), field);
         if (symbol.empty())
-            return FormatReadError(IndexedStringA(512, kRadius), IndexedStringA(512, kSymbol), IndexedStringA(513, kLineEnds - 3),
-                                   text.Quoted(), text.Number());
+            return FormatReadError(IndexedStringA(512, kRadius), IndexedStringA(512, kSymbol),
+                                   IndexedStringA(513, kLineEnds - 3), text.Quoted(), text.Number());
         std::int32_t hundredths = 0;
         if (ErrCode err = in.Int(field + 2, 3, hundredths)) return err;
         radii.emplace(symbol, hundredths / 100.0);
@@ -227,8 +234,10 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
 
     // Record 6: the atoms, four (layout 1) or three (layout 2) to a line.
     const std::int32_t atoms = atomCount + extraAtoms;
-    const std::size_t perLine = layout == 1 ? 4 : 3, width = layout == 1 ? 20 : 27, window = layout == 1 ? 5 : 7;
-    if (!CountFitsData(text, (atoms + static_cast<std::int64_t>(perLine) - 1) / static_cast<std::int64_t>(perLine), 1))
+    const std::size_t perLine = layout == 1 ? 4 : 3, width = layout == 1 ? 20 : 27,
+                      window = layout == 1 ? 5 : 7;
+    if (!CountFitsData(
+            text, (atoms + static_cast<std::int64_t>(perLine) - 1) / static_cast<std::int64_t>(perLine), 1))
         return ReportCountTooLarge(kAtoms, text);
     const auto n = static_cast<std::size_t>(atoms);
     record.atomCount = atoms;
@@ -243,11 +252,13 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         const std::size_t field = width * (k % perLine) + 1;
         record.symbols[k] = ElementSymbolAt(in.Line(), field);
         if (record.symbols[k].empty()) return ReportLineAtomError(a + 1, kSymbol, kLineEnds, text);
-        const std::string_view label = ColumnText(in.Line(), field + record.symbols[k].size(), 5 - record.symbols[k].size());
+        const std::string_view label =
+            ColumnText(in.Line(), field + record.symbols[k].size(), 5 - record.symbols[k].size());
         const char* cursor = label.data();
         if (int code = ReadSerialNumberToken(cursor, label.data() + label.size(), a, record))
             return ReportLineAtomError(a + 1, kSerial, code, text);
-        // A coordinate that cannot be read fails the atom: taking it as 0 would put the atom in a wrong place.
+        // A coordinate that cannot be read fails the atom: taking it as 0 would put the atom in a wrong
+        // place.
         double* axes[3] = {&record.positions[k].x, &record.positions[k].y, &record.positions[k].z};
         for (std::size_t axis = 0; axis < 3; ++axis)
             if (int code = ReadColumnToken(in.Line(), field + 5 + window * axis, window, *axes[axis]))
@@ -261,7 +272,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     // The coordinates become fractions of the cell edges.
     if (record.cell.present) {
         const double scale = IntPower(10.0, decimals);
-        for (Point3D& p : record.positions) p *= 1.0 / scale;
+        for (Point3D& p : record.positions)
+            p *= 1.0 / scale;
     }
     record.cell.digits = 0;
 
@@ -278,7 +290,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
                 moved.translation[2] -= std::floor(p.z);
                 if (seen.insert(moved).second) {
                     derived.push_back(moved);
-                    if (std::int64_t(derived.size()) * atoms > kMaxCopiedAtoms) return ReportCountTooLarge(kAtoms, text);
+                    if (std::int64_t(derived.size()) * atoms > kMaxCopiedAtoms)
+                        return ReportCountTooLarge(kAtoms, text);
                 }
             }
         operators = derived;
@@ -309,7 +322,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         const std::int64_t key = std::int64_t(std::min(u, v)) * atoms + std::max(u, v);
         if (!bonded.insert(key).second) return;
         for (std::int64_t c = 0; c < copies; ++c)
-            AddRecordBond(record, static_cast<std::int32_t>(u + c * atoms), static_cast<std::int32_t>(v + c * atoms), 0);
+            AddRecordBond(record, static_cast<std::int32_t>(u + c * atoms),
+                          static_cast<std::int32_t>(v + c * atoms), 0);
     };
     record.bondCount = 0;
     for (std::int32_t i = 0; i < bondCount; ++i) {
@@ -319,12 +333,14 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         std::int32_t ends[2] = {0, 0};
         for (std::size_t e = 0; e < 2; ++e) {
             const int noun = kFirstAtom + static_cast<int>(e);
-            if (int code = ReadColumnToken(in.Line(), field + 3 * e, 3, ends[e])) return ReportLineBondError(i + 1, noun, code, text);
+            if (int code = ReadColumnToken(in.Line(), field + 3 * e, 3, ends[e]))
+                return ReportLineBondError(i + 1, noun, code, text);
             if (ends[e] < 1) return ReportLineBondError(i + 1, noun, kBelowOne, text);
             if (ends[e] > atoms) return ReportLineBondError(i + 1, noun, kAboveAtoms, text);
         }
         // Bonds listed twice stay twice, as the file gives them.
-        const std::int64_t key = std::int64_t(std::min(ends[0], ends[1]) - 1) * atoms + std::max(ends[0], ends[1]) - 1;
+        const std::int64_t key =
+            std::int64_t(std::min(ends[0], ends[1]) - 1) * atoms + std::max(ends[0], ends[1]) - 1;
         bonded.insert(key);
         for (std::int64_t c = 0; c < copies; ++c)
             AddRecordBond(record, static_cast<std::int32_t>(ends[0] - 1 + c * atoms),
@@ -334,7 +350,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         for (std::size_t k = 0; k < n; ++k)
             record.positions[c * n + k] = operators[c].Apply(record.positions[c * n + k]);
     if (!operators.empty())
-        for (std::size_t k = 0; k < n; ++k) record.positions[k] = operators[0].Apply(record.positions[k]);
+        for (std::size_t k = 0; k < n; ++k)
+            record.positions[k] = operators[0].Apply(record.positions[k]);
 
     // Record 8: the connectivity, numbers of two columns (three when a copy has more than 99 atoms).
     const std::size_t numberWidth = atoms <= 99 ? 2 : 3, lastStart = atoms <= 99 ? 79 : 76;
@@ -347,8 +364,10 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         }
         value = 0;
         const int code = ReadColumnToken(in.Line(), column, numberWidth, value);
-        if (code == kScanEndOfRange) value = 0;  // a blank field names no atom
-        else if (code) return in.ColumnError(column, numberWidth, code);
+        if (code == kScanEndOfRange)
+            value = 0; // a blank field names no atom
+        else if (code)
+            return in.ColumnError(column, numberWidth, code);
         column += numberWidth;
         ++used;
         return 0;

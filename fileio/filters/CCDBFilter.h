@@ -22,7 +22,7 @@ public:
     const char* GetClassName() const override { return "CCDBFilter"; }
 
     // The radio group; "Show All Symmetries" is what neither of the other two gives.
-    std::int32_t showSingleMolecule = 1;  // "Show Single Molecule": no symmetry copies
-    std::int32_t showAllSymmetries = 0;   // "Show All Symmetries": one copy per operator
-    std::int32_t showUnitCell = 0;        // "Show Unit Cell": the copies that fill one unit cell
+    std::int32_t showSingleMolecule = 1; // "Show Single Molecule": no symmetry copies
+    std::int32_t showAllSymmetries = 0;  // "Show All Symmetries": one copy per operator
+    std::int32_t showUnitCell = 0;       // "Show Unit Cell": the copies that fill one unit cell
 };

@@ -1,8 +1,8 @@
 #include "fileio/filters/CIFFilter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,19 +10,19 @@
 
 #include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/filters/PDBLineRecord.h"
 #include "fileio/macromol/ExMacroMol.h"
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/TextUtil.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelGroup.h"
+#include "model/groups/BioUnit.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
-#include "platform/FileIO.h"
-#include "fileio/filters/PDBLineRecord.h"
-#include "hvutil/PeriodicTable.h"
-#include "hvutil/TextUtil.h"
-#include "model/groups/BioUnit.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
+#include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
@@ -35,22 +35,24 @@ constexpr std::int32_t kFirstHeteroType = 43;
 
 struct CifToken {
     std::string text;
-    bool quoted = false;  // quoted or a text field: never a tag or reserved word
+    bool quoted = false; // quoted or a text field: never a tag or reserved word
     std::int32_t line = 0;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 // The tokens of CIF text, from any line source: one line at a time, ";" text fields across lines.
 class CifLexer {
 public:
-    template <class NextLine>
-    bool Next(CifToken& token, NextLine&& nextLine) {
+    template <class NextLine> bool Next(CifToken& token, NextLine&& nextLine) {
         if (pending_) {
             token = std::move(*pending_);
             pending_.reset();
@@ -78,7 +80,8 @@ public:
                     return true;
                 }
             }
-            while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
+            while (pos_ < line_.size() && IsBlank(line_[pos_]))
+                ++pos_;
             if (pos_ >= line_.size() || line_[pos_] == '#') {
                 haveLine_ = false;
                 continue;
@@ -87,7 +90,8 @@ public:
             const char c = line_[pos_];
             if (c == '\'' || c == '"') {
                 std::size_t end = pos_ + 1;
-                while (end < line_.size() && !(line_[end] == c && (end + 1 == line_.size() || IsBlank(line_[end + 1]))))
+                while (end < line_.size() &&
+                       !(line_[end] == c && (end + 1 == line_.size() || IsBlank(line_[end + 1]))))
                     ++end;
                 // An unclosed quote runs to the line's end.
                 token.text = line_.substr(pos_ + 1, end - pos_ - 1);
@@ -96,7 +100,8 @@ public:
                 return true;
             }
             const std::size_t start = pos_;
-            while (pos_ < line_.size() && !IsBlank(line_[pos_])) ++pos_;
+            while (pos_ < line_.size() && !IsBlank(line_[pos_]))
+                ++pos_;
             token.text = line_.substr(start, pos_ - start);
             token.quoted = false;
             return true;
@@ -115,18 +120,23 @@ private:
     std::optional<CifToken> pending_;
 };
 
-bool IsTag(const CifToken& t) { return !t.quoted && !t.text.empty() && t.text[0] == '_'; }
+bool IsTag(const CifToken& t) {
+    return !t.quoted && !t.text.empty() && t.text[0] == '_';
+}
 
 // Tags and the reserved words end a loop's values.
 bool EndsValues(const CifToken& t) {
     if (t.quoted) return false;
     if (IsTag(t)) return true;
     const std::string w = Lowered(t.text);
-    return w == "loop_" || w == "stop_" || w == "global_" || w.rfind("data_", 0) == 0 || w.rfind("save_", 0) == 0;
+    return w == "loop_" || w == "stop_" || w == "global_" || w.rfind("data_", 0) == 0 ||
+           w.rfind("save_", 0) == 0;
 }
 
 // A value that stands for no value: "." (inapplicable) or "?" (unknown), unquoted.
-bool IsNull(const std::string& v) { return v == "." || v == "?"; }
+bool IsNull(const std::string& v) {
+    return v == "." || v == "?";
+}
 
 std::string PadOrCut(const std::string& text, std::size_t width, bool leftAligned) {
     if (text.size() >= width) return text.substr(0, width);
@@ -135,7 +145,8 @@ std::string PadOrCut(const std::string& text, std::size_t width, bool leftAligne
 }
 
 std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -146,17 +157,52 @@ double ParseCifNumber(const std::string& text) {
     return value;
 }
 
-enum Column { kGroup, kTypeSymbol, kAtomName, kResidueName, kChain, kResidueNumber, kX, kY, kZ, kSerial,
-              kAuthResidueNumber, kInsertionCode, kModel, kAltLoc, kColumnCount };
+enum Column {
+    kGroup,
+    kTypeSymbol,
+    kAtomName,
+    kResidueName,
+    kChain,
+    kResidueNumber,
+    kX,
+    kY,
+    kZ,
+    kSerial,
+    kAuthResidueNumber,
+    kInsertionCode,
+    kModel,
+    kAltLoc,
+    kColumnCount
+};
 
-const char* const kMmcifAtomItems[kColumnCount] = {
-    "_atom_site.group_pdb",     "_atom_site.type_symbol", "_atom_site.label_atom_id", "_atom_site.label_comp_id",
-    "_atom_site.label_asym_id", "_atom_site.label_seq_id", "_atom_site.cartn_x",       "_atom_site.cartn_y",
-    "_atom_site.cartn_z",       "_atom_site.id",          "_atom_site.auth_seq_id",    "_atom_site.pdbx_pdb_ins_code",
-    "_atom_site.pdbx_pdb_model_num", "_atom_site.label_alt_id"};
-const char* const kSmallAtomItems[kColumnCount] = {nullptr, "_atom_site_type_symbol", "_atom_site_label", nullptr, nullptr,
-                                                    nullptr, "_atom_site_fract_x", "_atom_site_fract_y",
-                                                    "_atom_site_fract_z", nullptr, nullptr, nullptr, nullptr, nullptr};
+const char* const kMmcifAtomItems[kColumnCount] = {"_atom_site.group_pdb",
+                                                   "_atom_site.type_symbol",
+                                                   "_atom_site.label_atom_id",
+                                                   "_atom_site.label_comp_id",
+                                                   "_atom_site.label_asym_id",
+                                                   "_atom_site.label_seq_id",
+                                                   "_atom_site.cartn_x",
+                                                   "_atom_site.cartn_y",
+                                                   "_atom_site.cartn_z",
+                                                   "_atom_site.id",
+                                                   "_atom_site.auth_seq_id",
+                                                   "_atom_site.pdbx_pdb_ins_code",
+                                                   "_atom_site.pdbx_pdb_model_num",
+                                                   "_atom_site.label_alt_id"};
+const char* const kSmallAtomItems[kColumnCount] = {nullptr,
+                                                   "_atom_site_type_symbol",
+                                                   "_atom_site_label",
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   "_atom_site_fract_x",
+                                                   "_atom_site_fract_y",
+                                                   "_atom_site_fract_z",
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr};
 
 struct LoopColumns {
     int index[kColumnCount];
@@ -210,26 +256,30 @@ std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& 
     const std::string& code = cols.Get(row, kInsertionCode);
     line += code.size() == 1 && !IsNull(code) ? code[0] : ' ';
     line += "   ";
-    for (Column c : {kX, kY, kZ}) line += PadOrCut(cols.Get(row, c), 8, false);
+    for (Column c : {kX, kY, kZ})
+        line += PadOrCut(cols.Get(row, c), 8, false);
     line += std::string(22, ' ');
     const std::string& symbol = cols.Get(row, kTypeSymbol);
-    line += PadOrCut(cols.Has(kTypeSymbol) && !IsNull(symbol) ? symbol : ElementFromCifAtomName(name, Upper(residue)), 2,
-                     false);
+    line += PadOrCut(cols.Has(kTypeSymbol) && !IsNull(symbol) ? symbol
+                                                              : ElementFromCifAtomName(name, Upper(residue)),
+                     2, false);
     line += "  ";
     return line;
 }
 
-std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row, const UnitCell& cell,
-                                  std::map<std::string, std::int32_t>& labels) {
+std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row,
+                                  const UnitCell& cell, std::map<std::string, std::int32_t>& labels) {
     const std::int32_t serial = static_cast<std::int32_t>(labels.size()) + 1;
     const std::string& label = cols.Get(row, kAtomName);
     labels.emplace(label, serial);
-    std::string line = "HETATM" + FormatIntPadded(serial, 5) + " " + PadOrCut(label, 4, true) + std::string(14, ' ');
+    std::string line =
+        "HETATM" + FormatIntPadded(serial, 5) + " " + PadOrCut(label, 4, true) + std::string(14, ' ');
     const Point3D fractional{ParseCifNumber(cols.Get(row, kX)), ParseCifNumber(cols.Get(row, kY)),
                              ParseCifNumber(cols.Get(row, kZ))};
     Point3D p;
     FractionalToCartesian(fractional, p, cell);
-    for (double v : {p.x, p.y, p.z}) line += PadOrCut(FormatFixedPadded(v, 8, 3, false), 8, false);
+    for (double v : {p.x, p.y, p.z})
+        line += PadOrCut(FormatFixedPadded(v, 8, 3, false), 8, false);
     line += std::string(22, ' ');
     line += cols.Has(kTypeSymbol) ? PadOrCut(cols.Get(row, kTypeSymbol), 2, false) : "  ";
     return line + "  ";
@@ -259,7 +309,8 @@ bool CifTokenize(const std::string& text, std::vector<std::string>& tokens) {
     };
     CifLexer lexer;
     tokens.clear();
-    for (CifToken t; lexer.Next(t, nextLine);) tokens.push_back(t.text);
+    for (CifToken t; lexer.Next(t, nextLine);)
+        tokens.push_back(t.text);
     return !lexer.UnclosedField();
 }
 
@@ -289,9 +340,11 @@ ErrCode CIFFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     for (std::size_t k = 0; k < lastAtomModels_.size(); ++k) {
         const std::int32_t index = lastAtomModels_[k];
         const std::int64_t at = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(k);
-        if (index <= 0 || static_cast<std::size_t>(index) >= lastModels_.size() || at >= model.GetNumAtoms()) continue;
+        if (index <= 0 || static_cast<std::size_t>(index) >= lastModels_.size() || at >= model.GetNumAtoms())
+            continue;
         ModelGroup* group = model.GetAtom(static_cast<std::int32_t>(at))->GetParent();
-        while (group && group->GetName() != lastModels_[static_cast<std::size_t>(index)]) group = group->GetParent();
+        while (group && group->GetName() != lastModels_[static_cast<std::size_t>(index)])
+            group = group->GetParent();
         if (group) later.insert(group);
     }
     for (ModelGroup* group : later) {
@@ -335,7 +388,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     CifToken token;
     while (lexer.Next(token, nextLine)) {
         if (IsTag(token)) {
-            static const char* const kCell[] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+            static const char* const kCell[] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                                                 "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
             double* const values[] = {&cell.a, &cell.b, &cell.c, &cell.alpha, &cell.beta, &cell.gamma};
             const std::string tag = Lowered(token.text);
@@ -357,27 +410,35 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
 
         std::vector<std::string> tags;
         bool more = false;
-        while ((more = lexer.Next(token, nextLine)) && IsTag(token)) tags.push_back(Lowered(token.text));
+        while ((more = lexer.Next(token, nextLine)) && IsTag(token))
+            tags.push_back(Lowered(token.text));
         if (more) lexer.PushBack(token);
         if (tags.empty()) continue;
         const std::string& head = tags.front();
         enum { kSkip, kMmcifAtoms, kSmallAtoms, kMmcifBonds, kSmallBonds } kind = kSkip;
-        if (!atomsRead && head.rfind("_atom_site.", 0) == 0) kind = kMmcifAtoms;
-        else if (!atomsRead && head.rfind("_atom_site_", 0) == 0) kind = kSmallAtoms;
-        else if (!bondsRead && head.rfind("_struct_conn.", 0) == 0) kind = kMmcifBonds;
-        else if (!bondsRead && head.rfind("_geom_bond_", 0) == 0) kind = kSmallBonds;
+        if (!atomsRead && head.rfind("_atom_site.", 0) == 0)
+            kind = kMmcifAtoms;
+        else if (!atomsRead && head.rfind("_atom_site_", 0) == 0)
+            kind = kSmallAtoms;
+        else if (!bondsRead && head.rfind("_struct_conn.", 0) == 0)
+            kind = kMmcifBonds;
+        else if (!bondsRead && head.rfind("_geom_bond_", 0) == 0)
+            kind = kSmallBonds;
 
         const LoopColumns atomCols(tags, kind == kSmallAtoms ? kSmallAtomItems : kMmcifAtomItems);
         const bool atoms = kind == kMmcifAtoms || kind == kSmallAtoms;
-        if (kind == kMmcifAtoms && !(atomCols.Has(kAtomName) && atomCols.Has(kResidueName) && atomCols.Has(kX) &&
-                                     atomCols.Has(kY) && atomCols.Has(kZ) && atomCols.Has(kSerial)))
+        if (kind == kMmcifAtoms &&
+            !(atomCols.Has(kAtomName) && atomCols.Has(kResidueName) && atomCols.Has(kX) && atomCols.Has(kY) &&
+              atomCols.Has(kZ) && atomCols.Has(kSerial)))
             kind = kSkip;
-        if (kind == kSmallAtoms && !(atomCols.Has(kAtomName) && atomCols.Has(kX) && atomCols.Has(kY) && atomCols.Has(kZ)))
+        if (kind == kSmallAtoms &&
+            !(atomCols.Has(kAtomName) && atomCols.Has(kX) && atomCols.Has(kY) && atomCols.Has(kZ)))
             kind = kSkip;
         int partner[2] = {-1, -1};
         if (kind == kMmcifBonds || kind == kSmallBonds) {
-            const char* const names[2][2] = {{"_struct_conn.ptnr1_atom_site_id", "_struct_conn.ptnr2_atom_site_id"},
-                                             {"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2"}};
+            const char* const names[2][2] = {
+                {"_struct_conn.ptnr1_atom_site_id", "_struct_conn.ptnr2_atom_site_id"},
+                {"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2"}};
             for (int p = 0; p < 2; ++p) {
                 const auto it = std::find(tags.begin(), tags.end(), names[kind == kSmallBonds][p]);
                 if (it != tags.end()) partner[p] = static_cast<int>(it - tags.begin());
@@ -390,8 +451,9 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             state.aminoAcids = false;
         }
 
-        // The values, a row at a time. The rows of each model of the file (when it numbers them) are read apart:
-        // no template bond or residue joins atoms of two models; with "Only First Model" only the first is read.
+        // The values, a row at a time. The rows of each model of the file (when it numbers them) are read
+        // apart: no template bond or residue joins atoms of two models; with "Only First Model" only the
+        // first is read.
         std::vector<CifToken> row;
         bool bondsDone = false;
         // The alternate locations of the residue being read: the first one met is read with the loop's bond
@@ -411,7 +473,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             if (row.size() < tags.size()) continue;
             if (kind == kMmcifAtoms && atomCols.Has(kModel) && atomCols.Get(row, kModel) != currentModel) {
                 currentModel = atomCols.Get(row, kModel);
-                const auto [at, added] = modelIndex.emplace(currentModel, static_cast<std::int32_t>(models.size()));
+                const auto [at, added] =
+                    modelIndex.emplace(currentModel, static_cast<std::int32_t>(models.size()));
                 if (added) models.push_back(currentModel);
                 model = at->second;
                 state.templates.Reset();
@@ -422,13 +485,15 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 continue;
             }
             if (kind == kMmcifAtoms || kind == kSmallAtoms) {
-                const std::string line = kind == kMmcifAtoms ? MmcifAtomLine(atomCols, row)
-                                                             : SmallMoleculeAtomLine(atomCols, row, cell, labels);
+                const std::string line = kind == kMmcifAtoms
+                                             ? MmcifAtomLine(atomCols, row)
+                                             : SmallMoleculeAtomLine(atomCols, row, cell, labels);
                 const std::int32_t before = record.atomCount;
                 const std::string& letterText = atomCols.Get(row, kAltLoc);
                 const char letter = letterText.size() == 1 && !IsNull(letterText) ? letterText[0] : ' ';
                 // The residue's name, chain, number and insertion code, and its model.
-                const std::string residue = line.size() >= 27 ? line.substr(17, 10) + std::to_string(model) : std::string();
+                const std::string residue =
+                    line.size() >= 27 ? line.substr(17, 10) + std::to_string(model) : std::string();
                 if (residue != locationResidue) {
                     locationResidue = residue;
                     firstLocation = ' ';
@@ -469,14 +534,16 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                         line = "CONECT" + FormatIntPadded(ia->second, 5) + FormatIntPadded(ib->second, 5);
                 }
                 // An unreadable first partner ends the bond rows; the atoms stay.
-                if (!line.empty() && ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record, state))
+                if (!line.empty() &&
+                    ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record, state))
                     bondsDone = true;
             }
             row.clear();
         }
         if (more) lexer.PushBack(token);
-        if (lexer.UnclosedField()) return StoreCifError("The text field opened before line " +
-                                                        FormatIntPadded(lexer.LineNumber(), 0) + " is not closed");
+        if (lexer.UnclosedField())
+            return StoreCifError("The text field opened before line " +
+                                 FormatIntPadded(lexer.LineNumber(), 0) + " is not closed");
         if (kind == kSkip) continue;
         if (!row.empty())
             return StoreCifError("The loop row at line " + FormatIntPadded(row.front().line, 0) + " has " +
@@ -486,7 +553,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             atomsRead = true;
             // The models read become molecules of the record, named after their numbers.
             if (models.size() > 1 && !onlyFirstModel) {
-                for (const std::string& number : models) record.moleculeNames.push_back("Model " + number);
+                for (const std::string& number : models)
+                    record.moleculeNames.push_back("Model " + number);
                 record.moleculesAreModels = 1;
             } else
                 record.atomMolecules.clear();
@@ -503,7 +571,9 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     if (lexer.UnclosedField())
         return StoreCifError("The text field opened before line " + FormatIntPadded(lexer.LineNumber(), 0) +
                              " is not closed");
-    if (record.atomCount == 0) return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) + " lines of the file");
+    if (record.atomCount == 0)
+        return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) +
+                             " lines of the file");
     return 0;
 }
 
@@ -538,7 +608,9 @@ std::string ChainOfGroup(const ModelGroup& residue, const ModelGroup& group) {
     return chain;
 }
 
-std::string ShortAtomName(const Atom& atom) { return atom.nameText.size() > 1 ? atom.nameText.substr(1, 3) : std::string(); }
+std::string ShortAtomName(const Atom& atom) {
+    return atom.nameText.size() > 1 ? atom.nameText.substr(1, 3) : std::string();
+}
 
 } // namespace
 
@@ -560,16 +632,20 @@ void CIFFilter::GroupAlternateLocations(ViewableModel& model, std::int32_t first
         if (index >= model.GetNumAtoms()) break;
         Atom* atom = model.GetAtom(static_cast<std::int32_t>(index));
         ModelGroup* residue = atom ? atom->GetParent() : nullptr;
-        if (residue && residue->GetPassThrough() && residue->GetName() == "Backbone") residue = residue->GetParent();
+        if (residue && residue->GetPassThrough() && residue->GetName() == "Backbone")
+            residue = residue->GetParent();
         if (!residue || residue->GetLabel().empty()) continue;
         const ModelGroup* chain = residue->FindAncestorByName("Chain");
         const std::string chainText = chain ? chain->GetLabel() : std::string();
         chainOf.emplace(residue, chainText);
         const std::int32_t modelIndex = k < lastAtomModels_.size() ? lastAtomModels_[k] : 0;
-        const char first = firstLetter.emplace(Key(modelIndex, chainText, residue->GetLabel(), residue->GetName()), lastAltLocs_[k])
-                               .first->second;
+        const char first =
+            firstLetter
+                .emplace(Key(modelIndex, chainText, residue->GetLabel(), residue->GetName()), lastAltLocs_[k])
+                .first->second;
         located.push_back({atom, residue, lastAltLocs_[k]});
-        if (lastAltLocs_[k] == first) residue->GetValues().SetText(kAltLocValue, std::string(1, first), false);
+        if (lastAltLocs_[k] == first)
+            residue->GetValues().SetText(kAltLocValue, std::string(1, first), false);
     }
     std::map<std::pair<ModelGroup*, char>, ModelGroup*> groups;
     for (const Located& l : located) {
@@ -601,8 +677,10 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     for (const ModelGroup* g : groups)
         if (IsAlternateGroup(*g)) {
             const ModelGroup& residue = *g->GetParent();
-            std::set<std::string>& names = alternated[Key(ChainOfGroup(residue, *g), residue.GetLabel(), residue.GetName())];
-            for (const Atom* atom : ResidueMemberAtoms(*g)) names.insert(ShortAtomName(*atom));
+            std::set<std::string>& names =
+                alternated[Key(ChainOfGroup(residue, *g), residue.GetLabel(), residue.GetName())];
+            for (const Atom* atom : ResidueMemberAtoms(*g))
+                names.insert(ShortAtomName(*atom));
         }
     record.residueNameList.clear();
     for (const ModelGroup* g : groups) {
@@ -613,18 +691,22 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         site.numbered = ParseGroupId(residue.GetLabel(), site.residueNumber, site.insertionCode);
         if (!site.numbered) site.residueNumber = -1;
         const char ownLetter = StoredLetter(residue, kAltLocValue);
-        const auto names = alternate || ownLetter == ' ' ? alternated.end()
-                                                         : alternated.find(Key(site.chain, residue.GetLabel(), residue.GetName()));
+        const auto names = alternate || ownLetter == ' '
+                               ? alternated.end()
+                               : alternated.find(Key(site.chain, residue.GetLabel(), residue.GetName()));
         for (const Atom* atom : ResidueMemberAtoms(*g)) {
             const std::int32_t i = atomToRecord[static_cast<std::size_t>(atom->GetIndex())];
             if (i < 0) continue;
             ModelFileAtomSite& out = record.atomSites[static_cast<std::size_t>(i)];
             out = site;
-            if (alternate) out.altLoc = StoredLetter(*g, kAltLocValue);
-            else if (names != alternated.end() && names->second.count(ShortAtomName(*atom))) out.altLoc = ownLetter;
+            if (alternate)
+                out.altLoc = StoredLetter(*g, kAltLocValue);
+            else if (names != alternated.end() && names->second.count(ShortAtomName(*atom)))
+                out.altLoc = ownLetter;
         }
         // The sequence: the standard residues, not their alternate locations.
-        if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42) record.residueNameList.push_back(g->GetName());
+        if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42)
+            record.residueNameList.push_back(g->GetName());
     }
     // The model each atom was read in: atoms are listed model by model, and an atom the model keeps apart
     // outside its sub-model belongs to the one whose first atom came last before it. The PDB and Maestro
@@ -636,10 +718,12 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     for (std::size_t i = 0; i < n; ++i)
         if (const ModelGroup* sub = FindFileModelGroup(recordAtoms[i]->GetParent()))
             if (!sub->GetLabel().empty() && seen.insert(sub).second)
-                firsts.emplace_back(i, sub->GetName() == "SubModel" ? sub->GetNumber()
-                                                                    : ReadLabelNumber(sub->GetName().substr(6)));
+                firsts.emplace_back(i, sub->GetName() == "SubModel"
+                                           ? sub->GetNumber()
+                                           : ReadLabelNumber(sub->GetName().substr(6)));
     for (std::size_t i = 0, k = 0; i < n && !firsts.empty(); ++i) {
-        while (k + 1 < firsts.size() && firsts[k + 1].first <= i) ++k;
+        while (k + 1 < firsts.size() && firsts[k + 1].first <= i)
+            ++k;
         if (firsts[k].first <= i) record.atomSites[i].model = firsts[k].second;
     }
     return 0;
@@ -648,7 +732,7 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
 namespace {
 
 struct CifAtom {
-    std::int32_t index = 0;  // record index
+    std::int32_t index = 0; // record index
     std::int32_t model = 0;
     std::string name;
     std::string symbol;
@@ -673,13 +757,26 @@ int AtomNameRank(const std::string& name) {
     if (name.size() < 3) return 100;
     int rank = 35;
     switch (name[2]) {
-    case 'B': rank = 5; break;
-    case 'G': rank = 10; break;
-    case 'D': rank = 15; break;
-    case 'E': rank = 20; break;
-    case 'Z': rank = 25; break;
-    case 'H': rank = 30; break;
-    default: break;
+    case 'B':
+        rank = 5;
+        break;
+    case 'G':
+        rank = 10;
+        break;
+    case 'D':
+        rank = 15;
+        break;
+    case 'E':
+        rank = 20;
+        break;
+    case 'Z':
+        rank = 25;
+        break;
+    case 'H':
+        rank = 30;
+        break;
+    default:
+        break;
     }
     if (name.size() >= 4 && name[3] >= '2' && name[3] <= '4') rank += name[3] - '1';
     return rank;
@@ -690,10 +787,12 @@ bool CompareAtomsForCif(const CifAtom& a, const CifAtom& b) {
     if (ChainKey(a.chain) != ChainKey(b.chain)) return ChainKey(a.chain) < ChainKey(b.chain);
     if (a.number != b.number) return a.number < b.number;
     // 52 before 52A: residues that share a number stay apart.
-    if (a.insertion != b.insertion) return a.insertion == ' ' || (b.insertion != ' ' && a.insertion < b.insertion);
+    if (a.insertion != b.insertion)
+        return a.insertion == ' ' || (b.insertion != ' ' && a.insertion < b.insertion);
     if (a.hetero != b.hetero) return !a.hetero;
     if (a.hetero && a.name != b.name) return a.name < b.name;
-    if (!a.hetero && AtomNameRank(a.name) != AtomNameRank(b.name)) return AtomNameRank(a.name) < AtomNameRank(b.name);
+    if (!a.hetero && AtomNameRank(a.name) != AtomNameRank(b.name))
+        return AtomNameRank(a.name) < AtomNameRank(b.name);
     // The locations of one atom in the order of their letters, after the atoms of no location.
     return a.altLoc < b.altLoc;
 }
@@ -704,14 +803,13 @@ std::string CifValue(const std::string& text) {
     const std::string lower = Lowered(text);
     const bool plain = text.find_first_of(" \t") == std::string::npos &&
                        std::string("_#$'\";[]").find(text[0]) == std::string::npos && !IsNull(text) &&
-                       lower != "loop_" && lower != "stop_" && lower != "global_" && lower.rfind("data_", 0) != 0 &&
-                       lower.rfind("save_", 0) != 0;
+                       lower != "loop_" && lower != "stop_" && lower != "global_" &&
+                       lower.rfind("data_", 0) != 0 && lower.rfind("save_", 0) != 0;
     if (plain) return text;
     return text.find('\'') == std::string::npos ? "'" + text + "'" : "\"" + text + "\"";
 }
 
-template <class List>
-const typename List::value_type* At(const List& list, std::int32_t i) {
+template <class List> const typename List::value_type* At(const List& list, std::int32_t i) {
     return i >= 0 && static_cast<std::size_t>(i) < list.size() ? &list[static_cast<std::size_t>(i)] : nullptr;
 }
 
@@ -752,24 +850,27 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
     const std::string rule(50, '#');
     const std::string eol = "\r\n";
     auto put = [&](const std::string& text) { return WriteStringBytes(stream, text); };
-    if (ErrCode err = put(eol + rule + eol + "#  This mmCIF file is created by HV Veranth" + eol + rule + eol + eol +
-                          "data_XXXX" + eol + eol))
+    if (ErrCode err = put(eol + rule + eol + "#  This mmCIF file is created by HV Veranth" + eol + rule +
+                          eol + eol + "data_XXXX" + eol + eol))
         return err;
-    if (ErrCode err = put(eol + eol + rule + eol + "#  sequence section" + eol + "#" + eol + eol + "loop_" + eol +
-                          "_entity_poly_seq.num" + eol + "_entity_poly_seq.mon_id" + eol))
+    if (ErrCode err = put(eol + eol + rule + eol + "#  sequence section" + eol + "#" + eol + eol + "loop_" +
+                          eol + "_entity_poly_seq.num" + eol + "_entity_poly_seq.mon_id" + eol))
         return err;
     std::int32_t k = 0;
     for (const std::string& residue : record.residueNameList)
-        if (ErrCode err = put(FormatIntPadded(++k, 8) + " " + PadOrCut(Upper(residue), 8, true) + eol)) return err;
-    const bool models = std::any_of(atoms.begin(), atoms.end(), [](const CifAtom& a) { return a.model != 0; });
+        if (ErrCode err = put(FormatIntPadded(++k, 8) + " " + PadOrCut(Upper(residue), 8, true) + eol))
+            return err;
+    const bool models =
+        std::any_of(atoms.begin(), atoms.end(), [](const CifAtom& a) { return a.model != 0; });
     std::string header = eol + eol + rule + eol + "#  atom section" + eol + "#" + eol + eol + "loop_" + eol;
-    for (const char* item : {"_atom_site.label_seq_id", "_atom_site.group_PDB", "_atom_site.type_symbol",
-                             "_atom_site.label_atom_id", "_atom_site.label_comp_id", "_atom_site.label_asym_id",
-                             "_atom_site.Cartn_x", "_atom_site.Cartn_y", "_atom_site.Cartn_z", "_atom_site.id",
-                             // Items other readers require: the location letter, full occupancy, the
-                             // author's residue number and insertion code.
-                             "_atom_site.label_alt_id", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
-                             "_atom_site.auth_seq_id", "_atom_site.pdbx_PDB_ins_code"})
+    for (const char* item :
+         {"_atom_site.label_seq_id", "_atom_site.group_PDB", "_atom_site.type_symbol",
+          "_atom_site.label_atom_id", "_atom_site.label_comp_id", "_atom_site.label_asym_id",
+          "_atom_site.Cartn_x", "_atom_site.Cartn_y", "_atom_site.Cartn_z", "_atom_site.id",
+          // Items other readers require: the location letter, full occupancy, the
+          // author's residue number and insertion code.
+          "_atom_site.label_alt_id", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
+          "_atom_site.auth_seq_id", "_atom_site.pdbx_PDB_ins_code"})
         header += std::string(item) + eol;
     if (models) header += "_atom_site.pdbx_PDB_model_num" + eol;
     if (ErrCode err = put(header)) return err;
@@ -790,8 +891,9 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
             const std::string text = FormatFixedPadded(v, 10, 3, false);
             row += (text[0] == ' ' ? "" : " ") + text;
         }
-        row += "  " + FormatIntPadded(++k, 6) + " " + CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc)) +
-               " 1.00 0.00 " + number + " " + (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion))) +
+        row += "  " + FormatIntPadded(++k, 6) + " " +
+               CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc)) + " 1.00 0.00 " + number + " " +
+               (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion))) +
                (models ? " " + FormatIntPadded(a.model, 0) : std::string()) + eol;
         if (ErrCode err = put(row)) return err;
     }

@@ -20,9 +20,11 @@ public:
     // <number>"; with "Only First Model" only the first model's rows are read.
     ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // The record's road into the model; every model after the first starts hidden, as sub-models of other
-    // files do. The atoms of the first alternate location (label_alt_id) met in a residue stay in it, those of
-    // each later one go into a group of the residue with its letter and chain, as the PDB reader makes them.
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    // files do. The atoms of the first alternate location (label_alt_id) met in a residue stay in it, those
+    // of each later one go into a group of the residue with its letter and chain, as the PDB reader makes
+    // them.
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     // The record of the model, with every atom's site (the residue, insertion code, chain and location
     // letter it was read with, as the PDB road keeps them) and a sequence without the alternate locations.
     ErrCode FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) override;

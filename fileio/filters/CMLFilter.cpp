@@ -1,9 +1,9 @@
 #include "fileio/filters/CMLFilter.h"
 
 #include "fileio/FilterReadWrite.h"
-#include "model/containers/ViewableModel.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "fileio/filters/CoreRoadFilter.h"
+#include "model/containers/ViewableModel.h"
 #include "platform/FourCC.h"
 
 CMLFilter::CMLFilter() {
@@ -20,6 +20,7 @@ ErrCode CMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-cml");
 }
 
-ErrCode CMLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
+ErrCode CMLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,
+                              std::u16string_view) {
     return WriteModelThroughCore(model, stream, true, "CML", CoreWriterForm(&vrtMkmolWrite::ToCML));
 }

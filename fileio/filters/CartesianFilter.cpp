@@ -48,7 +48,9 @@ void AddBond(ModelFileRecord& record, std::int32_t first, std::int32_t second) {
 
 } // namespace cartesian_io
 
-CartesianFilter::CartesianFilter(int variant) : variant_(variant) { AddMacType(MakeFourCC("TEXT")); }
+CartesianFilter::CartesianFilter(int variant) : variant_(variant) {
+    AddMacType(MakeFourCC("TEXT"));
+}
 
 Cart1Filter::Cart1Filter() : CartesianFilter(2) {
     SetNameId(9);
@@ -96,7 +98,8 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
     // Six cell values and the decimals of the coordinate scale: the coordinates are then scaled fractions.
     double cell[6] = {};
     int values = 0;
-    while (values < 6 && ReadRealToken(cursor, end, cell[values]) == 0) ++values;
+    while (values < 6 && ReadRealToken(cursor, end, cell[values]) == 0)
+        ++values;
     record.cell = UnitCell{};
     if (values == 6) {
         record.cell.a = cell[0];
@@ -113,10 +116,11 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
 
     const bool typeNumbers = expectTypeNumber != 0;
     const bool bySerial = connBySerialNumber != 0 && !connByPosition;
-    std::unordered_map<std::int32_t, std::int32_t> serialIndex;  // serial -> index, earlier atoms only
+    std::unordered_map<std::int32_t, std::int32_t> serialIndex; // serial -> index, earlier atoms only
     PendingConnections pending;
     for (std::int32_t i = 0; i < count; ++i) {
-        if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? ReportAtomAtEnd(i + 1, lines) : err;
+        if (ErrCode err = lines.NextNonBlank())
+            return IsErrEndOfData(err) ? ReportAtomAtEnd(i + 1, lines) : err;
         lines.ReplaceSeparators();
         cursor = lines.Begin();
         end = lines.End();
@@ -125,15 +129,20 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
         ReadSymbolAndCharge(cursor, end, record.symbols[k], &record.charges[k]);
         std::int32_t serial = i + 1;
         if (expectSerialNumber) {
-            if (int code = ReadIntToken(cursor, end, serial)) return ReportLineAtomError(i + 1, kSerial, code, lines);
-            if (bySerial && serialIndex.count(serial)) return ReportLineAtomError(i + 1, kSerial, kDuplicate, lines);
+            if (int code = ReadIntToken(cursor, end, serial))
+                return ReportLineAtomError(i + 1, kSerial, code, lines);
+            if (bySerial && serialIndex.count(serial))
+                return ReportLineAtomError(i + 1, kSerial, kDuplicate, lines);
         }
         record.serialNumbers[k] = serial;
         record.serialToIndex[serial] = i;
         for (int axis = 0; axis < 3; ++axis) {
             double v = 0;
-            if (int code = ReadRealToken(cursor, end, v)) return ReportLineAtomError(i + 1, kX + axis, code, lines);
-            (axis == 0 ? record.positions[k].x : axis == 1 ? record.positions[k].y : record.positions[k].z) = v;
+            if (int code = ReadRealToken(cursor, end, v))
+                return ReportLineAtomError(i + 1, kX + axis, code, lines);
+            (axis == 0   ? record.positions[k].x
+             : axis == 1 ? record.positions[k].y
+                         : record.positions[k].z) = v;
         }
         if (typeNumbers) ReadWordToken(cursor, end, record.typeTexts[k]);
         if (connMissing) {
@@ -148,12 +157,14 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
                     if (v > i) {
                         pending.Add(i + 1, v);
                     } else {
-                        if (!pending.Take(v, i + 1)) return ReportLineAtomError(i + 1, kBondedAtom, kNotBondedBack, lines);
+                        if (!pending.Take(v, i + 1))
+                            return ReportLineAtomError(i + 1, kBondedAtom, kNotBondedBack, lines);
                         AddBond(record, v - 1, i);
                         ++made;
                     }
                 } else if (auto found = serialIndex.find(v); found != serialIndex.end()) {
-                    if (!pending.Take(v, serial)) return ReportLineAtomError(serial, kBondedAtom, kNotBondedBack, lines);
+                    if (!pending.Take(v, serial))
+                        return ReportLineAtomError(serial, kBondedAtom, kNotBondedBack, lines);
                     AddBond(record, found->second, i);
                     ++made;
                 } else if (v != 0) {
@@ -182,7 +193,8 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
     }
     if (!pending.Empty()) {
         const auto [declaring, partner] = pending.First();
-        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack, FormatIntPadded(partner, 0).c_str(), 0);
+        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack,
+                                   FormatIntPadded(partner, 0).c_str(), 0);
     }
     return ReadFrames(record, lines);
 }
@@ -198,10 +210,12 @@ ErrCode CartesianFilter::ReadFrames(ModelFileRecord& record, RecordTextLines& li
             if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportAtomAtEnd(1, lines) : err;
         }
         const std::int32_t frame = record.frameCount++;
-        record.positions.resize(static_cast<std::size_t>(record.frameCount) * static_cast<std::size_t>(count));
+        record.positions.resize(static_cast<std::size_t>(record.frameCount) *
+                                static_cast<std::size_t>(count));
         for (std::int32_t f = 0; f < count; ++f) {
             if (f > 0)
-                if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportAtomAtEnd(f + 1, lines) : err;
+                if (ErrCode err = lines.Next())
+                    return IsErrEndOfData(err) ? ReportAtomAtEnd(f + 1, lines) : err;
             if (ErrCode err = ReadFrameLine(record, lines, frame, f)) return err;
         }
     }
@@ -219,7 +233,8 @@ ErrCode CartesianFilter::ReadFrameLine(ModelFileRecord& record, RecordTextLines&
         ReadWordToken(cursor, end, word);
         if (expectSerialNumber) {
             std::int32_t serial = 0;
-            if (int code = ReadIntToken(cursor, end, serial)) return ReportLineAtomError(atom + 1, kSerial, code, lines);
+            if (int code = ReadIntToken(cursor, end, serial))
+                return ReportLineAtomError(atom + 1, kSerial, code, lines);
             if (connBySerialNumber && !connByPosition) {
                 const auto it = record.serialToIndex.find(serial);
                 if (it != record.serialToIndex.end() && it->second != atom)
@@ -227,11 +242,13 @@ ErrCode CartesianFilter::ReadFrameLine(ModelFileRecord& record, RecordTextLines&
             }
         }
     }
-    Point3D& p = record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(record.atomCount) +
-                                  static_cast<std::size_t>(atom)];
+    Point3D& p =
+        record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(record.atomCount) +
+                         static_cast<std::size_t>(atom)];
     double* axes[3] = {&p.x, &p.y, &p.z};
     for (int axis = 0; axis < 3; ++axis)
-        if (int code = ReadRealToken(cursor, end, *axes[axis])) return ReportLineAtomError(atom + 1, kX + axis, code, lines);
+        if (int code = ReadRealToken(cursor, end, *axes[axis]))
+            return ReportLineAtomError(atom + 1, kX + axis, code, lines);
     return 0;
 }
 
@@ -252,7 +269,8 @@ ErrCode CartesianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
     const bool bySerial = connBySerialNumber != 0 && !connByPosition;
     if (bySerial && n >= 2)
         for (std::int32_t i = 1; i < n && static_cast<std::size_t>(i) < record.serialNumbers.size(); ++i)
-            if (record.serialNumbers[static_cast<std::size_t>(i)] == record.serialNumbers[static_cast<std::size_t>(i) - 1])
+            if (record.serialNumbers[static_cast<std::size_t>(i)] ==
+                record.serialNumbers[static_cast<std::size_t>(i) - 1])
                 return SetErrorText(kErrCodeCustomMessage, IndexedStringA(7620, 0));
     // Each bond stands on both atoms' lines; an atom line holds at most 12, so a model with an atom of more
     // bonds cannot be written in this layout (cutting the list would leave connections only one atom names).
@@ -268,21 +286,27 @@ ErrCode CartesianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
             if (neighbours[static_cast<std::size_t>(i)].size() > kMaxBondsPerAtom)
                 return SetErrorText(kErrCodeCustomMessage,
                                     "this model can not be saved in this format because atom " +
-                                        FormatIntPadded(i + 1, 0) + " has more than 12 bonds, the most an atom line lists");
+                                        FormatIntPadded(i + 1, 0) +
+                                        " has more than 12 bonds, the most an atom line lists");
     }
     const std::int32_t frames = saveAllFrames ? std::max(record.frameCount, 1) : 1;
     for (std::int32_t frame = 0; frame < frames; ++frame) {
-        if (static_cast<std::size_t>(frame + 1) * static_cast<std::size_t>(n) > record.positions.size()) break;
+        if (static_cast<std::size_t>(frame + 1) * static_cast<std::size_t>(n) > record.positions.size())
+            break;
         if (ErrCode err = WriteRecordLine(stream, FormatIntPadded(n, 3))) return err;
         for (std::int32_t i = 0; i < n; ++i) {
             const auto k = static_cast<std::size_t>(i);
             std::string line = PadLeft(record.symbols[k], 3);
             if (expectSerialNumber) line += FormatIntPadded(record.serialNumbers[k], 5);
-            const Point3D& p = record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(n) + k];
-            for (double v : {p.x, p.y, p.z}) line += FormatFixedPadded(v, 12, 6, false);
-            if (expectTypeNumber) line += PadLeft(k < record.typeTexts.size() ? record.typeTexts[k].substr(0, 5) : "", 5);
+            const Point3D& p =
+                record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(n) + k];
+            for (double v : {p.x, p.y, p.z})
+                line += FormatFixedPadded(v, 12, 6, false);
+            if (expectTypeNumber)
+                line += PadLeft(k < record.typeTexts.size() ? record.typeTexts[k].substr(0, 5) : "", 5);
             for (std::int32_t other : neighbours[k])
-                line += FormatIntPadded(bySerial ? record.serialNumbers[static_cast<std::size_t>(other)] : other + 1, 5);
+                line += FormatIntPadded(
+                    bySerial ? record.serialNumbers[static_cast<std::size_t>(other)] : other + 1, 5);
             if (ErrCode err = WriteRecordLine(stream, line)) return err;
         }
     }
@@ -293,7 +317,7 @@ ErrCode CartesianFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageR
     return WriteDocument(document, stream, cartesian_io::kTableList, static_cast<std::int16_t>(variant_));
 }
 
-ErrCode CartesianFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                   std::u16string_view) {
+ErrCode CartesianFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                   HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile, TableName());
 }

@@ -36,16 +36,17 @@ public:
     std::u16string TableName() const;
 
     // The options (0 or 1). The connection radio group: exactly one of the first three is meant to be on.
-    std::int32_t connBySerialNumber = 1;  // "Conn By SN": connections name serial numbers
-    std::int32_t connByPosition = 0;      // "Conn By Position": connections name 1-based positions
-    std::int32_t connMissing = 0;         // "Conn Missing": no connections; bonds from distances
-    std::int32_t expectSerialNumber = 1;  // "SN"
-    std::int32_t expectTypeNumber = 1;    // "Text Number"
-    std::int32_t saveAllFrames = 0;       // "All Frames"
+    std::int32_t connBySerialNumber = 1; // "Conn By SN": connections name serial numbers
+    std::int32_t connByPosition = 0;     // "Conn By Position": connections name 1-based positions
+    std::int32_t connMissing = 0;        // "Conn Missing": no connections; bonds from distances
+    std::int32_t expectSerialNumber = 1; // "SN"
+    std::int32_t expectTypeNumber = 1;   // "Text Number"
+    std::int32_t saveAllFrames = 0;      // "All Frames"
 
 private:
     ErrCode ReadFrames(ModelFileRecord& record, class RecordTextLines& lines);
-    ErrCode ReadFrameLine(ModelFileRecord& record, RecordTextLines& lines, std::int32_t frame, std::int32_t atom);
+    ErrCode ReadFrameLine(ModelFileRecord& record, RecordTextLines& lines, std::int32_t frame,
+                          std::int32_t atom);
 
     int variant_;
 };

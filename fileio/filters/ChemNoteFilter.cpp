@@ -1,13 +1,13 @@
 #include "fileio/filters/ChemNoteFilter.h"
 
+#include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
-#include "model/containers/ViewableModel.h"
 #include "fileio/filters/ConnectionFilter.h"
 #include "formats/text/CTText.h"
+#include "model/containers/ViewableModel.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
-#include "compat/text/Text.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ ErrCode ChemNoteFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRe
     return WriteDocument(document, stream, kTableList, kTableItem);
 }
 
-ErrCode ChemNoteFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                  std::u16string_view) {
+ErrCode ChemNoteFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                  HVWFileInfo& nameFile, std::u16string_view) {
     std::u16string table;
     if (ErrCode err = TryLoadIndexedString(table, kTableList, kTableItem)) return err;
     return SaveDocumentToFile(document, file, nameFile, table);

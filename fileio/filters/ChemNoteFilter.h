@@ -11,7 +11,8 @@ public:
     ChemNoteFilter();
 
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // Both with the filter's atom-type table, "MSI ChemNote.xml".

@@ -3,9 +3,9 @@
 #include "compat/ui/Dialog.h"
 #include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
-#include "model/containers/ViewableModel.h"
 #include "formats/text/CTText.h"
 #include "hvutil/TextUtil.h"
+#include "model/containers/ViewableModel.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FourCC.h"
 #include "platform/RegistryTool.h"
@@ -20,19 +20,24 @@ constexpr int kLineBoxes[3] = {1178, 1179, 1180};
 void MapBondCode(std::uint8_t code, std::uint8_t kind, CTBondRecord& bond) {
     if (code == 0) code = kind == 4 ? 4 : 1;
     switch (code) {
-    case 2: bond.m_order = 2; break;
-    case 3: bond.m_order = 4; break;
+    case 2:
+        bond.m_order = 2;
+        break;
+    case 3:
+        bond.m_order = 4;
+        break;
     case 4:
     case 5:
         bond.m_order = 128;
         bond.m_display = 1;
         break;
-    default: bond.m_order = 1; break;
+    default:
+        bond.m_order = 1;
+        break;
     }
 }
 
-template <class List>
-bool Has(const List& list, std::int32_t count) {
+template <class List> bool Has(const List& list, std::int32_t count) {
     return count >= 0 && list.size() >= static_cast<std::size_t>(count);
 }
 
@@ -40,7 +45,8 @@ bool Has(const List& list, std::int32_t count) {
 
 void FillCTTextDocument(CTTextReader& document, const ModelFileRecord& record) {
     const std::int32_t n = record.atomCount;
-    const bool counts = Has(record.doubleCounts, n) && Has(record.tripleCounts, n) && Has(record.delocalizedCounts, n);
+    const bool counts =
+        Has(record.doubleCounts, n) && Has(record.tripleCounts, n) && Has(record.delocalizedCounts, n);
     for (std::int32_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         CTAtomRecord atom;
@@ -52,7 +58,8 @@ void FillCTTextDocument(CTTextReader& document, const ModelFileRecord& record) {
         }
         if (Has(record.symbols, n)) atom.m_symbol = record.symbols[k];
         if (Has(record.typeTexts, n)) atom.m_type = hv::ParseInt(record.typeTexts[k].c_str());
-        if (counts) atom.m_sat = record.doubleCounts[k] + record.tripleCounts[k] + record.delocalizedCounts[k] > 0;
+        if (counts)
+            atom.m_sat = record.doubleCounts[k] + record.tripleCounts[k] + record.delocalizedCounts[k] > 0;
         if (Has(record.serialNumbers, n)) atom.m_serial = record.serialNumbers[k];
         if (Has(record.charges, n)) atom.m_charge = static_cast<std::int32_t>(record.charges[k]);
         document.m_atoms.push_back(atom);
@@ -66,8 +73,8 @@ void FillCTTextDocument(CTTextReader& document, const ModelFileRecord& record) {
         bond.m_number = j + 1;
         bond.m_atom1 = record.bondAtoms1[k] + 1;
         bond.m_atom2 = record.bondAtoms2[k] + 1;
-        MapBondCode(Has(record.bondOrders, m) ? record.bondOrders[k] : 0, Has(record.bondKinds, m) ? record.bondKinds[k] : 0,
-                    bond);
+        MapBondCode(Has(record.bondOrders, m) ? record.bondOrders[k] : 0,
+                    Has(record.bondKinds, m) ? record.bondKinds[k] : 0, bond);
         document.m_bonds.push_back(bond);
         ++document.m_bondCount;
     }
@@ -139,7 +146,9 @@ void ConnectionFilter::ExchangeOptions(FilterOptionExchange& exchange, bool) {
 
 void ConnectionFilter::InitOptionControls(compat::ui::Dialog& dialog, bool forRead) {
     static const char16_t* const kRead[3] = {u"Skip One Line", u"Skip 2 Lines", u"Skip 3 Lines"};
-    static const char16_t* const kWrite[3] = {u"Save One Blank Line", u"Save 2 Blank Lines", u"Save 3 Blank Lines"};
+    static const char16_t* const kWrite[3] = {u"Save One Blank Line", u"Save 2 Blank Lines",
+                                              u"Save 3 Blank Lines"};
     for (int k = 0; k < 3; ++k)
-        if (compat::ui::Control* box = dialog.FindControl(kLineBoxes[k])) box->text = forRead ? kRead[k] : kWrite[k];
+        if (compat::ui::Control* box = dialog.FindControl(kLineBoxes[k]))
+            box->text = forRead ? kRead[k] : kWrite[k];
 }

@@ -15,7 +15,8 @@ public:
     ConnectionFilter();
 
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     // Leading empty lines by the options, then the connection table.
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;

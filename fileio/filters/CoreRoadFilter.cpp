@@ -22,7 +22,8 @@ ErrCode WriteModelThroughCore(ViewableModel& model, HVWStorageRecord& stream, bo
     }
     // A structure with atoms never gives an empty file: that would look like a save that worked.
     if (text.empty() && molecule->GetNA() > 0)
-        return SetErrorText(kErrCodeCustomMessage, failed + (reason.empty() ? std::string("the writer gave no text") : reason));
+        return SetErrorText(kErrCodeCustomMessage,
+                            failed + (reason.empty() ? std::string("the writer gave no text") : reason));
     if (ErrCode err = WriteStringBytes(stream, text)) return err;
     return stream.Flush();
 }

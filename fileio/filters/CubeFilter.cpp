@@ -8,6 +8,8 @@
 #include "fileio/FilterReadWrite.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
+#include "grids/CubeFileReader.h"
+#include "grids/DensityCube.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
@@ -16,8 +18,6 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
-#include "grids/CubeFileReader.h"
-#include "grids/DensityCube.h"
 
 namespace cube_io {
 
@@ -34,8 +34,8 @@ bool IsNumericLine(const std::string& line) {
     if (!((lead >= '0' && lead <= '9') || lead == '-' || lead == '+' || lead == '.')) return false;
     for (std::size_t k = first + 1; k < line.size(); ++k) {
         const char c = line[k];
-        if (!((c >= '0' && c <= '9') || c == ' ' || c == '\t' || c == '-' || c == '+' || c == '.' || c == 'D' ||
-              c == 'E' || c == 'd' || c == 'e'))
+        if (!((c >= '0' && c <= '9') || c == ' ' || c == '\t' || c == '-' || c == '+' || c == '.' ||
+              c == 'D' || c == 'E' || c == 'd' || c == 'e'))
             return false;
     }
     return true;
@@ -49,7 +49,7 @@ ErrCode ReadHeaderLine(RecordTextLines& lines, std::vector<std::string>* before)
         if (IsNumericLine(lines.line)) return 0;
         if (before) before->push_back(lines.line);
     }
-    return 0;  // the sixth line stands as the header: its count does not read
+    return 0; // the sixth line stands as the header: its count does not read
 }
 
 bool WordIs(const std::string& word, const char* kind) {
@@ -93,7 +93,8 @@ ErrCode CubeFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     if (ErrCode err = ReadHeaderLine(lines, nullptr)) return err;
     const char* cursor = lines.Begin();
     std::int32_t count = 0;
-    if (int code = ReadIntToken(cursor, lines.End(), count)) return ReportLineReadError(kAtoms, kNumber, code, lines);
+    if (int code = ReadIntToken(cursor, lines.End(), count))
+        return ReportLineReadError(kAtoms, kNumber, code, lines);
     const std::int64_t atoms = count < 0 ? -std::int64_t(count) : count;
     // Positions in bohr, unless the first axis says angstrom (a negative point count).
     double factor = kBohrToAngstrom;
@@ -110,17 +111,21 @@ ErrCode CubeFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     record.compound.SetAtomCount(static_cast<std::int16_t>(std::min<std::int64_t>(atoms, 32767)));
     for (std::size_t k = 0; k < n; ++k) {
         const auto number = static_cast<std::int32_t>(k) + 1;
-        if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? ReportAtomAtEnd(number, lines) : err;
+        if (ErrCode err = lines.NextNonBlank())
+            return IsErrEndOfData(err) ? ReportAtomAtEnd(number, lines) : err;
         lines.ReplaceSeparators();
         cursor = lines.Begin();
         const char* end = lines.End();
         std::int32_t z = 0;
         double nuclear = 0;
-        if (int code = ReadIntToken(cursor, end, z)) return ReportLineAtomError(number, kTypeNumber, code, lines);
-        if (int code = ReadRealToken(cursor, end, nuclear)) return ReportLineAtomError(number, kCharge, code, lines);
+        if (int code = ReadIntToken(cursor, end, z))
+            return ReportLineAtomError(number, kTypeNumber, code, lines);
+        if (int code = ReadRealToken(cursor, end, nuclear))
+            return ReportLineAtomError(number, kCharge, code, lines);
         double* axes[3] = {&record.positions[k].x, &record.positions[k].y, &record.positions[k].z};
         for (int axis = 0; axis < 3; ++axis) {
-            if (int code = ReadRealToken(cursor, end, *axes[axis])) return ReportLineAtomError(number, kX + axis, code, lines);
+            if (int code = ReadRealToken(cursor, end, *axes[axis]))
+                return ReportLineAtomError(number, kX + axis, code, lines);
             *axes[axis] *= factor;
         }
         record.charges[k] = z - nuclear;
@@ -181,10 +186,12 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     std::int32_t orbitals = 1;
     const Kind kind = CubeKindOfText(bytes, orbitals);
     if (kind == kNoKind)
-        return SetErrorText(kErrCodeCustomMessage, "the cube file does not say what its values are: none of the words "
-                                                   "TOTAL, POTENTIAL, SPIN, ALPHA or BETA stands in its header");
+        return SetErrorText(kErrCodeCustomMessage,
+                            "the cube file does not say what its values are: none of the words "
+                            "TOTAL, POTENTIAL, SPIN, ALPHA or BETA stands in its header");
     if (orbitals < 1)
-        return SetErrorText(kErrCodeCustomMessage, "the cube file's orbital line lists fewer than one orbital");
+        return SetErrorText(kErrCodeCustomMessage,
+                            "the cube file's orbital line lists fewer than one orbital");
     // The grid is read before anything changes, so that a damaged file leaves the model as it was.
     std::vector<DensityCube> cubes(static_cast<std::size_t>(kind == kOrbitals ? orbitals : 1));
     std::string problem;
@@ -201,7 +208,8 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
                                                            : ESCalcResults::kSpinDensity;
     if (kind == kOrbitals) {
         surfaces.ResetOrbitals(orbitals);
-        for (std::int32_t k = 0; k < orbitals; ++k) surfaces.SetOrbitalEntry(k, "Orbital " + std::to_string(k + 1), 0, 0);
+        for (std::int32_t k = 0; k < orbitals; ++k)
+            surfaces.SetOrbitalEntry(k, "Orbital " + std::to_string(k + 1), 0, 0);
     }
     // The grids go to the result's surface of the kind (one per orbital), which is then shown; a set
     // that keeps no grids (no surfaces module) cannot show the file.
@@ -214,8 +222,9 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
         grid.extent = cubes[k].extent;
         grid.values = std::move(cubes[k].values);
         if (!surfaces.LoadGrid(surfaceKind, kind == kOrbitals ? static_cast<std::int32_t>(k) : -1, grid))
-            return SetErrorText(kErrCodeCustomMessage,
-                                "the grid of the cube file cannot be shown because no calculation surfaces are installed");
+            return SetErrorText(
+                kErrCodeCustomMessage,
+                "the grid of the cube file cannot be shown because no calculation surfaces are installed");
     }
     if (kind == kOrbitals) surfaces.SelectOrbital(0, false);
     if (DrawnSurface* surface = surfaces.Get(surfaceKind)) {

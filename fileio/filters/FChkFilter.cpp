@@ -2,15 +2,15 @@
 
 #include <cctype>
 #include <cmath>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "fileio/FilterReadWrite.h"
-#include "model/containers/HVWDocument.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
+#include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/ModelFileRecord.h"
@@ -46,11 +46,11 @@ class ValueReader {
 public:
     explicit ValueReader(RecordTextLines& lines) : lines_(lines) {}
     // The next value: 0, a stream error, or the token reader's code (kScanEndOfRange at the end of the data).
-    template <class Value>
-    ErrCode Next(Value& value, int& code) {
+    template <class Value> ErrCode Next(Value& value, int& code) {
         code = 0;
         for (;;) {
-            while (cursor_ < end_ && (*cursor_ == ' ' || *cursor_ == '\t')) ++cursor_;
+            while (cursor_ < end_ && (*cursor_ == ' ' || *cursor_ == '\t'))
+                ++cursor_;
             if (cursor_ < end_) break;
             if (ErrCode err = lines_.Next()) {
                 if (!IsErrEndOfData(err)) return err;
@@ -92,7 +92,7 @@ ErrCode FChkFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     record.rectify = 0;
     record.fillValences = 0;
     RecordTextLines lines(stream);
-    for (int k = 0; k < 2; ++k)  // the title and the type, method and basis line
+    for (int k = 0; k < 2; ++k) // the title and the type, method and basis line
         if (ErrCode err = lines.Next()) return err;
 
     bool counted = false, chargesRead = false;
@@ -129,7 +129,8 @@ ErrCode FChkFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
             if (ErrCode err = takeCount(value)) return err;
             continue;
         }
-        if (section == kCoordinates ? value % 3 != 0 : false) return ReportLineReadError(kAtoms, kNumber, 0, lines);
+        if (section == kCoordinates ? value % 3 != 0 : false)
+            return ReportLineReadError(kAtoms, kNumber, 0, lines);
         if (ErrCode err = takeCount(section == kCoordinates ? value / 3 : value)) return err;
         ValueReader values(lines);
         for (std::int32_t v = 0; v < value; ++v) {
@@ -140,8 +141,9 @@ ErrCode FChkFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
                 if (ErrCode err = values.Next(numbers[atom], code)) return err;
                 if (code) return ReportLineAtomError(number, kTypeNumber, code, lines);
                 const std::int32_t z = numbers[atom];
-                const std::string& symbol =
-                    hv::gPeriodicTable && z >= 1 && z <= 999 ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z)) : std::string();
+                const std::string& symbol = hv::gPeriodicTable && z >= 1 && z <= 999
+                                                ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z))
+                                                : std::string();
                 record.symbols[atom] = symbol.empty() ? "Du" : symbol;
             } else if (section == kCharges) {
                 if (ErrCode err = values.Next(record.charges[atom], code)) return err;

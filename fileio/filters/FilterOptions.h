@@ -9,8 +9,7 @@
 #include "fileio/HVWFilter.h"
 #include "platform/RegistryTool.h"
 
-template <class Filter>
-struct FilterOptionSlot {
+template <class Filter> struct FilterOptionSlot {
     const char16_t* valueName;
     int control;
     std::int32_t Filter::*member;
@@ -32,7 +31,8 @@ void SerializeOptionSlots(Filter& filter, const FilterOptionSlot<Filter> (&slots
 
 // Moves every slot to its control's check state or back (0 or 1).
 template <class Filter, std::size_t N>
-void ExchangeOptionSlots(Filter& filter, const FilterOptionSlot<Filter> (&slots)[N], FilterOptionExchange& exchange) {
+void ExchangeOptionSlots(Filter& filter, const FilterOptionSlot<Filter> (&slots)[N],
+                         FilterOptionExchange& exchange) {
     for (const FilterOptionSlot<Filter>& slot : slots) {
         compat::ui::Control* control = exchange.dialog.FindControl(slot.control);
         if (!control) continue;

@@ -38,7 +38,7 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
     do {
         if (ErrCode err = lines.Next()) return err;
     } while (!StartsWithWord(lines.line, "$DATA"));
-    for (int k = 0; k < 2; ++k)  // the title and the point group
+    for (int k = 0; k < 2; ++k) // the title and the point group
         if (ErrCode err = lines.Next()) return err;
     for (;;) {
         if (ErrCode err = lines.Next()) return err;
@@ -59,7 +59,7 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
         double* axes[3] = {&p.x, &p.y, &p.z};
         for (int axis = 0; axis < 3; ++axis) {
             const int code = ReadDoubleToken(cursor, end, *axes[axis]);
-            if (code == kScanEndOfRange && axis != 1) break;  // no x: the origin; no z: 0
+            if (code == kScanEndOfRange && axis != 1) break; // no x: the origin; no z: 0
             if (code) return ReportLineAtomError(n, kX + axis, code, lines);
         }
         // The element of the nuclear charge; a charge of 0 is a dummy atom (as dummies are written), a line
@@ -100,7 +100,7 @@ ErrCode GamessFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& str
     return WriteStringBytes(stream, text + "\r\n $END\r\n");
 }
 
-ErrCode GamessFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                std::u16string_view) {
+ErrCode GamessFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile, {});
 }

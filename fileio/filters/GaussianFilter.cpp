@@ -51,9 +51,11 @@ std::vector<std::string> Tokens(const std::string& line) {
     std::vector<std::string> out;
     std::size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && line[at] == ' ') ++at;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
         const std::size_t start = at;
-        while (at < line.size() && line[at] != ' ') ++at;
+        while (at < line.size() && line[at] != ' ')
+            ++at;
         if (at > start) out.push_back(line.substr(start, at - start));
     }
     return out;
@@ -64,8 +66,12 @@ bool StartsWithWord(const std::string& line, const std::string& word) {
     return first != std::string::npos && line.compare(first, word.size(), word) == 0;
 }
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The atoms read so far as label references find them: the latest atom of a symbol, and of a symbol and a
 // serial number.
@@ -107,7 +113,8 @@ int ReadReference(const std::string& token, const LabelIndex& labels, std::int32
     }
     const char* cursor = token.c_str() + n;
     std::int32_t serial = 0;
-    if (ReadIntToken(cursor, token.c_str() + token.size(), serial) != 0 || cursor != token.c_str() + token.size())
+    if (ReadIntToken(cursor, token.c_str() + token.size(), serial) != 0 ||
+        cursor != token.c_str() + token.size())
         return kNotPositioned;
     const auto it = labels.bySymbolAndSerial.find({letters, serial});
     if (it == labels.bySymbolAndSerial.end()) return kNotPositioned;
@@ -118,12 +125,18 @@ int ReadReference(const std::string& token, const LabelIndex& labels, std::int32
 double& Field(ModelFileRecord& record, std::int32_t atom, std::int32_t field) {
     const auto k = static_cast<std::size_t>(atom);
     switch (field) {
-    case kDistance: return record.zMatrix[k].distance;
-    case kAngle: return record.zMatrix[k].angle;
-    case kThird: return record.zMatrix[k].third;
-    case kX: return record.positions[k].x;
-    case kX + 1: return record.positions[k].y;
-    default: return record.positions[k].z;
+    case kDistance:
+        return record.zMatrix[k].distance;
+    case kAngle:
+        return record.zMatrix[k].angle;
+    case kThird:
+        return record.zMatrix[k].third;
+    case kX:
+        return record.positions[k].x;
+    case kX + 1:
+        return record.positions[k].y;
+    default:
+        return record.positions[k].z;
     }
 }
 
@@ -147,14 +160,18 @@ public:
             const char* cursor = label.c_str();
             std::int32_t z = 0;
             if (int code = ReadIntToken(cursor, label.c_str() + label.size(), z)) return Error(kSymbol, code);
-            symbol = hv::gPeriodicTable ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(std::max(z, 0))) : "?";
+            symbol = hv::gPeriodicTable
+                         ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(std::max(z, 0)))
+                         : "?";
         } else {
             std::size_t letters = 0;
-            while (letters < 2 && letters < label.size() && IsLetter(label[letters])) ++letters;
+            while (letters < 2 && letters < label.size() && IsLetter(label[letters]))
+                ++letters;
             symbol = label.substr(0, letters);
             if (symbol == "X" || symbol == "Bq") symbol = "Du";
             std::size_t end = letters;
-            while (end < label.size() && IsDigit(label[end])) ++end;
+            while (end < label.size() && IsDigit(label[end]))
+                ++end;
             if (end > letters) {
                 const char* cursor = label.c_str() + letters;
                 std::int32_t digits = 0;
@@ -164,7 +181,7 @@ public:
         }
         record_.serialNumbers[k] = serial;
         labels_.Add(symbol, serial, index_);
-        if (tokens_.size() == 1) return 0;  // the first atom of a z-matrix
+        if (tokens_.size() == 1) return 0; // the first atom of a z-matrix
 
         std::int32_t reference = -1;
         const int code = ReadReference(tokens_[1], labels_, reference);
@@ -222,7 +239,8 @@ private:
         const std::size_t first = text[0] == '-' ? 1 : 0;
         if (first < text.size() && IsLetter(text[first])) {
             std::string name = text;
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             uses_.Add(std::move(name), index_, field);
             return 0;
         }
@@ -248,7 +266,8 @@ void ReadDefinition(const std::string& line, VariableUseList& uses, ModelFileRec
     const std::size_t end = line.find_first_of(" =", at);
     const std::string name = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? line.size() : end;
-    while (at < line.size() && line[at] == ' ') ++at;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
     if (at < line.size() && line[at] == '=') ++at;
     const char* cursor = line.c_str() + at;
     double value = 0;
@@ -267,7 +286,8 @@ void VariableUseList::Add(std::string name, std::int32_t atom, std::int32_t fiel
 
 void VariableUseList::Assign(const std::string& name, double value, ModelFileRecord& record) {
     std::string key = name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto it = byName_.find(key);
     if (it == byName_.end()) return;
     for (std::size_t use : it->second) {
@@ -304,10 +324,12 @@ ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     // The title, unless the line already holds the charge and multiplicity.
     const char* cursor = lines.Begin();
     std::int32_t charge = 0, multiplicity = 0;
-    if (ReadIntToken(cursor, lines.End(), charge) != 0 || ReadIntToken(cursor, lines.End(), multiplicity) != 0)
+    if (ReadIntToken(cursor, lines.End(), charge) != 0 ||
+        ReadIntToken(cursor, lines.End(), multiplicity) != 0)
         if (ErrCode err = SkipSection(lines)) return err;
     cursor = lines.Begin();
-    if (int code = ReadIntToken(cursor, lines.End(), charge)) return ReportLineReadError(kMolecule, kTotalCharge, code, lines);
+    if (int code = ReadIntToken(cursor, lines.End(), charge))
+        return ReportLineReadError(kMolecule, kTotalCharge, code, lines);
     if (int code = ReadIntToken(cursor, lines.End(), multiplicity))
         return ReportLineReadError(kMolecule, kMultiplicity, code, lines);
 
@@ -355,11 +377,13 @@ ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
         }
     }
     if (!uses.IsEmpty())
-        return SetErrorText(ErrNotFound(), IndexedStringA(kWords, 3) + uses.First().name + IndexedStringA(kWords, 4));
+        return SetErrorText(ErrNotFound(),
+                            IndexedStringA(kWords, 3) + uses.First().name + IndexedStringA(kWords, 4));
     if (cartesian) {
         if (zmatrix)
             for (std::size_t k = 0; k < record.zMatrix.size(); ++k)
-                if (record.zMatrix[k].distanceAtom != -1) record.positions[k] = PositionFromZMatrixEntry(record, record.zMatrix[k]);
+                if (record.zMatrix[k].distanceAtom != -1)
+                    record.positions[k] = PositionFromZMatrixEntry(record, record.zMatrix[k]);
         record.zMatrix.clear();
     } else {
         record.positions.clear();
@@ -376,14 +400,16 @@ ErrCode GaussianFilter::BeginWrite(ModelFileRecord& record) {
 }
 
 ErrCode GaussianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
-    // The written input is Cartesian, which reads back only within 500 Angstrom of the origin; positions built
-    // from a z-matrix may lie farther out, and such a file would not open again.
+    // The written input is Cartesian, which reads back only within 500 Angstrom of the origin; positions
+    // built from a z-matrix may lie farther out, and such a file would not open again.
     if (ErrCode err = CheckWritablePositions(record)) return err;
     double sum = 0;
-    for (double q : record.charges) sum += q;
+    for (double q : record.charges)
+        sum += q;
     const auto charge = static_cast<std::int32_t>(std::trunc(sum));
-    if (ErrCode err = WriteStringBytes(stream, "# SP Test\r\n\r\n[No Title]\r\n\r\n" + FormatIntPadded(charge, 3) +
-                                                   FormatIntPadded(1, 3) + "\r\n"))
+    if (ErrCode err =
+            WriteStringBytes(stream, "# SP Test\r\n\r\n[No Title]\r\n\r\n" + FormatIntPadded(charge, 3) +
+                                         FormatIntPadded(1, 3) + "\r\n"))
         return err;
     for (std::int32_t i = 0; i < record.atomCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -396,7 +422,7 @@ ErrCode GaussianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
     return WriteStringBytes(stream, "\r\n");
 }
 
-ErrCode GaussianFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                  std::u16string_view) {
+ErrCode GaussianFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                  HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile, {});
 }

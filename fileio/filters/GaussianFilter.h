@@ -38,7 +38,7 @@ public:
     struct Use {
         std::string name;
         std::int32_t atom;
-        std::int32_t field;  // 9 distance, 11 angle, 13 dihedral or second angle, 18 x, 19 y, 20 z
+        std::int32_t field; // 9 distance, 11 angle, 13 dihedral or second angle, 18 x, 19 y, 20 z
     };
     void Add(std::string name, std::int32_t atom, std::int32_t field);
     // Gives the value to every waiting use of the name (negated for a use written with "-") and removes
@@ -50,6 +50,6 @@ public:
 
 private:
     std::vector<Use> uses_;
-    std::set<std::size_t> waiting_;                                     // indexes into uses_
-    std::unordered_map<std::string, std::vector<std::size_t>> byName_;  // without the sign
+    std::set<std::size_t> waiting_;                                    // indexes into uses_
+    std::unordered_map<std::string, std::vector<std::size_t>> byName_; // without the sign
 };

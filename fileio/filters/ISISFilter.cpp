@@ -13,7 +13,9 @@ namespace {
 SketchWriter gSketchWriter = nullptr;
 } // namespace
 
-void SetSketchWriter(SketchWriter writer) { gSketchWriter = writer; }
+void SetSketchWriter(SketchWriter writer) {
+    gSketchWriter = writer;
+}
 
 ErrCode ISISFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
     return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-mdl-isis");
@@ -29,8 +31,9 @@ ErrCode ISISFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& strea
     const std::unique_ptr<PLXDocument> document = BuildRecordPLXDocument(record, err);
     if (!document) return err;
     if (!gSketchWriter)
-        return SetErrorText(ErrNotImplemented(),
-                            "writing a sketch needs the sketch formats' writer, which is not part of this build");
+        return SetErrorText(
+            ErrNotImplemented(),
+            "writing a sketch needs the sketch formats' writer, which is not part of this build");
     return WriteStringBytes(stream, gSketchWriter(*document, GetSketchKind()));
 }
 

@@ -17,7 +17,8 @@ void SetSketchWriter(SketchWriter writer);
 class ISISFilter : public HVWFilter {
 public:
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     ErrCode BeginWrite(ModelFileRecord& record) override;

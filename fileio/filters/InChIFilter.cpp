@@ -13,7 +13,8 @@ InChIFilter::InChIFilter() {
     AddMimeTypeA("chemical/inchi");
 }
 
-ErrCode InChIFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
+ErrCode InChIFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,
+                                std::u16string_view) {
     // The hydrogens go to the InChI writer too: without them the configuration of a stereocentre that bears
     // one is not read from the model's 3D coordinates (every such centre came out the same way).
     return WriteModelThroughCore(model, stream, true, "InChI", CoreWriterForm(&vrtMkmolWrite::ToInChI));

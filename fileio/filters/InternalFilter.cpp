@@ -21,8 +21,8 @@ namespace internal_io {
 constexpr int kTableList = 529;
 constexpr int kTableItem = 7;
 // Nouns of list 512 and reasons (codes) of list 513.
-constexpr int kText = 3, kBondAtom = 8, kDistance = 9, kAngleAtom = 10, kAngle = 11, kThirdAtom = 12, kThird = 13,
-              kKind = 14, kFirstAtom = 15;
+constexpr int kText = 3, kBondAtom = 8, kDistance = 9, kAngleAtom = 10, kAngle = 11, kThirdAtom = 12,
+              kThird = 13, kKind = 14, kFirstAtom = 15;
 constexpr int kBelowOne = 8, kAboveAtoms = 9, kNonNumeric = 14, kSameAsBondAtom = 15, kSameAsAngleAtom = 16,
               kNotPositioned = 23;
 
@@ -59,7 +59,8 @@ public:
     std::size_t Count() const { return count_; }
     void Into(ModelFileRecord& record) const {
         for (std::size_t k = 0; k < bonds_.size(); ++k)
-            if (k >= removed_.size() || !removed_[k]) AddRecordBond(record, bonds_[k].first, bonds_[k].second, 0);
+            if (k >= removed_.size() || !removed_[k])
+                AddRecordBond(record, bonds_[k].first, bonds_[k].second, 0);
     }
 
 private:
@@ -83,21 +84,26 @@ ErrCode ReadZMatrixLine(RecordTextLines& lines, std::int32_t n, ZMatrixEntry& en
     if (n == 1) return 0;
     std::int32_t refs[3] = {0, 0, 0};
     double* values[3] = {&entry.distance, &entry.angle, &entry.third};
-    const int refFields[3] = {kBondAtom, kAngleAtom, kThirdAtom}, valueFields[3] = {kDistance, kAngle, kThird};
+    const int refFields[3] = {kBondAtom, kAngleAtom, kThirdAtom},
+              valueFields[3] = {kDistance, kAngle, kThird};
     for (int r = 0; r < 3 && r < n - 1; ++r) {
-        if (r == 2 && IsBlankText(cursor, end)) break;  // an atom placed by distance and angle alone
-        if (int code = ReadIntToken(cursor, end, refs[r])) return ReportLineAtomError(n, refFields[r], code, lines);
+        if (r == 2 && IsBlankText(cursor, end)) break; // an atom placed by distance and angle alone
+        if (int code = ReadIntToken(cursor, end, refs[r]))
+            return ReportLineAtomError(n, refFields[r], code, lines);
         std::int32_t ref = refs[r];
-        if (r == 0 && ref < 0) ref = -ref;  // not bonded to its distance reference
+        if (r == 0 && ref < 0) ref = -ref; // not bonded to its distance reference
         if (ref < 1) return ReportLineAtomError(n, refFields[r], kBelowOne, lines);
         if (ref >= n) return ReportLineAtomError(n, refFields[r], kNotPositioned, lines);
-        if (r > 0 && ref == std::abs(refs[0])) return ReportLineAtomError(n, refFields[r], kSameAsBondAtom, lines);
+        if (r > 0 && ref == std::abs(refs[0]))
+            return ReportLineAtomError(n, refFields[r], kSameAsBondAtom, lines);
         if (r == 2 && ref == refs[1]) return ReportLineAtomError(n, refFields[r], kSameAsAngleAtom, lines);
-        if (int code = ReadDoubleToken(cursor, end, *values[r])) return ReportLineAtomError(n, valueFields[r], code, lines);
+        if (int code = ReadDoubleToken(cursor, end, *values[r]))
+            return ReportLineAtomError(n, valueFields[r], code, lines);
         (r == 0 ? entry.distanceAtom : r == 1 ? entry.angleAtom : entry.thirdAtom) = ref - 1;
         if (r == 2) {
             double kind = 0;
-            if (int code = ReadDoubleToken(cursor, end, kind)) return ReportLineAtomError(n, kKind, code, lines);
+            if (int code = ReadDoubleToken(cursor, end, kind))
+                return ReportLineAtomError(n, kKind, code, lines);
             entry.kind = kind < 0 ? -1 : kind > 0 ? 1 : 0;
         }
     }
@@ -130,7 +136,7 @@ ErrCode InternalFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     FilterAtomTypeTable table(tablePath);
 
     RecordTextLines lines(stream);
-    if (ErrCode err = lines.Next()) return err;  // the first line is not read
+    if (ErrCode err = lines.Next()) return err; // the first line is not read
     record.zMatrix.clear();
     record.typeTexts.clear();
     record.atomCount = record.bondCount = 0;
@@ -172,12 +178,15 @@ ErrCode InternalFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
         const char* cursor = lines.Begin();
         std::int32_t pair[2] = {0, 0};
         for (int e = 0; e < 2; ++e) {
-            if (int code = ReadIntToken(cursor, lines.End(), pair[e])) return ReportLineBondError(bondNumber, kFirstAtom + e, code, lines);
-            if (pair[e] > record.atomCount) return ReportLineBondError(bondNumber, kFirstAtom + e, kAboveAtoms, lines);
+            if (int code = ReadIntToken(cursor, lines.End(), pair[e]))
+                return ReportLineBondError(bondNumber, kFirstAtom + e, code, lines);
+            if (pair[e] > record.atomCount)
+                return ReportLineBondError(bondNumber, kFirstAtom + e, kAboveAtoms, lines);
             if (pair[e] < 1) return ReportLineBondError(bondNumber, kFirstAtom + e, kBelowOne, lines);
         }
         const std::int32_t a = pair[0] - 1, b = pair[1] - 1;
-        if (record.zMatrix[static_cast<std::size_t>(a)].distanceAtom == b || record.zMatrix[static_cast<std::size_t>(b)].distanceAtom == a)
+        if (record.zMatrix[static_cast<std::size_t>(a)].distanceAtom == b ||
+            record.zMatrix[static_cast<std::size_t>(b)].distanceAtom == a)
             bonds.RemoveFirst(a, b);
         else
             bonds.Add(a, b);
@@ -201,10 +210,12 @@ ErrCode InternalFilter::BeginWrite(ModelFileRecord& record) {
     return 0;
 }
 
-ErrCode InternalFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) {
+ErrCode InternalFilter::FillRecord(ViewableModel& model, ModelFileRecord& record,
+                                   std::u16string_view tableFile) {
     if (record.internalCoordinateOption == 0 && model.GetNumAtoms() > 0) {
         std::int32_t unplaced = 0;
-        for (const Atom* atom : model.GetAtoms()) unplaced += atom->GetDistanceAtom() == nullptr;
+        for (const Atom* atom : model.GetAtoms())
+            unplaced += atom->GetDistanceAtom() == nullptr;
         if (unplaced > 1) SortAtomsForZMatrix(model, model.GetAtom(0), 0);
     }
     return HVWFilter::FillRecord(model, record, tableFile);
@@ -215,9 +226,10 @@ ErrCode InternalFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
     // Type fields are numbers: an atom whose type has no number here would make a file that does not open.
     for (std::size_t i = 0; i < n; ++i)
         if (!internal_io::OnlyNumberCharacters(record.typeTexts[i]) || record.typeTexts[i].empty())
-            return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because atom " +
-                                                           std::to_string(i + 1) + " (" + record.symbols[i] +
-                                                           ") has no type number in it");
+            return SetErrorText(kErrCodeCustomMessage,
+                                "this model can not be saved in this format because atom " +
+                                    std::to_string(i + 1) + " (" + record.symbols[i] +
+                                    ") has no type number in it");
     std::string text = "\r\n";
     for (std::size_t i = 0; i < n; ++i) {
         const ZMatrixEntry& z = record.zMatrix[i];
@@ -234,7 +246,8 @@ ErrCode InternalFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
         }
         text += line + "\r\n";
     }
-    // Bonds the z-matrix does not imply are listed after an empty line, and the z-matrix bonds the model lacks.
+    // Bonds the z-matrix does not imply are listed after an empty line, and the z-matrix bonds the model
+    // lacks.
     std::vector<bool> accounted(n, false);
     std::string pairs;
     for (std::int32_t b = 0; b < record.bondCount; ++b) {
@@ -245,7 +258,8 @@ ErrCode InternalFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
         else if (record.zMatrix[static_cast<std::size_t>(v)].distanceAtom == u)
             accounted[static_cast<std::size_t>(v)] = true;
         else
-            pairs += SeparatedField(FormatIntPadded(u + 1, 0), 5) + SeparatedField(FormatIntPadded(v + 1, 0), 5) + "\r\n";
+            pairs += SeparatedField(FormatIntPadded(u + 1, 0), 5) +
+                     SeparatedField(FormatIntPadded(v + 1, 0), 5) + "\r\n";
     }
     for (std::size_t i = 1; i < n; ++i)
         if (record.zMatrix[i].distanceAtom >= 0 && !accounted[i])
@@ -259,8 +273,8 @@ ErrCode InternalFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRe
     return WriteDocument(document, stream, internal_io::kTableList, internal_io::kTableItem);
 }
 
-ErrCode InternalFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                  std::u16string_view) {
+ErrCode InternalFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                  HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile,
                                     IndexedString(internal_io::kTableList, internal_io::kTableItem));
 }

@@ -35,7 +35,7 @@ public:
     // number with dihedral angles only.
     std::int32_t ZMatrixMode() const { return useInternalCoordinates ? 0 : useSerialNumbers ? 1 : 2; }
 
-    std::int32_t useInternalCoordinates = 1;  // "Use Internal Coordinates"
-    std::int32_t useSerialNumbers = 0;        // "Use SN"
-    std::int32_t useDihedralsOnly = 0;        // "Use Dihedral" (stored and shown; the mode follows the others)
+    std::int32_t useInternalCoordinates = 1; // "Use Internal Coordinates"
+    std::int32_t useSerialNumbers = 0;       // "Use SN"
+    std::int32_t useDihedralsOnly = 0;       // "Use Dihedral" (stored and shown; the mode follows the others)
 };

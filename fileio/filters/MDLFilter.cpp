@@ -27,11 +27,13 @@ ErrCode MDLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-mdl-molfile");
 }
 
-ErrCode MDLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
-    return WriteModelThroughCore(model, stream, true, "a molfile", [this](const mkMolecule& molecule, std::string& reason) {
-        const vrtMkmolWrite writer(&molecule, false);
-        std::string text = writer.ToMolfile(variant_);
-        reason = writer.GetLastError();
-        return text;
-    });
+ErrCode MDLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,
+                              std::u16string_view) {
+    return WriteModelThroughCore(model, stream, true, "a molfile",
+                                 [this](const mkMolecule& molecule, std::string& reason) {
+                                     const vrtMkmolWrite writer(&molecule, false);
+                                     std::string text = writer.ToMolfile(variant_);
+                                     reason = writer.GetLastError();
+                                     return text;
+                                 });
 }

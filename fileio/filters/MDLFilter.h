@@ -10,7 +10,8 @@ public:
     explicit MDLFilter(int variant);
 
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     ErrCode WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view title,
                        std::u16string_view tableFile) override;

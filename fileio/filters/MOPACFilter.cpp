@@ -17,20 +17,24 @@ namespace mopac_io {
 constexpr int kTableList = 529;
 constexpr int kTableItem = 11;
 // Nouns of list 512 and reasons (codes) of list 513.
-constexpr int kText = 3, kBondAtom = 8, kDistance = 9, kAngleAtom = 10, kAngle = 11, kThirdAtom = 12, kThird = 13,
-              kSerial = 17, kX = 18, kCoordinates = 32;
+constexpr int kText = 3, kBondAtom = 8, kDistance = 9, kAngleAtom = 10, kAngle = 11, kThirdAtom = 12,
+              kThird = 13, kSerial = 17, kX = 18, kCoordinates = 32;
 constexpr int kFileEnds = 4, kBelowOne = 8, kSameAsBondAtom = 15, kNotPositioned = 23;
 constexpr std::int32_t kNone = INT32_MIN;
 
-constexpr FilterOptionSlot<MOPACFilter> kOptions[] = {{u"Save All Frames", 1168, &MOPACFilter::multipleFrames}};
+constexpr FilterOptionSlot<MOPACFilter> kOptions[] = {
+    {u"Save All Frames", 1168, &MOPACFilter::multipleFrames}};
 
 // The labels 99 to 107 of MOPAC's element table; 1 to 98 are the elements.
 const char* const kSpecialLabels[] = {"Du", "Fm", "Md", "Cb", "++", "+", "--", "-", "Tv"};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void SkipBlanks(const char*& cursor, const char* end) {
-    while (cursor < end && (*cursor == ' ' || *cursor == '\t')) ++cursor;
+    while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+        ++cursor;
 }
 
 int CountTokens(const char* cursor, const char* end) {
@@ -39,7 +43,8 @@ int CountTokens(const char* cursor, const char* end) {
         SkipBlanks(cursor, end);
         if (cursor >= end) return count;
         ++count;
-        while (cursor < end && *cursor != ' ' && *cursor != '\t') ++cursor;
+        while (cursor < end && *cursor != ' ' && *cursor != '\t')
+            ++cursor;
     }
 }
 
@@ -49,7 +54,7 @@ struct FirstFrameAtom {
     double values[3] = {0, 0, 0};
     std::int32_t flags[3] = {0, 0, 0};
     std::int32_t refs[3] = {kNone, kNone, kNone};
-    std::int32_t line = 0;  // its line number, for messages
+    std::int32_t line = 0; // its line number, for messages
 };
 
 // A line that ends the first geometry (the line after it is read): empty, blank or a comment, or one whose
@@ -64,19 +69,22 @@ bool EndsFirstFrame(const RecordTextLines& lines) {
 // The next line; false at the end of the data (`err` 0) or on a stream error (`err` set).
 bool NextLine(RecordTextLines& lines, ErrCode& err) {
     err = lines.Next();
-    if (IsErrEndOfData(err)) err = 0;
-    else if (err == 0) return true;
+    if (IsErrEndOfData(err))
+        err = 0;
+    else if (err == 0)
+        return true;
     return false;
 }
 
 } // namespace mopac_io
 
-ErrCode ParseMopacAtomSymbol(const char*& cursor, const char* end, std::string& symbol, std::int32_t atomNumber,
-                             RecordTextLines& lines) {
+ErrCode ParseMopacAtomSymbol(const char*& cursor, const char* end, std::string& symbol,
+                             std::int32_t atomNumber, RecordTextLines& lines) {
     using namespace mopac_io;
     SkipBlanks(cursor, end);
     const char* start = cursor;
-    while (cursor < end && *cursor != ' ' && *cursor != '\t') ++cursor;
+    while (cursor < end && *cursor != ' ' && *cursor != '\t')
+        ++cursor;
     const std::string label(start, cursor);
     symbol.clear();
     if (label == "0") {
@@ -92,15 +100,18 @@ ErrCode ParseMopacAtomSymbol(const char*& cursor, const char* end, std::string& 
     } else if (!label.empty()) {
         symbol = label.substr(0, label.size() == 1 || IsDigit(label[1]) ? 1 : 2);
         symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
-        if (symbol.size() == 2) symbol[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[1])));
+        if (symbol.size() == 2)
+            symbol[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[1])));
         if (symbol == "Xx") symbol = "Du";
     }
     SkipBlanks(cursor, end);
     if (cursor < end && *cursor == '(') {
         ++cursor;
         std::int32_t serial = 0;
-        if (int code = ReadIntToken(cursor, end, serial)) return ReportLineAtomError(atomNumber, kSerial, code, lines);
-        while (cursor < end && *cursor != ')') ++cursor;
+        if (int code = ReadIntToken(cursor, end, serial))
+            return ReportLineAtomError(atomNumber, kSerial, code, lines);
+        while (cursor < end && *cursor != ')')
+            ++cursor;
         if (cursor < end) ++cursor;
     }
     return 0;
@@ -110,7 +121,8 @@ MOPACFilter::MOPACFilter() {
     SetNameId(26);
     AddMacType(MakeFourCC("TEXT"));
     AddMacType(MakeFourCC("Mopc"));
-    for (int item : {31, 32, 33, 34}) AddExtensionId(item);
+    for (int item : {31, 32, 33, 34})
+        AddExtensionId(item);
     AddMimeTypeId(15);
 }
 
@@ -169,7 +181,8 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
         a.line = lines.Number();
         a.tokens = CountTokens(cursor, end);
         for (int k = 0; k < 3 && 2 * k < a.tokens; ++k) {
-            if (int code = ReadRealToken(cursor, end, a.values[k])) return ReportLineAtomError(n, kCoordinates, code, lines);
+            if (int code = ReadRealToken(cursor, end, a.values[k]))
+                return ReportLineAtomError(n, kCoordinates, code, lines);
             if (ReadIntToken(cursor, end, a.flags[k]) != 0) a.flags[k] = 0;
         }
         const std::size_t index = atoms.size();
@@ -206,10 +219,12 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
     const auto count = static_cast<std::int32_t>(atoms.size());
     record.atomCount = count;
     record.serialNumbers.assign(atoms.size(), 0);
-    for (std::int32_t i = 0; i < count; ++i) record.serialNumbers[static_cast<std::size_t>(i)] = i + 1;
+    for (std::int32_t i = 0; i < count; ++i)
+        record.serialNumbers[static_cast<std::size_t>(i)] = i + 1;
     const bool cartesian = count > 3 && atoms[3].refs[0] == kNone;
     if (cartesian) {
-        for (const FirstFrameAtom& a : atoms) record.positions.push_back({a.values[0], a.values[1], a.values[2]});
+        for (const FirstFrameAtom& a : atoms)
+            record.positions.push_back({a.values[0], a.values[1], a.values[2]});
     } else {
         for (std::int32_t i = 0; i < count; ++i) {
             FirstFrameAtom& a = atoms[static_cast<std::size_t>(i)];
@@ -227,11 +242,13 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
             for (int k = 0; k < 3; ++k) {
                 if (a.refs[k] == kNone) continue;
                 if (a.refs[k] < 0) return ReportAtomReadError(i + 1, fields[k], kBelowOne, nullptr, a.line);
-                if (a.refs[k] >= i) return ReportAtomReadError(i + 1, fields[k], kNotPositioned, nullptr, a.line);
+                if (a.refs[k] >= i)
+                    return ReportAtomReadError(i + 1, fields[k], kNotPositioned, nullptr, a.line);
             }
             ZMatrixEntry entry;
             std::int32_t* slots[3] = {&entry.distanceAtom, &entry.angleAtom, &entry.thirdAtom};
-            for (int k = 0; k < 3; ++k) *slots[k] = a.refs[k] == kNone ? -2 : a.refs[k];
+            for (int k = 0; k < 3; ++k)
+                *slots[k] = a.refs[k] == kNone ? -2 : a.refs[k];
             entry.distance = a.values[0];
             entry.angle = a.values[1];
             entry.third = a.values[2];
@@ -249,14 +266,16 @@ ErrCode MOPACFilter::ReadLaterFrames(ModelFileRecord& record, RecordTextLines& l
     ErrCode err = 0;
     bool current = true;
     for (;;) {
-        const std::size_t base = static_cast<std::size_t>(record.frameCount) * static_cast<std::size_t>(count);
+        const std::size_t base =
+            static_cast<std::size_t>(record.frameCount) * static_cast<std::size_t>(count);
         ++record.frameCount;
         if (cartesian)
             record.positions.resize(base + static_cast<std::size_t>(count));
         else
             record.zMatrix.resize(base + static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
-            if (!current) return err ? err : ReportAtomReadError(i + 1, kText, kFileEnds, nullptr, lines.Number() + 1);
+            if (!current)
+                return err ? err : ReportAtomReadError(i + 1, kText, kFileEnds, nullptr, lines.Number() + 1);
             lines.ReplaceSeparators();
             const char* cursor = lines.Begin();
             const char* end = lines.End();
@@ -264,7 +283,8 @@ ErrCode MOPACFilter::ReadLaterFrames(ModelFileRecord& record, RecordTextLines& l
             if (ErrCode e = ParseMopacAtomSymbol(cursor, end, symbol, i + 1, lines)) return e;
             if (symbol == "0") return ReportLineAtomError(i + 1, kText, 0, lines);
             auto real = [&](double& value, int field) -> ErrCode {
-                if (int code = ReadRealToken(cursor, end, value)) return ReportLineAtomError(i + 1, field, code, lines);
+                if (int code = ReadRealToken(cursor, end, value))
+                    return ReportLineAtomError(i + 1, field, code, lines);
                 // A value too large for a double reads as infinite, and would place atoms nowhere.
                 if (!std::isfinite(value)) return ReportLineAtomError(i + 1, field, kScanNoNumber, lines);
                 return 0;
@@ -306,7 +326,8 @@ ErrCode MOPACFilter::ReadLaterFrames(ModelFileRecord& record, RecordTextLines& l
                     }
                     auto reference = [&](int field, std::int32_t& out) -> ErrCode {
                         std::int32_t v = 0;
-                        if (int code = ReadIntToken(cursor, end, v)) return ReportLineAtomError(i + 1, field, code, lines);
+                        if (int code = ReadIntToken(cursor, end, v))
+                            return ReportLineAtomError(i + 1, field, code, lines);
                         if (v - 1 < 0) return ReportLineAtomError(i + 1, field, kBelowOne, lines);
                         if (v - 1 >= i) return ReportLineAtomError(i + 1, field, kNotPositioned, lines);
                         out = v - 1;
@@ -316,7 +337,8 @@ ErrCode MOPACFilter::ReadLaterFrames(ModelFileRecord& record, RecordTextLines& l
                         if (ErrCode e = reference(kBondAtom, z.distanceAtom)) return e;
                         if (r >= 4 && i > 1) {
                             if (ErrCode e = reference(kAngleAtom, z.angleAtom)) return e;
-                            if (z.angleAtom == z.distanceAtom) return ReportLineAtomError(i + 1, kAngleAtom, kSameAsBondAtom, lines);
+                            if (z.angleAtom == z.distanceAtom)
+                                return ReportLineAtomError(i + 1, kAngleAtom, kSameAsBondAtom, lines);
                         }
                         if (r >= 6 && i > 2) {
                             if (ErrCode e = reference(kThirdAtom, z.thirdAtom)) return e;
@@ -349,7 +371,8 @@ ErrCode MOPACFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stre
     const std::int32_t n = record.atomCount;
     const auto atoms = static_cast<std::size_t>(std::max(n, 0));
     // The model has one geometry: a second frame asked for repeats it.
-    for (std::size_t k = atoms; k < record.zMatrix.size(); ++k) record.zMatrix[k] = record.zMatrix[k % atoms];
+    for (std::size_t k = atoms; k < record.zMatrix.size(); ++k)
+        record.zMatrix[k] = record.zMatrix[k % atoms];
     if (ErrCode err = WriteStringBytes(stream, "\r\n" + SingleLineTitle(record.fileName) + "\r\n" +
                                                    std::string(80, ' ') + "\r\n"))
         return err;
@@ -373,10 +396,12 @@ ErrCode MOPACFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stre
             const double values[3] = {z.distance, z.angle, z.third < 0 ? z.third + 360 : z.third};
             for (int k = 0; k < 3; ++k) {
                 const bool given = refs[k] >= 0;
-                text += FormatFixedPadded(given ? values[k] : 0.0, 12, 6, false) + FormatIntPadded(given ? 1 : 0, 3);
+                text += FormatFixedPadded(given ? values[k] : 0.0, 12, 6, false) +
+                        FormatIntPadded(given ? 1 : 0, 3);
             }
             text += " " + FormatIntPadded(refs[0] >= 0 ? refs[0] + 1 : 0, 4);
-            for (int k = 1; k < 3; ++k) text += " " + FormatIntPadded(refs[k] >= 0 ? refs[k] + 1 : 0, 3);
+            for (int k = 1; k < 3; ++k)
+                text += " " + FormatIntPadded(refs[k] >= 0 ? refs[k] + 1 : 0, 3);
             text += "\r\n";
         }
         if (ErrCode err = WriteStringBytes(stream, text + "\r\n")) return err;
@@ -388,7 +413,7 @@ ErrCode MOPACFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecor
     return WriteDocument(document, stream, mopac_io::kTableList, mopac_io::kTableItem);
 }
 
-ErrCode MOPACFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                               std::u16string_view) {
+ErrCode MOPACFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                               HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile, {});
 }

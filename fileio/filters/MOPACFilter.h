@@ -45,5 +45,5 @@ private:
 // another number; otherwise the label's first letter, with a second letter unless the label is one character
 // long or goes on with a digit ("Xx" is the dummy "Du"). A bracketed integer after the label is passed over.
 // 0, or the read error of a bracket without an integer.
-ErrCode ParseMopacAtomSymbol(const char*& cursor, const char* end, std::string& symbol, std::int32_t atomNumber,
-                             RecordTextLines& lines);
+ErrCode ParseMopacAtomSymbol(const char*& cursor, const char* end, std::string& symbol,
+                             std::int32_t atomNumber, RecordTextLines& lines);

@@ -25,7 +25,8 @@ MacroModelFilter::MacroModelFilter() {
     SetNameId(22);
     AddMacType(MakeFourCC("TEXT"));
     AddMacType(MakeFourCC("McMd"));
-    for (int item : {26, 27, 28}) AddExtensionId(item);
+    for (int item : {26, 27, 28})
+        AddExtensionId(item);
     AddMimeTypeId(14);
 }
 
@@ -44,7 +45,8 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
     PendingConnections pending;
     for (std::int32_t p = 0; p < count; ++p) {
         const std::int32_t self = p + 1;
-        if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? ReportAtomAtEnd(self, lines) : err;
+        if (ErrCode err = lines.NextNonBlank())
+            return IsErrEndOfData(err) ? ReportAtomAtEnd(self, lines) : err;
         lines.ReplaceSeparators();
         cursor = lines.Begin();
         const char* end = lines.End();
@@ -52,15 +54,18 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
         ReadWordToken(cursor, end, record.typeTexts[k]);
         for (int c = 0; c < kConnections; ++c) {
             std::int32_t other = 0, order = 0;
-            if (int code = ReadIntToken(cursor, end, other)) return ReportLineAtomError(self, kBondedAtom, code, lines);
+            if (int code = ReadIntToken(cursor, end, other))
+                return ReportLineAtomError(self, kBondedAtom, code, lines);
             if (other < 0) return ReportLineAtomError(self, kBondedAtom, kPositionOutOfRange, lines);
-            if (int code = ReadIntToken(cursor, end, order)) return ReportLineAtomError(self, kBondedAtom, code, lines);
+            if (int code = ReadIntToken(cursor, end, order))
+                return ReportLineAtomError(self, kBondedAtom, code, lines);
             if (other == 0) continue;
             if (other >= self) {
                 pending.Add(self, other);
                 continue;
             }
-            if (!pending.Take(other, self)) return ReportLineAtomError(self, kBondedAtom, kNotBondedBack, lines);
+            if (!pending.Take(other, self))
+                return ReportLineAtomError(self, kBondedAtom, kNotBondedBack, lines);
             // The later atom's line gives the order; an order the record cannot hold is single.
             const std::uint8_t code = order >= 1 && order <= 5 ? static_cast<std::uint8_t>(order) : 1;
             AddRecordBond(record, other - 1, p, code);
@@ -72,17 +77,20 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
         }
         double* axes[3] = {&record.positions[k].x, &record.positions[k].y, &record.positions[k].z};
         for (int axis = 0; axis < 3; ++axis)
-            if (int code = ReadRealToken(cursor, end, *axes[axis])) return ReportLineAtomError(self, kX + axis, code, lines);
+            if (int code = ReadRealToken(cursor, end, *axes[axis]))
+                return ReportLineAtomError(self, kX + axis, code, lines);
     }
     // The bond counts come from the file's bond orders whatever the table says of the types.
-    const auto doubles = record.doubleCounts, triples = record.tripleCounts, delocalised = record.delocalizedCounts;
+    const auto doubles = record.doubleCounts, triples = record.tripleCounts,
+               delocalised = record.delocalizedCounts;
     if (table.TranslateAtomTypes(record, 0, -1, true) != 0) record.SymbolsFromTypeTexts(0, -1);
     record.doubleCounts = doubles;
     record.tripleCounts = triples;
     record.delocalizedCounts = delocalised;
     if (!pending.Empty()) {
         const auto [declaring, partner] = pending.First();
-        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack, FormatIntPadded(partner, 0).c_str(), 0);
+        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack,
+                                   FormatIntPadded(partner, 0).c_str(), 0);
     }
     record.KekulizeBonds();
     record.FormalChargesFromBonds();
@@ -117,10 +125,12 @@ ErrCode MacroModelFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord&
     }
     for (std::int32_t i = 0; i < n; ++i)
         if (neighbours[static_cast<std::size_t>(i)].size() > kConnections)
-            return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because atom " +
-                                                           FormatIntPadded(i + 1, 0) +
-                                                           " has more than 6 bonds, the most an atom line lists");
-    if (ErrCode err = WriteRecordLine(stream, " " + FormatIntPadded(n, 5) + "  " + SingleLineTitle(record.fileName)))
+            return SetErrorText(kErrCodeCustomMessage,
+                                "this model can not be saved in this format because atom " +
+                                    FormatIntPadded(i + 1, 0) +
+                                    " has more than 6 bonds, the most an atom line lists");
+    if (ErrCode err =
+            WriteRecordLine(stream, " " + FormatIntPadded(n, 5) + "  " + SingleLineTitle(record.fileName)))
         return err;
     for (std::int32_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -145,8 +155,8 @@ ErrCode MacroModelFilter::WriteDocumentDefault(HVWDocument& document, HVWStorage
     return WriteDocument(document, stream, macromodel_io::kTableList, macromodel_io::kTableItem);
 }
 
-ErrCode MacroModelFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                    std::u16string_view) {
+ErrCode MacroModelFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                    HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile,
                                     IndexedString(macromodel_io::kTableList, macromodel_io::kTableItem));
 }

@@ -25,7 +25,8 @@ ErrCode MaestroFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     std::unique_ptr<MacroMolImport> import;
     ViewableModel* model = nullptr;
     // Every model of the file, without proximity bonding: the file lists its bonds.
-    if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-schrodinger-maestro", false, false, import, model))
+    if (ErrCode err =
+            ReadMacroMolFile(document, file, "chemical/x-schrodinger-maestro", false, false, import, model))
         return err;
     model->AssignAtomTypes();
     ShowMacroMolNotes(file, import->GetNotes());
@@ -33,11 +34,12 @@ ErrCode MaestroFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
 }
 
 ErrCode WriteModelAsMaestro(ViewableModel& model, std::string& text) {
-    if (ErrCode err = WriteModelAsMacroMolText(model, text, [](ExMacroMol& tree, std::ostream& out, std::string& error) {
-            if (MaestroWriter(out).Write(tree)) return true;
-            error = "the text could not be written";
-            return false;
-        }))
+    if (ErrCode err = WriteModelAsMacroMolText(model, text,
+                                               [](ExMacroMol& tree, std::ostream& out, std::string& error) {
+                                                   if (MaestroWriter(out).Write(tree)) return true;
+                                                   error = "the text could not be written";
+                                                   return false;
+                                               }))
         return err;
     text = ToCRLF(text);
     return 0;

@@ -19,8 +19,8 @@ public:
     // The file's text into the stream, so that the control's data export gives Maestro text; 1 when there is
     // nothing to write.
     ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
-    // 0 when written; 1 when there is nothing to write or the file cannot be created; the storage's error when
-    // a write or the close fails (the target is then left as it was).
+    // 0 when written; 1 when there is nothing to write or the file cannot be created; the storage's error
+    // when a write or the close fails (the target is then left as it was).
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "MaestroFilter"; }

@@ -15,10 +15,10 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
-#include "model/geometry/InternalCoordinateBuilder.h"
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
 #include "xmlmodel/VrxDocument.h"
@@ -30,7 +30,9 @@ constexpr ErrCode kErrPDBRead = 9987;
 
 // The reason is stored under the filter's code 9987 and the stored error is returned, so that the control
 // shows the reason (a bare 9987 would show only the generic text).
-ErrCode ReadFailure(const std::string& message) { return SetErrorText(kErrPDBRead, message); }
+ErrCode ReadFailure(const std::string& message) {
+    return SetErrorText(kErrPDBRead, message);
+}
 
 } // namespace
 
@@ -45,7 +47,8 @@ PDBFilter::PDBFilter() {
 }
 
 ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
-                         bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import, ViewableModel*& model) {
+                         bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import,
+                         ViewableModel*& model) {
     const std::u16string path = file.GetFullPath();
     // Binary: the readers take LF, CR and CR LF line ends themselves.
     std::ifstream input(compat::text::ToUtf8(path), std::ios::binary);
@@ -54,7 +57,8 @@ ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* m
     VrxDocument* vrx = import->GetDocument();
     if (!vrx) {
         // The reader's line and reason (the control names the file).
-        return ReadFailure(import->errorText.empty() ? "no atoms or header records were found" : import->errorText);
+        return ReadFailure(import->errorText.empty() ? "no atoms or header records were found"
+                                                     : import->errorText);
     }
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
     {
@@ -76,8 +80,8 @@ ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* m
 ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     std::unique_ptr<MacroMolImport> import;
     ViewableModel* model = nullptr;
-    if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-pdb", autoBondProximate != 0, onlyFirstModel != 0,
-                                       import, model))
+    if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-pdb", autoBondProximate != 0,
+                                       onlyFirstModel != 0, import, model))
         return err;
     BioChainManager* chains = model->GetBioChainManager();
     const bool hasChains = chains && !chains->GetChains().empty();
@@ -131,7 +135,8 @@ ErrCode WriteModelAsMacroMolText(ViewableModel& model, std::string& text, MacroM
     const bool written = write(*converter.GetResult(), out, error);
     ReportStatus(u"");
     if (!written)
-        return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because " + error);
+        return SetErrorText(kErrCodeCustomMessage,
+                            "this model can not be saved in this format because " + error);
     text = out.str();
     return 0;
 }

@@ -22,7 +22,9 @@ constexpr std::int32_t kLastAminoAcid = 23, kLastStandardResidue = 42;
 constexpr std::uint8_t kDelocalized = 4;
 
 // Column k (1-based) of the line, blank past its end.
-char Col(const std::string& line, std::size_t k) { return k >= 1 && k <= line.size() ? line[k - 1] : ' '; }
+char Col(const std::string& line, std::size_t k) {
+    return k >= 1 && k <= line.size() ? line[k - 1] : ' ';
+}
 
 std::string Field(const std::string& line, std::size_t first, std::size_t last) {
     if (first > line.size()) return {};
@@ -31,18 +33,29 @@ std::string Field(const std::string& line, std::size_t first, std::size_t last) 
 
 std::string Trimmed(const std::string& text) {
     std::size_t a = 0, b = text.size();
-    while (a < b && text[a] == ' ') ++a;
-    while (b > a && text[b - 1] == ' ') --b;
+    while (a < b && text[a] == ' ')
+        ++a;
+    while (b > a && text[b - 1] == ' ')
+        --b;
     return text.substr(a, b - a);
 }
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+bool IsUpperLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::uint64_t BondKey(std::int32_t a, std::int32_t b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
+    const auto lo = static_cast<std::uint32_t>(std::min(a, b)),
+               hi = static_cast<std::uint32_t>(std::max(a, b));
     return (static_cast<std::uint64_t>(hi) << 32) | lo;
 }
 
@@ -53,8 +66,8 @@ double RecordAtomDistance(const ModelFileRecord& record, std::int32_t a, std::in
 }
 
 // The element derived from the name columns 13-16 (already adjusted) of a line without element columns.
-std::string ElementFromNameColumns(const std::string& name, const std::string& residue, const std::string& stored,
-                                   bool aminoAcids) {
+std::string ElementFromNameColumns(const std::string& name, const std::string& residue,
+                                   const std::string& stored, bool aminoAcids) {
     const char c13 = name[0], c14 = name[1], c15 = name[2], c16 = name[3];
     static const char* const kIndexedNucleotides[] = {"ADR", "COA", "FAD", "GPG", "NAD", "NAL", "NDP"};
     for (const char* r : kIndexedNucleotides)
@@ -75,8 +88,8 @@ std::string ElementFromNameColumns(const std::string& name, const std::string& r
 }
 
 // The bonds a standard residue's atom gets from its name, and the slots it fills.
-void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t residueType, ModelFileRecord& record,
-                        PDBLineReadState& state) {
+void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t residueType,
+                        ModelFileRecord& record, PDBLineReadState& state) {
     ResidueBondTemplateState& t = state.templates;
     auto& slots = t.slots;
     std::string& symbol = record.symbols[static_cast<std::size_t>(n)];
@@ -101,7 +114,8 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
             t.backbone.push_back(n);
         } else if (element == 'N') {
             const Slot s = later(Slot::C, Slot::CA);
-            if (slots[s] >= 0 && t.chain == chain && RecordAtomDistance(record, n, slots[s]) < 1.369) bond(s, 1);
+            if (slots[s] >= 0 && t.chain == chain && RecordAtomDistance(record, n, slots[s]) < 1.369)
+                bond(s, 1);
             t.backbone.push_back(n);
             t.Reset();
             slots[Slot::N] = n;
@@ -135,7 +149,8 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
         bond(Slot::C, 1);
         t.Reset();
         return;
-    default: break;
+    default:
+        break;
     }
     if (hydrogen) return;
     switch (c15) {
@@ -224,7 +239,8 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
             slots[Slot::CH2] = n;
         }
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -240,12 +256,11 @@ int ParseIntField(const std::string& field, std::int32_t& value) {
 } // namespace
 
 bool IsTwoLetterElementName(char first, char second) {
-    static const char* const kNames[] = {"Ag", "Al", "Am", "Ar", "As", "At", "Au", "Ba", "Be", "Bi", "Bk", "Br",
-                                         "Dy", "Er", "Es", "Eu", "Fe", "Fm", "Fr", "Ga", "Gd", "Ge", "In", "Ir",
-                                         "Kr", "La", "Li", "Lr", "Lu", "Md", "Mg", "Mn", "Mo", "Os", "Pa", "Pb",
-                                         "Pd", "Pm", "Po", "Pr", "Pt", "Pu", "Ra", "Rb", "Re", "Rh", "Rn", "Ru",
-                                         "Sb", "Sc", "Se", "Si", "Sm", "Sn", "Sr", "Ta", "Tb", "Tc", "Te", "Th",
-                                         "Ti", "Tl", "Tm", "Xe", "Yb", "Zn", "Zr"};
+    static const char* const kNames[] = {
+        "Ag", "Al", "Am", "Ar", "As", "At", "Au", "Ba", "Be", "Bi", "Bk", "Br", "Dy", "Er", "Es", "Eu", "Fe",
+        "Fm", "Fr", "Ga", "Gd", "Ge", "In", "Ir", "Kr", "La", "Li", "Lr", "Lu", "Md", "Mg", "Mn", "Mo", "Os",
+        "Pa", "Pb", "Pd", "Pm", "Po", "Pr", "Pt", "Pu", "Ra", "Rb", "Re", "Rh", "Rn", "Ru", "Sb", "Sc", "Se",
+        "Si", "Sm", "Sn", "Sr", "Ta", "Tb", "Tc", "Te", "Th", "Ti", "Tl", "Tm", "Xe", "Yb", "Zn", "Zr"};
     for (const char* n : kNames)
         if (n[0] == first && n[1] == Lower(second)) return true;
     return false;
@@ -298,7 +313,8 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     bool mapped = false;
     const std::string serialField = Field(line, 7, 11);
     if (!Trimmed(serialField).empty()) {
-        if (int code = ParseIntField(serialField, serial)) return ReportAtomReadError(n + 1, 17, code, line.c_str());
+        if (int code = ParseIntField(serialField, serial))
+            return ReportAtomReadError(n + 1, 17, code, line.c_str());
         mapped = true;
     }
     Point3D p;
@@ -310,11 +326,14 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     std::string symbol;
     if (line.size() > 76 && IsElementSymbolPair(Col(line, 77), Col(line, 78))) {
         const char a = Col(line, 77), b = Col(line, 78);
-        symbol = a == ' ' ? std::string(1, Upper(b)) : b == ' ' ? std::string(1, Upper(a)) : std::string{Upper(a), Lower(b)};
+        symbol = a == ' '   ? std::string(1, Upper(b))
+                 : b == ' ' ? std::string(1, Upper(a))
+                            : std::string{Upper(a), Lower(b)};
     } else {
         std::string name{Col(line, 13), Col(line, 14), Col(line, 15), Col(line, 16)};
         const std::string residue = Field(line, 18, 20);
-        if (((residue == "NAD" || residue == "FAD") && (name[0] == 'N' || name[0] == 'A')) || residue == "TPP" ||
+        if (((residue == "NAD" || residue == "FAD") && (name[0] == 'N' || name[0] == 'A')) ||
+            residue == "TPP" ||
             ((name[0] == 'A' || name[0] == 'B' || name[0] == 'N') && line[0] == 'H' &&
              (IsDigit(name[2]) || name[2] == 'O')))
             name[0] = ' ';
@@ -354,7 +373,9 @@ ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBL
         if (ReadColumnInt(line.c_str(), static_cast<std::int32_t>(start - 1), 5, partner)) return 0;
         if (partner <= 0) continue;
         const auto other = record.serialToIndex.find(partner);
-        if (other == record.serialToIndex.end() || other->second >= record.atomCount || other->second == first) continue;
+        if (other == record.serialToIndex.end() || other->second >= record.atomCount ||
+            other->second == first)
+            continue;
         if (state.bondKeys.count(BondKey(first, other->second))) continue;
         AddRecordBond(record, state, first, other->second, 1, false);
     }

@@ -31,15 +31,18 @@ void NumberConnectedPieces(ModelFileRecord& record) {
     const auto atoms = static_cast<std::size_t>(std::max(record.atomCount, 0));
     // Union of the atoms each bond joins, then pieces numbered from 0 in the order of their first atom.
     std::vector<std::size_t> root(atoms);
-    for (std::size_t i = 0; i < atoms; ++i) root[i] = i;
+    for (std::size_t i = 0; i < atoms; ++i)
+        root[i] = i;
     auto find = [&](std::size_t i) {
-        while (root[i] != i) i = root[i] = root[root[i]];
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
         return i;
     };
     const auto bonds = static_cast<std::size_t>(std::max(record.bondCount, 0));
     for (std::size_t k = 0; k < bonds && k < record.bondAtoms1.size() && k < record.bondAtoms2.size(); ++k) {
         const std::int32_t a = record.bondAtoms1[k], b = record.bondAtoms2[k];
-        if (a < 0 || b < 0 || static_cast<std::size_t>(a) >= atoms || static_cast<std::size_t>(b) >= atoms) continue;
+        if (a < 0 || b < 0 || static_cast<std::size_t>(a) >= atoms || static_cast<std::size_t>(b) >= atoms)
+            continue;
         const std::size_t ra = find(static_cast<std::size_t>(a)), rb = find(static_cast<std::size_t>(b));
         if (ra != rb) root[std::max(ra, rb)] = std::min(ra, rb); // the piece's root is its first atom
     }
@@ -55,14 +58,17 @@ void NumberConnectedPieces(ModelFileRecord& record) {
 
 } // namespace
 
-void SetRecordPLXDocumentBuilder(RecordPLXDocumentBuilder builder) { gBuilder = builder; }
+void SetRecordPLXDocumentBuilder(RecordPLXDocumentBuilder builder) {
+    gBuilder = builder;
+}
 
 std::unique_ptr<PLXDocument> BuildRecordPLXDocument(ModelFileRecord& record, ErrCode& error) {
     error = 0;
     NumberConnectedPieces(record);
     if (!gBuilder) {
-        error = SetErrorText(ErrNotImplemented(), "writing this format builds an exchange document from the model "
-                                                  "through the exchange conversions, which are not part of this build");
+        error = SetErrorText(ErrNotImplemented(),
+                             "writing this format builds an exchange document from the model "
+                             "through the exchange conversions, which are not part of this build");
         return nullptr;
     }
     std::unique_ptr<PLXDocument> document = gBuilder(record);
@@ -78,7 +84,6 @@ void PreparePLXRecord(ModelFileRecord& record) {
     record.atomDummyLinkFlags.resize(1);
     record.writeBondFlags = 1;
 }
-
 
 ErrCode PLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
     return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-plx");

@@ -21,7 +21,8 @@ std::unique_ptr<PLXDocument> BuildRecordPLXDocument(ModelFileRecord& record, Err
 class PLFilter : public HVWFilter {
 public:
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // Atoms in residue order, visible atoms only; the columns the exchange document is built from.

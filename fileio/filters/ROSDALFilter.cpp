@@ -51,12 +51,16 @@ ErrCode ROSDALFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& str
     for (std::int32_t b = 0; b < record.bondCount; ++b) {
         const auto k = static_cast<std::size_t>(b);
         std::int32_t u = record.bondAtoms1[k], v = record.bondAtoms2[k];
-        if (record.serialNumbers[static_cast<std::size_t>(v)] < record.serialNumbers[static_cast<std::size_t>(u)]) std::swap(u, v);
-        entries.push_back({u, v, record.serialNumbers[static_cast<std::size_t>(u)], record.serialNumbers[static_cast<std::size_t>(v)],
+        if (record.serialNumbers[static_cast<std::size_t>(v)] <
+            record.serialNumbers[static_cast<std::size_t>(u)])
+            std::swap(u, v);
+        entries.push_back({u, v, record.serialNumbers[static_cast<std::size_t>(u)],
+                           record.serialNumbers[static_cast<std::size_t>(v)],
                            k < record.bondOrders.size() ? record.bondOrders[k] : std::uint8_t(0)});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const BondEntry& a, const BondEntry& b) {
-        return a.higherSerial != b.higherSerial ? a.higherSerial < b.higherSerial : a.lowerSerial > b.lowerSerial;
+        return a.higherSerial != b.higherSerial ? a.higherSerial < b.higherSerial
+                                                : a.lowerSerial > b.lowerSerial;
     });
     // An atom's number; at its first mention also its element (carbon left out) and a charge other than 0.
     auto atomText = [&](std::int32_t atom) {
@@ -66,13 +70,15 @@ ErrCode ROSDALFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& str
         written[k] = true;
         if (record.symbols[k] != "C") text += record.symbols[k];
         const double charge = k < record.charges.size() ? record.charges[k] : 0;
-        if (charge != 0) text += std::string("(") + (charge > 0 ? "+" : "-") + FormatFixed(std::fabs(charge), 4) + ")";
+        if (charge != 0)
+            text += std::string("(") + (charge > 0 ? "+" : "-") + FormatFixed(std::fabs(charge), 4) + ")";
         return text;
     };
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const BondEntry& entry = entries[e];
         std::string text;
-        if (e == 0 || entry.lowerAtom != entries[e - 1].higherAtom) text += (e == 0 ? "" : ",") + atomText(entry.lowerAtom);
+        if (e == 0 || entry.lowerAtom != entries[e - 1].higherAtom)
+            text += (e == 0 ? "" : ",") + atomText(entry.lowerAtom);
         text += entry.order == 1 ? "-" : entry.order == 2 ? "=" : entry.order == 3 ? "#" : "?";
         text += atomText(entry.higherAtom);
         if (ErrCode err = WriteStringBytes(stream, text)) return err;
@@ -84,7 +90,7 @@ ErrCode ROSDALFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageReco
     return WriteDocument(document, stream, 529, 14);
 }
 
-ErrCode ROSDALFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                std::u16string_view) {
+ErrCode ROSDALFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile, {});
 }

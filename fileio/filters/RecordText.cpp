@@ -7,12 +7,12 @@
 
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
-#include "platform/Alerts.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/ReadErrors.h"
 #include "model/containers/HVWDocument.h"
 #include "model/records/ModelFileRecord.h"
+#include "platform/Alerts.h"
 #include "platform/FileIO.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
@@ -27,8 +27,12 @@ constexpr int kMemoryReason = 29;
 constexpr int kFileEndsReason = 4;
 constexpr int kTextNounItem = 3;
 
-std::string ReadNoun(int id) { return IndexedStringA(kReadNounList, id); }
-std::string ReadReason(int code) { return code >= 4 ? IndexedStringA(513, code - 3) : std::string(); }
+std::string ReadNoun(int id) {
+    return IndexedStringA(kReadNounList, id);
+}
+std::string ReadReason(int code) {
+    return code >= 4 ? IndexedStringA(513, code - 3) : std::string();
+}
 
 } // namespace
 
@@ -59,9 +63,13 @@ ErrCode RecordTextLines::NextNonBlank() {
     }
 }
 
-bool RecordTextLines::IsBlank() const { return IsBlankOrCommentLine(Begin(), End()); }
+bool RecordTextLines::IsBlank() const {
+    return IsBlankOrCommentLine(Begin(), End());
+}
 
-void RecordTextLines::ReplaceSeparators() { ReplaceSeparatorsWithBlanks(line); }
+void RecordTextLines::ReplaceSeparators() {
+    ReplaceSeparatorsWithBlanks(line);
+}
 
 const char* RecordTextLines::Quoted() {
     if (line.size() <= kQuotedLineLength) return line.c_str();
@@ -98,18 +106,22 @@ bool PendingConnections::Take(std::int32_t declaring, std::int32_t partner) {
 }
 
 ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines) {
-    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(reasonCode), lines.Quoted(), lines.Number());
+    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(reasonCode),
+                           lines.Quoted(), lines.Number());
 }
 
-ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode, RecordTextLines& lines) {
+ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode,
+                             RecordTextLines& lines) {
     return FormatReadError(field, item, ReadReason(reasonCode), lines.Quoted(), lines.Number());
 }
 
-ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode, RecordTextLines& lines) {
+ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode,
+                            RecordTextLines& lines) {
     return ReportAtomReadError(atomNumber, fieldNounId, reasonCode, lines.Quoted(), lines.Number());
 }
 
-ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reasonCode, RecordTextLines& lines) {
+ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reasonCode,
+                            RecordTextLines& lines) {
     return ReportBondReadError(bondNumber, fieldNounId, reasonCode, lines.Quoted(), lines.Number());
 }
 
@@ -122,7 +134,8 @@ ErrCode ReportBondAtEnd(std::int32_t bondNumber, RecordTextLines& lines) {
 }
 
 ErrCode ReportItemAtEnd(int itemNounId, int fieldNounId, RecordTextLines& lines) {
-    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(kFileEndsReason), nullptr, lines.Number() + 1);
+    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(kFileEndsReason), nullptr,
+                           lines.Number() + 1);
 }
 
 std::string_view ColumnText(const std::string& line, std::size_t first, std::size_t width) {
@@ -159,12 +172,13 @@ void AddRecordBond(ModelFileRecord& record, std::int32_t first, std::int32_t sec
 }
 
 ErrCode CheckWritablePositions(const ModelFileRecord& record) {
-    for (std::int32_t i = 0; i < record.atomCount && static_cast<std::size_t>(i) < record.positions.size(); ++i) {
+    for (std::int32_t i = 0; i < record.atomCount && static_cast<std::size_t>(i) < record.positions.size();
+         ++i) {
         const Point3D& p = record.positions[static_cast<std::size_t>(i)];
         if (!(std::abs(p.x) <= 500.0 && std::abs(p.y) <= 500.0 && std::abs(p.z) <= 500.0))
-            return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because atom " +
-                                                           std::to_string(i + 1) +
-                                                           " lies more than 500 Angstrom from the origin");
+            return SetErrorText(kErrCodeCustomMessage,
+                                "this model can not be saved in this format because atom " +
+                                    std::to_string(i + 1) + " lies more than 500 Angstrom from the origin");
     }
     return 0;
 }
@@ -175,7 +189,8 @@ void KekuleBondOrdersForWriting(ModelFileRecord& record) {
         if (code < 1 || code > 3) code = 1;
 }
 
-ErrCode ReadAtomCountLine(RecordTextLines& lines, std::int32_t& count, const char*& cursor, bool negatedCounts) {
+ErrCode ReadAtomCountLine(RecordTextLines& lines, std::int32_t& count, const char*& cursor,
+                          bool negatedCounts) {
     constexpr int kAtomsNoun = 6, kBelowOne = 8;
     if (ErrCode err = lines.NextNonBlank()) return err;
     lines.ReplaceSeparators();
@@ -250,8 +265,8 @@ ErrCode WriteRecordLine(HVWStorageRecord& stream, const std::string& text) {
 }
 
 ErrCode ReportCountTooLarge(int itemNounId, RecordTextLines& lines) {
-    return FormatReadError(ReadNoun(kNumberNounItem), ReadNoun(itemNounId), ReadReason(kMemoryReason), lines.Quoted(),
-                           lines.Number());
+    return FormatReadError(ReadNoun(kNumberNounItem), ReadNoun(itemNounId), ReadReason(kMemoryReason),
+                           lines.Quoted(), lines.Number());
 }
 
 ErrCode SupportTablePath(std::u16string_view tableName, std::string& path) {
@@ -262,8 +277,8 @@ ErrCode SupportTablePath(std::u16string_view tableName, std::string& path) {
     return 0;
 }
 
-ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                 std::u16string_view table) {
+ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file,
+                                 HVWFileInfo& nameFile, std::u16string_view table) {
     ViewableModel* model = document.GetModelHolder().model;
     if (!model) return ErrInvalidData();
     HVWMemIO io;
@@ -272,15 +287,19 @@ ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFi
     return SaveBytesToFile(file, io.buffer);
 }
 
-void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes) {
+void ShowReadNotes(const std::string& items, const std::string& fileName,
+                   const std::vector<std::string>& notes) {
     if (notes.empty()) return;
     constexpr std::size_t kNamed = 10;
     // One item is named in the singular: "bonds" becomes "bond".
-    const std::string noun = notes.size() == 1 && items.size() > 1 && items.back() == 's' ? items.substr(0, items.size() - 1) : items;
+    const std::string noun = notes.size() == 1 && items.size() > 1 && items.back() == 's'
+                                 ? items.substr(0, items.size() - 1)
+                                 : items;
     std::string text = std::to_string(notes.size()) + " " + noun + " of the file";
     if (!fileName.empty()) text += " \"" + fileName + "\"";
     text += notes.size() == 1 ? " was read with a change: " : " were read with a change: ";
-    for (std::size_t k = 0; k < notes.size() && k < kNamed; ++k) text += (k ? "; " : "") + notes[k];
+    for (std::size_t k = 0; k < notes.size() && k < kNamed; ++k)
+        text += (k ? "; " : "") + notes[k];
     if (notes.size() > kNamed) text += "; and " + std::to_string(notes.size() - kNamed) + " more";
     ShowErrorMessage(compat::text::Widen(text), compat::ui::MB_ICONEXCLAMATION);
 }

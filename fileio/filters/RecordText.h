@@ -79,7 +79,8 @@ ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, Rec
 ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode, RecordTextLines& lines);
 ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reasonCode, RecordTextLines& lines);
 // The same with a field and an item of the caller's words.
-ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode, RecordTextLines& lines);
+ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode,
+                             RecordTextLines& lines);
 // The data ended where the text of an atom or bond (or another item) was due: the reason " the file ends
 // unexpectedly", at the line after the last one.
 ErrCode ReportAtomAtEnd(std::int32_t atomNumber, RecordTextLines& lines);
@@ -112,7 +113,8 @@ void KekuleBondOrdersForWriting(ModelFileRecord& record);
 // comment, separators made blanks, its first integer the count (`cursor` left after it). A negative count
 // counts as its size when `negatedCounts`. The read error of a count that does not read, is below 1 or is
 // more than the data left can hold (a line an atom); the end of the data as it comes.
-ErrCode ReadAtomCountLine(RecordTextLines& lines, std::int32_t& count, const char*& cursor, bool negatedCounts = false);
+ErrCode ReadAtomCountLine(RecordTextLines& lines, std::int32_t& count, const char*& cursor,
+                          bool negatedCounts = false);
 
 // Gives the record `count` atoms: positions, symbols and charges (and, when asked, serial numbers and type
 // texts) of zeros and empty texts, the translated columns zeroed, and no bonds.
@@ -150,10 +152,11 @@ ErrCode SupportTablePath(std::u16string_view tableName, std::string& path);
 // Shows what a read changed from what the file said ("3 bonds of the file "x" were read with a change:
 // ...", the first ten named; "1 bond ..." for one) in a warning box, after a read that succeeded; nothing
 // when there is nothing.
-void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes);
+void ShowReadNotes(const std::string& items, const std::string& fileName,
+                   const std::vector<std::string>& notes);
 
 // Saves the document through the filter's record writer: written into memory with the file's name as the
 // title and `table` as the atom-type table, then saved as a new file beside the target that takes its place
 // when complete. 0, 1 when the file cannot be created, or the first write, fill or close error.
-ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                 std::u16string_view table);
+ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file,
+                                 HVWFileInfo& nameFile, std::u16string_view table);

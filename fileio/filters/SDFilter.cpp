@@ -18,10 +18,10 @@
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/NameValueCollection.h"
 #include "model/standins/ModelConvertor.h"
 #include "platform/Alerts.h"
@@ -105,9 +105,11 @@ std::int32_t FirstFreeLabelNumber(const std::vector<ModelFragment*>& fragments) 
 
 // "record 3 (line 41: reason)" for each record left out, the first few by name.
 std::string LostRecordsMessage(const std::string& fileName, const std::vector<SDRecordError>& lost) {
-    std::string text = lost.size() == 1 ? "1 record of the SD file" : std::to_string(lost.size()) + " records of the SD file";
+    std::string text = lost.size() == 1 ? "1 record of the SD file"
+                                        : std::to_string(lost.size()) + " records of the SD file";
     if (!fileName.empty()) text += " \"" + fileName + "\"";
-    text += lost.size() == 1 ? " could not be read and was left out: " : " could not be read and were left out: ";
+    text +=
+        lost.size() == 1 ? " could not be read and was left out: " : " could not be read and were left out: ";
     for (std::size_t k = 0; k < lost.size() && k < kLostRecordsNamed; ++k) {
         const SDRecordError& e = lost[k];
         if (k > 0) text += "; ";
@@ -115,14 +117,16 @@ std::string LostRecordsMessage(const std::string& fileName, const std::vector<SD
         if (e.lineNumber > 0) text += "line " + std::to_string(e.lineNumber) + ": ";
         text += e.message + ")";
     }
-    if (lost.size() > kLostRecordsNamed) text += "; and " + std::to_string(lost.size() - kLostRecordsNamed) + " more";
+    if (lost.size() > kLostRecordsNamed)
+        text += "; and " + std::to_string(lost.size() - kLostRecordsNamed) + " more";
     return text;
 }
 
 // The fragments under the root that are not in `known`, in the order in which CollectMatching with
 // MolGroupImportF lists them (a pre-order walk); fragments are not entered, so that each record's read does
 // not walk the atoms of every record before it again.
-void CollectNewFragments(ModelGroup& root, const std::set<ModelFragment*>& known, std::vector<ModelObject*>& out) {
+void CollectNewFragments(ModelGroup& root, const std::set<ModelFragment*>& known,
+                         std::vector<ModelObject*>& out) {
     std::vector<std::pair<const ModelGroup*, ModelGroup::ChildSet::const_iterator>> stack;
     stack.emplace_back(&root, root.GetChildSet().begin());
     while (!stack.empty()) {
@@ -150,14 +154,18 @@ void CollectFragmentsOfAtoms(ViewableModel& model, std::int32_t firstAtom, std::
         ModelFragment* fragment = model.GetAtom(i) ? model.GetAtom(i)->GetFragment() : nullptr;
         if (!fragment || !seen.insert(fragment).second) continue;
         std::vector<ModelObject*> path;
-        for (ModelObject* level = fragment; level && level->GetParent(); level = level->GetParent()) path.push_back(level);
+        for (ModelObject* level = fragment; level && level->GetParent(); level = level->GetParent())
+            path.push_back(level);
         std::reverse(path.begin(), path.end());
         paths.push_back(std::move(path));
     }
-    std::sort(paths.begin(), paths.end(), [](const std::vector<ModelObject*>& a, const std::vector<ModelObject*>& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), std::less<ModelObject*>());
-    });
-    for (const std::vector<ModelObject*>& path : paths) out.push_back(path.back());
+    std::sort(paths.begin(), paths.end(),
+              [](const std::vector<ModelObject*>& a, const std::vector<ModelObject*>& b) {
+                  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                      std::less<ModelObject*>());
+              });
+    for (const std::vector<ModelObject*>& path : paths)
+        out.push_back(path.back());
 }
 
 // The group that holds the record's fragments: the one fragment itself, or a new group above several.
@@ -182,7 +190,6 @@ ModelGroup* MakeRecordGroup(ModelGroupHierarchy& hierarchy, const std::vector<Mo
     }
     return group;
 }
-
 
 } // namespace
 
@@ -228,8 +235,9 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
     if (!hierarchy) return ErrInvalidData();
     if (!MoleculeImportBridgeInstalled())
-        return SetErrorText(ErrNotImplemented(), "the molecules of an SD file reach the model through the 2D-to-3D "
-                                                 "converter's import bridge, which is not installed");
+        return SetErrorText(ErrNotImplemented(),
+                            "the molecules of an SD file reach the model through the 2D-to-3D "
+                            "converter's import bridge, which is not installed");
     hierarchy->UpdateFragments();
     std::vector<ModelFragment*> fragments;
     hierarchy->GetFragments(fragments);
@@ -292,7 +300,10 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         if (!model.ImportMkMolecule(molecule.get(), 0, 0, false, MoleculeImportOptions{true})) {
             // The model refuses the molecule: the reading ends there, the records before stay.
             const std::string reason = model.GetImportFailure();
-            lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});
+            lost.push_back({reader.RecordNumber(),
+                            0,
+                            {},
+                            reason.empty() ? "the model did not take its molecule" : reason});
             break;
         }
 
@@ -313,7 +324,8 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         else
             CollectNewFragments(*hierarchy->GetRoot(), known, made);
         ModelGroup* group = MakeRecordGroup(*hierarchy, made, name, label);
-        for (ModelObject* object : made) known.insert(static_cast<ModelFragment*>(object));
+        for (ModelObject* object : made)
+            known.insert(static_cast<ModelFragment*>(object));
         SetVisible(*group, records == 1);
 
         NameValueCollection& values = group->GetValues();
@@ -323,10 +335,14 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         }
     }
     for (const SDRecordError& e : reader.Errors())
-        if (std::none_of(lost.begin(), lost.end(), [&](const SDRecordError& l) { return l.record == e.record; }))
+        if (std::none_of(lost.begin(), lost.end(),
+                         [&](const SDRecordError& l) { return l.record == e.record; }))
             lost.push_back(e);
-    std::sort(lost.begin(), lost.end(), [](const SDRecordError& a, const SDRecordError& b) { return a.record < b.record; });
-    if (!lost.empty()) ShowErrorMessage(compat::text::Widen(LostRecordsMessage(stream.name, lost)), compat::ui::MB_ICONEXCLAMATION);
+    std::sort(lost.begin(), lost.end(),
+              [](const SDRecordError& a, const SDRecordError& b) { return a.record < b.record; });
+    if (!lost.empty())
+        ShowErrorMessage(compat::text::Widen(LostRecordsMessage(stream.name, lost)),
+                         compat::ui::MB_ICONEXCLAMATION);
     return records > 0 ? 0 : 1;
 }
 
@@ -340,7 +356,8 @@ ErrCode SDFilter::WriteRecords(HVWDocument& document, std::ostream& out) {
         hierarchy->UpdateFragments();
         std::vector<ModelObject*> found;
         hierarchy->GetRoot()->CollectMatching(found, MolGroupExportF(), false, false);
-        for (ModelObject* object : found) groups.push_back(static_cast<ModelGroup*>(object));
+        for (ModelObject* object : found)
+            groups.push_back(static_cast<ModelGroup*>(object));
     }
     std::sort(groups.begin(), groups.end(), CompareGroupsByLabel);
 
@@ -350,16 +367,20 @@ ErrCode SDFilter::WriteRecords(HVWDocument& document, std::ostream& out) {
         ++number;
         std::vector<Atom*> atoms;
         std::map<Atom*, int> numbers;
-        const std::unique_ptr<mkMolecule> molecule(model->MakeGroupCoreMolecule(group, atoms, numbers, nullptr));
-        if (!molecule) return SetErrorText(kErrCodeCustomMessage, "the group " + group->GetFullName() + " gives no molecule to write");
+        const std::unique_ptr<mkMolecule> molecule(
+            model->MakeGroupCoreMolecule(group, atoms, numbers, nullptr));
+        if (!molecule)
+            return SetErrorText(kErrCodeCustomMessage,
+                                "the group " + group->GetFullName() + " gives no molecule to write");
         molecule->m_name = group->GetName();
         SdfDataItems items;
         for (const NameValueCollection::Entry& entry : group->GetValues())
             items.emplace_back(entry.name, entry.value ? entry.value->ToString() : std::string());
         if (!writer.Write(*molecule, items, number))
-            return SetErrorText(kErrCodeCustomMessage, "record " + std::to_string(number) + " of the SD file, the group " +
-                                                           group->GetFullName() + ", cannot be written as a molfile: " +
-                                                           writer.GetLastError());
+            return SetErrorText(kErrCodeCustomMessage,
+                                "record " + std::to_string(number) + " of the SD file, the group " +
+                                    group->GetFullName() +
+                                    ", cannot be written as a molfile: " + writer.GetLastError());
     }
     if (!writer.Finish()) return SetErrorText(kErrCodeCustomMessage, "the SD records could not be written");
     return 0;
@@ -371,7 +392,8 @@ ErrCode SDFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& 
     return WriteStringBytes(stream, out.str());
 }
 
-ErrCode SDFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&, std::u16string_view) {
+ErrCode SDFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                     std::u16string_view) {
     std::ostringstream out;
     if (ErrCode err = WriteRecords(document, out)) return err;
     return SaveBytesToFile(file, ToCRLF(out.str()));

@@ -22,7 +22,8 @@ public:
     bool ReservedFlagA() const override { return true; }
     // 0 when at least one record was read, 1 otherwise. Records whose molfile cannot be read are skipped
     // up to their "$$$$" line; the reading goes on and a message names every record left out.
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     // The records into memory, then their bytes (LF line ends) to the storage.
     ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;

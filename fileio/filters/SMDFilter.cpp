@@ -1,10 +1,10 @@
 #include "fileio/filters/SMDFilter.h"
 
 #include "fileio/FilterReadWrite.h"
-#include "model/containers/ViewableModel.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
 #include "formats/text/CTText.h"
+#include "model/containers/ViewableModel.h"
 #include "platform/FourCC.h"
 
 SMDFilter::SMDFilter() {

@@ -9,7 +9,8 @@ public:
     SMDFilter();
 
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // Atoms by serial number, lone pairs left out; the connection-table columns.

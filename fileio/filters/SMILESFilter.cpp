@@ -12,7 +12,8 @@ SMILESFilter::SMILESFilter() {
     AddMacType(MakeFourCC("TEXT"));
     AddMacType(MakeFourCC("cSmi"));
     AddExtensionId(43);
-    for (const char* mime : {"chemical/x-daylight-smiles", "chemical/daylight-smiles", "chemical/x-smiles", "chemical/smiles"})
+    for (const char* mime :
+         {"chemical/x-daylight-smiles", "chemical/daylight-smiles", "chemical/x-smiles", "chemical/smiles"})
         AddMimeTypeA(mime);
 }
 
@@ -26,6 +27,7 @@ ErrCode SMILESFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream
     return ReadModel(*model, stream, nullptr);
 }
 
-ErrCode SMILESFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
+ErrCode SMILESFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,
+                                 std::u16string_view) {
     return WriteModelThroughCore(model, stream, false, "SMILES", CoreWriterForm(&vrtMkmolWrite::ToSMILES));
 }

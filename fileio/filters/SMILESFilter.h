@@ -9,7 +9,8 @@ public:
     SMILESFilter();
 
     bool CanRead() const override { return true; }
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     // A plain read into the document's model: no message on failure and no after-reading steps, so that a
     // failed attempt of the paste stays silent.
     ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override;

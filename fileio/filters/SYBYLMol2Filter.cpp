@@ -12,9 +12,9 @@
 #include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
@@ -29,19 +29,28 @@ constexpr int kAtoms = 6, kBonds = 7, kNumber = 4, kFirstAtom = 15, kSerial = 17
               kData = 26;
 constexpr int kFileEnds = 4, kBelowOne = 8, kInsufficientMemory = 29, kSameAtom = 32;
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // A header: a line whose first character is "@".
-bool IsHeader(const RecordTextLines& lines) { return !lines.line.empty() && lines.line[0] == '@'; }
+bool IsHeader(const RecordTextLines& lines) {
+    return !lines.line.empty() && lines.line[0] == '@';
+}
 
 // Lines that hold nothing: blank, "!" comments and "#" comments.
-bool IsNothing(const RecordTextLines& lines) { return lines.IsBlank() || lines.line[0] == '#'; }
+bool IsNothing(const RecordTextLines& lines) {
+    return lines.IsBlank() || lines.line[0] == '#';
+}
 
-bool RestIsBlank(const char* cursor, const char* end) { return IsBlankText(cursor, end); }
+bool RestIsBlank(const char* cursor, const char* end) {
+    return IsBlankText(cursor, end);
+}
 
 bool ContainsNoCase(const std::string& text, std::string_view word) {
     std::string upper = text;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper.find(word) != std::string::npos;
 }
 
@@ -68,8 +77,7 @@ ErrCode ForSectionLines(RecordTextLines& lines, std::int32_t count, bool& atHead
     return 0;
 }
 
-template <class List>
-void Grow(List& list, std::size_t n) {
+template <class List> void Grow(List& list, std::size_t n) {
     if (list.size() < n) list.resize(n);
 }
 
@@ -79,7 +87,8 @@ SYBYLMol2Filter::SYBYLMol2Filter() {
     SetNameId(37);
     AddMacType(MakeFourCC("TEXT"));
     AddMacType(MakeFourCC("SbM2"));
-    for (int item : {46, 47, 48}) AddExtensionId(item);
+    for (int item : {46, 47, 48})
+        AddExtensionId(item);
     AddMimeTypeId(22);
 }
 
@@ -147,16 +156,18 @@ ErrCode SYBYLMol2Filter::ReadMolecule(ModelFileRecord& record, RecordTextLines& 
     moleculeIndex_ = static_cast<std::int32_t>(record.moleculeNames.size());
     record.moleculeNames.push_back(name);
     firstResidue_ = static_cast<std::int32_t>(record.residues.size());
-    record.fileName.clear();  // the model takes no name from the file
+    record.fileName.clear(); // the model takes no name from the file
     atomCount_ = bondCount_ = substructureCount_ = 0;
     if (ErrCode err = next(); err || atHeader) return err;
 
     cursor = lines.Begin();
     const char* end = lines.End();
-    if (int code = ReadIntToken(cursor, end, atomCount_)) return ReportLineReadError(kAtoms, kNumber, code, lines);
+    if (int code = ReadIntToken(cursor, end, atomCount_))
+        return ReportLineReadError(kAtoms, kNumber, code, lines);
     if (atomCount_ < 1) return ReportLineReadError(kAtoms, kNumber, kBelowOne, lines);
     if (RestIsBlank(cursor, end)) return 0;
-    if (int code = ReadIntToken(cursor, end, bondCount_)) return ReportLineReadError(kBonds, kNumber, code, lines);
+    if (int code = ReadIntToken(cursor, end, bondCount_))
+        return ReportLineReadError(kBonds, kNumber, code, lines);
     if (RestIsBlank(cursor, end)) return 0;
     const std::string number = IndexedStringA(512, kNumber);
     if (int code = ReadIntToken(cursor, end, substructureCount_))
@@ -169,8 +180,8 @@ ErrCode SYBYLMol2Filter::ReadMolecule(ModelFileRecord& record, RecordTextLines& 
     return 0;
 }
 
-ErrCode SYBYLMol2Filter::ReadAtoms(ModelFileRecord& record, RecordTextLines& lines, FilterAtomTypeTable& table,
-                                   bool& atHeader) {
+ErrCode SYBYLMol2Filter::ReadAtoms(ModelFileRecord& record, RecordTextLines& lines,
+                                   FilterAtomTypeTable& table, bool& atHeader) {
     using namespace mol2_io;
     serialMap_.clear();
     const std::int32_t first = record.atomCount;
@@ -183,7 +194,8 @@ ErrCode SYBYLMol2Filter::ReadAtoms(ModelFileRecord& record, RecordTextLines& lin
         const std::int32_t n = p + 1;
         const auto k = static_cast<std::size_t>(p);
         ++record.atomCount;
-        for (auto* list : {&record.atomNames, &record.typeTexts, &record.symbols}) list->resize(k + 1);
+        for (auto* list : {&record.atomNames, &record.typeTexts, &record.symbols})
+            list->resize(k + 1);
         record.positions.resize(k + 1);
         record.serialNumbers.push_back(n);
         record.charges.push_back(0);
@@ -195,7 +207,8 @@ ErrCode SYBYLMol2Filter::ReadAtoms(ModelFileRecord& record, RecordTextLines& lin
         ReadWordToken(cursor, end, name);
         double* axes[3] = {&record.positions[k].x, &record.positions[k].y, &record.positions[k].z};
         for (int axis = 0; axis < 3; ++axis)
-            if (int code = ReadRealToken(cursor, end, *axes[axis])) return ReportLineAtomError(n, kX + axis, code, lines);
+            if (int code = ReadRealToken(cursor, end, *axes[axis]))
+                return ReportLineAtomError(n, kX + axis, code, lines);
         ReadWordToken(cursor, end, record.typeTexts[k]);
         if (RestIsBlank(cursor, end)) return 0;
         std::int32_t id = 0;
@@ -226,14 +239,16 @@ ErrCode SYBYLMol2Filter::ReadAtoms(ModelFileRecord& record, RecordTextLines& lin
         entry->atoms.insert(entry->atoms.end(), backbone.begin(), backbone.end());
     }
     const auto count = static_cast<std::size_t>(record.atomCount);
-    for (auto* list : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts}) Grow(*list, count);
+    for (auto* list : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts})
+        Grow(*list, count);
     Grow(record.geometries, count);
     if (table.TranslateAtomTypes(record, first, record.atomCount - first, false) != 0)
         record.SymbolsFromTypeTexts(first, record.atomCount);
     // Names as PDB columns hold them: a one-letter element's name (and a hydrogen's) starts with a blank.
     for (std::size_t i = static_cast<std::size_t>(first); i < count; ++i) {
         std::string& name = record.atomNames[i];
-        if (!name.empty() && (record.symbols[i].size() == 1 || AtomicNumber(record.symbols[i]) <= 1)) name = " " + name;
+        if (!name.empty() && (record.symbols[i].size() == 1 || AtomicNumber(record.symbols[i]) <= 1))
+            name = " " + name;
     }
     return 0;
 }
@@ -249,11 +264,13 @@ ErrCode SYBYLMol2Filter::ReadBonds(ModelFileRecord& record, RecordTextLines& lin
         ReadWordToken(cursor, end, id);
         std::int32_t serials[2] = {0, 0};
         for (int k = 0; k < 2; ++k)
-            if (int code = ReadIntToken(cursor, end, serials[k])) return ReportLineBondError(b, kFirstAtom + k, code, lines);
+            if (int code = ReadIntToken(cursor, end, serials[k]))
+                return ReportLineBondError(b, kFirstAtom + k, code, lines);
         if (serials[0] == serials[1]) return ReportLineBondError(b, kFirstAtom + 1, kSameAtom, lines);
         const auto u = serialMap_.find(serials[0]), v = serialMap_.find(serials[1]);
         if (u == serialMap_.end() || v == serialMap_.end()) return 0;
-        while (cursor < end && (*cursor == ' ' || *cursor == '\t')) ++cursor;
+        while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+            ++cursor;
         const std::string type(cursor, std::min<std::size_t>(2, static_cast<std::size_t>(end - cursor)));
         std::uint8_t code = 1;
         if (type == "am") {
@@ -265,15 +282,15 @@ ErrCode SYBYLMol2Filter::ReadBonds(ModelFileRecord& record, RecordTextLines& lin
         } else if (type == "du" || type == "un") {
             code = 0;
         } else if (type == "nc") {
-            return 0;  // "not connected": the line names two atoms without a bond between them
+            return 0; // "not connected": the line names two atoms without a bond between them
         } else {
             std::int32_t value = 0;
             if (int c = ReadIntToken(cursor, end, value)) return ReportLineBondError(b, kBondOrder, c, lines);
             if (value >= 1 && value <= 3) {
                 code = static_cast<std::uint8_t>(value);
             } else {
-                notes_.push_back("bond " + std::to_string(b) + " has the unknown bond type \"" + std::to_string(value) +
-                                 "\" and is read as a single bond");
+                notes_.push_back("bond " + std::to_string(b) + " has the unknown bond type \"" +
+                                 std::to_string(value) + "\" and is read as a single bond");
             }
         }
         record.bondAtoms1.push_back(u->second);
@@ -302,23 +319,27 @@ ErrCode SYBYLMol2Filter::ReadSubstructures(ModelFileRecord& record, RecordTextLi
         if (entry && !name.empty() && name != "****") {
             // The residue number is the last run of digits (letters after it, an insertion code, are
             // dropped: ALA12B is ALA 12), the name what stands before it, digits included (5DN401 is 5DN).
-            auto digit = [&](std::size_t k) { return std::isdigit(static_cast<unsigned char>(name[k])) != 0; };
+            auto digit = [&](std::size_t k) {
+                return std::isdigit(static_cast<unsigned char>(name[k])) != 0;
+            };
             std::size_t end = name.size();
-            while (end > 0 && !digit(end - 1)) --end;
+            while (end > 0 && !digit(end - 1))
+                --end;
             std::size_t start = end;
-            while (start > 0 && digit(start - 1)) --start;
+            while (start > 0 && digit(start - 1))
+                --start;
             entry->residueName = end == 0 ? name : name.substr(0, start);
             entry->residueNumber = name.substr(start, end - start);
         }
         std::int32_t unused = 0;
-        ReadIntToken(cursor, end, unused);  // the root atom
+        ReadIntToken(cursor, end, unused); // the root atom
         if (RestIsBlank(cursor, end)) return 0;
         std::string word;
-        ReadWordToken(cursor, end, word);  // the substructure type
+        ReadWordToken(cursor, end, word); // the substructure type
         if (RestIsBlank(cursor, end)) return 0;
-        ReadIntToken(cursor, end, unused);  // the dictionary type
+        ReadIntToken(cursor, end, unused); // the dictionary type
         if (RestIsBlank(cursor, end)) return 0;
-        ReadWordToken(cursor, end, word);  // the chain
+        ReadWordToken(cursor, end, word); // the chain
         if (word == "****") word.clear();
         if (entry && !word.empty()) entry->chainId = word;
         return 0;
@@ -332,11 +353,13 @@ ErrCode SYBYLMol2Filter::ReadSubstructures(ModelFileRecord& record, RecordTextLi
 void SYBYLMol2Filter::FinishRecord(ModelFileRecord& record) {
     using namespace mol2_io;
     // A file whose only chain is "A" reads as one without chains.
-    const bool onlyA = std::all_of(record.residues.begin(), record.residues.end(), [](const ModelFileResidue& r) {
-        return r.chainId == "A" || r.residueName == "Backbone";
-    });
+    const bool onlyA =
+        std::all_of(record.residues.begin(), record.residues.end(), [](const ModelFileResidue& r) {
+            return r.chainId == "A" || r.residueName == "Backbone";
+        });
     if (onlyA)
-        for (ModelFileResidue& r : record.residues) r.chainId.clear();
+        for (ModelFileResidue& r : record.residues)
+            r.chainId.clear();
 
     // A protein read without hydrogens: no "H" at all, and a carbon, a nitrogen, an oxygen and a carbon
     // whose bond order codes do not add up to 4 (the scan stops at the first "H").
@@ -369,7 +392,8 @@ void SYBYLMol2Filter::FinishRecord(ModelFileRecord& record) {
     }
     // A metal ion keeps a whole charge the file gave it.
     for (std::size_t i = 0; i < n && i < read.size(); ++i)
-        if (IsMetalElement(AtomicNumber(record.symbols[i])) && std::trunc(read[i]) == read[i]) record.charges[i] = read[i];
+        if (IsMetalElement(AtomicNumber(record.symbols[i])) && std::trunc(read[i]) == read[i])
+            record.charges[i] = read[i];
 }
 
 // --- writing ---
@@ -395,10 +419,12 @@ ErrCode SYBYLMol2Filter::BeginWrite(ModelFileRecord& record) {
 
 void SYBYLMol2Filter::AssignSybylTypes(ViewableModel&, ModelFileRecord& record) {
     record.typeTexts.assign(recordAtoms.size(), std::string());
-    for (std::size_t i = 0; i < recordAtoms.size(); ++i) record.typeTexts[i] = SybylAtomType(*recordAtoms[i]);
+    for (std::size_t i = 0; i < recordAtoms.size(); ++i)
+        record.typeTexts[i] = SybylAtomType(*recordAtoms[i]);
 }
 
-ErrCode SYBYLMol2Filter::FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) {
+ErrCode SYBYLMol2Filter::FillRecord(ViewableModel& model, ModelFileRecord& record,
+                                    std::u16string_view tableFile) {
     if (ErrCode err = HVWFilter::FillRecord(model, record, tableFile)) return err;
     AssignSybylTypes(model, record);
     // The model's molecule groups (labelled "M" and a number, as the reading makes them) become molecules,
@@ -407,7 +433,8 @@ ErrCode SYBYLMol2Filter::FillRecord(ViewableModel& model, ModelFileRecord& recor
     record.atomMolecules.assign(static_cast<std::size_t>(record.atomCount), -1);
     ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
     // The groups a read makes stand in the main group below the root.
-    ModelGroup* top = hierarchy ? (hierarchy->GetMainGroup() ? hierarchy->GetMainGroup() : hierarchy->GetRoot()) : nullptr;
+    ModelGroup* top =
+        hierarchy ? (hierarchy->GetMainGroup() ? hierarchy->GetMainGroup() : hierarchy->GetRoot()) : nullptr;
     if (!top) return 0;
     const ModelGroup::ChildList& children = top->GetChildren();
     std::vector<ModelGroup*> molecules;
@@ -426,7 +453,8 @@ ErrCode SYBYLMol2Filter::FillRecord(ViewableModel& model, ModelFileRecord& recor
             atomsOf[g].first = std::min(atomsOf[g].first, static_cast<Atom*>(object)->GetIndex());
     }
     std::vector<std::size_t> order(molecules.size());
-    for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+    for (std::size_t g = 0; g < order.size(); ++g)
+        order[g] = g;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return atomsOf[a].first < atomsOf[b].first; });
     for (std::size_t g : order) {
@@ -449,12 +477,15 @@ std::string SubstructureName(const ModelFileRecord& record, std::size_t i) {
     const std::string& residue = record.atomResidueNames[i];
     if (residue.empty() || residue.size() > 7) return "****";
     std::string name = residue;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::int32_t number = record.atomResidueNumbers[i];
     return name + std::to_string(number == 0 ? 1 : number);
 }
 
-std::string Fixed(double v) { return FormatFixedPadded(v, 10, 4, false); }
+std::string Fixed(double v) {
+    return FormatFixedPadded(v, 10, 4, false);
+}
 
 } // namespace mol2_io
 
@@ -480,7 +511,8 @@ ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
     }
     for (std::size_t b = 0; b < static_cast<std::size_t>(std::max(record.bondCount, 0)); ++b) {
         const std::int32_t m = record.atomMolecules[static_cast<std::size_t>(record.bondAtoms1[b])];
-        if (m >= 0 && static_cast<std::size_t>(m) < molecules) bondsOf[static_cast<std::size_t>(m)].push_back(b);
+        if (m >= 0 && static_cast<std::size_t>(m) < molecules)
+            bondsOf[static_cast<std::size_t>(m)].push_back(b);
     }
     for (std::size_t m = 0; m < molecules; ++m) {
         const std::vector<std::size_t>& atoms = atomsOf[m];
@@ -495,11 +527,15 @@ ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
             if (k == 0 || substructure != previous) {
                 ++id;
                 const std::size_t next = k + 1 < atoms.size() ? atoms[k + 1] : i;
-                const bool nextIsCA = k + 1 < atoms.size() && record.atomNames[next].find("CA") != std::string::npos;
-                const std::string chain = record.atomChainNames[i].empty() ? "****" : record.atomChainNames[i];
-                substructures += FormatIntPadded(id, 6) + (substructure.size() > 8 ? " " + substructure : PadLeft(substructure, 9)) +
-                                 " " + FormatIntPadded(static_cast<std::int32_t>(nextIsCA ? k + 2 : k + 1), 4) + " RESIDUE 1 " +
-                                 chain + "\n";
+                const bool nextIsCA =
+                    k + 1 < atoms.size() && record.atomNames[next].find("CA") != std::string::npos;
+                const std::string chain =
+                    record.atomChainNames[i].empty() ? "****" : record.atomChainNames[i];
+                substructures += FormatIntPadded(id, 6) +
+                                 (substructure.size() > 8 ? " " + substructure : PadLeft(substructure, 9)) +
+                                 " " +
+                                 FormatIntPadded(static_cast<std::int32_t>(nextIsCA ? k + 2 : k + 1), 4) +
+                                 " RESIDUE 1 " + chain + "\n";
             }
             previous = substructure;
             std::string name = record.atomNames[i];
@@ -507,13 +543,17 @@ ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
             if (!name.empty()) named = true;
             if (name.empty()) name = record.symbols[i];
             // An atom name always stands apart from the x coordinate after it.
-            atomLines += FormatIntPadded(numberInMolecule[i], 7) + " " + (name.size() >= 8 ? name + " " : PadRight(name, 8));
-            atomLines += Fixed(record.positions[i].x) + Fixed(record.positions[i].y) + Fixed(record.positions[i].z);
-            atomLines += " " + PadRight(record.typeTexts[i], 6) + FormatIntPadded(id, 5) + " " + PadLeft(substructure, 8) +
-                         Fixed(record.charges[i]) + (record.atomBackboneFlags[i] ? " BACKBONE" : "") + "\r\n";
+            atomLines += FormatIntPadded(numberInMolecule[i], 7) + " " +
+                         (name.size() >= 8 ? name + " " : PadRight(name, 8));
+            atomLines +=
+                Fixed(record.positions[i].x) + Fixed(record.positions[i].y) + Fixed(record.positions[i].z);
+            atomLines += " " + PadRight(record.typeTexts[i], 6) + FormatIntPadded(id, 5) + " " +
+                         PadLeft(substructure, 8) + Fixed(record.charges[i]) +
+                         (record.atomBackboneFlags[i] ? " BACKBONE" : "") + "\r\n";
         }
         std::string text = "@<TRIPOS>MOLECULE\r\n" + record.moleculeNames[m] + "\r\n";
-        text += std::to_string(atoms.size()) + " " + std::to_string(bondsOf[m].size()) + " " + std::to_string(id) + " 0 0\r\n";
+        text += std::to_string(atoms.size()) + " " + std::to_string(bondsOf[m].size()) + " " +
+                std::to_string(id) + " 0 0\r\n";
         text += named ? "PROTEIN\r\n" : "SMALL\r\n";
         text += "USER_CHARGES\r\n\r\n\r\n@<TRIPOS>ATOM\r\n" + atomLines;
         if (record.bondCount > 0) {
@@ -521,16 +561,20 @@ ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
             std::int32_t j = 0;
             for (std::size_t b : bondsOf[m]) {
                 const std::uint8_t order = b < record.bondOrders.size() ? record.bondOrders[b] : 0;
-                const bool delocalised = (b < record.bondFlags.size() && record.bondFlags[b]) || order == 255 ||
-                                         order == 4 || order == 5;
-                std::string type = delocalised ? "ar" : order >= 1 && order <= 3 ? std::to_string(order) : "du";
+                const bool delocalised = (b < record.bondFlags.size() && record.bondFlags[b]) ||
+                                         order == 255 || order == 4 || order == 5;
+                std::string type = delocalised                ? "ar"
+                                   : order >= 1 && order <= 3 ? std::to_string(order)
+                                                              : "du";
                 text += FormatIntPadded(++j, 6) + " " +
-                        FormatIntPadded(numberInMolecule[static_cast<std::size_t>(record.bondAtoms1[b])], 5) + " " +
-                        FormatIntPadded(numberInMolecule[static_cast<std::size_t>(record.bondAtoms2[b])], 5) + " " +
-                        PadLeft(type, 5) + "\r\n";
+                        FormatIntPadded(numberInMolecule[static_cast<std::size_t>(record.bondAtoms1[b])], 5) +
+                        " " +
+                        FormatIntPadded(numberInMolecule[static_cast<std::size_t>(record.bondAtoms2[b])], 5) +
+                        " " + PadLeft(type, 5) + "\r\n";
             }
         }
-        if (record.residueCount > 0 && !substructures.empty()) text += "@<TRIPOS>SUBSTRUCTURE\n" + substructures;
+        if (record.residueCount > 0 && !substructures.empty())
+            text += "@<TRIPOS>SUBSTRUCTURE\n" + substructures;
         if (ErrCode err = WriteStringBytes(stream, text)) return err;
     }
     return 0;
@@ -540,7 +584,7 @@ ErrCode SYBYLMol2Filter::WriteDocumentDefault(HVWDocument& document, HVWStorageR
     return WriteDocument(document, stream, mol2_io::kTableList, mol2_io::kTableItem);
 }
 
-ErrCode SYBYLMol2Filter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                   std::u16string_view) {
+ErrCode SYBYLMol2Filter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                   HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile, {});
 }

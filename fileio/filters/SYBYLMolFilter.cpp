@@ -21,10 +21,12 @@ constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kNotBondedBack = 17
 
 // The first integer of the next line that is not blank: the count of a block.
 ErrCode ReadBlockCount(RecordTextLines& lines, int itemNoun, std::int32_t& count) {
-    if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? ReportItemAtEnd(itemNoun, kNumber, lines) : err;
+    if (ErrCode err = lines.NextNonBlank())
+        return IsErrEndOfData(err) ? ReportItemAtEnd(itemNoun, kNumber, lines) : err;
     lines.ReplaceSeparators();
     const char* cursor = lines.Begin();
-    if (int code = ReadIntToken(cursor, lines.End(), count)) return ReportLineReadError(itemNoun, kNumber, code, lines);
+    if (int code = ReadIntToken(cursor, lines.End(), count))
+        return ReportLineReadError(itemNoun, kNumber, code, lines);
     return 0;
 }
 
@@ -50,15 +52,17 @@ ErrCode SYBYLMolFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     if (ErrCode err = ReadAtomCountLine(lines, atoms, cursor)) return err;
     SizeRecordAtoms(record, atoms, true, true);
 
-    std::unordered_map<std::int32_t, std::int32_t> serialIndex;  // the first atom of each serial number
+    std::unordered_map<std::int32_t, std::int32_t> serialIndex; // the first atom of each serial number
     for (std::int32_t i = 0; i < atoms; ++i) {
         if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportAtomAtEnd(i + 1, lines) : err;
         if (lines.IsBlank()) return ReportLineAtomError(i + 1, kText, kBlankLine, lines);
         lines.ReplaceSeparators();
         const auto k = static_cast<std::size_t>(i);
         std::int32_t serial = 0;
-        if (int code = ReadColumnToken(lines.line, 1, 4, serial)) return ReportLineAtomError(i + 1, kSerial, code, lines);
-        if (!serialIndex.emplace(serial, i).second) return ReportLineAtomError(i + 1, kSerial, kDuplicate, lines);
+        if (int code = ReadColumnToken(lines.line, 1, 4, serial))
+            return ReportLineAtomError(i + 1, kSerial, code, lines);
+        if (!serialIndex.emplace(serial, i).second)
+            return ReportLineAtomError(i + 1, kSerial, kDuplicate, lines);
         record.serialNumbers[k] = serial;
         record.serialToIndex[serial] = i;
         ReadColumnToken(lines.line, 5, 4, record.typeTexts[k]);
@@ -85,12 +89,14 @@ ErrCode SYBYLMolFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
             if (int code = ReadColumnToken(lines.line, 5 + 4 * static_cast<std::size_t>(e), 4, serial))
                 return ReportLineBondError(b + 1, kFirstAtom + e, code, lines);
             const auto found = serialIndex.find(serial);
-            if (found == serialIndex.end()) return ReportLineBondError(b + 1, kFirstAtom + e, kNotBondedBack, lines);
+            if (found == serialIndex.end())
+                return ReportLineBondError(b + 1, kFirstAtom + e, kNotBondedBack, lines);
             ends[e] = found->second;
         }
         if (ends[0] == ends[1]) return ReportLineBondError(b + 1, kFirstAtom + 1, kSameAtom, lines);
         std::int32_t order = 0;
-        if (int code = ReadColumnToken(lines.line, 13, 13, order)) return ReportLineBondError(b + 1, kBondOrder, code, lines);
+        if (int code = ReadColumnToken(lines.line, 13, 13, order))
+            return ReportLineBondError(b + 1, kBondOrder, code, lines);
         if (order < 1 || order > 5) order = 1;
         AddRecordBond(record, ends[0], ends[1], static_cast<std::uint8_t>(order));
     }
@@ -99,7 +105,8 @@ ErrCode SYBYLMolFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     if (ErrCode err = ReadBlockCount(lines, kIgnoredLines, ignored)) return err;
     if (!CountFitsData(lines, ignored, 1)) return ReportCountTooLarge(kIgnoredLines, lines);
     for (std::int32_t k = 0; k < ignored; ++k) {
-        if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportItemAtEnd(kIgnoredLines, kText, lines) : err;
+        if (ErrCode err = lines.Next())
+            return IsErrEndOfData(err) ? ReportItemAtEnd(kIgnoredLines, kText, lines) : err;
         if (lines.IsBlank()) return ReportLineReadError(kIgnoredLines, kText, kBlankLine, lines);
     }
     record.KekulizeBonds();
@@ -141,7 +148,8 @@ ErrCode SYBYLMolFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
         const auto k = static_cast<std::size_t>(b);
         const std::uint8_t order = k < record.bondOrders.size() ? record.bondOrders[k] : 0;
         const std::string line = FormatIntPadded(b + 1, 4) + FormatIntPadded(record.bondAtoms1[k] + 1, 4) +
-                                 FormatIntPadded(record.bondAtoms2[k] + 1, 4) + FormatIntPadded(order == 0 ? 8 : order, 13);
+                                 FormatIntPadded(record.bondAtoms2[k] + 1, 4) +
+                                 FormatIntPadded(order == 0 ? 8 : order, 13);
         if (ErrCode err = WriteRecordLine(stream, line)) return err;
     }
     return WriteRecordLine(stream, "   0 MOL");
@@ -151,8 +159,8 @@ ErrCode SYBYLMolFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRe
     return WriteDocument(document, stream, sybyl_mol_io::kTableList, sybyl_mol_io::kTableItem);
 }
 
-ErrCode SYBYLMolFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                  std::u16string_view) {
+ErrCode SYBYLMolFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                  HVWFileInfo& nameFile, std::u16string_view) {
     return SaveRecordDocumentToFile(*this, document, file, nameFile,
                                     IndexedString(sybyl_mol_io::kTableList, sybyl_mol_io::kTableItem));
 }

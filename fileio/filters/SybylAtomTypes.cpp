@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "parameters/AtomTypeEntry.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace sybyl_types {
 
@@ -22,7 +22,9 @@ bool IsNonMetal(const Atom* atom) {
 }
 
 // Bond kinds by the model's bond type codes: single, double, triple, delocalised.
-bool IsKind(const Bond* bond, int kind) { return bond->MatchesOrderKind(kind); }
+bool IsKind(const Bond* bond, int kind) {
+    return bond->MatchesOrderKind(kind);
+}
 
 // What one pass over the atom's bonds (those to lone pairs left out) counts.
 struct Counters {
@@ -113,14 +115,16 @@ std::string NitrogenType(const Atom& atom, const Counters& c) {
             const Bond* bond = other->GetBond(k);
             if (IsKind(bond, 2) || IsKind(bond, 3) || IsKind(bond, 5)) ++conjugation;
         }
-        if (other->GetSymbol() == "C" && other->GetNumBonds() == 3 && other->GetPartialCharge() == 1.0) cation = true;
+        if (other->GetSymbol() == "C" && other->GetNumBonds() == 3 && other->GetPartialCharge() == 1.0)
+            cation = true;
     }
     if (conjugation >= 1 && hydrogens == 1) return "N.pl3";
     if (cation || conjugation == 1) {
         const Atom* a = c.nonMetals[0];
         const Atom* b = c.nonMetals[1];
         const Atom* d = c.nonMetals[2];
-        const double sum = AtomAngleDegrees(a, &atom, b) + AtomAngleDegrees(a, &atom, d) + AtomAngleDegrees(b, &atom, d);
+        const double sum =
+            AtomAngleDegrees(a, &atom, b) + AtomAngleDegrees(a, &atom, d) + AtomAngleDegrees(b, &atom, d);
         if (sum >= 350) return "N.pl3";
     }
     return "N.3";
@@ -157,7 +161,8 @@ std::string SulfurType(const Counters& c) {
     for (const Atom* o : c.nonMetals) {
         if (o->GetSymbol() != "O") continue;
         int nonMetalPartners = 0;
-        for (int b = 0; b < o->GetNumBonds(); ++b) nonMetalPartners += IsNonMetal(o->GetBond(b)->GetOtherAtom(o));
+        for (int b = 0; b < o->GetNumBonds(); ++b)
+            nonMetalPartners += IsNonMetal(o->GetBond(b)->GetOtherAtom(o));
         if (nonMetalPartners == 1) ++terminal;
     }
     const auto nonMetals = c.nonMetals.size();

@@ -31,46 +31,54 @@ struct TypePair {
 };
 
 constexpr TypePair kMM2Pairs[] = {
-    {474, -1}, {473, -1}, {134, -1}, {133, -1}, {333, -1}, {851, -1}, {794, -1}, {793, -1}, {27, 27}, {26, 26},
-    {560, -1}, {99, -1}, {833, -1}, {13, 13}, {350, 13}, {1, 1}, {2, 2}, {4, 4}, {30, 30}, {3, 3}, {3, 3}, {4, 4},
-    {63, 29}, {22, 22}, {38, 38}, {64, 2}, {61, 30}, {62, 2}, {3, 3}, {200, -1}, {483, -1}, {12, 12}, {170, 12},
-    {276, 65}, {274, 66}, {275, 66}, {246, -1}, {244, -1}, {243, -1}, {550, -1}, {294, -1}, {293, -1}, {36, 36},
-    {0, 36}, {11, 11}, {90, 11}, {269, 61}, {266, 61}, {264, 61}, {265, 61}, {314, -1}, {313, -1}, {31, 31}, {5, 5},
-    {21, 21}, {28, 28}, {23, 23}, {48, 48}, {24, 24}, {28, 28}, {28, 28}, {44, 44}, {724, -1}, {723, -1}, {801, -1},
-    {802, -1}, {803, -1}, {14, 14}, {530, 14}, {493, -1}, {776, -1}, {779, -1}, {774, -1}, {190, -1}, {573, -1},
-    {97, -1}, {98, -1}, {20, 20}, {120, 59}, {250, -1}, {256, -1}, {257, -1}, {255, -1}, {426, -1}, {424, -1},
-    {423, -1}, {9, 9}, {8, 8}, {39, 39}, {45, 45}, {71, 10}, {37, 37}, {40, 40}, {9, 9}, {37, 37}, {50, 74},
-    {72, 72}, {10, 10}, {46, 46}, {37, 37}, {50, 72}, {40, 40}, {9, 9}, {110, -1}, {416, -1}, {414, -1}, {413, -1},
-    {284, -1}, {6, 6}, {81, 6}, {7, 7}, {6, 6}, {47, 47}, {6, 6}, {81, 6}, {49, 49}, {6, 6}, {41, 41}, {89, -1},
-    {47, 47}, {82, -1}, {7, -1}, {83, -1}, {81, -1}, {766, -1}, {767, -1}, {764, -1}, {765, -1}, {51, 60}, {25, 25},
-    {33, 33}, {464, -1}, {842, -1}, {843, -1}, {784, -1}, {370, -1}, {756, -1}, {755, -1}, {456, -1}, {454, -1},
-    {446, -1}, {444, -1}, {445, -1}, {18, 18}, {16, 16}, {17, 17}, {161, 15}, {161, -1}, {15, 15}, {15, 15},
-    {42, 42}, {516, -1}, {513, -1}, {213, -1}, {34, 34}, {19, 19}, {32, 32}, {380, -1}, {736, -1}, {734, -1},
-    {733, -1}, {436, -1}, {435, -1}, {35, 35}, {226, -1}, {224, -1}, {223, -1}, {813, -1}, {236, -1}, {234, -1},
-    {233, -1}, {746, -1}, {744, -1}, {743, -1}, {393, -1}, {300, -1}, {303, -1}, {414, -1}, {403, -1},
+    {474, -1}, {473, -1}, {134, -1}, {133, -1}, {333, -1}, {851, -1}, {794, -1}, {793, -1}, {27, 27},
+    {26, 26},  {560, -1}, {99, -1},  {833, -1}, {13, 13},  {350, 13}, {1, 1},    {2, 2},    {4, 4},
+    {30, 30},  {3, 3},    {3, 3},    {4, 4},    {63, 29},  {22, 22},  {38, 38},  {64, 2},   {61, 30},
+    {62, 2},   {3, 3},    {200, -1}, {483, -1}, {12, 12},  {170, 12}, {276, 65}, {274, 66}, {275, 66},
+    {246, -1}, {244, -1}, {243, -1}, {550, -1}, {294, -1}, {293, -1}, {36, 36},  {0, 36},   {11, 11},
+    {90, 11},  {269, 61}, {266, 61}, {264, 61}, {265, 61}, {314, -1}, {313, -1}, {31, 31},  {5, 5},
+    {21, 21},  {28, 28},  {23, 23},  {48, 48},  {24, 24},  {28, 28},  {28, 28},  {44, 44},  {724, -1},
+    {723, -1}, {801, -1}, {802, -1}, {803, -1}, {14, 14},  {530, 14}, {493, -1}, {776, -1}, {779, -1},
+    {774, -1}, {190, -1}, {573, -1}, {97, -1},  {98, -1},  {20, 20},  {120, 59}, {250, -1}, {256, -1},
+    {257, -1}, {255, -1}, {426, -1}, {424, -1}, {423, -1}, {9, 9},    {8, 8},    {39, 39},  {45, 45},
+    {71, 10},  {37, 37},  {40, 40},  {9, 9},    {37, 37},  {50, 74},  {72, 72},  {10, 10},  {46, 46},
+    {37, 37},  {50, 72},  {40, 40},  {9, 9},    {110, -1}, {416, -1}, {414, -1}, {413, -1}, {284, -1},
+    {6, 6},    {81, 6},   {7, 7},    {6, 6},    {47, 47},  {6, 6},    {81, 6},   {49, 49},  {6, 6},
+    {41, 41},  {89, -1},  {47, 47},  {82, -1},  {7, -1},   {83, -1},  {81, -1},  {766, -1}, {767, -1},
+    {764, -1}, {765, -1}, {51, 60},  {25, 25},  {33, 33},  {464, -1}, {842, -1}, {843, -1}, {784, -1},
+    {370, -1}, {756, -1}, {755, -1}, {456, -1}, {454, -1}, {446, -1}, {444, -1}, {445, -1}, {18, 18},
+    {16, 16},  {17, 17},  {161, 15}, {161, -1}, {15, 15},  {15, 15},  {42, 42},  {516, -1}, {513, -1},
+    {213, -1}, {34, 34},  {19, 19},  {32, 32},  {380, -1}, {736, -1}, {734, -1}, {733, -1}, {436, -1},
+    {435, -1}, {35, 35},  {226, -1}, {224, -1}, {223, -1}, {813, -1}, {236, -1}, {234, -1}, {233, -1},
+    {746, -1}, {744, -1}, {743, -1}, {393, -1}, {300, -1}, {303, -1}, {414, -1}, {403, -1},
 };
 
 constexpr TypePair kMM3Pairs[] = {
-    {474, -1}, {473, -1}, {134, -1}, {133, -1}, {333, -1}, {851, -1}, {794, -1}, {793, -1}, {27, 27}, {26, 26},
-    {560, 127}, {99, -1}, {833, -1}, {13, 13}, {350, 13}, {1, 1}, {2, 2}, {4, 4}, {30, 30}, {3, 3}, {3, 3}, {4, 4},
-    {63, 29}, {22, 22}, {38, 38}, {64, 2}, {61, 30}, {62, 2}, {3, 3}, {200, 125}, {483, -1}, {12, 12}, {170, 12},
-    {276, 65}, {274, 66}, {275, 66}, {246, -1}, {244, -1}, {243, -1}, {550, -1}, {294, -1}, {293, -1}, {36, 36},
-    {0, 36}, {11, 11}, {90, 11}, {269, 61}, {266, 61}, {264, 61}, {265, 61}, {314, -1}, {313, -1}, {31, 31}, {5, 5},
-    {21, 21}, {28, 21}, {23, 23}, {48, 48}, {24, 24}, {28, 28}, {28, 28}, {44, 44}, {724, -1}, {723, -1}, {801, -1},
-    {802, -1}, {803, -1}, {14, 14}, {530, 14}, {493, -1}, {776, -1}, {779, -1}, {774, -1}, {190, -1}, {573, 128},
-    {97, -1}, {98, -1}, {20, 20}, {120, -1}, {250, -1}, {256, -1}, {257, -1}, {255, -1}, {426, -1}, {424, -1},
-    {423, -1}, {9, 9}, {8, 8}, {39, 39}, {45, 45}, {71, -1}, {37, 37}, {40, 8}, {9, 9}, {37, 37}, {50, -1},
-    {72, 72}, {10, 10}, {46, 46}, {37, 37}, {50, -1}, {40, 40}, {9, 9}, {110, -1}, {416, -1}, {414, -1}, {413, -1},
-    {284, -1}, {6, 6}, {81, 81}, {7, 7}, {6, 6}, {47, 47}, {6, 6}, {81, 81}, {49, 49}, {6, 6}, {41, 6}, {89, 89},
-    {47, 47}, {82, 82}, {7, 7}, {83, 83}, {81, 81}, {766, -1}, {767, -1}, {764, -1}, {765, -1}, {51, -1}, {25, 25},
-    {33, 33}, {464, -1}, {842, -1}, {843, -1}, {784, -1}, {370, -1}, {756, -1}, {755, -1}, {456, -1}, {454, -1},
-    {446, -1}, {444, -1}, {445, -1}, {18, 18}, {16, 16}, {17, 17}, {161, -1}, {161, -1}, {15, 15}, {15, 15},
-    {42, 42}, {516, -1}, {513, -1}, {213, -1}, {34, 34}, {19, 19}, {32, 32}, {380, 126}, {736, -1}, {734, -1},
-    {733, -1}, {436, -1}, {435, -1}, {35, 35}, {226, -1}, {224, -1}, {223, -1}, {813, -1}, {236, -1}, {234, -1},
-    {233, -1}, {746, -1}, {744, -1}, {743, -1}, {393, -1}, {300, -1}, {303, -1}, {414, -1}, {403, -1},
+    {474, -1}, {473, -1},  {134, -1},  {133, -1}, {333, -1},  {851, -1}, {794, -1}, {793, -1}, {27, 27},
+    {26, 26},  {560, 127}, {99, -1},   {833, -1}, {13, 13},   {350, 13}, {1, 1},    {2, 2},    {4, 4},
+    {30, 30},  {3, 3},     {3, 3},     {4, 4},    {63, 29},   {22, 22},  {38, 38},  {64, 2},   {61, 30},
+    {62, 2},   {3, 3},     {200, 125}, {483, -1}, {12, 12},   {170, 12}, {276, 65}, {274, 66}, {275, 66},
+    {246, -1}, {244, -1},  {243, -1},  {550, -1}, {294, -1},  {293, -1}, {36, 36},  {0, 36},   {11, 11},
+    {90, 11},  {269, 61},  {266, 61},  {264, 61}, {265, 61},  {314, -1}, {313, -1}, {31, 31},  {5, 5},
+    {21, 21},  {28, 21},   {23, 23},   {48, 48},  {24, 24},   {28, 28},  {28, 28},  {44, 44},  {724, -1},
+    {723, -1}, {801, -1},  {802, -1},  {803, -1}, {14, 14},   {530, 14}, {493, -1}, {776, -1}, {779, -1},
+    {774, -1}, {190, -1},  {573, 128}, {97, -1},  {98, -1},   {20, 20},  {120, -1}, {250, -1}, {256, -1},
+    {257, -1}, {255, -1},  {426, -1},  {424, -1}, {423, -1},  {9, 9},    {8, 8},    {39, 39},  {45, 45},
+    {71, -1},  {37, 37},   {40, 8},    {9, 9},    {37, 37},   {50, -1},  {72, 72},  {10, 10},  {46, 46},
+    {37, 37},  {50, -1},   {40, 40},   {9, 9},    {110, -1},  {416, -1}, {414, -1}, {413, -1}, {284, -1},
+    {6, 6},    {81, 81},   {7, 7},     {6, 6},    {47, 47},   {6, 6},    {81, 81},  {49, 49},  {6, 6},
+    {41, 6},   {89, 89},   {47, 47},   {82, 82},  {7, 7},     {83, 83},  {81, 81},  {766, -1}, {767, -1},
+    {764, -1}, {765, -1},  {51, -1},   {25, 25},  {33, 33},   {464, -1}, {842, -1}, {843, -1}, {784, -1},
+    {370, -1}, {756, -1},  {755, -1},  {456, -1}, {454, -1},  {446, -1}, {444, -1}, {445, -1}, {18, 18},
+    {16, 16},  {17, 17},   {161, -1},  {161, -1}, {15, 15},   {15, 15},  {42, 42},  {516, -1}, {513, -1},
+    {213, -1}, {34, 34},   {19, 19},   {32, 32},  {380, 126}, {736, -1}, {734, -1}, {733, -1}, {436, -1},
+    {435, -1}, {35, 35},   {226, -1},  {224, -1}, {223, -1},  {813, -1}, {236, -1}, {234, -1}, {233, -1},
+    {746, -1}, {744, -1},  {743, -1},  {393, -1}, {300, -1},  {303, -1}, {414, -1}, {403, -1},
 };
 
-const TypePair* PairsOf(int variant) { return variant == 19 ? kMM2Pairs : kMM3Pairs; }
+const TypePair* PairsOf(int variant) {
+    return variant == 19 ? kMM2Pairs : kMM3Pairs;
+}
 
 // The leading integer of a type text; -1 when it starts with no digit (no program type).
 std::int32_t LeadingTypeNumber(const std::string& text) {
@@ -121,27 +129,31 @@ ErrCode TinkerFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
     SizeRecordAtoms(record, count, true, true);
     const auto n = static_cast<std::size_t>(count);
 
-    std::unordered_map<std::int32_t, std::int32_t> serialIndex;  // serial -> position, earlier atoms only
+    std::unordered_map<std::int32_t, std::int32_t> serialIndex; // serial -> position, earlier atoms only
     PendingConnections pending;
     for (std::int32_t p = 0; p < count; ++p) {
-        if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? ReportAtomAtEnd(p + 1, lines) : err;
+        if (ErrCode err = lines.NextNonBlank())
+            return IsErrEndOfData(err) ? ReportAtomAtEnd(p + 1, lines) : err;
         lines.ReplaceSeparators();
         cursor = lines.Begin();
         const char* end = lines.End();
         const auto k = static_cast<std::size_t>(p);
         std::int32_t serial = 0;
-        if (int code = ReadIntToken(cursor, end, serial)) return ReportLineAtomError(p + 1, kSerial, code, lines);
+        if (int code = ReadIntToken(cursor, end, serial))
+            return ReportLineAtomError(p + 1, kSerial, code, lines);
         record.serialNumbers[k] = serial;
         record.serialToIndex[serial] = p;
         ReadSymbolAndCharge(cursor, end, record.symbols[k], nullptr);
         double* axes[3] = {&record.positions[k].x, &record.positions[k].y, &record.positions[k].z};
         for (int axis = 0; axis < 3; ++axis)
-            if (int code = ReadRealToken(cursor, end, *axes[axis])) return ReportLineAtomError(p + 1, kX + axis, code, lines);
+            if (int code = ReadRealToken(cursor, end, *axes[axis]))
+                return ReportLineAtomError(p + 1, kX + axis, code, lines);
         ReadWordToken(cursor, end, record.typeTexts[k]);
         std::int32_t other = 0;
         for (int made = 0; made < kMaxBondsPerLine && ReadIntToken(cursor, end, other) == 0;) {
             if (auto found = serialIndex.find(other); found != serialIndex.end()) {
-                if (!pending.Take(other, serial)) return ReportLineAtomError(serial, kBondedAtom, kNotBondedBack, lines);
+                if (!pending.Take(other, serial))
+                    return ReportLineAtomError(serial, kBondedAtom, kNotBondedBack, lines);
                 AddRecordBond(record, found->second, p, 0);
                 ++made;
             } else if (other != 0) {
@@ -201,7 +213,8 @@ ErrCode TinkerFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& str
     // record's, else the format's name.
     std::string title = SingleLineTitle(record.fileName);
     if (title.empty()) title = compat::text::Narrow(GetName());
-    if (ErrCode err = WriteRecordLine(stream, (allNumbered ? FormatIntPadded(n, 3) : FormatIntPadded(-n, 4)) + "  " + title))
+    if (ErrCode err = WriteRecordLine(stream, (allNumbered ? FormatIntPadded(n, 3) : FormatIntPadded(-n, 4)) +
+                                                  "  " + title))
         return err;
     for (std::int32_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -211,7 +224,8 @@ ErrCode TinkerFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& str
         line += SeparatedField(FormatIntPadded(tinker[k], 0), 5);
         std::sort(neighbours[k].begin(), neighbours[k].end());
         for (std::int32_t other : neighbours[k])
-            line += SeparatedField(FormatIntPadded(record.serialNumbers[static_cast<std::size_t>(other)], 0), 5);
+            line +=
+                SeparatedField(FormatIntPadded(record.serialNumbers[static_cast<std::size_t>(other)], 0), 5);
         if (ErrCode err = WriteRecordLine(stream, line)) return err;
     }
     return 0;
@@ -221,7 +235,8 @@ ErrCode TinkerFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageReco
     return WriteDocument(document, stream, tinker_io::kTableList, static_cast<std::int16_t>(variant_));
 }
 
-ErrCode TinkerFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                                std::u16string_view) {
-    return SaveRecordDocumentToFile(*this, document, file, nameFile, IndexedString(tinker_io::kTableList, variant_));
+ErrCode TinkerFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file,
+                                                HVWFileInfo& nameFile, std::u16string_view) {
+    return SaveRecordDocumentToFile(*this, document, file, nameFile,
+                                    IndexedString(tinker_io::kTableList, variant_));
 }

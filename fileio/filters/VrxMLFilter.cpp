@@ -31,8 +31,10 @@ std::string DroppedMessage(const std::string& fileName, const std::vector<std::s
                                            : std::to_string(dropped.size()) + " items of the XML model file";
     if (!fileName.empty()) text += " \"" + fileName + "\"";
     text += dropped.size() == 1 ? " was left out: " : " were left out: ";
-    for (std::size_t k = 0; k < dropped.size() && k < kDroppedNamed; ++k) text += (k ? "; " : "") + dropped[k];
-    if (dropped.size() > kDroppedNamed) text += "; and " + std::to_string(dropped.size() - kDroppedNamed) + " more";
+    for (std::size_t k = 0; k < dropped.size() && k < kDroppedNamed; ++k)
+        text += (k ? "; " : "") + dropped[k];
+    if (dropped.size() > kDroppedNamed)
+        text += "; and " + std::to_string(dropped.size() - kDroppedNamed) + " more";
     return text;
 }
 
@@ -49,7 +51,8 @@ ErrCode VrxMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, c
     lastDropped_.clear();
     std::int64_t size = 0;
     if (ErrCode err = stream.GetRemaining(size)) return err;
-    if (size > 0x7FFFFFFF) return SetErrorText(kErrCodeCustomMessage, "the XML model document is larger than 2 GB");
+    if (size > 0x7FFFFFFF)
+        return SetErrorText(kErrCodeCustomMessage, "the XML model document is larger than 2 GB");
     std::string text;
     if (size > 0)
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(size))) return err;
@@ -61,7 +64,8 @@ ErrCode VrxMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, c
                             failure.message.empty() ? "the document holds no element of the XML model format"
                                                     : failure.message);
     if (!dynamic_cast<VrxDocument*>(root.get()))
-        return SetErrorText(kErrCodeCustomMessage, "the document's root element is \"" + root->XMLElementName() +
+        return SetErrorText(kErrCodeCustomMessage, "the document's root element is \"" +
+                                                       root->XMLElementName() +
                                                        "\", not the XML model format's \"VrxML\"");
     ModelBuildGuard guard(model);
     VrxConversionReport report;
@@ -70,12 +74,14 @@ ErrCode VrxMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, c
     } catch (const std::exception& e) {
         // The guard takes the atoms and bonds made out again; the groups they left empty go with them.
         if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) hierarchy->PruneMainGroup();
-        return SetErrorText(kErrCodeCustomMessage, std::string("the XML model document cannot be read: ") + e.what());
+        return SetErrorText(kErrCodeCustomMessage,
+                            std::string("the XML model document cannot be read: ") + e.what());
     }
     guard.Commit();
     lastDropped_ = std::move(report.dropped);
-    if (!lastDropped_.empty()) ShowErrorMessage(compat::text::Widen(DroppedMessage(stream.name, lastDropped_)),
-                                                compat::ui::MB_ICONEXCLAMATION);
+    if (!lastDropped_.empty())
+        ShowErrorMessage(compat::text::Widen(DroppedMessage(stream.name, lastDropped_)),
+                         compat::ui::MB_ICONEXCLAMATION);
     return 0;
 }
 
@@ -87,7 +93,8 @@ ErrCode VrxMLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, 
     return stream.Flush();
 }
 
-ErrCode VrxMLFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&, std::u16string_view) {
+ErrCode VrxMLFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                        std::u16string_view) {
     ViewableModel* model = document.GetModelHolder().model;
     if (!model) return ErrInvalidData();
     return SaveBytesToFile(file, VrxMLDocumentText(*ConvertModelToVrx(*model)));

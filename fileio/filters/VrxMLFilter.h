@@ -16,7 +16,8 @@ public:
     // not the format's, a stream that fails or a conversion that throws is a stored error that names the
     // cause (and the line, for a parse failure); the model is left as it was. Items that name atoms the
     // document lacks are left out and listed in a warning message.
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     // The XML model text of the model into the stream; a failing write or flush is returned.
     ErrCode WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view title,

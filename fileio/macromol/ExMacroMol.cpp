@@ -11,16 +11,17 @@ namespace {
 
 // Covalent radii of the proximity bonding by element number (index 0 unused); 103 to 108 are 0.
 constexpr double kRadius[109] = {
-    0,     0.352, 0.93,  1.23,  0.9,   0.82,  0.77,  0.676, 0.64,  0.72,  0.71,  1.54,  1.36,  1.18,
-    1.118, 1.094, 1.02,  0.99,  0.98,  2.03,  1.74,  1.44,  1.32,  1.22,  1.18,  1.17,  1.17,  1.16,
-    1.15,  1.17,  1.25,  1.26,  1.22,  1.2,   1.16,  1.14,  1.12,  2.16,  1.91,  1.62,  1.45,  1.34,
-    1.3,   1.27,  1.25,  1.25,  1.28,  1.34,  1.48,  1.44,  1.41,  1.4,   1.378, 1.33,  1.31,  2.35,
-    1.98,  1.69,  1.65,  1.65,  1.64,  1.63,  1.62,  1.85,  1.61,  1.59,  1.59,  1.58,  1.57,  1.56,
-    1.74,  1.56,  1.44,  1.34,  1.3,   1.28,  1.26,  1.27,  1.3,   1.34,  1.49,  1.48,  1.47,  1.46,
-    1.46,  1.45,  1.5,   1.5,   1.5,   1.65,  1.5,   1.5,   1.5,   1.5,   1.5,   1.5,   1.5,   1.5,
-    1.5,   1.5,   1.5,   1.5,   1.5,   0,     0,     0,     0,     0,     0};
+    0,    0.352, 0.93, 1.23, 0.9,   0.82, 0.77, 0.676, 0.64, 0.72, 0.71, 1.54, 1.36, 1.18, 1.118, 1.094,
+    1.02, 0.99,  0.98, 2.03, 1.74,  1.44, 1.32, 1.22,  1.18, 1.17, 1.17, 1.16, 1.15, 1.17, 1.25,  1.26,
+    1.22, 1.2,   1.16, 1.14, 1.12,  2.16, 1.91, 1.62,  1.45, 1.34, 1.3,  1.27, 1.25, 1.25, 1.28,  1.34,
+    1.48, 1.44,  1.41, 1.4,  1.378, 1.33, 1.31, 2.35,  1.98, 1.69, 1.65, 1.65, 1.64, 1.63, 1.62,  1.85,
+    1.61, 1.59,  1.59, 1.58, 1.57,  1.56, 1.74, 1.56,  1.44, 1.34, 1.3,  1.28, 1.26, 1.27, 1.3,   1.34,
+    1.49, 1.48,  1.47, 1.46, 1.46,  1.45, 1.5,  1.5,   1.5,  1.65, 1.5,  1.5,  1.5,  1.5,  1.5,   1.5,
+    1.5,  1.5,   1.5,  1.5,  1.5,   1.5,  1.5,  0,     0,    0,    0,    0,    0};
 
-bool IsBondable(std::int32_t z) { return z >= 1 && z <= 108; }
+bool IsBondable(std::int32_t z) {
+    return z >= 1 && z <= 108;
+}
 
 constexpr std::size_t kFirstChildRoom = 32;
 
@@ -29,7 +30,9 @@ constexpr std::size_t kFirstChildRoom = 32;
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond)
 
-double ProximityRadius(std::int32_t element) { return IsBondable(element) ? kRadius[element] : 0.0; }
+double ProximityRadius(std::int32_t element) {
+    return IsBondable(element) ? kRadius[element] : 0.0;
+}
 
 void WriteRecordLine(std::ostream& out, const std::string& text) {
     if (text.find_first_of("\r\n") != std::string::npos) {
@@ -52,7 +55,9 @@ double ExAtom::DistanceTo(const ExAtom& other) const {
 std::size_t CountSubtreeAtoms(const ExGroup& group) {
     std::size_t n = 0;
     for (const ExObject* c : group.Children())
-        n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountSubtreeAtoms(*static_cast<const ExGroup*>(c)) : 0);
+        n += c->GetKind() == kExAtom
+                 ? 1
+                 : (c->GetKind() >= kExGroup ? CountSubtreeAtoms(*static_cast<const ExGroup*>(c)) : 0);
     return n;
 }
 
@@ -64,9 +69,13 @@ char StoredCharacter(const ExGroup& group, const char* name) {
 }
 } // namespace
 
-char StoredChainOf(const ExGroup& group) { return StoredCharacter(group, kSolventChainValue); }
+char StoredChainOf(const ExGroup& group) {
+    return StoredCharacter(group, kSolventChainValue);
+}
 
-char StoredAltLocOf(const ExGroup& group) { return StoredCharacter(group, kAltLocValue); }
+char StoredAltLocOf(const ExGroup& group) {
+    return StoredCharacter(group, kAltLocValue);
+}
 
 bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder) {
     return child.GetKind() == kExGroup && StoredAltLocOf(static_cast<const ExGroup&>(child)) != ' ' &&
@@ -97,7 +106,8 @@ void MergeAlternateLocations(std::vector<ExGroup*>& groups) {
                 break;
             }
         if (shared) continue;
-        if (StoredAltLocOf(*p) == ' ') p->values.SetText(kAltLocValue, std::string(1, static_cast<char>(g->number)), true);
+        if (StoredAltLocOf(*p) == ' ')
+            p->values.SetText(kAltLocValue, std::string(1, static_cast<char>(g->number)), true);
         g->MoveChildrenTo(*p);
         p->RemoveChild(g, true);
     }
@@ -106,7 +116,8 @@ void MergeAlternateLocations(std::vector<ExGroup*>& groups) {
 
 bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     const bool negative = i < text.size() && text[i] == '-';
     if (negative || (i < text.size() && text[i] == '+')) ++i;
     long long value = 0;
@@ -133,7 +144,8 @@ int GetMaxValence(const ExAtom* atom) {
 }
 
 ExGroup::~ExGroup() {
-    for (ExObject* child : children) delete child;
+    for (ExObject* child : children)
+        delete child;
 }
 
 bool ExGroup::AddChild(ExObject* child) {
@@ -164,10 +176,12 @@ void ExGroup::InsertChildrenAt(const std::vector<std::pair<std::size_t, ExObject
     merged.reserve(children.size() + insertions.size());
     std::size_t next = 0;
     for (std::size_t i = 0; i <= children.size(); ++i) {
-        while (next < insertions.size() && insertions[next].first <= i) merged.push_back(insertions[next++].second);
+        while (next < insertions.size() && insertions[next].first <= i)
+            merged.push_back(insertions[next++].second);
         if (i < children.size()) merged.push_back(children[i]);
     }
-    while (next < insertions.size()) merged.push_back(insertions[next++].second);
+    while (next < insertions.size())
+        merged.push_back(insertions[next++].second);
     children = std::move(merged);
 }
 
@@ -233,7 +247,8 @@ std::string ExGroup::JoinChildGroupNames(char separator, bool withCodes) const {
 }
 
 void ExGroup::MoveChildrenTo(ExGroup& target) {
-    for (ExObject* child : children) target.AddChild(child);
+    for (ExObject* child : children)
+        target.AddChild(child);
     children.clear();
 }
 
@@ -254,7 +269,8 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
             if (atom->Element() == 1)
                 hydrogens.push_back(atom);
             else {
-                const std::string_view key = atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view();
+                const std::string_view key =
+                    atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view();
                 out.push_back({ExAtomKeyCode(key), key, atom});
             }
         }
@@ -262,11 +278,13 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
     if (out.size() <= 32) {
         // A residue's few atoms: an insertion sort, stable as the general one and without its buffer.
         for (std::size_t i = 1; i < out.size(); ++i)
-            for (std::size_t j = i; j > 0 && byKey(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
+            for (std::size_t j = i; j > 0 && byKey(out[j], out[j - 1]); --j)
+                std::swap(out[j], out[j - 1]);
     } else {
         std::stable_sort(out.begin(), out.end(), byKey);
     }
-    out.erase(std::unique(out.begin(), out.end(), [](const ExAtomKey& a, const ExAtomKey& b) { return a.code == b.code; }),
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const ExAtomKey& a, const ExAtomKey& b) { return a.code == b.code; }),
               out.end());
 }
 
@@ -276,7 +294,8 @@ int ExGroup::BondProximate(double tolerance) {
     std::vector<ExObject*> groups;
     for (ExObject* child : children)
         if (child->GetKind() >= kExGroup) groups.push_back(child);
-    for (ExObject* g : groups) static_cast<ExGroup*>(g)->BondProximate(tolerance);
+    for (ExObject* g : groups)
+        static_cast<ExGroup*>(g)->BondProximate(tolerance);
     return 0;
 }
 
@@ -293,8 +312,10 @@ void ExGroup::BondProximatePass(double factor) {
     for (ExObject* child : children) {
         if (child->GetKind() != kExBond) continue;
         auto* bond = static_cast<ExBond*>(child);
-        if (auto it = indexOf.find(bond->first); it != indexOf.end()) neighbours[it->second].insert(bond->second);
-        if (auto it = indexOf.find(bond->second); it != indexOf.end()) neighbours[it->second].insert(bond->first);
+        if (auto it = indexOf.find(bond->first); it != indexOf.end())
+            neighbours[it->second].insert(bond->second);
+        if (auto it = indexOf.find(bond->second); it != indexOf.end())
+            neighbours[it->second].insert(bond->first);
     }
     for (std::size_t a = 0; a < atoms.size(); ++a) {
         ExAtom* atomA = atoms[a];

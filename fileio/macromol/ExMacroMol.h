@@ -115,8 +115,7 @@ public:
     // False for null; otherwise the child is appended and this group becomes its parent.
     virtual bool AddChild(ExObject* child);
     // Same, taking ownership from a smart pointer.
-    template <class T>
-    T* Add(std::unique_ptr<T> child) {
+    template <class T> T* Add(std::unique_ptr<T> child) {
         T* raw = child.release();
         AddChild(raw);
         return raw;
@@ -150,7 +149,7 @@ public:
 
     NameValueCollection values;
     char insertionCode;
-    bool numbered; // whether `number` is the group's sequence number
+    bool numbered;     // whether `number` is the group's sequence number
     char ssCode = ' '; // ' ' none, 'H' helix, 'S' strand
     std::string name;
 

@@ -81,7 +81,9 @@ bool ExReader::ReadLineView(std::string_view& out, std::size_t padTo) {
         stream.setstate(std::ios::failbit);
         return false;
     }
-    if (length < padTo) std::fill(lineBuffer.begin() + static_cast<std::ptrdiff_t>(length), lineBuffer.begin() + static_cast<std::ptrdiff_t>(padTo), ' ');
+    if (length < padTo)
+        std::fill(lineBuffer.begin() + static_cast<std::ptrdiff_t>(length),
+                  lineBuffer.begin() + static_cast<std::ptrdiff_t>(padTo), ' ');
     out = std::string_view(lineBuffer.data(), std::max(length, padTo));
     return true;
 }

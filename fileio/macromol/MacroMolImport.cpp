@@ -20,18 +20,24 @@
 namespace {
 
 // The model's bond type code of a bond order: 0 single, 13 double, 14 triple; delocalised keeps 0.
-std::uint8_t MacroBondTypeCode(std::int32_t order) { return order == 2 ? 13 : (order == 3 ? 14 : 0); }
+std::uint8_t MacroBondTypeCode(std::int32_t order) {
+    return order == 2 ? 13 : (order == 3 ? 14 : 0);
+}
 
 // Whether trimming would leave the text empty, without making the trimmed copy.
-bool IsBlank(std::string_view text) { return text.find_first_not_of(hv::kWhitespace) == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(hv::kWhitespace) == std::string_view::npos;
+}
 
 // CountKnownResidueGroups, stopped once the count reaches `enough`.
 int CountKnownResidueGroupsUpTo(const ExGroup& group, int enough) {
     int count = 0;
     for (const ExObject* child : group.Children()) {
         if (count >= enough) break;
-        if (child->GetKind() == kExGroup && FindResidueTemplate(static_cast<const ExGroup*>(child)->name)) ++count;
-        if (child->GetKind() >= kExGroup) count += CountKnownResidueGroupsUpTo(*static_cast<const ExGroup*>(child), enough - count);
+        if (child->GetKind() == kExGroup && FindResidueTemplate(static_cast<const ExGroup*>(child)->name))
+            ++count;
+        if (child->GetKind() >= kExGroup)
+            count += CountKnownResidueGroupsUpTo(*static_cast<const ExGroup*>(child), enough - count);
     }
     return count;
 }
@@ -40,10 +46,14 @@ int CountKnownResidueGroupsUpTo(const ExGroup& group, int enough) {
 
 void ReportStatus(const std::u16string&) {}
 
-int CountKnownResidueGroups(const ExGroup& group) { return CountKnownResidueGroupsUpTo(group, INT_MAX); }
+int CountKnownResidueGroups(const ExGroup& group) {
+    return CountKnownResidueGroupsUpTo(group, INT_MAX);
+}
 
 // Two known residues settle it: the count stops there instead of looking up every residue of the tree.
-bool IsMacromoleculeTree(const ExGroup& group) { return CountKnownResidueGroupsUpTo(group, 2) > 1; }
+bool IsMacromoleculeTree(const ExGroup& group) {
+    return CountKnownResidueGroupsUpTo(group, 2) > 1;
+}
 
 MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType, bool bondProximate,
                                bool onlyFirstModel) {
@@ -92,7 +102,8 @@ void MacroMolImport::BuildDocument(ExMacroMol& m, bool onlyFirstModel) {
     m.GetChildrenOfKind(models, kExMacroMol);
     if (models.empty()) {
         AddMacroMol(*model, m);
-        CheckSecondaryStructure(u"Since there is no secondary-structure information, %APP% is going to formcompute it.");
+        CheckSecondaryStructure(
+            u"Since there is no secondary-structure information, %APP% is going to formcompute it.");
     }
     AddDataItems(*model, m.values);
     if (!models.empty()) {
@@ -109,7 +120,8 @@ void MacroMolImport::BuildDocument(ExMacroMol& m, bool onlyFirstModel) {
             auto& each = *static_cast<ExMacroMol*>(models[i]);
             AddMacroMol(*sub, each);
             AddDataItems(*sub, each.values);
-            CheckSecondaryStructure(u"Since there is no secondary-structure information, %APP% is going to compute it.");
+            CheckSecondaryStructure(
+                u"Since there is no secondary-structure information, %APP% is going to compute it.");
         }
     }
 }
@@ -226,7 +238,9 @@ void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGrou
     auto* element = new VrxGroup(NextId());
     parent.AddChild(element);
     element->groupName = IsBlank(g.name) ? std::string("Grp") : g.name;
-    if (g.numbered) element->groupID = hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');
+    if (g.numbered)
+        element->groupID =
+            hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');
     element->ssFlag = g.ssCode;
     AddDataItems(*element, g.values);
     AddChildGroups(*element, g);
@@ -269,7 +283,8 @@ void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g) {
     for (const ExObject* child : g.Children()) {
         if (child->GetKind() != kExBond) continue;
         const auto& b = *static_cast<const ExBond*>(child);
-        const std::uint32_t first = b.first ? b.first->documentId : 0, second = b.second ? b.second->documentId : 0;
+        const std::uint32_t first = b.first ? b.first->documentId : 0,
+                            second = b.second ? b.second->documentId : 0;
         // A bond to an atom that was not written (an atom outside every residue) is left out.
         if (!first || !second) continue;
         auto* element = new VrxBond(NextId());

@@ -25,7 +25,8 @@ bool IsMacromoleculeTree(const ExGroup& group);
 class MacroMolImport {
 public:
     // Does the whole import; afterwards GetDocument or errorText tells the result. "chemical/x-pdb" and
-    // "chemical/x-schrodinger-maestro" have readers; any other type gives no document and an empty error text.
+    // "chemical/x-schrodinger-maestro" have readers; any other type gives no document and an empty error
+    // text.
     MacroMolImport(std::istream& input, const std::string& mimeType, bool bondProximate, bool onlyFirstModel);
     ~MacroMolImport();
     MacroMolImport(const MacroMolImport&) = delete;

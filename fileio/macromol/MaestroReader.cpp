@@ -13,14 +13,27 @@
 
 namespace {
 
-const char* const kAtomColumns[] = {"i_m_atomic_number", "i_m_formal_charge", "r_m_x_coord",
-                                    "r_m_y_coord",       "r_m_z_coord",       "s_m_chain_name",
+const char* const kAtomColumns[] = {"i_m_atomic_number",  "i_m_formal_charge",  "r_m_x_coord",
+                                    "r_m_y_coord",        "r_m_z_coord",        "s_m_chain_name",
                                     "i_m_residue_number", "s_m_insertion_code", "s_m_pdb_residue_name",
                                     "s_m_pdb_atom_name"};
-enum AtomColumn { kElement, kCharge, kX, kY, kZ, kChainName, kResidueNumber, kInsertion, kResidueName, kAtomName };
+enum AtomColumn {
+    kElement,
+    kCharge,
+    kX,
+    kY,
+    kZ,
+    kChainName,
+    kResidueNumber,
+    kInsertion,
+    kResidueName,
+    kAtomName
+};
 const char* const kBondColumns[] = {"i_m_from", "i_m_to", "i_m_order"};
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A coordinate field: 0 when it is no number or not a finite one ("nan", "1e999").
 double Coordinate(const std::string& field) {
@@ -29,12 +42,18 @@ double Coordinate(const std::string& field) {
 }
 
 // The format's mark of a value that is not there.
-bool IsNoValue(const std::string& field) { return field == "<>"; }
+bool IsNoValue(const std::string& field) {
+    return field == "<>";
+}
 
-std::string TrimMaestroLine(const std::string& line) { return hv::Trim(line); }
+std::string TrimMaestroLine(const std::string& line) {
+    return hv::Trim(line);
+}
 
 // The first character of a field, or a blank for an empty one.
-char FirstOrBlank(const std::string& field) { return field.empty() ? ' ' : field[0]; }
+char FirstOrBlank(const std::string& field) {
+    return field.empty() ? ' ' : field[0];
+}
 
 // Residue names of protonation states that the model knows under their standard names.
 std::string StandardResidueName(const std::string& name) {
@@ -80,12 +99,14 @@ bool MaestroReader::ReadLine(std::string& out) {
         return false;
     }
     std::size_t first = 0;
-    while (first < out.size() && IsBlankOrTab(out[first])) ++first;
+    while (first < out.size() && IsBlankOrTab(out[first]))
+        ++first;
     if (first == out.size()) return true;
     char c = out[first];
     if (c != '{' && c != '}') {
         std::size_t last = out.size();
-        while (last > first && IsBlankOrTab(out[last - 1])) --last;
+        while (last > first && IsBlankOrTab(out[last - 1]))
+            --last;
         c = out[last - 1];
     }
     if (c == '{' || c == '}') {
@@ -112,7 +133,8 @@ std::size_t MaestroReader::SplitRow(const std::string& line, std::vector<std::st
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (i < n) {
-        while (i < n && IsBlankOrTab(line[i])) ++i;
+        while (i < n && IsBlankOrTab(line[i]))
+            ++i;
         if (i == n) break;
         std::string field;
         if (line[i] == '"') {
@@ -121,7 +143,8 @@ std::size_t MaestroReader::SplitRow(const std::string& line, std::vector<std::st
                 field.push_back(line[i]);
             }
         } else {
-            for (; i < n && !IsBlankOrTab(line[i]); ++i) field.push_back(line[i]);
+            for (; i < n && !IsBlankOrTab(line[i]); ++i)
+                field.push_back(line[i]);
         }
         ++i; // the character that ended the field
         fields.push_back(std::move(field));
@@ -145,8 +168,8 @@ std::string MaestroReader::UnquoteValue(const std::string& text) {
 }
 
 bool MaestroReader::ReadFailed() {
-    errorText = overlong ? "Read failed: the line is longer than " + hv::IntToString(static_cast<int>(maxLine)) +
-                               " characters"
+    errorText = overlong ? "Read failed: the line is longer than " +
+                               hv::IntToString(static_cast<int>(maxLine)) + " characters"
                          : "Read failed";
     return false;
 }
@@ -156,7 +179,8 @@ bool MaestroReader::FindBlock(const char* name, const char* passed) {
     const auto begins = [](std::string_view line, const char* word) {
         const std::size_t length = std::char_traits<char>::length(word);
         std::size_t first = 0;
-        while (first < line.size() && IsBlankOrTab(line[first])) ++first;
+        while (first < line.size() && IsBlankOrTab(line[first]))
+            ++first;
         return first < line.size() && line.size() - first >= length &&
                hv::EqualsText(line.substr(first, length), word, false);
     };
@@ -166,7 +190,8 @@ bool MaestroReader::FindBlock(const char* name, const char* passed) {
         if (lastBrace == '{' && depth == start + 1) {
             if (begins(line, name)) return true;
             if (passed && begins(line, passed))
-                AddNote(std::string("the ") + passed + " block comes before the atom block; its entries are left out");
+                AddNote(std::string("the ") + passed +
+                        " block comes before the atom block; its entries are left out");
         }
         if (depth < start) return false;
     }
@@ -215,7 +240,8 @@ bool MaestroReader::ReadHeader(ExMacroMol& table) {
     std::string line;
     for (;;) {
         if (AtEnd()) {
-            errorText = "The header of connection table " + hv::IntToString(table.number) + " has no \":::\" line";
+            errorText =
+                "The header of connection table " + hv::IntToString(table.number) + " has no \":::\" line";
             return false;
         }
         if (!ReadLine(line)) return ReadFailed();
@@ -259,7 +285,8 @@ bool MaestroReader::ReadColumnNames(std::vector<std::string>& names, ListEnd& en
 }
 
 bool MaestroReader::ReadBlockColumns(const char* const* required, std::size_t count, const char* block,
-                                     std::vector<std::string>& names, std::vector<int>& positions, ListEnd& end) {
+                                     std::vector<std::string>& names, std::vector<int>& positions,
+                                     ListEnd& end) {
     if (!ReadColumnNames(names, end)) return false;
     positions.assign(count, -1);
     for (std::size_t k = 0; k < count; ++k) {
@@ -276,7 +303,8 @@ bool MaestroReader::ReadBlockColumns(const char* const* required, std::size_t co
     return true;
 }
 
-MaestroReader::RowRead MaestroReader::NextRow(std::int32_t level, std::size_t count, std::vector<std::string>& fields) {
+MaestroReader::RowRead MaestroReader::NextRow(std::int32_t level, std::size_t count,
+                                              std::vector<std::string>& fields) {
     std::string line;
     if (AtEnd()) return RowRead::End;
     if (!ReadLine(line)) return ReadFailed(), RowRead::Failed;
@@ -301,12 +329,14 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
     ListEnd end;
     if (!ReadBlockColumns(kAtomColumns, std::size(kAtomColumns), "atom", names, at, end)) return false;
     const std::size_t n = names.size();
-    for (int p : at) names[static_cast<std::size_t>(p)].clear();
+    for (int p : at)
+        names[static_cast<std::size_t>(p)].clear();
     if (end == ListEnd::Block) return true; // the block closed before any row
     // The letters of alternate locations (the column the writer adds; the format has none of its own): the
     // atoms of each location go into a group of their residue, as the PDB reader puts them.
     const auto altLocAt = std::find(names.begin() + 1, names.end(), kMaestroAltLocColumn);
-    const std::size_t altLocColumn = altLocAt == names.end() ? 0 : static_cast<std::size_t>(altLocAt - names.begin());
+    const std::size_t altLocColumn =
+        altLocAt == names.end() ? 0 : static_cast<std::size_t>(altLocAt - names.begin());
     std::vector<ExGroup*> alternateGroups;
 
     // Extra columns: one per name without its prefix, fed by every position carrying that name in order.
@@ -351,22 +381,25 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         }
         for (int p : at)
             if (IsNoValue(fields[static_cast<std::size_t>(p)])) fields[static_cast<std::size_t>(p)].clear();
-        const auto field = [&](AtomColumn c) -> const std::string& { return fields[static_cast<std::size_t>(at[c])]; };
+        const auto field = [&](AtomColumn c) -> const std::string& {
+            return fields[static_cast<std::size_t>(at[c])];
+        };
         const char chainId = FirstOrBlank(field(kChainName));
         ExChain*& chain = chains[chainId];
         if (!chain) chain = table.FindChildChain(chainId);
         if (!chain) chain = table.Add(std::make_unique<ExChain>(chainId));
         const std::int32_t number = hv::ParseIntStr(field(kResidueNumber));
         const char insertion = FirstOrBlank(field(kInsertion));
-        const std::int64_t residueKey = static_cast<std::int64_t>(number) * 256 + static_cast<unsigned char>(insertion);
+        const std::int64_t residueKey =
+            static_cast<std::int64_t>(number) * 256 + static_cast<unsigned char>(insertion);
         ExGroup*& residue = residues[chain][residueKey];
         const std::string altLocText = altLocColumn ? hv::Trim(fields[altLocColumn]) : std::string();
         const char altLoc = altLocText.size() == 1 ? altLocText[0] : ' ';
         ExGroup* group = residue;
         const bool newResidue = !residue;
         if (newResidue) {
-            group = residue = chain->Add(
-                std::make_unique<ExGroup>(StandardResidueName(hv::Trim(field(kResidueName))), number, insertion));
+            group = residue = chain->Add(std::make_unique<ExGroup>(
+                StandardResidueName(hv::Trim(field(kResidueName))), number, insertion));
             residue->numbered = true;
         }
         // A group that is no residue of a chain, and a residue in several locations, keep their chain: the
@@ -390,7 +423,8 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         if (!extras.empty()) {
             std::vector<std::string> texts;
             texts.reserve(extraPositions.size());
-            for (std::size_t p : extraPositions) texts.push_back(hv::Trim(fields[p]));
+            for (std::size_t p : extraPositions)
+                texts.push_back(hv::Trim(fields[p]));
             extraValues.emplace_back(atom, std::move(texts));
         }
     }
@@ -410,9 +444,11 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         }
         slotType[extras[k].slot] = type;
     }
-    for (const Extra& e : extras) table.properties.AddProperty(slotType[e.slot], e.name, kMaestroColumnSource);
+    for (const Extra& e : extras)
+        table.properties.AddProperty(slotType[e.slot], e.name, kMaestroColumnSource);
     std::vector<IAtomProperty<const ExAtom*>*> columns;
-    for (const Extra& e : extras) columns.push_back(table.properties.FindProperty(e.name, kMaestroColumnSource));
+    for (const Extra& e : extras)
+        columns.push_back(table.properties.FindProperty(e.name, kMaestroColumnSource));
     for (const auto& [atom, texts] : extraValues)
         for (std::size_t k = 0; k < texts.size(); ++k)
             if (columns[k] && !IsNoValue(texts[k])) columns[k]->SetValueText(atom, texts[k]);
@@ -439,12 +475,14 @@ bool MaestroReader::ReadBonds(ExMacroMol& table) {
         const std::int32_t order = hv::ParseIntStr(fields[static_cast<std::size_t>(at[2])]);
         auto first = atomsByIndex.find(a), second = atomsByIndex.find(b);
         if (first == atomsByIndex.end() || second == atomsByIndex.end()) {
-            AddNote("the bond " + fields[0] + " names atom " + hv::IntToString(first == atomsByIndex.end() ? a : b) +
-                 ", which the table does not have; it is left out");
+            AddNote("the bond " + fields[0] + " names atom " +
+                    hv::IntToString(first == atomsByIndex.end() ? a : b) +
+                    ", which the table does not have; it is left out");
             continue;
         }
         if (a == b) {
-            AddNote("the bond " + fields[0] + " joins atom " + hv::IntToString(a) + " to itself; it is left out");
+            AddNote("the bond " + fields[0] + " joins atom " + hv::IntToString(a) +
+                    " to itself; it is left out");
             continue;
         }
         ExAtom* atomA = first->second;
@@ -478,7 +516,8 @@ void MaestroReader::MarkChainBreaks(ExMacroMol& table) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i]->GetKind() != kExGroup) continue;
             const auto* residue = static_cast<const ExGroup*>(children[i]);
-            if (previous && !linked.count({previous, residue})) breaks.emplace_back(i, new ExGroup("...", -1, ' '));
+            if (previous && !linked.count({previous, residue}))
+                breaks.emplace_back(i, new ExGroup("...", -1, ' '));
             previous = residue;
         }
         chain->InsertChildrenAt(breaks);

@@ -19,10 +19,17 @@ bool IsTextType(std::int32_t type) {
     return type == kNameValueString || type == kNameValueChar || type == kNameValueUChar;
 }
 
-const char* const kAtomColumnLines[] = {
-    "# First column is atom index #", "i_m_atomic_number",  "i_m_formal_charge",  "r_m_x_coord",
-    "r_m_y_coord",                    "r_m_z_coord",        "s_m_chain_name",     "i_m_residue_number",
-    "s_m_insertion_code",             "s_m_pdb_residue_name", "s_m_pdb_atom_name"};
+const char* const kAtomColumnLines[] = {"# First column is atom index #",
+                                        "i_m_atomic_number",
+                                        "i_m_formal_charge",
+                                        "r_m_x_coord",
+                                        "r_m_y_coord",
+                                        "r_m_z_coord",
+                                        "s_m_chain_name",
+                                        "i_m_residue_number",
+                                        "s_m_insertion_code",
+                                        "s_m_pdb_residue_name",
+                                        "s_m_pdb_atom_name"};
 // The column of the alternate-location letters, without its type prefix.
 constexpr const char* kAltLocColumn = kMaestroAltLocColumn + 4;
 
@@ -33,17 +40,21 @@ const char* const kBondColumnLines[] = {"# First column is bond index #", "i_m_f
 const char* MaestroWriter::TypePrefix(std::int32_t type) {
     switch (type) {
     case kNameValueChar:
-    case kNameValueString: return "s_m_";
+    case kNameValueString:
+        return "s_m_";
     case kNameValueFloat:
-    case kNameValueDouble: return "r_m_";
+    case kNameValueDouble:
+        return "r_m_";
     case kNameValueBool:
     case kNameValueShort:
     case kNameValueInt:
     case kNameValueLong:
     case kNameValueUShort:
     case kNameValueUInt:
-    case kNameValueULong: return "i_m_";
-    default: return "";
+    case kNameValueULong:
+        return "i_m_";
+    default:
+        return "";
     }
 }
 
@@ -69,17 +80,22 @@ std::string MaestroWriter::TypedValue(std::int32_t type, const std::string& text
         value = text == "1" || text == "true" ? "1" : (text.empty() ? "<>" : "0");
     else if (text.empty())
         value = "<>";
-    const std::size_t width = type == kNameValueBool ? 1 : (type == kNameValueFloat || type == kNameValueDouble ? 10 : 5);
+    const std::size_t width =
+        type == kNameValueBool ? 1 : (type == kNameValueFloat || type == kNameValueDouble ? 10 : 5);
     return " " + RightJustified(value, width);
 }
 
-void MaestroWriter::Line(const std::string& text) { WriteRecordLine(stream, text); }
+void MaestroWriter::Line(const std::string& text) {
+    WriteRecordLine(stream, text);
+}
 
 bool MaestroWriter::Write(ExMacroMol& top) {
-    for (const char* line : {"{ ", "s_m_m2io_version", ":::", "1.1.0 ", "} "}) Line(line);
+    for (const char* line : {"{ ", "s_m_m2io_version", ":::", "1.1.0 ", "} "})
+        Line(line);
     std::vector<ExObject*> tables;
     if (top.GetChildrenOfKind(tables, kExMacroMol) == 0) tables.push_back(&top);
-    for (ExObject* table : tables) WriteTable(*static_cast<ExMacroMol*>(table));
+    for (ExObject* table : tables)
+        WriteTable(*static_cast<ExMacroMol*>(table));
     stream.flush();
     return static_cast<bool>(stream);
 }
@@ -88,7 +104,8 @@ void MaestroWriter::WriteTable(ExMacroMol& table) {
     rows.clear();
     atomIndices.clear();
     Line("f_m_ct {");
-    for (const auto& entry : table.values) Line(PrefixedName(entry.name, entry.value->GetType()));
+    for (const auto& entry : table.values)
+        Line(PrefixedName(entry.name, entry.value->GetType()));
     Line("  :::");
     for (const auto& entry : table.values) {
         const std::int32_t type = entry.value->GetType();
@@ -108,23 +125,31 @@ void MaestroWriter::CollectAtoms(ExGroup& group, char chain, const std::string& 
     const char ownLetter = StoredAltLocOf(group);
     if (ownLetter != ' ')
         for (ExObject* child : group.Children())
-            if (IsAlternateLocationOf(*child, group)) static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
-    auto add = [&](const ExAtom* atom, char letter) { own.push_back({atom, &group, chain, residue, insertion, letter}); };
+            if (IsAlternateLocationOf(*child, group))
+                static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
+    auto add = [&](const ExAtom* atom, char letter) {
+        own.push_back({atom, &group, chain, residue, insertion, letter});
+    };
     bool locations = false;
     for (ExObject* child : group.Children()) {
         if (child->GetKind() == kExAtom) {
             const auto* atom = static_cast<const ExAtom*>(child);
-            add(atom, alternated.count(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string()) ? ownLetter : ' ');
+            add(atom, alternated.count(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string())
+                          ? ownLetter
+                          : ' ');
         } else if (IsAlternateLocationOf(*child, group)) {
             locations = true;
             for (ExObject* inner : static_cast<ExGroup*>(child)->Children())
-                if (inner->GetKind() == kExAtom) add(static_cast<const ExAtom*>(inner), StoredAltLocOf(*static_cast<ExGroup*>(child)));
+                if (inner->GetKind() == kExAtom)
+                    add(static_cast<const ExAtom*>(inner), StoredAltLocOf(*static_cast<ExGroup*>(child)));
         }
     }
     if (locations)
-        std::stable_sort(own.begin(), own.end(), [](const AtomRow& a, const AtomRow& b) { return a.atom->number < b.atom->number; });
+        std::stable_sort(own.begin(), own.end(),
+                         [](const AtomRow& a, const AtomRow& b) { return a.atom->number < b.atom->number; });
     for (const AtomRow& row : own)
-        if (atomIndices.emplace(row.atom, static_cast<std::int32_t>(rows.size() + 1)).second) rows.push_back(row);
+        if (atomIndices.emplace(row.atom, static_cast<std::int32_t>(rows.size() + 1)).second)
+            rows.push_back(row);
     for (ExObject* child : group.Children()) {
         switch (child->GetKind()) {
         case kExGroup: {
@@ -132,15 +157,19 @@ void MaestroWriter::CollectAtoms(ExGroup& group, char chain, const std::string& 
             // Groups inside an alternate location (a hetero group of the same number) follow as groups.
             if (IsAlternateLocationOf(*child, group)) {
                 for (ExObject* inner : g->Children())
-                    if (inner->GetKind() >= kExGroup) CollectAtoms(*static_cast<ExGroup*>(inner), chain, static_cast<ExGroup*>(inner)->name,
-                                                                   static_cast<ExGroup*>(inner)->insertionCode);
+                    if (inner->GetKind() >= kExGroup)
+                        CollectAtoms(*static_cast<ExGroup*>(inner), chain, static_cast<ExGroup*>(inner)->name,
+                                     static_cast<ExGroup*>(inner)->insertionCode);
                 break;
             }
             CollectAtoms(*g, StoredChainOf(*g) != ' ' ? StoredChainOf(*g) : chain, g->name, g->insertionCode);
             break;
         }
-        case kExChain: CollectAtoms(*static_cast<ExGroup*>(child), static_cast<ExChain*>(child)->Identifier(), {}, ' '); break;
-        default: break;
+        case kExChain:
+            CollectAtoms(*static_cast<ExGroup*>(child), static_cast<ExChain*>(child)->Identifier(), {}, ' ');
+            break;
+        default:
+            break;
         }
     }
 }
@@ -152,14 +181,16 @@ void MaestroWriter::AddLocationColumn(ExMacroMol& table) const {
     // A column of that name that holds no text (read from a file) is left as it is.
     if (!column || column->valueType != kNameValueString) return;
     for (const AtomRow& row : rows)
-        if (row.altLoc != ' ' && !column->HasValue(row.atom)) column->SetValueText(row.atom, std::string(1, row.altLoc));
+        if (row.altLoc != ' ' && !column->HasValue(row.atom))
+            column->SetValueText(row.atom, std::string(1, row.altLoc));
 }
 
 void MaestroWriter::WriteAtoms(ExMacroMol& table) {
     CollectAtoms(table, ' ', {}, ' ');
     AddLocationColumn(table);
     Line("  m_atom[" + hv::IntToString(static_cast<int>(rows.size())) + "] {");
-    for (const char* column : kAtomColumnLines) Line(std::string("     ") + column);
+    for (const char* column : kAtomColumnLines)
+        Line(std::string("     ") + column);
     const int extraCount = table.properties.GetNumProperties();
     for (int k = 0; k < extraCount; ++k) {
         const auto* column = table.properties.GetPropertyAt(k);
@@ -181,9 +212,9 @@ void MaestroWriter::WriteAtoms(ExMacroMol& table) {
         text += Quoted(RightJustified(atom.name, 4));
         for (int k = 0; k < extraCount; ++k) {
             const auto* column = table.properties.GetPropertyAt(k);
-            const std::string value = column->HasValue(&atom)
-                                          ? column->GetValueText(&atom, RoundTripRealFormat(column->valueType))
-                                          : std::string();
+            const std::string value =
+                column->HasValue(&atom) ? column->GetValueText(&atom, RoundTripRealFormat(column->valueType))
+                                        : std::string();
             text += TypedValue(column->valueType, value);
         }
         Line(text);
@@ -210,7 +241,8 @@ void MaestroWriter::WriteBonds(ExMacroMol& table) {
     std::vector<const ExBond*> bonds;
     CollectBonds(table, bonds);
     Line("  m_bond[" + hv::IntToString(static_cast<int>(bonds.size())) + "] {");
-    for (const char* column : kBondColumnLines) Line(std::string("     ") + column);
+    for (const char* column : kBondColumnLines)
+        Line(std::string("     ") + column);
     Line("     :::");
     for (std::size_t i = 0; i < bonds.size(); ++i) {
         const ExBond& bond = *bonds[i];

@@ -42,11 +42,12 @@ private:
 
     struct AtomRow {
         const ExAtom* atom;
-        const ExGroup* group; // the group whose number the row gives: an alternate location gives its residue's
+        const ExGroup*
+            group; // the group whose number the row gives: an alternate location gives its residue's
         char chain;
         std::string residue;
         char insertion;
-        char altLoc;          // ' ' for an atom of no alternate location
+        char altLoc; // ' ' for an atom of no alternate location
     };
 
     std::ostream& stream;

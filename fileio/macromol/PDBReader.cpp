@@ -17,19 +17,24 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t l
     return line.substr(first - 1, last - first + 1);
 }
 
-char Column(std::string_view line, std::size_t column) { return line[column - 1]; }
+char Column(std::string_view line, std::size_t column) {
+    return line[column - 1];
+}
 
 // Leading blanks, an optional sign and the digits that follow; 0 without digits; saturates at the int range.
 int IntField(std::string_view line, std::size_t first, std::size_t last) {
     std::size_t i = first - 1;
     const std::size_t end = last;
-    while (i < end && line[i] == ' ') ++i;
+    while (i < end && line[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < end && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
     long long value = 0;
     if (end - i <= 9) {
-        // Nine digits stay below the int range: no saturation on the way (the usual serial and number fields).
-        for (unsigned d; i < end && (d = static_cast<unsigned char>(line[i]) - unsigned{'0'}) <= 9; ++i) value = value * 10 + d;
+        // Nine digits stay below the int range: no saturation on the way (the usual serial and number
+        // fields).
+        for (unsigned d; i < end && (d = static_cast<unsigned char>(line[i]) - unsigned{'0'}) <= 9; ++i)
+            value = value * 10 + d;
     } else {
         for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
             value = value * 10 + (line[i] - '0');
@@ -52,8 +57,9 @@ int NumberField(std::string_view line, std::size_t first, std::size_t last) {
 }
 
 // Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A number written as digits with an optional point and fraction ("-12.345"), the way coordinates are,
 // read from p up to the first character that does not belong to it; false for any other form (an
@@ -64,11 +70,13 @@ bool PlainDecimal(const char* p, const char* end, double& value) {
     if (negative) ++p;
     std::uint64_t digits = 0;
     const char* first = p;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
     std::ptrdiff_t count = p - first, fraction = 0;
     if (p < end && *p == '.') {
         const char* point = ++p;
-        for (; p < end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
         fraction = p - point;
         count += fraction;
     }
@@ -84,7 +92,8 @@ bool PlainDecimal(const char* p, const char* end, double& value) {
 bool CoordinateField(const char* p, const char* end, double& value) {
     if (end - p != 8 || p[4] != '.') return false;
     int i = 0;
-    while (i < 4 && p[i] == ' ') ++i;
+    while (i < 4 && p[i] == ' ')
+        ++i;
     const bool negative = i < 4 && p[i] == '-';
     if (negative) ++i;
     unsigned whole = 0;
@@ -93,7 +102,8 @@ bool CoordinateField(const char* p, const char* end, double& value) {
         if (d > 9) return false;
         whole = whole * 10 + d;
     }
-    const unsigned d5 = static_cast<unsigned char>(p[5]) - unsigned{'0'}, d6 = static_cast<unsigned char>(p[6]) - unsigned{'0'},
+    const unsigned d5 = static_cast<unsigned char>(p[5]) - unsigned{'0'},
+                   d6 = static_cast<unsigned char>(p[6]) - unsigned{'0'},
                    d7 = static_cast<unsigned char>(p[7]) - unsigned{'0'};
     if (d5 > 9 || d6 > 9 || d7 > 9) return false;
     value = static_cast<double>(((whole * 10 + d5) * 10 + d6) * 10 + d7) / 1e3;
@@ -107,7 +117,8 @@ double RealField(std::string_view line, std::size_t first, std::size_t last) {
     const char* end = line.data() + last;
     double value = 0.0;
     if (CoordinateField(p, end, value)) return value;
-    while (p < end && *p == ' ') ++p;
+    while (p < end && *p == ' ')
+        ++p;
     if (p < end && *p == '+') ++p;
     if (PlainDecimal(p, end, value)) return value;
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
@@ -121,21 +132,27 @@ std::string TrimBlanks(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether a group's name is the text; the three characters of a residue name are compared in place.
 bool SameName(const std::string& name, std::string_view text) {
     if (name.size() != text.size()) return false;
     return text.size() == 3 ? std::memcmp(name.data(), text.data(), 3) == 0 : name == text;
 }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 const hv::hvPeriodicTable& Table() {
     hv::gPeriodicTable->EnsureLoaded();
     return *hv::gPeriodicTable;
 }
 
-std::string DistanceText(double d) { return hv::DoubleToString(d); }
+std::string DistanceText(double d) {
+    return hv::DoubleToString(d);
+}
 
 } // namespace
 
@@ -153,7 +170,8 @@ void PDBReadState::ModelTables::Add(int serial, ExAtom* atom) {
         }
         hashed = true;
         serials.reserve(ascending.size() * 2);
-        for (const auto& entry : ascending) serials.emplace(entry);
+        for (const auto& entry : ascending)
+            serials.emplace(entry);
         std::vector<std::pair<int, ExAtom*>>().swap(ascending);
     }
     serials.emplace(serial, atom);
@@ -194,7 +212,8 @@ void PDBReadState::StartModel(int modelNumber) {
 
 ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, std::string_view name,
                                   bool hetero) {
-    if (name.size() == 3 && (std::memcmp(name.data(), "HOH", 3) == 0 || std::memcmp(name.data(), "SO4", 3) == 0)) {
+    if (name.size() == 3 &&
+        (std::memcmp(name.data(), "HOH", 3) == 0 || std::memcmp(name.data(), "SO4", 3) == 0)) {
         // Solvent stays outside the chains, each molecule a group of its own that keeps its residue number
         // and insertion code (one shared group would lose them, and a save would write every water as one
         // residue).
@@ -251,14 +270,14 @@ bool PDBReadState::MakeConectBonds(int a, int b) {
         if (!first || !second) continue;
         if (!t->bonded.insert(key).second) continue;
         auto* bond = new ExBond(first, second, 1);
-        ExChain* chainA = first->parent ? (first->parent->GetKind() == kExChain
-                                               ? static_cast<ExChain*>(first->parent)
-                                               : first->parent->GetChain())
-                                        : nullptr;
-        ExChain* chainB = second->parent ? (second->parent->GetKind() == kExChain
-                                                ? static_cast<ExChain*>(second->parent)
-                                                : second->parent->GetChain())
-                                         : nullptr;
+        ExChain* chainA = first->parent
+                              ? (first->parent->GetKind() == kExChain ? static_cast<ExChain*>(first->parent)
+                                                                      : first->parent->GetChain())
+                              : nullptr;
+        ExChain* chainB = second->parent
+                              ? (second->parent->GetKind() == kExChain ? static_cast<ExChain*>(second->parent)
+                                                                       : second->parent->GetChain())
+                              : nullptr;
         if (first->parent && first->parent == second->parent)
             first->parent->AddChild(bond);
         else if (chainA && chainA == chainB)
@@ -320,7 +339,8 @@ int PDBReader::DeduceElement(const std::string& atomName, const std::string& ele
     const bool e12 = atomName == " AE1" || atomName == " AE2";
     const int oxygen = ElementNumberFromSymbol("O");
     if ((residueName == "ASP" && d12) || (residueName == "GLU" && e12)) return oxygen;
-    if (((residueName == "ASN" || residueName == "ASX") && d12) || ((residueName == "GLN" || residueName == "GLX") && e12))
+    if (((residueName == "ASN" || residueName == "ASX") && d12) ||
+        ((residueName == "GLN" || residueName == "GLX") && e12))
         return c16 == '1' ? oxygen : ElementNumberFromSymbol("N");
     return 0;
 }
@@ -354,7 +374,8 @@ void PDBReader::ResolveUnknownElements(ExGroup& group) {
             const int single = ElementNumberFromSymbol(each->name.substr(1, 1));
             each->core.m_type = single;
             if (single == 0)
-                AddMessage("Unknown atom: atom id=" + hv::IntToString(each->number) + " atom name=" + each->name);
+                AddMessage("Unknown atom: atom id=" + hv::IntToString(each->number) +
+                           " atom name=" + each->name);
             else if (single > 16)
                 AddMessage("Heavy atom detected: atome id=" + hv::IntToString(each->number) +
                            " symbol=" + Table().GetSymbol(static_cast<std::uint32_t>(single)));
@@ -413,7 +434,8 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
     if (const int* known = elementOfFields.Find(ElementKey(key))) {
         atom->core.m_type = *known;
     } else {
-        const int element = DeduceElement(std::string(atomName), std::string(elementField), hetero, std::string(residueName));
+        const int element =
+            DeduceElement(std::string(atomName), std::string(elementField), hetero, std::string(residueName));
         elementOfFields.Insert(ElementKey(key), element);
         atom->core.m_type = element;
     }
@@ -453,12 +475,14 @@ void PDBReader::ReadModres(std::string_view line) {
 
 namespace {
 
-// Where one end of a HELIX or SHEET record stands: residue name (three columns), chain, number, insertion code.
+// Where one end of a HELIX or SHEET record stands: residue name (three columns), chain, number, insertion
+// code.
 struct SegmentEndColumns {
     std::size_t name, chain, numberFirst, numberLast, insertion;
 };
 
-void ReadSegmentEnds(std::string_view line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
+void ReadSegmentEnds(std::string_view line, SegmentEndColumns start, SegmentEndColumns end,
+                     PDBSegmentRecord& r) {
     r.startName = Columns(line, start.name, start.name + 2);
     r.startChain = Column(line, start.chain);
     r.startNumber = NumberField(line, start.numberFirst, start.numberLast);
@@ -473,7 +497,8 @@ void ReadSegmentEnds(std::string_view line, SegmentEndColumns start, SegmentEndC
 
 bool PDBReader::KeepSegment(const PDBSegmentRecord& r) {
     if (r.startChain == r.endChain) return true;
-    AddMessage("Chain IDs of the beginning and ending residues are different: line " + hv::IntToString(lineNumber));
+    AddMessage("Chain IDs of the beginning and ending residues are different: line " +
+               hv::IntToString(lineNumber));
     return false;
 }
 
@@ -530,8 +555,8 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
         std::size_t first;
     };
     static const HeaderField kHeaderFields[] = {
-        {"TITLE ", "title", 11},      {"COMPND", "compound", 11}, {"SOURCE", "source", 11},
-        {"KEYWDS", "keywords", 11},   {"EXPDTA", "experiment", 11}, {"AUTHOR", "author", 11},
+        {"TITLE ", "title", 11},    {"COMPND", "compound", 11},   {"SOURCE", "source", 11},
+        {"KEYWDS", "keywords", 11}, {"EXPDTA", "experiment", 11}, {"AUTHOR", "author", 11},
         {"JRNL  ", "journal", 13},
     };
 
@@ -597,7 +622,9 @@ void PDBReader::ApplyModifiedResidues() {
         }
 }
 
-void PDBReader::MergeAlternateLocations() { ::MergeAlternateLocations(alternateGroups); }
+void PDBReader::MergeAlternateLocations() {
+    ::MergeAlternateLocations(alternateGroups);
+}
 
 void PDBReader::ApplySecondaryStructure() {
     if (helices.empty() && sheets.empty()) {
@@ -607,9 +634,11 @@ void PDBReader::ApplySecondaryStructure() {
     }
     target->hasSecondaryStructure = true;
     for (ExGroup* model : ModelsThenTarget()) {
-        for (const PDBHelixRecord& h : helices) MarkSecondaryStructure(*model, h, 'H');
+        for (const PDBHelixRecord& h : helices)
+            MarkSecondaryStructure(*model, h, 'H');
         for (const auto& sheet : sheets)
-            for (const PDBStrandRecord& s : sheet.second) MarkSecondaryStructure(*model, s, 'S');
+            for (const PDBStrandRecord& s : sheet.second)
+                MarkSecondaryStructure(*model, s, 'S');
     }
 }
 

@@ -170,7 +170,7 @@ private:
     // path's atom to it by a single or double bond; any other character stops the read as an error.
     struct TemplateStep {
         char op;
-        char key[3]; // blank-padded
+        char key[3];        // blank-padded
         std::uint32_t code; // ExAtomKeyCode of the key
         std::string_view Key() const { return std::string_view(key, 3); }
     };

@@ -12,17 +12,20 @@
 namespace {
 
 constexpr const char* kAminoAcidBackbone = "O  =C  -CA -N  ";
-constexpr const char* kNucleotideBackbone = "P  -O5*-C5*-C4*-O4*-C1*-C2*-C3*-C4*,P  =O1P,P  -O2P,C2*-O2*,C3*-O3*";
+constexpr const char* kNucleotideBackbone =
+    "P  -O5*-C5*-C4*-O4*-C1*-C2*-C3*-C4*,P  =O1P,P  -O2P,C2*-O2*,C3*-O3*";
 
 // The three characters of a template name at `at`, blank-padded.
 std::string_view Key(std::string_view text, std::size_t at, char (&buffer)[3]) {
-    for (std::size_t k = 0; k < 3; ++k) buffer[k] = at + k < text.size() ? text[at + k] : ' ';
+    for (std::size_t k = 0; k < 3; ++k)
+        buffer[k] = at + k < text.size() ? text[at + k] : ' ';
     return std::string_view(buffer, 3);
 }
 
 // The atom of a key's code; null when none.
 ExAtom* FindCode(const ExAtomKeys& keys, std::uint32_t code) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), code, [](const ExAtomKey& e, std::uint32_t c) { return e.code < c; });
+    const auto it = std::lower_bound(keys.begin(), keys.end(), code,
+                                     [](const ExAtomKey& e, std::uint32_t c) { return e.code < c; });
     return it != keys.end() && it->code == code ? it->atom : nullptr;
 }
 
@@ -66,14 +69,17 @@ const std::vector<PDBReader::TemplateStep>& PDBReader::TemplateStepsOf(const Res
         steps.push_back({op, {key[0], key[1], key[2]}, ExAtomKeyCode(key)});
     };
     step(',', 0);
-    for (std::size_t op = 3; op < text.size(); op += 4) step(text[op], op + 1);
+    for (std::size_t op = 3; op < text.size(); op += 4)
+        step(text[op], op + 1);
     return steps;
 }
 
 ExAtom* PDBReader::FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydrogen, bool nucleotide) {
     char suffix[2] = {' ', ' '};
     if (hydrogen.name.size() >= 4) suffix[0] = hydrogen.name[2], suffix[1] = hydrogen.name[3];
-    auto matches = [&](std::string_view key) { return key.size() >= 3 && key[1] == suffix[0] && key[2] == suffix[1]; };
+    auto matches = [&](std::string_view key) {
+        return key.size() >= 3 && key[1] == suffix[0] && key[2] == suffix[1];
+    };
     if (nucleotide) {
         if (hydrogen.name == "2HO*")
             if (ExAtom* o = FindExact(keys, "O2*")) return o;
@@ -137,7 +143,8 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
                 if (d > 1.85)
                     AddMessage("Bond length is unusally long: " + hv::DoubleToString(d) + " " +
                                hv::IntToString(current->number) + "-" + hv::IntToString(next->number));
-                if (!state->IsBonded(&model, current, next)) residue.AddChild(new ExBond(current, next, c == '-' ? 1 : 2));
+                if (!state->IsBonded(&model, current, next))
+                    residue.AddChild(new ExBond(current, next, c == '-' ? 1 : 2));
             }
             current = next;
         } else {
@@ -232,7 +239,8 @@ bool PDBReader::BondResidues(ExGroup& group) {
                 } else if (!linked) {
                     const auto& now = chain->Children();
                     std::size_t at = 0;
-                    while (at < now.size() && now[at] != residue) ++at;
+                    while (at < now.size() && now[at] != residue)
+                        ++at;
                     chain->InsertChild(at, new ExGroup("...", -1, ' '));
                 }
             }

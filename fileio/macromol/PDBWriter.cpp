@@ -11,7 +11,9 @@ namespace {
 std::string Right(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
-std::string Right(int value, std::size_t width) { return Right(hv::IntToString(value), width); }
+std::string Right(int value, std::size_t width) {
+    return Right(hv::IntToString(value), width);
+}
 std::string Left(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
@@ -44,7 +46,9 @@ std::string PDBWriter::ResidueNumberText(const ExGroup& group) {
     return !group.numbered ? std::string(4, ' ') : NumberText(group.number, 4, "residue number");
 }
 
-void PDBWriter::Line(const std::string& text) { WriteRecordLine(stream, text); }
+void PDBWriter::Line(const std::string& text) {
+    WriteRecordLine(stream, text);
+}
 
 bool PDBWriter::Write(ExMacroMol& molecule) {
     helixCounter = strandCounter = serialCounter = 0;
@@ -56,7 +60,8 @@ bool PDBWriter::Write(ExMacroMol& molecule) {
     if (molecule.GetChildrenOfKind(models, kExMacroMol) > 0) {
         WriteSeqres(*static_cast<ExGroup*>(models.front()));
         WriteSecondaryStructure(*static_cast<ExGroup*>(models.front()));
-        for (ExObject* m : models) WriteModel(*static_cast<ExGroup*>(m));
+        for (ExObject* m : models)
+            WriteModel(*static_cast<ExGroup*>(m));
     } else {
         WriteSeqres(molecule);
         WriteSecondaryStructure(molecule);
@@ -127,13 +132,14 @@ void PDBWriter::WriteSegment(const Segment& s) {
     if (s.start->ssCode == 'H') {
         const int n = ++helixCounter;
         Line("HELIX  " + Right(n, 3) + " " + Right(n, 3) + " " + Right(s.start->name, 3) + " " + chain + " " +
-             NumberText(s.start->number, 4, "residue number") + startIns + " " + Right(s.end->name, 3) + " " + chain + " " +
-             NumberText(s.end->number, 4, "residue number") + endIns + std::string(34, ' ') + Right("1", 5));
+             NumberText(s.start->number, 4, "residue number") + startIns + " " + Right(s.end->name, 3) + " " +
+             chain + " " + NumberText(s.end->number, 4, "residue number") + endIns + std::string(34, ' ') +
+             Right("1", 5));
     } else {
         const int n = ++strandCounter;
         Line("SHEET  " + Right(n, 3) + "   " + chain + " 1 " + Right(s.start->name, 3) + " " + chain +
-             NumberText(s.start->number, 4, "residue number") + startIns + " " + Right(s.end->name, 3) + " " + chain +
-             NumberText(s.end->number, 4, "residue number") + endIns + " 0");
+             NumberText(s.start->number, 4, "residue number") + startIns + " " + Right(s.end->name, 3) + " " +
+             chain + NumberText(s.end->number, 4, "residue number") + endIns + " 0");
     }
 }
 
@@ -163,8 +169,8 @@ void PDBWriter::WriteChainAtoms(ExGroup& group) {
             auto* chain = static_cast<ExChain*>(child);
             // Chain-break markers hold nothing; a residue a file happened to name "..." is written.
             for (ExObject* r : chain->Children())
-                if (r->GetKind() == kExGroup &&
-                    (static_cast<ExGroup*>(r)->name != "..." || !static_cast<ExGroup*>(r)->Children().empty()))
+                if (r->GetKind() == kExGroup && (static_cast<ExGroup*>(r)->name != "..." ||
+                                                 !static_cast<ExGroup*>(r)->Children().empty()))
                     WriteResidueAtoms(*static_cast<ExGroup*>(r), chain->Identifier(), ' ', true,
                                       static_cast<ExGroup*>(r)->insertionCode);
             Line("TER");
@@ -180,10 +186,12 @@ void PDBWriter::WriteOtherAtoms(ExGroup& group, char chain) {
     if (residue && StoredChainOf(group) != ' ') chain = StoredChainOf(group);
     WriteResidueAtoms(group, chain, ' ', false, residue ? group.insertionCode : ' ');
     for (ExObject* child : group.Children())
-        if (child->GetKind() == kExGroup && !IsAlternateOf(child, group, false)) WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
+        if (child->GetKind() == kExGroup && !IsAlternateOf(child, group, false))
+            WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
 }
 
-void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates, char insertion) {
+void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates,
+                                  char insertion) {
     const bool standard = FindResidueTemplate(group.name) != nullptr;
     const std::string record = standard ? "ATOM  " : "HETATM";
     const std::string residueName = Right(group.name.substr(0, 3), 3);
@@ -197,7 +205,8 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
     const char ownLetter = StoredAltLocOf(group);
     if (ownLetter != ' ')
         for (ExObject* child : group.Children())
-            if (IsAlternateOf(child, group, withAlternates)) static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
+            if (IsAlternateOf(child, group, withAlternates))
+                static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
     hv::gPeriodicTable->EnsureLoaded();
     std::string line;
     for (ExObject* child : group.Children()) {
@@ -206,14 +215,16 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             atom->number = ++serialCounter;
             if (!standard) heteroAtoms.insert(atom);
             const std::int32_t z = atom->Element();
-            const std::string symbol = z > 0 ? Upper(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z))) : "";
+            const std::string symbol =
+                z > 0 ? Upper(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z))) : "";
             const Point3D& p = atom->XYZ();
             line.clear();
             line += record;
             line += NumberText(atom->number, 5, "atom serial number");
             line += ' ';
             line += Right(AtomNameField(atom->name), 4);
-            line += ownLetter != ' ' && alternated.count(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string())
+            line += ownLetter != ' ' &&
+                            alternated.count(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string())
                         ? ownLetter
                         : altLoc;
             line += residueName;
@@ -226,10 +237,11 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
                 const std::string text = hv::DoubleToString(v, "%.3f");
                 // A longer number would shift the rest of the record, and the file would read back wrong.
                 if (text.size() > 8 && errorText.empty())
-                    errorText = "the atom \"" + hv::Trim(atom->name) + "\" of residue " + group.name +
-                                (!group.numbered ? "" : " " + hv::Trim(residueNumber)) +
-                                (chain == ' ' ? "" : " of chain " + std::string(1, chain)) + " lies at " + text +
-                                ", which the 8 columns of a PDB coordinate cannot hold (-999.999 to 9999.999)";
+                    errorText =
+                        "the atom \"" + hv::Trim(atom->name) + "\" of residue " + group.name +
+                        (!group.numbered ? "" : " " + hv::Trim(residueNumber)) +
+                        (chain == ' ' ? "" : " of chain " + std::string(1, chain)) + " lies at " + text +
+                        ", which the 8 columns of a PDB coordinate cannot hold (-999.999 to 9999.999)";
                 line += Right(text, 8);
             }
             line += std::string(22, ' ');
@@ -249,7 +261,8 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
         alternates[i]->numbered = group.numbered;
         // A group without a letter of its own takes the next letters after the residue's.
         const char stored = StoredAltLocOf(*alternates[i]);
-        const char letter = stored != ' ' ? stored : static_cast<char>((ownLetter != ' ' ? ownLetter + 1 : 'A') + i);
+        const char letter =
+            stored != ' ' ? stored : static_cast<char>((ownLetter != ' ' ? ownLetter + 1 : 'A') + i);
         WriteResidueAtoms(*alternates[i], chain, letter, false, insertion);
     }
 }
@@ -270,7 +283,8 @@ void PDBWriter::CollectConect(ExGroup& group) {
 void PDBWriter::WriteConect() {
     for (const auto& [serial, partners] : conect) {
         std::string line = "CONECT" + NumberText(serial, 5, "atom serial number");
-        for (int p : partners) line += NumberText(p, 5, "atom serial number");
+        for (int p : partners)
+            line += NumberText(p, 5, "atom serial number");
         Line(line);
     }
 }

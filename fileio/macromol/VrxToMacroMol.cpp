@@ -20,13 +20,15 @@
 namespace {
 
 bool IsModelObject(std::uint16_t tag) {
-    return tag == VrxModel::kTag || tag == VrxFragment::kTag || tag == VrxGroup::kTag || tag == VrxAtom::kTag ||
-           tag == VrxBond::kTag;
+    return tag == VrxModel::kTag || tag == VrxFragment::kTag || tag == VrxGroup::kTag ||
+           tag == VrxAtom::kTag || tag == VrxBond::kTag;
 }
 
 } // namespace
 
-VrxToMacroMol::VrxToMacroMol(VrxObject* doc) : document(doc) { Run(); }
+VrxToMacroMol::VrxToMacroMol(VrxObject* doc) : document(doc) {
+    Run();
+}
 
 VrxToMacroMol::~VrxToMacroMol() = default;
 
@@ -82,7 +84,9 @@ void VrxToMacroMol::Run() {
 
 namespace {
 
-bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) { return IsAlternateLocationOf(*child, holder); }
+bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) {
+    return IsAlternateLocationOf(*child, holder);
+}
 
 // A residue: a numbered group that holds atoms, or only alternate locations of itself.
 bool IsResidue(const ExGroup& group) {
@@ -99,7 +103,8 @@ char ChainOfResidue(const ExGroup& residue) {
     for (const ExObject* child : residue.Children())
         if (IsAlternateGroup(child, residue) && StoredChainOf(*static_cast<const ExGroup*>(child)) != ' ')
             return StoredChainOf(*static_cast<const ExGroup*>(child));
-    if (residue.parent && residue.parent->GetKind() == kExChain) return static_cast<const ExChain*>(residue.parent)->Identifier();
+    if (residue.parent && residue.parent->GetKind() == kExChain)
+        return static_cast<const ExChain*>(residue.parent)->Identifier();
     return ' ';
 }
 
@@ -121,7 +126,8 @@ void VrxToMacroMol::RejoinResidueCopies() {
     ExMacroMol& top = *result;
     std::vector<std::pair<std::uint32_t, ExMacroMol*>> firstIds;
     std::map<const ExAtom*, std::uint32_t> idOf;
-    for (const auto& [id, atom] : atomsById) idOf.emplace(atom, id);
+    for (const auto& [id, atom] : atomsById)
+        idOf.emplace(atom, id);
     for (ExMacroMol* m : macroMols) {
         if (m == &top) continue;
         std::uint32_t first = UINT32_MAX;
@@ -144,18 +150,21 @@ void VrxToMacroMol::RejoinResidueCopies() {
         auto modelOfAtom = [&](const ExAtom* atom) -> ExMacroMol* {
             auto it = idOf.find(atom);
             if (it == idOf.end()) return nullptr;
-            auto after = std::upper_bound(firstIds.begin(), firstIds.end(), std::make_pair(it->second, (ExMacroMol*)nullptr),
+            auto after = std::upper_bound(firstIds.begin(), firstIds.end(),
+                                          std::make_pair(it->second, (ExMacroMol*)nullptr),
                                           [](const auto& a, const auto& b) { return a.first < b.first; });
             // An atom listed before every model's atoms is none of theirs: it stays where it is.
             return after == firstIds.begin() ? nullptr : std::prev(after)->second;
         };
         // The one model all atoms of a group were read in, or null when they come from several (or none).
-        std::function<ExMacroMol*(const ExGroup&, bool&)> modelOf = [&](const ExGroup& g, bool& mixed) -> ExMacroMol* {
+        std::function<ExMacroMol*(const ExGroup&, bool&)> modelOf = [&](const ExGroup& g,
+                                                                        bool& mixed) -> ExMacroMol* {
             ExMacroMol* found = nullptr;
             for (const ExObject* child : g.Children()) {
-                ExMacroMol* m = child->GetKind() == kExAtom      ? modelOfAtom(static_cast<const ExAtom*>(child))
-                                : child->GetKind() >= kExGroup ? modelOf(*static_cast<const ExGroup*>(child), mixed)
-                                                               : nullptr;
+                ExMacroMol* m = child->GetKind() == kExAtom ? modelOfAtom(static_cast<const ExAtom*>(child))
+                                : child->GetKind() >= kExGroup
+                                    ? modelOf(*static_cast<const ExGroup*>(child), mixed)
+                                    : nullptr;
                 if (mixed) return nullptr;
                 if (m && found && m != found) {
                     mixed = true;
@@ -182,9 +191,11 @@ void VrxToMacroMol::RejoinResidueCopies() {
         distribute(top);
     }
     std::vector<ExGroup*> models;
-    for (const auto& [id, m] : firstIds) models.push_back(m);
+    for (const auto& [id, m] : firstIds)
+        models.push_back(m);
     if (models.empty()) models.push_back(&top);
-    for (ExGroup* model : models) RejoinCopiesIn(*model);
+    for (ExGroup* model : models)
+        RejoinCopiesIn(*model);
 }
 
 void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
@@ -199,8 +210,10 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             if ((*it)->GetKind() < kExGroup || (*it)->GetKind() == kExMacroMol) continue;
             auto* c = static_cast<ExGroup*>(*it);
-            if (IsResidue(*c)) residues.push_back(c);
-            else pending.push_back(c);
+            if (IsResidue(*c))
+                residues.push_back(c);
+            else
+                pending.push_back(c);
         }
     }
     std::reverse(residues.begin(), residues.end());
@@ -220,7 +233,8 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
             auto* alternate = static_cast<ExGroup*>(child);
             ExGroup* same = nullptr;
             for (ExObject* c : residue->Children())
-                if (IsAlternateGroup(c, *residue) && StoredAltLocOf(*static_cast<ExGroup*>(c)) == StoredAltLocOf(*alternate))
+                if (IsAlternateGroup(c, *residue) &&
+                    StoredAltLocOf(*static_cast<ExGroup*>(c)) == StoredAltLocOf(*alternate))
                     same = static_cast<ExGroup*>(c);
             if (!same) continue;
             alternate->MoveChildrenTo(*same);
@@ -233,7 +247,8 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
         rejoined.insert(residue);
         // The emptied copy and the groups that held only it.
         ExGroup* empty = copy;
-        while (empty && empty != &model && empty->GetKind() != kExMacroMol && empty->Children().empty() && empty->parent) {
+        while (empty && empty != &model && empty->GetKind() != kExMacroMol && empty->Children().empty() &&
+               empty->parent) {
             ExGroup* parent = empty->parent;
             parent->RemoveChild(empty, true);
             empty = parent;
@@ -244,7 +259,8 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
         std::vector<ExAtom*> atoms;
         for (ExObject* child : group->Children())
             if (child->GetKind() == kExAtom) atoms.push_back(static_cast<ExAtom*>(child));
-        std::stable_sort(atoms.begin(), atoms.end(), [](const ExAtom* a, const ExAtom* b) { return a->number < b->number; });
+        std::stable_sort(atoms.begin(), atoms.end(),
+                         [](const ExAtom* a, const ExAtom* b) { return a->number < b->number; });
         for (ExAtom* atom : atoms) {
             group->RemoveChild(atom, false);
             group->AddChild(atom);
@@ -272,8 +288,10 @@ std::uint32_t FirstAtomNumber(const PLXObject& element) {
         const PLXObject* e = pending.back();
         pending.pop_back();
         for (const auto& [tag, child] : e->children)
-            if (tag == VrxAtom::kTag) first = std::min(first, static_cast<const VrxAtom*>(child)->userNum);
-            else pending.push_back(child);
+            if (tag == VrxAtom::kTag)
+                first = std::min(first, static_cast<const VrxAtom*>(child)->userNum);
+            else
+                pending.push_back(child);
     }
     return first;
 }
@@ -293,8 +311,9 @@ void VrxToMacroMol::VisitModelObjectChildren(PLXObject& element, bool withDataIt
     }
     std::size_t nextSegment = 0;
     for (auto& [tag, listed] : element.children) {
-        PLXObject* child =
-            tag == VrxFragment::kTag && nextSegment < segments.size() ? segments[nextSegment++].second : listed;
+        PLXObject* child = tag == VrxFragment::kTag && nextSegment < segments.size()
+                               ? segments[nextSegment++].second
+                               : listed;
         if (IsModelObject(tag)) {
             VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
             static_cast<VrxObject*>(child)->Accept(*this);
@@ -307,9 +326,13 @@ void VrxToMacroMol::VisitModelObjectChildren(PLXObject& element, bool withDataIt
     }
 }
 
-void VrxToMacroMol::VisitModel(VrxModel& element) { VisitModelObjectChildren(element, false); }
+void VrxToMacroMol::VisitModel(VrxModel& element) {
+    VisitModelObjectChildren(element, false);
+}
 
-void VrxToMacroMol::VisitFragment(VrxFragment& element) { VisitGroup(element); }
+void VrxToMacroMol::VisitFragment(VrxFragment& element) {
+    VisitGroup(element);
+}
 
 namespace {
 
@@ -345,7 +368,9 @@ void VrxToMacroMol::GiveChainsToPieces() {
         }
 }
 
-bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) { return group.groupName == "Chain"; }
+bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) {
+    return group.groupName == "Chain";
+}
 
 // The model keeps the import's "SubModel" groups by name; a document made from the model may not carry
 // the flag again, so the name counts too, as does the name of the group of each model that a record reader
@@ -361,8 +386,9 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
     const std::string splitFrom = isFragment ? SplitFromLabel(element.groupID) : std::string();
     if (IsChainGroup(element) && splitFrom.empty()) {
         const char id = element.groupID.size() == 1 ? element.groupID[0] : ' ';
-        ExGroup* parent = currentGroup->GetKind() == kExMacroMol ? currentGroup
-                                                                 : (currentGroup->parent ? currentGroup->parent : currentGroup);
+        ExGroup* parent = currentGroup->GetKind() == kExMacroMol
+                              ? currentGroup
+                              : (currentGroup->parent ? currentGroup->parent : currentGroup);
         currentGroup = parent->Add(std::make_unique<ExChain>(id));
         fragmentChains[{element.groupName, element.groupID}].insert(id);
     } else if (IsSubModelGroup(element)) {
@@ -383,7 +409,8 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
         std::int32_t number = 0;
         char insertion = ' ';
         ParseGroupId(element.groupID, number, insertion);
-        const std::string name = element.groupName == ModelGroupHierarchy::kFragmentWord ? std::string() : element.groupName;
+        const std::string name =
+            element.groupName == ModelGroupHierarchy::kFragmentWord ? std::string() : element.groupName;
         auto* g = new ExGroup(name, element.groupID.empty() ? -1 : number, insertion);
         g->numbered = !element.groupID.empty();
         g->ssCode = element.ssFlag;
@@ -409,6 +436,10 @@ void VrxToMacroMol::VisitAtom(VrxAtom& element) {
     atomsById.emplace(element.GetID(), atom);
 }
 
-void VrxToMacroMol::VisitBond(VrxBond& element) { pendingBonds.emplace_back(&element, currentGroup); }
+void VrxToMacroMol::VisitBond(VrxBond& element) {
+    pendingBonds.emplace_back(&element, currentGroup);
+}
 
-void VrxToMacroMol::VisitAtomProperty(VrxAtomProperty& element) { pendingProperties.push_back(&element); }
+void VrxToMacroMol::VisitAtomProperty(VrxAtomProperty& element) {
+    pendingProperties.push_back(&element);
+}

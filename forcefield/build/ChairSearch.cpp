@@ -44,7 +44,8 @@ double TorsionOf(const std::vector<vrtAtom*>& ring, std::size_t i) {
 bool IsChair(const std::vector<vrtAtom*>& ring) {
     std::vector<Point3D> points;
     points.reserve(ring.size());
-    for (const vrtAtom* atom : ring) points.push_back(atom->GetXYZ());
+    for (const vrtAtom* atom : ring)
+        points.push_back(atom->GetXYZ());
     return RingBlockOpter::IsChairShape(points);
 }
 
@@ -57,7 +58,8 @@ bool InRing(const std::vector<vrtAtom*>& ring, const vrtAtom* atom) {
 bool RingBlockOpter::IsChairShape(const std::vector<Point3D>& ring) {
     const std::size_t n = ring.size();
     const auto torsion = [&ring, n](std::size_t i) {
-        return DihedralAngle(ring[i % n], ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n]) * kDegreesPerRadian;
+        return DihedralAngle(ring[i % n], ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n]) *
+               kDegreesPerRadian;
     };
     if (n == 0) return false;
     double before = torsion(n - 1);
@@ -169,7 +171,8 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     std::vector<ZMatrixEntry> kept = KeepZMatrix();
     std::vector<ZMatrixEntry> closed = kept;
     std::vector<ZMatrixEntry> fresh = kept;
-    for (std::size_t i = 0; i < fresh.size() && i < built.size(); ++i) fresh[i].dihedral = built[i].dihedral;
+    for (std::size_t i = 0; i < fresh.size() && i < built.size(); ++i)
+        fresh[i].dihedral = built[i].dihedral;
     // Closed (or no further open than before), no more crowded, more chairs and no stereo centre mirrored.
     const auto better = [&] {
         const BlockQuality quality = Judge();
@@ -189,9 +192,11 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
             const auto* a = static_cast<const vrtAtom*>(x->angleAtom);
             const auto* t = static_cast<const vrtAtom*>(x->dihedralAtom);
             const double size = std::fabs(x->dihedral);
-            if (turned[i] || x->dihedralKind != 0 || !d || !a || !t || !(size >= 1.0 && size < 179.0)) continue;
+            if (turned[i] || x->dihedralKind != 0 || !d || !a || !t || !(size >= 1.0 && size < 179.0))
+                continue;
             for (const std::vector<vrtAtom*>& ring : rings)
-                if (!IsChair(ring) && InRing(ring, x) && InRing(ring, d) && InRing(ring, a) && InRing(ring, t)) {
+                if (!IsChair(ring) && InRing(ring, x) && InRing(ring, d) && InRing(ring, a) &&
+                    InRing(ring, t)) {
                     candidates.push_back(i);
                     break;
                 }
@@ -248,7 +253,8 @@ void RingBlockOpter::PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>&
     for (const std::vector<vrtAtom*>& ring : rings) {
         const bool chair = IsChair(ring);
         double agreement = 0.0;
-        for (std::size_t i = 0; i < ring.size(); ++i) agreement += (i % 2 == 0 ? 1.0 : -1.0) * TorsionOf(ring, i);
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            agreement += (i % 2 == 0 ? 1.0 : -1.0) * TorsionOf(ring, i);
         const double first = (agreement >= 0.0) != (other && !chair) ? kChairTorsion : -kChairTorsion;
         for (std::size_t i = 0; i < ring.size(); ++i)
             pulled.push_back({{ring[i], ring[(i + 1) % 6], ring[(i + 2) % 6], ring[(i + 3) % 6]},
@@ -259,10 +265,11 @@ void RingBlockOpter::PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>&
     closure.Run();
 }
 
-void RingBlockOpter::HoldRingTorsions(vrtMinRingClosure& closure, const std::vector<std::vector<vrtAtom*>>& rings) {
+void RingBlockOpter::HoldRingTorsions(vrtMinRingClosure& closure,
+                                      const std::vector<std::vector<vrtAtom*>>& rings) {
     for (const std::vector<vrtAtom*>& ring : rings)
         for (std::size_t i = 0; i < ring.size(); ++i)
-            closure.pulledTorsions.push_back({{ring[i], ring[(i + 1) % ring.size()], ring[(i + 2) % ring.size()],
-                                               ring[(i + 3) % ring.size()]},
+            closure.pulledTorsions.push_back({{ring[i], ring[(i + 1) % ring.size()],
+                                               ring[(i + 2) % ring.size()], ring[(i + 3) % ring.size()]},
                                               TorsionOf(ring, i)});
 }

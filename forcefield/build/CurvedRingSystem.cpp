@@ -18,7 +18,9 @@ constexpr std::size_t kLargestFace = 7;
 
 using Ring = std::vector<vrtAtom*>;
 
-bool Bonded(const RingBlockOpter& block, const vrtAtom* a, const vrtAtom* b) { return block.FindBond(a, b) != nullptr; }
+bool Bonded(const RingBlockOpter& block, const vrtAtom* a, const vrtAtom* b) {
+    return block.FindBond(a, b) != nullptr;
+}
 
 // Turns the rings so that two rings sharing a bond run along it in opposite directions; false when they
 // cannot (a bond in more than two rings, or a surface that cannot be oriented).
@@ -78,7 +80,8 @@ bool OrientRings(std::vector<Ring>& rings) {
 std::vector<std::vector<vrtAtom*>> RingBlockOpter::ChordlessRings(std::size_t largest) const {
     const RingBlockOpter& block = *this;
     std::map<const vrtAtom*, std::size_t> place;
-    for (std::size_t i = 0; i < block.atoms.size(); ++i) place.emplace(block.atoms[i], i);
+    for (std::size_t i = 0; i < block.atoms.size(); ++i)
+        place.emplace(block.atoms[i], i);
     std::vector<std::vector<vrtAtom*>> rings;
     std::vector<vrtAtom*> path;
     // Paths from `start` through atoms listed after it; a ring is kept once, in the direction whose second
@@ -92,7 +95,8 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::ChordlessRings(std::size_t la
                 bool chordless = true;
                 for (std::size_t i = 0; i < path.size() && chordless; ++i)
                     for (std::size_t j = i + 2; j < path.size() && chordless; ++j)
-                        if (!(i == 0 && j + 1 == path.size()) && Bonded(block, path[i], path[j])) chordless = false;
+                        if (!(i == 0 && j + 1 == path.size()) && Bonded(block, path[i], path[j]))
+                            chordless = false;
                 if (chordless) rings.push_back(path);
                 continue;
             }

@@ -31,7 +31,8 @@ bool IsDelocalised(const vrtBond* bond) {
 
 double LargestTorsion(const std::vector<std::vector<vrtAtom*>>& rings) {
     double largest = 0.0;
-    for (const std::vector<vrtAtom*>& ring : rings) largest = std::max(largest, LargestRingTorsion(ring));
+    for (const std::vector<vrtAtom*>& ring : rings)
+        largest = std::max(largest, LargestRingTorsion(ring));
     return largest;
 }
 
@@ -42,11 +43,13 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::AromaticRings() const {
     // The copies hold only the block's bonds: whether a ring carbonyl's double bond leaves its ring is
     // read from the converter's atoms.
     std::map<const vrtAtom*, vrtAtom*> sourceOf;
-    for (const auto& [source, copy] : sourceToCopy) sourceOf.emplace(copy, source);
+    for (const auto& [source, copy] : sourceToCopy)
+        sourceOf.emplace(copy, source);
     std::vector<std::vector<vrtAtom*>> sources(rings.size());
     for (std::size_t r = 0; r < rings.size(); ++r)
         for (const vrtAtom* copy : rings[r])
-            if (const auto found = sourceOf.find(copy); found != sourceOf.end()) sources[r].push_back(found->second);
+            if (const auto found = sourceOf.find(copy); found != sourceOf.end())
+                sources[r].push_back(found->second);
     const std::vector<char> conjugated = Vrt2DStructureConverter::FlatConjugatedRings(sources);
     // The rings the converter's perception takes as aromatic count as well: a charged nitrogen of an
     // imidazolium or a pyridinium has the ammonium's tetrahedral type, yet its ring lies flat.
@@ -63,11 +66,13 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::AromaticRings() const {
         std::vector<vrtAtom*>& ring = rings[r];
         bool aromatic = true;
         for (std::size_t i = 0; i < ring.size() && aromatic; ++i)
-            aromatic = ring[i]->HasPlanarGeometry() && IsDelocalised(FindBond(ring[i], ring[(i + 1) % ring.size()]));
+            aromatic =
+                ring[i]->HasPlanarGeometry() && IsDelocalised(FindBond(ring[i], ring[(i + 1) % ring.size()]));
         std::vector<const vrtAtom*> members(sources[r].begin(), sources[r].end());
         std::sort(members.begin(), members.end());
         const bool whole = sources[r].size() == ring.size();
-        if (aromatic || (whole && (conjugated[r] || perceived.count(members)))) out.push_back(std::move(ring));
+        if (aromatic || (whole && (conjugated[r] || perceived.count(members))))
+            out.push_back(std::move(ring));
     }
     return out;
 }
@@ -102,7 +107,8 @@ void RingBlockOpter::FlattenAromaticRings(const std::vector<ZMatrixEntry>& built
             if (start == &built) PlaceAllAtoms();
             vrtMinRingClosure closure(this);
             closure.pulledTorsions = pulled;
-            for (vrtMinRingClosure::PulledTorsion& term : closure.pulledTorsions) term.weight = weight;
+            for (vrtMinRingClosure::PulledTorsion& term : closure.pulledTorsions)
+                term.weight = weight;
             closure.Run();
             const BlockQuality after = Judge();
             const double torsion = LargestTorsion(rings);

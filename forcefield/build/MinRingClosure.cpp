@@ -43,9 +43,13 @@ constexpr double kDifferenceStep = 0.0001;
 constexpr double kHeldTwist = 5.0;
 constexpr double kHeldTorsionWeights[] = {1.0, 0.1};
 
-vrtAtom* AsAtom(VrtAtom* atom) { return static_cast<vrtAtom*>(atom); }
+vrtAtom* AsAtom(VrtAtom* atom) {
+    return static_cast<vrtAtom*>(atom);
+}
 
-Point3D Scaled(const Point3D& p, double s) { return {p.x * s, p.y * s, p.z * s}; }
+Point3D Scaled(const Point3D& p, double s) {
+    return {p.x * s, p.y * s, p.z * s};
+}
 
 Point3D CrossOf(const Point3D& a, const Point3D& b) {
     Point3D out;
@@ -59,8 +63,8 @@ double AngleDegrees(const Point3D& a, const Point3D& vertex, const Point3D& c) {
 
 // The rate of change of the angle a-vertex-c (radians per radian of turn) when the three points move with
 // the given velocities; NaN when the angle is straight or a leg has no length.
-double AngleRate(const Point3D& a, const Point3D& vertex, const Point3D& c, const Point3D& va, const Point3D& vv,
-                 const Point3D& vc) {
+double AngleRate(const Point3D& a, const Point3D& vertex, const Point3D& c, const Point3D& va,
+                 const Point3D& vv, const Point3D& vc) {
     const Point3D e1 = a - vertex, e2 = c - vertex;
     const Point3D d1 = va - vv, d2 = vc - vv;
     const double l1 = e1.SquaredLength(), l2 = e2.SquaredLength();
@@ -107,9 +111,11 @@ void ClosureStartSet::AddStart(const std::vector<double>& values, double objecti
 
 void ClosureStartSet::Rank() {
     ranked.clear();
-    for (ClosureStart& start : starts) ranked.push_back(&start);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const ClosureStart* a, const ClosureStart* b) { return a->objective < b->objective; });
+    for (ClosureStart& start : starts)
+        ranked.push_back(&start);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const ClosureStart* a, const ClosureStart* b) {
+        return a->objective < b->objective;
+    });
 }
 
 vrtMinRingClosure::vrtMinRingClosure(RingBlockOpter* opter) : vrtZMatrix(opter), opter_(opter) {}
@@ -134,7 +140,8 @@ int vrtMinRingClosure::Solve() {
     if (closureTorsions.empty()) return 0;
     const auto dihedrals = [this] {
         std::vector<double> out;
-        for (const vrtAtom* q : variables) out.push_back(q->dihedral);
+        for (const vrtAtom* q : variables)
+            out.push_back(q->dihedral);
         return out;
     };
     const auto opposite = [this] {
@@ -169,7 +176,8 @@ void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
     positions_.clear();
     bent_ = false;
     values.assign(opter_->atoms.size(), 0.0);
-    for (std::size_t i = 0; i < opter_->atoms.size(); ++i) positions_.emplace(opter_->atoms[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < opter_->atoms.size(); ++i)
+        positions_.emplace(opter_->atoms[i], static_cast<int>(i));
 
     CollectVariables();
     CollectClosureBonds();
@@ -201,8 +209,8 @@ void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
         bestObjective = EvaluateObjective(start.values.data());
         int iterations = 0;
-        Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations, 18, 64.0, &stop,
-                 nullptr);
+        Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations, 18, 64.0,
+                 &stop, nullptr);
         start.results.assign(values.begin(), values.begin() + n);
         if (overall > bestObjective) {
             overall = bestObjective;
@@ -248,7 +256,8 @@ void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
         const bool folded = !opter_->OverlappingPairs(kFolded).empty();
         if (folded || ClosureBondsOpen(chosen->results)) {
             mirrored.values = set.reference.values;
-            for (double& value : mirrored.values) value = -value;
+            for (double& value : mirrored.values)
+                value = -value;
             const ClosureStart* before = chosen;
             const double keep = overall;
             overall = std::numeric_limits<double>::max();
@@ -261,7 +270,8 @@ void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
             }
         }
     }
-    for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
+    for (int k = 0; k < n; ++k)
+        variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
     // A curved flat-atom system (a bowl) may reach a low objective with a few closure bonds still open
     // (corannulene's rim 11 % long): it bends whenever a bond stays open.
     // A closure whose bonds closed by turning alone may leave the angles at their ends far from their
@@ -280,12 +290,14 @@ void vrtMinRingClosure::HoldClosureTorsions() {
     if (closureTorsions.empty()) return;
     const auto largestTwist = [this] {
         double largest = 0.0;
-        for (const PulledTorsion& term : closureTorsions) largest = std::max(largest, std::fabs(TorsionOff(term)));
+        for (const PulledTorsion& term : closureTorsions)
+            largest = std::max(largest, std::fabs(TorsionOff(term)));
         return largest;
     };
     const std::size_t n = variables.size();
     std::vector<double> closed(n);
-    for (std::size_t k = 0; k < n; ++k) closed[k] = variables[k]->dihedral;
+    for (std::size_t k = 0; k < n; ++k)
+        closed[k] = variables[k]->dihedral;
     const double open = std::max(kOpenBond, WorstClosureShare(closed));
     double least = largestTwist();
     std::vector<double> kept = closed;
@@ -295,13 +307,14 @@ void vrtMinRingClosure::HoldClosureTorsions() {
     for (const double weight : kHeldTorsionWeights) {
         if (!(least > kHeldTwist)) break;
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        for (PulledTorsion& term : closureTorsions) term.weight = weight;
+        for (PulledTorsion& term : closureTorsions)
+            term.weight = weight;
         std::copy(closed.begin(), closed.end(), values.begin());
         bestObjective = EvaluateObjective(values.data());
         int iterations = 0;
         const unsigned char stop = 0;
-        Minimize(static_cast<int>(n), values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations,
-                 18, 64.0, &stop, nullptr);
+        Minimize(static_cast<int>(n), values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations,
+                 iterations, 18, 64.0, &stop, nullptr);
         const std::vector<double> held(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
         // The closure's share places the atoms at the held values, where the twist is then measured.
         const double share = WorstClosureShare(held);
@@ -311,7 +324,8 @@ void vrtMinRingClosure::HoldClosureTorsions() {
         kept = held;
     }
     closureTorsions.clear();
-    for (std::size_t k = 0; k < n; ++k) variables[k]->dihedral = kept[k];
+    for (std::size_t k = 0; k < n; ++k)
+        variables[k]->dihedral = kept[k];
 }
 
 void vrtMinRingClosure::CollectVariables() {
@@ -407,18 +421,21 @@ void vrtMinRingClosure::CollectClosureTorsions(bool describedOnly) {
             for (vrtAtom* x : sideA)
                 for (vrtAtom* y : sideB)
                     if (x != y)
-                        closureTorsions.push_back({{x, a, b, y}, converter->IsCisAcrossBond(x, a, b, y) ? 0.0 : 180.0});
+                        closureTorsions.push_back(
+                            {{x, a, b, y}, converter->IsCisAcrossBond(x, a, b, y) ? 0.0 : 180.0});
             continue;
         }
         if (describedOnly) continue;
         for (vrtAtom* x : sideA)
             for (vrtAtom* y : sideB)
-                if (x != y) closureTorsions.push_back({{x, a, b, y}, (x == cisA) == (y == cisB) ? 0.0 : 180.0});
+                if (x != y)
+                    closureTorsions.push_back({{x, a, b, y}, (x == cisA) == (y == cisB) ? 0.0 : 180.0});
     }
 }
 
 double vrtMinRingClosure::TargetAngle(vrtAtom* p, vrtAtom* v, vrtAtom* s) {
-    if (!(v->HasPolyhedralGeometry() || v->HasSimpleGeometry()) || v->GetGeometryIndex() == 0) return kZMatrixUnset;
+    if (!(v->HasPolyhedralGeometry() || v->HasSimpleGeometry()) || v->GetGeometryIndex() == 0)
+        return kZMatrixUnset;
     // A ring angle of a small ring aims where the z-matrix's own ring angles are capped: the table's 120
     // or 126 degrees at a five-ring's closure would pull against the 108 its other angles keep.
     const double angle = BondAngle(p, v, s, false);
@@ -439,14 +456,17 @@ void vrtMinRingClosure::BuildDependencies() {
             vrtAtom* b = bond->atom2;
             vrtAtom* entry = nullptr;
             if (a != s && b != s && a != r && b != r) {
-                if (a->placed && !b->placed) entry = b;
-                else if (b->placed && !a->placed) entry = a;
+                if (a->placed && !b->placed)
+                    entry = b;
+                else if (b->placed && !a->placed)
+                    entry = a;
             }
             entries.push_back(entry);
         }
         dependencies.emplace(q, std::move(entries));
         std::vector<char> moving(count, 0);
-        for (std::size_t i = 0; i < count; ++i) moving[i] = opter_->atoms[i]->placed ? 0 : 1;
+        for (std::size_t i = 0; i < count; ++i)
+            moving[i] = opter_->atoms[i]->placed ? 0 : 1;
         moving_.push_back(std::move(moving));
     }
     opter_->SetAllPlaced(0);
@@ -470,16 +490,19 @@ void vrtMinRingClosure::MarkFixedSide(vrtAtom* x) {
 }
 
 void vrtMinRingClosure::ApplyValues() {
-    for (std::size_t k = 0; k < variables.size(); ++k) variables[k]->dihedral = values[k];
+    for (std::size_t k = 0; k < variables.size(); ++k)
+        variables[k]->dihedral = values[k];
     ApplyBends();
 }
 
 void vrtMinRingClosure::ApplyBends() {
-    for (std::size_t k = 0; k < bentAngles.size(); ++k) ApplyValue(variables.size() + k);
+    for (std::size_t k = 0; k < bentAngles.size(); ++k)
+        ApplyValue(variables.size() + k);
 }
 
 double vrtMinRingClosure::EvaluateObjective(const double* given) {
-    if (given != values.data()) std::copy(given, given + variables.size() + bentAngles.size(), values.begin());
+    if (given != values.data())
+        std::copy(given, given + variables.size() + bentAngles.size(), values.begin());
     ApplyValues();
     opter_->PlaceAllAtoms();
     return Objective();
@@ -540,8 +563,11 @@ int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, do
     }
     const std::size_t atomCount = opter_->atoms.size();
     std::vector<Point3D> where(atomCount);
-    for (std::size_t i = 0; i < atomCount; ++i) where[i] = opter_->atoms[i]->GetXYZ();
-    auto at = [&](const vrtAtom* a) -> const Point3D& { return where[static_cast<std::size_t>(positions_.at(a))]; };
+    for (std::size_t i = 0; i < atomCount; ++i)
+        where[i] = opter_->atoms[i]->GetXYZ();
+    auto at = [&](const vrtAtom* a) -> const Point3D& {
+        return where[static_cast<std::size_t>(positions_.at(a))];
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
     for (int k = 0; k < n; ++k) {
@@ -593,20 +619,25 @@ int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, do
             distancePart += (d - closureLengths[b]) * along.Dot(velocity(end));
             for (std::size_t j = 0; j < closureAngles.size(); ++j) {
                 const ClosureAngle& term = closureAngles[j];
-                if ((term.first == a1 && term.vertex == a2) || (term.first == a2 && term.vertex == a1)) terms.insert(j);
+                if ((term.first == a1 && term.vertex == a2) || (term.first == a2 && term.vertex == a1))
+                    terms.insert(j);
             }
         }
         double anglePart = 0.0;
-        for (std::size_t j : terms) anglePart += termRate(closureAngles[j]);
-        const double angleComponent =
-            closureAngles.empty() ? anglePart : anglePart / (static_cast<double>(closureAngles.size()) * 25.0);
+        for (std::size_t j : terms)
+            anglePart += termRate(closureAngles[j]);
+        const double angleComponent = closureAngles.empty()
+                                          ? anglePart
+                                          : anglePart / (static_cast<double>(closureAngles.size()) * 25.0);
         const double distanceComponent =
-            closureBonds.empty() ? 0.0 : distancePart * 100.0 / static_cast<double>(closureBonds.size()) / kDegrees;
+            closureBonds.empty() ? 0.0
+                                 : distancePart * 100.0 / static_cast<double>(closureBonds.size()) / kDegrees;
         // A held torsion changes by its derivatives by the four positions along their velocities.
         double torsionPart = 0.0;
         for (const PulledTorsion& term : closureTorsions) {
             DihedralGradient turn;
-            if (!DihedralGradientOf(at(term.atoms[0]), at(term.atoms[1]), at(term.atoms[2]), at(term.atoms[3]), turn))
+            if (!DihedralGradientOf(at(term.atoms[0]), at(term.atoms[1]), at(term.atoms[2]),
+                                    at(term.atoms[3]), turn))
                 continue;
             const double rate = turn.p1.Dot(velocity(term.atoms[0])) + turn.p2.Dot(velocity(term.atoms[1])) +
                                 turn.p3.Dot(velocity(term.atoms[2])) + turn.p4.Dot(velocity(term.atoms[3]));
@@ -640,7 +671,8 @@ double vrtMinRingClosure::CentralDifference(int k, double step) {
 void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
     const std::size_t count = opter_->atoms.size();
     std::vector<Point3D> where(count);
-    for (std::size_t i = 0; i < count; ++i) where[i] = opter_->atoms[i]->GetXYZ();
+    for (std::size_t i = 0; i < count; ++i)
+        where[i] = opter_->atoms[i]->GetXYZ();
     const auto place = [this](const VrtAtom* atom) {
         const auto found = positions_.find(static_cast<const vrtAtom*>(atom));
         return found == positions_.end() ? -1 : found->second;
@@ -649,7 +681,8 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
     // The objective's derivatives by the positions.
     std::vector<Point3D> byPosition(count);
     std::size_t angleTerms = closureAngles.size();
-    for (const BentAngle& bent : bentAngles) angleTerms += (bent.angle ? 1 : 0) + (bent.second ? 1 : 0);
+    for (const BentAngle& bent : bentAngles)
+        angleTerms += (bent.angle ? 1 : 0) + (bent.second ? 1 : 0);
     for (std::size_t b = 0; b < closureBonds.size(); ++b) {
         const int i1 = place(closureBonds[b]->atom1), i2 = place(closureBonds[b]->atom2);
         if (i1 < 0 || i2 < 0) continue;
@@ -677,7 +710,8 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         if (!AngleGradientOf(where[static_cast<std::size_t>(ip)], where[static_cast<std::size_t>(iv)],
                              where[static_cast<std::size_t>(iq)], terms))
             continue;
-        const double rate = 2.0 * (terms.angle * kDegrees - term.target) * kDegrees / 50.0 / static_cast<double>(angleTerms);
+        const double rate =
+            2.0 * (terms.angle * kDegrees - term.target) * kDegrees / 50.0 / static_cast<double>(angleTerms);
         byPosition[static_cast<std::size_t>(ip)] += Scaled(terms.first, rate);
         byPosition[static_cast<std::size_t>(iv)] += Scaled(terms.vertex, rate);
         byPosition[static_cast<std::size_t>(iq)] += Scaled(terms.third, rate);
@@ -686,17 +720,19 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
     for (const std::vector<PulledTorsion>* terms : {&pulledTorsions, &closureTorsions})
         for (const PulledTorsion& term : *terms) {
             int at[4];
-            for (int k = 0; k < 4; ++k) at[k] = place(term.atoms[k]);
+            for (int k = 0; k < 4; ++k)
+                at[k] = place(term.atoms[k]);
             if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[3] < 0) continue;
             DihedralGradient turn;
-            if (!DihedralGradientOf(where[static_cast<std::size_t>(at[0])], where[static_cast<std::size_t>(at[1])],
-                                    where[static_cast<std::size_t>(at[2])], where[static_cast<std::size_t>(at[3])],
-                                    turn))
+            if (!DihedralGradientOf(
+                    where[static_cast<std::size_t>(at[0])], where[static_cast<std::size_t>(at[1])],
+                    where[static_cast<std::size_t>(at[2])], where[static_cast<std::size_t>(at[3])], turn))
                 continue;
             const double rate =
                 2.0 * term.weight * TorsionOff(term) * kDegrees / 50.0 / static_cast<double>(terms->size());
             const Point3D* by[4] = {&turn.p1, &turn.p2, &turn.p3, &turn.p4};
-            for (int k = 0; k < 4; ++k) byPosition[static_cast<std::size_t>(at[k])] += Scaled(*by[k], rate);
+            for (int k = 0; k < 4; ++k)
+                byPosition[static_cast<std::size_t>(at[k])] += Scaled(*by[k], rate);
         }
 
     // Back through the placement, last atom first: each atom hands its share on to its references and
@@ -721,10 +757,12 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         for (int r = 0; r < 3; ++r) {
             const int j = place(refs[r]);
             // A reference listed later was placed after x: x used its earlier position, which no value moves.
-            if (j >= 0 && static_cast<std::size_t>(j) < i) byPosition[static_cast<std::size_t>(j)] += share.refs[r];
+            if (j >= 0 && static_cast<std::size_t>(j) < i)
+                byPosition[static_cast<std::size_t>(j)] += share.refs[r];
         }
     }
-    for (std::size_t i = 0; i < count; ++i) opter_->atoms[i]->SetXYZ(where[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        opter_->atoms[i]->SetXYZ(where[i]);
 
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
         if (k < dihedrals) {
@@ -737,7 +775,9 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         double value = 0.0;
         if (i >= 0) {
             if (bent.angle) value += byAngle[static_cast<std::size_t>(i)];
-            if (bent.second) value += bent.angle ? -byThird[static_cast<std::size_t>(i)] : byThird[static_cast<std::size_t>(i)];
+            if (bent.second)
+                value +=
+                    bent.angle ? -byThird[static_cast<std::size_t>(i)] : byThird[static_cast<std::size_t>(i)];
         }
         const int changed = (bent.angle ? 1 : 0) + (bent.second ? 1 : 0);
         gradient[k] = value + 2.0 * changed * values[k] / 50.0 / static_cast<double>(angleTerms);
@@ -759,7 +799,8 @@ bool vrtMinRingClosure::AnalyticShare(vrtAtom* x, const Point3D& g, PlacementSha
     const double length = bond.Normalize();
     if (std::fabs(length - x->distance) > 1e-6 * std::max(1.0, x->distance)) return false;
     AngleGradient first;
-    if (!AngleGradientOf(px, pd, pa, first) || std::fabs(first.angle * kDegrees - x->angle) > 1e-5) return false;
+    if (!AngleGradientOf(px, pd, pa, first) || std::fabs(first.angle * kDegrees - x->angle) > 1e-5)
+        return false;
     Point3D rows[3] = {bond, first.first, Point3D()};
     Point3D third[3]; // by d, a (or nothing), t
     double sign = 1.0;
@@ -780,12 +821,14 @@ bool vrtMinRingClosure::AnalyticShare(vrtAtom* x, const Point3D& g, PlacementSha
         third[2] = Scaled(turn.p4, sign);
     } else {
         AngleGradient second;
-        if (!AngleGradientOf(px, pd, pt, second) || std::fabs(second.angle * kDegrees - x->dihedral) > 1e-5) return false;
+        if (!AngleGradientOf(px, pd, pt, second) || std::fabs(second.angle * kDegrees - x->dihedral) > 1e-5)
+            return false;
         rows[2] = second.first;
         third[0] = second.vertex;
         third[2] = second.third;
     }
-    const Point3D c12 = CrossOf(rows[1], rows[2]), c20 = CrossOf(rows[2], rows[0]), c01 = CrossOf(rows[0], rows[1]);
+    const Point3D c12 = CrossOf(rows[1], rows[2]), c20 = CrossOf(rows[2], rows[0]),
+                  c01 = CrossOf(rows[0], rows[1]);
     const double det = rows[0].Dot(c12);
     if (std::fabs(det) < 1e-3 * rows[0].Length() * rows[1].Length() * rows[2].Length()) return false;
     // w solves J^T w = g, J the rows above: w_i = g . (r_j x r_k) / det.
@@ -869,8 +912,9 @@ bool vrtMinRingClosure::ClosureBondsOpen(const std::vector<double>& dihedrals) {
 bool vrtMinRingClosure::ClosureAnglesRejected(const std::vector<double>& dihedrals) {
     EvaluateObjective(dihedrals.data());
     for (const ClosureAngle& term : closureAngles)
-        if (Vrt2DStructureConverter::IsWrongAngle(term.first, term.vertex, term.third,
-                                                  AngleDegrees(term.first->GetXYZ(), term.vertex->GetXYZ(), term.third->GetXYZ())))
+        if (Vrt2DStructureConverter::IsWrongAngle(
+                term.first, term.vertex, term.third,
+                AngleDegrees(term.first->GetXYZ(), term.vertex->GetXYZ(), term.third->GetXYZ())))
             return true;
     return false;
 }
@@ -897,7 +941,8 @@ void vrtMinRingClosure::CollectBentAngles() {
         if (d->HasPlanarGeometry()) {
             // In the plane: a dihedral keeps X there whatever its angle; two angles keep it there while they
             // add up to what they did.
-            if (x->dihedralKind == 0 || second) bentAngles.push_back({x, true, second, x->angle, x->dihedral});
+            if (x->dihedralKind == 0 || second)
+                bentAngles.push_back({x, true, second, x->angle, x->dihedral});
             continue;
         }
         bentAngles.push_back({x, true, false, x->angle, x->dihedral});
@@ -916,7 +961,8 @@ double vrtMinRingClosure::BendToClose(double objective, const std::vector<double
     // A bend far beyond what strain gives a ring (norbornane's bridge bends by about 10 degrees) turns a
     // centre inside out, against its stereo: such a closure is not taken.
     double largest = 0.0;
-    for (std::size_t k = 0; k < bentAngles.size(); ++k) largest = std::max(largest, std::fabs(values[n + k]));
+    for (std::size_t k = 0; k < bentAngles.size(); ++k)
+        largest = std::max(largest, std::fabs(values[n + k]));
     bent_ = bent < objective && largest <= kLargestBend;
     if (!bent_) {
         // No better: the angles and dihedrals go back to what the z-matrix and the starts gave.
@@ -933,13 +979,15 @@ double vrtMinRingClosure::RelaxAngles(int iterations) {
     bestObjective = EvaluateObjective(values.data());
     int count = 0;
     const unsigned char stop = 0;
-    Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, iterations, count, 18, 64.0, &stop, nullptr);
+    Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, iterations, count, 18, 64.0, &stop,
+             nullptr);
     return EvaluateObjective(values.data());
 }
 
 void vrtMinRingClosure::AddCurrentStart(ClosureStartSet& set) {
     std::vector<double> start;
-    for (vrtAtom* q : variables) start.push_back(std::isnan(q->dihedral) ? 0.0 : q->dihedral);
+    for (vrtAtom* q : variables)
+        start.push_back(std::isnan(q->dihedral) ? 0.0 : q->dihedral);
     const double objective = EvaluateObjective(start.data());
     set.AddStart(start, objective, true);
 }
@@ -953,15 +1001,18 @@ void vrtMinRingClosure::AddStaggeredStarts(ClosureStartSet& set) {
     std::vector<std::size_t> listed;
     for (std::size_t k = 0; k < variables.size(); ++k) {
         vrtAtom* q = variables[k];
-        if (isBridgehead(q) || isBridgehead(q->distanceAtom) || isBridgehead(q->angleAtom)) listed.push_back(k);
+        if (isBridgehead(q) || isBridgehead(q->distanceAtom) || isBridgehead(q->angleAtom))
+            listed.push_back(k);
     }
     const int turned = std::min(static_cast<int>(listed.size()), kMostStaggeredVariables);
     int combinations = 1;
-    for (int p = 0; p < turned; ++p) combinations *= 3;
+    for (int p = 0; p < turned; ++p)
+        combinations *= 3;
     for (int c = 1; c < combinations; ++c) {
         std::vector<double> start = set.reference.values;
         int scale = 1;
-        for (int p = 0; p < turned; ++p, scale *= 3) start[listed[static_cast<std::size_t>(p)]] += (c / scale % 3) * 120.0;
+        for (int p = 0; p < turned; ++p, scale *= 3)
+            start[listed[static_cast<std::size_t>(p)]] += (c / scale % 3) * 120.0;
         const double objective = EvaluateObjective(start.data());
         set.AddStart(start, objective, false);
     }

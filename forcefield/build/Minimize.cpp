@@ -17,19 +17,25 @@ constexpr int kMostInterpolations = 8;
 
 double Dot(const std::vector<double>& a, const std::vector<double>& b) {
     double s = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    for (std::size_t i = 0; i < a.size(); ++i)
+        s += a[i] * b[i];
     return s;
 }
 
 double Dot(const std::vector<double>& a, const double* b) {
     double s = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    for (std::size_t i = 0; i < a.size(); ++i)
+        s += a[i] * b[i];
     return s;
 }
 
-double Norm(const std::vector<double>& a) { return std::sqrt(Dot(a, a)); }
+double Norm(const std::vector<double>& a) {
+    return std::sqrt(Dot(a, a));
+}
 
-bool OppositeSigns(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
+bool OppositeSigns(double a, double b) {
+    return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0);
+}
 
 } // namespace
 
@@ -57,36 +63,50 @@ const char* vrtMinimize::MessagePrefix(int state) {
     case kBelowMinimumError:
     case kBelowMinimumGradient:
     case kInsignificantChange:
-    case kIterationLimit: return "Minimization terminated normally because ";
+    case kIterationLimit:
+        return "Minimization terminated normally because ";
     case kRestartedSearch:
     case kInterpolationError:
     case kLineSearchFailed:
     case kObjectiveRose:
     case kWideAngle:
-    case kInvalidValues: return "Minimization terminated in error because ";
-    default: return nullptr;
+    case kInvalidValues:
+        return "Minimization terminated in error because ";
+    default:
+        return nullptr;
     }
 }
 
 const char* vrtMinimize::MessageReason(int state) {
     switch (state) {
-    case kRestartedSearch: return "Restarting this iteration because ";
-    case kBelowMinimumError: return "the error is less than the minimum error";
-    case kBelowMinimumGradient: return "the gradient norm is less than the minimum gradient norm";
-    case kInterpolationError: return "of an interpolation error";
-    case kLineSearchFailed: return "of repeated or severe errors from the line search";
-    case kInsignificantChange: return "of an insignificant change in the varying measurements";
-    case kObjectiveRose: return "of an increase in the error function value";
-    case kWideAngle: return "of a wide angle between gradient and search directions";
-    case kInvalidValues: return "of an error in calculating the function or gradient values";
-    case kIterationLimit: return "the maximum number of iterations were computed";
-    default: return nullptr;
+    case kRestartedSearch:
+        return "Restarting this iteration because ";
+    case kBelowMinimumError:
+        return "the error is less than the minimum error";
+    case kBelowMinimumGradient:
+        return "the gradient norm is less than the minimum gradient norm";
+    case kInterpolationError:
+        return "of an interpolation error";
+    case kLineSearchFailed:
+        return "of repeated or severe errors from the line search";
+    case kInsignificantChange:
+        return "of an insignificant change in the varying measurements";
+    case kObjectiveRose:
+        return "of an increase in the error function value";
+    case kWideAngle:
+        return "of a wide angle between gradient and search directions";
+    case kInvalidValues:
+        return "of an error in calculating the function or gradient values";
+    case kIterationLimit:
+        return "the maximum number of iterations were computed";
+    default:
+        return nullptr;
     }
 }
 
-int vrtMinimize::Minimize(int n, double* x, double minimumError, double minimumRmsGradient, int maximumIterations,
-                          int& iterationCount, int reportInt, double reportDouble, const unsigned char* stop,
-                          double* finalObjective) {
+int vrtMinimize::Minimize(int n, double* x, double minimumError, double minimumRmsGradient,
+                          int maximumIterations, int& iterationCount, int reportInt, double reportDouble,
+                          const unsigned char* stop, double* finalObjective) {
     Work w(n);
     const double rootN = std::sqrt(static_cast<double>(n));
     auto stopped = [&] { return stop && *stop; };
@@ -121,11 +141,13 @@ int vrtMinimize::Minimize(int n, double* x, double minimumError, double minimumR
             const double a = Dot(w.s, w.g) / sy;
             const double b = Dot(w.y, w.g) / sy;
             const double c = 1.0 + Dot(w.y, w.y) / sy;
-            for (int i = 0; i < n; ++i) w.d[i] = a * w.y[i] - w.g[i] + b * w.s[i] - c * a * w.s[i];
+            for (int i = 0; i < n; ++i)
+                w.d[i] = a * w.y[i] - w.g[i] + b * w.s[i] - c * a * w.s[i];
             restarted = false;
         } else {
             if (restarted) break;
-            for (int i = 0; i < n; ++i) w.d[i] = -w.g[i];
+            for (int i = 0; i < n; ++i)
+                w.d[i] = -w.g[i];
             restarted = true;
         }
         const double length = Norm(w.d);
@@ -133,7 +155,8 @@ int vrtMinimize::Minimize(int n, double* x, double minimumError, double minimumR
             state = kBelowMinimumGradient;
             break;
         }
-        for (double& v : w.d) v /= length;
+        for (double& v : w.d)
+            v /= length;
         const double slope = Dot(w.d, w.g);
         if (-slope / Norm(w.g) <= kWidestAngleCosine) {
             state = kWideAngle;
@@ -214,8 +237,8 @@ int vrtMinimize::Minimize(int n, double* x, double minimumError, double minimumR
     return result;
 }
 
-int vrtMinimize::LineSearch(Work& w, double* x, double f0, double previousObjective, double s0, int& evaluations,
-                            int& state, double& objectiveOut) {
+int vrtMinimize::LineSearch(Work& w, double* x, double f0, double previousObjective, double s0,
+                            int& evaluations, int& state, double& objectiveOut) {
     const int n = static_cast<int>(w.d.size());
     std::vector<double>& d = w.d;
     // Moves x by t along d, from the last component to the first; false when a component becomes NaN.
@@ -336,7 +359,8 @@ int vrtMinimize::LineSearch(Work& w, double* x, double f0, double previousObject
         }
         const double nextH = std::max(std::max(q, h - q) / 10.0, kShortestStep);
         if (slope > 0.0) {
-            for (double& v : d) v = -v;
+            for (double& v : d)
+                v = -v;
             slope = -slope;
         }
         state = kRestartedSearch;

@@ -24,7 +24,8 @@ bool RingBlockOpter::IsClosureBond(const vrtAtom* a, const vrtAtom* b) const {
 }
 
 void RingBlockOpter::SetAllPlaced(int flag) {
-    for (vrtAtom* atom : atoms) atom->placed = flag;
+    for (vrtAtom* atom : atoms)
+        atom->placed = flag;
 }
 
 void RingBlockOpter::PlaceAllAtoms() {
@@ -51,7 +52,9 @@ void RingBlockOpter::SwapAtoms(vrtAtom*& first, vrtAtom*& second) {
     *pa = b;
     *pb = a;
     // A reference into the list already names what its slot holds now; only outside references move.
-    auto inList = [this](vrtAtom** slot) { return !atoms.empty() && slot >= &atoms.front() && slot <= &atoms.back(); };
+    auto inList = [this](vrtAtom** slot) {
+        return !atoms.empty() && slot >= &atoms.front() && slot <= &atoms.back();
+    };
     if (!inList(&first)) first = b;
     if (!inList(&second)) second = b;
 }
@@ -190,8 +193,9 @@ std::vector<vrtAtom*> RingBlockOpter::CisJunctionSides() const {
             vrtAtom* other = bond->Other(d);
             vrtAtom* source = FindSourceAtom(other);
             std::size_t smallest = 0;
-            if (source && bond->IsTrueSingle() && ringsOfBond(centre, source, smallest) == 2 && smallest >= 6 &&
-                ringsOfAtom(source) == 2 && other->geometryClass == kGeometryClassTetrahedral)
+            if (source && bond->IsTrueSingle() && ringsOfBond(centre, source, smallest) == 2 &&
+                smallest >= 6 && ringsOfAtom(source) == 2 &&
+                other->geometryClass == kGeometryClassTetrahedral)
                 j = other;
         }
         Point3D freeD, freeJ;

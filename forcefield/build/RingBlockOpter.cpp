@@ -95,7 +95,8 @@ void AddTorsionSprings(vrtZMatrix& tables, std::map<const vrtAtom*, std::size_t>
 bool CollectSprings(RingBlockOpter& block, std::vector<Spring>& springs, bool torsions = false) {
     const std::vector<vrtAtom*>& atoms = block.atoms;
     std::map<const vrtAtom*, std::size_t> place;
-    for (std::size_t i = 0; i < atoms.size(); ++i) place.emplace(atoms[i], i);
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        place.emplace(atoms[i], i);
     vrtZMatrix tables(&block);
     for (std::size_t v = 0; v < atoms.size(); ++v) {
         vrtAtom* centre = atoms[v];
@@ -158,10 +159,12 @@ void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>&
         std::vector<Point3D> points, slopes;
         for (const std::vector<std::size_t>& plane : planes) {
             points.clear();
-            for (std::size_t i : plane) points.push_back(at[i]);
+            for (std::size_t i : plane)
+                points.push_back(at[i]);
             e += kFlatRingPlaneWeight * PlaneResidualSlopes(points, kFlatRingPlaneWeight, slopes);
             if (!g) continue;
-            for (std::size_t k = 0; k < plane.size(); ++k) (*g)[plane[k]] += slopes[k];
+            for (std::size_t k = 0; k < plane.size(); ++k)
+                (*g)[plane[k]] += slopes[k];
         }
         for (const Handedness& hand : hands) {
             const Point3D a = at[hand.first] - at[hand.centre], b = at[hand.second] - at[hand.centre],
@@ -191,7 +194,8 @@ void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>&
     for (int iteration = 0; iteration < kDrawnRelaxSteps && e > 1e-10; ++iteration) {
         if (converter && iteration % 100 == 0) converter->Checkpoint("ring closure");
         double fastest = 0.0;
-        for (const Point3D& g : gradient) fastest = std::max(fastest, g.Length());
+        for (const Point3D& g : gradient)
+            fastest = std::max(fastest, g.Length());
         if (!(fastest > 1e-8)) break;
         const double scaleStep = std::min(step, 0.05 / fastest); // no atom moves more than 0.05 A a step
         for (std::size_t i = 0; i < p.size(); ++i) {
@@ -211,7 +215,8 @@ void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>&
 }
 } // namespace
 
-RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
+RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block)
+    : converter(owner), blockIndex(block) {
     if (!converter || block < 0 || block >= static_cast<int>(converter->blocks.size())) return;
     const auto& sources = converter->blocks[static_cast<std::size_t>(block)].atoms;
     for (vrtAtom* source : sources) {
@@ -240,8 +245,10 @@ RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : conv
 }
 
 RingBlockOpter::~RingBlockOpter() {
-    for (vrtAtom* atom : atoms) delete atom;
-    for (vrtBond* bond : bonds) delete bond;
+    for (vrtAtom* atom : atoms)
+        delete atom;
+    for (vrtBond* bond : bonds)
+        delete bond;
     atoms.clear();
     bonds.clear();
     sourceToCopy.clear();
@@ -250,7 +257,8 @@ RingBlockOpter::~RingBlockOpter() {
 void RingBlockOpter::Run() {
     // The drawing, kept by atom: the ordering moves the atoms in the list.
     std::vector<std::pair<vrtAtom*, Point3D>> drawn;
-    for (vrtAtom* atom : atoms) drawn.emplace_back(atom, atom->GetXYZ());
+    for (vrtAtom* atom : atoms)
+        drawn.emplace_back(atom, atom->GetXYZ());
     // A structure without coordinates: the atoms are spread along x first, so that the z-matrix measures
     // no zero lengths.
     if (atoms.size() >= 3) {
@@ -283,7 +291,8 @@ void RingBlockOpter::Run() {
     RelaxOpenBlock();
 }
 
-void RingBlockOpter::CloseAndSearch(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+void RingBlockOpter::CloseAndSearch(const std::vector<ZMatrixEntry>& built,
+                                    const std::vector<ZMatrixEntry>& unturned) {
     Close(built);
     SearchSides(built, unturned);
     SearchJunctions(built, unturned);
@@ -326,7 +335,8 @@ void RingBlockOpter::RelaxOpenBlock() {
             }
         if (round > 0 && added == 0) break;
         RelaxSprings(converter, springs, p, hands);
-        for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            atoms[i]->SetXYZ(p[i]);
     }
     // A closure that laid the block onto itself can thread a chain through a flat ring, and the pushes part
     // them only by bending the ring until the chain slips past. Parted, the block relaxes once more with
@@ -336,7 +346,8 @@ void RingBlockOpter::RelaxOpenBlock() {
     bool bent = false;
     for (const std::vector<vrtAtom*>& ring : AromaticRings()) {
         planes.emplace_back();
-        for (const vrtAtom* atom : ring) planes.back().push_back(place[atom]);
+        for (const vrtAtom* atom : ring)
+            planes.back().push_back(place[atom]);
         bent = bent || LargestRingTorsion(ring) > kFlatRingTorsion;
     }
     if (bent) {
@@ -346,7 +357,8 @@ void RingBlockOpter::RelaxOpenBlock() {
             if (pushed.insert({place[a], place[b]}).second)
                 springs.push_back({place[a], place[b], vrtMinRingClosure::kClashDistance, 1.0, false, true});
         RelaxSprings(converter, springs, p, hands, planes);
-        for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            atoms[i]->SetXYZ(p[i]);
         if (parted.Beats(Judge()) || !OverlappingPairs(kOverlap).empty()) RestoreZMatrix(relaxed);
     }
     if (!Judge().Beats(closed) || !OverlappingPairs(kOverlap).empty() || StereoJunctionsMet() < met)
@@ -402,9 +414,11 @@ void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*,
     for (const vrtAtom* atom : atoms)
         if (!atom->HasPlanarGeometry() && atom->bonds.size() > 2) return;
     std::map<const vrtAtom*, std::size_t> place;
-    for (std::size_t i = 0; i < atoms.size(); ++i) place.emplace(atoms[i], i);
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        place.emplace(atoms[i], i);
     std::vector<Point3D> p(atoms.size());
-    for (const auto& [atom, where] : drawn) p[place[atom]] = where;
+    for (const auto& [atom, where] : drawn)
+        p[place[atom]] = where;
     std::vector<Spring> springs;
     if (!CollectSprings(*this, springs)) return;
     double drawnSum = 0.0, idealSum = 0.0;
@@ -418,10 +432,12 @@ void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*,
     if (!(drawnSum > 0.0)) return;
     // The drawing at the tables' bond lengths on average, then relaxed.
     const double scale = idealSum / drawnSum;
-    for (Point3D& point : p) point = Point3D(point.x * scale, point.y * scale, point.z);
+    for (Point3D& point : p)
+        point = Point3D(point.x * scale, point.y * scale, point.z);
     RelaxSprings(converter, springs, p);
     const std::vector<ZMatrixEntry> kept = KeepZMatrix();
-    for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        atoms[i]->SetXYZ(p[i]);
     const BlockQuality flat = Judge();
     // Taken when nothing lies on anything: closed, or nearly so where the closure was worse.
     const bool nearlyClosed = flat.worst <= kLargestDrawnShare && (overlapping || flat.worst < closed.worst);
@@ -495,7 +511,8 @@ bool RingBlockOpter::BlockQuality::Beats(const BlockQuality& other) const {
     return worst < other.worst - kWorstGain;
 }
 
-void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built,
+                                 const std::vector<ZMatrixEntry>& unturned) {
     if (IsFlatAtomSystem() || placements > kSideSearchPlacements / 4) return;
     BlockQuality best = Judge();
     // A closed block is searched only when atoms lie on each other; mere crowding is left to the unfolding.
@@ -511,12 +528,14 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
     std::vector<std::size_t> free, stereo;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         const vrtAtom* x = atoms[i];
-        if ((x->dihedralKind != 1 && x->dihedralKind != -1) || !x->dihedralAtom || x->ringState <= 0) continue;
+        if ((x->dihedralKind != 1 && x->dihedralKind != -1) || !x->dihedralAtom || x->ringState <= 0)
+            continue;
         if (x->dihedralKind != unturned[i].kind) {
             stereo.push_back(i);
             continue;
         }
-        const vrtAtom* centre = converter ? FindSourceAtom(static_cast<const vrtAtom*>(x->distanceAtom)) : nullptr;
+        const vrtAtom* centre =
+            converter ? FindSourceAtom(static_cast<const vrtAtom*>(x->distanceAtom)) : nullptr;
         if (!centre || !converter->IsStereoCentre(centre)) free.push_back(i);
     }
     const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
@@ -566,7 +585,8 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
     RestoreZMatrix(kept);
 }
 
-void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built,
+                                     const std::vector<ZMatrixEntry>& unturned) {
     std::size_t junctions = 0;
     std::size_t met = StereoJunctionsMet(&junctions);
     if (met == junctions || IsFlatAtomSystem() || placements > kSideSearchPlacements / 4) return;
@@ -673,7 +693,8 @@ std::vector<std::pair<vrtAtom*, vrtAtom*>> RingBlockOpter::OverlappingPairs(doub
     std::vector<std::pair<vrtAtom*, vrtAtom*>> pairs;
     for (std::size_t i = 0; i < atoms.size(); ++i)
         for (std::size_t k = 0; k < i; ++k) {
-            if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) >= within || FindBond(atoms[i], atoms[k])) continue;
+            if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) >= within || FindBond(atoms[i], atoms[k]))
+                continue;
             bool shared = false;
             for (const vrtBond* bond : atoms[i]->bonds)
                 if (FindBond(bond->Other(atoms[i]), atoms[k])) shared = true;
@@ -685,7 +706,8 @@ std::vector<std::pair<vrtAtom*, vrtAtom*>> RingBlockOpter::OverlappingPairs(doub
 std::vector<RingBlockOpter::ZMatrixEntry> RingBlockOpter::KeepZMatrix() const {
     std::vector<ZMatrixEntry> kept;
     kept.reserve(atoms.size());
-    for (const vrtAtom* atom : atoms) kept.push_back({atom->dihedralKind, atom->angle, atom->dihedral, atom->GetXYZ()});
+    for (const vrtAtom* atom : atoms)
+        kept.push_back({atom->dihedralKind, atom->angle, atom->dihedral, atom->GetXYZ()});
     return kept;
 }
 
@@ -724,6 +746,7 @@ bool RingBlockOpter::BuildZMatrix() {
 
 void RingBlockOpter::RefreshFillerMarks() {
     if (!fillerMarksStale) return;
-    for (vrtAtom* atom : atoms) atom->filler = atom->IsFiller() ? 1 : 0;
+    for (vrtAtom* atom : atoms)
+        atom->filler = atom->IsFiller() ? 1 : 0;
     fillerMarksStale = false;
 }

@@ -53,9 +53,9 @@ public:
     void SwapAtoms(vrtAtom*& first, vrtAtom*& second);
     // The source atom whose copy `copy` is, or null.
     vrtAtom* FindSourceAtom(const vrtAtom* copy) const;
-    // Whether a ring of at most maxRingSize atoms (0: any) through ring atoms of the path's block contains the
-    // path p1 ... pk, searched breadth-first from pk back to p1. On success the ring's size and its closing
-    // atom (the ring atom bonded to p1 through which it closed) when asked.
+    // Whether a ring of at most maxRingSize atoms (0: any) through ring atoms of the path's block contains
+    // the path p1 ... pk, searched breadth-first from pk back to p1. On success the ring's size and its
+    // closing atom (the ring atom bonded to p1 through which it closed) when asked.
     bool FindRingPath(const std::vector<vrtAtom*>& path, int maxRingSize, int* ringSize = nullptr,
                       vrtAtom** closingAtom = nullptr) const;
     // Checks the side of each two-angle placement at a fused stereo centre against the centre's descriptor.
@@ -169,7 +169,8 @@ public:
     // falls, and rings fused cis on both sides of one ring fold the system back onto itself (a triterpene
     // drawn without stereo at two junctions lays its first ring's methyl on its third ring's hydrogens).
     void FuseUnspecifiedJunctionsTrans(const std::vector<ZMatrixEntry>& built,
-                                       const std::vector<ZMatrixEntry>& unturned, std::size_t placedWhenBuilt);
+                                       const std::vector<ZMatrixEntry>& unturned,
+                                       std::size_t placedWhenBuilt);
     // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds,
     // those that close a conjugated cycle though the core does not take them as aromatic (a pyranone, a
     // ring thione: Vrt2DStructureConverter::FlatConjugatedRings), and those of the converter's rings that

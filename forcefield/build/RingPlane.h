@@ -21,9 +21,10 @@ inline double LargestRingTorsion(const std::vector<vrtAtom*>& ring) {
     const std::size_t n = ring.size();
     double largest = 0.0;
     for (std::size_t i = 0; i < n && n >= 4; ++i) {
-        const double torsion = std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
-                                                       ring[(i + 2) % n]->GetXYZ(), ring[(i + 3) % n]->GetXYZ())) *
-                               kDegrees;
+        const double torsion =
+            std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
+                                    ring[(i + 2) % n]->GetXYZ(), ring[(i + 3) % n]->GetXYZ())) *
+            kDegrees;
         largest = std::max(largest, n > 8 ? std::min(torsion, 180.0 - torsion) : torsion);
     }
     return largest;
@@ -32,7 +33,8 @@ inline double LargestRingTorsion(const std::vector<vrtAtom*>& ring) {
 // The residual of the least-squares plane through `points` (the sum of their squared heights over it, A^2);
 // `slopes` receives the derivative by each point of `weight` times it: twice the weight times the point's
 // height over the plane, along the plane's normal.
-inline double PlaneResidualSlopes(const std::vector<Point3D>& points, double weight, std::vector<Point3D>& slopes) {
+inline double PlaneResidualSlopes(const std::vector<Point3D>& points, double weight,
+                                  std::vector<Point3D>& slopes) {
     Point3D centroid, normal;
     const double residual = hv::FitPlane(points, centroid, normal);
     slopes.resize(points.size());

@@ -47,7 +47,8 @@ std::vector<std::vector<int>> RingSystemAtoms(mkMolecule& molecule) {
     mkRingInfo* rings = molecule.GetRingInfo();
     std::set<int> ringBonds;
     for (int r = 0; rings && r < rings->GetRingCount(); ++r)
-        for (int b = rings->GetRingBonds(r).Next(-1); b >= 0; b = rings->GetRingBonds(r).Next(b)) ringBonds.insert(b);
+        for (int b = rings->GetRingBonds(r).Next(-1); b >= 0; b = rings->GetRingBonds(r).Next(b))
+            ringBonds.insert(b);
     std::vector<int> system(static_cast<std::size_t>(molecule.GetNA()), -1);
     std::vector<std::vector<int>> neighbours(system.size());
     for (int b : ringBonds) {
@@ -57,7 +58,8 @@ std::vector<std::vector<int>> RingSystemAtoms(mkMolecule& molecule) {
     }
     std::vector<std::vector<int>> out;
     for (int a = 0; a < molecule.GetNA(); ++a) {
-        if (system[static_cast<std::size_t>(a)] >= 0 || neighbours[static_cast<std::size_t>(a)].empty()) continue;
+        if (system[static_cast<std::size_t>(a)] >= 0 || neighbours[static_cast<std::size_t>(a)].empty())
+            continue;
         const int k = static_cast<int>(out.size());
         std::vector<int> atoms{a};
         system[static_cast<std::size_t>(a)] = k;
@@ -156,7 +158,8 @@ bool vrtRingTemplate::LoadIndexBytes(std::string_view bytes, const std::string& 
     if (secondaryKind < 0 || secondaryKind > 9) return fail("unknown secondary hash kind");
     const std::size_t recordSize = longForm ? 12 : 8;
     // The count comes from the file: it must fit in the bytes that follow the header.
-    if (count > (bytes.size() - header) / recordSize) return fail("the file is shorter than its record count");
+    if (count > (bytes.size() - header) / recordSize)
+        return fail("the file is shorter than its record count");
 
     primaryHashKind_ = primaryKind;
     secondaryHashKind_ = secondaryKind;
@@ -175,9 +178,9 @@ bool vrtRingTemplate::LoadIndexBytes(std::string_view bytes, const std::string& 
     return false;
 }
 
-std::unique_ptr<mkMolecule> vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& core,
-                                                                     const std::vector<RingSystemAtom>& ringSystem,
-                                                                     std::map<int, int>& atomMap) {
+std::unique_ptr<mkMolecule>
+vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& core, const std::vector<RingSystemAtom>& ringSystem,
+                                        std::map<int, int>& atomMap) {
     auto molecule = std::make_unique<mkMolecule>();
     atomMap.clear();
     auto coreAtom = [&](int i) { return i >= 0 && i < core.GetNA() ? core.GetAtom(i) : nullptr; };
@@ -225,8 +228,10 @@ std::unique_ptr<mkMolecule> vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& 
         }
     }
     StorePerceivedStereo(*molecule);
-    for (int b : addedBonds) molecule->DeleteBond(b);
-    for (int a : addedAtoms) molecule->DeleteAtom(a);
+    for (int b : addedBonds)
+        molecule->DeleteBond(b);
+    for (int a : addedAtoms)
+        molecule->DeleteAtom(a);
     molecule->Compact();
     // The ring atoms came first and keep their numbers; the substituents are gone.
     for (auto it = atomMap.begin(); it != atomMap.end();)
@@ -235,21 +240,22 @@ std::unique_ptr<mkMolecule> vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& 
 }
 
 std::string vrtRingTemplate::RingSystemCode(mkMolecule& ringSystem, std::uint16_t codeVersion) {
-    mkCanonicalCode code(&ringSystem, kRingCodeModes, nullptr, nullptr, static_cast<std::int16_t>(codeVersion),
-                         nullptr, kRingCodeDirectives);
+    mkCanonicalCode code(&ringSystem, kRingCodeModes, nullptr, nullptr,
+                         static_cast<std::int16_t>(codeVersion), nullptr, kRingCodeDirectives);
     return code.GetText();
 }
 
 std::vector<int> vrtRingTemplate::RingSystemOrder(mkMolecule& ringSystem, std::uint16_t codeVersion) {
-    mkCanonicalOrder order(&ringSystem, kRingCodeModes, nullptr, nullptr, static_cast<std::int16_t>(codeVersion),
-                           true);
+    mkCanonicalOrder order(&ringSystem, kRingCodeModes, nullptr, nullptr,
+                           static_cast<std::int16_t>(codeVersion), true);
     if (!order.Compute()) return {};
     return std::vector<int>(order.m_atomOrder.begin(), order.m_atomOrder.end());
 }
 
 std::vector<std::vector<RingSystemAtom>> vrtRingTemplate::DescribeRingSystems(mkMolecule& molecule) {
     std::vector<std::vector<RingSystemAtom>> out;
-    for (const std::vector<int>& atoms : RingSystemAtoms(molecule)) out.push_back(DescribeRingSystem(molecule, atoms));
+    for (const std::vector<int>& atoms : RingSystemAtoms(molecule))
+        out.push_back(DescribeRingSystem(molecule, atoms));
     return out;
 }
 
@@ -285,8 +291,8 @@ namespace {
 // Reads one template record through `read` from a file of `size` bytes into `positions`, in canonical
 // order, when its code equals `code` and its atom count `atoms`. Every length read is bounded by the bytes
 // that remain, and a coordinate that is not finite refuses the record.
-bool ParseTemplateRecord(const vrtRingTemplate::ByteSource& read, std::uint64_t size, std::int64_t offset, const std::string& code,
-                         int atoms, std::vector<float>& positions) {
+bool ParseTemplateRecord(const vrtRingTemplate::ByteSource& read, std::uint64_t size, std::int64_t offset,
+                         const std::string& code, int atoms, std::vector<float>& positions) {
     if (offset < 0 || static_cast<std::uint64_t>(offset) > size) return false;
     std::uint64_t at = static_cast<std::uint64_t>(offset);
     char word[4];
@@ -365,22 +371,31 @@ bool vrtRingTemplate::ApplyRecord(const ByteSource& read, std::uint64_t size, st
 std::int32_t RingCodeHash(std::int32_t kind, std::string_view text) {
     std::uint32_t h = 0;
     switch (kind) {
-    case 2: h = 1315423911u; break;
-    case 7: h = 5381u; break;
-    case 8: h = static_cast<std::uint32_t>(text.size()); break;
+    case 2:
+        h = 1315423911u;
+        break;
+    case 7:
+        h = 5381u;
+        break;
+    case 8:
+        h = static_cast<std::uint32_t>(text.size());
+        break;
     default:
         if (kind < 1 || kind > 9) return -1;
     }
     std::uint32_t a = 63689u;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Each byte enters as a signed value, widened.
-        const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(text[i])));
+        const auto c =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(text[i])));
         switch (kind) {
         case 1:
             h = h * a + c;
             a *= 378551u;
             break;
-        case 2: h ^= (h << 5) + c + (h >> 2); break;
+        case 2:
+            h ^= (h << 5) + c + (h >> 2);
+            break;
         case 3: {
             h = (h << 4) + c;
             if (const std::uint32_t t = h & 0xF0000000u) h = (h ^ (t >> 24)) & 0x0FFFFFFFu;
@@ -391,13 +406,23 @@ std::int32_t RingCodeHash(std::int32_t kind, std::string_view text) {
             if (const std::uint32_t x = h & 0xF0000000u) h = (h ^ (x >> 24)) & ~x;
             break;
         }
-        case 5: h = h * 131u + c; break;
-        case 6: h = h * 65599u + c; break;
-        case 7: h = h * 33u + c; break;
-        case 8: h = (h << 5) ^ (h >> 27) ^ c; break;
+        case 5:
+            h = h * 131u + c;
+            break;
+        case 6:
+            h = h * 65599u + c;
+            break;
+        case 7:
+            h = h * 33u + c;
+            break;
+        case 8:
+            h = (h << 5) ^ (h >> 27) ^ c;
+            break;
         case 9:
-            if (i % 2 == 0) h ^= (h << 7) ^ c ^ (h >> 3);
-            else h ^= ~((h << 11) ^ c ^ (h >> 5));
+            if (i % 2 == 0)
+                h ^= (h << 7) ^ c ^ (h >> 3);
+            else
+                h ^= ~((h << 11) ^ c ^ (h >> 5));
             break;
         }
     }

@@ -61,7 +61,8 @@ public:
     // The lookup over a ring system of a core molecule: builds the working molecule and its code and, when
     // a template matches, leaves the template's coordinates in the working molecule. `atomMap` receives each
     // core atom's number in the working molecule.
-    bool FindTemplate(mkMolecule& core, const std::vector<RingSystemAtom>& ringSystem, std::map<int, int>& atomMap);
+    bool FindTemplate(mkMolecule& core, const std::vector<RingSystemAtom>& ringSystem,
+                      std::map<int, int>& atomMap);
     // Reads the template record at `offset` of the templates file; when its code and atom count match the
     // working molecule, its coordinates go into the working molecule's atoms in canonical order.
     bool ReadTemplate(std::int32_t offset);
@@ -71,8 +72,8 @@ public:
     // The ring system alone, its atoms in the given order, carrying the stereo descriptors that the bonds to
     // marked substituents imply; `atomMap` receives each core atom's number in it (first entry wins).
     static std::unique_ptr<mkMolecule> MakeRingSystemMolecule(mkMolecule& core,
-                                                             const std::vector<RingSystemAtom>& ringSystem,
-                                                             std::map<int, int>& atomMap);
+                                                              const std::vector<RingSystemAtom>& ringSystem,
+                                                              std::map<int, int>& atomMap);
     // The canonical code text of a ring system molecule and its canonical atom order (for each place the
     // number of the atom there); the order is empty when it cannot be computed.
     static std::string RingSystemCode(mkMolecule& ringSystem, std::uint16_t codeVersion);

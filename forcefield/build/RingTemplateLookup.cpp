@@ -80,9 +80,11 @@ bool TemplateFitsTrigonalAngles(int block, const std::vector<vrtAtom*>& atoms, c
 } // namespace
 
 bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int block) {
-    if (!converter || !converter->molecule || block < 0 || block >= static_cast<int>(converter->blocks.size()))
+    if (!converter || !converter->molecule || block < 0 ||
+        block >= static_cast<int>(converter->blocks.size()))
         return false;
-    const Vrt2DStructureConverter::ConverterBlock& record = converter->blocks[static_cast<std::size_t>(block)];
+    const Vrt2DStructureConverter::ConverterBlock& record =
+        converter->blocks[static_cast<std::size_t>(block)];
     std::vector<RingSystemAtom> ringSystem;
     ringSystem.reserve(record.atoms.size());
     for (const vrtAtom* atom : record.atoms) {
@@ -108,7 +110,8 @@ bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int bloc
     if (!TemplateFitsBonds(*converter, block, record.atoms, *working, atomMap) ||
         !TemplateFitsTrigonalAngles(block, record.atoms, *working, atomMap))
         return false;
-    for (vrtAtom* atom : record.atoms) atom->SetXYZ(working->GetAtom(atomMap.find(atom->index)->second)->GetXYZ());
+    for (vrtAtom* atom : record.atoms)
+        atom->SetXYZ(working->GetAtom(atomMap.find(atom->index)->second)->GetXYZ());
     // A ring system with symmetries (an adamantane whose stereo centres owe their descriptors to substituents
     // the template does not know) maps onto its template by any of them, a mirroring one as likely as not:
     // the mirror image, the same shape, is taken when it meets more of the stereo centres at ring junctions.

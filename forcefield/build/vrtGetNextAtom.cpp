@@ -13,7 +13,8 @@ namespace {
 // A bond whose two ends lie in one converter block. The optimiser's bond copies carry no in-block mark of
 // their own, so the ends' blocks decide; without this every ring rule of the ordering would lie idle.
 bool IsInBlockBond(const vrtBond* bond) {
-    return bond && (bond->inBlock || (bond->atom1 && bond->atom2 && bond->atom1->block == bond->atom2->block));
+    return bond &&
+           (bond->inBlock || (bond->atom1 && bond->atom2 && bond->atom1->block == bond->atom2->block));
 }
 
 // Within 0.1 degree of 180.
@@ -96,8 +97,8 @@ bool vrtGetNextAtom::CompareReferences(vrtAtom* a, vrtAtom* b, vrtAtom* x, int k
     return true;
 }
 
-bool vrtGetNextAtom::IsBetter(int classA, vrtAtom* a, vrtAtom* anchorA, int classB, vrtAtom* b, vrtAtom* anchorB,
-                              bool& flag) {
+bool vrtGetNextAtom::IsBetter(int classA, vrtAtom* a, vrtAtom* anchorA, int classB, vrtAtom* b,
+                              vrtAtom* anchorB, bool& flag) {
     flag = false;
     if (!b) return true;
     if ((a->ringState > 0) != (b->ringState > 0)) return a->ringState > 0;
@@ -111,8 +112,8 @@ bool vrtGetNextAtom::IsBetter(int classA, vrtAtom* a, vrtAtom* anchorA, int clas
     return true;
 }
 
-void vrtGetNextAtom::Consider(int placementClass, vrtAtom* atom, vrtAtom* anchor, int& bestClass, vrtAtom*& best,
-                              vrtAtom*& bestAnchor, bool& closes, bool requireBetter) {
+void vrtGetNextAtom::Consider(int placementClass, vrtAtom* atom, vrtAtom* anchor, int& bestClass,
+                              vrtAtom*& best, vrtAtom*& bestAnchor, bool& closes, bool requireBetter) {
     (void)closes;
     bool take = !best || (!requireBetter && atom != best);
     if (!take) {
@@ -176,8 +177,10 @@ int vrtGetNextAtom::Classify(vrtAtom* x, vrtAtom* y, int bestRingState, int best
         cls = 11;
     }
     if (x->CountRealBonds() == 1) {
-        if (cls == 12) cls = x->IsHydrogen() ? 15 : 14;
-        else if (cls == 11) cls = 13;
+        if (cls == 12)
+            cls = x->IsHydrogen() ? 15 : 14;
+        else if (cls == 11)
+            cls = 13;
     }
 ringTests:
     if (bestClass == 6 && x->ringState <= bestRingState) return cls;
@@ -199,8 +202,10 @@ ringTests:
                 vrtAtom* closing = nullptr;
                 if (!ClosesRing({m, n2, n, x}, 8, nullptr, &closing)) continue;
                 if ((*mb)->IsNotSingle()) return 7;
-                if (closing && closing->placed) cls = 8;
-                else cls = std::min(cls, 9);
+                if (closing && closing->placed)
+                    cls = 8;
+                else
+                    cls = std::min(cls, 9);
             }
         }
     }
@@ -228,7 +233,8 @@ vrtAtom* vrtGetNextAtom::ChooseFirstAtom() {
     vrtAtom* bestAnchor = nullptr;
     int bestClass = 18;
     bool closes = false;
-    Consider(Classify(list[0], nullptr, 0, 18, 18), list[0], nullptr, bestClass, best, bestAnchor, closes, true);
+    Consider(Classify(list[0], nullptr, 0, 18, 18), list[0], nullptr, bestClass, best, bestAnchor, closes,
+             true);
     std::uint32_t p = GetPriority(list[0], nullptr);
     for (std::size_t i = 1; i < list.size(); ++i) {
         vrtAtom* atom = list[i];
@@ -255,8 +261,9 @@ vrtAtom* vrtGetNextAtom::ChooseFromQueue(vrtAtom*& anchorOut) {
     bool closes = false;
     for (std::size_t i = 0; i < candidates.size() && candidates[i].priority == top; ++i) {
         CandidateEntry& entry = candidates[i];
-        const int cls = best ? Classify(entry.atom, entry.anchor, best->ringState, bestClass, entry.placementClass)
-                             : Classify(entry.atom, entry.anchor, 0, 18, entry.placementClass);
+        const int cls =
+            best ? Classify(entry.atom, entry.anchor, best->ringState, bestClass, entry.placementClass)
+                 : Classify(entry.atom, entry.anchor, 0, 18, entry.placementClass);
         entry.placementClass = cls;
         Consider(cls, entry.atom, entry.anchor, bestClass, best, bestAnchor, closes, true);
     }
@@ -293,7 +300,8 @@ vrtAtom* vrtGetNextAtom::ChooseAnyAtom(vrtAtom*& anchorOut) {
 
 int vrtGetNextAtom::InitQueue() {
     candidates.clear();
-    for (vrtAtom* atom : block->atoms) linkStates.emplace(atom, 0);
+    for (vrtAtom* atom : block->atoms)
+        linkStates.emplace(atom, 0);
     block->RefreshFillerMarks();
     for (vrtAtom* atom : block->atoms) {
         if (atom->placed) continue;
@@ -302,8 +310,9 @@ int vrtGetNextAtom::InitQueue() {
             if (other->placed) candidates.push_back({atom, other, GetPriority(atom, other), 18});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const CandidateEntry& a, const CandidateEntry& b) { return a.priority > b.priority; });
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const CandidateEntry& a, const CandidateEntry& b) { return a.priority > b.priority; });
     return 0;
 }
 
@@ -317,8 +326,9 @@ void vrtGetNextAtom::UpdateQueue(vrtAtom* a) {
         if (b->placed || b == a) continue;
         const CandidateEntry entry{b, a, GetPriority(b, a), 18};
         // After the last entry of greater or equal priority.
-        auto at = std::upper_bound(candidates.begin(), candidates.end(), entry,
-                                   [](const CandidateEntry& x, const CandidateEntry& y) { return x.priority > y.priority; });
+        auto at = std::upper_bound(
+            candidates.begin(), candidates.end(), entry,
+            [](const CandidateEntry& x, const CandidateEntry& y) { return x.priority > y.priority; });
         candidates.insert(at, entry);
     }
 }
@@ -437,8 +447,10 @@ void vrtGetNextAtom::AssignReferenceAtoms(vrtAtom* x, vrtAtom* hint) {
         return;
     }
     if (position == 2) {
-        if (block->FindBond(x, list[0])) SetDistanceAndAngleReferences(x, list[0], list[1]);
-        else SetDistanceAndAngleReferences(x, list[1], list[0]);
+        if (block->FindBond(x, list[0]))
+            SetDistanceAndAngleReferences(x, list[0], list[1]);
+        else
+            SetDistanceAndAngleReferences(x, list[1], list[0]);
         return;
     }
     // Distance atom: the hint or a better placed neighbour.

@@ -65,7 +65,8 @@ public:
 
     bool PreferDistanceAtom(vrtAtom* s, vrtAtom* current, vrtAtom* x);
     bool PreferAngleAtom(vrtAtom* p, vrtAtom* current, vrtAtom* x, vrtAtom* d, vrtAtom* e, bool inBlockFlag);
-    bool PreferDihedralAtom(vrtAtom* p, vrtAtom* current, vrtAtom* x, vrtAtom* d, vrtAtom* a, bool inBlockFlag);
+    bool PreferDihedralAtom(vrtAtom* p, vrtAtom* current, vrtAtom* x, vrtAtom* d, vrtAtom* a,
+                            bool inBlockFlag);
     // The first placed atom of the list that is neither a nor b and, with b, not collinear with a and b.
     vrtAtom* FirstPlacedAtom(vrtAtom* a, vrtAtom* b);
     vrtAtom* FindCollinearNeighbour(vrtAtom* x, vrtAtom* d, vrtAtom* a, vrtAtom* t);
@@ -73,7 +74,7 @@ public:
     int LinkState(vrtAtom* atom) const;
 
     RingBlockOpter* block = nullptr;
-    std::vector<CandidateEntry> candidates; // descending priority, first in first out within one
+    std::vector<CandidateEntry> candidates;      // descending priority, first in first out within one
     std::map<vrtAtom*, std::int32_t> linkStates; // 0 not settled, 1 closing, 2 linked
 };
 

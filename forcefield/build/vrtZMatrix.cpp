@@ -15,12 +15,12 @@
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/standins/VrtStaticVector.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/CqvTblElement.h"
 #include "parameters/ForceFieldTables.h"
 #include "parameters/ParameterSet.h"
-#include "model/geometry/PointGeometry.h"
-#include "model/standins/VrtStaticVector.h"
 #include "platform/StorageRecord.h"
 
 namespace {
@@ -63,12 +63,18 @@ int CoreOrderBetween(const RingBlockOpter* block, const vrtAtom* a, const vrtAto
 // The torsion of a ring bond with single bonds around it, by ring size.
 double RingTorsion(int ringSize) {
     switch (ringSize) {
-    case 4: return 5.0;
-    case 5: return 30.0;
-    case 6: return 60.0;
-    case 7: return 74.0;
-    case 8: return 92.0;
-    default: return 0.0;
+    case 4:
+        return 5.0;
+    case 5:
+        return 30.0;
+    case 6:
+        return 60.0;
+    case 7:
+        return 74.0;
+    case 8:
+        return 92.0;
+    default:
+        return 0.0;
     }
 }
 
@@ -128,7 +134,8 @@ void vrtZMatrix::Consider(int placementClass, vrtAtom* atom, vrtAtom* anchor, in
 
 int vrtZMatrix::SnapshotPositions() {
     inputPositions.clear();
-    for (vrtAtom* atom : block->atoms) inputPositions[atom] = atom->GetXYZ();
+    for (vrtAtom* atom : block->atoms)
+        inputPositions[atom] = atom->GetXYZ();
     return 0;
 }
 
@@ -199,7 +206,8 @@ void vrtZMatrix::PlaceAtom(vrtAtom* x) {
         double third = x->dihedral;
         if (x->dihedralKind != 0 && d->HasPlanarGeometry() && d->geometryClass == kGeometryClassTrigonal &&
             BesideTetrahedralAtom(d))
-            third = 360.0 - x->angle - AngleBetweenVectors(a->GetXYZ() - pd, t->GetXYZ() - pd) * kDegreesPerRadian;
+            third = 360.0 - x->angle -
+                    AngleBetweenVectors(a->GetXYZ() - pd, t->GetXYZ() - pd) * kDegreesPerRadian;
         PlaceByInternalCoordinates(placed, pd, x->distance, a->GetXYZ(), x->angle, t->GetXYZ(), third,
                                    static_cast<std::int8_t>(x->dihedralKind & 0xFF));
         x->SetXYZ(placed);
@@ -264,13 +272,15 @@ int vrtZMatrix::BuildZMatrix() {
                         for (vrtBond* bond : pivot->bonds) {
                             vrtAtom* o = bond->Other(pivot);
                             if (!o->placed || o == d || o == x) continue;
-                            if (std::fabs(CurrentDihedral(x, d, pivot, o)) >= 135.0 && ClosesRing({x, d, pivot, o}, 10))
+                            if (std::fabs(CurrentDihedral(x, d, pivot, o)) >= 135.0 &&
+                                ClosesRing({x, d, pivot, o}, 10))
                                 return true;
                         }
                         return false;
                     };
                     if (a && a->ringState == 2 && flipsAcross(a)) x->dihedralKind = -1;
-                    if (x->dihedralKind == 1 && t && t->ringState == 2 && flipsAcross(t)) x->dihedralKind = -1;
+                    if (x->dihedralKind == 1 && t && t->ringState == 2 && flipsAcross(t))
+                        x->dihedralKind = -1;
                 }
             }
         }
@@ -362,7 +372,8 @@ int vrtZMatrix::RefineZMatrix() {
             ResolveSide(x);
             if (x->dihedralKind == 3) x->dihedralKind = 1;
         }
-        if (x->dihedralAtom && x->dihedralKind == 0 && IsUnset(x->dihedral) && i > 1) ChooseDihedralValue(x, true);
+        if (x->dihedralAtom && x->dihedralKind == 0 && IsUnset(x->dihedral) && i > 1)
+            ChooseDihedralValue(x, true);
         if (i > 0) {
             if (x->distanceAtom) FixPlanarJunction(x);
             PlaceAtom(x);
@@ -383,8 +394,8 @@ void vrtZMatrix::RealignRingDihedrals(std::size_t from) {
         const double size = std::fabs(x->dihedral);
         int s = 0;
         vrtAtom* c = nullptr;
-        if (i >= from && d && a && t && x->dihedralKind == 0 && !IsUnset(x->dihedral) && size >= 1.0 && size < 179.0 &&
-            ClosesRing({t, a, d, x}, 8, &s, &c) && s > 4 && c && c->placed) {
+        if (i >= from && d && a && t && x->dihedralKind == 0 && !IsUnset(x->dihedral) && size >= 1.0 &&
+            size < 179.0 && ClosesRing({t, a, d, x}, 8, &s, &c) && s > 4 && c && c->placed) {
             const double g = CurrentDihedral(d, a, t, c);
             if (std::fabs(g) > 1.0 && std::fabs(g) < 179.0) x->dihedral = g < 0.0 ? size : -size;
         }
@@ -428,7 +439,8 @@ vrtAtom* vrtZMatrix::LinearRunEnd(vrtAtom* from, vrtAtom* first, vrtAtom** last)
         if (current->bonds.size() != 2 || !current->placed) break;
         vrtAtom* next = current->bonds[0]->Other(current);
         if (next == previous) next = current->bonds[1]->Other(current);
-        if (next == previous || !next->placed || BondAngle(previous, current, next, false) < kLinearAngle) break;
+        if (next == previous || !next->placed || BondAngle(previous, current, next, false) < kLinearAngle)
+            break;
         previous = current;
         current = next;
     }
@@ -469,7 +481,9 @@ double vrtZMatrix::BondLengthFromTables(vrtAtom* a, vrtAtom* b) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(TypeNumberOf(a), TypeNumberOf(b));
         if (record && record->Length != 0.0) return record->Length;
     }
-    auto radius = [](const vrtAtom* atom) { return gElementTable ? gElementTable->GetCovRad(atom->symbol) : 1.0; };
+    auto radius = [](const vrtAtom* atom) {
+        return gElementTable ? gElementTable->GetCovRad(atom->symbol) : 1.0;
+    };
     double length = radius(a) + radius(b);
     const int order = CoreOrderBetween(block, a, b);
     if (order == 2) length *= 0.86;
@@ -498,7 +512,8 @@ namespace {
 template <typename TableAngle>
 double PlanarRemainder(const Vrt2DStructureConverter* converter, vrtAtom* x, vrtAtom* d, vrtAtom* a,
                        double fallback, const TableAngle& tableAngle) {
-    if (!converter || d->index < 0 || static_cast<std::size_t>(d->index) >= converter->atoms.size()) return fallback;
+    if (!converter || d->index < 0 || static_cast<std::size_t>(d->index) >= converter->atoms.size())
+        return fallback;
     const vrtAtom* source = converter->atoms[static_cast<std::size_t>(d->index)];
     vrtAtom* third = nullptr;
     int real = 0;
@@ -575,7 +590,7 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
     };
     const bool bipyramid = geometry == kGeometryTrigonalBipyramidal;
     const int transLimit = geometry == kGeometryOctahedral ? 3 : bipyramid ? 1 : 2;
-    std::vector<std::pair<vrtAtom*, vrtAtom*>> trans;  // axial pair for the bipyramid
+    std::vector<std::pair<vrtAtom*, vrtAtom*>> trans; // axial pair for the bipyramid
     std::vector<std::pair<vrtAtom*, vrtAtom*>> cis;
     std::pair<vrtAtom*, vrtAtom*> equatorial{nullptr, nullptr};
     bool thirdEquatorial = false;
@@ -588,14 +603,19 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
                 if (value > 150.0 && trans.empty()) {
                     trans.push_back({li, lj});
                 } else if (value > 105.0) {
-                    if (!equatorial.first) equatorial = {li, lj};
-                    else if (li != equatorial.first && li != equatorial.second) thirdEquatorial = true;
-                    else if (lj != equatorial.first && lj != equatorial.second) thirdEquatorial = true;
+                    if (!equatorial.first)
+                        equatorial = {li, lj};
+                    else if (li != equatorial.first && li != equatorial.second)
+                        thirdEquatorial = true;
+                    else if (lj != equatorial.first && lj != equatorial.second)
+                        thirdEquatorial = true;
                 }
                 continue;
             }
-            if (value > 135.0 && static_cast<int>(trans.size()) < transLimit) trans.push_back({li, lj});
-            else cis.push_back({li, lj});
+            if (value > 135.0 && static_cast<int>(trans.size()) < transLimit)
+                trans.push_back({li, lj});
+            else
+                cis.push_back({li, lj});
         }
     const int t = static_cast<int>(trans.size());
     auto inPair = [a](const std::pair<vrtAtom*, vrtAtom*>& p) { return p.first == a || p.second == a; };
@@ -608,11 +628,12 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
     const bool aIsAngle = x->angleAtom == a;
 
     if (bipyramid) {
-        const bool axial = !trans.empty() && n > 1 &&
-                           ((trans[0].first == ligands[0] && trans[0].second == ligands[1]));
+        const bool axial =
+            !trans.empty() && n > 1 && ((trans[0].first == ligands[0] && trans[0].second == ligands[1]));
         const bool eq01 = equatorial.first == ligands[0] && n > 1 && equatorial.second == ligands[1];
         switch (n) {
-        case 1: return m < 105.0 ? 90.0 : m < 150.0 ? 120.0 : 180.0;
+        case 1:
+            return m < 105.0 ? 90.0 : m < 150.0 ? 120.0 : 180.0;
         case 2:
             if (axial) return 90.0;
             if (eq01) {
@@ -628,7 +649,8 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
             if (thirdEquatorial) return 90.0;
             if (inPair(equatorial)) {
                 if (aIsDihedral) {
-                    const bool angleInEq = x->angleAtom == equatorial.first || x->angleAtom == equatorial.second;
+                    const bool angleInEq =
+                        x->angleAtom == equatorial.first || x->angleAtom == equatorial.second;
                     if (angleInEq) return x->angle <= 105.0 ? 90.0 : 120.0;
                     return x->angle <= 135.0 ? 120.0 : 90.0;
                 }
@@ -640,7 +662,8 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
             if (!trans.empty()) return inPair(trans[0]) ? 90.0 : 120.0;
             if (!thirdEquatorial) return equatorial.first && inPair(equatorial) ? 120.0 : 90.0;
             return inPair(equatorial) ? 90.0 : 180.0;
-        default: return m;
+        default:
+            return m;
         }
     }
 
@@ -684,7 +707,8 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
     case 5:
         if (t == 0) return 180.0;
         return inAnyTrans() ? 90.0 : 180.0;
-    default: return m;
+    default:
+        return m;
     }
 }
 
@@ -710,7 +734,8 @@ double CyclicPolygonAngle(const std::vector<double>& sides) {
     }
     const auto excess = [&sides](double radius) {
         double sum = 0.0;
-        for (double side : sides) sum += 2.0 * std::asin(std::min(1.0, side / (2.0 * radius)));
+        for (double side : sides)
+            sum += 2.0 * std::asin(std::min(1.0, side / (2.0 * radius)));
         return sum - 2.0 * kHalfTurn;
     };
     double low = longest / 2.0, high = longest * 10.0;
@@ -759,15 +784,19 @@ double vrtZMatrix::CapRingAngle(vrtAtom* x, vrtAtom* d, vrtAtom* r, double value
     int flat = 0;
     const vrtAtom* bent = nullptr;
     for (vrtAtom* atom : ring) {
-        if (LiesFlatInItsRing(atom)) ++flat;
-        else bent = atom;
+        if (LiesFlatInItsRing(atom))
+            ++flat;
+        else
+            bent = atom;
     }
     const std::size_t n = ring.size();
     const bool lieFlat = n == 5 ? flat >= 4 : n == 6 && (flat == 6 || (flat == 5 && bent->symbol != "C"));
     if (lieFlat) {
         std::vector<double> sides(n);
-        for (std::size_t i = 0; i < n; ++i) sides[i] = BondLengthFromTables(ring[i], ring[(i + 1) % n]);
-        if (const double angle = CyclicPolygonAngle(sides); angle > 0.0) return n == 5 ? std::min(value, angle) : angle;
+        for (std::size_t i = 0; i < n; ++i)
+            sides[i] = BondLengthFromTables(ring[i], ring[(i + 1) % n]);
+        if (const double angle = CyclicPolygonAngle(sides); angle > 0.0)
+            return n == 5 ? std::min(value, angle) : angle;
     }
     if (size != 5) return value;
     // The angles of a five-membered ring add up to at most 540 degrees (exactly when it is flat), so three
@@ -784,7 +813,8 @@ void vrtZMatrix::AdjustRingAngles() {
         vrtAtom* a = AngleAtomOf(x);
         if (!d || !a) continue;
         x->angle = CapRingAngle(x, d, a, x->angle);
-        if (vrtAtom* t = DihedralAtomOf(x); t && x->dihedralKind != 0) x->dihedral = CapRingAngle(x, d, t, x->dihedral);
+        if (vrtAtom* t = DihedralAtomOf(x); t && x->dihedralKind != 0)
+            x->dihedral = CapRingAngle(x, d, t, x->dihedral);
     }
     for (vrtAtom* q : block->atoms)
         if (q->bonds.size() == 3 && q->GetGeometryIndex() == kGeometryTrigonalPlanar) PlanarAngleSum(q);
@@ -832,7 +862,8 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
     int smallest = 0;
     for (int i = 1; i < 3; ++i)
         if (sizes[i] < sizes[smallest]) smallest = i;
-    const bool alone = sizes[smallest] < sizes[(smallest + 1) % 3] && sizes[smallest] < sizes[(smallest + 2) % 3];
+    const bool alone =
+        sizes[smallest] < sizes[(smallest + 1) % 3] && sizes[smallest] < sizes[(smallest + 2) % 3];
     if (free == 0 && alone && std::fabs(sum - 360.0) <= kLargestPlanarShortfall) {
         bool curved = false, flatRing[3] = {true, true, true};
         for (int i = 0; i < 3; ++i) {
@@ -889,7 +920,8 @@ void vrtZMatrix::FixPlanarJunction(vrtAtom* x) {
     // what the two ring angles leave of 360 degrees (two fused five-rings, the second closing at D).
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3, k = (i + 2) % 3;
-        if (withX[i] && inRing[i] && inRing[j] && inRing[k] && sizes[i] == sizes[j] + sizes[k] - 2) fixed[i] = false;
+        if (withX[i] && inRing[i] && inRing[j] && inRing[k] && sizes[i] == sizes[j] + sizes[k] - 2)
+            fixed[i] = false;
     }
     int free = 0;
     for (int i = 0; i < 3; ++i)
@@ -938,7 +970,8 @@ bool vrtZMatrix::DecideSide(vrtAtom* x, vrtAtom* d, vrtAtom* a, vrtAtom* t, bool
     return true;
 }
 
-bool vrtZMatrix::SideFromNeighbours(vrtAtom* x, vrtAtom* d, vrtAtom* a, vrtAtom* t, bool cis, bool& positive) {
+bool vrtZMatrix::SideFromNeighbours(vrtAtom* x, vrtAtom* d, vrtAtom* a, vrtAtom* t, bool cis,
+                                    bool& positive) {
     if (!ClosesRing({x, d, a, t}, 0)) return false;
     const bool snapshot = !inputPositions.empty();
     for (auto it = t->bonds.rbegin(); it != t->bonds.rend(); ++it) {
@@ -1047,8 +1080,10 @@ void vrtZMatrix::ChooseDihedralValue(vrtAtom* x, bool refining) {
     const bool singleXD = xd->IsTrueSingle(), singleDA = da->IsTrueSingle(), singleAT = at->IsTrueSingle();
     double value = 0.0;
     if (!cis) {
-        if (singleXD == singleAT) value = 180.0;
-        else value = (singleXD ? d : a)->GetPiBondWeight() != 0 ? 180.0 : 120.0;
+        if (singleXD == singleAT)
+            value = 180.0;
+        else
+            value = (singleXD ? d : a)->GetPiBondWeight() != 0 ? 180.0 : 120.0;
     } else if (singleDA && singleXD && singleAT) {
         if (!ring) {
             value = 60.0;
@@ -1060,15 +1095,20 @@ void vrtZMatrix::ChooseDihedralValue(vrtAtom* x, bool refining) {
                 if (o == a || o == x || o == d) continue;
                 if (ClosesRing({x, d, a, t, o}, 8)) ++closing;
             }
-            if (closing >= 2) value = 0.0;
-            else value = IsUnset(x->dihedral) ? RingTorsion(s) : std::fabs(x->dihedral);
+            if (closing >= 2)
+                value = 0.0;
+            else
+                value = IsUnset(x->dihedral) ? RingTorsion(s) : std::fabs(x->dihedral);
         } else {
             value = RingTorsion(s);
         }
     } else if (singleDA) {
-        if (refining && std::fabs(measured) > 60.0) value = 120.0;
-        else if (singleXD || singleAT || !ring || s <= 6) value = 0.0;
-        else value = 40.0;
+        if (refining && std::fabs(measured) > 60.0)
+            value = 120.0;
+        else if (singleXD || singleAT || !ring || s <= 6)
+            value = 0.0;
+        else
+            value = 40.0;
     } else {
         value = 0.0;
     }
@@ -1293,7 +1333,8 @@ void vrtZMatrix::ApplyJunctionStereo(vrtAtom* x) {
             for (int n = 0; n < molecule->GetNA(); ++n) {
                 if (!neighbours.IsMember(n)) continue;
                 bool isPredecessor = false;
-                for (vrtAtom* p : predecessors) isPredecessor = isPredecessor || (p && p->index == n);
+                for (vrtAtom* p : predecessors)
+                    isPredecessor = isPredecessor || (p && p->index == n);
                 if (!isPredecessor) {
                     fourth = n;
                     break;
@@ -1328,7 +1369,8 @@ void vrtZMatrix::ApplyBridgeheadParity(vrtAtom* x) {
     for (int i = 0; i < 3; ++i)
         if (!FindNearestInSet(starts[i], d, others, met[i], predecessors[i])) return;
     if (met[0] != met[1] || met[1] != met[2]) return;
-    const std::map<const VrtAtom*, int> ranks{{predecessors[0], 1}, {predecessors[1], 2}, {predecessors[2], 3}};
+    const std::map<const VrtAtom*, int> ranks{
+        {predecessors[0], 1}, {predecessors[1], 2}, {predecessors[2], 3}};
     vrtAtom* chosen = nullptr;
     bool q = false;
     // No ranked predecessor: nothing tells the side, which stays as it is.

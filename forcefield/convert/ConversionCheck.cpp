@@ -15,11 +15,11 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "hvutil/Superposition.h"
+#include "hvutil/XmlDoc.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ForceFieldTables.h"
 #include "parameters/ParameterSet.h"
-#include "hvutil/Superposition.h"
-#include "hvutil/XmlDoc.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ constexpr double kDegrees = 57.29577951308232;
 
 void AddError(CXmlNode* root, const char* kind, std::initializer_list<std::pair<const char*, int>> numbers) {
     CXmlNode* node = root->AddChild(kind);
-    for (const auto& [name, value] : numbers) node->SetAttribute(name, std::to_string(value));
+    for (const auto& [name, value] : numbers)
+        node->SetAttribute(name, std::to_string(value));
 }
 
 // Whether A-B-C is an angle of the three- or four-membered ring that B's ring size names: A bonded to C in
@@ -56,8 +57,8 @@ double SmallestUnjudgedAngle(const vrtAtom* b) {
 
 } // namespace
 
-void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low,
-                                                 double& high) {
+void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c,
+                                                 double& low, double& high) {
     const int ringSize = b->ringSize;
     // The angles of a three- or four-ring are strained far from any record's ideal angle and are judged
     // against the ring's own; every other angle at such a centre is judged as at any ring centre.
@@ -68,9 +69,8 @@ void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom
         return;
     }
     if (a->atomType && b->atomType && c->atomType && gAngleBendTable && (ringSize == -1 || ringSize >= 3)) {
-        const AngleBendRecord* record = gAngleBendTable->FindParameters(a->atomType->TypeNumber,
-                                                                        b->atomType->TypeNumber,
-                                                                        c->atomType->TypeNumber);
+        const AngleBendRecord* record = gAngleBendTable->FindParameters(
+            a->atomType->TypeNumber, b->atomType->TypeNumber, c->atomType->TypeNumber);
         // An ideal angle of 0 or -181 is none given: the lower bound below judges the angle.
         if (record && !IsNoBuildingAngle(record->XR2)) {
             const double tolerance = ringSize == 5 ? 25.0 : 15.0;
@@ -83,7 +83,8 @@ void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom
     high = 180.0;
 }
 
-bool Vrt2DStructureConverter::IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
+bool Vrt2DStructureConverter::IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c,
+                                           double theta) {
     double low = 0.0, high = 0.0;
     AcceptedAngleRange(a, b, c, low, high);
     return theta < low || theta > high;
@@ -115,7 +116,8 @@ std::set<std::pair<int, int>> Vrt2DStructureConverter::SmallRingBonds() const {
 
 bool Vrt2DStructureConverter::CoreBondEnds(int j, vrtAtom*& a, vrtAtom*& b) const {
     const mkBond* bond = molecule->GetBond(j);
-    if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || static_cast<std::size_t>(bond->m_iatm1) >= atoms.size() ||
+    if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 ||
+        static_cast<std::size_t>(bond->m_iatm1) >= atoms.size() ||
         static_cast<std::size_t>(bond->m_iatm2) >= atoms.size())
         return false;
     a = atoms[static_cast<std::size_t>(bond->m_iatm1)];
@@ -157,7 +159,8 @@ std::vector<Vrt2DStructureConverter::PlanarBondSet> Vrt2DStructureConverter::Pla
 double Vrt2DStructureConverter::PlaneResidual(const PlanarBondSet& set) {
     std::vector<Point3D> points;
     points.reserve(set.atoms.size());
-    for (const vrtAtom* atom : set.atoms) points.push_back(atom->GetXYZ());
+    for (const vrtAtom* atom : set.atoms)
+        points.push_back(atom->GetXYZ());
     Point3D centroid, normal;
     return hv::FitPlane(points, centroid, normal);
 }
@@ -177,7 +180,8 @@ void Vrt2DStructureConverter::CheckConversion() {
         vrtAtom *a = nullptr, *b = nullptr;
         if (!CoreBondEnds(j, a, b)) continue;
         if (IsWrongBondLength(IdealBondLength(a, b), a->GetXYZ().DistanceTo(b->GetXYZ())))
-            AddError(root, "bondLengthError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+            AddError(root, "bondLengthError",
+                     {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
     }
 
     // Bond angles at every centre.
@@ -202,7 +206,8 @@ void Vrt2DStructureConverter::CheckConversion() {
     // Planarity about double and delocalised bonds.
     for (const PlanarBondSet& set : PlanarBondSets())
         if (PlaneResidual(set) > kLargestPlaneResidual)
-            AddError(root, "sp2BondPlaneError", {{"atom1Number", set.a->serialNumber}, {"atom2Number", set.b->serialNumber}});
+            AddError(root, "sp2BondPlaneError",
+                     {{"atom1Number", set.a->serialNumber}, {"atom2Number", set.b->serialNumber}});
 
     // Close contacts between atoms at least three bonds apart, closer than kContactFraction times their
     // radius sum. Atoms bonded to a common atom sit at the distance their bond angle gives and are not
@@ -231,20 +236,23 @@ void Vrt2DStructureConverter::CheckConversion() {
     }
     std::vector<std::size_t> stamp(atoms.size(), 0);
     const auto position = [this](const vrtAtom* atom) {
-        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
+        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index)
+                                                                    : 0;
     };
     for (std::size_t i = 1; i < atoms.size(); ++i) {
         Checkpoint("the close-contact check");
         for (const vrtBond* bond : atoms[i]->bonds) {
             const vrtAtom* near = bond->Other(atoms[i]);
             stamp[position(near)] = i;
-            for (const vrtBond* onward : near->bonds) stamp[position(onward->Other(near))] = i;
+            for (const vrtBond* onward : near->bonds)
+                stamp[position(onward->Other(near))] = i;
         }
         const Point3D p = atoms[i]->GetXYZ();
         for (std::size_t k = 0; k < i; ++k) {
             if (stamp[k] == i) continue;
             const bool hydrogenBond = (donor[i] && acceptor[k]) || (donor[k] && acceptor[i]);
-            const double bound = kContactFraction * (hydrogenBond ? kDonorAcceptorScale : 1.0) * (radii[i] + radii[k]);
+            const double bound =
+                kContactFraction * (hydrogenBond ? kDonorAcceptorScale : 1.0) * (radii[i] + radii[k]);
             if (bound > p.DistanceTo(atoms[k]->GetXYZ()))
                 AddError(root, "atomVDWError",
                          {{"atom1Number", atoms[i]->serialNumber}, {"atom2Number", atoms[k]->serialNumber}});
@@ -281,12 +289,15 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (before.empty() || !CoreBondEnds(static_cast<int>(i), a, b)) continue;
             if (smallRingBonds.count({std::min(a->index, b->index), std::max(a->index, b->index)})) continue;
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
-                AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+                AddError(root, "bondStereoError",
+                         {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }
         for (int i = 0; i < molecule->GetNA(); ++i)
-            if (mkAtom* atom = molecule->GetAtom(i)) atom->SetNonGSter(atomParities[static_cast<std::size_t>(i)]);
+            if (mkAtom* atom = molecule->GetAtom(i))
+                atom->SetNonGSter(atomParities[static_cast<std::size_t>(i)]);
         for (int j = 0; j < molecule->GetNB(); ++j)
-            if (mkBond* bond = molecule->GetBond(j)) bond->SetNonGSter(bondParities[static_cast<std::size_t>(j)]);
+            if (mkBond* bond = molecule->GetBond(j))
+                bond->SetNonGSter(bondParities[static_cast<std::size_t>(j)]);
         molecule->InvalidatePerception();
     }
 

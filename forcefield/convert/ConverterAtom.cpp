@@ -3,8 +3,8 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "parameters/AtomTypeEntry.h"
 #include "hvutil/PeriodicTable.h"
+#include "parameters/AtomTypeEntry.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(vrtAtom)
 VERANTH_DEFINE_POOLED_ALLOCATOR(vrtBond)
@@ -18,32 +18,46 @@ std::string SymbolOf(const mkAtom& core) {
     if (!hv::gPeriodicTable) return "?";
     return hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(core.m_type < 0 ? 0 : core.m_type));
 }
-}  // namespace
+} // namespace
 
 vrtAtom::vrtAtom(mkMolecule* molecule, int atomIndex)
-    : coreAtom(molecule->GetAtom(atomIndex)),
-      formalCharge(coreAtom->m_charge),
-      symbol(SymbolOf(*coreAtom)),
-      serialNumber(atomIndex + 1),
-      index(atomIndex),
-      partialCharge(static_cast<double>(coreAtom->m_charge)) {}
+    : coreAtom(molecule->GetAtom(atomIndex)), formalCharge(coreAtom->m_charge), symbol(SymbolOf(*coreAtom)),
+      serialNumber(atomIndex + 1), index(atomIndex), partialCharge(static_cast<double>(coreAtom->m_charge)) {}
 
-VrtBond* vrtAtom::GetBondAt(std::size_t i) const { return bonds[i]; }
-VrtBond* vrtAtom::GetBond(std::size_t i) const { return bonds[i]; }
+VrtBond* vrtAtom::GetBondAt(std::size_t i) const {
+    return bonds[i];
+}
+VrtBond* vrtAtom::GetBond(std::size_t i) const {
+    return bonds[i];
+}
 
-void vrtAtom::SetXYZ(double x, double y, double z) { coreAtom->XYZ() = Point3D(x, y, z); }
-void vrtAtom::SetXYZ(const Point3D& position) { coreAtom->XYZ() = position; }
+void vrtAtom::SetXYZ(double x, double y, double z) {
+    coreAtom->XYZ() = Point3D(x, y, z);
+}
+void vrtAtom::SetXYZ(const Point3D& position) {
+    coreAtom->XYZ() = position;
+}
 
 const Point3D& vrtAtom::GetXYZ() const {
     positionCache = coreAtom->GetXYZ();
     return positionCache;
 }
 
-std::int32_t vrtAtom::GetGeometryIndex() const { return atomType ? atomType->Geometry : 0; }
-bool vrtAtom::HasPolyhedralGeometry() const { return atomType && atomType->IsPolyhedralGeometry(); }
-bool vrtAtom::HasSimpleGeometry() const { return atomType && atomType->IsSimpleGeometry(); }
-bool vrtAtom::HasPlanarGeometry() const { return atomType && atomType->IsPlanarGeometry(); }
-double vrtAtom::GetIdealBondAngle() const { return atomType ? atomType->GetIdealBondAngle() : 0.0; }
+std::int32_t vrtAtom::GetGeometryIndex() const {
+    return atomType ? atomType->Geometry : 0;
+}
+bool vrtAtom::HasPolyhedralGeometry() const {
+    return atomType && atomType->IsPolyhedralGeometry();
+}
+bool vrtAtom::HasSimpleGeometry() const {
+    return atomType && atomType->IsSimpleGeometry();
+}
+bool vrtAtom::HasPlanarGeometry() const {
+    return atomType && atomType->IsPlanarGeometry();
+}
+double vrtAtom::GetIdealBondAngle() const {
+    return atomType ? atomType->GetIdealBondAngle() : 0.0;
+}
 
 int vrtAtom::CountRealBonds() const {
     int count = 0;
@@ -77,10 +91,17 @@ int vrtAtom::GetPiBondWeight() const {
     int weight = 0;
     for (const vrtBond* bond : bonds) {
         switch (bond->CoreOrder()) {
-        case 2: weight += 2; break;
-        case 3: weight += 4; break;
-        case 6: weight += 1; break;
-        default: break;
+        case 2:
+            weight += 2;
+            break;
+        case 3:
+            weight += 4;
+            break;
+        case 6:
+            weight += 1;
+            break;
+        default:
+            break;
         }
     }
     return weight;
@@ -124,7 +145,9 @@ void vrtAtom::MarkInBlockBonds() {
 vrtBond::vrtBond(vrtAtom* first, vrtAtom* second, mkBond* core, std::int32_t position)
     : atom1(first), atom2(second), coreBond(core), index(position), order(core ? core->m_order : 0) {}
 
-int vrtBond::CoreOrder() const { return coreBond ? coreBond->m_order : 0; }
+int vrtBond::CoreOrder() const {
+    return coreBond ? coreBond->m_order : 0;
+}
 
 double vrtBond::ConjugatedSingleLength(double tableLength) const {
     constexpr double kConjugatedSingle = 1.47;
@@ -141,6 +164,10 @@ double vrtBond::ConjugatedSingleLength(double tableLength) const {
     return tableLength > kConjugatedSingle ? tableLength : kConjugatedSingle;
 }
 
-bool vrtBond::JoinsRealAtoms() const { return atom1 && atom2 && atom1->IsRealAtom() && atom2->IsRealAtom(); }
+bool vrtBond::JoinsRealAtoms() const {
+    return atom1 && atom2 && atom1->IsRealAtom() && atom2->IsRealAtom();
+}
 
-bool vrtBond::HasNoDummyEnd() const { return !(atom1 && atom1->IsDummy()) && !(atom2 && atom2->IsDummy()); }
+bool vrtBond::HasNoDummyEnd() const {
+    return !(atom1 && atom1->IsDummy()) && !(atom2 && atom2->IsDummy());
+}

@@ -11,29 +11,34 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/CqvTblElement.h"
-#include "parameters/ParameterSet.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/Superposition.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Atoms closer than this (in the coordinates' unit, about a hundredth of a bond) count as lying at one place.
 constexpr double kCoincidentDistance = 0.01;
 
-bool NearZero(double value) { return std::fabs(value) <= 1e-10; }
+bool NearZero(double value) {
+    return std::fabs(value) <= 1e-10;
+}
 
-double CovalentRadius(int element) { return gElementTable ? gElementTable->GetCovRadByNumber(element) : 1.0; }
-}  // namespace
+double CovalentRadius(int element) {
+    return gElementTable ? gElementTable->GetCovRadByNumber(element) : 1.0;
+}
+} // namespace
 
 int Vrt2DStructureConverter::PerceiveBonds(double tolerance) {
     if (!molecule || molecule->GetNB() > 0 || molecule->GetNA() < 2) return 0;
     const int n = molecule->GetNA();
     std::vector<double> radius(static_cast<std::size_t>(n));
     std::vector<int> degree(static_cast<std::size_t>(n), 0);
-    for (int i = 0; i < n; ++i) radius[static_cast<std::size_t>(i)] = CovalentRadius(molecule->GetAtom(i)->m_type);
+    for (int i = 0; i < n; ++i)
+        radius[static_cast<std::size_t>(i)] = CovalentRadius(molecule->GetAtom(i)->m_type);
     struct Made {
         int bond;
         int a;
@@ -79,14 +84,20 @@ int Vrt2DStructureConverter::PerceiveBonds(double tolerance) {
 
 int Vrt2DStructureConverter::MaxBondElectrons(int element, int current) {
     switch (element) {
-    case 1: return 2;
-    case 6: return 8;
-    case 7: return 6;
-    case 8: return 4;
-    default: break;
+    case 1:
+        return 2;
+    case 6:
+        return 8;
+    case 7:
+        return 6;
+    case 8:
+        return 4;
+    default:
+        break;
     }
     const std::string symbol =
-        hv::gPeriodicTable ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(std::max(element, 0))) : "";
+        hv::gPeriodicTable ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(std::max(element, 0)))
+                           : "";
     std::vector<const AtomTypeEntry*> entries;
     if (atomTypeTable) atomTypeTable->FindAllBySymbol(symbol, entries);
     if (entries.empty()) return 8;
@@ -110,7 +121,8 @@ void Vrt2DStructureConverter::OrderRingAtoms(int ringIndex) {
     std::vector<char> taken(inRing.size(), 0);
     auto place = [&](const vrtAtom* atom) -> char* {
         const auto at = std::lower_bound(inRing.begin(), inRing.end(), atom);
-        return at != inRing.end() && *at == atom ? &taken[static_cast<std::size_t>(at - inRing.begin())] : nullptr;
+        return at != inRing.end() && *at == atom ? &taken[static_cast<std::size_t>(at - inRing.begin())]
+                                                 : nullptr;
     };
     vrtAtom* first = members.front();
     std::vector<vrtAtom*> ordered;
@@ -203,21 +215,25 @@ void Vrt2DStructureConverter::AlignToInputGeometry() {
                                transform[r + 8] * transform[r + 8]);
     if (lengths[0] != 0.0 && lengths[1] != 0.0 && lengths[2] != 0.0)
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) transform[static_cast<std::size_t>(r + 4 * c)] /= lengths[r];
-    for (vrtAtom* atom : atoms) atom->SetXYZ(transform.TransformPoint(atom->GetXYZ()));
+            for (int c = 0; c < 4; ++c)
+                transform[static_cast<std::size_t>(r + 4 * c)] /= lengths[r];
+    for (vrtAtom* atom : atoms)
+        atom->SetXYZ(transform.TransformPoint(atom->GetXYZ()));
 }
 
 void Vrt2DStructureConverter::OrientByPrincipalAxes() {
     if (atoms.size() < 3) return;
     Point3D centre(0.0, 0.0, 0.0);
-    for (const vrtAtom* atom : atoms) centre += atom->GetXYZ();
+    for (const vrtAtom* atom : atoms)
+        centre += atom->GetXYZ();
     centre *= 1.0 / static_cast<double>(atoms.size());
     double spread[3][3] = {};
     for (const vrtAtom* atom : atoms) {
         const Point3D p = atom->GetXYZ() - centre;
         const double v[3] = {p.x, p.y, p.z};
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) spread[r][c] += v[r] * v[c];
+            for (int c = 0; c < 3; ++c)
+                spread[r][c] += v[r] * v[c];
     }
     hv::EigenSymmetric3 axes(spread);
     if (!axes.Solve()) return;
@@ -253,11 +269,14 @@ double Vrt2DStructureConverter::ContactRadius(const vrtAtom* atom) {
 std::vector<double> Vrt2DStructureConverter::ContactRadii() {
     std::vector<double> radii;
     radii.reserve(atoms.size());
-    for (const vrtAtom* atom : atoms) radii.push_back(ContactRadius(atom));
+    for (const vrtAtom* atom : atoms)
+        radii.push_back(ContactRadius(atom));
     return radii;
 }
 
-bool ConverterRect::IsEmpty() const { return NearZero(minY) && NearZero(minX) && NearZero(maxY) && NearZero(maxX); }
+bool ConverterRect::IsEmpty() const {
+    return NearZero(minY) && NearZero(minX) && NearZero(maxY) && NearZero(maxX);
+}
 
 bool ConverterRect::Include(const ConverterRect& other) {
     *this = UnionRect(*this, other);
@@ -392,7 +411,8 @@ int CycleElectrons(const std::vector<vrtAtom*>& cycle) {
         } else if (leaving) {
             if (!atom->HasPlanarGeometry()) return -1;
         } else if (atom->formalCharge == 0 &&
-                   (atom->symbol == "N" || ((atom->symbol == "O" || atom->symbol == "S") && atom->bonds.size() == 2))) {
+                   (atom->symbol == "N" ||
+                    ((atom->symbol == "O" || atom->symbol == "S") && atom->bonds.size() == 2))) {
             electrons += 2;
         } else {
             return -1;
@@ -401,11 +421,14 @@ int CycleElectrons(const std::vector<vrtAtom*>& cycle) {
     return electrons;
 }
 
-bool IsHueckelCount(int electrons) { return electrons > 0 && electrons % 4 == 2; }
+bool IsHueckelCount(int electrons) {
+    return electrons > 0 && electrons % 4 == 2;
+}
 
 } // namespace
 
-std::vector<char> Vrt2DStructureConverter::FlatConjugatedRings(const std::vector<std::vector<vrtAtom*>>& rings) {
+std::vector<char>
+Vrt2DStructureConverter::FlatConjugatedRings(const std::vector<std::vector<vrtAtom*>>& rings) {
     const auto fits = [](const std::vector<vrtAtom*>& ring) { return ring.size() >= 5 && ring.size() <= 8; };
     std::vector<char> flat(rings.size(), 0);
     std::vector<int> alone(rings.size(), -1);
@@ -420,7 +443,8 @@ std::vector<char> Vrt2DStructureConverter::FlatConjugatedRings(const std::vector
     std::map<const vrtAtom*, std::vector<std::size_t>> ringsOfAtom;
     for (std::size_t r = 0; r < rings.size(); ++r)
         if (alone[r] >= 0)
-            for (const vrtAtom* atom : rings[r]) ringsOfAtom[atom].push_back(r);
+            for (const vrtAtom* atom : rings[r])
+                ringsOfAtom[atom].push_back(r);
     for (std::size_t r = 0; r < rings.size(); ++r) {
         if (alone[r] < 0 || flat[r]) continue;
         std::set<std::size_t> beside;
@@ -432,8 +456,10 @@ std::vector<char> Vrt2DStructureConverter::FlatConjugatedRings(const std::vector
             std::vector<vrtAtom*> both = rings[r];
             std::size_t shared = 0;
             for (vrtAtom* atom : rings[q]) {
-                if (std::find(rings[r].begin(), rings[r].end(), atom) != rings[r].end()) ++shared;
-                else both.push_back(atom);
+                if (std::find(rings[r].begin(), rings[r].end(), atom) != rings[r].end())
+                    ++shared;
+                else
+                    both.push_back(atom);
             }
             if (shared != 2) continue;
             if (IsHueckelCount(CycleElectrons(both))) flat[r] = flat[q] = 1;

@@ -25,7 +25,9 @@ constexpr double kFarFraction = 0.75;
 constexpr double kOneFourFraction = 0.68;
 constexpr double kDonorAcceptorScale = 0.8;
 
-bool IsAcceptorAtom(const vrtAtom* atom) { return atom->symbol == "N" || atom->symbol == "O"; }
+bool IsAcceptorAtom(const vrtAtom* atom) {
+    return atom->symbol == "N" || atom->symbol == "O";
+}
 
 bool IsDonorHydrogen(const vrtAtom* atom) {
     if (atom->symbol != "H") return false;
@@ -35,18 +37,20 @@ bool IsDonorHydrogen(const vrtAtom* atom) {
 }
 
 // Cell coordinates of a point in a grid of cells `cell` wide, and the key of a cell.
-std::int64_t CellOf(double v, double cell) { return static_cast<std::int64_t>(std::floor(v / cell)); }
+std::int64_t CellOf(double v, double cell) {
+    return static_cast<std::int64_t>(std::floor(v / cell));
+}
 std::int64_t KeyOf(std::int64_t x, std::int64_t y, std::int64_t z) {
     return ((x & 0x1FFFFF) << 42) | ((y & 0x1FFFFF) << 21) | (z & 0x1FFFFF);
 }
 
 // Calls visit(i, k) once for every pair i > k of atoms closer than `reach`, found through a grid of cells
 // `reach` wide.
-template <typename Visit>
-void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit) {
+template <typename Visit> void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit) {
     std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
     for (std::size_t i = 0; i < points.size(); ++i)
-        cells[KeyOf(CellOf(points[i].x, reach), CellOf(points[i].y, reach), CellOf(points[i].z, reach))].push_back(i);
+        cells[KeyOf(CellOf(points[i].x, reach), CellOf(points[i].y, reach), CellOf(points[i].z, reach))]
+            .push_back(i);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point3D& p = points[i];
         const std::int64_t cx = CellOf(p.x, reach), cy = CellOf(p.y, reach), cz = CellOf(p.z, reach);
@@ -63,14 +67,16 @@ void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit)
 
 double LargestRadius(const std::vector<double>& radii) {
     double largest = 0.0;
-    for (const double radius : radii) largest = std::max(largest, radius);
+    for (const double radius : radii)
+        largest = std::max(largest, radius);
     return largest;
 }
 
 std::vector<Point3D> PositionsOf(const std::vector<vrtAtom*>& atoms) {
     std::vector<Point3D> points;
     points.reserve(atoms.size());
-    for (const vrtAtom* atom : atoms) points.push_back(atom->GetXYZ());
+    for (const vrtAtom* atom : atoms)
+        points.push_back(atom->GetXYZ());
     return points;
 }
 
@@ -94,7 +100,8 @@ int BondsApart(const vrtAtom* a, const vrtAtom* b) {
 }
 
 double Bound(const vrtAtom* a, const vrtAtom* b, double radiusSum, double fraction) {
-    const bool hydrogenBond = (IsDonorHydrogen(a) && IsAcceptorAtom(b)) || (IsDonorHydrogen(b) && IsAcceptorAtom(a));
+    const bool hydrogenBond =
+        (IsDonorHydrogen(a) && IsAcceptorAtom(b)) || (IsDonorHydrogen(b) && IsAcceptorAtom(a));
     return (hydrogenBond ? kDonorAcceptorScale : 1.0) * fraction * radiusSum;
 }
 
@@ -102,7 +109,9 @@ double TurningBound(const vrtAtom* a, const vrtAtom* b, double radiusSum, int ap
     return Bound(a, b, radiusSum, apart <= 3 ? kOneFourFraction : kFarFraction);
 }
 
-double LargestTurningBound(const std::vector<double>& radii) { return 2.0 * kFarFraction * LargestRadius(radii); }
+double LargestTurningBound(const std::vector<double>& radii) {
+    return 2.0 * kFarFraction * LargestRadius(radii);
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms,
                                                           const std::vector<double>& radii) {
@@ -198,7 +207,9 @@ struct Shape {
     std::vector<std::pair<std::size_t, int>> sides;
 };
 
-Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.z * s); }
+Point3D Scaled(const Point3D& p, double s) {
+    return Point3D(p.x * s, p.y * s, p.z * s);
+}
 
 Point3D Cross(const Point3D& a, const Point3D& b) {
     Point3D out;
@@ -229,7 +240,8 @@ int SideOf(const std::vector<Point3D>& p, std::size_t x, std::size_t a, std::siz
 
 // The height of `atom` over the plane through n1, n2 and n3, signed by the plane's normal
 // (n2 - n1) x (n3 - n1); 0 when the three lie on one line.
-double HeightOver(const std::vector<Point3D>& p, std::size_t atom, std::size_t n1, std::size_t n2, std::size_t n3) {
+double HeightOver(const std::vector<Point3D>& p, std::size_t atom, std::size_t n1, std::size_t n2,
+                  std::size_t n3) {
     const Point3D normal = Cross(p[n2] - p[n1], p[n3] - p[n1]);
     const double l = normal.Length();
     return l > 1e-9 ? (p[atom] - p[n1]).Dot(normal) / l : 0.0;
@@ -252,8 +264,9 @@ std::size_t OtherNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
 // delocalised bond with a substituent at each end but those of the `smallRingBonds`: a small ring holds
 // its bonds' sides, a substituent trans to the ring's atoms, however far out of plane the placement left it
 // (a side measured across a bond that stands near a right angle would be turned by any move).
-Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds, const std::vector<Point3D>& p,
-              const Shape* like, const std::vector<char>* stereoCentres = nullptr,
+Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds,
+              const std::vector<Point3D>& p, const Shape* like,
+              const std::vector<char>* stereoCentres = nullptr,
               const std::set<std::pair<int, int>>* smallRingBonds = nullptr) {
     Shape listed;
     if (!like) {
@@ -281,11 +294,13 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
     Shape shape;
     for (const auto& entry : like->handedness) {
         double volume = 0.0;
-        shape.handedness.emplace_back(entry.first, HandednessOf(p, atoms[entry.first / 2], 2 + entry.first % 2, volume));
+        shape.handedness.emplace_back(entry.first,
+                                      HandednessOf(p, atoms[entry.first / 2], 2 + entry.first % 2, volume));
     }
     for (const auto& entry : like->sides) {
         const vrtBond* bond = bonds[entry.first];
-        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+        const auto a = static_cast<std::size_t>(bond->atom1->index),
+                   b = static_cast<std::size_t>(bond->atom2->index);
         shape.sides.emplace_back(entry.first, SideOf(p, OtherNeighbour(bond->atom1, bond->atom2), a, b,
                                                      OtherNeighbour(bond->atom2, bond->atom1)));
     }
@@ -293,8 +308,7 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
 }
 
 // Calls visit(centre, end, end) for every angle: every pair of an atom's neighbours.
-template <typename Visit>
-void ForEachAngle(const std::vector<vrtAtom*>& atoms, Visit visit) {
+template <typename Visit> void ForEachAngle(const std::vector<vrtAtom*>& atoms, Visit visit) {
     for (std::size_t c = 0; c < atoms.size(); ++c) {
         const std::vector<vrtBond*>& around = atoms[c]->bonds;
         for (std::size_t j = 1; j < around.size(); ++j)
@@ -340,7 +354,8 @@ void FreeSelfCrowdedBodies(const std::vector<vrtAtom*>& atoms,
     const std::size_t none = bodies.size();
     std::vector<std::size_t> bodyOf(inBody.size(), none);
     for (std::size_t b = 0; b < bodies.size(); ++b)
-        for (std::size_t i : bodies[b]) bodyOf[i] = b;
+        for (std::size_t i : bodies[b])
+            bodyOf[i] = b;
     const auto bodyHeldBy = [&](std::size_t i) {
         if (bodyOf[i] != none || !hanging) return bodyOf[i];
         std::size_t found = none;
@@ -358,7 +373,8 @@ void FreeSelfCrowdedBodies(const std::vector<vrtAtom*>& atoms,
     std::size_t kept = 0;
     for (std::size_t b = 0; b < bodies.size(); ++b) {
         if (freed[b]) {
-            for (std::size_t i : bodies[b]) inBody[i] = 0;
+            for (std::size_t i : bodies[b])
+                inBody[i] = 0;
             continue;
         }
         if (kept != b) bodies[kept] = std::move(bodies[b]);
@@ -370,13 +386,14 @@ void FreeSelfCrowdedBodies(const std::vector<vrtAtom*>& atoms,
 std::vector<Point3D> RingAt(const std::vector<std::size_t>& ring, const std::vector<Point3D>& p) {
     std::vector<Point3D> points;
     points.reserve(ring.size());
-    for (std::size_t i : ring) points.push_back(p[i]);
+    for (std::size_t i : ring)
+        points.push_back(p[i]);
     return points;
 }
 
 // The six-rings, as atom indices in ring order, that are chairs with the atoms at `p`.
-std::vector<std::vector<std::size_t>> ChairRings(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings,
-                                                 const std::vector<Point3D>& p) {
+std::vector<std::vector<std::size_t>>
+ChairRings(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings, const std::vector<Point3D>& p) {
     std::vector<std::vector<std::size_t>> chairs;
     for (const auto& ring : rings) {
         if (ring.atoms.size() != 6) continue;
@@ -384,7 +401,8 @@ std::vector<std::vector<std::size_t>> ChairRings(const std::vector<Vrt2DStructur
         for (const vrtAtom* atom : ring.atoms)
             if (atom && static_cast<std::size_t>(atom->index) < p.size())
                 indices.push_back(static_cast<std::size_t>(atom->index));
-        if (indices.size() == 6 && RingBlockOpter::IsChairShape(RingAt(indices, p))) chairs.push_back(indices);
+        if (indices.size() == 6 && RingBlockOpter::IsChairShape(RingAt(indices, p)))
+            chairs.push_back(indices);
     }
     return chairs;
 }
@@ -420,7 +438,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     std::vector<Plane> planes;
     for (const vrtBond* bond : bonds) {
         if (!bond->atom1 || !bond->atom2) continue;
-        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+        const auto a = static_cast<std::size_t>(bond->atom1->index),
+                   b = static_cast<std::size_t>(bond->atom2->index);
         // A bond's walls: within kWallFraction of the largest change kept, and no farther from its ideal
         // length than kLengthShare of it, or than placed.
         const double length = p[a].DistanceTo(p[b]), ideal = IdealBondLength(bond->atom1, bond->atom2);
@@ -454,7 +473,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     for (std::size_t c = 0; c < n; ++c) {
         const std::vector<vrtBond*>& around = atoms[c]->bonds;
         // A pyramidal centre (an amine's nitrogen) shares the trigonal class but not the plane.
-        const bool pyramidal = atoms[c]->atomType && atoms[c]->atomType->Geometry == kGeometryTrigonalPyramidal;
+        const bool pyramidal =
+            atoms[c]->atomType && atoms[c]->atomType->Geometry == kGeometryTrigonalPyramidal;
         if (around.size() == 3 && atoms[c]->geometryClass == kGeometryClassTrigonal && !pyramidal) {
             const auto x = static_cast<std::size_t>(around[0]->Other(atoms[c])->index);
             const auto y = static_cast<std::size_t>(around[1]->Other(atoms[c])->index);
@@ -467,7 +487,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     const double reach = 2.0 * kRelaxFraction * LargestRadius(radii) + 0.5;
     ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
         const double bound = Bound(atoms[i], atoms[k], radii[i] + radii[k], kRelaxFraction);
-        if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3) pushes.push_back({i, k, bound});
+        if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3)
+            pushes.push_back({i, k, bound});
     });
 
     std::vector<char> stereoCentres(n, 0);
@@ -499,8 +520,10 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             (*gradient)[i] += g;
             (*gradient)[k] += Scaled(g, -1.0);
         };
-        for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false, s.shortest, s.longest);
-        for (const Push& push : pushes) pull(push.i, push.k, push.bound, pushWeight, true);
+        for (const Spring& s : springs)
+            pull(s.i, s.k, s.length, stiffness * s.weight, false, s.shortest, s.longest);
+        for (const Push& push : pushes)
+            pull(push.i, push.k, push.bound, pushWeight, true);
         for (const Angle& angle : angles) {
             AngleGradient turn;
             if (!AngleGradientOf(at[angle.x], at[angle.centre], at[angle.y], turn)) continue;
@@ -525,7 +548,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             // The centre is pulled into the plane and its neighbours towards it.
             const Point3D g = Scaled(normal, 2.0 * stiffness * kPlaneWeight * h);
             (*gradient)[plane.centre] += g;
-            for (std::size_t m : {plane.n1, plane.n2, plane.n3}) (*gradient)[m] += Scaled(g, -1.0 / 3.0);
+            for (std::size_t m : {plane.n1, plane.n2, plane.n3})
+                (*gradient)[m] += Scaled(g, -1.0 / 3.0);
         }
         return e;
     };
@@ -541,7 +565,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     std::vector<char> inBody(n, 0);
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const ConverterBlock& block = blocks[k];
-        if (block.kind != kRingSystemBlock || block.atoms.size() < 2 || largestRing[k] >= kFlexibleRing) continue;
+        if (block.kind != kRingSystemBlock || block.atoms.size() < 2 || largestRing[k] >= kFlexibleRing)
+            continue;
         bodies.emplace_back();
         for (const vrtAtom* atom : block.atoms) {
             const auto i = static_cast<std::size_t>(atom->index);
@@ -553,15 +578,18 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     }
     // The small rings of the systems with a large ring: those that share atoms make one body.
     std::vector<std::size_t> group(n);
-    for (std::size_t i = 0; i < n; ++i) group[i] = i;
+    for (std::size_t i = 0; i < n; ++i)
+        group[i] = i;
     const auto root = [&group](std::size_t i) {
-        while (group[i] != i) i = group[i] = group[group[i]];
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
         return i;
     };
     std::vector<char> inSmallRing(n, 0);
     for (const ConverterRing& ring : rings) {
         if (ring.block < 0 || static_cast<std::size_t>(ring.block) >= blocks.size() ||
-            largestRing[static_cast<std::size_t>(ring.block)] < kFlexibleRing || ring.atoms.size() >= kFlexibleRing)
+            largestRing[static_cast<std::size_t>(ring.block)] < kFlexibleRing ||
+            ring.atoms.size() >= kFlexibleRing)
             continue;
         std::size_t first = n;
         for (const vrtAtom* atom : ring.atoms) {
@@ -605,7 +633,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         for (std::size_t b = 0; b < bodies.size(); ++b) {
             BodyMove& move = bodyMoves[b];
             Point3D centre, shift, moment;
-            for (std::size_t i : bodies[b]) centre += at[i];
+            for (std::size_t i : bodies[b])
+                centre += at[i];
             centre = Scaled(centre, 1.0 / static_cast<double>(bodies[b].size()));
             double inertia = 0.0, reach = 0.0;
             for (std::size_t i : bodies[b]) {
@@ -624,15 +653,16 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         }
         return rate;
     };
-    const auto applyMoves = [&](const std::vector<Point3D>& at, const std::vector<Point3D>& gradient, double scale,
-                                std::vector<Point3D>& out) {
+    const auto applyMoves = [&](const std::vector<Point3D>& at, const std::vector<Point3D>& gradient,
+                                double scale, std::vector<Point3D>& out) {
         for (std::size_t i = 0; i < n; ++i)
             if (!inBody[i]) out[i] = at[i] + Scaled(gradient[i], -scale);
         for (std::size_t b = 0; b < bodies.size(); ++b) {
             const BodyMove& move = bodyMoves[b];
             for (std::size_t i : bodies[b]) {
                 Point3D turned = at[i];
-                if (move.turn > 0.0) RotateAboutAxis(move.centre, at[i], move.axis, move.turn * scale, turned);
+                if (move.turn > 0.0)
+                    RotateAboutAxis(move.centre, at[i], move.axis, move.turn * scale, turned);
                 out[i] = turned + Scaled(move.shift, scale);
             }
         }
@@ -666,7 +696,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         if (CheckedContacts(atoms, radii, p) >= before) return false;
         for (const vrtBond* bond : bonds) {
             if (!bond->atom1 || !bond->atom2) continue;
-            const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+            const auto a = static_cast<std::size_t>(bond->atom1->index),
+                       b = static_cast<std::size_t>(bond->atom2->index);
             const double now = p[a].DistanceTo(p[b]), was = start[a].DistanceTo(start[b]);
             if (std::fabs(now - was) > kLongestBondChange) return false;
             if (onEachOther) continue;
@@ -679,10 +710,12 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
             const double now = AngleBetweenVectors(p[x] - p[c], p[y] - p[c]);
             bent = std::fabs(now - was) > largestAngleChange ||
-                   (!onEachOther && IsWrongAngle(atoms[x], atoms[c], atoms[y], now * crowding::kDegreesPerRadian) &&
+                   (!onEachOther &&
+                    IsWrongAngle(atoms[x], atoms[c], atoms[y], now * crowding::kDegreesPerRadian) &&
                     !IsWrongAngle(atoms[x], atoms[c], atoms[y], was * crowding::kDegreesPerRadian));
         });
-        return !bent && SameShape(shape, ShapeOf(atoms, bonds, p, &shape)) && (onEachOther || ChairsKept(chairs, p));
+        return !bent && SameShape(shape, ShapeOf(atoms, bonds, p, &shape)) &&
+               (onEachOther || ChairsKept(chairs, p));
     };
     // The pushes may part crowded pairs at the cost of a bond or an angle: from where they left the atoms,
     // stiffer springs take back what was stretched or bent while the pushes hold what room they can. Pushes
@@ -749,6 +782,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         }
     }
     if (!relaxed) return false;
-    for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(p[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        atoms[i]->SetXYZ(p[i]);
     return true;
 }

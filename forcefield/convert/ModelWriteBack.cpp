@@ -9,8 +9,6 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ModelView.h"
@@ -20,13 +18,17 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 
 ModelStructureConvertor::ModelStructureConvertor(mkMolecule* core, bool keepGeometry, ConvertOptions options)
     : Vrt2DStructureConverter(nullptr, std::move(options)) {
     Setup(core, keepGeometry);
 }
 
-bool ModelStructureConvertor::Convert2DTo3D() { return Convert(false, false); }
+bool ModelStructureConvertor::Convert2DTo3D() {
+    return Convert(false, false);
+}
 
 void ModelStructureConvertor::PrepareRectification() {
     try {
@@ -54,7 +56,8 @@ bool AssignFreeSerials(ModelObjectSet& model) {
         Atom* atom = model.GetAtom(i);
         const std::int32_t serial = atom->GetSerialNumber();
         if (serial < 1) continue;
-        if (static_cast<std::size_t>(serial) >= taken.size()) taken.resize(static_cast<std::size_t>(serial) + 10, false);
+        if (static_cast<std::size_t>(serial) >= taken.size())
+            taken.resize(static_cast<std::size_t>(serial) + 10, false);
         if (taken[static_cast<std::size_t>(serial)])
             atom->SetSerialNumber(-1);
         else
@@ -65,14 +68,16 @@ bool AssignFreeSerials(ModelObjectSet& model) {
     for (std::int32_t i = 0; i < count; ++i) {
         Atom* atom = model.GetAtom(i);
         if (atom->GetSerialNumber() >= 1) continue;
-        while (next < taken.size() && taken[next]) ++next;
+        while (next < taken.size() && taken[next])
+            ++next;
         if (next >= taken.size()) taken.resize(next + 10, false);
         taken[next] = true;
         atom->SetSerialNumber(static_cast<std::int32_t>(next));
         if (table) table->TakeSerialNumber(static_cast<std::int32_t>(next));
     }
     std::int32_t largest = 0;
-    for (std::int32_t i = 0; i < count; ++i) largest = std::max(largest, model.GetAtom(i)->GetSerialNumber());
+    for (std::int32_t i = 0; i < count; ++i)
+        largest = std::max(largest, model.GetAtom(i)->GetSerialNumber());
     return largest == count;
 }
 
@@ -90,7 +95,7 @@ bool NumberAppendedAtoms(ModelObjectSet& model, std::int32_t before, const std::
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesideModel) {
     auto* viewable = dynamic_cast<ViewableModel*>(&model);
@@ -108,7 +113,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
         const std::int32_t existing = placeBesideModel && view ? model.CountAtoms(false, false, false) : 0;
         Point3D centre(0.0, 0.0, 0.0);
         if (placeBesideModel) {
-            for (const vrtAtom* atom : atoms) centre = centre + atom->GetXYZ();
+            for (const vrtAtom* atom : atoms)
+                centre = centre + atom->GetXYZ();
             centre *= 1.0 / static_cast<double>(atoms.size());
         }
         // Symbols and types are settled before the first model atom exists: a lookup that throws (a
@@ -138,7 +144,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
         auto reference = [&](const VrtAtom* r) -> Atom* {
             if (!r) return nullptr;
             const std::int32_t index = r->GetIndex(); // the atom's place in `atoms`, checked
-            if (index >= 0 && static_cast<std::size_t>(index) < atoms.size() && atoms[static_cast<std::size_t>(index)] == r)
+            if (index >= 0 && static_cast<std::size_t>(index) < atoms.size() &&
+                atoms[static_cast<std::size_t>(index)] == r)
                 return made[static_cast<std::size_t>(index)];
             return madeFor(r);
         };
@@ -158,7 +165,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             made[i] = v;
             created.push_back(v);
         }
-        // In a batch whose earlier atoms are numbered 1 to their count the new ones are numbered on from there.
+        // In a batch whose earlier atoms are numbered 1 to their count the new ones are numbered on from
+        // there.
         if (batched && viewable->GetBatchSerialRun() == before && NumberAppendedAtoms(model, before, created))
             viewable->SetBatchSerialRun(model.GetNumAtoms());
         else if (AssignFreeSerials(model) && batched)
@@ -185,7 +193,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             const double scale = view->zoom > 0.0 ? view->zoom : 1.0;
             Point3D offset;
             rotation.InverseTransformPoint(Point3D(screenX / scale - minX + 0.5, 0.0, 0.0), offset);
-            for (Atom* v : created) v->SetXYZ(v->GetXYZ() + offset);
+            for (Atom* v : created)
+                v->SetXYZ(v->GetXYZ() + offset);
         }
 
         for (std::size_t i = 0; i < atoms.size(); ++i) {
@@ -199,7 +208,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             if (Atom* r = reference(u->angleAtom)) v->SetAngleAtom(r);
             if (Atom* r = reference(u->dihedralAtom)) v->SetDihedralAtom(r);
         }
-        for (int j = 0; molecule && j < molecule->GetNB() && static_cast<std::size_t>(j) < bonds.size(); ++j) {
+        for (int j = 0; molecule && j < molecule->GetNB() && static_cast<std::size_t>(j) < bonds.size();
+             ++j) {
             const vrtBond* source = bonds[static_cast<std::size_t>(j)];
             const mkBond* core = molecule->GetBond(j);
             if (!core || core->m_iatm1 < 0 || core->m_iatm2 < 0 || core->m_iatm1 >= GetNumAtoms() ||
@@ -212,7 +222,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             bond->SetOrder(source->GetOrder());
             bond->SetDelocalized(source->IsDelocalized());
         }
-        for (Atom* v : created) v->rectificationFlag = v->IsRectificationAtom() ? 1 : 0;
+        for (Atom* v : created)
+            v->rectificationFlag = v->IsRectificationAtom() ? 1 : 0;
     }
     if (viewable) {
         if (view) viewable->InvalidateDisplayLists();

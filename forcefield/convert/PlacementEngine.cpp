@@ -31,8 +31,8 @@ constexpr double kRightAngle = 1.5707963267948966;
 constexpr double kTrigonalAngle = 2.0943951023931953;
 constexpr double kTetrahedralAngle = 1.911135530933791; // 109.5 degrees
 constexpr double kFreeTetrahedralAngle = 2.1855012893472994;
-// At a tetrahedral atom of a three-membered ring the two free bonds lie in the plane bisecting the ring angle,
-// 116 degrees apart (cyclopropane's H-C-H): each 122 degrees from the bisector.
+// At a tetrahedral atom of a three-membered ring the two free bonds lie in the plane bisecting the ring
+// angle, 116 degrees apart (cyclopropane's H-C-H): each 122 degrees from the bisector.
 constexpr double kThreeRingFreeAngle = 2.1293016874330819;
 constexpr double kSixtyDegrees = 1.0471975511965976;
 constexpr double kTolerance = 0.0001;
@@ -59,7 +59,8 @@ Point3D UnitFrom(const Point3D& centre, const Point3D& p) {
 }
 
 // Positions of the atom's placed neighbours, in bond-list order.
-std::vector<Point3D> PlacedNeighbourPositions(const vrtAtom* atom, std::vector<vrtAtom*>* neighbours = nullptr) {
+std::vector<Point3D> PlacedNeighbourPositions(const vrtAtom* atom,
+                                              std::vector<vrtAtom*>* neighbours = nullptr) {
     std::vector<vrtBond*> placed;
     atom->CollectBonds(placed, 1, false);
     std::vector<Point3D> points;
@@ -79,21 +80,27 @@ int ElementOf(const vrtAtom* atom) {
 // +1 or -1 from the handedness of the unit directions of ligands 1, 2, 3 seen from ligand 0: parity 1
 // (ligands 1, 2, 3 clockwise with ligand 0 towards the viewer) gives a positive determinant.
 int ParityOfDirections(const Point3D d[4]) {
-    const double det = d[1].Dot(Cross(d[2], d[3])) - d[0].Dot(Cross(d[2], d[3])) + d[0].Dot(Cross(d[1], d[3])) -
-                       d[0].Dot(Cross(d[1], d[2]));
+    const double det = d[1].Dot(Cross(d[2], d[3])) - d[0].Dot(Cross(d[2], d[3])) +
+                       d[0].Dot(Cross(d[1], d[3])) - d[0].Dot(Cross(d[1], d[2]));
     return det > 0.0 ? 1 : 2;
 }
 
 // The geometry class of an atom without a usable type, by its number of bonds.
 int ClassByBondCount(int count) {
     switch (count) {
-    case 1: return 5;
-    case 2: return 4;
-    case 3: return 3;
-    case 4: return 2;
+    case 1:
+        return 5;
+    case 2:
+        return 4;
+    case 3:
+        return 3;
+    case 4:
+        return 2;
     case 5:
-    case 6: return 1;
-    default: return 0;
+    case 6:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -109,12 +116,18 @@ bool IsSecondRowWithDoubleBond(const vrtAtom* atom) {
 // The ligands a geometry class has room for.
 int LigandsOf(int geometryClass) {
     switch (geometryClass) {
-    case 1: return 6;
-    case 2: return 4;
-    case 3: return 3;
-    case 4: return 2;
-    case 5: return 1;
-    default: return 6;
+    case 1:
+        return 6;
+    case 2:
+        return 4;
+    case 3:
+        return 3;
+    case 4:
+        return 2;
+    case 5:
+        return 1;
+    default:
+        return 6;
     }
 }
 
@@ -128,7 +141,8 @@ void Vrt2DStructureConverter::AssignGeometryClasses() {
     try {
         if (mkVal* valence = molecule ? molecule->GetVal() : nullptr)
             for (const vrtAtom* atom : atoms)
-                implicit.push_back(atom->index >= 0 && static_cast<std::size_t>(atom->index) < valence->m_hCounts.size()
+                implicit.push_back(atom->index >= 0 &&
+                                           static_cast<std::size_t>(atom->index) < valence->m_hCounts.size()
                                        ? valence->m_hCounts[static_cast<std::size_t>(atom->index)] >> 4
                                        : 0);
     } catch (const std::exception&) {
@@ -141,14 +155,25 @@ void Vrt2DStructureConverter::AssignGeometryClasses() {
         int geometryClass = -1;
         if (atom->atomType) {
             switch (atom->atomType->Geometry) {
-            case kGeometryOneLigand: geometryClass = 5; break;
-            case kGeometryLinear: geometryClass = 4; break;
+            case kGeometryOneLigand:
+                geometryClass = 5;
+                break;
+            case kGeometryLinear:
+                geometryClass = 4;
+                break;
             case kGeometryBent:
             case kGeometryTrigonalPlanar:
-            case kGeometryTrigonalPyramidal: geometryClass = 3; break;
-            case kGeometryTetrahedral: geometryClass = 2; break;
-            case kGeometryOctahedral: geometryClass = 1; break;
-            default: break;
+            case kGeometryTrigonalPyramidal:
+                geometryClass = 3;
+                break;
+            case kGeometryTetrahedral:
+                geometryClass = 2;
+                break;
+            case kGeometryOctahedral:
+                geometryClass = 1;
+                break;
+            default:
+                break;
             }
         }
         if (geometryClass < 0) geometryClass = ClassByBondCount(atom->GetNumBonds());
@@ -156,7 +181,8 @@ void Vrt2DStructureConverter::AssignGeometryClasses() {
         // with four neighbours) would leave the rules no direction for the last ones, which then stay on
         // top of the others: the ligand count decides instead.
         const int ligands = atom->GetNumBonds() + (n < implicit.size() ? implicit[n] : 0);
-        if (ligands > LigandsOf(geometryClass) && ClassByBondCount(ligands) != 0) geometryClass = ClassByBondCount(ligands);
+        if (ligands > LigandsOf(geometryClass) && ClassByBondCount(ligands) != 0)
+            geometryClass = ClassByBondCount(ligands);
         // A carbon, nitrogen or oxygen with a double bond is planar whatever its charge: the table types an
         // iminium's or an azoxy group's N+ as the ammonium's tetrahedral nitrogen, which put the double
         // bond's substituents on no side its descriptor could give.
@@ -167,7 +193,8 @@ void Vrt2DStructureConverter::AssignGeometryClasses() {
 }
 
 void Vrt2DStructureConverter::SetAllVisited(bool flag) {
-    for (vrtAtom* atom : atoms) atom->visited = flag ? 1 : 0;
+    for (vrtAtom* atom : atoms)
+        atom->visited = flag ? 1 : 0;
 }
 
 // ---- geometry ----
@@ -182,8 +209,8 @@ void Vrt2DStructureConverter::MoveToDistance(const Point3D& origin, double lengt
     point = origin + Scaled(d, length / l);
 }
 
-void Vrt2DStructureConverter::RotateAboutAxis(const Point3D& centre, const Point3D& point, const Point3D& axis,
-                                              double angle, Point3D& result) {
+void Vrt2DStructureConverter::RotateAboutAxis(const Point3D& centre, const Point3D& point,
+                                              const Point3D& axis, double angle, Point3D& result) {
     Point3D k = axis;
     const double l = k.Length();
     if (l == 0.0)
@@ -231,14 +258,21 @@ double Vrt2DStructureConverter::IdealBondLength(const vrtAtom* atom, const vrtAt
 
 // ---- placement rules ----
 
-bool Vrt2DStructureConverter::PlaceNeighbour(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo) {
+bool Vrt2DStructureConverter::PlaceNeighbour(vrtAtom* atom, vrtAtom* centre, Point3D& position,
+                                             bool honourStereo) {
     switch (centre->geometryClass) {
-    case kGeometryClassTerminal: return PlaceTerminal(atom, centre, position);
-    case kGeometryClassLinear: return PlaceLinear(atom, centre, position);
-    case kGeometryClassTrigonal: return PlaceTrigonal(atom, centre, position, honourStereo);
-    case kGeometryClassTetrahedral: return PlaceTetrahedral(atom, centre, position, honourStereo);
-    case kGeometryClassOctahedral: return PlaceOctahedral(atom, centre, position);
-    default: return false;
+    case kGeometryClassTerminal:
+        return PlaceTerminal(atom, centre, position);
+    case kGeometryClassLinear:
+        return PlaceLinear(atom, centre, position);
+    case kGeometryClassTrigonal:
+        return PlaceTrigonal(atom, centre, position, honourStereo);
+    case kGeometryClassTetrahedral:
+        return PlaceTetrahedral(atom, centre, position, honourStereo);
+    case kGeometryClassOctahedral:
+        return PlaceOctahedral(atom, centre, position);
+    default:
+        return false;
     }
 }
 
@@ -266,13 +300,15 @@ namespace {
 // pyramidal one (an amine's nitrogen). Its ideal angle is 109.5 degrees, not the 120 of a planar centre.
 bool HasTetrahedralAngles(const vrtAtom* centre) {
     const AtomTypeEntry* type = centre->atomType;
-    if (!type || (type->Geometry != kGeometryBent && type->Geometry != kGeometryTrigonalPyramidal)) return false;
+    if (!type || (type->Geometry != kGeometryBent && type->Geometry != kGeometryTrigonalPyramidal))
+        return false;
     return centre->GetIdealBondAngle() < 119.0;
 }
 
 } // namespace
 
-bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo) {
+bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Point3D& position,
+                                            bool honourStereo) {
     const Point3D c = centre->GetXYZ();
     std::vector<vrtAtom*> neighbours;
     const std::vector<Point3D> p = PlacedNeighbourPositions(centre, &neighbours);
@@ -457,7 +493,8 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
         const Point3D u1 = UnitFrom(c, p[0]), u2 = UnitFrom(c, p[1]);
         const Point3D m = Scaled(u1 + u2, 0.5);
         const Point3D d = u2 - u1;
-        const double free = neighbours[0]->FindBondTo(neighbours[1]) ? kThreeRingFreeAngle : kFreeTetrahedralAngle;
+        const double free =
+            neighbours[0]->FindBondTo(neighbours[1]) ? kThreeRingFreeAngle : kFreeTetrahedralAngle;
         Point3D q1, q2;
         RotateAboutAxis(c, m, d, free, q1);
         RotateAboutAxis(c, m, d, -free, q2);
@@ -488,28 +525,36 @@ bool Vrt2DStructureConverter::PlaceOctahedral(vrtAtom* atom, vrtAtom* centre, Po
     const double length = IdealBondLength(atom, centre);
     Point3D q = atom->GetXYZ();
     switch (p.size()) {
-    case 1: q = c - (p[0] - c); break;
+    case 1:
+        q = c - (p[0] - c);
+        break;
     case 2: {
         Point3D axis = Cross(p[0] - c, p[1] - c);
         if (axis.SquaredLength() < kTolerance) axis = Cross(p[0] - c, (p[0] + Point3D(0.0, 0.0, 1.0)) - c);
         RotateAboutAxis(c, p[0], axis, kRightAngle, q);
         break;
     }
-    case 3: q = c - ((p[0] + p[1] + p[2]) - Scaled(c, 3.0)); break;
+    case 3:
+        q = c - ((p[0] + p[1] + p[2]) - Scaled(c, 3.0));
+        break;
     case 4: {
         Point3D axis = Cross(p[0] - c, p[1] - c);
         if (axis.SquaredLength() < kTolerance) axis = Cross(p[0] - c, p[2] - c);
         if (axis.SquaredLength() < kTolerance) {
             // All three along one line: any direction across the first bond.
             const Point3D u = p[0] - c;
-            axis = Cross(u, std::fabs(u.x) < std::fabs(u.z) ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 0.0, 1.0));
+            axis =
+                Cross(u, std::fabs(u.x) < std::fabs(u.z) ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 0.0, 1.0));
         }
         const double l = axis.Length();
         q = l > 0.0 ? c + Scaled(axis, length / l) : q;
         break;
     }
-    case 5: q = c - ((p[0] + p[1] + p[2] + p[3] + p[4]) - Scaled(c, 5.0)); break;
-    default: break;
+    case 5:
+        q = c - ((p[0] + p[1] + p[2] + p[3] + p[4]) - Scaled(c, 5.0));
+        break;
+    default:
+        break;
     }
     MoveToDistance(c, length, q);
     position = q;
@@ -531,7 +576,8 @@ bool Vrt2DStructureConverter::GetNeighbourPlane(vrtAtom* atom, vrtAtom* excluded
     const std::size_t m = p.size();
     if (m == 0) return false;
     Point3D sum;
-    for (const Point3D& point : p) sum += UnitFrom(x, point);
+    for (const Point3D& point : p)
+        sum += UnitFrom(x, point);
     centroid = Scaled(sum, 1.0 / static_cast<double>(m));
     const Point3D v = excluded->GetXYZ() - x;
     const Point3D h = p[0];
@@ -567,7 +613,8 @@ int Vrt2DStructureConverter::FindCoreBond(const vrtAtom* a, const vrtAtom* b) co
     for (int j = 0; j < molecule->GetNB(); ++j) {
         const mkBond* bond = molecule->GetBond(j);
         if (!bond) continue;
-        if ((bond->m_iatm1 == p && bond->m_iatm2 == q) || (bond->m_iatm1 == q && bond->m_iatm2 == p)) return j;
+        if ((bond->m_iatm1 == p && bond->m_iatm2 == q) || (bond->m_iatm1 == q && bond->m_iatm2 == p))
+            return j;
     }
     return -1;
 }
@@ -589,8 +636,8 @@ bool Vrt2DStructureConverter::IsCisAcrossBond(const vrtAtom* x, const vrtAtom* a
 }
 
 mkStereo_sp3* Vrt2DStructureConverter::MakeCentreStereoModel(const vrtAtom* centre, const vrtAtom* x1,
-                                                             const vrtAtom* x2, const vrtAtom* x3, const vrtAtom* x4,
-                                                             int descriptor) {
+                                                             const vrtAtom* x2, const vrtAtom* x3,
+                                                             const vrtAtom* x4, int descriptor) {
     const vrtAtom* ligands[4] = {x1, x2, x3, x4};
     int numbers[4], bondNumbers[4];
     for (int k = 0; k < 4; ++k) {
@@ -611,8 +658,8 @@ bool Vrt2DStructureConverter::CheckCentreStereo(const vrtAtom* centre, const vrt
     return descriptor == 2 ? same : !same;
 }
 
-bool Vrt2DStructureConverter::JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3], const Point3D& c,
-                                                  const Point3D p[3]) {
+bool Vrt2DStructureConverter::JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3],
+                                                  const Point3D& c, const Point3D p[3]) {
     // The side the descriptor asks of the first neighbour, as a two-angle placement from the other two takes
     // it, and the side it is on.
     return StandsOnWantedSide(CheckCentreStereo(centre, x[0], x[1], x[2]), c, p);
@@ -627,7 +674,8 @@ bool Vrt2DStructureConverter::StandsOnWantedSide(bool wanted, const Point3D& c, 
 // ---- blocks ----
 
 void Vrt2DStructureConverter::ConverterBlock::SetAtomsVisited(bool flag) {
-    for (vrtAtom* atom : atoms) atom->visited = flag ? 1 : 0;
+    for (vrtAtom* atom : atoms)
+        atom->visited = flag ? 1 : 0;
 }
 
 void Vrt2DStructureConverter::ConverterBlock::SetLinkAtomsVisited(bool flag) {
@@ -636,10 +684,12 @@ void Vrt2DStructureConverter::ConverterBlock::SetLinkAtomsVisited(bool flag) {
 }
 
 void Vrt2DStructureConverter::ConverterBlock::Translate(const Point3D& offset) {
-    for (vrtAtom* atom : atoms) atom->SetXYZ(atom->GetXYZ() + offset);
+    for (vrtAtom* atom : atoms)
+        atom->SetXYZ(atom->GetXYZ() + offset);
 }
 
-void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, const Point3D& axis, double angle) {
+void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, const Point3D& axis,
+                                                     double angle) {
     for (vrtAtom* atom : atoms) {
         Point3D turned;
         Vrt2DStructureConverter::RotateAboutAxis(centre, atom->GetXYZ(), axis, angle, turned);
@@ -650,8 +700,8 @@ void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, cons
 namespace {
 
 // The smallest distance between an atom of the block and a placed atom outside it.
-double ClosestOutsideContact(const std::vector<vrtAtom*>& all, const Vrt2DStructureConverter::ConverterBlock& block,
-                             int blockIndex) {
+double ClosestOutsideContact(const std::vector<vrtAtom*>& all,
+                             const Vrt2DStructureConverter::ConverterBlock& block, int blockIndex) {
     double closest = 1e300;
     for (const vrtAtom* inside : block.atoms) {
         const Point3D p = inside->GetXYZ();
@@ -690,7 +740,9 @@ bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverte
     }
 
     Point3D w1, w2, g1, g2;
-    if (!converter.GetNeighbourPlane(atom, partner, w1, g1) || !converter.GetNeighbourPlane(partner, atom, w2, g2)) return true;
+    if (!converter.GetNeighbourPlane(atom, partner, w1, g1) ||
+        !converter.GetNeighbourPlane(partner, atom, w2, g2))
+        return true;
     const double g = AngleBetweenVectors(w2, w1);
     if (std::fabs(g) <= kTolerance) return true;
     const double h = AngleBetweenVectors(w1, g2 - q);
@@ -768,7 +820,8 @@ void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom
 
 bool Vrt2DStructureConverter::PlaceBlocks() {
     if (blocks.size() < 2) return false;
-    for (ConverterBlock& block : blocks) block.visited = 0;
+    for (ConverterBlock& block : blocks)
+        block.visited = 0;
     for (ConverterBlock& first : blocks) {
         if (first.visited) continue;
         first.visited = 1;
@@ -807,11 +860,18 @@ int AddCountedHydrogens(Vrt2DStructureConverter& converter, vrtAtom* atom, int k
         for (vrtBond* bond : atom->bonds)
             if (bond->GetOrder() > 0) ++c;
         switch (c + k) {
-        case 1: atom->geometryClass = 5; break;
-        case 4: atom->geometryClass = 2; break;
+        case 1:
+            atom->geometryClass = 5;
+            break;
+        case 4:
+            atom->geometryClass = 2;
+            break;
         case 2:
-        case 3: atom->geometryClass = 3; break;
-        default: break;
+        case 3:
+            atom->geometryClass = 3;
+            break;
+        default:
+            break;
         }
     }
     const AtomTypeEntry* hydrogenType = nullptr;
@@ -926,9 +986,9 @@ struct TurnSpace {
 // better than the present one. Each pair's distance is a function of the turn alone, so every trial turn
 // costs a square root per pair and no atom moves until the best one is known: 10 degree steps, then two
 // refinements about the best. The pairs are left in `space.pairs`.
-double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& radii, const std::vector<char>& side,
-                const std::vector<std::size_t>& sideAtoms, const Point3D& origin, const Point3D& axis,
-                double cell, TurnSpace& space) {
+double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& radii,
+                const std::vector<char>& side, const std::vector<std::size_t>& sideAtoms,
+                const Point3D& origin, const Point3D& axis, double cell, TurnSpace& space) {
     // A frame across the axis.
     Point3D e1 = Cross(axis, std::fabs(axis.x) < 0.9 ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 1.0, 0.0));
     e1 = Scaled(e1, 1.0 / e1.Length());
@@ -960,7 +1020,8 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& r
         reach = std::max(reach, v.SquaredLength());
     }
     const auto slot = [&atoms](const vrtAtom* atom) {
-        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
+        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index)
+                                                                    : 0;
     };
     // The atoms off the side that some side atom could meet in a turn: a turn keeps every distance from the
     // origin, so only atoms within one cell of the side's reach from it, and within one cell of the side's
@@ -970,7 +1031,8 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& r
     reach *= reach;
     const auto binOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
     const auto keyOf = [](std::int64_t z, std::int64_t r) { return (z << 32) ^ (r & 0xFFFFFFFF); };
-    for (auto& entry : space.bins) entry.second.clear();
+    for (auto& entry : space.bins)
+        entry.second.clear();
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         if (side[k]) continue;
         const Point3D v = atoms[k]->GetXYZ() - origin;
@@ -1042,7 +1104,8 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& r
             bestTurn = t;
         }
     };
-    for (int step = 1; step < 36; ++step) trial(step <= 18 ? step * kStep : (step - 36) * kStep);
+    for (int step = 1; step < 36; ++step)
+        trial(step <= 18 ? step * kStep : (step - 36) * kStep);
     for (double refine : {kStep / 2.0, kStep / 4.0}) {
         const double centre = bestTurn;
         trial(centre - refine);
@@ -1066,7 +1129,8 @@ struct BondSides {
     BondSides(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
         const std::size_t n = atoms.size();
         std::unordered_map<const vrtBond*, std::size_t> bondAt;
-        for (std::size_t j = 0; j < bonds.size(); ++j) bondAt.emplace(bonds[j], j);
+        for (std::size_t j = 0; j < bonds.size(); ++j)
+            bondAt.emplace(bonds[j], j);
         first.assign(n, kNone);
         past.assign(n, 0);
         component.assign(n, 0);
@@ -1077,7 +1141,8 @@ struct BondSides {
         std::vector<std::size_t> low(n, 0);
         std::vector<std::pair<std::size_t, std::size_t>> stack; // atom, next bond of its list
         const auto indexOf = [n](const vrtAtom* atom) {
-            return atom && static_cast<std::size_t>(atom->index) < n ? static_cast<std::size_t>(atom->index) : kNone;
+            return atom && static_cast<std::size_t>(atom->index) < n ? static_cast<std::size_t>(atom->index)
+                                                                     : kNone;
         };
         for (std::size_t root = 0; root < n; ++root) {
             if (first[root] != kNone) continue;
@@ -1119,7 +1184,9 @@ struct BondSides {
         }
     }
 
-    bool InSubtree(std::size_t top, std::size_t x) const { return first[x] >= first[top] && first[x] < past[top]; }
+    bool InSubtree(std::size_t top, std::size_t x) const {
+        return first[x] >= first[top] && first[x] < past[top];
+    }
 };
 
 // The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
@@ -1155,7 +1222,8 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
                 if (componentCrossed[part]) continue;
                 componentCrossed[part] = 1;
                 for (std::size_t j = 0; j < bonds.size(); ++j)
-                    if (sides.child[j] != BondSides::kNone && sides.component[sides.child[j]] == part) crossed[j] = 1;
+                    if (sides.child[j] != BondSides::kNone && sides.component[sides.child[j]] == part)
+                        crossed[j] = 1;
             }
             return;
         }
@@ -1174,7 +1242,8 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
         moved = false;
         std::fill(crossed.begin(), crossed.end(), 0);
         componentCrossed.assign(sides.componentSize.size(), 0);
-        for (const auto& [i, k] : contacts) markCrossed(i, k);
+        for (const auto& [i, k] : contacts)
+            markCrossed(i, k);
         for (std::size_t j = 0; j < bonds.size(); ++j) {
             const vrtBond* bond = bonds[j];
             vrtAtom* a = bond->atom1;
@@ -1188,7 +1257,8 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             // The side of b: what b reaches without the bond.
             const bool childSide = top == ib;
             const std::size_t subtree = sides.past[top] - sides.first[top];
-            const std::size_t sizeB = childSide ? subtree : sides.componentSize[sides.component[ib]] - subtree;
+            const std::size_t sizeB =
+                childSide ? subtree : sides.componentSize[sides.component[ib]] - subtree;
             // The smaller side turns: the same shape, less of the structure moved. The side away from b is
             // everything else, other parts of the structure included.
             const bool flip = 2 * sizeB > n;
@@ -1223,7 +1293,8 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
                                           }),
                            contacts.end());
             for (const TurnedPair& pair : space.pairs) {
-                if (atoms[pair.side]->GetXYZ().DistanceTo(atoms[pair.other]->GetXYZ()) >= pair.bound) continue;
+                if (atoms[pair.side]->GetXYZ().DistanceTo(atoms[pair.other]->GetXYZ()) >= pair.bound)
+                    continue;
                 contacts.emplace_back(pair.side, pair.other);
                 markCrossed(pair.side, pair.other);
             }
@@ -1247,7 +1318,8 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         for (std::size_t i = 0; i < count; ++i)
             if (!atoms[i]->coreAtom || atoms[i]->coreAtom->m_labelHCount != 0)
                 implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
-    for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        AddCountedHydrogens(*this, atoms[i], implicit[i]);
     // Branches turn once per placement, or again when hydrogens came since: a checked conversion completes
     // its hydrogens before its report and the model's import asks again, and a second turning pass there
     // would move what the report describes (and give a checked conversion other coordinates).

@@ -24,12 +24,12 @@
 
 namespace flattening {
 
-constexpr double kBondWeight = 500.0;   // per A^2
-constexpr double kAngleWeight = 20.0;   // per radian^2
-constexpr double kWallWeight = 3000.0;  // per radian^2 beyond the angles the report accepts
-constexpr double kPlaneWeight = 300.0;  // per A^2 of residual
-constexpr double kPushWeight = 100.0;   // per A^2 closer than held
-constexpr double kHandWeight = 300.0;   // per A^6 of triple product short of the least held
+constexpr double kBondWeight = 500.0;  // per A^2
+constexpr double kAngleWeight = 20.0;  // per radian^2
+constexpr double kWallWeight = 3000.0; // per radian^2 beyond the angles the report accepts
+constexpr double kPlaneWeight = 300.0; // per A^2 of residual
+constexpr double kPushWeight = 100.0;  // per A^2 closer than held
+constexpr double kHandWeight = 300.0;  // per A^6 of triple product short of the least held
 // The share of a centre's triple product held while angles are eased: a centre pushed into its range may
 // not pass through the plane of three of its neighbours.
 constexpr double kHeldHandedness = 0.5;
@@ -46,9 +46,11 @@ constexpr int kMostIterations = 400;
 
 struct HeldAngle {
     std::size_t centre, x, y;
-    double start, theta, low, high; // radians: the angle as placed, the angle held and its walls
+    double start, theta, low, high;   // radians: the angle as placed, the angle held and its walls
     double acceptedLow, acceptedHigh; // degrees: the angles the report accepts
-    bool Accepts(double t) const { return t * kDegreesPerRadian >= acceptedLow && t * kDegreesPerRadian <= acceptedHigh; }
+    bool Accepts(double t) const {
+        return t * kDegreesPerRadian >= acceptedLow && t * kDegreesPerRadian <= acceptedHigh;
+    }
 };
 
 // A centre's handedness: the triple product of the bond vectors to three of its neighbours, held on its
@@ -63,7 +65,9 @@ struct HeldDistance {
     double length;
 };
 
-Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.z * s); }
+Point3D Scaled(const Point3D& p, double s) {
+    return Point3D(p.x * s, p.y * s, p.z * s);
+}
 
 // The signs that fix a structure's configuration: the handedness of every stereo centre and of every
 // centre of four neighbours that stands clearly out of one plane, and the side across each double bond of
@@ -72,8 +76,8 @@ Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.
 // ring flattens.
 std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::vector<char>& stereoCentres,
                                const std::vector<Vrt2DStructureConverter::PlanarBondSet>& sets,
-                               const std::set<std::pair<int, int>>& smallRingBonds, const std::vector<int>* like,
-                               std::vector<HeldHandedness>* held = nullptr) {
+                               const std::set<std::pair<int, int>>& smallRingBonds,
+                               const std::vector<int>* like, std::vector<HeldHandedness>* held = nullptr) {
     std::vector<int> signs;
     std::size_t next = 0;
     const auto record = [&](double value, bool wanted) {
@@ -100,7 +104,9 @@ std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::ve
             const double volume = normal.Dot(u[third]);
             const bool wanted = stereoCentres[i] ? volume != 0.0 : m == 4 && std::fabs(volume) > 0.2;
             if (held && wanted) {
-                const auto at = [&](std::size_t k) { return static_cast<std::size_t>(around[k]->Other(atoms[i])->index); };
+                const auto at = [&](std::size_t k) {
+                    return static_cast<std::size_t>(around[k]->Other(atoms[i])->index);
+                };
                 // The product of the bonds as they stand, not of their unit vectors.
                 Point3D across;
                 (atoms[at(0)]->GetXYZ() - c).Cross(atoms[at(1)]->GetXYZ() - c, across);
@@ -112,8 +118,8 @@ std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::ve
         }
     }
     for (const auto& set : sets) {
-        if (set.atoms.size() < 4 ||
-            smallRingBonds.count({std::min(set.a->index, set.b->index), std::max(set.a->index, set.b->index)}))
+        if (set.atoms.size() < 4 || smallRingBonds.count({std::min(set.a->index, set.b->index),
+                                                          std::max(set.a->index, set.b->index)}))
             continue;
         const std::vector<vrtBond*>& fromA = set.a->bonds;
         const std::vector<vrtBond*>& fromB = set.b->bonds;
@@ -133,7 +139,7 @@ std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::ve
 class PlaneObjective : public vrtMinimize {
 public:
     Vrt2DStructureConverter* converter = nullptr; // whose time limit is checked at every evaluation
-    const char* stage = "";                         // named when the time runs out
+    const char* stage = "";                       // named when the time runs out
     std::vector<std::vector<std::size_t>> planes;
     std::vector<HeldDistance> bonds, floors;
     std::vector<HeldAngle> angles;
@@ -153,9 +159,11 @@ public:
         std::vector<Point3D> points, slopes;
         for (const auto& plane : planes) {
             points.clear();
-            for (std::size_t i : plane) points.push_back(at(i));
+            for (std::size_t i : plane)
+                points.push_back(at(i));
             e += kPlaneWeight * PlaneResidualSlopes(points, kPlaneWeight, slopes);
-            for (std::size_t k = 0; k < plane.size(); ++k) add(plane[k], slopes[k]);
+            for (std::size_t k = 0; k < plane.size(); ++k)
+                add(plane[k], slopes[k]);
         }
         const auto spring = [&](const HeldDistance& held, double weight, bool pushOnly) {
             const Point3D d = at(held.i) - at(held.k);
@@ -167,13 +175,16 @@ public:
             add(held.i, slope);
             add(held.k, Scaled(slope, -1.0));
         };
-        for (const HeldDistance& bond : bonds) spring(bond, kBondWeight, false);
-        for (const HeldDistance& floor : floors) spring(floor, floorWeight, true);
+        for (const HeldDistance& bond : bonds)
+            spring(bond, kBondWeight, false);
+        for (const HeldDistance& floor : floors)
+            spring(floor, floorWeight, true);
         for (const HeldAngle& angle : angles) {
             AngleGradient turn;
             if (!AngleGradientOf(at(angle.x), at(angle.centre), at(angle.y), turn)) continue;
             const double bend = turn.angle - angle.theta;
-            const double beyond = turn.angle > angle.high ? turn.angle - angle.high : std::min(0.0, turn.angle - angle.low);
+            const double beyond =
+                turn.angle > angle.high ? turn.angle - angle.high : std::min(0.0, turn.angle - angle.low);
             e += kAngleWeight * bend * bend + kWallWeight * beyond * beyond;
             const double slope = 2.0 * kAngleWeight * bend + 2.0 * kWallWeight * beyond;
             add(angle.x, Scaled(turn.first, slope));
@@ -210,9 +221,13 @@ bool Vrt2DStructureConverter::AtomsInIndexOrder() const {
     return true;
 }
 
-bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) { return SettleShape(false, firmerHolds); }
+bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
+    return SettleShape(false, firmerHolds);
+}
 
-bool Vrt2DStructureConverter::EaseWrongAngles() { return SettleShape(true, 1.0); }
+bool Vrt2DStructureConverter::EaseWrongAngles() {
+    return SettleShape(true, 1.0);
+}
 
 bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     using namespace flattening;
@@ -221,24 +236,28 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     const std::vector<PlanarBondSet> sets = PlanarBondSets();
     const auto bentPlanes = [&sets] {
         int count = 0;
-        for (const PlanarBondSet& set : sets) count += PlaneResidual(set) > kLargestPlaneResidual;
+        for (const PlanarBondSet& set : sets)
+            count += PlaneResidual(set) > kLargestPlaneResidual;
         return count;
     };
     // The rings that lie flat: aromatic rings, rings of planar centres (a fused cycloheptatriene) and
     // conjugated rings that the core does not take as aromatic (a pyranone, a ring thione). Each is pulled
     // flat as a whole: the planes of its double bonds alone let it twist about its single bonds.
     std::vector<std::vector<vrtAtom*>> ringAtoms;
-    for (const ConverterRing& ring : rings) ringAtoms.push_back(ring.atoms);
+    for (const ConverterRing& ring : rings)
+        ringAtoms.push_back(ring.atoms);
     const std::vector<char> conjugated = FlatConjugatedRings(ringAtoms);
     std::vector<const std::vector<vrtAtom*>*> flatRings;
     for (std::size_t r = 0; r < rings.size(); ++r) {
         const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
-        if (rings[r].aromatic || conjugated[r] || std::all_of(rings[r].atoms.begin(), rings[r].atoms.end(), planar))
+        if (rings[r].aromatic || conjugated[r] ||
+            std::all_of(rings[r].atoms.begin(), rings[r].atoms.end(), planar))
             flatRings.push_back(&rings[r].atoms);
     }
     const auto bentRings = [&flatRings] {
         int count = 0;
-        for (const std::vector<vrtAtom*>* ring : flatRings) count += LargestRingTorsion(*ring) > kFlatRingTorsion;
+        for (const std::vector<vrtAtom*>* ring : flatRings)
+            count += LargestRingTorsion(*ring) > kFlatRingTorsion;
         return count;
     };
     const int bentBefore = bentPlanes();
@@ -275,7 +294,8 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         int count = 0;
         for (const HeldAngle& angle : objective.angles) {
             const Point3D c = atoms[angle.centre]->GetXYZ();
-            count += !angle.Accepts(AngleBetweenVectors(atoms[angle.x]->GetXYZ() - c, atoms[angle.y]->GetXYZ() - c));
+            count += !angle.Accepts(
+                AngleBetweenVectors(atoms[angle.x]->GetXYZ() - c, atoms[angle.y]->GetXYZ() - c));
         }
         return count;
     };
@@ -286,11 +306,13 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     objective.stage = easeAngles ? "easing bond angles" : "flattening double-bond planes";
     for (const PlanarBondSet& set : sets) {
         objective.planes.emplace_back();
-        for (const vrtAtom* atom : set.atoms) objective.planes.back().push_back(index(atom));
+        for (const vrtAtom* atom : set.atoms)
+            objective.planes.back().push_back(index(atom));
     }
     for (const std::vector<vrtAtom*>* ring : flatRings) {
         objective.planes.emplace_back();
-        for (const vrtAtom* atom : *ring) objective.planes.back().push_back(index(atom));
+        for (const vrtAtom* atom : *ring)
+            objective.planes.back().push_back(index(atom));
     }
     for (const vrtBond* bond : bonds)
         if (bond->atom1 && bond->atom2)
@@ -301,7 +323,8 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         int count = 0;
         for (std::size_t i = 1; i < n; ++i)
             for (std::size_t k = 0; k < i; ++k)
-                if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) < crowding::Bound(atoms[i], atoms[k], radii[i] + radii[k], kCheckFraction) &&
+                if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) <
+                        crowding::Bound(atoms[i], atoms[k], radii[i] + radii[k], kCheckFraction) &&
                     crowding::BondsApart(atoms[i], atoms[k]) >= 3)
                     ++count;
         return count;
@@ -312,16 +335,18 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         for (std::size_t k = 0; k < i; ++k) {
             const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
             if (d > reach || crowding::BondsApart(atoms[i], atoms[k]) < 3) continue;
-            const double held = std::min(d, crowding::Bound(atoms[i], atoms[k], radii[i] + radii[k], kHeldFraction));
+            const double held =
+                std::min(d, crowding::Bound(atoms[i], atoms[k], radii[i] + radii[k], kHeldFraction));
             objective.floors.push_back({i, k, held});
         }
     }
 
     std::vector<char> stereoCentres(n, 0);
-    for (std::size_t i = 0; i < n; ++i) stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]);
     const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
-    const std::vector<int> configuration =
-        Configuration(atoms, stereoCentres, sets, smallRingBonds, nullptr, easeAngles ? &objective.hands : nullptr);
+    const std::vector<int> configuration = Configuration(atoms, stereoCentres, sets, smallRingBonds, nullptr,
+                                                         easeAngles ? &objective.hands : nullptr);
     const int contactsBefore = contacts();
     // The six-rings of tetrahedral atoms joined by single bonds, whose chairs the flattening may not bend.
     std::vector<std::vector<vrtAtom*>> saturated;
@@ -344,9 +369,10 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     }
     int iterations = 0;
     const unsigned char stop = 0;
-    objective.Minimize(static_cast<int>(3 * n), values.data(), -1.0, 1e-4, kMostIterations, iterations, 0, 0.0, &stop,
-                       nullptr);
-    for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(Point3D(values[3 * i], values[3 * i + 1], values[3 * i + 2]));
+    objective.Minimize(static_cast<int>(3 * n), values.data(), -1.0, 1e-4, kMostIterations, iterations, 0,
+                       0.0, &stop, nullptr);
+    for (std::size_t i = 0; i < n; ++i)
+        atoms[i]->SetXYZ(Point3D(values[3 * i], values[3 * i + 1], values[3 * i + 2]));
 
     // Kept only when fewer bonds stand out of their planes or fewer flat rings are bent, and neither count
     // grew (while angles are eased: neither grew, and fewer angles are wrong), no bond changed its length
@@ -363,8 +389,11 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         if (!kept) break;
         const double length = atoms[bond.i]->GetXYZ().DistanceTo(atoms[bond.k]->GetXYZ());
         const double ideal = IdealBondLength(atoms[bond.i], atoms[bond.k]);
-        const auto inRange = [ideal](double d) { return ideal == 0.0 || std::fabs(ideal - d) <= 0.1 * ideal; };
-        kept = std::fabs(length - bond.length) <= kLongestBondChange && (inRange(length) || !inRange(bond.length));
+        const auto inRange = [ideal](double d) {
+            return ideal == 0.0 || std::fabs(ideal - d) <= 0.1 * ideal;
+        };
+        kept = std::fabs(length - bond.length) <= kLongestBondChange &&
+               (inRange(length) || !inRange(bond.length));
     }
     for (const HeldAngle& angle : objective.angles) {
         if (!kept) break;
@@ -374,7 +403,8 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     }
     const bool closer = contacts() > contactsBefore;
     if (!kept)
-        for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(start[i]);
+        for (std::size_t i = 0; i < n; ++i)
+            atoms[i]->SetXYZ(start[i]);
     // Many planes pulled flat at once can press atoms past the holds: a flattening that brought pairs
     // closer than the report allows tries once more with holds four times firmer.
     if (!kept && closer && !easeAngles && firmerHolds == 1.0) return SettleShape(false, 4.0);

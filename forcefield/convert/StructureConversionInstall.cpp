@@ -20,7 +20,9 @@ public:
             if (molecule.GetAtom(i)) ++count;
         return count;
     }
-    bool Has3DCoordinates(const mkMolecule& molecule) const override { return HasThreeDCoordinates(&molecule); }
+    bool Has3DCoordinates(const mkMolecule& molecule) const override {
+        return HasThreeDCoordinates(&molecule);
+    }
     std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool keepCoordinates,
                                                   const MoleculeImportOptions& source) override {
         ConvertOptions options = Options();
@@ -28,13 +30,17 @@ public:
         return std::make_unique<ModelStructureConvertor>(&molecule, keepCoordinates, std::move(options));
     }
 };
-}  // namespace
+} // namespace
 
 void InstallStructureConversion() {
     static StructureConversionBridge bridge;
     if (!MoleculeImportBridgeInstalled()) SetMoleculeImportBridge(&bridge);
 }
 
-void SetStructureConversionOptions(ConvertOptions options) { Options() = std::move(options); }
+void SetStructureConversionOptions(ConvertOptions options) {
+    Options() = std::move(options);
+}
 
-const ConvertOptions& GetStructureConversionOptions() { return Options(); }
+const ConvertOptions& GetStructureConversionOptions() {
+    return Options();
+}

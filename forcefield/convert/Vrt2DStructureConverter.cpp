@@ -3,26 +3,28 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "chemcore/mapper/hvTimeout.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkVal.h"
-#include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "chemcore/perception/mkDekek.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "compat/clock/Clock.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/VrtPerception.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "model/containers/ProcessSwitches.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 // The process's monotonic clock, read through its one replaceable source, so that a test driving time by
 // hand drives the conversion's limit too.
-double SteadySeconds() { return static_cast<double>(compat::clock::SteadyMs()) / 1000.0; }
+double SteadySeconds() {
+    return static_cast<double>(compat::clock::SteadyMs()) / 1000.0;
+}
 
 std::string LimitText(const std::string& stage, double elapsed, double limit) {
     char text[160];
@@ -31,7 +33,9 @@ std::string LimitText(const std::string& stage, double elapsed, double limit) {
     return text;
 }
 
-std::uintptr_t TyperKey(const VrtFFAtomTyper* typer) { return reinterpret_cast<std::uintptr_t>(typer); }
+std::uintptr_t TyperKey(const VrtFFAtomTyper* typer) {
+    return reinterpret_cast<std::uintptr_t>(typer);
+}
 
 constexpr int kCoreDelocalizedOrder = 6;
 constexpr std::uint32_t kKekuleLimitMs = 5000;
@@ -41,16 +45,18 @@ constexpr std::uint32_t kKekuleLimitMs = 5000;
 // what this leaves, as before, without them.
 void SolveKeepingHydrogenCounts(mkMolecule& core) {
     bool delocalized = false;
-    for (int j = 0; j < core.GetNB() && !delocalized; ++j) delocalized = core.GetBond(j)->m_order == kCoreDelocalizedOrder;
+    for (int j = 0; j < core.GetNB() && !delocalized; ++j)
+        delocalized = core.GetBond(j)->m_order == kCoreDelocalizedOrder;
     if (!delocalized) return;
     hvTimeout limit(kKekuleLimitMs, false, hvTimer::kProcessTime);
     mkDekekRequest request(core, kmkDekek_Default | kmkDekek_UseIncomingLabelH, &limit, false);
     mkDekekulize(request);
 }
-}  // namespace
+} // namespace
 
 ConversionTimeLimit::ConversionTimeLimit(const std::string& stage, double elapsedSeconds, double limitSeconds)
-    : std::runtime_error(LimitText(stage, elapsedSeconds, limitSeconds)), stage_(stage), elapsed_(elapsedSeconds) {}
+    : std::runtime_error(LimitText(stage, elapsedSeconds, limitSeconds)), stage_(stage),
+      elapsed_(elapsedSeconds) {}
 
 Vrt2DStructureConverter::BlockBond::BlockBond(mkBond* core, vrtAtom* inside, vrtAtom* outside,
                                               std::int32_t outsideBlock)
@@ -61,10 +67,13 @@ Vrt2DStructureConverter::Vrt2DStructureConverter(CqvTblAtomType* table, ConvertO
     SetOptions(std::move(options));
     // The stopwatch serves only the quality check; reading the processor clock is a system call, too dear
     // for every molecule of a file read in bulk.
-    if (GetProcessSwitches().checkConversionQuality) timer = hvTimer(hvTimer::kTickCount | hvTimer::kProcessTime);
+    if (GetProcessSwitches().checkConversionQuality)
+        timer = hvTimer(hvTimer::kTickCount | hvTimer::kProcessTime);
 }
 
-Vrt2DStructureConverter::~Vrt2DStructureConverter() { Clear(); }
+Vrt2DStructureConverter::~Vrt2DStructureConverter() {
+    Clear();
+}
 
 void Vrt2DStructureConverter::SetOptions(ConvertOptions options) {
     options_ = std::move(options);
@@ -72,18 +81,24 @@ void Vrt2DStructureConverter::SetOptions(ConvertOptions options) {
     startSeconds_ = options_.clock();
 }
 
-double Vrt2DStructureConverter::ElapsedSeconds() const { return options_.clock() - startSeconds_; }
+double Vrt2DStructureConverter::ElapsedSeconds() const {
+    return options_.clock() - startSeconds_;
+}
 
 void Vrt2DStructureConverter::Checkpoint(const char* stage) {
     if (options_.timeLimitSeconds <= 0.0) return;
     const double elapsed = ElapsedSeconds();
-    if (elapsed > options_.timeLimitSeconds) throw ConversionTimeLimit(stage, elapsed, options_.timeLimitSeconds);
+    if (elapsed > options_.timeLimitSeconds)
+        throw ConversionTimeLimit(stage, elapsed, options_.timeLimitSeconds);
 }
 
 void Vrt2DStructureConverter::Clear() {
-    for (vrtAtom* atom : atoms) delete atom;
-    for (vrtAtom* atom : droppedAtoms_) delete atom;
-    for (vrtBond* bond : bonds) delete bond;
+    for (vrtAtom* atom : atoms)
+        delete atom;
+    for (vrtAtom* atom : droppedAtoms_)
+        delete atom;
+    for (vrtBond* bond : bonds)
+        delete bond;
     atoms.clear();
     droppedAtoms_.clear();
     bonds.clear();
@@ -131,7 +146,9 @@ mkAtom* Vrt2DStructureConverter::GetMolAtom(VrtAtom* atom) {
     return molecule->GetAtom(atom->GetIndex());
 }
 
-int Vrt2DStructureConverter::GetMolAtomIndex(VrtAtom* atom) { return atom ? atom->GetIndex() : -1; }
+int Vrt2DStructureConverter::GetMolAtomIndex(VrtAtom* atom) {
+    return atom ? atom->GetIndex() : -1;
+}
 
 VrtBond* Vrt2DStructureConverter::GetCTBond(int n) {
     return n >= 0 && n < GetNumBonds() ? bonds[static_cast<std::size_t>(n)] : nullptr;
@@ -177,15 +194,19 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
     try {
         // The converter's lists pair with the core's slots one to one: empty slots are closed up first.
         bool holes = false;
-        for (int i = 0; i < molecule->GetNA() && !holes; ++i) holes = !molecule->GetAtom(i);
-        for (int j = 0; j < molecule->GetNB() && !holes; ++j) holes = !molecule->GetBond(j);
+        for (int i = 0; i < molecule->GetNA() && !holes; ++i)
+            holes = !molecule->GetAtom(i);
+        for (int j = 0; j < molecule->GetNB() && !holes; ++j)
+            holes = !molecule->GetBond(j);
         if (holes) molecule->Compact();
-        if (options_.perceiveMissingBonds && molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
+        if (options_.perceiveMissingBonds && molecule->GetNA() >= 2 && molecule->GetNB() == 0)
+            PerceiveBonds(0.1);
         SolveKeepingHydrogenCounts(*molecule);
 
         atoms.reserve(static_cast<std::size_t>(molecule->GetNA()));
         bonds.reserve(static_cast<std::size_t>(molecule->GetNB()));
-        for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));
+        for (int i = 0; i < molecule->GetNA(); ++i)
+            atoms.push_back(new vrtAtom(molecule, i));
         for (int j = 0; j < molecule->GetNB(); ++j) {
             mkBond* core = molecule->GetBond(j);
             auto* bond = new vrtBond(atoms[static_cast<std::size_t>(core->m_iatm1)],
@@ -270,7 +291,8 @@ void Vrt2DStructureConverter::TypeSubstitutedRingNitrogens() {
     for (vrtAtom* atom : atoms) {
         if (!atom->atomType || atom->symbol != "N" || atom->atomType->Geometry != kGeometryBent) continue;
         int delocalised = 0;
-        for (const vrtBond* bond : atom->bonds) delocalised += bond->delocalized ? 1 : 0;
+        for (const vrtBond* bond : atom->bonds)
+            delocalised += bond->delocalized ? 1 : 0;
         const int implicit = valence ? valence->m_hCounts[static_cast<std::size_t>(atom->index)] >> 4 : 0;
         if (atom->CountRealBonds() + implicit != 3 || delocalised < 2) continue;
         atom->atomType = pyrrole;
@@ -323,7 +345,7 @@ bool Holds(const std::vector<vrtAtom*>& list, const vrtAtom* atom) {
         if (member == atom) return true;
     return false;
 }
-}  // namespace
+} // namespace
 
 bool Vrt2DStructureConverter::BuildRingBlocks() {
     blocks.clear();
@@ -382,7 +404,8 @@ void Vrt2DStructureConverter::BuildChainBlocks() {
 }
 
 void Vrt2DStructureConverter::LinkBlocks() {
-    for (ConverterBlock& block : blocks) block.links.clear();
+    for (ConverterBlock& block : blocks)
+        block.links.clear();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         for (vrtAtom* atom : blocks[b].atoms) {
             for (vrtBond* bond : atom->bonds) {
@@ -396,7 +419,8 @@ void Vrt2DStructureConverter::LinkBlocks() {
 
 bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry) {
     if (!molecule || atoms.empty()) {
-        if (failure_.empty() && molecule && molecule->GetNA() > 0) failure_ = "the structure has no atoms to convert";
+        if (failure_.empty() && molecule && molecule->GetNA() > 0)
+            failure_ = "the structure has no atoms to convert";
         return false;
     }
     if (setupFailed_) return false;
@@ -405,11 +429,13 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
         if (checking) timer = hvTimer(hvTimer::kTickCount | hvTimer::kProcessTime);
         if (keepInputGeometry) {
             referencePositions.assign(atoms.size(), Point3D(0.0, 0.0, 0.0));
-            for (std::size_t i = 0; i < atoms.size(); ++i) referencePositions[i] = atoms[i]->GetXYZ();
+            for (std::size_t i = 0; i < atoms.size(); ++i)
+                referencePositions[i] = atoms[i]->GetXYZ();
         }
         bool withoutCoordinates = true;
         for (const vrtAtom* atom : atoms)
-            if ((atom->GetXYZ() - atoms.front()->GetXYZ()).SquaredLength() > 1e-12) withoutCoordinates = false;
+            if ((atom->GetXYZ() - atoms.front()->GetXYZ()).SquaredLength() > 1e-12)
+                withoutCoordinates = false;
         SetAllVisited(false);
         placedHere_ = true;
         branchesTurned_ = false;
@@ -417,8 +443,10 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
         for (std::size_t b = 0; b < blocks.size(); ++b)
             if (blocks[b].kind == kChainBlock) BuildChainBlock(static_cast<int>(b));
         PlaceBlocks();
-        if (keepInputGeometry) AlignToInputGeometry();
-        else if (withoutCoordinates) OrientByPrincipalAxes();
+        if (keepInputGeometry)
+            AlignToInputGeometry();
+        else if (withoutCoordinates)
+            OrientByPrincipalAxes();
         ArrangeFragments();
         for (int j = 0; j < molecule->GetNB(); ++j)
             if (mkBond* bond = molecule->GetBond(j)) bond->SetGStereo(0, -1);
@@ -464,7 +492,7 @@ namespace {
 bool HasAngle2D(const Point3D& a, const Point3D& centre, const Point3D& b) {
     return (a.x != centre.x || a.y != centre.y) && (b.x != centre.x || b.y != centre.y);
 }
-}  // namespace
+} // namespace
 
 void Vrt2DStructureConverter::MarkChainTurns(int blockIndex) {
     std::vector<std::vector<vrtAtom*>> paths;
@@ -513,7 +541,8 @@ void Vrt2DStructureConverter::SplitChainBlock(int blockIndex, std::vector<std::v
 }
 
 void Vrt2DStructureConverter::ArrangeFragments() {
-    for (ConverterBlock& block : blocks) block.visited = 0;
+    for (ConverterBlock& block : blocks)
+        block.visited = 0;
     std::vector<std::vector<vrtAtom*>> fragments;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         if (blocks[b].visited) continue;
@@ -524,7 +553,8 @@ void Vrt2DStructureConverter::ArrangeFragments() {
             const ConverterBlock& block = blocks[queue[q]];
             fragment.insert(fragment.end(), block.atoms.begin(), block.atoms.end());
             for (const BlockBond& link : block.links) {
-                if (link.otherBlock < 0 || static_cast<std::size_t>(link.otherBlock) >= blocks.size()) continue;
+                if (link.otherBlock < 0 || static_cast<std::size_t>(link.otherBlock) >= blocks.size())
+                    continue;
                 ConverterBlock& other = blocks[static_cast<std::size_t>(link.otherBlock)];
                 if (other.visited) continue;
                 other.visited = 1;

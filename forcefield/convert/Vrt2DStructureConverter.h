@@ -31,7 +31,8 @@ class ModelObjectSet;
 class mkStereo_sp3;
 
 // How long a conversion may take and the clock it is measured on (seconds, any origin). The default clock
-// is the process's monotonic clock source (compat/clock, which tests may drive by hand); tests inject their own.
+// is the process's monotonic clock source (compat/clock, which tests may drive by hand); tests inject their
+// own.
 struct ConvertOptions {
     double timeLimitSeconds = 5.0; // 0 or less: no limit
     std::function<double()> clock;
@@ -179,7 +180,8 @@ public:
     void GetFusionAtoms(int blockIndex, std::vector<vrtAtom*>& out);
     void AlignToInputGeometry();
     // Turns a structure built from input without coordinates (every atom at one point, as line notations
-    // give) so that its widest extent runs along x and its flattest along z: a flat molecule faces the viewer.
+    // give) so that its widest extent runs along x and its flattest along z: a flat molecule faces the
+    // viewer.
     void OrientByPrincipalAxes();
     // Which of the rings (each of five to eight atoms, in order along it) close a conjugated cycle of
     // 4n + 2 pi electrons, alone or with a ring fused to it at one bond: an atom gives one by a double or
@@ -202,8 +204,8 @@ public:
     void AssignGeometryClasses();
     void SetAllVisited(bool flag);
     static void MoveToDistance(const Point3D& origin, double length, Point3D& point);
-    static void RotateAboutAxis(const Point3D& centre, const Point3D& point, const Point3D& axis, double angle,
-                                Point3D& result);
+    static void RotateAboutAxis(const Point3D& centre, const Point3D& point, const Point3D& axis,
+                                double angle, Point3D& result);
     double IdealBondLength(const vrtAtom* atom, const vrtAtom* neighbour);
     double BondLength(const vrtBond* bond);
     double CovalentBondLength(const vrtBond* bond);
@@ -224,7 +226,8 @@ public:
     bool CheckCentreStereo(const vrtAtom* centre, const vrtAtom* x1, const vrtAtom* x2, const vrtAtom* x3);
     // Whether three neighbours x of a stereo centre, standing at p around its position c, are arranged as
     // its descriptor asks.
-    bool JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3], const Point3D& c, const Point3D p[3]);
+    bool JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3], const Point3D& c,
+                             const Point3D p[3]);
     // Whether the third of three neighbours at p around c stands on the side of (p0 - c) x (p1 - c) exactly
     // when `wanted` (the side CheckCentreStereo gives for them).
     static bool StandsOnWantedSide(bool wanted, const Point3D& c, const Point3D p[3]);
@@ -272,7 +275,8 @@ public:
     // Writes the "conversionResults" report into message.
     void CheckConversion();
     // The bond angles at b between a and c, in degrees, that the report accepts: from `low` to `high`.
-    static void AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low, double& high);
+    static void AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low,
+                                   double& high);
     // The bonds, as pairs of atom indices (lower first), of the rings of at most seven atoms, which hold
     // their double bonds cis whatever the coordinates.
     std::set<std::pair<int, int>> SmallRingBonds() const;

@@ -1,10 +1,10 @@
 #include "forcefield/library/ModelLibrary.h"
 
 #include "compat/text/Text.h"
-#include "parameters/ParameterSet.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
-#include "forcefield/library/SubstructureTable.h"
+#include "parameters/ParameterSet.h"
 #include "platform/PreferenceSettings.h"
 
 namespace {

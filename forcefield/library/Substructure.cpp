@@ -111,7 +111,7 @@ void CSubstructure::ReadTree(const PLXObject& element, int depth) {
                                  std::pair{cord->attAngleAtom, &record.angleAtom},
                                  std::pair{cord->attThirdAtom, &record.thirdAtom},
                                  std::pair{cord->attOtherAtom, &record.otherAtom}}) {
-            if (id == 0) continue;  // none
+            if (id == 0) continue; // none
             const int atom = AtomOfId(id);
             if (atom < 0) return;
             *field = static_cast<std::int16_t>(atom);
@@ -178,7 +178,7 @@ bool CSubstructure::WriteToStream(std::ostream& out) const {
     try {
         return WriteVrxMLDocument(out, document) == 0;
     } catch (const std::runtime_error&) {
-        return false;  // a symbol that is not text
+        return false; // a symbol that is not text
     }
 }
 
@@ -189,12 +189,19 @@ int CSubstructure::GetAttachmentValence() const {
         switch (p.bondOrder) {
         case 1:
         case 2:
-        case 3: valence += p.bondOrder; break;
+        case 3:
+            valence += p.bondOrder;
+            break;
         case 6:
-        case 7: valence += (alternating++ % 2 == 0) ? 1 : 2; break;
+        case 7:
+            valence += (alternating++ % 2 == 0) ? 1 : 2;
+            break;
         case 8:
-        case 9: valence += 1; break;
-        default: break;
+        case 9:
+            valence += 1;
+            break;
+        default:
+            break;
         }
     }
     return valence;

@@ -60,7 +60,8 @@ CSubstructure* CqvTblSubstructure::Record::GetSubstructure() {
 // --- the table ---
 
 void CqvTblSubstructure::GetColumnNames(std::vector<std::string>& names) const {
-    for (const char* name : {"Name", "Model", "Color"}) names.emplace_back(name);
+    for (const char* name : {"Name", "Model", "Color"})
+        names.emplace_back(name);
 }
 
 void CqvTblSubstructure::Clear(int) {
@@ -147,8 +148,8 @@ void VrtParameters::LoadTables(const std::string& base, std::vector<IqvReader*>&
     }
     // The ring templates of the folder; the index is read at once.
     gRingTemplates = nullptr;
-    ringTemplates_ = std::make_unique<vrtRingTemplate>(base + "Ring Templates.bin",
-                                                       base + "Ring Template Index.bin");
+    ringTemplates_ =
+        std::make_unique<vrtRingTemplate>(base + "Ring Templates.bin", base + "Ring Template Index.bin");
     gRingTemplates = ringTemplates_.get();
 }
 

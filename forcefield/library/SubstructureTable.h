@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "forcefield/library/Substructure.h"
 #include "parameters/IqvReader.h"
 #include "parameters/ParameterSet.h"
-#include "forcefield/library/Substructure.h"
 
 class vrtRingTemplate;
 

@@ -12,20 +12,20 @@
 #include "chemcore/objects/mkVal.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/standins/CoreMoleculeBuilder.h"
 
 namespace {
 
-template <class T>
-std::vector<T*> Collect(ModelGroup& group, const FilterTemplate<ModelObject>& kind) {
+template <class T> std::vector<T*> Collect(ModelGroup& group, const FilterTemplate<ModelObject>& kind) {
     std::vector<ModelObject*> found;
     group.CollectMatching(found, kind, true, false);
     std::vector<T*> out;
     out.reserve(found.size());
-    for (ModelObject* object : found) out.push_back(static_cast<T*>(object));
+    for (ModelObject* object : found)
+        out.push_back(static_cast<T*>(object));
     return out;
 }
 
@@ -83,7 +83,8 @@ void PinModelValences(mkMolecule& molecule) {
         return; // a connection table the core cannot read: left as it is
     }
     if (pins.empty()) return;
-    for (const auto& [k, total] : pins) molecule.GetAtom(k)->m_valenceOverride = total + 1;
+    for (const auto& [k, total] : pins)
+        molecule.GetAtom(k)->m_valenceOverride = total + 1;
     molecule.InvalidatePerception();
 }
 
@@ -135,4 +136,6 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
     return molecule.release();
 }
 
-void InstallModelCoreMoleculeBuilder() { SetCoreMoleculeBuilder(&BuildGroupCoreMolecule); }
+void InstallModelCoreMoleculeBuilder() {
+    SetCoreMoleculeBuilder(&BuildGroupCoreMolecule);
+}

@@ -22,8 +22,7 @@ constexpr std::uint32_t kPieceByPieceMilliseconds = 5000;
 
 // Runs the step on a perception over the set's core molecule: through the model adapter when the set is a
 // viewable model, else over its plain lists.
-template <class Step>
-void WithPerception(ModelObjectSet& set, Step step) {
+template <class Step> void WithPerception(ModelObjectSet& set, Step step) {
     if (auto* model = dynamic_cast<ViewableModel*>(&set)) {
         VrtAppModelWrapper wrapper(*model);
         VrtMKMolConverter converter(&wrapper);
@@ -60,8 +59,8 @@ public:
 // searches it without the chains and side chains around it (most of a protein) and with sets as wide as
 // the system rather than the whole set (a file of many models).
 struct RingSystems {
-    std::vector<PieceTable> tables;          // the systems for the core
-    std::vector<std::vector<Atom*>> cycles;  // the plain rings, each atom once
+    std::vector<PieceTable> tables;         // the systems for the core
+    std::vector<std::vector<Atom*>> cycles; // the plain rings, each atom once
 };
 
 RingSystems FindRingSystems(ModelObjectSet& set) {
@@ -83,8 +82,8 @@ RingSystems FindRingSystems(ModelObjectSet& set) {
     auto slotOf = [&](const Atom* atom) -> std::int64_t {
         if (!atom) return -1;
         const std::int64_t index = atom->GetIndex();
-        if (index < 0 || static_cast<std::size_t>(index) >= n || atoms[static_cast<std::size_t>(index)] != atom ||
-            !taken[static_cast<std::size_t>(index)])
+        if (index < 0 || static_cast<std::size_t>(index) >= n ||
+            atoms[static_cast<std::size_t>(index)] != atom || !taken[static_cast<std::size_t>(index)])
             return -1;
         return index;
     };
@@ -96,7 +95,8 @@ RingSystems FindRingSystems(ModelObjectSet& set) {
     bondOf.reserve(bonds.size());
     for (std::size_t b = 0; b < bonds.size(); ++b) {
         const Bond* bond = bonds[b];
-        const std::int64_t a1 = bond ? slotOf(bond->GetAtom1()) : -1, a2 = bond ? slotOf(bond->GetAtom2()) : -1;
+        const std::int64_t a1 = bond ? slotOf(bond->GetAtom1()) : -1,
+                           a2 = bond ? slotOf(bond->GetAtom2()) : -1;
         if (a1 < 0 || a2 < 0 || a1 == a2) continue;
         bondOf.push_back(static_cast<std::int32_t>(b));
         for (const auto& [from, to] : {std::pair{a1, a2}, std::pair{a2, a1}}) {
@@ -183,7 +183,8 @@ RingSystems FindRingSystems(ModelObjectSet& set) {
     }
     std::vector<std::int32_t> bondSystem(bondOf.size(), -1);
     for (std::size_t k = 0; k < bondOf.size(); ++k) {
-        const auto a1 = static_cast<std::size_t>(other[2 * k + 1]), a2 = static_cast<std::size_t>(other[2 * k]);
+        const auto a1 = static_cast<std::size_t>(other[2 * k + 1]),
+                   a2 = static_cast<std::size_t>(other[2 * k]);
         if (!kept[a1] || !kept[a2] || onNoRing[k]) continue;
         bondSystem[k] = systemOf[a1];
         ++bondCount[static_cast<std::size_t>(systemOf[a1])];
@@ -250,7 +251,8 @@ void PrepareNonRealBonds(ConnectionTable& model) {
 
 Atom* CorePerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
     std::map<const Bond*, std::int32_t> before;
-    for (const Bond* bond : model.GetBonds()) before.emplace(bond, bond->GetStoredOrder());
+    for (const Bond* bond : model.GetBonds())
+        before.emplace(bond, bond->GetStoredOrder());
     if (changed) *changed = false;
     if (!model.m_perceptionNeeded) return nullptr;
 

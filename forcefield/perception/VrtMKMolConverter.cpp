@@ -27,7 +27,9 @@ int CoreElementOfTableSymbol(const std::string& symbol) {
     return mkPseudoElements().GetNumber(looked);
 }
 
-VrtMKMolConverter::VrtMKMolConverter(VrtConnectionTable* table) : connectionTable(table) { Convert(); }
+VrtMKMolConverter::VrtMKMolConverter(VrtConnectionTable* table) : connectionTable(table) {
+    Convert();
+}
 
 VrtMKMolConverter::~VrtMKMolConverter() = default;
 
@@ -48,7 +50,8 @@ int VrtMKMolConverter::Convert() {
         const std::string& symbol = atom->GetSymbol();
         if (symbol == "Lp") continue;
         auto element = elementOf.find(symbol);
-        if (element == elementOf.end()) element = elementOf.emplace(symbol, CoreElementOfTableSymbol(symbol)).first;
+        if (element == elementOf.end())
+            element = elementOf.emplace(symbol, CoreElementOfTableSymbol(symbol)).first;
         const int k = molecule.AppendAtom(mkNewAtom(element->second, 0.0, 0.0, 0.0));
         atomNumbers.emplace(atom, k);
         ctAtoms.push_back(atom);
@@ -73,7 +76,8 @@ int VrtMKMolConverter::Convert() {
 }
 
 VrtAtom* VrtMKMolConverter::GetCTAtom(int atom) {
-    return atom >= 0 && atom < static_cast<int>(ctAtoms.size()) ? ctAtoms[static_cast<std::size_t>(atom)] : nullptr;
+    return atom >= 0 && atom < static_cast<int>(ctAtoms.size()) ? ctAtoms[static_cast<std::size_t>(atom)]
+                                                                : nullptr;
 }
 
 int VrtMKMolConverter::GetMolAtomIndex(VrtAtom* atom) {
@@ -87,7 +91,8 @@ mkAtom* VrtMKMolConverter::GetMolAtom(VrtAtom* atom) {
 }
 
 VrtBond* VrtMKMolConverter::GetCTBond(int bond) {
-    return bond >= 0 && bond < static_cast<int>(ctBonds.size()) ? ctBonds[static_cast<std::size_t>(bond)] : nullptr;
+    return bond >= 0 && bond < static_cast<int>(ctBonds.size()) ? ctBonds[static_cast<std::size_t>(bond)]
+                                                                : nullptr;
 }
 
 int VrtMKMolConverter::GetMolBondIndex(VrtBond* bond) {

@@ -22,7 +22,9 @@ bool IsAtom(const VrtAtom* atom, const char* symbol, int charge) {
     return atom->GetSymbol() == symbol && atom->GetFormalCharge() == charge;
 }
 
-VrtBond* BondAt(VrtAtom* atom, int i) { return atom->GetBond(static_cast<std::size_t>(i)); }
+VrtBond* BondAt(VrtAtom* atom, int i) {
+    return atom->GetBond(static_cast<std::size_t>(i));
+}
 
 // O- single-bonded to a neutral C or an N+ that carries a neutral =O: both oxygens share the charge. Only the
 // first single bond to such a C or N is looked at.
@@ -79,7 +81,8 @@ void ShareCyclopentadienideCharge(VrtAtom* anion) {
     for (int i = 0; i < second[0]->GetNumBonds() && !closing; ++i)
         if (BondAt(second[0], i)->GetOtherAtom(second[0]) == second[1]) closing = BondAt(second[0], i);
     if (!closing) return;
-    for (VrtAtom* atom : {anion, first[0], first[1], second[0], second[1]}) atom->SetPartialCharge(-0.2);
+    for (VrtAtom* atom : {anion, first[0], first[1], second[0], second[1]})
+        atom->SetPartialCharge(-0.2);
     for (VrtBond* bond : {closing, firstBonds[0], firstBonds[1], secondBonds[0], secondBonds[1]})
         bond->SetDelocalized(true);
 }
@@ -111,7 +114,8 @@ int VrtPerception::Perceive() {
         }
     }
 
-    for (int i = 0; i < table.GetNumBonds(); ++i) table.GetBond(i)->SetDelocalized(false);
+    for (int i = 0; i < table.GetNumBonds(); ++i)
+        table.GetBond(i)->SetDelocalized(false);
     for (int i = 0; i < table.GetNumAtoms(); ++i) {
         VrtAtom* atom = table.GetAtom(i);
         atom->SetPartialCharge(static_cast<double>(atom->GetFormalCharge()));

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/Substructure.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "model/building/ModelLabelParser.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ namespace {
 bool FindInTable(std::string_view text, label::SubstructureMatch& match) {
     if (!gSubstructureTable) return false;
     std::string name;
-    CqvTblSubstructure::Record* record = LookupOrReport(
-        [&] { return gSubstructureTable->FindLongestPrefix(std::string(text), name); },
-        static_cast<CqvTblSubstructure::Record*>(nullptr));
+    CqvTblSubstructure::Record* record =
+        LookupOrReport([&] { return gSubstructureTable->FindLongestPrefix(std::string(text), name); },
+                       static_cast<CqvTblSubstructure::Record*>(nullptr));
     if (!record) return false;
     match.length = name.size();
     match.name = name;

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/typing/VrtAppModelWrapper.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 
 std::vector<const AtomTypeEntry*> TypeModelAtoms(ModelObjectSet& set, bool allChargesExplicit) {
     // Every set the model's assignment types is a model (the one concrete kind of set).

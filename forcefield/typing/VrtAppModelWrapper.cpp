@@ -18,8 +18,8 @@ std::string SourceOf(const VrtFFAtomTyper* typer) {
 }
 
 // The typer's column of that name, made anew (values dropped) when it is missing or of another type.
-IAtomProperty<Atom*>* WritableColumn(AtomProperties<Atom*>& table, const char* name, const std::string& source,
-                                     std::int32_t valueType) {
+IAtomProperty<Atom*>* WritableColumn(AtomProperties<Atom*>& table, const char* name,
+                                     const std::string& source, std::int32_t valueType) {
     IAtomProperty<Atom*>* column = table.FindProperty(name, source);
     if (column && column->valueType == valueType) return column;
     if (column) table.RemoveProperty(column);
@@ -27,8 +27,8 @@ IAtomProperty<Atom*>* WritableColumn(AtomProperties<Atom*>& table, const char* n
 }
 
 // The typer's column of that name when it exists with the expected type.
-IAtomProperty<Atom*>* ReadableColumn(AtomProperties<Atom*>& table, const char* name, const std::string& source,
-                                     std::int32_t valueType) {
+IAtomProperty<Atom*>* ReadableColumn(AtomProperties<Atom*>& table, const char* name,
+                                     const std::string& source, std::int32_t valueType) {
     IAtomProperty<Atom*>* column = table.FindProperty(name, source);
     return column && column->valueType == valueType ? column : nullptr;
 }

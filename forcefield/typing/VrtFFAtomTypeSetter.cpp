@@ -7,10 +7,10 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
-#include "parameters/DataFolderSearch.h"
-#include "parameters/ParameterSet.h"
 #include "hvutil/TextUtil.h"
 #include "hvutil/XmlDoc.h"
+#include "parameters/DataFolderSearch.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 

@@ -47,9 +47,11 @@ bool VrtOldAtomTypeSetter::IsHigherCandidate(const AtomTypeEntry* a, const AtomT
 void VrtOldAtomTypeSetter::BuildCandidateIndex() {
     candidates_.clear();
     table_->EnsureLoaded();
-    for (const AtomTypeEntry* entry : table_->GetEntries()) candidates_[entry->Symbol].push_back(entry);
+    for (const AtomTypeEntry* entry : table_->GetEntries())
+        candidates_[entry->Symbol].push_back(entry);
     // Stable, so that entries of equal score are tried in the order the table lists them.
-    for (auto& [symbol, list] : candidates_) std::stable_sort(list.begin(), list.end(), IsHigherCandidate);
+    for (auto& [symbol, list] : candidates_)
+        std::stable_sort(list.begin(), list.end(), IsHigherCandidate);
 }
 
 const std::vector<const AtomTypeEntry*>& VrtOldAtomTypeSetter::Candidates(const std::string& symbol) const {
@@ -71,16 +73,16 @@ void VrtOldAtomTypeSetter::ResetRun(VrtConnectionTable& model) {
     partners_.clear();
 }
 
-const std::vector<const AtomTypeEntry*>& VrtOldAtomTypeSetter::TypeAtoms(VrtConnectionTable& model,
-                                                                         bool useFormalCharge, bool secondPass) {
+const std::vector<const AtomTypeEntry*>&
+VrtOldAtomTypeSetter::TypeAtoms(VrtConnectionTable& model, bool useFormalCharge, bool secondPass) {
     result_.assign(static_cast<std::size_t>(std::max(model.GetNumAtoms(), 0)), nullptr);
     TypeAll(model, useFormalCharge, secondPass);
     return result_;
 }
 
-std::vector<const AtomTypeEntry*>& VrtOldAtomTypeSetter::TypeAtomsSeeded(VrtConnectionTable& model,
-                                                                         std::vector<const AtomTypeEntry*>& seeds,
-                                                                         bool useFormalCharge, bool secondPass) {
+std::vector<const AtomTypeEntry*>&
+VrtOldAtomTypeSetter::TypeAtomsSeeded(VrtConnectionTable& model, std::vector<const AtomTypeEntry*>& seeds,
+                                      bool useFormalCharge, bool secondPass) {
     result_ = seeds;
     result_.resize(static_cast<std::size_t>(std::max(model.GetNumAtoms(), 0)), nullptr);
     TypeAll(model, useFormalCharge, secondPass);
@@ -114,7 +116,8 @@ void VrtOldAtomTypeSetter::TypeAll(VrtConnectionTable& model, bool useFormalChar
             path.clear();
         }
     }
-    for (int i = 0; i < count; ++i) TypeAsRectification(model, model.GetAtom(i));
+    for (int i = 0; i < count; ++i)
+        TypeAsRectification(model, model.GetAtom(i));
 }
 
 const AtomTypeEntry*& VrtOldAtomTypeSetter::ResultOf(const VrtAtom* atom) {
@@ -122,7 +125,8 @@ const AtomTypeEntry*& VrtOldAtomTypeSetter::ResultOf(const VrtAtom* atom) {
 }
 
 void VrtOldAtomTypeSetter::CutPath(std::vector<VrtAtom*>& path, std::size_t length) {
-    for (std::size_t k = length; k < path.size(); ++k) ResultOf(path[k]) = nullptr;
+    for (std::size_t k = length; k < path.size(); ++k)
+        ResultOf(path[k]) = nullptr;
     if (path.size() > length) path.resize(length);
 }
 
@@ -174,7 +178,8 @@ void VrtOldAtomTypeSetter::TypeAtom(VrtConnectionTable& model, VrtAtom* atom, in
             f.partner = nullptr;
         }
         if (f.entry) {
-            while (f.nextPartner < f.partnersEnd && !CouldTake(partners_[f.nextPartner], f.entry->BoundToType))
+            while (f.nextPartner < f.partnersEnd &&
+                   !CouldTake(partners_[f.nextPartner], f.entry->BoundToType))
                 ++f.nextPartner;
             if (f.nextPartner < f.partnersEnd) {
                 f.partner = partners_[f.nextPartner++];
@@ -265,7 +270,8 @@ bool VrtOldAtomTypeSetter::IsImplicitHydrogenCase(const AtomTypeEntry* entry, co
     const std::string& symbol = atom->GetSymbol();
     if (symbol != "O" && symbol != "S") return false;
     int orders = 0;
-    for (int i = 0; i < atom->GetNumBonds(); ++i) orders += atom->GetBond(static_cast<std::size_t>(i))->GetOrder();
+    for (int i = 0; i < atom->GetNumBonds(); ++i)
+        orders += atom->GetBond(static_cast<std::size_t>(i))->GetOrder();
     return orders <= 1;
 }
 

@@ -30,8 +30,8 @@ public:
     // score keep their table order).
     virtual void BuildCandidateIndex();
     // One entry per atom by index (null: untyped), typed afresh. Valid until the next typing call.
-    virtual const std::vector<const AtomTypeEntry*>& TypeAtoms(VrtConnectionTable& model, bool useFormalCharge,
-                                                               bool secondPass);
+    virtual const std::vector<const AtomTypeEntry*>& TypeAtoms(VrtConnectionTable& model,
+                                                               bool useFormalCharge, bool secondPass);
     // As TypeAtoms, but atoms whose seed is set keep it (only the rectification pass may replace it); the
     // result is written back into `seeds`, sized to the atom count.
     virtual std::vector<const AtomTypeEntry*>& TypeAtomsSeeded(VrtConnectionTable& model,

@@ -49,16 +49,16 @@ void CycleBonds(const mkMolecule& molecule, mkSet& ringBonds) {
                     order[static_cast<std::size_t>(other)] = low[static_cast<std::size_t>(other)] = counter++;
                     stack.push_back({other, bond, 0});
                 } else {
-                    low[static_cast<std::size_t>(top.atom)] =
-                        std::min(low[static_cast<std::size_t>(top.atom)], order[static_cast<std::size_t>(other)]);
+                    low[static_cast<std::size_t>(top.atom)] = std::min(
+                        low[static_cast<std::size_t>(top.atom)], order[static_cast<std::size_t>(other)]);
                 }
             } else {
                 const Frame done = top;
                 stack.pop_back();
                 if (!stack.empty()) {
                     const int parent = stack.back().atom;
-                    low[static_cast<std::size_t>(parent)] =
-                        std::min(low[static_cast<std::size_t>(parent)], low[static_cast<std::size_t>(done.atom)]);
+                    low[static_cast<std::size_t>(parent)] = std::min(
+                        low[static_cast<std::size_t>(parent)], low[static_cast<std::size_t>(done.atom)]);
                     if (low[static_cast<std::size_t>(done.atom)] > order[static_cast<std::size_t>(parent)])
                         bridge[static_cast<std::size_t>(done.viaBond)] = 1;
                 }
@@ -67,8 +67,8 @@ void CycleBonds(const mkMolecule& molecule, mkSet& ringBonds) {
     }
     for (int b = 0; b < nb; ++b) {
         const mkBond* bond = molecule.GetBond(b);
-        if (bond && !bridge[static_cast<std::size_t>(b)] && bond->m_iatm1 != bond->m_iatm2 && bond->m_iatm1 >= 0 &&
-            bond->m_iatm2 >= 0 && bond->m_iatm1 < na && bond->m_iatm2 < na)
+        if (bond && !bridge[static_cast<std::size_t>(b)] && bond->m_iatm1 != bond->m_iatm2 &&
+            bond->m_iatm1 >= 0 && bond->m_iatm2 >= 0 && bond->m_iatm1 < na && bond->m_iatm2 < na)
             ringBonds.SetMember(b);
     }
 }

@@ -32,7 +32,8 @@ struct LinearCoreHooks {
     // The four ligand bonds (-1 for an implicit hydrogen or lone pair), in slot order, of the tetrahedral
     // model that the core makes for the atom with the descriptor (1 or 2): with 1 the order is the one for
     // which "@@" holds. False when no model can be made. Empty: no tetrahedral descriptors.
-    bool (*tetModelLigands)(mkMolecule& molecule, int atom, int descriptor, std::array<int, 4>& bonds) = nullptr;
+    bool (*tetModelLigands)(mkMolecule& molecule, int atom, int descriptor,
+                            std::array<int, 4>& bonds) = nullptr;
     // The double-bond model of the bond with the descriptor: its four ligand atoms (two at the bond's first
     // atom m_iatm1, two at m_iatm2, -1 unset) and its configuration (2 first ligands trans, 1 cis, other
     // values none). False when no model can be made. Empty: no double-bond descriptors.
@@ -40,7 +41,8 @@ struct LinearCoreHooks {
                             int& configuration) = nullptr;
     // Puts the four ligand atoms of the bond's double-bond model in canonical order and returns the
     // descriptor after one flip per exchange.
-    int (*normalizeDoubleBond)(mkMolecule& molecule, int bond, std::array<int, 4>& ligandAtoms, int descriptor) = nullptr;
+    int (*normalizeDoubleBond)(mkMolecule& molecule, int bond, std::array<int, 4>& ligandAtoms,
+                               int descriptor) = nullptr;
     // The delocalisation perception's delocalised bonds and aromatic ring bonds (bonds of rings whose bonds
     // are all delocalised); false when not perceived. Empty: only bonds stored with order 6 count.
     bool (*delocalizedBonds)(mkMolecule& molecule, mkSet& delocalized, mkSet& aromaticRingBonds) = nullptr;

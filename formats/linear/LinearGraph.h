@@ -76,6 +76,6 @@ struct LinearGraph {
 
     // Fills the graph from a core molecule for the writer; a null molecule gives an empty graph. Map
     // numbers (one per core atom, 0 none), when given, go to the atoms with their hydrogen counts.
-    void FromMolecule(mkMolecule* molecule, bool aromatic, bool atomStereo, bool bondStereo, bool keepSmallRings,
-                      const std::vector<std::int32_t>* mapNumbers = nullptr);
+    void FromMolecule(mkMolecule* molecule, bool aromatic, bool atomStereo, bool bondStereo,
+                      bool keepSmallRings, const std::vector<std::int32_t>* mapNumbers = nullptr);
 };

@@ -50,7 +50,8 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
     mkVal* val = mol.GetVal();
 
     mkSet aromaticBonds(nb), delocalized(nb), aromaticRingBonds(nb);
-    const bool perceived = hooks.delocalizedBonds && hooks.delocalizedBonds(mol, delocalized, aromaticRingBonds);
+    const bool perceived =
+        hooks.delocalizedBonds && hooks.delocalizedBonds(mol, delocalized, aromaticRingBonds);
     if (aromatic) {
         if (perceived) aromaticBonds.UniteWith(delocalized);
         for (int b = 0; b < nb; ++b)
@@ -83,15 +84,19 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
             const mkQueryAtom& q = static_cast<const mkQueryAtom&>(*atom);
             if (q.m_qSubCountRange.IsDefined()) {
                 const int high = q.m_qSubCountRange.high;
-                if (q.m_subCountKind == 1 || q.m_subCountKind == 3) g.m_queryDegree = high;
-                else if (q.m_subCountKind == 2) g.m_queryDegree = high == 0 ? neighbours : high - neighbours;
+                if (q.m_subCountKind == 1 || q.m_subCountKind == 3)
+                    g.m_queryDegree = high;
+                else if (q.m_subCountKind == 2)
+                    g.m_queryDegree = high == 0 ? neighbours : high - neighbours;
             }
             if (q.m_qNumRingBonds.IsDefined()) g.m_queryRingBonds = q.m_qNumRingBonds.high;
         }
         g.m_element = e;
         // An attachment placeholder is an open end of its fragment: "*", the dummy atom that readers take.
-        if (e == kAnyAtom || e == kmkElemConnectionPoint) g.m_symbol = "*";
-        else if (e > 110) g.m_symbol = atom->m_label;
+        if (e == kAnyAtom || e == kmkElemConnectionPoint)
+            g.m_symbol = "*";
+        else if (e > 110)
+            g.m_symbol = atom->m_label;
         g.m_charge = atom->m_charge;
         g.m_isotope = atom->m_mass & 0xFFFF;
         g.m_valence = val ? static_cast<int>(val->m_valenceCode[static_cast<std::size_t>(i)] & 0xFF) : 0;
@@ -121,8 +126,9 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
         // A mapped atom is written in brackets, which must state its hydrogens.
         if (mapNumbers && std::size_t(i) < mapNumbers->size() && (*mapNumbers)[std::size_t(i)] > 0)
             g.m_mapNumber = (*mapNumbers)[std::size_t(i)];
-        const bool store = g.m_mapNumber > 0 || g.m_charge != 0 || g.m_isotope != 0 || g.m_stereoKind == 7 || g.m_queryDegree != -1 ||
-                           g.m_queryRingBonds != -1 || stated || !NormalState(e, g.m_valence, h);
+        const bool store = g.m_mapNumber > 0 || g.m_charge != 0 || g.m_isotope != 0 || g.m_stereoKind == 7 ||
+                           g.m_queryDegree != -1 || g.m_queryRingBonds != -1 || stated ||
+                           !NormalState(e, g.m_valence, h);
         if ((aromaticAtoms.IsMember(i) && h >= 1 && e != 6) || store) g.m_hCount = h;
         g.m_index = static_cast<int>(m_atoms.size());
         graphAtomOf[static_cast<std::size_t>(i)] = g.m_index;
@@ -139,7 +145,8 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
     std::vector<int> graphBondOf(static_cast<std::size_t>(nb), -1);
     for (int b = 0; b < nb; ++b) {
         const mkBond* bond = mol.GetBond(b);
-        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || bond->m_iatm1 >= na || bond->m_iatm2 >= na) continue;
+        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || bond->m_iatm1 >= na || bond->m_iatm2 >= na)
+            continue;
         const int g1 = graphAtomOf[static_cast<std::size_t>(bond->m_iatm1)];
         const int g2 = graphAtomOf[static_cast<std::size_t>(bond->m_iatm2)];
         if (g1 < 0 || g2 < 0) continue;
@@ -149,10 +156,18 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
             g.m_code = kLinearAromatic;
         } else {
             switch (bond->m_order) {
-            case kmkOrderAny: g.m_code = ringBonds.IsMember(b) ? kLinearAnyRing : kLinearAny; break;
-            case kmkOrderDouble: g.m_code = kLinearDouble; break;
-            case kmkOrderTriple: g.m_code = kLinearTriple; break;
-            case kmkOrderDeloc: g.m_code = kLinearAromatic; break;
+            case kmkOrderAny:
+                g.m_code = ringBonds.IsMember(b) ? kLinearAnyRing : kLinearAny;
+                break;
+            case kmkOrderDouble:
+                g.m_code = kLinearDouble;
+                break;
+            case kmkOrderTriple:
+                g.m_code = kLinearTriple;
+                break;
+            case kmkOrderDeloc:
+                g.m_code = kLinearAromatic;
+                break;
             case kmkOrderDative: {
                 LinearGraphAtom& first = m_atoms[static_cast<std::size_t>(g1)];
                 LinearGraphAtom& second = m_atoms[static_cast<std::size_t>(g2)];
@@ -171,15 +186,17 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
                 }
                 break;
             }
-            default: g.m_code = kLinearSingle;
+            default:
+                g.m_code = kLinearSingle;
             }
         }
-        if (bond->m_order == kmkOrderDouble && !coded && !aromaticRingBonds.IsMember(b) && candidates.IsMember(b) &&
-            bondStereo && hooks.doubleBondModel && adj) {
+        if (bond->m_order == kmkOrderDouble && !coded && !aromaticRingBonds.IsMember(b) &&
+            candidates.IsMember(b) && bondStereo && hooks.doubleBondModel && adj) {
             const int d = hooks.bondDescriptor ? hooks.bondDescriptor(mol, b) : 4;
             std::array<int, 4> ligandAtoms{};
             int configuration = 0;
-            if (hooks.doubleBondModel(mol, b, d, ligandAtoms, configuration) && (configuration == 1 || configuration == 2)) {
+            if (hooks.doubleBondModel(mol, b, d, ligandAtoms, configuration) &&
+                (configuration == 1 || configuration == 2)) {
                 std::array<int, 4> ligands{};
                 for (std::size_t k = 0; k < 4; ++k) {
                     const int end = k < 2 ? bond->m_iatm1 : bond->m_iatm2;
@@ -202,9 +219,11 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
         return core < 0 || core >= nb ? -1 : graphBondOf[static_cast<std::size_t>(core)];
     };
     for (const auto& [atom, ligands] : heldAtomLigands)
-        for (int l : ligands) m_atoms[static_cast<std::size_t>(atom)].m_stereoLigands.push_back(toGraph(l));
+        for (int l : ligands)
+            m_atoms[static_cast<std::size_t>(atom)].m_stereoLigands.push_back(toGraph(l));
     for (const auto& [bond, ligands] : heldBondLigands)
-        for (int l : ligands) m_bonds[static_cast<std::size_t>(bond)].m_ligands.push_back(toGraph(l));
+        for (int l : ligands)
+            m_bonds[static_cast<std::size_t>(bond)].m_ligands.push_back(toGraph(l));
 
     for (std::size_t r = 0; r < rings.size(); ++r)
         for (int b = rings[r].bonds.Next(); b >= 0; b = rings[r].bonds.Next(b)) {

@@ -29,7 +29,8 @@ void CheckDepth(int depth) {
 }
 
 void WriteList(const std::list<LinearFrag*>& tokens, std::string& text) {
-    for (const LinearFrag* token : tokens) token->Write(text);
+    for (const LinearFrag* token : tokens)
+        token->Write(text);
 }
 
 } // namespace
@@ -57,22 +58,47 @@ void LinearFragBond::Write(std::string& text) const {
     const std::size_t before = text.size();
     switch (bond.m_code) {
     case kLinearDouble:
-    case kLinearWriterDouble: text += '='; break;
-    case kLinearTriple: text += '#'; break;
-    case kLinearUp: text += '/'; break;
-    case kLinearDown: text += '\\'; break;
-    case kLinearUpOrUnknown: text += "/?"; break;
-    case kLinearDownOrUnknown: text += "\\?"; break;
-    case kLinearSingleOrDouble: text += "-,="; break;
-    case kLinearSingleOrAromatic: text += "-,:"; break;
-    case kLinearDoubleOrAromatic: text += "=,:"; break;
-    case kLinearAny: text += '~'; break;
-    case kLinearAnyRing: text += '@'; return;
-    default: break;
+    case kLinearWriterDouble:
+        text += '=';
+        break;
+    case kLinearTriple:
+        text += '#';
+        break;
+    case kLinearUp:
+        text += '/';
+        break;
+    case kLinearDown:
+        text += '\\';
+        break;
+    case kLinearUpOrUnknown:
+        text += "/?";
+        break;
+    case kLinearDownOrUnknown:
+        text += "\\?";
+        break;
+    case kLinearSingleOrDouble:
+        text += "-,=";
+        break;
+    case kLinearSingleOrAromatic:
+        text += "-,:";
+        break;
+    case kLinearDoubleOrAromatic:
+        text += "=,:";
+        break;
+    case kLinearAny:
+        text += '~';
+        break;
+    case kLinearAnyRing:
+        text += '@';
+        return;
+    default:
+        break;
     }
     const bool wrote = text.size() != before;
-    if (bond.m_topology == 1) text += wrote ? ";@" : "@";
-    else if (bond.m_topology == 2) text += wrote ? ";!@" : "!@";
+    if (bond.m_topology == 1)
+        text += wrote ? ";@" : "@";
+    else if (bond.m_topology == 2)
+        text += wrote ? ";!@" : "!@";
 }
 
 void LinearFragAtom::Write(std::string& text) const {
@@ -112,12 +138,18 @@ void LinearFragAtom::Write(std::string& text) const {
                       (v == -4 && In(s, {"B", "N", "P"})) || (v == -5 && s == "C"));
     } else if (!(aromatic && h > 0 && s != "C")) {
         bool normal = false;
-        if (In(s, {"F", "Cl", "Br", "I"})) normal = v == 1 || ((v == 3 || v == 5 || v == 7) && h == 0);
-        else if (s == "O") normal = v == 2 || (v == 3 && aromatic);
-        else if (s == "S") normal = v == 2 || ((v == 4 || v == 6) && h == 0) || ((v == 3 || v == 5) && aromatic && h == 0);
-        else if (s == "B") normal = v == 3 || (v == 4 && aromatic);
-        else if (s == "N" || s == "P") normal = v == 3 || (v == 5 && h == 0) || ((v == 4 || v == 6) && aromatic && h == 0);
-        else if (s == "C") normal = v == 4;
+        if (In(s, {"F", "Cl", "Br", "I"}))
+            normal = v == 1 || ((v == 3 || v == 5 || v == 7) && h == 0);
+        else if (s == "O")
+            normal = v == 2 || (v == 3 && aromatic);
+        else if (s == "S")
+            normal = v == 2 || ((v == 4 || v == 6) && h == 0) || ((v == 3 || v == 5) && aromatic && h == 0);
+        else if (s == "B")
+            normal = v == 3 || (v == 4 && aromatic);
+        else if (s == "N" || s == "P")
+            normal = v == 3 || (v == 5 && h == 0) || ((v == 4 || v == 6) && aromatic && h == 0);
+        else if (s == "C")
+            normal = v == 4;
         hRequired = !normal;
     }
 
@@ -149,13 +181,15 @@ void LinearFragAtom::Write(std::string& text) const {
         stereo = exchanges % 2 ? "@" : "@@";
     }
     std::string ring;
-    if (r.m_queryRingBonds == 0) ring = ";!R";
-    else if (r.m_queryRingBonds == 2) ring = ";R1";
+    if (r.m_queryRingBonds == 0)
+        ring = ";!R";
+    else if (r.m_queryRingBonds == 2)
+        ring = ";R1";
     std::string degree;
     if (r.m_queryDegree >= 0) degree = ";D" + hv::IntToString(r.m_queryDegree);
 
-    bool brackets = !In(s, {"B", "C", "N", "O", "P", "S", "F", "Cl", "Br", "I"}) || !stereo.empty() || !ring.empty() ||
-                    !degree.empty();
+    bool brackets = !In(s, {"B", "C", "N", "O", "P", "S", "F", "Cl", "Br", "I"}) || !stereo.empty() ||
+                    !ring.empty() || !degree.empty();
     if (aromatic && In(s, {"C", "N", "O", "P", "S", "Se", "As"})) s[0] = static_cast<char>(s[0] - 'A' + 'a');
     std::string isotope, charge, map, hydrogens;
     if (r.m_isotope != 0) {
@@ -315,11 +349,14 @@ void LinearNotationWriter::BuildTokens() {
     int start, bond, neighbour;
     while (FindStartAtom(start, bond, neighbour)) {
         std::list<LinearFrag*> chain;
-        if (bond >= 0) chain.push_back(Make<LinearFragBond>(bond, false));
-        else if (!m_tokens.empty()) m_tokens.push_back(Make<LinearFragDisconnect>());
+        if (bond >= 0)
+            chain.push_back(Make<LinearFragBond>(bond, false));
+        else if (!m_tokens.empty())
+            m_tokens.push_back(Make<LinearFragDisconnect>());
         chain.push_back(Make<LinearFragAtom>(start));
         int current = start;
-        while (NextChainAtom(current, chain)) chain.push_back(Make<LinearFragAtom>(current));
+        while (NextChainAtom(current, chain))
+            chain.push_back(Make<LinearFragAtom>(current));
         if (bond >= 0) {
             LinearFragFrag* branch = Make<LinearFragFrag>();
             branch->m_tokens.splice(branch->m_tokens.end(), chain);
@@ -345,7 +382,8 @@ void LinearNotationWriter::SpliceDeferredTokens(std::list<LinearFrag*>& tokens, 
         auto at = std::next(it);
         while (at != tokens.end()) {
             if (dynamic_cast<LinearFragClosureStart*>(*at)) {
-                while (at != tokens.end() && !dynamic_cast<LinearFragClosureEnd*>(*at)) ++at;
+                while (at != tokens.end() && !dynamic_cast<LinearFragClosureEnd*>(*at))
+                    ++at;
                 if (at != tokens.end()) ++at;
             } else if (dynamic_cast<LinearFragBond*>(*at) && std::next(at) != tokens.end() &&
                        dynamic_cast<LinearFragClosure*>(*std::next(at))) {
@@ -379,14 +417,18 @@ void LinearNotationWriter::NumberPositions(const std::list<LinearFrag*>& tokens,
 namespace {
 void CollectClosures(const std::list<LinearFrag*>& tokens, std::vector<LinearFragClosure*>& out) {
     for (LinearFrag* token : tokens) {
-        if (auto* branch = dynamic_cast<LinearFragFrag*>(token)) CollectClosures(branch->m_tokens, out);
-        else if (auto* closure = dynamic_cast<LinearFragClosure*>(token)) out.push_back(closure);
+        if (auto* branch = dynamic_cast<LinearFragFrag*>(token))
+            CollectClosures(branch->m_tokens, out);
+        else if (auto* closure = dynamic_cast<LinearFragClosure*>(token))
+            out.push_back(closure);
     }
 }
 void CollectBonds(const std::list<LinearFrag*>& tokens, std::vector<LinearFragBond*>& out) {
     for (LinearFrag* token : tokens) {
-        if (auto* branch = dynamic_cast<LinearFragFrag*>(token)) CollectBonds(branch->m_tokens, out);
-        else if (auto* bond = dynamic_cast<LinearFragBond*>(token)) out.push_back(bond);
+        if (auto* branch = dynamic_cast<LinearFragFrag*>(token))
+            CollectBonds(branch->m_tokens, out);
+        else if (auto* bond = dynamic_cast<LinearFragBond*>(token))
+            out.push_back(bond);
     }
 }
 } // namespace
@@ -457,16 +499,19 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
     for (const LinearFragBond* token : tokens) {
         const int d = token->m_bond;
         LinearGraphBond& bond = m_graph->m_bonds[static_cast<std::size_t>(d)];
-        if (bond.m_code != kLinearDouble || bond.m_ligands.size() < 4 || SmallestRingThroughBond(d) <= 7) continue;
+        if (bond.m_code != kLinearDouble || bond.m_ligands.size() < 4 || SmallestRingThroughBond(d) <= 7)
+            continue;
         int u = bond.m_atom1, v = bond.m_atom2;
         if (pos(m_atomPos, v) < pos(m_atomPos, u)) std::swap(u, v);
         std::vector<int> e;
         for (int b : Atom(u).m_bonds)
             if (b != d) e.push_back(b);
-        while (e.size() < 2) e.push_back(-1);
+        while (e.size() < 2)
+            e.push_back(-1);
         for (int b : Atom(v).m_bonds)
             if (b != d) e.push_back(b);
-        while (e.size() < 4) e.push_back(-1);
+        while (e.size() < 4)
+            e.push_back(-1);
         int a = e[0];
         if (e[1] >= 0 && pos(m_bondPos, e[1]) < pos(m_bondPos, e[0])) a = e[1];
         int b = e[2];
@@ -477,7 +522,9 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
         if (b >= 0 && !canCarry(b)) b = b == e[2] ? e[3] : e[2];
         // A ligand bond already marked for a neighbouring double bond serves this one too: a second mark
         // at the same atom, set for this bond alone, could contradict it.
-        auto marked = [&](int c) { return c >= 0 && (Bond(c).m_code == kLinearUp || Bond(c).m_code == kLinearDown); };
+        auto marked = [&](int c) {
+            return c >= 0 && (Bond(c).m_code == kLinearUp || Bond(c).m_code == kLinearDown);
+        };
         if (!marked(a) && marked(a == e[0] ? e[1] : e[0])) a = a == e[0] ? e[1] : e[0];
         if (!marked(b) && marked(b == e[2] ? e[3] : e[2])) b = b == e[2] ? e[3] : e[2];
         if (a < 0 || b < 0 || !canCarry(a) || !canCarry(b)) continue;
@@ -502,7 +549,8 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
             if (z < 0 || m_closurePos.count(c)) return 0;
             bool configured = false;
             for (int x : Atom(z).m_bonds)
-                if (x != c && Bond(x).m_code == kLinearDouble && !Bond(x).m_ligands.empty()) configured = true;
+                if (x != c && Bond(x).m_code == kLinearDouble && !Bond(x).m_ligands.empty())
+                    configured = true;
             if (!configured) return 0;
             const int pz = pos(m_atomPos, z);
             for (int m : Atom(z).m_bonds) {
@@ -512,8 +560,10 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
             }
             return 0;
         };
-        if (ca == kLinearSingle && (cb == kLinearUp || cb == kLinearDown)) ca = t ? cb : flip(cb);
-        else if (cb == kLinearSingle && (ca == kLinearUp || ca == kLinearDown)) cb = t ? ca : flip(ca);
+        if (ca == kLinearSingle && (cb == kLinearUp || cb == kLinearDown))
+            ca = t ? cb : flip(cb);
+        else if (cb == kLinearSingle && (ca == kLinearUp || ca == kLinearDown))
+            cb = t ? ca : flip(ca);
         else if (ca == kLinearSingle && cb == kLinearSingle) {
             if (const int fa = forced(a, u)) {
                 ca = fa;
@@ -573,7 +623,8 @@ bool WriteReaction(mkMolecule& molecule, int options, std::string& text) {
             if (table[a] >= 0 && table[a] < part.GetNA()) partMaps[std::size_t(table[a])] = maps[a];
         LinearGraph graph;
         graph.FromMolecule(&part, !(options & kSMILESKekule), !(options & kSMILESNoAtomStereo),
-                           !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0, &partMaps);
+                           !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0,
+                           &partMaps);
         std::string& side = sides[(roles[k] & 3) == 1 ? 0 : 1];
         if (!side.empty()) side += '.';
         side += WriteLinearNotation(graph, (options & kSMILESInputOrder) != 0, PseudoSymbol);

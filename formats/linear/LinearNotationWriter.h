@@ -58,7 +58,8 @@ public:
 class LinearFragClosure : public LinearFrag {
 public:
     LinearFragClosure(const LinearNotationWriter* writer, int number, int bond, int partner, int closing)
-        : LinearFrag(writer), m_number(number), m_bond(bond), m_partnerAtom(partner), m_closingAtom(closing) {}
+        : LinearFrag(writer), m_number(number), m_bond(bond), m_partnerAtom(partner), m_closingAtom(closing) {
+    }
     void Write(std::string& text) const override;
     int m_number;
     int m_bond;
@@ -112,8 +113,7 @@ public:
     LinearSymbolFn m_symbolOf;
 
 private:
-    template <class T, class... Args>
-    T* Make(Args&&... args) {
+    template <class T, class... Args> T* Make(Args&&... args) {
         auto token = std::make_unique<T>(this, std::forward<Args>(args)...);
         T* raw = token.get();
         m_pool.push_back(std::move(token));

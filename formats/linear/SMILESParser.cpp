@@ -30,8 +30,12 @@ struct OpenRingClosure {
     std::size_t m_slot = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 // One scan of one text over a graph.
 class SMILESScanner {
@@ -45,7 +49,9 @@ private:
         throw ffSMILESError(message, static_cast<std::int64_t>(m_cursor));
     }
     bool AtEnd() const { return m_cursor >= m_end; }
-    char Peek(std::size_t ahead = 0) const { return m_cursor + ahead < m_end ? m_text[m_cursor + ahead] : '\0'; }
+    char Peek(std::size_t ahead = 0) const {
+        return m_cursor + ahead < m_end ? m_text[m_cursor + ahead] : '\0';
+    }
     std::size_t Remaining() const { return m_end - m_cursor; }
     BranchLevel& Top() { return m_branches.back(); }
     void RefreshPending() { m_pending = Top(); }
@@ -108,11 +114,31 @@ void SMILESScanner::Scan(std::string_view text) {
         case '\t': // "SMILES<TAB>name" lines end the text as a blank does
             m_cursor = m_end;
             break;
-        case '#': case '-': case '/': case ':': case '=': case '@': case '\\': case '~':
+        case '#':
+        case '-':
+        case '/':
+        case ':':
+        case '=':
+        case '@':
+        case '\\':
+        case '~':
             ParseBondSymbol();
             break;
-        case '*': case 'B': case 'C': case 'F': case 'I': case 'N': case 'O': case 'P': case 'S':
-        case 'a': case 'c': case 'n': case 'o': case 'p': case 's':
+        case '*':
+        case 'B':
+        case 'C':
+        case 'F':
+        case 'I':
+        case 'N':
+        case 'O':
+        case 'P':
+        case 'S':
+        case 'a':
+        case 'c':
+        case 'n':
+        case 'o':
+        case 'p':
+        case 's':
             CommitAtom();
             ParseAtomSymbol();
             break;
@@ -156,7 +182,8 @@ void SMILESScanner::CommitAtom() {
         LinearGraphBond bond;
         bond.m_code = m_pending.m_code == 0 ? kLinearSingle : m_pending.m_code;
         if (m_pending.m_fromAromatic && m_atomAromatic &&
-            (m_pending.m_code == 0 || m_pending.m_code == kLinearSingle || m_pending.m_code == kLinearAromatic))
+            (m_pending.m_code == 0 || m_pending.m_code == kLinearSingle ||
+             m_pending.m_code == kLinearAromatic))
             bond.m_code = kLinearAromatic;
         bond.m_atom1 = m_pending.m_fromAtom;
         bond.m_atom2 = m_atomCounter;
@@ -201,7 +228,8 @@ void SMILESScanner::ParseAtomSymbol() {
             ++m_cursor;
             const int number = ReadNumber();
             // The number indexes the element table: one beyond it names no element.
-            if (number < 0 || static_cast<std::size_t>(number) >= table.GetTableSize()) Fail("bad atom symbol");
+            if (number < 0 || static_cast<std::size_t>(number) >= table.GetTableSize())
+                Fail("bad atom symbol");
             element = table.GetElementByIndex(static_cast<std::uint32_t>(number)).number;
             if (number != 0 && element == 0) Fail("bad atom symbol");
             element = number;
@@ -209,9 +237,12 @@ void SMILESScanner::ParseAtomSymbol() {
             if (m_atomAromatic) Fail("bad aromatic structure description");
             m_atomAromatic = true;
             const std::string_view two = m_text.substr(m_cursor, Remaining() >= 2 ? 2 : 0);
-            if (two == "se") element = 34, length = 2;
-            else if (two == "as") element = 33, length = 2;
-            else if (two == "si") element = 14, length = 2;
+            if (two == "se")
+                element = 34, length = 2;
+            else if (two == "as")
+                element = 33, length = 2;
+            else if (two == "si")
+                element = 14, length = 2;
             else {
                 const char upper[1] = {static_cast<char>(c - 'a' + 'A')};
                 element = table.LookupSymbol(std::string_view(upper, 1), &length);
@@ -223,15 +254,32 @@ void SMILESScanner::ParseAtomSymbol() {
                 element = table.LookupSymbol(m_text.substr(m_cursor, 2), &length);
             } else {
                 switch (c) {
-                case 'C': element = 6, length = 1; break;
-                case 'F': element = 9, length = 1; break;
-                case 'H': element = 1, length = 1; break;
-                case 'K': element = 19, length = 1; break;
-                case 'N': element = 7, length = 1; break;
-                case 'O': element = 8, length = 1; break;
-                case 'P': element = 15, length = 1; break;
-                case 'S': element = 16, length = 1; break;
-                default: element = table.LookupSymbol(m_text.substr(m_cursor, 1), &length);
+                case 'C':
+                    element = 6, length = 1;
+                    break;
+                case 'F':
+                    element = 9, length = 1;
+                    break;
+                case 'H':
+                    element = 1, length = 1;
+                    break;
+                case 'K':
+                    element = 19, length = 1;
+                    break;
+                case 'N':
+                    element = 7, length = 1;
+                    break;
+                case 'O':
+                    element = 8, length = 1;
+                    break;
+                case 'P':
+                    element = 15, length = 1;
+                    break;
+                case 'S':
+                    element = 16, length = 1;
+                    break;
+                default:
+                    element = table.LookupSymbol(m_text.substr(m_cursor, 1), &length);
                 }
             }
             if (!m_inBracket && element != 0 && SMILESNeedsBracket(element))
@@ -311,7 +359,8 @@ int SMILESScanner::ParseChirality() {
         ++m_cursor;
     } else if (c == '1') {
         ++m_cursor;
-    } else if (Remaining() >= 3 && c >= 'A' && c <= 'Z' && Peek(1) >= 'A' && Peek(1) <= 'Z' && IsDigit(Peek(2))) {
+    } else if (Remaining() >= 3 && c >= 'A' && c <= 'Z' && Peek(1) >= 'A' && Peek(1) <= 'Z' &&
+               IsDigit(Peek(2))) {
         const std::string_view name = m_text.substr(m_cursor, 2);
         if (name != "TH" && name != "AL" && name != "SP" && name != "TB" && name != "OH")
             Fail("unknown chiral class");
@@ -374,7 +423,9 @@ void SMILESScanner::ParseBondSymbol() {
     const char second = pair ? Peek(1) : '\0';
     int code = kLinearSingle;
     switch (c) {
-    case '#': code = kLinearTriple; break;
+    case '#':
+        code = kLinearTriple;
+        break;
     case '/':
     case '\\':
         code = c == '/' ? kLinearUp : kLinearDown;
@@ -385,19 +436,29 @@ void SMILESScanner::ParseBondSymbol() {
         break;
     case ':':
         code = kLinearAromatic;
-        if (pair && second == '-') code = kLinearSingleOrAromatic, m_cursor += 2;
-        else if (pair && second == '=') code = kLinearDoubleOrAromatic, m_cursor += 2;
+        if (pair && second == '-')
+            code = kLinearSingleOrAromatic, m_cursor += 2;
+        else if (pair && second == '=')
+            code = kLinearDoubleOrAromatic, m_cursor += 2;
         break;
     case '=':
         code = kLinearDouble;
-        if (pair && second == '-') code = kLinearSingleOrDouble, m_cursor += 2;
-        else if (pair && second == ':') code = kLinearDoubleOrAromatic, m_cursor += 2;
+        if (pair && second == '-')
+            code = kLinearSingleOrDouble, m_cursor += 2;
+        else if (pair && second == ':')
+            code = kLinearDoubleOrAromatic, m_cursor += 2;
         break;
-    case '@': code = kLinearAnyRing; break;
-    case '~': code = kLinearAny; break;
+    case '@':
+        code = kLinearAnyRing;
+        break;
+    case '~':
+        code = kLinearAny;
+        break;
     default: // '-'
-        if (pair && second == '=') code = kLinearSingleOrDouble, m_cursor += 2;
-        else if (pair && second == ':') code = kLinearSingleOrAromatic, m_cursor += 2;
+        if (pair && second == '=')
+            code = kLinearSingleOrDouble, m_cursor += 2;
+        else if (pair && second == ':')
+            code = kLinearSingleOrAromatic, m_cursor += 2;
     }
     target.m_code = code;
     if (m_text.substr(m_cursor, std::min<std::size_t>(Remaining(), 3)).starts_with(";!@")) {
@@ -478,14 +539,18 @@ void SMILESScanner::RingClosureDigit(int number) {
         if (record.m_aromatic) {
             // Between two aromatic atoms the closure is aromatic, unless it carries a direction mark at
             // either digit: then it is the single bond of a double bond's configuration.
-            if (top.m_fromAromatic && !direction(closing) && !direction(record.m_code)) code = kLinearAromatic;
+            if (top.m_fromAromatic && !direction(closing) && !direction(record.m_code))
+                code = kLinearAromatic;
         } else if (!plain(closing) && !plain(record.m_code) && closing != record.m_code) {
             Fail("bond order mismatch");
         }
         if (plain(code)) {
-            if (closing != kLinearSingle) code = closing;
-            else if (code == kLinearUp) code = kLinearDown;
-            else if (code == kLinearDown) code = kLinearUp;
+            if (closing != kLinearSingle)
+                code = closing;
+            else if (code == kLinearUp)
+                code = kLinearDown;
+            else if (code == kLinearDown)
+                code = kLinearUp;
         }
         LinearGraphBond bond;
         bond.m_index = static_cast<int>(m_graph.m_bonds.size());
@@ -553,7 +618,8 @@ void SMILESScanner::CheckEnd() const {
 void SMILESScanner::ResolveChirality() {
     const std::size_t atomCount = m_graph.m_atoms.size();
     auto isCumuleneCentre = [this](const LinearGraphAtom& a) {
-        return a.m_bonds.size() == 2 && m_graph.m_bonds[static_cast<std::size_t>(a.m_bonds[0])].m_code == kLinearDouble &&
+        return a.m_bonds.size() == 2 &&
+               m_graph.m_bonds[static_cast<std::size_t>(a.m_bonds[0])].m_code == kLinearDouble &&
                m_graph.m_bonds[static_cast<std::size_t>(a.m_bonds[1])].m_code == kLinearDouble;
     };
     // The end of a cumulated chain, walked from a centre along one of its bonds: the first atom that is no
@@ -588,7 +654,8 @@ void SMILESScanner::ResolveChirality() {
             d = OtherAtom(m_graph.m_bonds[static_cast<std::size_t>(next)], d);
             b = next;
         }
-        for (const auto& key : crossed) ends[key] = end;
+        for (const auto& key : crossed)
+            ends[key] = end;
         return end;
     };
     for (const auto& [index, mark] : m_marks) {
@@ -602,13 +669,15 @@ void SMILESScanner::ResolveChirality() {
                 if (end.atom >= 0)
                     for (int other : m_graph.m_atoms[static_cast<std::size_t>(end.atom)].m_bonds)
                         if (other != end.bond) ligands.push_back(other);
-                while (ligands.size() < 2 * k + 2) ligands.push_back(-1);
+                while (ligands.size() < 2 * k + 2)
+                    ligands.push_back(-1);
             }
             // The sense of the mark holds for the chain's ends as for the neighbours of a centre.
             if (mark == 1) std::swap(ligands[2], ligands[3]);
         } else {
             ligands = atom.m_bonds;
-            if (mark == 1 && ligands.size() >= 2) std::swap(ligands[ligands.size() - 1], ligands[ligands.size() - 2]);
+            if (mark == 1 && ligands.size() >= 2)
+                std::swap(ligands[ligands.size() - 1], ligands[ligands.size() - 2]);
             if (ligands.size() == 3) ligands.push_back(-1);
         }
         atom.m_stereoLigands = std::move(ligands);
@@ -695,14 +764,25 @@ void SMILESScanner::ResolveDoubleBonds() {
         bonds[d].m_ligands = std::move(list);
     }
     for (const LinearGraphBond& bond : bonds)
-        if (isDirection(bond.m_code) && !used.count(bond.m_index)) throw ffSMILESError("bad double bond configuration");
+        if (isDirection(bond.m_code) && !used.count(bond.m_index))
+            throw ffSMILESError("bad double bond configuration");
 }
 
 } // namespace
 
 bool SMILESNeedsBracket(int element) {
     switch (element) {
-    case 0: case 5: case 6: case 7: case 8: case 9: case 15: case 16: case 17: case 35: case 53:
+    case 0:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 15:
+    case 16:
+    case 17:
+    case 35:
+    case 53:
         return false;
     default:
         return true;
@@ -714,7 +794,9 @@ SMILESParser::SMILESParser(std::istream& stream, char lineEnd) {
     Parse(reader.ReadLine());
 }
 
-SMILESParser::SMILESParser(std::string_view text) { Parse(text); }
+SMILESParser::SMILESParser(std::string_view text) {
+    Parse(text);
+}
 
 void SMILESParser::Parse(std::string_view text) {
     hv::gPeriodicTable->EnsureLoaded();
@@ -732,8 +814,10 @@ void SMILESParser::Parse(std::string_view text) {
         bool allDouble = true;
         for (int b : atom.m_bonds)
             if (m_bonds[static_cast<std::size_t>(b)].m_code != kLinearDouble) allDouble = false;
-        if (atom.m_bonds.empty()) atom.m_symbol = "CH4";
-        else if (atom.m_bonds.size() == 2 && allDouble) atom.m_symbol = "C";
+        if (atom.m_bonds.empty())
+            atom.m_symbol = "CH4";
+        else if (atom.m_bonds.size() == 2 && allDouble)
+            atom.m_symbol = "C";
     }
 }
 
@@ -742,7 +826,8 @@ void LinearGraph::CheckFragmentBonds() const {
     for (int f = 0; f < FragmentCount(); ++f) {
         const int first = m_fragmentAtomStarts[static_cast<std::size_t>(f)];
         const int end = m_fragmentAtomStarts[static_cast<std::size_t>(f) + 1];
-        for (int b = m_fragmentBondStarts[static_cast<std::size_t>(f)]; b < m_fragmentBondStarts[static_cast<std::size_t>(f) + 1]; ++b) {
+        for (int b = m_fragmentBondStarts[static_cast<std::size_t>(f)];
+             b < m_fragmentBondStarts[static_cast<std::size_t>(f) + 1]; ++b) {
             const LinearGraphBond& bond = m_bonds[static_cast<std::size_t>(b)];
             if (bond.m_atom1 < first || bond.m_atom1 >= end || bond.m_atom2 < first || bond.m_atom2 >= end)
                 throw ffSMILESError("ring closure joins separate components of a reaction");

@@ -38,10 +38,12 @@ public:
     // The graph as a new core molecule (owned by the caller); reaction texts go through the core's
     // reaction builder when one is installed. The position arrays are optional: atom-to-position gets one
     // entry per core atom, position-to-atom is indexed by text offset.
-    mkMolecule* ToMolecule(std::vector<int>* atomToPosition, std::vector<int>* positionToAtom, bool radicals) const;
+    mkMolecule* ToMolecule(std::vector<int>* atomToPosition, std::vector<int>* positionToAtom,
+                           bool radicals) const;
     // Converts the half-open atom and bond ranges into the molecule.
-    void FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPosition, std::vector<int>* positionToAtom,
-                      bool radicals, int firstAtom, int endAtom, int firstBond, int endBond) const;
+    void FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPosition,
+                      std::vector<int>* positionToAtom, bool radicals, int firstAtom, int endAtom,
+                      int firstBond, int endBond) const;
 };
 
 // True for every element outside the organic subset (B, C, N, O, F, P, S, Cl, Br, I) and no element.

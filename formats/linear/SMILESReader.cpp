@@ -52,7 +52,8 @@ public:
         }
         node->isotope = static_cast<std::int16_t>(std::min(atom.m_isotope, 32767));
         if (!atom.m_stereoLigands.empty()) {
-            for (int ligand : atom.m_stereoLigands) node->bondOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
+            for (int ligand : atom.m_stereoLigands)
+                node->bondOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
             node->geometry = 7;
         }
         if (atom.m_hCount >= 0) {
@@ -74,21 +75,35 @@ public:
         plx->Connect(m_nodes[static_cast<std::size_t>(bond.m_atom1 - m_firstAtom)],
                      m_nodes[static_cast<std::size_t>(bond.m_atom2 - m_firstAtom)]);
         switch (bond.m_code) {
-        case kLinearDouble: plx->order = 2; break;
-        case kLinearTriple: plx->order = 4; break;
-        case kLinearSingleOrDouble: plx->order = 3; break;
-        case kLinearSingleOrAromatic: plx->order = 129; break;
-        case kLinearDoubleOrAromatic: plx->order = 130; break;
+        case kLinearDouble:
+            plx->order = 2;
+            break;
+        case kLinearTriple:
+            plx->order = 4;
+            break;
+        case kLinearSingleOrDouble:
+            plx->order = 3;
+            break;
+        case kLinearSingleOrAromatic:
+            plx->order = 129;
+            break;
+        case kLinearDoubleOrAromatic:
+            plx->order = 130;
+            break;
         case kLinearAromatic:
             plx->order = 128;
             plx->display = 1;
             plx->display2 = 1;
             break;
         case kLinearAny:
-        case kLinearAnyRing: plx->order = -1; break;
-        default: plx->order = 1;
+        case kLinearAnyRing:
+            plx->order = -1;
+            break;
+        default:
+            plx->order = 1;
         }
-        for (int ligand : bond.m_ligands) plx->circularOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
+        for (int ligand : bond.m_ligands)
+            plx->circularOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
         plx->topology = bond.m_topology;
     }
 
@@ -102,14 +117,16 @@ private:
 
 } // namespace
 
-void SMILESReader::AddFragment(const LinearGraph& graph, PLXPage& page, std::uint32_t& idCounter, int firstAtom,
-                               int endAtom, int firstBond, int endBond) {
+void SMILESReader::AddFragment(const LinearGraph& graph, PLXPage& page, std::uint32_t& idCounter,
+                               int firstAtom, int endAtom, int firstBond, int endBond) {
     auto owned = std::make_unique<PLXFragment>(++idCounter);
     PLXFragment* fragment = owned.get();
     page.AddChild(std::move(owned));
     SMILESToPLXBuilder builder(graph, *fragment, idCounter, firstAtom, endAtom);
-    for (int a = firstAtom; a < endAtom; ++a) builder.AddNode(graph.m_atoms[static_cast<std::size_t>(a)]);
-    for (int b = firstBond; b < endBond; ++b) builder.AddBond(graph.m_bonds[static_cast<std::size_t>(b)]);
+    for (int a = firstAtom; a < endAtom; ++a)
+        builder.AddNode(graph.m_atoms[static_cast<std::size_t>(a)]);
+    for (int b = firstBond; b < endBond; ++b)
+        builder.AddBond(graph.m_bonds[static_cast<std::size_t>(b)]);
 }
 
 PLXDocument* SMILESReader::ToPLXDocument(const LinearGraph& graph) {
@@ -142,13 +159,14 @@ PLXDocument* SMILESReader::ToPLXDocument(const LinearGraph& graph) {
     };
     auto firstAtomOf = [&](int f) { return graph.m_fragmentAtomStarts[static_cast<std::size_t>(f)]; };
     int f = 0;
-    for (; f < fragments && firstAtomOf(f) < reactantsEnd; ++f) addFragment(f, step->reactants);
+    for (; f < fragments && firstAtomOf(f) < reactantsEnd; ++f)
+        addFragment(f, step->reactants);
     for (; f < fragments && (graph.m_firstProductAtom < 0 || firstAtomOf(f) < graph.m_firstProductAtom); ++f)
         addFragment(f, step->objectsAboveArrow);
-    for (; f < fragments; ++f) addFragment(f, step->products);
+    for (; f < fragments; ++f)
+        addFragment(f, step->products);
     for (const auto& [number, atoms] : mapped)
-        if (atoms.size() == 2)
-            step->atomMap.push_back({atoms[0] + 1, atoms[1] + 1});
+        if (atoms.size() == 2) step->atomMap.push_back({atoms[0] + 1, atoms[1] + 1});
     page->AddChild(std::move(ownedStep));
     return document.release();
 }

@@ -14,6 +14,6 @@ namespace SMILESReader {
 // of a reaction text.
 PLXDocument* ToPLXDocument(const LinearGraph& graph);
 // Adds one fragment of the nodes and bonds of the half-open ranges to the page.
-void AddFragment(const LinearGraph& graph, PLXPage& page, std::uint32_t& idCounter, int firstAtom, int endAtom,
-                 int firstBond, int endBond);
+void AddFragment(const LinearGraph& graph, PLXPage& page, std::uint32_t& idCounter, int firstAtom,
+                 int endAtom, int firstBond, int endBond);
 } // namespace SMILESReader

@@ -39,10 +39,12 @@ struct MoleculeBuildMaps {
         const int index = molecule.GetNA();
         atomMap[static_cast<std::size_t>(a.m_index)] = index;
         if (atomToPosition) {
-            if (atomToPosition->size() <= static_cast<std::size_t>(index)) atomToPosition->resize(std::size_t(index) + 1, -1);
+            if (atomToPosition->size() <= static_cast<std::size_t>(index))
+                atomToPosition->resize(std::size_t(index) + 1, -1);
             (*atomToPosition)[static_cast<std::size_t>(index)] = a.m_textPosition;
         }
-        if (positionToAtom && a.m_textPosition >= 0 && static_cast<std::size_t>(a.m_textPosition) < positionToAtom->size())
+        if (positionToAtom && a.m_textPosition >= 0 &&
+            static_cast<std::size_t>(a.m_textPosition) < positionToAtom->size())
             (*positionToAtom)[static_cast<std::size_t>(a.m_textPosition)] = index;
         molecule.AppendAtom(mkNewAtom(6, 0.0, 0.0, 0.0));
         mkAtom* atom = molecule.GetAtom(index);
@@ -56,7 +58,8 @@ struct MoleculeBuildMaps {
             atom->m_type = a.m_element;
         } else if (a.m_symbol == "A") {
             atom->m_type = kAnyAtom;
-        } else if (const int pseudo = mkPseudoElements().GetNumber(a.m_symbol); pseudo != 0 && !a.m_symbol.empty()) {
+        } else if (const int pseudo = mkPseudoElements().GetNumber(a.m_symbol);
+                   pseudo != 0 && !a.m_symbol.empty()) {
             atom->m_type = pseudo;
         } else if (!a.m_elementList.empty()) {
             mkSet list(kmkElementListSize);
@@ -77,7 +80,8 @@ struct MoleculeBuildMaps {
         atom->m_mass = a.m_isotope;
         atom->m_charge = a.m_charge;
         if (a.m_hCount >= 0) {
-            const bool implied = a.m_element == 6 && a.m_charge == 0 && a.m_isotope == 0 && !a.m_stereoLigands.empty() &&
+            const bool implied = a.m_element == 6 && a.m_charge == 0 && a.m_isotope == 0 &&
+                                 !a.m_stereoLigands.empty() &&
                                  a.m_hCount + static_cast<int>(a.m_bonds.size()) == 4;
             if (!implied) atom->m_labelHCount = a.m_hCount;
         }
@@ -86,15 +90,26 @@ struct MoleculeBuildMaps {
     void AddBond(const LinearGraphBond& b) {
         int order = kmkOrderSingle;
         switch (b.m_code) {
-        case kLinearDouble: order = kmkOrderDouble; break;
-        case kLinearTriple: order = kmkOrderTriple; break;
+        case kLinearDouble:
+            order = kmkOrderDouble;
+            break;
+        case kLinearTriple:
+            order = kmkOrderTriple;
+            break;
         case kLinearSingleOrDouble:
         case kLinearSingleOrAromatic:
-        case kLinearDoubleOrAromatic: order = kmkOrderList; break;
-        case kLinearAromatic: order = kmkOrderDeloc; break;
+        case kLinearDoubleOrAromatic:
+            order = kmkOrderList;
+            break;
+        case kLinearAromatic:
+            order = kmkOrderDeloc;
+            break;
         case kLinearAny:
-        case kLinearAnyRing: order = kmkOrderAny; break;
-        default: break;
+        case kLinearAnyRing:
+            order = kmkOrderAny;
+            break;
+        default:
+            break;
         }
         bondMap[static_cast<std::size_t>(b.m_index)] = molecule.GetNB();
         // Order lists and ring or chain topologies are query bonds: a plain bond cannot hold them, and the
@@ -103,19 +118,26 @@ struct MoleculeBuildMaps {
             auto* query = new mkQueryBond(CoreAtomOf(b.m_atom1), CoreAtomOf(b.m_atom2), order);
             if (order == kmkOrderList) {
                 query->m_qOrders = mkSet(0);
-                query->m_qOrders.SetMember(b.m_code == kLinearDoubleOrAromatic ? kmkOrderDouble : kmkOrderSingle);
-                query->m_qOrders.SetMember(b.m_code == kLinearSingleOrDouble ? kmkOrderDouble : kmkOrderDeloc);
+                query->m_qOrders.SetMember(b.m_code == kLinearDoubleOrAromatic ? kmkOrderDouble
+                                                                               : kmkOrderSingle);
+                query->m_qOrders.SetMember(b.m_code == kLinearSingleOrDouble ? kmkOrderDouble
+                                                                             : kmkOrderDeloc);
             }
-            if (b.m_code == kLinearAnyRing) query->m_qBondTopology = kmkTopologyRing;
-            else if (b.m_topology == 1) query->m_qBondTopology = kmkTopologyRing;
-            else if (b.m_topology == 2) query->m_qBondTopology = kmkTopologyChain;
+            if (b.m_code == kLinearAnyRing)
+                query->m_qBondTopology = kmkTopologyRing;
+            else if (b.m_topology == 1)
+                query->m_qBondTopology = kmkTopologyRing;
+            else if (b.m_topology == 2)
+                query->m_qBondTopology = kmkTopologyChain;
             molecule.AppendBond(query);
             return;
         }
         molecule.AppendBond(mkNewBond(CoreAtomOf(b.m_atom1), CoreAtomOf(b.m_atom2), order));
     }
 
-    int CoreBondOf(int graphBond) const { return graphBond < 0 ? -1 : bondMap[static_cast<std::size_t>(graphBond)]; }
+    int CoreBondOf(int graphBond) const {
+        return graphBond < 0 ? -1 : bondMap[static_cast<std::size_t>(graphBond)];
+    }
 
     // The ligand list as a descriptor through the core's tetrahedral model; 0 when there is none. Slots
     // are matched by their ligand bonds, which also holds for a cumulated centre, whose ligands sit at the
@@ -173,10 +195,16 @@ struct MoleculeBuildMaps {
 void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPosition,
                                 std::vector<int>* positionToAtom, bool radicals, int firstAtom, int endAtom,
                                 int firstBond, int endBond) const {
-    MoleculeBuildMaps maps{molecule, *this, std::vector<int>(m_atoms.size(), -1), std::vector<int>(m_bonds.size(), -1),
-                           atomToPosition, positionToAtom};
-    for (int a = firstAtom; a < endAtom; ++a) maps.AddAtom(m_atoms[static_cast<std::size_t>(a)]);
-    for (int b = firstBond; b < endBond; ++b) maps.AddBond(m_bonds[static_cast<std::size_t>(b)]);
+    MoleculeBuildMaps maps{molecule,
+                           *this,
+                           std::vector<int>(m_atoms.size(), -1),
+                           std::vector<int>(m_bonds.size(), -1),
+                           atomToPosition,
+                           positionToAtom};
+    for (int a = firstAtom; a < endAtom; ++a)
+        maps.AddAtom(m_atoms[static_cast<std::size_t>(a)]);
+    for (int b = firstBond; b < endBond; ++b)
+        maps.AddBond(m_bonds[static_cast<std::size_t>(b)]);
 
     for (int a = firstAtom; a < endAtom; ++a) {
         const LinearGraphAtom& atom = m_atoms[static_cast<std::size_t>(a)];
@@ -192,7 +220,8 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
         const int descriptor = maps.DoubleBondDescriptor(bond);
         if (descriptor == 0) continue;
         if (!perceived) {
-            if (auto hook = LinearGetCoreHooks().delocalizedBonds) hook(molecule, delocalized, aromaticRingBonds);
+            if (auto hook = LinearGetCoreHooks().delocalizedBonds)
+                hook(molecule, delocalized, aromaticRingBonds);
             perceived = true;
         }
         const int core = maps.CoreBondOf(b);
@@ -215,7 +244,8 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
         if (atom->m_labelHCount < 0 || atom->m_charge < -1 || atom->m_charge > 1) continue;
         if (atom->m_type != 1 && atom->m_type != 6 && atom->m_type != 7 && atom->m_type != 8) continue;
         const int s = val->m_bondOrderSum[static_cast<std::size_t>(i)] + atom->m_labelHCount;
-        const int v = hv::gPeriodicTable->GetValence(static_cast<std::uint32_t>(atom->m_type - atom->m_charge), s);
+        const int v =
+            hv::gPeriodicTable->GetValence(static_cast<std::uint32_t>(atom->m_type - atom->m_charge), s);
         const int d = std::abs(s - v);
         if (d != 0) {
             if (radicals && (d == 1 || d == 2)) changes.push_back({i, d == 1 ? 1 : 3});
@@ -225,8 +255,10 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
     }
     for (const auto& [i, change] : changes) {
         mkAtom* atom = molecule.GetAtom(i);
-        if (change < 0) atom->m_labelHCount = -1;
-        else atom->m_radical = change;
+        if (change < 0)
+            atom->m_labelHCount = -1;
+        else
+            atom->m_radical = change;
     }
     if (!changes.empty()) molecule.InvalidatePerception();
 }
@@ -236,8 +268,8 @@ mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vect
     CheckFragmentBonds();
     auto molecule = std::make_unique<mkMolecule>();
     if (!HasReactionParts()) {
-        FillMolecule(*molecule, atomToPosition, positionToAtom, radicals, 0, static_cast<int>(m_atoms.size()), 0,
-                     static_cast<int>(m_bonds.size()));
+        FillMolecule(*molecule, atomToPosition, positionToAtom, radicals, 0, static_cast<int>(m_atoms.size()),
+                     0, static_cast<int>(m_bonds.size()));
         return molecule.release();
     }
     // Reactants and products become the components of one reaction; agents have no role in a core
@@ -261,7 +293,8 @@ mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vect
         FillMolecule(*molecule, atomToPosition, positionToAtom, radicals, first, m_fragmentAtomStarts[i + 1],
                      m_fragmentBondStarts[i], m_fragmentBondStarts[i + 1]);
         mkSet atoms(0);
-        for (int a = before; a < molecule->GetNA(); ++a) atoms.SetMember(a);
+        for (int a = before; a < molecule->GetNA(); ++a)
+            atoms.SetMember(a);
         for (int a = first; a < m_fragmentAtomStarts[i + 1]; ++a)
             maps.push_back(std::max(m_atoms[static_cast<std::size_t>(a)].m_mapNumber, 0));
         std::uint8_t role = reactant ? 1 : 2;
@@ -277,7 +310,8 @@ mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vect
         mkCoreLog().Warnf("Reaction read as a plain molecule.");
         return molecule.release();
     }
-    for (mkSet& set : components) set.Resize(molecule->GetNA());
+    for (mkSet& set : components)
+        set.Resize(molecule->GetNA());
     maps.resize(std::size_t(molecule->GetNA()), 0);
     mkMolecule* reaction = hooks.buildReaction(molecule.get(), components, roles, maps);
     mkMolecule* built = molecule.release();
@@ -302,20 +336,22 @@ mkMolecule* SMILESToMolecule(const std::string& input, int options, std::vector<
         SMILESParser parser(text);
         if (mkErr* tooLarge = mkStructureSizeError(parser.m_atoms.size(), parser.m_bonds.size()))
             mkThrowError(tooLarge);
-        std::unique_ptr<mkMolecule> molecule(parser.ToMolecule(atomToPosition, positionToAtom,
-                                                               (options & kSMILESRadicals) != 0));
+        std::unique_ptr<mkMolecule> molecule(
+            parser.ToMolecule(atomToPosition, positionToAtom, (options & kSMILESRadicals) != 0));
         molecule->InvalidatePerception();
         if (molecule->Validate(0, mkHolderDest(error), kmkErrDest_Discard)) {
             if ((options & kSMILESStructureHook) && mkStructureHook) {
                 double value = 0.0;
-                if (mkMolecule* replaced = mkStructureHook(molecule.get(), 3, nullptr, nullptr, &value, nullptr))
+                if (mkMolecule* replaced =
+                        mkStructureHook(molecule.get(), 3, nullptr, nullptr, &value, nullptr))
                     molecule.reset(replaced);
             }
             result = std::move(molecule);
         }
     } catch (const ffSMILESError& e) {
         mkDeleteError(&error);
-        error = mkErr::FromText(std::string("Sorry, an error occurred while parsing SMILES string: ") + e.what() + ".");
+        error = mkErr::FromText(std::string("Sorry, an error occurred while parsing SMILES string: ") +
+                                e.what() + ".");
     } catch (const mkErr2& e) {
         mkDeleteError(&error);
         error = mkErr::FromText(e.what());

@@ -4,12 +4,14 @@
 
 #include "compat/clock/Clock.h"
 
-void GetCurrentDateStamp(DateStamp& stamp) { FileTimeToDateStamp(compat::clock::CurrentFileTime().Units(), stamp); }
+void GetCurrentDateStamp(DateStamp& stamp) {
+    FileTimeToDateStamp(compat::clock::CurrentFileTime().Units(), stamp);
+}
 
 void FileTimeToDateStamp(std::uint64_t fileTime, DateStamp& stamp) {
     if (fileTime < compat::clock::kFileTimeUnixEpoch) return;
-    const std::time_t seconds =
-        static_cast<std::time_t>((fileTime - compat::clock::kFileTimeUnixEpoch) / compat::clock::kFileTimeUnitsPerSecond);
+    const std::time_t seconds = static_cast<std::time_t>((fileTime - compat::clock::kFileTimeUnixEpoch) /
+                                                         compat::clock::kFileTimeUnitsPerSecond);
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return;
     stamp.year = static_cast<std::int16_t>(local.tm_year + 1900);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct DateStamp {
-    std::int16_t year = 0; // all four digits
+    std::int16_t year = 0;  // all four digits
     std::int16_t month = 0; // 1 to 12
     std::int16_t day = 0;
     std::int16_t hour = 0;

@@ -38,10 +38,12 @@ std::int32_t AtomNumberFromSymbol(std::string_view symbol) {
 std::string UsualAtomSymbol(const std::string& symbol) {
     hv::gPeriodicTable->EnsureLoaded();
     const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
-    if (symbol.empty() || table.GetAtomicNumber(symbol) != 0 || !std::isalpha(static_cast<unsigned char>(symbol[0])))
+    if (symbol.empty() || table.GetAtomicNumber(symbol) != 0 ||
+        !std::isalpha(static_cast<unsigned char>(symbol[0])))
         return symbol;
     std::string usual = symbol;
-    for (char& c : usual) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : usual)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     usual[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(usual[0])));
     return table.GetAtomicNumber(usual) != 0 ? usual : symbol;
 }

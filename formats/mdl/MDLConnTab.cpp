@@ -81,7 +81,8 @@ void MDLConnTab::LabelCarbons() {
     }
     for (std::size_t i = 0; i < count; ++i) {
         MDLAtom& atom = m_atoms[i];
-        if (atom.m_symbol != "C" || atom.m_charge != 0 || atom.m_radical != 0 || atom.m_isotope != 0) continue;
+        if (atom.m_symbol != "C" || atom.m_charge != 0 || atom.m_radical != 0 || atom.m_isotope != 0)
+            continue;
         if (degree[i] == 0 && (atom.m_alias.empty() || atom.m_alias == "C"))
             atom.m_alias = "CH4";
         else if (degree[i] == 2 && allDouble[i] && atom.m_alias.empty())
@@ -103,9 +104,13 @@ template <std::size_t N> std::int32_t CodeOf(const char* const (&names)[N], cons
 }
 } // namespace
 
-std::int32_t MDLSGroupTypeCode(const std::string& name) { return CodeOf(kTypeNames, name); }
+std::int32_t MDLSGroupTypeCode(const std::string& name) {
+    return CodeOf(kTypeNames, name);
+}
 
-std::int32_t MDLSGroupSubtypeCode(const std::string& name) { return CodeOf(kSubtypeNames, name); }
+std::int32_t MDLSGroupSubtypeCode(const std::string& name) {
+    return CodeOf(kSubtypeNames, name);
+}
 
 const char* MDLSGroupTypeName(std::int32_t code) {
     return code >= 0 && code <= 13 ? kTypeNames[code] : "GEN";
@@ -129,10 +134,18 @@ double MDLAtomBondOrderSum(const MDLConnTab& table, const MDLAtom& atom) {
     for (std::int32_t number : atom.m_bondRefs) {
         switch (table.BondByNumber(number).m_type) {
         case 2:
-        case 7: sum += 2.0; break;
-        case 3: sum += 3.0; break;
-        case 4: sum += 1.5; break;
-        default: sum += 1.0; break;
+        case 7:
+            sum += 2.0;
+            break;
+        case 3:
+            sum += 3.0;
+            break;
+        case 4:
+            sum += 1.5;
+            break;
+        default:
+            sum += 1.0;
+            break;
         }
     }
     return sum;
@@ -159,7 +172,8 @@ bool ParseSignedList(const std::string& text, std::vector<std::int32_t>& values)
     constexpr std::size_t kMaxValues = 1u << 16;
     std::size_t at = 0;
     auto skipSeparators = [&] {
-        while (at < text.size() && (text[at] == ',' || text[at] == ' ' || text[at] == '\t')) ++at;
+        while (at < text.size() && (text[at] == ',' || text[at] == ' ' || text[at] == '\t'))
+            ++at;
     };
     auto number = [&](std::int32_t& out) {
         const char* first = text.data() + at;
@@ -177,7 +191,8 @@ bool ParseSignedList(const std::string& text, std::vector<std::int32_t>& values)
             if (!number(high) || high < low) return false;
         }
         if (std::size_t(std::int64_t(high) - low) >= kMaxValues - values.size()) return false;
-        for (std::int64_t v = low; v <= high; ++v) values.push_back(static_cast<std::int32_t>(v));
+        for (std::int64_t v = low; v <= high; ++v)
+            values.push_back(static_cast<std::int32_t>(v));
     }
     return true;
 }
@@ -186,7 +201,8 @@ bool ParseSignedList(const std::string& text, std::vector<std::int32_t>& values)
 void ParseMakerIntList(const std::string& text, std::vector<std::int32_t>& out) {
     hvSetVector set;
     if (set.Parse(text)) {
-        for (std::uint32_t value : set) out.push_back(static_cast<std::int32_t>(value));
+        for (std::uint32_t value : set)
+            out.push_back(static_cast<std::int32_t>(value));
         return;
     }
     std::vector<std::int32_t> values;
@@ -210,5 +226,6 @@ void MDLCollection::AddNames(const std::string& text, std::set<std::string>& set
     std::istringstream in(text);
     std::string word;
     in >> word;
-    while (in >> word) set.insert(word);
+    while (in >> word)
+        set.insert(word);
 }

@@ -50,8 +50,8 @@ struct MDLAtom {
     std::string m_value;
     std::int32_t m_linkRepeat = 1;
     std::int32_t m_linkNeighbor1 = 0, m_linkNeighbor2 = 0;
-    std::int32_t m_attachPoint = 0; // 0 none, 1 first, 2 second, 3 both
-    std::int32_t m_attachOrderCount = 0; // pairs read into m_attachOrder
+    std::int32_t m_attachPoint = 0;               // 0 none, 1 first, 2 second, 3 both
+    std::int32_t m_attachOrderCount = 0;          // pairs read into m_attachOrder
     std::int32_t m_attachOrder[4] = {0, 0, 0, 0}; // (neighbour, id) of the first and second attachment
     std::int32_t m_rgroup = 0;
     // Maker extension fields.
@@ -108,8 +108,21 @@ struct MDLBondVector {
 
 // S-group type codes.
 enum MDLSGroupType : std::int32_t {
-    kSGroupSUP = 0, kSGroupMUL, kSGroupSRU, kSGroupMON, kSGroupMER, kSGroupCOP, kSGroupCRO, kSGroupMOD,
-    kSGroupGRA, kSGroupCOM, kSGroupMIX, kSGroupFOR, kSGroupDAT, kSGroupANY, kSGroupGEN,
+    kSGroupSUP = 0,
+    kSGroupMUL,
+    kSGroupSRU,
+    kSGroupMON,
+    kSGroupMER,
+    kSGroupCOP,
+    kSGroupCRO,
+    kSGroupMOD,
+    kSGroupGRA,
+    kSGroupCOM,
+    kSGroupMIX,
+    kSGroupFOR,
+    kSGroupDAT,
+    kSGroupANY,
+    kSGroupGEN,
 };
 
 struct MDLSGroup {
@@ -179,7 +192,8 @@ public:
     virtual void VisitRGroups(MDLToPLXConverter& converter) const;
     virtual bool ShouldLabelCarbons() const { return m_labelCarbons; }
     // Told about every value a reader replaced; does nothing unless a caller overrides it.
-    virtual void ReportWarning(const std::string& message, std::int32_t lineNumber, const std::string& lineText);
+    virtual void ReportWarning(const std::string& message, std::int32_t lineNumber,
+                               const std::string& lineText);
 
     // Reference checks against the counts: ffTextError with the reader's line.
     void CheckAtomNumber(std::int32_t n, const TextLineReader& reader) const;
@@ -277,8 +291,8 @@ inline constexpr std::uint32_t kMDLWriteNoHCount = 0x100;
 inline constexpr std::uint32_t kMDLExportOptions = 0x5F;
 
 // Appends `count` integers read from consecutive fields of `width` starting at `offset`.
-void AddCountedFields(std::vector<std::int32_t>& out, std::int32_t count, const std::string& line, std::size_t width,
-                      std::size_t offset);
+void AddCountedFields(std::vector<std::int32_t>& out, std::int32_t count, const std::string& line,
+                      std::size_t width, std::size_t offset);
 
 // S-group names.
 std::int32_t MDLSGroupTypeCode(const std::string& name);

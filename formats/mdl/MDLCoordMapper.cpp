@@ -31,12 +31,15 @@ std::int32_t MDLCoordMapper::Axis(double value, int axis) const {
     const double offset = m_sign[axis] < 0 ? m_max[axis] - m_min[axis] : 0.0;
     const double mapped = std::trunc((value - m_min[axis] - offset) * m_sign[axis] * 65536.0 * m_scale);
     // Values beyond the 32-bit range (coordinates far outside the atoms' box) are held at its ends.
-    if (!(mapped >= std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    if (!(mapped >= std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
     if (mapped > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(mapped);
 }
 
-std::array<std::int32_t, 2> MDLCoordMapper::Map2D(double x, double y) const { return {Axis(x, 0), Axis(y, 1)}; }
+std::array<std::int32_t, 2> MDLCoordMapper::Map2D(double x, double y) const {
+    return {Axis(x, 0), Axis(y, 1)};
+}
 
 std::array<std::int32_t, 3> MDLCoordMapper::Map3D(double x, double y, double z) const {
     return {Axis(x, 0), Axis(y, 1), Axis(z, 2)};

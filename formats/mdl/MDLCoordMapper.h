@@ -16,7 +16,8 @@ public:
         : MDLCoordMapper(scale, signX, signY, signZ) {
         if (useBounds && !records.empty()) {
             Start(records.front().m_x, records.front().m_y, records.front().m_z);
-            for (const Record& record : records) Extend(record.m_x, record.m_y, record.m_z);
+            for (const Record& record : records)
+                Extend(record.m_x, record.m_y, record.m_z);
         }
         Finish();
     }

@@ -26,13 +26,15 @@ struct MDLCoreHooks {
     bool (*superatomIsConsistent)(const mkMolecule& molecule, std::int32_t index) = nullptr;
     // The formula mass (average masses) and the formula text of a superatom's inner molecule; false when
     // unknown. Empty: the contracted-group label is not checked.
-    bool (*superatomFormula)(const mkMolecule& molecule, std::int32_t index, double& mass, std::string& text) = nullptr;
+    bool (*superatomFormula)(const mkMolecule& molecule, std::int32_t index, double& mass,
+                             std::string& text) = nullptr;
 
     // Builds a reaction that takes the molecule over, from the component atom sets, one role byte per
     // component (1 reactant side, 2 product side, 4 a further component of its side) and per-atom map
     // numbers; null when it cannot. Empty: a reaction molfile reads as a plain molecule with a warning.
     mkMolecule* (*buildReaction)(mkMolecule* molecule, const std::vector<mkSet>& components,
-                                 const std::vector<std::uint8_t>& roles, const std::vector<std::int32_t>& mapNumbers) = nullptr;
+                                 const std::vector<std::uint8_t>& roles,
+                                 const std::vector<std::int32_t>& mapNumbers) = nullptr;
     // For a reaction: per atom its 0-based component, per component its role byte, per atom its map
     // number (atoms mapped to each other share one, 0 unmapped); false when the molecule is no reaction.
     // Empty: reactions are written as plain molecules.

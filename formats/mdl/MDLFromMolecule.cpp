@@ -53,19 +53,26 @@ std::int32_t MDLBondTypeOfCoreBond(const mkBond& bond) {
             if (sum == 3) return 5;
             if (sum == 5) return 6;
             if (sum == 6) return 7;
-            mkCoreLog().Warnf("A query bond type (%s) has no exact molfile representation -- approximated to any",
-                              symbols.c_str());
+            mkCoreLog().Warnf(
+                "A query bond type (%s) has no exact molfile representation -- approximated to any",
+                symbols.c_str());
             return 8;
         }
     }
     switch (order) {
-    case 1: return 1;
-    case 2: return 2;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
     case 3:
-    case 4: return 3;
-    case 5: return kMDLBondDative;
-    case 6: return 4;
-    default: return 8;
+    case 4:
+        return 3;
+    case 5:
+        return kMDLBondDative;
+    case 6:
+        return 4;
+    default:
+        return 8;
     }
 }
 
@@ -74,11 +81,15 @@ std::int32_t MDLBondStereoOfCoreBond(const mkBond& bond) {
     if (type == 1) {
         switch (bond.m_gstereo) {
         case kmkGStereoUp:
-        case kmkGStereoRectangSolid: return 1;
+        case kmkGStereoRectangSolid:
+            return 1;
         case kmkGStereoDown:
-        case kmkGStereoRectangHash: return 6;
-        case kmkGStereoEither: return 4;
-        default: return 0;
+        case kmkGStereoRectangHash:
+            return 6;
+        case kmkGStereoEither:
+            return 4;
+        default:
+            return 0;
         }
     }
     if (type == 2) return bond.m_gstereo == kmkGStereoEither ? 3 : 0;
@@ -87,18 +98,27 @@ std::int32_t MDLBondStereoOfCoreBond(const mkBond& bond) {
 
 std::int32_t MDLRxnCenterOfCore(std::int32_t mark) {
     switch (mark) {
-    case 1: return 1;
-    case 2: return 4;
-    case 3: return 8;
-    case 4: return 15;
-    case 5: return 12;
-    case 6: return 2;
-    default: return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 4;
+    case 3:
+        return 8;
+    case 4:
+        return 15;
+    case 5:
+        return 12;
+    case 6:
+        return 2;
+    default:
+        return 0;
     }
 }
 
 namespace {
-std::int32_t MDLRadicalOfCore(std::int32_t radical) { return radical == 1 ? 2 : radical == 2 ? 1 : radical == 3 ? 3 : 0; }
+std::int32_t MDLRadicalOfCore(std::int32_t radical) {
+    return radical == 1 ? 2 : radical == 2 ? 1 : radical == 3 ? 3 : 0;
+}
 
 bool HasEmptySlots(const mkMolecule& molecule) {
     for (int i = 0; i < molecule.GetNA(); ++i)
@@ -135,7 +155,8 @@ std::vector<ExpandedGroup> ExpandSuperatoms(mkMolecule& molecule) {
         request.atomSet = &group.atoms;
         request.expandNested = true;
         molecule.ExpandNickname(request);
-        for (ExpandedGroup& earlier : groups) earlier.atoms = mkMapSet(earlier.atoms, step, molecule.GetNA());
+        for (ExpandedGroup& earlier : groups)
+            earlier.atoms = mkMapSet(earlier.atoms, step, molecule.GetNA());
         groups.push_back(std::move(group));
     }
     return groups;
@@ -159,7 +180,8 @@ void SetAtomList(const mkQueryAtom& query, MDLAtom& record) {
     mkSet list(query.m_qTypes);
     record.m_listExclusive = mkIsLargeElementList(list);
     const mkSet written = record.m_listExclusive ? mkGetExcludedElements(list) : list;
-    for (int e = written.Next(); e >= 0; e = written.Next(e)) record.m_atomList.push_back(e);
+    for (int e = written.Next(); e >= 0; e = written.Next(e))
+        record.m_atomList.push_back(e);
 }
 } // namespace
 
@@ -201,8 +223,9 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         file.m_componentCount = static_cast<std::int32_t>(roles.size());
         for (std::uint8_t role : roles) {
             const int side = role & 3;
-            (side == 1 ? file.m_reactantCount : side == 2 ? file.m_productCount : file.m_intermediateCount) +=
-                side == 0 ? 0 : 1;
+            (side == 1   ? file.m_reactantCount
+             : side == 2 ? file.m_productCount
+                         : file.m_intermediateCount) += side == 0 ? 0 : 1;
         }
     }
     file.m_name = molecule.m_name;
@@ -246,12 +269,15 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
             record.m_h0 = query.m_qHCountRange.low == 0 && query.m_qHCountRange.high == 0;
             if (atom.m_type == kmkElemList) SetAtomList(query, record);
         }
-        record.m_valence = atom.m_valenceOverride == 1 ? 15 : atom.m_valenceOverride > 1 ? atom.m_valenceOverride - 1 : 0;
+        record.m_valence = atom.m_valenceOverride == 1  ? 15
+                           : atom.m_valenceOverride > 1 ? atom.m_valenceOverride - 1
+                                                        : 0;
         record.m_rxnRole = 0;
         record.m_atomMap = atom.m_mapNumber;
         if (reaction && std::size_t(i) < componentOfAtom.size()) {
             const std::int32_t component = componentOfAtom[std::size_t(i)];
-            record.m_rxnRole = component >= 0 && std::size_t(component) < roles.size() ? roles[std::size_t(component)] : 0;
+            record.m_rxnRole =
+                component >= 0 && std::size_t(component) < roles.size() ? roles[std::size_t(component)] : 0;
             record.m_rxnComponent = component + 1;
             record.m_atomMap = std::size_t(i) < mapNumbers.size() ? mapNumbers[std::size_t(i)] : 0;
         }
@@ -296,10 +322,12 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         group.m_subscript = expanded.label;
         group.m_class.clear();
         for (int a = expanded.atoms.Next(); a >= 0; a = expanded.atoms.Next(a))
-            if (a < atoms && atomNumber[std::size_t(a)] != 0) group.m_atoms.push_back(atomNumber[std::size_t(a)]);
+            if (a < atoms && atomNumber[std::size_t(a)] != 0)
+                group.m_atoms.push_back(atomNumber[std::size_t(a)]);
         for (int b = 0; b < molecule.GetNB(); ++b) {
             const mkBond& bond = *molecule.GetBond(b);
-            if (expanded.atoms.IsMember(bond.m_iatm1) != expanded.atoms.IsMember(bond.m_iatm2)) group.m_bonds.push_back(b + 1);
+            if (expanded.atoms.IsMember(bond.m_iatm1) != expanded.atoms.IsMember(bond.m_iatm2))
+                group.m_bonds.push_back(b + 1);
         }
         if (!group.m_atoms.empty()) file.m_sgroups.push_back(std::move(group));
     }
@@ -328,7 +356,8 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         return static_cast<const mkGeom3d*>(molecule.GetAtom(atom))->m_type;
     };
     auto members = [&](const mkSet& set, std::vector<std::int32_t>& out) {
-        for (int m = set.Next(); m >= 0; m = set.Next(m)) out.push_back(reference(m));
+        for (int m = set.Next(); m >= 0; m = set.Next(m))
+            out.push_back(reference(m));
     };
     for (const auto& [atom, position] : featureOfAtom) {
         const auto& object = *static_cast<const mkGeom3d*>(molecule.GetAtom(atom));
@@ -357,7 +386,8 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         feature.m_value2 = constraint.m_rangeHigh;
         std::vector<std::int32_t>& basis = feature.m_basis;
         auto first = [&](int n) {
-            for (int k = 0; k < n; ++k) basis.push_back(reference(constraint.m_basis[k]));
+            for (int k = 0; k < n; ++k)
+                basis.push_back(reference(constraint.m_basis[k]));
         };
         switch (constraint.m_kind) {
         case -16:
@@ -365,14 +395,21 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
             members(constraint.m_atoms, basis);
             feature.m_unconnectedOk = constraint.m_kind16Option;
             break;
-        case -15: first(4); break;
-        case -12: first(3); break;
+        case -15:
+            first(4);
+            break;
+        case -12:
+            first(3);
+            break;
         case -14:
         case -13:
         case -11:
         case -10:
-        case -9: first(2); break;
-        default: break;
+        case -9:
+            first(2);
+            break;
+        default:
+            break;
         }
         const int firstKind = geometryKind(constraint.m_basis[0]);
         if (basis.size() >= 2 && ((constraint.m_kind == -10 && (firstKind == -4 || firstKind == -8)) ||

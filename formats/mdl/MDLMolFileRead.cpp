@@ -21,7 +21,9 @@ void Warn(MDLConnTab& table, const TextLineReader& reader, const std::string& me
     table.ReportWarning(message, reader.lineNumber, reader.line);
 }
 
-std::string Decimal(std::int32_t value) { return hv::IntToString(value); }
+std::string Decimal(std::int32_t value) {
+    return hv::IntToString(value);
+}
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -32,9 +34,10 @@ std::string TrimBlanks(std::string_view text) {
 }
 } // namespace
 
-void AddCountedFields(std::vector<std::int32_t>& out, std::int32_t count, const std::string& line, std::size_t width,
-                      std::size_t offset) {
-    for (std::int32_t i = 0; i < count; ++i) out.push_back(ParseFixedInt(line, offset + width * std::size_t(i), width));
+void AddCountedFields(std::vector<std::int32_t>& out, std::int32_t count, const std::string& line,
+                      std::size_t width, std::size_t offset) {
+    for (std::int32_t i = 0; i < count; ++i)
+        out.push_back(ParseFixedInt(line, offset + width * std::size_t(i), width));
 }
 
 MDLMolFile::MDLMolFile(bool labelCarbons) : MDLConnTab(labelCarbons) {}
@@ -46,7 +49,8 @@ MDLMolFile::MDLMolFile(std::istream& stream, bool labelCarbons, char lineEnd) : 
 
 void MDLMolFile::SetOutputVersion(int version) {
     for (std::vector<MDLConnTab>& list : m_rgroups)
-        for (MDLConnTab& member : list) member.SetOutputVersion(version);
+        for (MDLConnTab& member : list)
+            member.SetOutputVersion(version);
     MDLConnTab::SetOutputVersion(version);
 }
 
@@ -101,7 +105,8 @@ void MDLMolFile::ReadText(TextLineReader& reader) {
             list.push_back(std::move(member));
         }
         if (m_rgroups.size() <= index) m_rgroups.resize(index + 1);
-        for (MDLConnTab& member : list) m_rgroups[index].push_back(std::move(member));
+        for (MDLConnTab& member : list)
+            m_rgroups[index].push_back(std::move(member));
     }
 }
 
@@ -147,7 +152,8 @@ void MDLConnTab::ReadV2000(TextLineReader& reader) {
             m_bonds.emplace_back();
             m_bonds.back().ReadV2000(reader, i, *this);
         }
-        for (std::int32_t i = 0; i < m_atomListCount; ++i) ReadAtomListLine(reader);
+        for (std::int32_t i = 0; i < m_atomListCount; ++i)
+            ReadAtomListLine(reader);
         for (std::int32_t i = 0; i < m_stextCount; ++i) {
             m_stexts.emplace_back();
             m_stexts.back().ReadV2000(reader);
@@ -157,7 +163,8 @@ void MDLConnTab::ReadV2000(TextLineReader& reader) {
 
     if (ShouldLabelCarbons()) LabelCarbons();
     for (MDLAtom& atom : m_atoms)
-        if (atom.m_bondRefs.empty() && atom.m_alias == "CH4" && (atom.m_attachPoint != 0 || atom.m_valence != 0))
+        if (atom.m_bondRefs.empty() && atom.m_alias == "CH4" &&
+            (atom.m_attachPoint != 0 || atom.m_valence != 0))
             atom.m_alias.clear();
 }
 
@@ -168,7 +175,8 @@ void MDLAtom::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     // A letter among the coordinates (an ASCII letter, as the C locale's isalpha has it) is no atom line;
     // tested inline, as this runs for every character of every atom line.
     for (std::size_t i = 0; i < line.size() && i < 30; ++i)
-        if (static_cast<unsigned char>((static_cast<unsigned char>(line[i]) | 0x20) - 'a') < 26) reader.Fail(kNotMolfile);
+        if (static_cast<unsigned char>((static_cast<unsigned char>(line[i]) | 0x20) - 'a') < 26)
+            reader.Fail(kNotMolfile);
     m_x = ParseFixedReal(line, 0, 10);
     m_y = ParseFixedReal(line, 10, 10);
     m_z = ParseFixedReal(line, 20, 10);
@@ -230,7 +238,8 @@ void MDLAtom::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
 
 namespace {
 // The stereo code a bond of this type may carry; 0 (with a warning) for anything else.
-std::int32_t CheckedBondStereo(std::int32_t type, std::int32_t stereo, MDLConnTab& table, const TextLineReader& reader) {
+std::int32_t CheckedBondStereo(std::int32_t type, std::int32_t stereo, MDLConnTab& table,
+                               const TextLineReader& reader) {
     bool known = true;
     if (type == 1)
         known = stereo == 0 || stereo == 1 || stereo == 4 || stereo == 6;
@@ -261,13 +270,15 @@ void MDLBond::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     m_stereo = CheckedBondStereo(m_type, ParseFixedInt(line, 9, 3), table, reader);
     m_topology = ParseFixedInt(line, 15, 3);
     if (m_topology < 0 || m_topology > 2) {
-        Warn(table, reader, "Unrecognized bond topology (" + Decimal(m_topology) + ") -- converted to either");
+        Warn(table, reader,
+             "Unrecognized bond topology (" + Decimal(m_topology) + ") -- converted to either");
         m_topology = 0;
     }
     m_rxnCenter = ParseFixedInt(line, 18, 3);
     if (m_rxnCenter < -1 || m_rxnCenter > 15) {
         Warn(table, reader,
-             "Unrecognized bond reacting center status (" + Decimal(m_rxnCenter) + ") -- converted to unmarked");
+             "Unrecognized bond reacting center status (" + Decimal(m_rxnCenter) +
+                 ") -- converted to unmarked");
         m_rxnCenter = 0;
     }
     // Room for four bonds at an atom's first, so that the list is not regrown bond by bond.

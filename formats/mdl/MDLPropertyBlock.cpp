@@ -21,11 +21,14 @@ std::vector<Entry> Entries(const std::string& line) {
     std::vector<Entry> entries;
     const std::int32_t count = ParseFixedInt(line, 6, 3);
     for (std::int32_t k = 0; k < count; ++k)
-        entries.push_back({ParseFixedInt(line, 10 + 8 * std::size_t(k), 3), ParseFixedInt(line, 14 + 8 * std::size_t(k), 3)});
+        entries.push_back({ParseFixedInt(line, 10 + 8 * std::size_t(k), 3),
+                           ParseFixedInt(line, 14 + 8 * std::size_t(k), 3)});
     return entries;
 }
 
-std::string Decimal(std::int32_t value) { return hv::IntToString(value); }
+std::string Decimal(std::int32_t value) {
+    return hv::IntToString(value);
+}
 
 std::string Text(const std::string& line, std::size_t offset, std::size_t count) {
     return std::string(FixedText(line, offset, count));
@@ -64,10 +67,13 @@ void MDLConnTab::ReadPropertyBlock(TextLineReader& reader) {
             continue;
         case 'S':
             if (line.compare(0, 6, "S  SKP") == 0)
-                for (std::int32_t n = ParseFixedInt(line, 6, 3); n >= 1; --n) reader.ReadLine();
+                for (std::int32_t n = ParseFixedInt(line, 6, 3); n >= 1; --n)
+                    reader.ReadLine();
             continue;
-        case 'M': break;
-        default: continue;
+        case 'M':
+            break;
+        default:
+            continue;
         }
 
         const std::string name = Text(line, 3, 3);
@@ -83,11 +89,13 @@ void MDLConnTab::ReadPropertyBlock(TextLineReader& reader) {
         };
         if (name == "CHG") {
             if (!chargeResetDone)
-                for (MDLAtom& atom : m_atoms) atom.m_charge = atom.m_radical = 0;
+                for (MDLAtom& atom : m_atoms)
+                    atom.m_charge = atom.m_radical = 0;
             chargeResetDone = true;
             atomEntries([&](MDLAtom& atom, std::int32_t value) {
                 if (value < -15 || value > 15) {
-                    ReportWarning("Unrecognized charge (" + Decimal(value) + ") -- removed", reader.lineNumber, line);
+                    ReportWarning("Unrecognized charge (" + Decimal(value) + ") -- removed",
+                                  reader.lineNumber, line);
                     value = 0;
                 }
                 atom.m_charge = value;
@@ -96,7 +104,8 @@ void MDLConnTab::ReadPropertyBlock(TextLineReader& reader) {
             chargeResetDone = true;
             atomEntries([&](MDLAtom& atom, std::int32_t value) {
                 if (value < 0 || value > 3) {
-                    ReportWarning("Unrecognized radical (" + Decimal(value) + ") -- removed", reader.lineNumber, line);
+                    ReportWarning("Unrecognized radical (" + Decimal(value) + ") -- removed",
+                                  reader.lineNumber, line);
                     value = 0;
                 }
                 atom.m_radical = value;
@@ -206,19 +215,23 @@ void MDLConnTab::ReadPropertyBlock(TextLineReader& reader) {
                 FindSGroup(ParseFixedInt(line, 14 + 4 * std::size_t(k), 3), reader).m_expanded = true;
         } else if (name == "SAL" || name == "SBL" || name == "SPA") {
             MDLSGroup& group = FindSGroup(ParseFixedInt(line, 7, 3), reader);
-            std::vector<std::int32_t>& list =
-                name == "SAL" ? group.m_atoms : name == "SBL" ? group.m_bonds : group.m_parentAtoms;
+            std::vector<std::int32_t>& list = name == "SAL"   ? group.m_atoms
+                                              : name == "SBL" ? group.m_bonds
+                                                              : group.m_parentAtoms;
             const std::int32_t count = ParseFixedInt(line, 10, 3);
             // Values of three columns, four apart: the last one may end the line.
-            for (std::int32_t k = 0; k < count; ++k) list.push_back(ParseFixedInt(line, 14 + 4 * std::size_t(k), 3));
+            for (std::int32_t k = 0; k < count; ++k)
+                list.push_back(ParseFixedInt(line, 14 + 4 * std::size_t(k), 3));
         } else if (name == "SMT") {
             FindSGroup(ParseFixedInt(line, 7, 3), reader).m_subscript = Text(line, 11, std::string::npos);
         } else if (name == "CRS") {
             MDLSGroup& group = FindSGroup(ParseFixedInt(line, 7, 3), reader);
-            for (int i = 0; i < 3; ++i) group.m_crossing[i] = ParseFixedInt(line, 14 + 4 * std::size_t(i), 3);
+            for (int i = 0; i < 3; ++i)
+                group.m_crossing[i] = ParseFixedInt(line, 14 + 4 * std::size_t(i), 3);
         } else if (name == "SDI") {
             MDLSGroup& group = FindSGroup(ParseFixedInt(line, 7, 3), reader);
-            for (int i = 0; i < 4; ++i) group.m_brackets.push_back(ParseFixedReal(line, 13 + 10 * std::size_t(i), 10));
+            for (int i = 0; i < 4; ++i)
+                group.m_brackets.push_back(ParseFixedReal(line, 13 + 10 * std::size_t(i), 10));
         } else if (name == "SBV") {
             MDLSGroup& group = FindSGroup(ParseFixedInt(line, 7, 3), reader);
             MDLBondVector vector;
@@ -281,7 +294,8 @@ void MDLConnTab::Read3DFeatures(TextLineReader& reader, std::int32_t count) {
         }
         const std::string data = next();
         auto basis = [&](std::initializer_list<std::size_t> offsets) {
-            for (std::size_t offset : offsets) feature.m_basis.push_back(ParseFixedInt(data, offset, 3));
+            for (std::size_t offset : offsets)
+                feature.m_basis.push_back(ParseFixedInt(data, offset, 3));
         };
         switch (feature.m_type) {
         case -17:
@@ -321,14 +335,17 @@ void MDLConnTab::Read3DFeatures(TextLineReader& reader, std::int32_t count) {
             feature.m_value2 = ParseFixedReal(data, 22, 10);
             break;
         case -8:
-        case -6: basis({6, 9}); break;
+        case -6:
+            basis({6, 9});
+            break;
         case -3:
         case -2:
         case -1:
             basis({6, 9});
             feature.m_value1 = ParseFixedReal(data, 12, 10);
             break;
-        default: continue; // read and dropped
+        default:
+            continue; // read and dropped
         }
         m_features3D.push_back(std::move(feature));
     }
@@ -339,7 +356,8 @@ void MDLConnTab::ReadMakerLine(TextLineReader& reader, const std::string& line) 
     std::istringstream words(line.size() > 11 ? line.substr(11) : std::string());
     std::string keyword;
     words >> keyword;
-    const std::string listText = line.size() > 12 + keyword.size() ? line.substr(12 + keyword.size()) : std::string();
+    const std::string listText =
+        line.size() > 12 + keyword.size() ? line.substr(12 + keyword.size()) : std::string();
     auto atom = [&]() -> MDLAtom& {
         CheckAtomNumber(index + 1, reader);
         return AtomByNumber(index + 1);

@@ -20,9 +20,13 @@ constexpr const char* kNotMolfile = "This does not appear to be an MDL Molfile."
 constexpr std::int64_t kMaxV3000Records = 1000000;
 constexpr std::int64_t kMinBytesPerRecord = 16;
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::int32_t ToInt(std::string_view text) {
     int value = 0;
@@ -36,7 +40,9 @@ double ToDouble(std::string_view text) {
     return value;
 }
 
-std::string Decimal(std::int32_t value) { return hv::IntToString(value); }
+std::string Decimal(std::int32_t value) {
+    return hv::IntToString(value);
+}
 
 // Bytes left in a seekable stream; nothing for a stream that cannot tell.
 std::optional<std::int64_t> RemainingBytes(std::istream& stream) {
@@ -56,7 +62,8 @@ std::optional<std::int64_t> RemainingBytes(std::istream& stream) {
 } // namespace
 
 std::string_view ReadV3000Token(std::string_view text, std::size_t& cursor) {
-    while (cursor < text.size() && IsBlank(text[cursor])) ++cursor;
+    while (cursor < text.size() && IsBlank(text[cursor]))
+        ++cursor;
     const std::size_t start = cursor;
     // A token in double quotes may hold blanks ("NOT [N,O]"); it is given without its quotes.
     if (cursor < text.size() && text[cursor] == '"') {
@@ -66,21 +73,24 @@ std::string_view ReadV3000Token(std::string_view text, std::size_t& cursor) {
             return text.substr(start + 1, close - start - 1);
         }
     }
-    while (cursor < text.size() && !IsBlank(text[cursor])) ++cursor;
+    while (cursor < text.size() && !IsBlank(text[cursor]))
+        ++cursor;
     return text.substr(start, cursor - start);
 }
 
 bool ReadV3000KeyValue(std::string_view text, std::size_t& cursor, std::string& key, std::string& value) {
     key.clear();
     value.clear();
-    while (cursor < text.size() && IsBlank(text[cursor])) ++cursor;
+    while (cursor < text.size() && IsBlank(text[cursor]))
+        ++cursor;
     const std::size_t equals = cursor + 1 < text.size() ? text.find('=', cursor + 1) : std::string_view::npos;
     if (equals == std::string_view::npos || equals + 1 >= text.size()) {
         cursor = text.size();
         return false;
     }
     key.assign(text.substr(cursor, equals - cursor));
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::size_t start = equals + 1;
     std::size_t end;
     bool enclosed = false;
@@ -95,7 +105,8 @@ bool ReadV3000KeyValue(std::string_view text, std::size_t& cursor, std::string& 
         }
     } else {
         end = start;
-        while (end < text.size() && !IsBlank(text[end])) ++end;
+        while (end < text.size() && !IsBlank(text[end]))
+            ++end;
     }
     cursor = end;
     value.assign(enclosed ? text.substr(start + 1, end - start - 2) : text.substr(start, end - start));
@@ -108,7 +119,8 @@ namespace {
 std::vector<std::string_view> ListWords(std::string_view list) {
     std::vector<std::string_view> words;
     std::size_t cursor = 0;
-    for (std::string_view word = ReadV3000Token(list, cursor); !word.empty(); word = ReadV3000Token(list, cursor))
+    for (std::string_view word = ReadV3000Token(list, cursor); !word.empty();
+         word = ReadV3000Token(list, cursor))
         words.push_back(word);
     return words;
 }
@@ -125,8 +137,12 @@ template <class Number> std::vector<Number> ListValues(std::string_view list) {
     return numbers;
 }
 
-std::vector<std::int32_t> ListNumbers(std::string_view list) { return ListValues<int>(list); }
-std::vector<double> ListReals(std::string_view list) { return ListValues<double>(list); }
+std::vector<std::int32_t> ListNumbers(std::string_view list) {
+    return ListValues<int>(list);
+}
+std::vector<double> ListReals(std::string_view list) {
+    return ListValues<double>(list);
+}
 
 // The atom type of an atom line: an element or special symbol (in the element table's case), or an atom
 // list "[N,O]" or "NOT [N,O]", which becomes the atom's list with an empty symbol as in a V2000 table.
@@ -134,7 +150,8 @@ void SetAtomType(MDLAtom& atom, std::string_view type) {
     std::string_view list = type;
     const bool exclusive = StartsWith(list, "NOT ");
     if (exclusive) list.remove_prefix(4);
-    while (!list.empty() && IsBlank(list.front())) list.remove_prefix(1);
+    while (!list.empty() && IsBlank(list.front()))
+        list.remove_prefix(1);
     if (list.size() >= 2 && list.front() == '[' && list.back() == ']') {
         std::vector<std::int32_t> elements;
         std::size_t start = 1;
@@ -142,7 +159,8 @@ void SetAtomType(MDLAtom& atom, std::string_view type) {
             std::size_t end = list.find(',', start);
             if (end == std::string_view::npos) end = list.size() - 1;
             const std::string symbol = UsualAtomSymbol(hv::Trim(list.substr(start, end - start)));
-            if (const std::int32_t element = AtomNumberFromSymbol(symbol); element != 0) elements.push_back(element);
+            if (const std::int32_t element = AtomNumberFromSymbol(symbol); element != 0)
+                elements.push_back(element);
             start = end + 1;
         }
         if (!elements.empty()) {
@@ -162,7 +180,9 @@ public:
     void Run();
 
 private:
-    void Warn(const std::string& message) { m_table.ReportWarning(message, m_reader.lineNumber, m_reader.line); }
+    void Warn(const std::string& message) {
+        m_table.ReportWarning(message, m_reader.lineNumber, m_reader.line);
+    }
     void ReadCounts();
     void Atom(std::string_view text);
     void Bond(std::string_view text);
@@ -234,7 +254,8 @@ void V3000Reader::Run() {
 void V3000Reader::ReadCounts() {
     std::size_t cursor = 0;
     const std::string_view text = FixedText(m_reader.line, 14, std::string::npos);
-    std::int32_t* fields[] = {&m_table.m_atomCount, &m_table.m_bondCount, &m_table.m_stextCount, nullptr, nullptr};
+    std::int32_t* fields[] = {&m_table.m_atomCount, &m_table.m_bondCount, &m_table.m_stextCount, nullptr,
+                              nullptr};
     std::int32_t objects = 0, chiral = -1;
     fields[3] = &objects;
     fields[4] = &chiral;
@@ -246,9 +267,10 @@ void V3000Reader::ReadCounts() {
     }
     if (chiral == 0 || chiral == 1) m_table.m_chiral = chiral == 1;
 
-    const std::int64_t atoms = m_table.m_atomCount, bonds = m_table.m_bondCount, groups = m_table.m_stextCount;
-    bool fits = atoms >= 0 && bonds >= 0 && groups >= 0 && atoms <= kMaxV3000Records && bonds <= kMaxV3000Records &&
-                groups <= kMaxV3000Records;
+    const std::int64_t atoms = m_table.m_atomCount, bonds = m_table.m_bondCount,
+                       groups = m_table.m_stextCount;
+    bool fits = atoms >= 0 && bonds >= 0 && groups >= 0 && atoms <= kMaxV3000Records &&
+                bonds <= kMaxV3000Records && groups <= kMaxV3000Records;
     if (fits) {
         const std::optional<std::int64_t> remaining = RemainingBytes(*m_reader.stream);
         if (remaining && (atoms + bonds) * kMinBytesPerRecord > *remaining) fits = false;
@@ -281,14 +303,16 @@ void V3000Reader::Atom(std::string_view text) {
             if (number < 0 || number > 3) Warn("Unrecognized radical (" + Decimal(number) + ") -- removed");
             atom.m_radical = number < 0 || number > 3 ? 0 : number;
         } else if (m_key == "CFG") {
-            if (number < 0 || number > 3) Warn("Unrecognized stereo parity (" + Decimal(number) + ") -- removed");
+            if (number < 0 || number > 3)
+                Warn("Unrecognized stereo parity (" + Decimal(number) + ") -- removed");
             atom.m_parity = number < 0 || number > 3 ? 0 : number;
         } else if (m_key == "MASS") {
             atom.m_isotope = number;
         } else if (m_key == "VAL") {
             atom.m_valence = number == -1 ? 15 : number;
         } else if (m_key == "HCOUNT") {
-            if (number < -1 || number > 5) Warn("Unrecognized hydrogen count (" + Decimal(number) + ") -- removed");
+            if (number < -1 || number > 5)
+                Warn("Unrecognized hydrogen count (" + Decimal(number) + ") -- removed");
             atom.m_hCount = number < -1 || number > 5 ? 0 : number;
         } else if (m_key == "STBOX") {
             atom.m_stereoCare = number != 0;
@@ -355,11 +379,13 @@ void V3000Reader::Bond(std::string_view text) {
             }
             bond.m_stereo = stereo;
         } else if (m_key == "TOPO") {
-            if (number < 0 || number > 2) Warn("Unrecognized bond topology (" + Decimal(number) + ") -- converted to either");
+            if (number < 0 || number > 2)
+                Warn("Unrecognized bond topology (" + Decimal(number) + ") -- converted to either");
             bond.m_topology = number < 0 || number > 2 ? 0 : number;
         } else if (m_key == "RXCTR") {
             if (number < -1 || number > 15)
-                Warn("Unrecognized bond reacting center status (" + Decimal(number) + ") -- converted to unmarked");
+                Warn("Unrecognized bond reacting center status (" + Decimal(number) +
+                     ") -- converted to unmarked");
             bond.m_rxnCenter = number < -1 || number > 15 ? 0 : number;
         } else if (m_key == "STBOX") {
             bond.m_stereoCare = m_value != "0";
@@ -370,7 +396,8 @@ void V3000Reader::Bond(std::string_view text) {
 void V3000Reader::LinkNode(std::string_view text) {
     std::size_t cursor = 0;
     std::int32_t numbers[7] = {0, 0, 0, 0, 0, 0, 0};
-    for (std::int32_t& number : numbers) number = ToInt(ReadV3000Token(text, cursor));
+    for (std::int32_t& number : numbers)
+        number = ToInt(ReadV3000Token(text, cursor));
     const std::int32_t bonds = numbers[2];
     if (bonds <= 0) return;
     m_table.CheckAtomNumber(numbers[3], m_reader);
@@ -453,7 +480,8 @@ void V3000Reader::SGroup(std::string_view text) {
             group.m_relative = column(25) == 'R';
             group.m_showUnits = column(26) == 'U';
             std::string chars(3, ' ');
-            for (std::size_t i = 0; i < 3; ++i) chars[i] = column(30 + i);
+            for (std::size_t i = 0; i < 3; ++i)
+                chars[i] = column(30 + i);
             group.m_dispChars = ParseFixedInt(chars, 0, 3);
             group.m_tagChar = column(40);
             group.m_daspPos = column(43);
@@ -476,7 +504,8 @@ void V3000Reader::Object3D(std::string_view text) {
     feature.m_type = ToInt(ReadV3000Token(text, cursor));
     feature.m_color = ToInt(ReadV3000Token(text, cursor));
     // The name, quoted when it is empty or holds blanks.
-    while (cursor < text.size() && IsBlank(text[cursor])) ++cursor;
+    while (cursor < text.size() && IsBlank(text[cursor]))
+        ++cursor;
     if (cursor < text.size() && text[cursor] == '"') {
         const std::size_t close = text.find('"', cursor + 1);
         const std::size_t end = close == std::string_view::npos ? text.size() : close;
@@ -535,4 +564,6 @@ void V3000Reader::Collection(std::string_view text) {
 }
 } // namespace
 
-void MDLConnTab::ReadV3000(TextLineReader& reader) { V3000Reader(*this, reader).Run(); }
+void MDLConnTab::ReadV3000(TextLineReader& reader) {
+    V3000Reader(*this, reader).Run();
+}

@@ -19,7 +19,8 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 }
 
 // The V3000 components of one block ("M  V30 BEGIN REACTANT" ... "M  V30 END REACTANT").
-void ReadV3000Block(TextLineReader& reader, const char* endLine, bool labelCarbons, std::vector<MDLMolFile>& out) {
+void ReadV3000Block(TextLineReader& reader, const char* endLine, bool labelCarbons,
+                    std::vector<MDLMolFile>& out) {
     for (;;) {
         const std::string& line = reader.ReadLine();
         if (reader.AtEnd()) reader.Fail(kUnexpectedEnd);
@@ -40,7 +41,8 @@ MDLRxnFile::MDLRxnFile(std::istream& stream, bool labelCarbons, char lineEnd) {
     TextLineReader reader(stream, lineEnd, false);
     const std::string first = reader.ReadLine();
     if (first.size() < 4 || !StartsWith(first, "$RXN")) reader.Fail(kNotRxnfile);
-    for (int i = 0; i < 3; ++i) reader.ReadLine();
+    for (int i = 0; i < 3; ++i)
+        reader.ReadLine();
     const std::string& counts = reader.ReadLine();
     const bool v3000 = first.size() >= 10 && first.compare(5, 5, "V3000") == 0;
 
@@ -90,7 +92,8 @@ PLXDocument* MDLRxnFile::ToPLXDocument() const {
     }
     for (const auto& [number, nodes] : collector)
         if (nodes.size() == 2)
-            step->atomMap.push_back({static_cast<std::int32_t>(nodes[0]), static_cast<std::int32_t>(nodes[1])});
+            step->atomMap.push_back(
+                {static_cast<std::int32_t>(nodes[0]), static_cast<std::int32_t>(nodes[1])});
     page.AddChild(std::move(step));
     return document.release();
 }

@@ -28,13 +28,15 @@ void MDLToPLXConverter::ConvertSGroup(const MDLSGroup& group) {
 void MDLToPLXConverter::ConvertDataSGroup(const MDLSGroup& group) {
     auto text = std::make_unique<PLXText>(NextID());
     std::string value;
-    for (const std::string& line : group.m_data) value += line;
+    for (const std::string& line : group.m_data)
+        value += line;
     std::string op = group.m_queryOp;
     if (op == "like" && value.size() > 2 && value.front() == '%' && value.back() == '%') {
         op = "contains";
         value = value.substr(1, value.size() - 2);
     }
-    if (group.m_dispChars > 0 && std::size_t(group.m_dispChars) < value.size()) value.resize(std::size_t(group.m_dispChars));
+    if (group.m_dispChars > 0 && std::size_t(group.m_dispChars) < value.size())
+        value.resize(std::size_t(group.m_dispChars));
     if (group.m_showUnits) value += " " + group.m_fieldUnits;
     if (!value.empty() && !group.m_queryOp.empty()) value = op + " " + value;
     text->SetText(PLXString(hv::TrimRight(value)));
@@ -64,20 +66,34 @@ void MDLToPLXConverter::ConvertDataSGroup(const MDLSGroup& group) {
 namespace {
 std::uint32_t BracketUsage(const MDLSGroup& group) {
     switch (group.m_type) {
-    case kSGroupMUL: return 16;
-    case kSGroupSRU: return 3;
-    case kSGroupMON: return 4;
-    case kSGroupMER: return 5;
-    case kSGroupCOP: return group.m_subtype == 1 ? 7 : group.m_subtype == 2 ? 8 : group.m_subtype == 3 ? 9 : 6;
-    case kSGroupCRO: return 10;
-    case kSGroupMOD: return 12;
-    case kSGroupGRA: return 11;
-    case kSGroupCOM: return 13;
-    case kSGroupMIX: return 14;
-    case kSGroupFOR: return 15;
-    case kSGroupANY: return 18;
-    case kSGroupGEN: return 17;
-    default: return 0;
+    case kSGroupMUL:
+        return 16;
+    case kSGroupSRU:
+        return 3;
+    case kSGroupMON:
+        return 4;
+    case kSGroupMER:
+        return 5;
+    case kSGroupCOP:
+        return group.m_subtype == 1 ? 7 : group.m_subtype == 2 ? 8 : group.m_subtype == 3 ? 9 : 6;
+    case kSGroupCRO:
+        return 10;
+    case kSGroupMOD:
+        return 12;
+    case kSGroupGRA:
+        return 11;
+    case kSGroupCOM:
+        return 13;
+    case kSGroupMIX:
+        return 14;
+    case kSGroupFOR:
+        return 15;
+    case kSGroupANY:
+        return 18;
+    case kSGroupGEN:
+        return 17;
+    default:
+        return 0;
     }
 }
 } // namespace
@@ -87,7 +103,8 @@ void MDLToPLXConverter::ConvertBracketSGroup(const MDLSGroup& group) {
     const std::size_t count = brackets.size() / 4;
 
     bool flip = false;
-    if (group.m_crossing[0] != 0 && group.m_crossing[1] != 0 && group.m_crossing[2] != 0 && brackets.size() == 8) {
+    if (group.m_crossing[0] != 0 && group.m_crossing[1] != 0 && group.m_crossing[2] != 0 &&
+        brackets.size() == 8) {
         auto distance = [&](std::int32_t bondNumber, double x, double y) {
             const MDLBond& bond = m_table.BondByNumber(bondNumber);
             double best = INFINITY;
@@ -99,7 +116,8 @@ void MDLToPLXConverter::ConvertBracketSGroup(const MDLSGroup& group) {
         };
         const double px = brackets[0], py = brackets[1], qx = brackets[6], qy = brackets[7];
         const double d3 = distance(group.m_crossing[2], qx, qy);
-        flip = std::fabs(distance(group.m_crossing[0], px, py) - d3) > std::fabs(distance(group.m_crossing[1], px, py) - d3);
+        flip = std::fabs(distance(group.m_crossing[0], px, py) - d3) >
+               std::fabs(distance(group.m_crossing[1], px, py) - d3);
     }
 
     std::size_t labelBracket = 0;
@@ -137,7 +155,8 @@ void MDLToPLXConverter::ConvertBracketSGroup(const MDLSGroup& group) {
 
     if (!group.m_parentAtoms.empty()) {
         for (std::int32_t atom : group.m_atoms)
-            if (std::find(group.m_parentAtoms.begin(), group.m_parentAtoms.end(), atom) == group.m_parentAtoms.end())
+            if (std::find(group.m_parentAtoms.begin(), group.m_parentAtoms.end(), atom) ==
+                group.m_parentAtoms.end())
                 m_aliases[atom] = group.m_parentAtoms.front();
         for (auto& [aliased, target] : m_aliases) {
             const MDLAtom& copy = m_table.AtomByNumber(aliased);
@@ -175,7 +194,11 @@ void MDLToPLXConverter::ConvertSuperatom(const MDLSGroup& group) {
     if (!group.m_subscript.empty()) AddLabel(node, group.m_subscript, false);
     if (!group.m_class.empty()) {
         const std::string& cls = group.m_class;
-        node.externalConnectionType = cls == "AA" ? 6 : cls == "DNA" ? 7 : cls == "RNA" ? 8 : cls == "LGRP" ? 9 : 5;
+        node.externalConnectionType = cls == "AA"     ? 6
+                                      : cls == "DNA"  ? 7
+                                      : cls == "RNA"  ? 8
+                                      : cls == "LGRP" ? 9
+                                                      : 5;
     }
 
     auto ownedInner = std::make_unique<PLXFragment>(NextID());

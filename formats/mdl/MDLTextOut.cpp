@@ -4,7 +4,9 @@
 
 namespace mdltext {
 
-std::string Right(std::int64_t value, std::size_t width) { return Right(hv::Int64ToString(value), width); }
+std::string Right(std::int64_t value, std::size_t width) {
+    return Right(hv::Int64ToString(value), width);
+}
 
 std::string Right(std::string_view text, std::size_t width) {
     if (text.size() >= width) return std::string(text);

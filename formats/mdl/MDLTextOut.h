@@ -16,7 +16,9 @@ std::string LeftCut(std::string_view text, std::size_t width);
 // Fixed-point with `decimals` digits, right-aligned in `width` (0: no padding).
 std::string Fixed(double value, int decimals, std::size_t width);
 // A single character of a fixed-column line: a NUL (an unset field) is written as a blank.
-inline char Column(char c) { return c == '\0' ? ' ' : c; }
+inline char Column(char c) {
+    return c == '\0' ? ' ' : c;
+}
 // The text with every line break (CR LF, CR or LF) replaced by `replacement`.
 std::string ReplaceLineBreaks(std::string_view text, std::string_view replacement);
 

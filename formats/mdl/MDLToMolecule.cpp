@@ -30,17 +30,25 @@
 namespace {
 constexpr std::int32_t kUnknownElement = 229;
 
-std::int32_t CoreRadicalOfMDL(std::int32_t radical) { return radical == 1 ? 2 : radical == 2 ? 1 : radical == 3 ? 3 : 0; }
+std::int32_t CoreRadicalOfMDL(std::int32_t radical) {
+    return radical == 1 ? 2 : radical == 2 ? 1 : radical == 3 ? 3 : 0;
+}
 
 std::int32_t CoreRxnCenterOfMDL(std::int32_t center) {
     switch (center) {
-    case 1: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 12: return 5;
+    case 1:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    case 12:
+        return 5;
     case 15:
-    case -1: return 4;
-    default: return 0;
+    case -1:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -105,8 +113,9 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     std::string label;
     // The label the molfile reader gives deuterium and tritium written as H with a mass difference says
     // no more than the isotope; it does not become a label.
-    const bool isotopeLabel = record.m_symbol == "H" && ((record.m_isotope == 2 && record.m_alias == "\\S2\\nH") ||
-                                                         (record.m_isotope == 3 && record.m_alias == "\\S3\\nH"));
+    const bool isotopeLabel =
+        record.m_symbol == "H" && ((record.m_isotope == 2 && record.m_alias == "\\S2\\nH") ||
+                                   (record.m_isotope == 3 && record.m_alias == "\\S3\\nH"));
     if (record.m_alias != record.m_symbol && !isotopeLabel) label = record.m_alias;
     if (record.m_rgroup != 0) label = "R" + hv::IntToString(record.m_rgroup);
 
@@ -114,8 +123,17 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     std::int32_t element = symbol == "C" ? 6 : pseudo.GetNumber(symbol);
     if (symbol == "*" || symbol == "Pol") element = 234;
     switch (element) {
-    case 221: case 227: case 228: case 230: case 233: case 240: case 243: element = kUnknownElement; break;
-    default: break;
+    case 221:
+    case 227:
+    case 228:
+    case 230:
+    case 233:
+    case 240:
+    case 243:
+        element = kUnknownElement;
+        break;
+    default:
+        break;
     }
     // An atom list is a list query whatever its symbol says; an R-group atom ("R#") is an "R" atom named
     // after its group (label "R1"), or a plain "R" atom when the table gives no group.
@@ -134,24 +152,26 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
                 element = kUnknownElement;
                 if (UnrecognizedSymbolWarnings() < 10) {
                     ++UnrecognizedSymbolWarnings();
-                    Warn("Atom " + hv::IntToString(number) + " is an unrecognized element or superatom:  \"" + symbol +
-                             "\"\n\tChanged to \"R\".",
+                    Warn("Atom " + hv::IntToString(number) + " is an unrecognized element or superatom:  \"" +
+                             symbol + "\"\n\tChanged to \"R\".",
                          number + 4);
                 }
             }
             label = symbol;
         }
     }
-    if (element == kUnknownElement && record.m_atomList.empty() && label.empty() && symbol != "R#") label = symbol;
+    if (element == kUnknownElement && record.m_atomList.empty() && label.empty() && symbol != "R#")
+        label = symbol;
 
     mkAtom* atom;
     if (!record.m_atomList.empty())
         atom = new mkQueryAtom(element);
     else if (!record.m_varAttach.empty())
-        atom = new mkVarAttachAtom(SetOf(record.m_varAttach, std::int64_t(m_table.m_atoms.size())), record.m_x, record.m_y);
+        atom = new mkVarAttachAtom(SetOf(record.m_varAttach, std::int64_t(m_table.m_atoms.size())),
+                                   record.m_x, record.m_y);
     else if (!record.m_delocAtoms.empty())
-        atom = new mkDelocAtom(SetOf(record.m_delocAtoms, std::int64_t(m_table.m_bonds.size())), record.m_charge, record.m_x,
-                                record.m_y);
+        atom = new mkDelocAtom(SetOf(record.m_delocAtoms, std::int64_t(m_table.m_bonds.size())),
+                               record.m_charge, record.m_x, record.m_y);
     else
         atom = mkNewAtom(element, record.m_x, record.m_y, record.m_z);
     atom->m_type = element;
@@ -166,7 +186,8 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     m_molecule->GetAtom(index)->m_mapNumber = record.m_atomMap;
     m_molecule->GetAtom(index)->m_label2 = record.m_value;
     // -1 says "no hydrogens", which the core holds as a label count of 0.
-    if (record.m_hCount != 0) m_molecule->GetAtom(index)->m_labelHCount = record.m_hCount == -1 ? 0 : record.m_hCount;
+    if (record.m_hCount != 0)
+        m_molecule->GetAtom(index)->m_labelHCount = record.m_hCount == -1 ? 0 : record.m_hCount;
     if (record.m_valence == 15)
         m_molecule->GetAtom(index)->m_valenceOverride = 1;
     else if (record.m_valence != 0)
@@ -203,8 +224,9 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     if (record.m_anyCharge) query()->m_charge = 4095;
     if (record.m_atomStereoExt != -1) {
         mkAtom* a = m_molecule->GetAtom(index);
-        a->AtomFlags = (a->AtomFlags & ~kmkAtomNonGSterMask) |
-                       ((std::uint32_t(record.m_atomStereoExt) << kmkAtomNonGSterShift) & kmkAtomNonGSterMask);
+        a->AtomFlags =
+            (a->AtomFlags & ~kmkAtomNonGSterMask) |
+            ((std::uint32_t(record.m_atomStereoExt) << kmkAtomNonGSterShift) & kmkAtomNonGSterMask);
     }
     if (record.m_hCountRange[0] != -1 && record.m_hCountRange[1] != -1)
         query()->m_qHCountRange = {record.m_hCountRange[0], record.m_hCountRange[1]};
@@ -272,7 +294,8 @@ void MDLToMoleculeConverter::Convert3DFeatures() {
     const std::int32_t atoms = m_molecule->GetNA();
     const std::int64_t limit = std::int64_t(atoms) + std::int64_t(m_table.m_features3D.size());
     std::vector<std::int32_t> numbering(static_cast<std::size_t>(atoms));
-    for (std::int32_t i = 0; i < atoms; ++i) numbering[std::size_t(i)] = i;
+    for (std::int32_t i = 0; i < atoms; ++i)
+        numbering[std::size_t(i)] = i;
     std::vector<std::int32_t> geometryAtoms;
     std::vector<std::size_t> constraints;
 
@@ -306,7 +329,8 @@ void MDLToMoleculeConverter::Convert3DFeatures() {
                 constraint.m_kind16Option = feature.m_unconnectedOk;
             } else {
                 const int count = type == -9 ? 2 : type == -12 ? 3 : 4;
-                for (int k = 0; k < count; ++k) constraint.m_basis[k] = at(std::size_t(k));
+                for (int k = 0; k < count; ++k)
+                    constraint.m_basis[k] = at(std::size_t(k));
             }
             // The bounds travel as written (the writer puts the core's bounds out unchanged).
             constraint.m_rangeLow = feature.m_value1;
@@ -337,14 +361,16 @@ void MDLToMoleculeConverter::Convert3DFeatures() {
     }
     for (std::size_t c : constraints) {
         mkConstraint& constraint = m_molecule->m_constraints[c];
-        for (std::int32_t& b : constraint.m_basis) b = map(b);
+        for (std::int32_t& b : constraint.m_basis)
+            b = map(b);
         mapSet(constraint.m_atoms);
     }
     // Positions: the centre of the box (lines, planes) or the mean (centroids) of the basis atoms.
     for (std::int32_t index : geometryAtoms) {
         auto* object = static_cast<mkGeom3d*>(m_molecule->GetAtom(index));
         const mkSet& members = object->m_type == -7 ? object->m_varAttach.m_asAtoms : object->m_asMisc;
-        if (members.IsEmpty() || (object->m_type != -7 && object->m_type != -4 && object->m_type != -5)) continue;
+        if (members.IsEmpty() || (object->m_type != -7 && object->m_type != -4 && object->m_type != -5))
+            continue;
         Point3D low(1e300, 1e300, 1e300), high(-1e300, -1e300, -1e300), sum(0, 0, 0);
         int count = 0;
         for (int m = members.Next(); m >= 0; m = members.Next(m)) {
@@ -356,8 +382,9 @@ void MDLToMoleculeConverter::Convert3DFeatures() {
             ++count;
         }
         if (count == 0) continue;
-        object->m_xyz = object->m_type == -7 ? Point3D(sum.x / count, sum.y / count, sum.z / count)
-                                              : Point3D((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
+        object->m_xyz = object->m_type == -7
+                            ? Point3D(sum.x / count, sum.y / count, sum.z / count)
+                            : Point3D((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
     }
 }
 
@@ -371,8 +398,9 @@ void MDLToMoleculeConverter::CheckContractedGroupLabel(std::int32_t index) {
     if (!hooks.superatomFormula(*m_molecule, index, mass, formula)) return;
     const double d = mass - hv::gPeriodicTable->GetMass(std::uint32_t(e)).GetValue();
     const bool residue = e >= 128 && e <= 218;
-    const bool match = std::fabs(d) <= 1.0 ||
-                       (residue && (std::fabs(d + 13.9) <= 1.0 || std::fabs(d + 29.9) <= 1.0 || std::fabs(d + 15.9) <= 1.0));
+    const bool match =
+        std::fabs(d) <= 1.0 ||
+        (residue && (std::fabs(d + 13.9) <= 1.0 || std::fabs(d + 29.9) <= 1.0 || std::fabs(d + 15.9) <= 1.0));
     if (match) {
         mkAtom* plain = mkNewAtom(e, 0, 0, 0);
         plain->CopyFrom(*atom);
@@ -390,9 +418,11 @@ void MDLToMoleculeConverter::CheckContractedGroupLabel(std::int32_t index) {
 void MDLToMoleculeConverter::ContractSGroups() {
     const MDLCoreHooks& hooks = MDLGetCoreHooks();
     std::vector<const MDLSGroup*> groups;
-    for (const MDLSGroup& group : m_table.m_sgroups) groups.push_back(&group);
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const MDLSGroup* a, const MDLSGroup* b) { return a->m_atoms.size() < b->m_atoms.size(); });
+    for (const MDLSGroup& group : m_table.m_sgroups)
+        groups.push_back(&group);
+    std::stable_sort(groups.begin(), groups.end(), [](const MDLSGroup* a, const MDLSGroup* b) {
+        return a->m_atoms.size() < b->m_atoms.size();
+    });
     mkSet consumed(0), removed(0);
     const std::int64_t atoms = std::int64_t(m_table.m_atoms.size());
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
@@ -467,7 +497,8 @@ std::unique_ptr<mkMolecule> MDLToMoleculeConverter::Convert(mkErrDest errors) {
         m_components.push_back(record.m_rxnComponent);
         m_maps.push_back(record.m_atomMap);
     }
-    for (const MDLBond& record : m_table.m_bonds) ConvertBond(record);
+    for (const MDLBond& record : m_table.m_bonds)
+        ConvertBond(record);
     Convert3DFeatures();
     ContractSGroups();
 
@@ -500,8 +531,8 @@ std::unique_ptr<mkMolecule> MDLToMoleculeConverter::Convert(mkErrDest errors) {
 
 // The reaction of a table carrying the maker's reaction tag, or the molecule back when no reaction can
 // be built (no reaction builder: a warning to the table).
-mkMolecule* BuildReactionFromComponents(std::unique_ptr<mkMolecule> molecule, const MDLToMoleculeConverter& converter,
-                                        const MDLMolFile& table) {
+mkMolecule* BuildReactionFromComponents(std::unique_ptr<mkMolecule> molecule,
+                                        const MDLToMoleculeConverter& converter, const MDLMolFile& table) {
     const MDLCoreHooks& hooks = MDLGetCoreHooks();
     const int atoms = molecule->GetNA();
     // A table whose atoms carry no component numbers (a V3000 table has no place for them) has no
@@ -558,7 +589,9 @@ mkMolecule* ConvertTable(const MDLMolFile* table, mkErrDest errors, std::vector<
 }
 } // namespace
 
-mkMolecule* MolFileToMolecule(const MDLMolFile* table, mkErrDest errors) { return ConvertTable(table, errors, nullptr); }
+mkMolecule* MolFileToMolecule(const MDLMolFile* table, mkErrDest errors) {
+    return ConvertTable(table, errors, nullptr);
+}
 
 mkMolecule* RxnFileToMolecule(const MDLRxnFile& reaction, mkErrDest errors) {
     auto whole = std::make_unique<mkMolecule>();
@@ -590,7 +623,8 @@ mkMolecule* RxnFileToMolecule(const MDLRxnFile& reaction, mkErrDest errors) {
         if (!add(table, 2)) return nullptr;
     const MDLCoreHooks& hooks = MDLGetCoreHooks();
     if (!hooks.buildReaction || components.empty()) return whole.release();
-    for (mkSet& set : components) set.Resize(whole->GetNA());
+    for (mkSet& set : components)
+        set.Resize(whole->GetNA());
     mkMolecule* built = hooks.buildReaction(whole.get(), components, roles, maps);
     // On success the reaction has taken the molecule over (it may be the same object).
     mkMolecule* molecule = whole.release();

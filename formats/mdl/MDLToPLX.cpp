@@ -38,20 +38,28 @@ template <class T, class Less> void MergeSort(std::vector<T>& items, Less less) 
     MergeSort(left, less);
     MergeSort(right, less);
     std::size_t l = 0, r = 0, out = 0;
-    while (l < left.size() && r < right.size()) items[out++] = less(right[r], left[l]) ? right[r++] : left[l++];
-    while (l < left.size()) items[out++] = left[l++];
-    while (r < right.size()) items[out++] = right[r++];
+    while (l < left.size() && r < right.size())
+        items[out++] = less(right[r], left[l]) ? right[r++] : left[l++];
+    while (l < left.size())
+        items[out++] = left[l++];
+    while (r < right.size())
+        items[out++] = right[r++];
 }
 
-bool IsAlkali(int e) { return e == 3 || e == 11 || e == 19 || e == 37 || e == 55 || e == 87; }
-bool IsAlkalineEarth(int e) { return e == 4 || e == 12 || e == 20 || e == 38 || e == 56 || e == 88; }
+bool IsAlkali(int e) {
+    return e == 3 || e == 11 || e == 19 || e == 37 || e == 55 || e == 87;
+}
+bool IsAlkalineEarth(int e) {
+    return e == 4 || e == 12 || e == 20 || e == 38 || e == 56 || e == 88;
+}
 } // namespace
 
 MDLToPLXConverter::MDLToPLXConverter(const MDLConnTab& table, PLXFragment& fragment, PLXPage& page,
                                      std::uint32_t& idCounter, const MDLCoordMapper& mapper,
                                      MDLAtomMapCollector* collector)
     : m_table(table), m_fragment(&fragment), m_page(page), m_counter(idCounter), m_mapper(mapper),
-      m_collector(collector), m_nodes(table.m_atoms.size(), nullptr), m_bonds(table.m_bonds.size(), nullptr) {}
+      m_collector(collector), m_nodes(table.m_atoms.size(), nullptr), m_bonds(table.m_bonds.size(), nullptr) {
+}
 
 PLXNode* MDLToPLXConverter::NodeForAtom(std::int32_t number) const {
     // Aliases chain to their target; the walk is bounded so that a cycle cannot hold it.
@@ -182,10 +190,18 @@ void MDLToPLXConverter::ConvertAtom(std::int32_t number) {
     switch (atom.m_ringBondCount) {
     case 2:
     case 3:
-    case 4: node.ringBondCount = atom.m_ringBondCount; break;
-    case -2: node.ringBondCount = 1; break;
-    case -1: node.ringBondCount = 0; break;
-    default: node.ringBondCount = -1; break;
+    case 4:
+        node.ringBondCount = atom.m_ringBondCount;
+        break;
+    case -2:
+        node.ringBondCount = 1;
+        break;
+    case -1:
+        node.ringBondCount = 0;
+        break;
+    default:
+        node.ringBondCount = -1;
+        break;
     }
     node.unsaturatedBonds = atom.m_unsaturated ? 2 : 0;
     node.rxnStereo = atom.m_invRet;
@@ -217,7 +233,8 @@ void MDLToPLXConverter::ConvertAtom(std::int32_t number) {
     for (int pair = 0; pair < 2; ++pair) {
         const std::int32_t neighbour = atom.m_attachOrder[2 * pair];
         if (neighbour > 0)
-            if (const PLXNode* other = NodeForAtom(neighbour)) m_fragment->connectionOrder.push_back(other->GetID());
+            if (const PLXNode* other = NodeForAtom(neighbour))
+                m_fragment->connectionOrder.push_back(other->GetID());
     }
 }
 
@@ -242,18 +259,34 @@ void MDLToPLXConverter::ConvertBond(std::int32_t number) {
     m_bonds[std::size_t(number) - 1] = &out;
     out.Connect(begin, end);
     switch (bond.m_type) {
-    case 2: out.order = 2; break;
-    case 3: out.order = 4; break;
+    case 2:
+        out.order = 2;
+        break;
+    case 3:
+        out.order = 4;
+        break;
     case 4:
         out.order = 128;
         out.display = out.display2 = 1;
         break;
-    case 5: out.order = 3; break;
-    case 6: out.order = 129; break;
-    case 7: out.order = 130; break;
-    case 8: out.order = -1; break;
-    case kMDLBondDative: out.order = 4096; break;
-    default: out.order = 1; break;
+    case 5:
+        out.order = 3;
+        break;
+    case 6:
+        out.order = 129;
+        break;
+    case 7:
+        out.order = 130;
+        break;
+    case 8:
+        out.order = -1;
+        break;
+    case kMDLBondDative:
+        out.order = 4096;
+        break;
+    default:
+        out.order = 1;
+        break;
     }
     if (bond.m_type == 1)
         out.display = bond.m_stereo == 1 ? 6 : bond.m_stereo == 4 ? 8 : bond.m_stereo == 6 ? 3 : 0;
@@ -261,25 +294,41 @@ void MDLToPLXConverter::ConvertBond(std::int32_t number) {
         out.display = 8;
     out.topology = bond.m_topology == 1 || bond.m_topology == 2 ? bond.m_topology : 0;
     switch (bond.m_rxnCenter) {
-    case 1: out.rxnParticipation = 1; break;
-    case 2: out.rxnParticipation = 6; break;
+    case 1:
+        out.rxnParticipation = 1;
+        break;
+    case 2:
+        out.rxnParticipation = 6;
+        break;
     case 4:
-    case 5: out.rxnParticipation = 2; break;
+    case 5:
+        out.rxnParticipation = 2;
+        break;
     case 8:
-    case 9: out.rxnParticipation = 3; break;
+    case 9:
+        out.rxnParticipation = 3;
+        break;
     case 12:
-    case 13: out.rxnParticipation = 4; break;
+    case 13:
+        out.rxnParticipation = 4;
+        break;
     case 15:
-    case -1: out.rxnParticipation = 5; break;
-    default: out.rxnParticipation = 0; break;
+    case -1:
+        out.rxnParticipation = 5;
+        break;
+    default:
+        out.rxnParticipation = 0;
+        break;
     }
 }
 
 void MDLToPLXConverter::ConvertStructure(const std::vector<const MDLSGroup*>& groups) {
     for (const MDLSGroup* group : groups)
         if (group->m_type != kSGroupDAT) ConvertSGroup(*group);
-    for (std::size_t i = 1; i <= m_table.m_atoms.size(); ++i) ConvertAtom(static_cast<std::int32_t>(i));
-    for (std::size_t i = 1; i <= m_table.m_bonds.size(); ++i) ConvertBond(static_cast<std::int32_t>(i));
+    for (std::size_t i = 1; i <= m_table.m_atoms.size(); ++i)
+        ConvertAtom(static_cast<std::int32_t>(i));
+    for (std::size_t i = 1; i <= m_table.m_bonds.size(); ++i)
+        ConvertBond(static_cast<std::int32_t>(i));
     for (const MDLSGroup* group : groups)
         if (group->m_type == kSGroupDAT) ConvertSGroup(*group);
 }
@@ -288,7 +337,8 @@ void MDLToPLXConverter::ConvertRGroupDefinition(const std::vector<MDLConnTab>& m
     auto owned = std::make_unique<PLXNamedAlternativeGroup>(NextID());
     PLXNamedAlternativeGroup& group = *owned;
     m_page.AddChild(std::move(owned));
-    group.AddChild(std::make_unique<PLXText>(NextID(), "R" + hv::IntToString(std::int32_t(m_altGroups.size() + 1))));
+    group.AddChild(
+        std::make_unique<PLXText>(NextID(), "R" + hv::IntToString(std::int32_t(m_altGroups.size() + 1))));
     for (const MDLConnTab& member : members) {
         auto ownedFragment = std::make_unique<PLXFragment>(NextID());
         PLXFragment& fragment = *ownedFragment;
@@ -296,7 +346,8 @@ void MDLToPLXConverter::ConvertRGroupDefinition(const std::vector<MDLConnTab>& m
         const MDLCoordMapper mapper(member.m_atoms, member.m_bondLength / 1.523, 1, -1, -1, true);
         MDLToPLXConverter converter(member, fragment, m_page, m_counter, mapper, nullptr);
         std::vector<const MDLSGroup*> groups;
-        for (const MDLSGroup& sgroup : member.m_sgroups) groups.push_back(&sgroup);
+        for (const MDLSGroup& sgroup : member.m_sgroups)
+            groups.push_back(&sgroup);
         converter.ConvertStructure(groups);
 
         std::int32_t attach[2] = {0, 0};
@@ -388,7 +439,8 @@ std::uint32_t MDLToPLXConverter::ObjectIDFor3DReference(std::int32_t reference) 
 }
 
 void MDLToPLXConverter::FinishNodes() {
-    for (PLXNode* node : m_nodes) SetBondOrdering(node);
+    for (PLXNode* node : m_nodes)
+        SetBondOrdering(node);
 }
 
 void MDLToPLXConverter::AddChiralGraphic() {
@@ -402,7 +454,8 @@ void MDLToPLXConverter::AddChiralGraphic() {
     m_fragment->AddChild(std::move(graphic));
 }
 
-void MDLConnTab::ToPLXFragment(PLXPage& page, std::uint32_t& idCounter, MDLAtomMapCollector* collector) const {
+void MDLConnTab::ToPLXFragment(PLXPage& page, std::uint32_t& idCounter,
+                               MDLAtomMapCollector* collector) const {
     auto owned = std::make_unique<PLXFragment>(++idCounter);
     PLXFragment& fragment = *owned;
     page.AddChild(std::move(owned));
@@ -410,7 +463,8 @@ void MDLConnTab::ToPLXFragment(PLXPage& page, std::uint32_t& idCounter, MDLAtomM
     MDLToPLXConverter converter(*this, fragment, page, idCounter, mapper, collector);
     VisitRGroups(converter);
     std::vector<const MDLSGroup*> groups;
-    for (const MDLSGroup& group : m_sgroups) groups.push_back(&group);
+    for (const MDLSGroup& group : m_sgroups)
+        groups.push_back(&group);
     MergeSort(groups, [](const MDLSGroup* a, const MDLSGroup* b) { return MDLSGroupLess(*a, *b); });
     converter.ConvertStructure(groups);
     converter.ConvertEnhancedStereo();
@@ -420,7 +474,8 @@ void MDLConnTab::ToPLXFragment(PLXPage& page, std::uint32_t& idCounter, MDLAtomM
 }
 
 void MDLMolFile::VisitRGroups(MDLToPLXConverter& converter) const {
-    for (const std::vector<MDLConnTab>& members : m_rgroups) converter.ConvertRGroupDefinition(members);
+    for (const std::vector<MDLConnTab>& members : m_rgroups)
+        converter.ConvertRGroupDefinition(members);
 }
 
 std::unique_ptr<PLXDocument> MDLNewDocument(PLXPage*& page) {

@@ -19,13 +19,15 @@ constexpr std::size_t kMaxHeaderLine = 80;
 // Elements of an atom list that the atom-list block and "M  ALS" line hold.
 constexpr std::size_t kMaxV2000ListElements = 5;
 
-[[noreturn]] void TooWide(const char* kind, std::size_t number, const std::string& field, const std::string& text) {
+[[noreturn]] void TooWide(const char* kind, std::size_t number, const std::string& field,
+                          const std::string& text) {
     throw MDLV2000LimitError(std::string(kind) + " " + std::to_string(number) + ": " + field + " \"" + text +
                              "\" does not fit its column of a V2000 molfile.");
 }
 
 // The value right-aligned in its width; a value that needs more room stops the write.
-std::string IntField(std::int64_t value, std::size_t width, const char* kind, std::size_t number, const char* field) {
+std::string IntField(std::int64_t value, std::size_t width, const char* kind, std::size_t number,
+                     const char* field) {
     std::string text = Right(value, width);
     if (text.size() > width) TooWide(kind, number, field, text);
     return text;
@@ -56,7 +58,9 @@ std::int32_t ChargeCode(const MDLAtom& atom) {
 }
 
 // The hydrogen-count column code: 1 for no hydrogens, n + 1 for n, 0 when not given.
-std::int32_t HydrogenCode(std::int32_t hCount) { return hCount == -1 ? 1 : hCount > 0 ? hCount + 1 : 0; }
+std::int32_t HydrogenCode(std::int32_t hCount) {
+    return hCount == -1 ? 1 : hCount > 0 ? hCount + 1 : 0;
+}
 } // namespace
 
 void MDLPropertyList::Add(std::int32_t atom, std::int32_t value) {
@@ -95,13 +99,17 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
         const MDLAtom& atom = m_atoms[i];
         const std::size_t n = i + 1;
         const std::string number = Right(std::int64_t(n), 3);
-        auto field = [&](std::int64_t value, const char* name) { return IntField(value, 3, "Atom", n, name); };
+        auto field = [&](std::int64_t value, const char* name) {
+            return IntField(value, 3, "Atom", n, name);
+        };
         if (atom.m_symbol.size() > 3) TooWide("Atom", n, "symbol", atom.m_symbol);
-        atomBlock += RealField(atom.m_x, "Atom", n, "x coordinate") + RealField(atom.m_y, "Atom", n, "y coordinate") +
-                     RealField(atom.m_z, "Atom", n, "z coordinate") + " " + mdltext::LeftCut(atom.m_symbol, 3) +
-                     IntField(MassDifference(atom), 2, "Atom", n, "mass difference") + field(ChargeCode(atom), "charge") +
-                     field(atom.m_parity, "parity");
-        atomBlock += field(query && !(options & kMDLWriteNoHCount) ? HydrogenCode(atom.m_hCount) : 0, "hydrogen count");
+        atomBlock +=
+            RealField(atom.m_x, "Atom", n, "x coordinate") + RealField(atom.m_y, "Atom", n, "y coordinate") +
+            RealField(atom.m_z, "Atom", n, "z coordinate") + " " + mdltext::LeftCut(atom.m_symbol, 3) +
+            IntField(MassDifference(atom), 2, "Atom", n, "mass difference") +
+            field(ChargeCode(atom), "charge") + field(atom.m_parity, "parity");
+        atomBlock += field(query && !(options & kMDLWriteNoHCount) ? HydrogenCode(atom.m_hCount) : 0,
+                           "hydrogen count");
         atomBlock += field(query && atom.m_stereoCare ? 1 : 0, "stereo care");
         atomBlock += field(atom.m_valence, "valence");
         atomBlock += field((options & kMDLWriteReactionColumns) && atom.m_h0 ? 1 : 0, "H0 designator");
@@ -112,7 +120,8 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
         // without it the map is lost.
         const bool map = (options & kMDLWriteMapColumns) || m_componentCount != 0;
         atomBlock += field(map || atom.m_atomMap != 0 ? atom.m_atomMap : 0, "atom map");
-        atomBlock += field(map && (atom.m_invRet == 1 || atom.m_invRet == 2) ? atom.m_invRet : 0, "inversion");
+        atomBlock +=
+            field(map && (atom.m_invRet == 1 || atom.m_invRet == 2) ? atom.m_invRet : 0, "inversion");
         atomBlock += field(map && atom.m_exactChange && query ? 1 : 0, "exact change");
         atomBlock += lineEnd;
 
@@ -122,7 +131,8 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
         if (atom.m_isotope != 0) isotopes.Add(n32, atom.m_isotope);
         if (!atom.m_alias.empty())
             lines += "A  " + number + lineEnd + mdltext::ReplaceLineBreaks(atom.m_alias, ";") + lineEnd;
-        if (!atom.m_value.empty()) lines += "V  " + number + " " + mdltext::ReplaceLineBreaks(atom.m_value, " ") + lineEnd;
+        if (!atom.m_value.empty())
+            lines += "V  " + number + " " + mdltext::ReplaceLineBreaks(atom.m_value, " ") + lineEnd;
         if (query) {
             if (atom.m_ringBondCount != 0) ringBonds.Add(n32, atom.m_ringBondCount);
             if (atom.m_substCount != 0) substitutions.Add(n32, atom.m_substCount);
@@ -136,11 +146,13 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
                 std::vector<std::pair<std::int32_t, std::string>> written;
                 for (std::int32_t element : atom.m_atomList) {
                     std::string symbol = AtomSymbolFromNumber(element);
-                    if (!symbol.empty() && written.size() < kMaxV2000ListElements) written.emplace_back(element, std::move(symbol));
+                    if (!symbol.empty() && written.size() < kMaxV2000ListElements)
+                        written.emplace_back(element, std::move(symbol));
                 }
                 if (!written.empty()) {
                     const char* flag = atom.m_listExclusive ? " T " : " F ";
-                    listBlock += number + (atom.m_listExclusive ? " T    " : " F    ") + std::to_string(written.size());
+                    listBlock += number + (atom.m_listExclusive ? " T    " : " F    ") +
+                                 std::to_string(written.size());
                     lines += "M  ALS " + number + Right(std::int64_t(written.size()), 3) + flag;
                     for (const auto& [element, symbol] : written) {
                         listBlock += Right(element, 4);
@@ -154,10 +166,12 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
         }
         if (options & kMDLWriteRGroups) {
             if (atom.m_attachPoint != 0)
-                lines += "M  APO  1 " + number + " " + field(atom.m_attachPoint, "attachment point") + lineEnd;
+                lines +=
+                    "M  APO  1 " + number + " " + field(atom.m_attachPoint, "attachment point") + lineEnd;
             if (atom.m_attachOrderCount != 0) {
                 lines += "M  AAL " + number + field(atom.m_attachOrderCount, "attachment order count") + " " +
-                         field(atom.m_attachOrder[0], "attachment order") + " " + field(atom.m_attachOrder[1], "attachment order");
+                         field(atom.m_attachOrder[0], "attachment order") + " " +
+                         field(atom.m_attachOrder[1], "attachment order");
                 if (atom.m_attachOrderCount > 1)
                     lines += " " + field(atom.m_attachOrder[2], "attachment order") + " " +
                              field(atom.m_attachOrder[3], "attachment order");
@@ -169,9 +183,11 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
 
     for (std::size_t i = 0; i < m_bonds.size(); ++i) {
         const MDLBond& bond = m_bonds[i];
-        auto field = [&](std::int64_t value, const char* name) { return IntField(value, 3, "Bond", i + 1, name); };
-        bondBlock += field(bond.m_atom1, "first atom") + field(bond.m_atom2, "second atom") + field(bond.m_type, "type") +
-                     field(bond.m_stereo, "stereo") + "   ";
+        auto field = [&](std::int64_t value, const char* name) {
+            return IntField(value, 3, "Bond", i + 1, name);
+        };
+        bondBlock += field(bond.m_atom1, "first atom") + field(bond.m_atom2, "second atom") +
+                     field(bond.m_type, "type") + field(bond.m_stereo, "stereo") + "   ";
         if (query) {
             bondBlock += bond.m_topology == 1 ? "  1" : bond.m_topology == 2 ? "  2" : "   ";
             if (options & kMDLWriteMapColumns) bondBlock += field(bond.m_rxnCenter, "reacting centre");
@@ -193,14 +209,16 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
                          Right(query ? listLines : 0, 3) + "  0" + (m_chiral ? "  1" : "  0") +
                          Right(std::int64_t(m_stexts.size()), 3);
     if (m_componentCount != 0)
-        counts += Right(std::int64_t(m_componentCount) + 1, 3) + Right(m_reactantCount, 3) + Right(m_productCount, 3) +
-                  Right(m_intermediateCount, 3);
+        counts += Right(std::int64_t(m_componentCount) + 1, 3) + Right(m_reactantCount, 3) +
+                  Right(m_productCount, 3) + Right(m_intermediateCount, 3);
     else
         counts += "  0  0  0  0";
     counts += "999 V2000";
 
-    std::string out = counts + lineEnd + atomBlock + bondBlock + (query ? listBlock : std::string()) + stextBlock;
-    for (const MDLPropertyList* list : {&isotopes, &radicals, &charges, &ringBonds, &substitutions, &unsaturated, &rgroups})
+    std::string out =
+        counts + lineEnd + atomBlock + bondBlock + (query ? listBlock : std::string()) + stextBlock;
+    for (const MDLPropertyList* list :
+         {&isotopes, &radicals, &charges, &ringBonds, &substitutions, &unsaturated, &rgroups})
         out += list->Write(lineEnd);
     out += lines;
     if (options & kMDLWriteExtensions) out += WriteV2000ExtensionLines(*this, lineEnd);
@@ -230,7 +248,8 @@ std::string MDLMolFile::WriteText(std::uint32_t options) const {
     if (m_version == 2) return WriteV3000File(options);
     bool v2000 = !NeedsV3000(*this);
     for (const std::vector<MDLConnTab>& list : m_rgroups)
-        for (const MDLConnTab& member : list) v2000 = v2000 && !NeedsV3000(member);
+        for (const MDLConnTab& member : list)
+            v2000 = v2000 && !NeedsV3000(member);
     if (v2000) {
         try {
             if (!m_rgroups.empty()) return WriteRGFile(options);

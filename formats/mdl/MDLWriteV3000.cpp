@@ -9,8 +9,12 @@
 #include "hvutil/TextUtil.h"
 
 namespace {
-std::string Number(std::int64_t value) { return hv::Int64ToString(value); }
-std::string Real6(double value) { return hv::DoubleToString(value, "%.6f"); }
+std::string Number(std::int64_t value) {
+    return hv::Int64ToString(value);
+}
+std::string Real6(double value) {
+    return hv::DoubleToString(value, "%.6f");
+}
 } // namespace
 
 std::string V30Quoted(const std::string& value) {
@@ -40,14 +44,16 @@ void AppendV30Line(std::string& out, std::string_view logical) {
 void AppendV30IntSet(std::string& line, const char* keyword, const std::set<std::int32_t>& set) {
     if (set.empty()) return;
     line += std::string(" ") + keyword + "=(" + Number(std::int64_t(set.size()));
-    for (std::int32_t member : set) line += " " + Number(member);
+    for (std::int32_t member : set)
+        line += " " + Number(member);
     line += ")";
 }
 
 void AppendV30StringSet(std::string& line, const char* keyword, const std::set<std::string>& set) {
     if (set.empty()) return;
     line += std::string(" ") + keyword + "=(" + Number(std::int64_t(set.size()));
-    for (const std::string& member : set) line += " " + member;
+    for (const std::string& member : set)
+        line += " " + member;
     line += ")";
 }
 
@@ -55,7 +61,8 @@ namespace {
 void AppendList(std::string& line, const char* keyword, const std::vector<std::int32_t>& values) {
     if (values.empty()) return;
     line += std::string(" ") + keyword + "=(" + Number(std::int64_t(values.size()));
-    for (std::int32_t value : values) line += " " + Number(value);
+    for (std::int32_t value : values)
+        line += " " + Number(value);
     line += ")";
 }
 
@@ -72,8 +79,8 @@ std::string AtomType(const MDLAtom& atom) {
 }
 
 std::string AtomLine(const MDLAtom& atom) {
-    std::string line = Number(atom.m_number) + " " + AtomType(atom) + " " + Real6(atom.m_x) + " " + Real6(atom.m_y) +
-                       " " + Real6(atom.m_z) + " " + Number(atom.m_atomMap);
+    std::string line = Number(atom.m_number) + " " + AtomType(atom) + " " + Real6(atom.m_x) + " " +
+                       Real6(atom.m_y) + " " + Real6(atom.m_z) + " " + Number(atom.m_atomMap);
     if (atom.m_charge != 0) line += " CHG=" + Number(atom.m_charge);
     if (atom.m_radical != 0) line += " RAD=" + Number(atom.m_radical);
     if (atom.m_parity != 0) line += " CFG=" + Number(atom.m_parity);
@@ -116,35 +123,43 @@ std::string BondLine(const MDLBond& bond) {
 }
 
 std::string SGroupLine(const MDLSGroup& group) {
-    std::string line = Number(group.m_number) + " " + MDLSGroupTypeName(group.m_type) + " " + Number(group.m_label);
+    std::string line =
+        Number(group.m_number) + " " + MDLSGroupTypeName(group.m_type) + " " + Number(group.m_label);
     AppendList(line, "ATOMS", group.m_atoms);
     AppendList(line, group.m_type == kSGroupDAT ? "CBONDS" : "XBONDS", group.m_bonds);
     AppendList(line, "PATOMS", group.m_parentAtoms);
     if (group.m_subtype >= 1 && group.m_subtype <= 3)
-        line += std::string(" SUBTYPE=") + (group.m_subtype == 1 ? "ALT" : group.m_subtype == 2 ? "RAN" : "BLO");
-    if (group.m_type == kSGroupMUL && !group.m_subscript.empty()) line += " MULT=" + V30Quoted(group.m_subscript);
-    if (group.m_type != kSGroupSUP && group.m_type != kSGroupDAT && group.m_connect >= 0 && group.m_connect <= 2)
+        line += std::string(" SUBTYPE=") + (group.m_subtype == 1   ? "ALT"
+                                            : group.m_subtype == 2 ? "RAN"
+                                                                   : "BLO");
+    if (group.m_type == kSGroupMUL && !group.m_subscript.empty())
+        line += " MULT=" + V30Quoted(group.m_subscript);
+    if (group.m_type != kSGroupSUP && group.m_type != kSGroupDAT && group.m_connect >= 0 &&
+        group.m_connect <= 2)
         line += std::string(" CONNECT=") + (group.m_connect == 0 ? "HH" : group.m_connect == 1 ? "HT" : "EU");
     if (group.m_parent != 0) line += " PARENT=" + Number(group.m_parent);
     if (group.m_component != 0) line += " COMPNO=" + Number(group.m_component);
     const std::int32_t* crossing = group.m_crossing;
     if (crossing[0] != 0 && crossing[1] != 0 && crossing[2] != 0 && crossing[3] != 0)
-        line += " XBCORR=(4 " + Number(crossing[0]) + " " + Number(crossing[1]) + " " + Number(crossing[2]) + " " +
-                Number(crossing[3]) + ")";
-    if (group.m_type != kSGroupMUL && !group.m_subscript.empty()) line += " LABEL=" + V30Quoted(group.m_subscript);
+        line += " XBCORR=(4 " + Number(crossing[0]) + " " + Number(crossing[1]) + " " + Number(crossing[2]) +
+                " " + Number(crossing[3]) + ")";
+    if (group.m_type != kSGroupMUL && !group.m_subscript.empty())
+        line += " LABEL=" + V30Quoted(group.m_subscript);
     for (std::size_t b = 0; b + 3 < group.m_brackets.size(); b += 4)
         line += " BRKXYZ=(9 " + Real6(group.m_brackets[b]) + " " + Real6(group.m_brackets[b + 1]) + " 0 " +
                 Real6(group.m_brackets[b + 2]) + " " + Real6(group.m_brackets[b + 3]) + " 0 0 0 0)";
     if (group.m_expanded) line += " ESTATE=E";
     for (const MDLBondVector& vector : group.m_bondVectors)
-        line += " CSTATE=(4 " + Number(vector.m_bond) + " " + Real6(vector.m_x) + " " + Real6(vector.m_y) + " 0)";
+        line +=
+            " CSTATE=(4 " + Number(vector.m_bond) + " " + Real6(vector.m_x) + " " + Real6(vector.m_y) + " 0)";
     if (!group.m_fieldName.empty()) line += " FIELDNAME=" + V30Quoted(group.m_fieldName);
     if (group.m_type == kSGroupDAT) line += " FIELDDISP=\"" + MDLDataDisplayText(group) + "\"";
     if (!group.m_queryType.empty()) line += " QUERYTYPE=" + V30Quoted(group.m_queryType);
     if (!group.m_queryOp.empty()) line += " QUERYOP=" + V30Quoted(group.m_queryOp);
     if (!group.m_data.empty()) {
         std::string joined;
-        for (const std::string& data : group.m_data) joined += data;
+        for (const std::string& data : group.m_data)
+            joined += data;
         line += " FIELDDATA=" + V30Quoted(joined);
     }
     if (group.m_bracketStyle == 1) line += " BRKTYP=PAREN";
@@ -152,9 +167,9 @@ std::string SGroupLine(const MDLSGroup& group) {
 }
 
 std::string FeatureLine(const MDL3DFeature& feature, std::size_t position, std::size_t atomRecords) {
-    std::string line = Number(std::int64_t(position)) + " " + Number(feature.m_type) + " " + Number(feature.m_color) +
-                       " " + V30Quoted(feature.m_name) + " " + hv::DoubleToString(feature.m_value1) + " " +
-                       hv::DoubleToString(feature.m_value2);
+    std::string line = Number(std::int64_t(position)) + " " + Number(feature.m_type) + " " +
+                       Number(feature.m_color) + " " + V30Quoted(feature.m_name) + " " +
+                       hv::DoubleToString(feature.m_value1) + " " + hv::DoubleToString(feature.m_value2);
     const std::vector<std::int32_t>& basis = feature.m_basis;
     if (!basis.empty()) {
         if (feature.m_type == -16) {
@@ -170,7 +185,8 @@ std::string FeatureLine(const MDL3DFeature& feature, std::size_t position, std::
     }
     if (feature.m_type == -16 && basis.size() >= 2) {
         line += " ALLOW=(" + Number(std::int64_t(basis.size()) - 1);
-        for (std::size_t i = 1; i < basis.size(); ++i) line += " " + Number(basis[i]);
+        for (std::size_t i = 1; i < basis.size(); ++i)
+            line += " " + Number(basis[i]);
         line += ")";
     }
     if (feature.m_unconnectedOk) line += " UNCONNOK=1";
@@ -202,30 +218,35 @@ std::string TwoDigits(int value) {
 std::string MDLConnTab::WriteV3000(std::uint32_t) const {
     const std::string lineEnd = TextLineEnd::Get();
     std::string out = "M  V30 BEGIN CTAB" + lineEnd;
-    out += "M  V30 COUNTS " + Number(std::int64_t(m_atoms.size())) + " " + Number(std::int64_t(m_bonds.size())) + " " +
-           Number(std::int64_t(m_sgroups.size())) + " " + Number(std::int64_t(m_features3D.size())) + " " +
-           (m_chiral ? "1" : "0") + lineEnd;
+    out += "M  V30 COUNTS " + Number(std::int64_t(m_atoms.size())) + " " +
+           Number(std::int64_t(m_bonds.size())) + " " + Number(std::int64_t(m_sgroups.size())) + " " +
+           Number(std::int64_t(m_features3D.size())) + " " + (m_chiral ? "1" : "0") + lineEnd;
     out += "M  V30 BEGIN ATOM" + lineEnd;
     std::vector<std::string> linkNodes;
     for (const MDLAtom& atom : m_atoms) {
         AppendV30Line(out, AtomLine(atom));
         if (atom.m_linkRepeat >= 2) {
-            std::string link = "LINKNODE 1 " + Number(atom.m_linkRepeat) + (atom.m_linkNeighbor2 > 0 ? " 2 " : " 1 ") +
-                               Number(atom.m_number) + " " + Number(atom.m_linkNeighbor1);
-            if (atom.m_linkNeighbor2 > 0) link += " " + Number(atom.m_number) + " " + Number(atom.m_linkNeighbor2);
+            std::string link = "LINKNODE 1 " + Number(atom.m_linkRepeat) +
+                               (atom.m_linkNeighbor2 > 0 ? " 2 " : " 1 ") + Number(atom.m_number) + " " +
+                               Number(atom.m_linkNeighbor1);
+            if (atom.m_linkNeighbor2 > 0)
+                link += " " + Number(atom.m_number) + " " + Number(atom.m_linkNeighbor2);
             linkNodes.push_back(std::move(link));
         }
     }
     out += "M  V30 END ATOM" + lineEnd;
     if (!m_bonds.empty()) {
         out += "M  V30 BEGIN BOND" + lineEnd;
-        for (const MDLBond& bond : m_bonds) AppendV30Line(out, BondLine(bond));
+        for (const MDLBond& bond : m_bonds)
+            AppendV30Line(out, BondLine(bond));
         out += "M  V30 END BOND" + lineEnd;
     }
-    for (const std::string& link : linkNodes) AppendV30Line(out, link);
+    for (const std::string& link : linkNodes)
+        AppendV30Line(out, link);
     if (!m_sgroups.empty()) {
         out += "M  V30 BEGIN SGROUP" + lineEnd;
-        for (const MDLSGroup& group : m_sgroups) AppendV30Line(out, SGroupLine(group));
+        for (const MDLSGroup& group : m_sgroups)
+            AppendV30Line(out, SGroupLine(group));
         out += "M  V30 END SGROUP" + lineEnd;
     }
     if (!m_features3D.empty()) {
@@ -255,13 +276,15 @@ std::string MDLConnTab::WriteV3000(std::uint32_t) const {
 std::string MDLMolFile::WriteV3000File(std::uint32_t options) const {
     const std::string lineEnd = TextLineEnd::Get();
     std::string out = MDLHeaderLine(m_name) + lineEnd + MDLHeaderLine(m_programLine) + lineEnd +
-                      MDLHeaderLine(m_comment) + lineEnd + "  0  0  0     0  0              0 V3000" + lineEnd;
+                      MDLHeaderLine(m_comment) + lineEnd + "  0  0  0     0  0              0 V3000" +
+                      lineEnd;
     out += WriteV3000(options);
     // R-group n is written as number n; empty lists are left out without renumbering the others.
     for (std::size_t i = 0; i < m_rgroups.size(); ++i) {
         const std::string members = WriteRGroupCtabs(m_rgroups[i], kMDLExportOptions);
         if (members.empty()) continue;
-        out += "M  V30 BEGIN RGROUP " + Number(std::int64_t(i + 1)) + lineEnd + members + "M  V30 END RGROUP" + lineEnd;
+        out += "M  V30 BEGIN RGROUP " + Number(std::int64_t(i + 1)) + lineEnd + members +
+               "M  V30 END RGROUP" + lineEnd;
     }
     out += "M  END" + lineEnd;
     return out;
@@ -271,15 +294,18 @@ std::string MDLMolFile::WriteRGFile(std::uint32_t options) const {
     const std::string lineEnd = TextLineEnd::Get();
     DateStamp stamp;
     GetCurrentDateStamp(stamp);
-    std::string out = "$MDL REV 1 " + TwoDigits(stamp.day) + MonthAbbreviation(stamp) + TwoDigits(stamp.year % 100) +
-                      " " + TwoDigits(stamp.hour) + ":" + TwoDigits(stamp.minute) + lineEnd;
-    out += "$MOL" + lineEnd + "$HDR" + lineEnd + MDLHeaderLine(m_name) + lineEnd + MDLHeaderLine(m_programLine) +
-           lineEnd + MDLHeaderLine(m_comment) + lineEnd + "$END HDR" + lineEnd + "$CTAB" + lineEnd;
+    std::string out = "$MDL REV 1 " + TwoDigits(stamp.day) + MonthAbbreviation(stamp) +
+                      TwoDigits(stamp.year % 100) + " " + TwoDigits(stamp.hour) + ":" +
+                      TwoDigits(stamp.minute) + lineEnd;
+    out += "$MOL" + lineEnd + "$HDR" + lineEnd + MDLHeaderLine(m_name) + lineEnd +
+           MDLHeaderLine(m_programLine) + lineEnd + MDLHeaderLine(m_comment) + lineEnd + "$END HDR" +
+           lineEnd + "$CTAB" + lineEnd;
     out += WriteV2000(options ^ kMDLWriteReactionColumns) + "$END CTAB" + lineEnd;
     for (std::size_t i = 0; i < m_rgroups.size(); ++i) {
         const std::string members = WriteRGroupCtabs(m_rgroups[i], kMDLExportOptions);
         if (members.empty()) continue;
-        out += "$RGP" + lineEnd + mdltext::Right(std::int64_t(i + 1), 3) + lineEnd + members + "$END RGP" + lineEnd;
+        out += "$RGP" + lineEnd + mdltext::Right(std::int64_t(i + 1), 3) + lineEnd + members + "$END RGP" +
+               lineEnd;
     }
     out += "$END mol" + lineEnd;
     return out;

@@ -24,22 +24,38 @@ std::string GetNodeLabelText(const PLXNode& node) {
 namespace {
 double OrderWeight(std::int32_t order) {
     switch (order) {
-    case 1: return 1.0;
-    case 2: return 2.0;
-    case 130: return 2.0;
-    case 4: return 3.0;
-    case 8: return 4.0;
-    case 16: return 5.0;
-    case 32: return 6.0;
-    case 64: return 0.5;
-    case 128: return 1.5;
-    case 256: return 2.5;
-    case 512: return 3.5;
-    case 1024: return 4.5;
-    case 2048: return 5.5;
-    case 8192: return 0.0;
-    case 16384: return 0.0;
-    default: return 1.0;
+    case 1:
+        return 1.0;
+    case 2:
+        return 2.0;
+    case 130:
+        return 2.0;
+    case 4:
+        return 3.0;
+    case 8:
+        return 4.0;
+    case 16:
+        return 5.0;
+    case 32:
+        return 6.0;
+    case 64:
+        return 0.5;
+    case 128:
+        return 1.5;
+    case 256:
+        return 2.5;
+    case 512:
+        return 3.5;
+    case 1024:
+        return 4.5;
+    case 2048:
+        return 5.5;
+    case 8192:
+        return 0.0;
+    case 16384:
+        return 0.0;
+    default:
+        return 1.0;
     }
 }
 } // namespace
@@ -65,9 +81,10 @@ std::int32_t ElementValenceForSum(std::uint16_t element, int charge, std::int32_
     std::int32_t firstListed = record.defaultValence;
     if (charge != 0 && !record.valences.empty()) {
         const std::int64_t other = std::int64_t(record.number) - charge;
-        firstListed = (other > 0 && hv::gPeriodicTable->HasElementData(static_cast<std::int32_t>(other)))
-                          ? hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(other)).defaultValence
-                          : 0;
+        firstListed =
+            (other > 0 && hv::gPeriodicTable->HasElementData(static_cast<std::int32_t>(other)))
+                ? hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(other)).defaultValence
+                : 0;
     }
     return SelectValence(valences, firstListed, bondOrderSum);
 }

@@ -13,11 +13,13 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 }
 
 void StripLineEnds(std::string& line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
 }
 } // namespace
 
-SDFileScanner::SDFileScanner(std::istream& stream, bool labelCarbons) : m_stream(stream), m_labelCarbons(labelCarbons) {
+SDFileScanner::SDFileScanner(std::istream& stream, bool labelCarbons)
+    : m_stream(stream), m_labelCarbons(labelCarbons) {
     m_start = m_stream.tellg();
     m_stream.seekg(0, std::ios::end);
     m_end = m_stream.tellg();
@@ -36,9 +38,12 @@ double SDFileScanner::Progress() {
 int SDFileScanner::Next() {
     try {
         switch (m_state) {
-        case kRecordEnd: return ReadMolfile();
-        case kEnd: return kEnd;
-        default: return ReadItem();
+        case kRecordEnd:
+            return ReadMolfile();
+        case kEnd:
+            return kEnd;
+        default:
+            return ReadItem();
         }
     } catch (...) {
         if (m_stream.eof()) return m_state = kEnd;
@@ -152,7 +157,8 @@ void SDFileScanner::SkipMolfile() {
     m_state = m_stream.eof() ? kEnd : kMolfile;
 }
 
-bool SDFileScanner::CollectFieldNames(std::map<std::string, SDFieldInfo>& fields, ProgressCallback progress, void* user) {
+bool SDFileScanner::CollectFieldNames(std::map<std::string, SDFieldInfo>& fields, ProgressCallback progress,
+                                      void* user) {
     const std::streampos start = m_stream.tellg();
     const std::int32_t startLine = m_lineNumber;
     const bool startCrlf = m_crlfSeen;
@@ -214,7 +220,8 @@ void SDRecordWriter::BeginRecord(const std::string& molfileText) {
     m_names.clear();
 }
 
-void SDRecordWriter::WriteDataItems(const std::string& name, const std::string& value, std::optional<std::int32_t> number) {
+void SDRecordWriter::WriteDataItems(const std::string& name, const std::string& value,
+                                    std::optional<std::int32_t> number) {
     if (value.empty() || name.empty() || m_names.count(name)) return;
     const std::string lineEnd = TextLineEnd::Get();
     std::string out = ">  <" + name + ">";
@@ -236,7 +243,8 @@ void SDRecordWriter::WriteDataItems(const std::string& name, const std::string& 
             out += "." + lineEnd;
             continue;
         }
-        for (std::size_t at = 0; at < text.size(); at += kValuePiece) out += text.substr(at, kValuePiece) + lineEnd;
+        for (std::size_t at = 0; at < text.size(); at += kValuePiece)
+            out += text.substr(at, kValuePiece) + lineEnd;
         // A full last piece would join the next line; "." (an empty piece) keeps the line break.
         if (text.size() % kValuePiece == 0 && l + 1 < lines.size()) out += "." + lineEnd;
     }

@@ -46,9 +46,9 @@ public:
     // after three unrecognised items in a row, on any error, or when the callback says stop.
     bool CollectFieldNames(std::map<std::string, SDFieldInfo>& fields, ProgressCallback progress, void* user);
 
-    // After a scan error (a molfile that failed, or a line that is no item): skips the lines up to and past the
-    // next "$$$$" line, so that the next item read is the next record's molfile; false (at the end) when the
-    // data ends first.
+    // After a scan error (a molfile that failed, or a line that is no item): skips the lines up to and past
+    // the next "$$$$" line, so that the next item read is the next record's molfile; false (at the end) when
+    // the data ends first.
     bool SkipRecord();
     // The molfile of the current record (null after a record whose molfile failed).
     MDLMolFile* GetMolFile() const { return m_molfile.get(); }
@@ -94,7 +94,8 @@ public:
     // "> <name>" (with " (number)" when given) and the value, split at its line breaks and into pieces of
     // 200 characters; an empty line of the value is written as ".". Nothing for an empty name or value or
     // a name already written in this record.
-    void WriteDataItems(const std::string& name, const std::string& value, std::optional<std::int32_t> number = {});
+    void WriteDataItems(const std::string& name, const std::string& value,
+                        std::optional<std::int32_t> number = {});
     // "$$$$" when anything has been written.
     void EndRecord();
 

@@ -15,7 +15,8 @@ int NextByte(std::istream& stream) {
 bool AfterCarriageReturn(std::istream& stream, bool swallowCRs) {
     if (!stream.good()) return false;
     if (swallowCRs)
-        while (NextByte(stream) == '\r') stream.rdbuf()->sbumpc();
+        while (NextByte(stream) == '\r')
+            stream.rdbuf()->sbumpc();
     if (NextByte(stream) == '\n') {
         stream.rdbuf()->sbumpc();
         return true;
@@ -42,7 +43,9 @@ std::string TextLineReader::Substring(std::size_t column, std::size_t count) con
     return line.substr(column, count);
 }
 
-void TextLineReader::Fail(const std::string& message) const { throw ffTextError(message, lineNumber, line); }
+void TextLineReader::Fail(const std::string& message) const {
+    throw ffTextError(message, lineNumber, line);
+}
 
 bool ReadStreamLine(std::istream& stream, std::string& target, char lineEnd, bool swallowCRs) {
     target.clear();

@@ -8,15 +8,20 @@
 
 namespace {
 
-bool IsRtfSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsRtfSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The justification word of all three forms; a code outside the table is written as left, so that the
 // fields behind it stay where the readers look for them.
 std::int32_t JustificationWord(std::int32_t justification) {
     switch (justification) {
-    case -1: return 20;
-    case 1: return 18;
-    default: return 17;
+    case -1:
+        return 20;
+    case 1:
+        return 18;
+    default:
+        return 17;
     }
 }
 
@@ -62,7 +67,8 @@ std::string RtfPayload(const MDLSketchEditText& edit) {
     out += std::to_string(JustificationWord(edit.justification));
     out += lt + "{\\rtf1\\defformat\\pc" + lt;
     std::map<std::string, int> numbers;
-    for (const MDLSketchEditRun& run : edit.runs) numbers.emplace(run.font, static_cast<int>(numbers.size()));
+    for (const MDLSketchEditRun& run : edit.runs)
+        numbers.emplace(run.font, static_cast<int>(numbers.size()));
     out += "{\\fonttbl" + lt;
     for (const auto& [name, number] : numbers)
         out += "{\\f" + std::to_string(number) + "\\nil " + name + ";}" + lt;
@@ -77,13 +83,13 @@ std::string RtfPayload(const MDLSketchEditText& edit) {
                    edit.runs[next].blue == head.blue)
                 ++next;
         const std::size_t from = static_cast<std::size_t>(head.start);
-        const std::size_t to = std::max(
-            from, next < edit.runs.size() && edit.runs[next].start >= 0
-                      ? std::min(edit.text.size(), static_cast<std::size_t>(edit.runs[next].start))
-                      : edit.text.size());
+        const std::size_t to =
+            std::max(from, next < edit.runs.size() && edit.runs[next].start >= 0
+                               ? std::min(edit.text.size(), static_cast<std::size_t>(edit.runs[next].start))
+                               : edit.text.size());
         std::string prefix = "\\plain" + lt + "\\f" + std::to_string(numbers[head.font]) + "\\fs" +
                              std::to_string(head.size / 5);
-        static constexpr std::pair<int, const char*> kFaces[] = {{1, "\\b"},    {2, "\\i"},    {4, "\\ul"},
+        static constexpr std::pair<int, const char*> kFaces[] = {{1, "\\b"},   {2, "\\i"},    {4, "\\ul"},
                                                                  {8, "\\up6"}, {16, "\\dn6"}, {32, "\\m"}};
         for (const auto& [bit, word] : kFaces)
             if (head.face & bit) prefix += word;
@@ -121,10 +127,12 @@ std::string BinaryPayload(const MDLSketchEditText& edit, int mode) {
         // many as the count says.
         std::int32_t characterCount = 0;
         for (std::size_t i = 0; i < writtenRuns; ++i)
-            characterCount += static_cast<std::int32_t>(RunEnd(edit, i) - static_cast<std::size_t>(edit.runs[i].start));
+            characterCount +=
+                static_cast<std::int32_t>(RunEnd(edit, i) - static_cast<std::size_t>(edit.runs[i].start));
         out += std::string(12, '\0');
-        out += O::WriteWord(characterCount) + O::WriteWord(0) + O::WriteWord(static_cast<std::int32_t>(edit.runs.size())) +
-               O::WriteWord(0) + O::WriteWord(edit.wordWrap ? 8192 : 0xC000) + O::WriteWord(0) +
+        out += O::WriteWord(characterCount) + O::WriteWord(0) +
+               O::WriteWord(static_cast<std::int32_t>(edit.runs.size())) + O::WriteWord(0) +
+               O::WriteWord(edit.wordWrap ? 8192 : 0xC000) + O::WriteWord(0) +
                O::WriteWord(JustificationWord(edit.justification));
         for (const MDLSketchEditRun& run : edit.runs) {
             std::string name = run.font.substr(0, 32);
@@ -146,13 +154,15 @@ std::string BinaryPayload(const MDLSketchEditText& edit, int mode) {
                                O::WriteWord(static_cast<std::int32_t>(written)) + std::string(16, '\0');
         for (std::size_t i = 0; i < written; ++i)
             runBlock += O::WriteWord(edit.runs[i].start) + O::WriteWord(static_cast<std::int32_t>(i));
-        for (int k = 0; k < 2; ++k) runBlock += O::WriteWord(n + 1) + O::WriteByte(255) + O::WriteByte(255);
+        for (int k = 0; k < 2; ++k)
+            runBlock += O::WriteWord(n + 1) + O::WriteByte(255) + O::WriteByte(255);
         out += O::WriteWord(static_cast<std::int32_t>(runBlock.size())) + runBlock;
         std::string styleBlock;
         for (std::size_t i = 0; i < written; ++i) {
             const MDLSketchEditRun& run = edit.runs[i];
             const std::int32_t p = run.size / 10;
-            for (std::int32_t word : {1, p * 14 / 12, p * 10 / 12, 0, run.face * 256, p, run.red, run.green, run.blue})
+            for (std::int32_t word :
+                 {1, p * 14 / 12, p * 10 / 12, 0, run.face * 256, p, run.red, run.green, run.blue})
                 styleBlock += O::WriteWord(word);
         }
         out += O::WriteWord(static_cast<std::int32_t>(styleBlock.size())) + styleBlock;
@@ -168,20 +178,25 @@ std::string BinaryPayload(const MDLSketchEditText& edit, int mode) {
 // ---- Reading ----
 
 void SetJustification(std::int32_t word, EditTextParse& result) {
-    if (word & 2) result.justification = 1;
-    else if (word & 4) result.justification = -1;
+    if (word & 2)
+        result.justification = 1;
+    else if (word & 4)
+        result.justification = -1;
 }
 
 std::string Word(SketchStream& stream) {
-    while (stream.Peek() >= 0 && IsRtfSpace(stream.Peek())) stream.Get();
+    while (stream.Peek() >= 0 && IsRtfSpace(stream.Peek()))
+        stream.Get();
     std::string word;
-    while (stream.Peek() >= 0 && !IsRtfSpace(stream.Peek())) word.push_back(static_cast<char>(stream.Get()));
+    while (stream.Peek() >= 0 && !IsRtfSpace(stream.Peek()))
+        word.push_back(static_cast<char>(stream.Get()));
     return word;
 }
 
 std::string ReadUpTo(SketchStream& stream, char end) {
     std::string piece;
-    for (int c; (c = stream.Get()) >= 0 && c != end;) piece.push_back(static_cast<char>(c));
+    for (int c; (c = stream.Get()) >= 0 && c != end;)
+        piece.push_back(static_cast<char>(c));
     return piece;
 }
 
@@ -192,18 +207,25 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // A backslash followed by one of these is an escaped character, which begins a text line.
-bool IsEscape(char c) { return c == '\\' || c == '{' || c == '}' || c == '\''; }
+bool IsEscape(char c) {
+    return c == '\\' || c == '{' || c == '}' || c == '\'';
+}
 
-bool ParseRtf(std::string_view payload, EditTextContext& context, std::int32_t textColor, EditTextParse& result) {
+bool ParseRtf(std::string_view payload, EditTextContext& context, std::int32_t textColor,
+              EditTextParse& result) {
     SketchStream stream(payload);
     if (Word(stream) == "0") result.wordWrap = true;
     const std::string second = Word(stream);
     if (second.size() == 4) {
-        if (second[3] == '2') result.justification = 1;
-        else if (second[3] == '4') result.justification = -1;
+        if (second[3] == '2')
+            result.justification = 1;
+        else if (second[3] == '4')
+            result.justification = -1;
     } else {
         SetJustification(hv::ParseIntStr(second), result);
     }
@@ -222,23 +244,24 @@ bool ParseRtf(std::string_view payload, EditTextContext& context, std::int32_t t
         const std::size_t space = piece.find(' ', at);
         if (space == std::string::npos) break;
         const std::size_t semicolon = piece.find(';', space + 1);
-        fonts[number] = context.FontIndexByName(piece.substr(space + 1, semicolon == std::string::npos
-                                                                            ? std::string::npos
-                                                                            : semicolon - space - 1));
+        fonts[number] = context.FontIndexByName(piece.substr(
+            space + 1, semicolon == std::string::npos ? std::string::npos : semicolon - space - 1));
     }
     PLXStyleRun run{0, 0xFFFF, 0, 0, 3};
     auto lineStart = [&](std::size_t offset) {
         result.lineStarts.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(offset, 0xFFFF)));
     };
     for (;;) {
-        while (stream.Peek() >= 0 && IsRtfSpace(stream.Peek())) stream.Get();
+        while (stream.Peek() >= 0 && IsRtfSpace(stream.Peek()))
+            stream.Get();
         if (stream.Peek() < 0) break;
         const std::string_view rest = stream.Rest();
         if (rest[0] == '\\' && !(rest.size() > 1 && IsEscape(rest[1]))) {
             std::string word = Word(stream);
             if (word == "\\plain") {
                 const PLXFontStyle caption = context.CaptionStyle();
-                run = PLXStyleRun{0, caption.font, caption.face, caption.size, static_cast<std::uint16_t>(textColor)};
+                run = PLXStyleRun{0, caption.font, caption.face, caption.size,
+                                  static_cast<std::uint16_t>(textColor)};
                 word = Word(stream);
             }
             if (word == "\\par") {
@@ -251,7 +274,8 @@ bool ParseRtf(std::string_view payload, EditTextContext& context, std::int32_t t
                         continue;
                     }
                     std::size_t end = i + 1;
-                    while (end < word.size() && IsLetter(word[end])) ++end;
+                    while (end < word.size() && IsLetter(word[end]))
+                        ++end;
                     const std::string name = word.substr(i + 1, end - i - 1);
                     if (name == "up" || name == "dn") {
                         run.face |= name == "up" ? 0x40 : 0x20;
@@ -266,19 +290,26 @@ bool ParseRtf(std::string_view payload, EditTextContext& context, std::int32_t t
                         number = std::min(number * 10 + (word[digits] - '0'), 1000000);
                         hasNumber = true;
                     }
-                    if (name == "f" && hasNumber) run.font = static_cast<std::uint16_t>(fonts[number]);
-                    else if (name == "fs" && hasNumber) run.size = static_cast<std::uint16_t>(number * 10);
-                    else if (name == "b") run.face |= 1;
-                    else if (name == "i") run.face |= 2;
-                    else if (name == "ul") run.face |= 4;
-                    else if (name == "m") run.face |= 0x60;
+                    if (name == "f" && hasNumber)
+                        run.font = static_cast<std::uint16_t>(fonts[number]);
+                    else if (name == "fs" && hasNumber)
+                        run.size = static_cast<std::uint16_t>(number * 10);
+                    else if (name == "b")
+                        run.face |= 1;
+                    else if (name == "i")
+                        run.face |= 2;
+                    else if (name == "ul")
+                        run.face |= 4;
+                    else if (name == "m")
+                        run.face |= 0x60;
                     i = digits;
                 }
             }
             run.start = static_cast<std::uint16_t>(std::min<std::size_t>(result.characters.size(), 0xFFFF));
             continue;
         }
-        while (stream.Peek() == ' ') stream.Get();
+        while (stream.Peek() == ' ')
+            stream.Get();
         std::string line = ReadUpTo(stream, '\n');
         if (!line.empty() && line[0] == '}') break;
         while (line.size() >= 4 && line.compare(line.size() - 4, 4, "\\par") == 0 && stream.Remaining() > 0)
@@ -311,7 +342,8 @@ PLXStyleRun StyleRunOf(std::int32_t start, const std::string& font, std::int32_t
     if (face & 8) faces |= 0x40;
     if (face & 16) faces |= 0x20;
     if (face & 32) faces |= 0x60;
-    return PLXStyleRun{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(context.FontIndexByName(font)),
+    return PLXStyleRun{static_cast<std::uint16_t>(start),
+                       static_cast<std::uint16_t>(context.FontIndexByName(font)),
                        static_cast<std::uint16_t>(faces), static_cast<std::uint16_t>(size * 2),
                        static_cast<std::uint16_t>(color)};
 }
@@ -368,12 +400,14 @@ void ParseBigEndian(SketchStream& stream, EditTextContext& context, EditTextPars
     result.characters = O::ReadBytes(stream, static_cast<std::size_t>(std::max(n, 0)));
     for (std::size_t i = 0; i < result.characters.size(); ++i)
         if (result.characters[i] == '\r') result.lineStarts.push_back(static_cast<std::uint16_t>(i));
-    const std::string runBytes = O::ReadBytes(stream, static_cast<std::size_t>(std::max(O::ReadWord(stream), 0)));
+    const std::string runBytes =
+        O::ReadBytes(stream, static_cast<std::size_t>(std::max(O::ReadWord(stream), 0)));
     SketchStream runs(runBytes);
     const std::int32_t r = O::ReadWord(runs);
     const std::int32_t m = O::ReadWord(runs);
     O::ReadBytes(runs, 16);
-    const std::string styleBytes = O::ReadBytes(stream, static_cast<std::size_t>(std::max(O::ReadWord(stream), 0)));
+    const std::string styleBytes =
+        O::ReadBytes(stream, static_cast<std::size_t>(std::max(O::ReadWord(stream), 0)));
     SketchStream styleStream(styleBytes);
     std::vector<PLXStyleRun> styles;
     for (std::int32_t i = 0; i < m; ++i) {
@@ -383,7 +417,8 @@ void ParseBigEndian(SketchStream& stream, EditTextContext& context, EditTextPars
         const std::int32_t size = O::ReadWord(styleStream) * 20;
         // The colour words are 16-bit channels; their high bytes are the 8-bit colour.
         std::int32_t rgb[3];
-        for (std::int32_t& channel : rgb) channel = (O::ReadWord(styleStream) >> 8) & 0xFF;
+        for (std::int32_t& channel : rgb)
+            channel = (O::ReadWord(styleStream) >> 8) & 0xFF;
         styles.push_back(PLXStyleRun{0, 0, static_cast<std::uint16_t>(face), static_cast<std::uint16_t>(size),
                                      static_cast<std::uint16_t>(context.ColorIndex(rgb[0], rgb[1], rgb[2]))});
     }
@@ -413,7 +448,8 @@ std::string MDLSketchEditText::WriteRecord(const std::string&) const {
     // The text form's reader trims the line end after the closing brace; leaving it out keeps a written
     // sketch the same when it is read and written again.
     if (SketchWriteMode() == kSketchText)
-        while (!payload.empty() && (payload.back() == '\n' || payload.back() == '\r')) payload.pop_back();
+        while (!payload.empty() && (payload.back() == '\n' || payload.back() == '\r'))
+            payload.pop_back();
     return MDLSketchObj::WriteRecord(payload);
 }
 
@@ -422,7 +458,9 @@ bool ParseEditText(std::string_view payload, int mode, EditTextContext& context,
     if (mode == kSketchText) return ParseRtf(payload, context, textColor, result);
     const SketchReadModeScope scope(mode);
     SketchStream stream(payload);
-    if (mode == kSketchLittleEndian) ParseLittleEndian(stream, context, textColor, result);
-    else ParseBigEndian(stream, context, result);
+    if (mode == kSketchLittleEndian)
+        ParseLittleEndian(stream, context, textColor, result);
+    else
+        ParseBigEndian(stream, context, result);
     return true;
 }

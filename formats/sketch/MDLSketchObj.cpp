@@ -26,15 +26,21 @@ SketchState gState;
 
 const std::string kLineBreak = "\r\n";
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
     return text;
 }
 
-[[noreturn]] void UnexpectedEnd() { throw ffBinaryError(kSketchUnexpectedEnd); }
+[[noreturn]] void UnexpectedEnd() {
+    throw ffBinaryError(kSketchUnexpectedEnd);
+}
 
 void CheckReadable(SketchStream& stream) {
     if (stream.Eof()) UnexpectedEnd();
@@ -69,7 +75,8 @@ std::int32_t ReadTextInt(SketchStream& stream) {
     std::size_t n = 0;
     if (n < rest.size() && (rest[n] == '+' || rest[n] == '-')) ++n;
     const std::size_t digitsAt = n;
-    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9')
+        ++n;
     if (n == digitsAt) {
         stream.SetFailed();
         return 0;
@@ -80,7 +87,8 @@ std::int32_t ReadTextInt(SketchStream& stream) {
     if (!fits || value > std::numeric_limits<std::int32_t>::max() ||
         value < std::numeric_limits<std::int32_t>::min()) {
         stream.SetFailed();
-        return rest[0] == '-' ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+        return rest[0] == '-' ? std::numeric_limits<std::int32_t>::min()
+                              : std::numeric_limits<std::int32_t>::max();
     }
     return static_cast<std::int32_t>(value);
 }
@@ -91,7 +99,8 @@ double ReadTextReal(SketchStream& stream) {
     const std::string_view rest = stream.Rest();
     auto digits = [&](std::size_t& at) {
         const std::size_t from = at;
-        while (at < rest.size() && rest[at] >= '0' && rest[at] <= '9') ++at;
+        while (at < rest.size() && rest[at] >= '0' && rest[at] <= '9')
+            ++at;
         return at - from;
     };
     std::size_t n = 0;
@@ -123,7 +132,8 @@ double ReadTextReal(SketchStream& stream) {
 // The quoted-string rule of the text form.
 std::string ReadTextString(SketchStream& stream) {
     CheckReadable(stream);
-    while (stream.Peek() == ' ') stream.Get();
+    while (stream.Peek() == ' ')
+        stream.Get();
     std::string result;
     int c = stream.Get();
     if (c < 0) return result;
@@ -150,7 +160,9 @@ std::string ReadTextString(SketchStream& stream) {
     return std::string(trimmed);
 }
 
-std::string Remainder(std::int32_t value, std::int32_t modulus) { return std::to_string(value % modulus); }
+std::string Remainder(std::int32_t value, std::int32_t modulus) {
+    return std::to_string(value % modulus);
+}
 
 // Puts the read state back when a read ends, however it ends.
 class ReadStateScope {
@@ -191,12 +203,22 @@ std::unique_ptr<MDLSketchObj> CreateRecord(std::int32_t code, std::string_view p
 
 // ---- Modes ----
 
-int SketchReadMode() { return gState.readMode; }
-int SketchWriteMode() { return gState.writeMode; }
-const std::string& SketchFieldSeparator() { return gState.separator; }
+int SketchReadMode() {
+    return gState.readMode;
+}
+int SketchWriteMode() {
+    return gState.writeMode;
+}
+const std::string& SketchFieldSeparator() {
+    return gState.separator;
+}
 
-SketchReadModeScope::SketchReadModeScope(int mode) : m_previous(gState.readMode) { gState.readMode = mode; }
-SketchReadModeScope::~SketchReadModeScope() { gState.readMode = m_previous; }
+SketchReadModeScope::SketchReadModeScope(int mode) : m_previous(gState.readMode) {
+    gState.readMode = mode;
+}
+SketchReadModeScope::~SketchReadModeScope() {
+    gState.readMode = m_previous;
+}
 
 SketchWriteModeScope::SketchWriteModeScope(int mode) : m_previous(gState.writeMode) {
     gState.writeMode = mode;
@@ -229,8 +251,10 @@ double MDLSketchObj::ReadFloat(SketchStream& stream) {
     std::uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) {
         const auto byte = static_cast<std::uint32_t>(ReadByte(stream)) & 0xFF;
-        if (gState.readMode == kSketchBigEndian) bits = (bits << 8) | byte;
-        else bits |= byte << (8 * i);
+        if (gState.readMode == kSketchBigEndian)
+            bits = (bits << 8) | byte;
+        else
+            bits |= byte << (8 * i);
     }
     return static_cast<double>(std::bit_cast<float>(bits));
 }
@@ -310,16 +334,19 @@ std::string MDLSketchObj::WriteRecord(const std::string& payload) const {
     }
     bytes += WriteWord(static_cast<std::int32_t>(payload.size() + 2));
     bytes += payload;
-    for (const auto& child : children) bytes += child->WriteRecord(std::string());
+    for (const auto& child : children)
+        bytes += child->WriteRecord(std::string());
     return bytes;
 }
 
 void MDLSketchObj::Translate(double dx, double dy) {
-    for (auto& child : children) child->Translate(dx, dy);
+    for (auto& child : children)
+        child->Translate(dx, dy);
 }
 
 void MDLSketchObj::Scale(double factor) {
-    for (auto& child : children) child->Scale(factor);
+    for (auto& child : children)
+        child->Scale(factor);
 }
 
 MDLSketchObj* MDLSketchObj::Append(std::unique_ptr<MDLSketchObj> child) {
@@ -341,7 +368,8 @@ MDLSketchObj* MDLSketchObj::FindChildByType(std::int32_t code) const {
 MDLSketchObj* MDLSketchObj::FindObjectByKind(std::int32_t kind) const {
     for (const auto& child : children)
         if (child->type == 3)
-            if (const auto* object = dynamic_cast<const MDLSketchObjObj*>(child.get()); object && object->kind == kind)
+            if (const auto* object = dynamic_cast<const MDLSketchObjObj*>(child.get());
+                object && object->kind == kind)
                 return child.get();
     return nullptr;
 }
@@ -354,13 +382,15 @@ std::int32_t TruncatedCoordinate(double value) {
 }
 } // namespace
 
-std::unique_ptr<MDLSketchRect> MDLSketchObj::BoundingRect(const std::set<const MDLSketchObj*>* excluded) const {
+std::unique_ptr<MDLSketchRect>
+MDLSketchObj::BoundingRect(const std::set<const MDLSketchObj*>* excluded) const {
     if (excluded && excluded->count(this)) return nullptr;
     if (const auto* rect = dynamic_cast<const MDLSketchRect*>(this))
         return std::make_unique<MDLSketchRect>(13, rect->top, rect->left, rect->bottom, rect->right);
-    if (const auto* points = dynamic_cast<const MDLSketchCountedPoints*>(this); points && points->coords.size() >= 2) {
-        auto box = std::make_unique<MDLSketchRect>(13, points->coords[1], points->coords[0], points->coords[1],
-                                                   points->coords[0]);
+    if (const auto* points = dynamic_cast<const MDLSketchCountedPoints*>(this);
+        points && points->coords.size() >= 2) {
+        auto box = std::make_unique<MDLSketchRect>(13, points->coords[1], points->coords[0],
+                                                   points->coords[1], points->coords[0]);
         for (std::size_t i = 0; i + 1 < points->coords.size(); i += 2) {
             box->left = std::min(box->left, points->coords[i]);
             box->right = std::max(box->right, points->coords[i]);
@@ -413,9 +443,11 @@ std::unique_ptr<MDLSketchObj> MDLSketchObj::ReadRecord(SketchStream& stream, boo
     std::int32_t code = 0;
     std::string payload;
     if (gState.readMode == kSketchText) {
-        while (stream.Peek() >= 0 && IsSpace(stream.Peek())) stream.Get();
+        while (stream.Peek() >= 0 && IsSpace(stream.Peek()))
+            stream.Get();
         std::string tag;
-        while (stream.Peek() >= 0 && !IsSpace(stream.Peek())) tag.push_back(static_cast<char>(stream.Get()));
+        while (stream.Peek() >= 0 && !IsSpace(stream.Peek()))
+            tag.push_back(static_cast<char>(stream.Get()));
         if (tag.empty()) return nullptr;
         code = TagToCode(tag);
         std::string text;
@@ -481,11 +513,15 @@ void MDLSketchObj::ReadChildren(SketchStream& stream, MDLSketchObj& parent, bool
 MDLSketchFile::MDLSketchFile(std::string_view data) : MDLSketchObj(0) {
     SketchStream stream(data);
     int head[3];
-    for (int& byte : head) byte = stream.Get();
+    for (int& byte : head)
+        byte = stream.Get();
     int mode = kSketchBigEndian;
-    if (head[0] == '$' || head[1] == '$' || head[2] == '$') mode = kSketchText;
-    else if (head[2] == 0) mode = kSketchLittleEndian;
-    else if (head[1] != 0) mode = kSketchText;
+    if (head[0] == '$' || head[1] == '$' || head[2] == '$')
+        mode = kSketchText;
+    else if (head[2] == 0)
+        mode = kSketchLittleEndian;
+    else if (head[1] != 0)
+        mode = kSketchText;
     m_readMode = mode;
     const ReadStateScope state(mode);
     if (!stream.Eof()) stream.Seek(0);
@@ -510,9 +546,13 @@ std::int32_t SketchUnitsFromFixed(std::int64_t fixed) {
     return TruncatedCoordinate(units);
 }
 
-std::int32_t FixedFromSketchUnits(double value) { return TruncatedCoordinate(value / 10.0 * 65536.0); }
+std::int32_t FixedFromSketchUnits(double value) {
+    return TruncatedCoordinate(value / 10.0 * 65536.0);
+}
 
-std::int32_t RadicalCode(std::int32_t radical) { return radical >= 1 && radical <= 3 ? radical : 0; }
+std::int32_t RadicalCode(std::int32_t radical) {
+    return radical >= 1 && radical <= 3 ? radical : 0;
+}
 
 bool IsGenericAtomLabel(std::string_view label) {
     static constexpr std::string_view kGeneric[] = {"L", "A", "*", "R", "Pol", "LP", "Lp", "lp"};
@@ -553,13 +593,15 @@ ValueClass ClassOf(std::int32_t code) {
     static const auto table = [] {
         std::array<ValueClass, 512> t{};
         auto set = [&](ValueClass c, std::initializer_list<int> codes) {
-            for (int code : codes) t[static_cast<std::size_t>(code)] = c;
+            for (int code : codes)
+                t[static_cast<std::size_t>(code)] = c;
         };
         auto range = [&](ValueClass c, int from, int to) {
-            for (int code = from; code <= to; ++code) t[static_cast<std::size_t>(code)] = c;
+            for (int code = from; code <= to; ++code)
+                t[static_cast<std::size_t>(code)] = c;
         };
-        set(ValueClass::kByte, {1, 5, 9, 38, 46, 49, 53, 54, 56, 57, 59, 62, 66, 74, 76, 80, 92, 98, 220, 228, 231,
-                                233, 241, 243, 247, 253, 255, 257});
+        set(ValueClass::kByte, {1,  5,  9,  38, 46,  49,  53,  54,  56,  57,  59,  62,  66,  74,
+                                76, 80, 92, 98, 220, 228, 231, 233, 241, 243, 247, 253, 255, 257});
         range(ValueClass::kByte, 27, 32);
         range(ValueClass::kByte, 40, 44);
         range(ValueClass::kByte, 82, 84);
@@ -594,30 +636,54 @@ ValueClass ClassOf(std::int32_t code) {
 
 std::unique_ptr<MDLSketchObj> CreateRecord(std::int32_t code, std::string_view payload) {
     switch (ClassOf(code)) {
-    case ValueClass::kByte: return std::make_unique<MDLSketchByte>(code, payload);
-    case ValueClass::kByteQuint: return std::make_unique<MDLSketchByteQuint>(code, payload);
-    case ValueClass::kWord: return std::make_unique<MDLSketchWord>(code, payload);
-    case ValueClass::kWordPair: return std::make_unique<MDLSketchWordPair>(code, payload);
-    case ValueClass::kWords: return std::make_unique<MDLSketchWords>(code, payload);
-    case ValueClass::kCountedWords: return std::make_unique<MDLSketchCountedWords>(code, payload);
-    case ValueClass::kFloat: return std::make_unique<MDLSketchFloat>(code, payload);
-    case ValueClass::kFloatPair: return std::make_unique<MDLSketchFloatPair>(code, payload);
-    case ValueClass::kFloatTriple: return std::make_unique<MDLSketchFloatTriple>(code, payload);
-    case ValueClass::kPoint: return std::make_unique<MDLSketchPoint>(code, payload);
-    case ValueClass::kPointPair: return std::make_unique<MDLSketchPointPair>(code, payload);
-    case ValueClass::kPointQuad: return std::make_unique<MDLSketchPointQuad>(code, payload);
-    case ValueClass::kCountedPoints: return std::make_unique<MDLSketchCountedPoints>(code, payload);
-    case ValueClass::kCountedPointPairs: return std::make_unique<MDLSketchCountedPointPairs>(code, payload);
-    case ValueClass::kRect: return std::make_unique<MDLSketchRect>(code, payload);
-    case ValueClass::kString: return std::make_unique<MDLSketchString>(code, payload);
-    case ValueClass::kPtr: return std::make_unique<MDLSketchPtr>(code, payload);
-    case ValueClass::kFont: return std::make_unique<MDLSketchFont>(code, payload);
-    case ValueClass::kColor: return std::make_unique<MDLSketchColor>(code, payload);
-    case ValueClass::kArrowSize: return std::make_unique<MDLSketchArrowSize>(code, payload);
-    case ValueClass::kArrowShaftSize: return std::make_unique<MDLSketchArrowShaftSize>(code, payload);
-    case ValueClass::kSGroupNewAtch: return std::make_unique<MDLSketchSGroupNewAtch>(code, payload);
-    case ValueClass::kRLogic: return std::make_unique<MDLSketchRLogic>(code, payload);
-    case ValueClass::kPlain: break;
+    case ValueClass::kByte:
+        return std::make_unique<MDLSketchByte>(code, payload);
+    case ValueClass::kByteQuint:
+        return std::make_unique<MDLSketchByteQuint>(code, payload);
+    case ValueClass::kWord:
+        return std::make_unique<MDLSketchWord>(code, payload);
+    case ValueClass::kWordPair:
+        return std::make_unique<MDLSketchWordPair>(code, payload);
+    case ValueClass::kWords:
+        return std::make_unique<MDLSketchWords>(code, payload);
+    case ValueClass::kCountedWords:
+        return std::make_unique<MDLSketchCountedWords>(code, payload);
+    case ValueClass::kFloat:
+        return std::make_unique<MDLSketchFloat>(code, payload);
+    case ValueClass::kFloatPair:
+        return std::make_unique<MDLSketchFloatPair>(code, payload);
+    case ValueClass::kFloatTriple:
+        return std::make_unique<MDLSketchFloatTriple>(code, payload);
+    case ValueClass::kPoint:
+        return std::make_unique<MDLSketchPoint>(code, payload);
+    case ValueClass::kPointPair:
+        return std::make_unique<MDLSketchPointPair>(code, payload);
+    case ValueClass::kPointQuad:
+        return std::make_unique<MDLSketchPointQuad>(code, payload);
+    case ValueClass::kCountedPoints:
+        return std::make_unique<MDLSketchCountedPoints>(code, payload);
+    case ValueClass::kCountedPointPairs:
+        return std::make_unique<MDLSketchCountedPointPairs>(code, payload);
+    case ValueClass::kRect:
+        return std::make_unique<MDLSketchRect>(code, payload);
+    case ValueClass::kString:
+        return std::make_unique<MDLSketchString>(code, payload);
+    case ValueClass::kPtr:
+        return std::make_unique<MDLSketchPtr>(code, payload);
+    case ValueClass::kFont:
+        return std::make_unique<MDLSketchFont>(code, payload);
+    case ValueClass::kColor:
+        return std::make_unique<MDLSketchColor>(code, payload);
+    case ValueClass::kArrowSize:
+        return std::make_unique<MDLSketchArrowSize>(code, payload);
+    case ValueClass::kArrowShaftSize:
+        return std::make_unique<MDLSketchArrowShaftSize>(code, payload);
+    case ValueClass::kSGroupNewAtch:
+        return std::make_unique<MDLSketchSGroupNewAtch>(code, payload);
+    case ValueClass::kRLogic:
+        return std::make_unique<MDLSketchRLogic>(code, payload);
+    case ValueClass::kPlain:
+        break;
     }
     return std::make_unique<MDLSketchObj>(code);
 }

@@ -82,7 +82,8 @@ public:
     // The first direct child object record of that kind, or null.
     MDLSketchObj* FindObjectByKind(std::int32_t kind) const;
     // A new rectangle (type 13) enclosing the record, or null; records in `excluded` count for nothing.
-    std::unique_ptr<MDLSketchRect> BoundingRect(const std::set<const MDLSketchObj*>* excluded = nullptr) const;
+    std::unique_ptr<MDLSketchRect>
+    BoundingRect(const std::set<const MDLSketchObj*>* excluded = nullptr) const;
 
     // ---- Whole sketch ----
     // The children's records in one form: 0 big-endian, 1 little-endian binary, 2 text.
@@ -131,7 +132,8 @@ private:
 class MDLSketchObjObj : public MDLSketchObj {
 public:
     MDLSketchObjObj(std::int32_t typeCode, std::string_view payload);
-    MDLSketchObjObj(std::int32_t typeCode, std::int32_t objectKind) : MDLSketchObj(typeCode), kind(objectKind) {}
+    MDLSketchObjObj(std::int32_t typeCode, std::int32_t objectKind)
+        : MDLSketchObj(typeCode), kind(objectKind) {}
     std::string WriteRecord(const std::string& payload) const override;
     std::int32_t kind = 0;
 };
@@ -233,19 +235,23 @@ protected:
 class MDLSketchPoint : public MDLSketchPoints {
 public:
     MDLSketchPoint(std::int32_t typeCode, std::string_view payload) : MDLSketchPoints(typeCode, 1, payload) {}
-    MDLSketchPoint(std::int32_t typeCode, std::int32_t x, std::int32_t y) : MDLSketchPoints(typeCode, {x, y}) {}
+    MDLSketchPoint(std::int32_t typeCode, std::int32_t x, std::int32_t y)
+        : MDLSketchPoints(typeCode, {x, y}) {}
 };
 
 class MDLSketchPointPair : public MDLSketchPoints {
 public:
-    MDLSketchPointPair(std::int32_t typeCode, std::string_view payload) : MDLSketchPoints(typeCode, 2, payload) {}
-    MDLSketchPointPair(std::int32_t typeCode, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+    MDLSketchPointPair(std::int32_t typeCode, std::string_view payload)
+        : MDLSketchPoints(typeCode, 2, payload) {}
+    MDLSketchPointPair(std::int32_t typeCode, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2)
         : MDLSketchPoints(typeCode, {x1, y1, x2, y2}) {}
 };
 
 class MDLSketchPointQuad : public MDLSketchPoints {
 public:
-    MDLSketchPointQuad(std::int32_t typeCode, std::string_view payload) : MDLSketchPoints(typeCode, 4, payload) {}
+    MDLSketchPointQuad(std::int32_t typeCode, std::string_view payload)
+        : MDLSketchPoints(typeCode, 4, payload) {}
     MDLSketchPointQuad(std::int32_t typeCode, std::vector<std::int32_t> values)
         : MDLSketchPoints(typeCode, std::move(values)) {}
 };
@@ -278,8 +284,9 @@ public:
     MDLSketchRect(std::int32_t typeCode, std::int32_t t, std::int32_t l, std::int32_t b, std::int32_t r)
         : MDLSketchObj(typeCode), top(t), left(l), bottom(b), right(r) {}
     // From a document rectangle (16.16, in the order top, left, bottom, right), normalised.
-    static std::unique_ptr<MDLSketchRect> FromFixed(std::int32_t typeCode, std::int32_t top, std::int32_t left,
-                                                    std::int32_t bottom, std::int32_t right);
+    static std::unique_ptr<MDLSketchRect> FromFixed(std::int32_t typeCode, std::int32_t top,
+                                                    std::int32_t left, std::int32_t bottom,
+                                                    std::int32_t right);
     std::string WriteRecord(const std::string& payload) const override;
     void Translate(double dx, double dy) override;
     void Scale(double factor) override;
@@ -352,11 +359,13 @@ public:
     MDLSketchSGroupAtchData(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e)
         : MDLSketchObj(0), fields{a, b, c, d, e} {}
     MDLSketchSGroupAtchData(const MDLSketchSGroupAtchData& other) : MDLSketchObj(other.type) {
-        for (int i = 0; i < 5; ++i) fields[i] = other.fields[i];
+        for (int i = 0; i < 5; ++i)
+            fields[i] = other.fields[i];
     }
     MDLSketchSGroupAtchData& operator=(const MDLSketchSGroupAtchData& other) {
         type = other.type;
-        for (int i = 0; i < 5; ++i) fields[i] = other.fields[i];
+        for (int i = 0; i < 5; ++i)
+            fields[i] = other.fields[i];
         return *this;
     }
     // The encoded fields only.

@@ -26,13 +26,11 @@
 
 namespace {
 
-template <class T, class F>
-void ForChildren(const PLXObject& parent, std::uint16_t tag, F&& visit) {
+template <class T, class F> void ForChildren(const PLXObject& parent, std::uint16_t tag, F&& visit) {
     const auto [first, last] = parent.GetChildrenByTag(tag);
     for (auto it = first; it != last; ++it)
         if (const auto* child = dynamic_cast<const T*>(it->second)) visit(*child);
 }
-
 
 } // namespace
 
@@ -42,7 +40,9 @@ double SketchLineWidth(const PLXGraphicObject& object, const PLXDocument& docume
     return 10;
 }
 
-MDLSketchFile::MDLSketchFile(const PLXObject& source) : MDLSketchObj(0) { PLXToSketchConverter(source, *this); }
+MDLSketchFile::MDLSketchFile(const PLXObject& source) : MDLSketchObj(0) {
+    PLXToSketchConverter(source, *this);
+}
 
 std::string WriteSketchOfDocument(const PLXDocument& document, int kind) {
     const MDLSketchFile sketch(static_cast<const PLXObject&>(document));
@@ -56,9 +56,11 @@ PLXToSketchConverter::PLXToSketchConverter(const PLXObject& source, MDLSketchFil
     if (first == last) return;
     m_page = dynamic_cast<const PLXPage*>(first->second);
     if (!m_page) return;
-    ForChildren<PLXChemicalProperty>(*m_page, PLXChemicalProperty::kTag, [&](const PLXChemicalProperty& property) {
-        if (!property.name.empty()) chemicalProperties[static_cast<std::uint32_t>(property.displayID)] = &property;
-    });
+    ForChildren<PLXChemicalProperty>(
+        *m_page, PLXChemicalProperty::kTag, [&](const PLXChemicalProperty& property) {
+            if (!property.name.empty())
+                chemicalProperties[static_cast<std::uint32_t>(property.displayID)] = &property;
+        });
     MakeOpeningRecords();
     CollectReactions();
     ConvertConstraintGroups();
@@ -68,20 +70,24 @@ PLXToSketchConverter::PLXToSketchConverter(const PLXObject& source, MDLSketchFil
     SketchLevel top{&sketch, objectCount, {}, {}};
     ConvertContainer(*m_page, top, false, nullptr);
     ChainRGroupMembers();
-    for (const auto& child : sketch.children) AddDefaultRxnAtch(*child);
+    for (const auto& child : sketch.children)
+        AddDefaultRxnAtch(*child);
     LayOutRGroups();
     sketch.Append(NewSketchPlain(20));
     FitWordRange();
 }
 
-std::unique_ptr<MDLSketchColor> PLXToSketchConverter::ColorRecord(std::int32_t typeCode, std::uint32_t index) const {
+std::unique_ptr<MDLSketchColor> PLXToSketchConverter::ColorRecord(std::int32_t typeCode,
+                                                                  std::uint32_t index) const {
     // An index outside the table (or an empty table) gives black.
     PLXColor color;
     if (index < m_document->colorTable.colors.size()) color = m_document->colorTable.colors[index];
     return std::make_unique<MDLSketchColor>(typeCode, color.red >> 8, color.green >> 8, color.blue >> 8);
 }
 
-std::string PLXToSketchConverter::FontName(std::uint16_t id) const { return m_document->fontTable.FindFont(id).name; }
+std::string PLXToSketchConverter::FontName(std::uint16_t id) const {
+    return m_document->fontTable.FindFont(id).name;
+}
 
 bool PLXToSketchConverter::IsReactionComponent(std::uint32_t id) const {
     return std::find(reactionComponents.begin(), reactionComponents.end(), static_cast<std::int32_t>(id)) !=
@@ -93,8 +99,10 @@ std::string PLXToSketchConverter::CaretLabel(const PLXNode& node, std::string la
     if (label.empty() || first == last || std::next(first) != last) return label;
     const auto* text = dynamic_cast<const PLXText*>(first->second);
     if (!text) return label;
-    if (text->justification == -1) label.insert(label.size() - 1, "^");
-    else if (text->justification == 1) label.insert(label.size() / 2, "^");
+    if (text->justification == -1)
+        label.insert(label.size() - 1, "^");
+    else if (text->justification == 1)
+        label.insert(label.size() / 2, "^");
     return label;
 }
 
@@ -123,7 +131,8 @@ void PLXToSketchConverter::MakeOpeningRecords() {
     sketch.Append(ColorRecord(89, 0));
     if (m_document->hasLabelStyle)
         sketch.Append(std::make_unique<MDLSketchFont>(11, FontName(m_document->labelStyle.font),
-                                                      m_document->labelStyle.size / 2, m_document->labelStyle.face & 7));
+                                                      m_document->labelStyle.size / 2,
+                                                      m_document->labelStyle.face & 7));
 }
 
 void PLXToSketchConverter::CollectReactions() {
@@ -131,7 +140,8 @@ void PLXToSketchConverter::CollectReactions() {
     std::int32_t mapNumber = 1;
     auto step = [&](const PLXReactionStep& s) {
         for (const PLXIDList* list : {&s.reactants, &s.objectsAboveArrow, &s.objectsBelowArrow, &s.products})
-            for (std::uint32_t id : *list) reactionComponents.push_back(static_cast<std::int32_t>(id));
+            for (std::uint32_t id : *list)
+                reactionComponents.push_back(static_cast<std::int32_t>(id));
         reactionComponents.push_back(-1);
         for (const PLXAtomMapPair& pair : s.atomMap) {
             atomMapNumbers[static_cast<std::uint32_t>(pair.first)] = mapNumber;
@@ -145,14 +155,18 @@ void PLXToSketchConverter::CollectReactions() {
     ForChildren<PLXReactionStep>(*m_page, PLXReactionStep::kTag, step);
 }
 
-void PLXToSketchConverter::CollectConstraintFragments(const PLXObject& object, std::vector<const PLXObject*>& fragments,
+void PLXToSketchConverter::CollectConstraintFragments(const PLXObject& object,
+                                                      std::vector<const PLXObject*>& fragments,
                                                       std::set<const PLXObject*>& visiting) const {
     const PLXIDList* basis = nullptr;
-    if (const auto* geometry = dynamic_cast<const PLXGeometry*>(&object)) basis = &geometry->basisObjects;
-    else if (const auto* constraint = dynamic_cast<const PLXConstraint*>(&object)) basis = &constraint->basisObjects;
+    if (const auto* geometry = dynamic_cast<const PLXGeometry*>(&object))
+        basis = &geometry->basisObjects;
+    else if (const auto* constraint = dynamic_cast<const PLXConstraint*>(&object))
+        basis = &constraint->basisObjects;
     if (!basis) {
         if (const PLXObject* parent = object.GetParent())
-            if (std::find(fragments.begin(), fragments.end(), parent) == fragments.end()) fragments.push_back(parent);
+            if (std::find(fragments.begin(), fragments.end(), parent) == fragments.end())
+                fragments.push_back(parent);
         return;
     }
     if (!visiting.insert(&object).second) return;
@@ -174,9 +188,11 @@ void PLXToSketchConverter::ConvertConstraintGroups() {
         CollectConstraintFragments(object, group.fragments, visiting);
         for (Group& earlier : kept)
             for (const PLXObject* fragment : group.fragments)
-                if (std::find(earlier.fragments.begin(), earlier.fragments.end(), fragment) != earlier.fragments.end()) {
+                if (std::find(earlier.fragments.begin(), earlier.fragments.end(), fragment) !=
+                    earlier.fragments.end()) {
                     for (const PLXObject* f : group.fragments)
-                        if (std::find(earlier.fragments.begin(), earlier.fragments.end(), f) == earlier.fragments.end())
+                        if (std::find(earlier.fragments.begin(), earlier.fragments.end(), f) ==
+                            earlier.fragments.end())
                             earlier.fragments.push_back(f);
                     earlier.members.insert(&object);
                     return;
@@ -207,7 +223,8 @@ std::unique_ptr<MDLSketchObj> PLXToSketchConverter::SGroupShell() const {
     if (m_document->lineWidth) sgroup->Append(NewSketchByte(5, SketchUnitsFromFixed(*m_document->lineWidth)));
     if (m_document->hasLabelStyle)
         sgroup->Append(std::make_unique<MDLSketchFont>(11, FontName(m_document->labelStyle.font),
-                                                       m_document->labelStyle.size / 2, m_document->labelStyle.face & 7));
+                                                       m_document->labelStyle.size / 2,
+                                                       m_document->labelStyle.face & 7));
     return sgroup;
 }
 
@@ -228,7 +245,8 @@ struct BracketCollection {
         if (graphic.bracketType == 5) style = 1;
         auto units = [](std::int32_t v) { return static_cast<std::int32_t>(std::int64_t(v) * 10 / 65536); };
         const PLXRect& box = graphic.boundingBox;
-        for (std::int32_t v : {box.right, box.bottom, box.left, box.top}) brackets->values.push_back(units(v));
+        for (std::int32_t v : {box.right, box.bottom, box.left, box.top})
+            brackets->values.push_back(units(v));
     }
 };
 
@@ -243,8 +261,8 @@ void AppendUsageRecords(MDLSketchObj& sgroup, const PLXBracketedGroup& group, st
 
 } // namespace
 
-std::unique_ptr<MDLSketchObj> PLXToSketchConverter::DataSGroupFor(const std::set<std::uint32_t>& bracketGraphics,
-                                                                  std::int32_t basis) {
+std::unique_ptr<MDLSketchObj>
+PLXToSketchConverter::DataSGroupFor(const std::set<std::uint32_t>& bracketGraphics, std::int32_t basis) {
     for (const auto& [displayID, property] : chemicalProperties) {
         const bool touches = std::any_of(property->basisObjects.begin(), property->basisObjects.end(),
                                          [&](std::uint32_t id) { return bracketGraphics.count(id) > 0; });
@@ -272,22 +290,26 @@ void PLXToSketchConverter::ConvertBracketedGroup(MDLSketchObj& target, const PLX
     std::int32_t usage = group.bracketUsage == 0 ? 17 : group.bracketUsage;
     if (usage < 3) return;
     bool crossing = false;
-    ForChildren<PLXBracketAttachment>(group, PLXBracketAttachment::kTag, [&](const PLXBracketAttachment& attachment) {
-        const auto [first, last] = attachment.GetChildrenByTag(PLXCrossingBond::kTag);
-        if (first != last) crossing = true;
-    });
+    ForChildren<PLXBracketAttachment>(
+        group, PLXBracketAttachment::kTag, [&](const PLXBracketAttachment& attachment) {
+            const auto [first, last] = attachment.GetChildrenByTag(PLXCrossingBond::kTag);
+            if (first != last) crossing = true;
+        });
     if (crossing) return;
     std::unique_ptr<MDLSketchObj> sgroup = SGroupShell();
     auto attachments = std::make_unique<MDLSketchSGroupNewAtch>();
     BracketCollection collected;
     const bool containerIsGroup = dynamic_cast<const PLXGroupOrFragment*>(&container) != nullptr;
-    ForChildren<PLXBracketAttachment>(group, PLXBracketAttachment::kTag, [&](const PLXBracketAttachment& attachment) {
-        const auto* graphic = dynamic_cast<const PLXGraphic*>(m_page->FindDescendantByID(attachment.graphicID));
-        if (!graphic) return;
-        const PLXObject* parent = graphic->GetParent();
-        const bool free = !dynamic_cast<const PLXGroupOrFragment*>(parent) || (containerIsGroup && parent == &container);
-        if (free) collected.Use(*graphic, consumedGraphics);
-    });
+    ForChildren<PLXBracketAttachment>(
+        group, PLXBracketAttachment::kTag, [&](const PLXBracketAttachment& attachment) {
+            const auto* graphic =
+                dynamic_cast<const PLXGraphic*>(m_page->FindDescendantByID(attachment.graphicID));
+            if (!graphic) return;
+            const PLXObject* parent = graphic->GetParent();
+            const bool free = !dynamic_cast<const PLXGroupOrFragment*>(parent) ||
+                              (containerIsGroup && parent == &container);
+            if (free) collected.Use(*graphic, consumedGraphics);
+        });
     if (!collected.found) return;
     auto molecule = NewSketchObject(12);
     SketchLevel inner;
@@ -342,25 +364,28 @@ void PLXToSketchConverter::ConvertCrossingSGroup(SketchLevel& level, const PLXBr
     BracketCollection collected;
     std::vector<const PLXNode*> innerAtoms;
     bool complete = true;
-    ForChildren<PLXBracketAttachment>(group, PLXBracketAttachment::kTag, [&](const PLXBracketAttachment& attachment) {
-        if (!complete) return;
-        const auto* graphic = dynamic_cast<const PLXGraphic*>(m_page->FindDescendantByID(attachment.graphicID));
-        if (!graphic) return;
-        collected.Use(*graphic, consumedGraphics);
-        const auto [first, last] = attachment.GetChildrenByTag(PLXCrossingBond::kTag);
-        if (first == last) complete = false;
-        for (auto it = first; it != last && complete; ++it) {
-            const auto* crossingBond = dynamic_cast<const PLXCrossingBond*>(it->second);
-            const std::int32_t bond = crossingBond ? level.Number(crossingBond->bondID) : -1;
-            const std::int32_t atom = crossingBond ? level.Number(crossingBond->innerAtomID) : -1;
-            if (bond < 0 || atom < 0) {
-                complete = false;
-                break;
+    ForChildren<PLXBracketAttachment>(
+        group, PLXBracketAttachment::kTag, [&](const PLXBracketAttachment& attachment) {
+            if (!complete) return;
+            const auto* graphic =
+                dynamic_cast<const PLXGraphic*>(m_page->FindDescendantByID(attachment.graphicID));
+            if (!graphic) return;
+            collected.Use(*graphic, consumedGraphics);
+            const auto [first, last] = attachment.GetChildrenByTag(PLXCrossingBond::kTag);
+            if (first == last) complete = false;
+            for (auto it = first; it != last && complete; ++it) {
+                const auto* crossingBond = dynamic_cast<const PLXCrossingBond*>(it->second);
+                const std::int32_t bond = crossingBond ? level.Number(crossingBond->bondID) : -1;
+                const std::int32_t atom = crossingBond ? level.Number(crossingBond->innerAtomID) : -1;
+                if (bond < 0 || atom < 0) {
+                    complete = false;
+                    break;
+                }
+                innerAtoms.push_back(
+                    dynamic_cast<const PLXNode*>(m_page->FindDescendantByID(crossingBond->innerAtomID)));
+                attachments->entries.emplace_back(bond, atom, 0, 0, 0);
             }
-            innerAtoms.push_back(dynamic_cast<const PLXNode*>(m_page->FindDescendantByID(crossingBond->innerAtomID)));
-            attachments->entries.emplace_back(bond, atom, 0, 0, 0);
-        }
-    });
+        });
     if (!complete || !collected.found) return;
     std::vector<std::int32_t>& b = collected.brackets->values;
     auto placed = [](const PLXNode* node) { return node && node->Has(PLXGraphicObject::kHasPosition); };
@@ -370,7 +395,8 @@ void PLXToSketchConverter::ConvertCrossingSGroup(SketchLevel& level, const PLXBr
         std::swap(innerAtoms[1], innerAtoms[3]);
         std::swap(attachments->entries[0], attachments->entries[2]);
         std::swap(attachments->entries[1], attachments->entries[3]);
-        for (int i = 0; i < 4; ++i) std::swap(b[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i + 4)]);
+        for (int i = 0; i < 4; ++i)
+            std::swap(b[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i + 4)]);
     }
     const std::size_t entryCount = attachments->entries.size();
     attachments->count1 = attachments->count2 = static_cast<std::int32_t>(entryCount);
@@ -385,9 +411,12 @@ void PLXToSketchConverter::ConvertCrossingSGroup(SketchLevel& level, const PLXBr
             x[i] = std::int64_t(innerAtoms[static_cast<std::size_t>(i)]->position.x >> 16) * 10;
             y[i] = std::int64_t(innerAtoms[static_cast<std::size_t>(i)]->position.y >> 16) * 10;
         }
-        auto d = [&](int i, std::size_t bx) { return (x[i] - b[bx]) * (x[i] - b[bx]) + (y[i] - b[bx + 1]) * (y[i] - b[bx + 1]); };
+        auto d = [&](int i, std::size_t bx) {
+            return (x[i] - b[bx]) * (x[i] - b[bx]) + (y[i] - b[bx + 1]) * (y[i] - b[bx + 1]);
+        };
         const bool swapLast = (d(0, 0) < d(1, 0)) == (d(2, 6) < d(3, 6));
-        sgroup->Append(std::make_unique<MDLSketchByteQuint>(246, 0, 1, 2, swapLast ? 4 : 3, swapLast ? 3 : 4));
+        sgroup->Append(
+            std::make_unique<MDLSketchByteQuint>(246, 0, 1, 2, swapLast ? 4 : 3, swapLast ? 3 : 4));
     }
     if (group.repeatPattern != 0) sgroup->Append(NewSketchByte(241, group.repeatPattern));
     AppendUsageRecords(*sgroup, group, usage, nestLevel);
@@ -450,7 +479,8 @@ void PLXToSketchConverter::LayOutRGroups() {
             unplaced.erase(child.get());
             const std::unique_ptr<MDLSketchRect> own = child->BoundingRect();
             if (placedSoFar && own)
-                child->Translate(double(placedSoFar->left) - own->left, double(placedSoFar->bottom) - own->top + gap);
+                child->Translate(double(placedSoFar->left) - own->left,
+                                 double(placedSoFar->bottom) - own->top + gap);
         }
         const std::unique_ptr<MDLSketchRect> everything = sketch.BoundingRect(&blocks);
         blocks.erase(block);
@@ -471,10 +501,13 @@ void PLXToSketchConverter::FitWordRange() {
 
 void PLXToSketchConverter::ConvertArrow(SketchLevel& level, const PLXArrow& arrow) {
     if (!arrow.head3D || !arrow.tail3D || !arrow.center3D) return;
-    const auto head = static_cast<std::int16_t>(arrow.headEnd), tail = static_cast<std::int16_t>(arrow.tailEnd);
+    const auto head = static_cast<std::int16_t>(arrow.headEnd),
+               tail = static_cast<std::int16_t>(arrow.tailEnd);
     const auto type = static_cast<std::int16_t>(arrow.arrowheadType);
-    const auto size = static_cast<std::int16_t>(arrow.headSize), centre = static_cast<std::int16_t>(arrow.centerSize);
-    const auto width = static_cast<std::int16_t>(arrow.headWidth), shaft = static_cast<std::int16_t>(arrow.shaftSpacing);
+    const auto size = static_cast<std::int16_t>(arrow.headSize),
+               centre = static_cast<std::int16_t>(arrow.centerSize);
+    const auto width = static_cast<std::int16_t>(arrow.headWidth),
+               shaft = static_cast<std::int16_t>(arrow.shaftSpacing);
     const auto angle = static_cast<std::int16_t>(arrow.angularSize);
     const std::int32_t kind = angle != 0 ? 7 : IsReactionComponent(arrow.GetID()) ? 14 : 4;
     auto object = NewSketchObject(kind);
@@ -488,9 +521,12 @@ void PLXToSketchConverter::ConvertArrow(SketchLevel& level, const PLXArrow& arro
     object->Append(NewSketchByte(56, d));
     std::int32_t style = 0;
     if (anyFull || anyHalf) {
-        if (type == 1) style = full ? (anyFull ? 1 : 11) : (anyFull ? 4 : 10);
-        else if (type == 2) style = full ? (anyFull ? 2 : 13) : (anyFull ? 5 : 12);
-        else if (type == 3) style = anyFull ? 3 : 14;
+        if (type == 1)
+            style = full ? (anyFull ? 1 : 11) : (anyFull ? 4 : 10);
+        else if (type == 2)
+            style = full ? (anyFull ? 2 : 13) : (anyFull ? 5 : 12);
+        else if (type == 3)
+            style = anyFull ? 3 : 14;
     }
     if (style != 0) object->Append(NewSketchByte(57, style));
     const double n = SketchLineWidth(arrow, *m_document) / 10;
@@ -523,9 +559,12 @@ void PLXToSketchConverter::ConvertArrow(SketchLevel& level, const PLXArrow& arro
     double tx = u(arrow.tail3D->x), ty = u(arrow.tail3D->y), hx = u(arrow.head3D->x), hy = u(arrow.head3D->y);
     if (angle != 0) {
         const double cx = u(arrow.center3D->x), cy = u(arrow.center3D->y);
-        const PLXPoint3D major = arrow.majorAxisEnd3D.value_or(PLXPoint3D{}), minor = arrow.minorAxisEnd3D.value_or(PLXPoint3D{});
-        const double ax = SketchUnitsFromFixed(std::int64_t(major.x) - arrow.center3D->x), ay = SketchUnitsFromFixed(std::int64_t(major.y) - arrow.center3D->y);
-        const double bx = SketchUnitsFromFixed(std::int64_t(minor.x) - arrow.center3D->x), by = SketchUnitsFromFixed(std::int64_t(minor.y) - arrow.center3D->y);
+        const PLXPoint3D major = arrow.majorAxisEnd3D.value_or(PLXPoint3D{}),
+                         minor = arrow.minorAxisEnd3D.value_or(PLXPoint3D{});
+        const double ax = SketchUnitsFromFixed(std::int64_t(major.x) - arrow.center3D->x),
+                     ay = SketchUnitsFromFixed(std::int64_t(major.y) - arrow.center3D->y);
+        const double bx = SketchUnitsFromFixed(std::int64_t(minor.x) - arrow.center3D->x),
+                     by = SketchUnitsFromFixed(std::int64_t(minor.y) - arrow.center3D->y);
         const double r1 = std::hypot(ax, ay), r2 = std::hypot(bx, by);
         if (ax != 0 && bx != 0 && std::fabs(by / bx) <= std::fabs(ay / ax))
             object->Append(std::make_unique<MDLSketchRect>(13, SketchI32(cy - r1), SketchI32(cx - r2),
@@ -552,11 +591,13 @@ void PLXToSketchConverter::ConvertArrow(SketchLevel& level, const PLXArrow& arro
     } else {
         if (shaft != 0 && anyFull) {
             const double theta = std::atan2(ty - hy, tx - hx);
-            if (d == 1 || d == 3) tx = std::trunc(tx - s * std::cos(theta)), ty = std::trunc(ty - s * std::sin(theta));
-            if (d == 2 || d == 3) hx = std::trunc(hx + s * std::cos(theta)), hy = std::trunc(hy + s * std::sin(theta));
+            if (d == 1 || d == 3)
+                tx = std::trunc(tx - s * std::cos(theta)), ty = std::trunc(ty - s * std::sin(theta));
+            if (d == 2 || d == 3)
+                hx = std::trunc(hx + s * std::cos(theta)), hy = std::trunc(hy + s * std::sin(theta));
         }
-        object->Append(std::make_unique<MDLSketchRect>(13, SketchI32(ty), SketchI32(tx), SketchI32(hy),
-                                                       SketchI32(hx)));
+        object->Append(
+            std::make_unique<MDLSketchRect>(13, SketchI32(ty), SketchI32(tx), SketchI32(hy), SketchI32(hx)));
     }
     Register(level, std::move(object), arrow.GetID());
 }

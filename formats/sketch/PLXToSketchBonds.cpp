@@ -20,7 +20,9 @@ MDLSketchByte* ByteChild(MDLSketchObj& atom, std::int32_t code) {
     return dynamic_cast<MDLSketchByte*>(atom.FindChildByType(code));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -46,18 +48,24 @@ bool PLXToSketchConverter::ConvertBond(const PLXBond& bond, MDLSketchObj& object
             t = 2;
         } else if (e2 == 6 && IsMetalElement(e1)) {
             if (a2) {
-                if (MDLSketchByte* valence = ByteChild(*a2, 30)) valence->value = 3;
-                else a2->Append(NewSketchByte(30, 3));
+                if (MDLSketchByte* valence = ByteChild(*a2, 30))
+                    valence->value = 3;
+                else
+                    a2->Append(NewSketchByte(30, 3));
                 if (MDLSketchByte* charge = ByteChild(*a2, 27); charge && charge->value > 0) --charge->value;
             }
         } else {
             if (a1) {
-                if (MDLSketchByte* charge = ByteChild(*a1, 27)) ++charge->value;
-                else a1->Append(NewSketchByte(27, 17));
+                if (MDLSketchByte* charge = ByteChild(*a1, 27))
+                    ++charge->value;
+                else
+                    a1->Append(NewSketchByte(27, 17));
             }
             if (a2) {
-                if (MDLSketchByte* charge = ByteChild(*a2, 27)) --charge->value;
-                else a2->Append(NewSketchByte(27, 15));
+                if (MDLSketchByte* charge = ByteChild(*a2, 27))
+                    --charge->value;
+                else
+                    a2->Append(NewSketchByte(27, 15));
             }
         }
     }
@@ -65,26 +73,55 @@ bool PLXToSketchConverter::ConvertBond(const PLXBond& bond, MDLSketchObj& object
     std::int32_t d = 0;
     bool wedge = false;
     switch (display) {
-    case 1: case 2: case 13: case 14: d = 6; break;
-    case 3: case 4: d = 6; wedge = true; break;
-    case 5: d = 1; break;
-    case 6: case 7: case 9: case 10: d = 1; wedge = true; break;
-    case 8: d = t == 2 ? 3 : 4; break;
-    case 11: case 12: d = t == 2 ? 3 : 4; wedge = true; break;
-    default: break;
+    case 1:
+    case 2:
+    case 13:
+    case 14:
+        d = 6;
+        break;
+    case 3:
+    case 4:
+        d = 6;
+        wedge = true;
+        break;
+    case 5:
+        d = 1;
+        break;
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+        d = 1;
+        wedge = true;
+        break;
+    case 8:
+        d = t == 2 ? 3 : 4;
+        break;
+    case 11:
+    case 12:
+        d = t == 2 ? 3 : 4;
+        wedge = true;
+        break;
+    default:
+        break;
     }
     if (d != 0 && (t == 1 || d == 3)) object.Append(NewSketchByte(41, d));
     if (display == 5 || display == 1) object.Append(NewSketchByte(82, 1));
     if (t == 2) {
         const std::int32_t position = bond.doublePosition;
-        if (position == 256) object.Append(NewSketchByte(46, 3));
-        else if (position == 1 || position == 257) object.Append(NewSketchByte(46, 1));
-        else if (position == 2 || position == 258) object.Append(NewSketchByte(46, 2));
+        if (position == 256)
+            object.Append(NewSketchByte(46, 3));
+        else if (position == 1 || position == 257)
+            object.Append(NewSketchByte(46, 1));
+        else if (position == 2 || position == 258)
+            object.Append(NewSketchByte(46, 2));
     }
-    if (t >= 2 && document.bondSpacing) object.Append(NewSketchWord(207, (*document.bondSpacing & 0xFFFF) / 10));
+    if (t >= 2 && document.bondSpacing)
+        object.Append(NewSketchWord(207, (*document.bondSpacing & 0xFFFF) / 10));
     if (wedge && document.bondSpacing)
         object.Append(NewSketchWord(207, 3 * SketchUnitsFromFixed(document.boldWidth.value_or(0)) / 2));
-    if (d == 6 && document.hashSpacing) object.Append(NewSketchWord(206, SketchUnitsFromFixed(*document.hashSpacing)));
+    if (d == 6 && document.hashSpacing)
+        object.Append(NewSketchWord(206, SketchUnitsFromFixed(*document.hashSpacing)));
     if (bond.topology == 1 || bond.topology == 2) object.Append(NewSketchByte(43, bond.topology));
     static constexpr std::int32_t kRxnCenter[] = {0, 1, 4, 8, 12, 15, 2};
     if (bond.rxnParticipation >= 1 && bond.rxnParticipation <= 6)
@@ -124,15 +161,20 @@ void PLXToSketchConverter::ConvertText(MDLSketchObj& object, const PLXText& text
         const PLXStyleRun& run = runs[i];
         MDLSketchEditRun sketchRun;
         sketchRun.start = run.start;
-        if (i == 0 && defaultRun && !document.fontTable.LookupFont(run.font)) sketchRun.font = "Arial";
-        else sketchRun.font = FontName(run.font);
+        if (i == 0 && defaultRun && !document.fontTable.LookupFont(run.font))
+            sketchRun.font = "Arial";
+        else
+            sketchRun.font = FontName(run.font);
         sketchRun.size = run.size / 2;
         colorOf(run.color, sketchRun);
         const bool formula = (run.face & 0x20) && (run.face & 0x40);
         sketchRun.face = run.face & 7;
-        if (formula) sketchRun.face |= 0x20;
-        else if (run.face & 0x40) sketchRun.face |= 8;
-        else if (run.face & 0x20) sketchRun.face |= 0x10;
+        if (formula)
+            sketchRun.face |= 0x20;
+        else if (run.face & 0x40)
+            sketchRun.face |= 8;
+        else if (run.face & 0x20)
+            sketchRun.face |= 0x10;
         edit->runs.push_back(sketchRun);
         if (!formula) continue;
         const std::size_t end = i + 1 < runs.size() ? runs[i + 1].start : text.text.text.size();

@@ -38,7 +38,9 @@ std::unique_ptr<MDLSketchEditText> StereoMark(const PLXToSketchConverter& conver
     const PLXDocument& document = converter.Document();
     auto edit = std::make_unique<MDLSketchEditText>(21);
     const std::string group = std::to_string(node.enhancedStereoGroupNum);
-    edit->text = node.enhancedStereoType == 2 ? "abs" : node.enhancedStereoType == 3 ? "or" + group : "&" + group;
+    edit->text = node.enhancedStereoType == 2   ? "abs"
+                 : node.enhancedStereoType == 3 ? "or" + group
+                                                : "&" + group;
     MDLSketchEditRun run;
     // A document without a label font (a structure read from a connection table) marks in Arial 10 points.
     const bool labelled = document.hasLabelStyle && document.fontTable.LookupFont(document.labelStyle.font);
@@ -54,8 +56,9 @@ std::unique_ptr<MDLSketchEditText> StereoMark(const PLXToSketchConverter& conver
 
 std::string StereoFieldName(const PLXNode& node) {
     const std::string group = std::to_string(node.enhancedStereoGroupNum);
-    return node.enhancedStereoType == 2 ? "MDL_STEABS"
-                                        : (node.enhancedStereoType == 3 ? "MDL_STEREL" : "MDL_STERAC") + group;
+    return node.enhancedStereoType == 2
+               ? "MDL_STEABS"
+               : (node.enhancedStereoType == 3 ? "MDL_STEREL" : "MDL_STERAC") + group;
 }
 
 void AppendDataFields(MDLSketchObj& data, const std::vector<std::int32_t>& basis, const std::string& name) {
@@ -69,7 +72,9 @@ void AppendDataFields(MDLSketchObj& data, const std::vector<std::int32_t>& basis
     data.Append(NewSketchByte(255, 1));
 }
 
-std::int32_t NumberOrZero(const SketchLevel& level, std::uint32_t id) { return std::max(level.Number(id), 0); }
+std::int32_t NumberOrZero(const SketchLevel& level, std::uint32_t id) {
+    return std::max(level.Number(id), 0);
+}
 
 } // namespace
 
@@ -119,7 +124,8 @@ void PLXToSketchConverter::ConvertContainer(const PLXObject& container, SketchLe
                 if (!objectTag || objectTag->name != "enhancedstereo") continue;
                 const auto [textFirst, textLast] = objectTag->GetChildrenByTag(kPLXTextTag);
                 if (textFirst == textLast) continue;
-                if (const auto* text = dynamic_cast<const PLXText*>(textFirst->second)) ConvertText(*data, *text);
+                if (const auto* text = dynamic_cast<const PLXText*>(textFirst->second))
+                    ConvertText(*data, *text);
                 break;
             }
             if (data->children.empty()) {
@@ -146,13 +152,14 @@ void PLXToSketchConverter::ConvertContainer(const PLXObject& container, SketchLe
         auto list = std::make_unique<MDLSketchCountedWords>(60);
         if (const auto* parent = dynamic_cast<const PLXNode*>(fragment->GetParent()))
             for (const PLXBond* bond : parent->bonds)
-                if (bond && level.Number(bond->GetID()) > 0) list->values.push_back(level.Number(bond->GetID()));
+                if (bond && level.Number(bond->GetID()) > 0)
+                    list->values.push_back(level.Number(bond->GetID()));
         atom->Append(std::move(list));
     }
     // 5. Superatom S-group of an expanded nickname's inner structure.
     if (const auto* owner = dynamic_cast<const PLXNode*>(container.GetParent());
-        owner && owner->nodeType != 8 && owner->nodeType != 2 && dynamic_cast<const PLXGroupOrFragment*>(&container) &&
-        !owner->bonds.empty()) {
+        owner && owner->nodeType != 8 && owner->nodeType != 2 &&
+        dynamic_cast<const PLXGroupOrFragment*>(&container) && !owner->bonds.empty()) {
         auto sgroup = NewSketchObject(34);
         sgroup->Append(NewSketchString(52, CaretLabel(*owner, GetNodeLabelText(*owner))));
         sgroup->Append(NewSketchByte(54, 2));
@@ -161,7 +168,9 @@ void PLXToSketchConverter::ConvertContainer(const PLXObject& container, SketchLe
         for (const PLXNode* point : connectionPoints)
             attachments->entries.emplace_back(
                 point->bonds.empty() || !point->bonds[0] ? 0 : NumberOrZero(level, point->bonds[0]->GetID()),
-                point->neighbours.empty() || !point->neighbours[0] ? 0 : NumberOrZero(level, point->neighbours[0]->GetID()),
+                point->neighbours.empty() || !point->neighbours[0]
+                    ? 0
+                    : NumberOrZero(level, point->neighbours[0]->GetID()),
                 0, 0, 0);
         attachments->count1 = attachments->count2 = static_cast<std::int32_t>(attachments->entries.size());
         sgroup->Append(std::move(attachments));
@@ -201,7 +210,8 @@ void PLXToSketchConverter::ConvertContainer(const PLXObject& container, SketchLe
         begin->Append(NewSketchPlain(20));
         std::unique_ptr<MDLSketchObj> object;
         if (tag == kGroupTag) {
-            for (const auto& record : begin->children) AddDefaultRxnAtch(*record);
+            for (const auto& record : begin->children)
+                AddDefaultRxnAtch(*record);
             object = NewSketchObject(10);
         } else {
             object = NewSketchObject(12);

@@ -49,8 +49,8 @@ public:
     void ConvertConstraintGroups();
     void CollectConstraintFragments(const PLXObject& object, std::vector<const PLXObject*>& fragments,
                                     std::set<const PLXObject*>& visiting) const;
-    void ConvertBracketedGroup(MDLSketchObj& target, const PLXObject& container, const PLXBracketedGroup& group,
-                               MDLSketchWord* count, std::int32_t nestLevel);
+    void ConvertBracketedGroup(MDLSketchObj& target, const PLXObject& container,
+                               const PLXBracketedGroup& group, MDLSketchWord* count, std::int32_t nestLevel);
     void ConvertCrossingSGroup(SketchLevel& level, const PLXBracketedGroup& group, std::int32_t nestLevel);
     void ConvertArrow(SketchLevel& level, const PLXArrow& arrow);
     std::int32_t RegisterRGroup(std::uint32_t id, MDLSketchObj* target);
@@ -110,7 +110,8 @@ private:
     void ChainRGroupMembers();
     void LayOutRGroups();
     std::unique_ptr<MDLSketchObj> SGroupShell() const;
-    std::unique_ptr<MDLSketchObj> DataSGroupFor(const std::set<std::uint32_t>& bracketGraphics, std::int32_t basis);
+    std::unique_ptr<MDLSketchObj> DataSGroupFor(const std::set<std::uint32_t>& bracketGraphics,
+                                                std::int32_t basis);
     void FitWordRange();
 
     const PLXDocument* m_document = nullptr;
@@ -119,7 +120,9 @@ private:
 };
 
 // The absolute value of a node's integer charge and its sign.
-inline std::int32_t SketchIntegerCharge(std::int32_t charge) { return charge >> 24; }
+inline std::int32_t SketchIntegerCharge(std::int32_t charge) {
+    return charge >> 24;
+}
 
 // Record constructors of the converters.
 inline std::unique_ptr<MDLSketchObj> NewSketchObject(std::int32_t kind) {
@@ -134,6 +137,8 @@ inline std::unique_ptr<MDLSketchObj> NewSketchWord(std::int32_t code, std::int32
 inline std::unique_ptr<MDLSketchObj> NewSketchString(std::int32_t code, std::string text) {
     return std::make_unique<MDLSketchString>(0, code, std::move(text));
 }
-inline std::unique_ptr<MDLSketchObj> NewSketchPlain(std::int32_t code) { return std::make_unique<MDLSketchObj>(code); }
+inline std::unique_ptr<MDLSketchObj> NewSketchPlain(std::int32_t code) {
+    return std::make_unique<MDLSketchObj>(code);
+}
 // A graphic object's line width in sketch units: its own, else the document's, else 10.
 double SketchLineWidth(const PLXGraphicObject& object, const PLXDocument& document);

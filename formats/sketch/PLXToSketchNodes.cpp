@@ -39,7 +39,8 @@ std::int32_t MDLAtomCode(const std::string& text) {
 }
 
 bool IsStrictInteger(const std::string& text, int* value) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
            hv::TryParseInt(text, value);
 }
 
@@ -57,17 +58,19 @@ std::unique_ptr<MDLSketchObj> ContextRecord(std::int32_t externalConnectionType)
 
 } // namespace
 
-bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, const PLXObject& container,
-                                       std::vector<std::pair<const PLXFragment*, MDLSketchObj*>>& nicknameFragments,
-                                       std::vector<const PLXNode*>& connectionPoints) {
+bool PLXToSketchConverter::ConvertNode(
+    const PLXNode& node, MDLSketchObj& atom, const PLXObject& container,
+    std::vector<std::pair<const PLXFragment*, MDLSketchObj*>>& nicknameFragments,
+    std::vector<const PLXNode*>& connectionPoints) {
     const PLXDocument& document = *m_document;
     hv::gPeriodicTable->EnsureLoaded();
     const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
     auto units = [](std::int64_t v) { return SketchUnitsFromFixed(v); };
     // 1. Atom number.
     if (!node.atomNumber.empty()) {
-        const bool shown = node.Has(PLXGraphicObject::kHasShowAtomNumber) ? node.showAtomNumber
-                                                                            : document.showAtomNumber.value_or(true);
+        const bool shown = node.Has(PLXGraphicObject::kHasShowAtomNumber)
+                               ? node.showAtomNumber
+                               : document.showAtomNumber.value_or(true);
         if (shown) atom.Append(NewSketchString(36, node.atomNumber));
     }
     // 2. Font.
@@ -127,19 +130,26 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
     if (type == 7 && node.charge != 0 && label.size() > 1 && IsGenericAtomLabel(label.substr(0, 1))) {
         std::string rest = label.substr(1);
         auto isSign = [](char c) { return c == '+' || c == '-' || c == '\x96' || c == '\x97'; };
-        if (isSign(rest.front())) rest.erase(0, 1);
-        else if (isSign(rest.back())) rest.pop_back();
+        if (isSign(rest.front()))
+            rest.erase(0, 1);
+        else if (isSign(rest.back()))
+            rest.pop_back();
         int ignored = 0;
         if (rest.empty() || hv::TryParseInt(rest, &ignored)) label = label.substr(0, 1);
     }
     const std::int32_t code = AtomLabelCode(label);
     // 4. By type.
     switch (type) {
-    case 0: case 4: case 5: case 6: case 10: {
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 10: {
         for (const PLXNode* neighbour : node.neighbours)
             if (neighbour && neighbour->nodeType == 12)
-                throw ffTextError("Attachment points cannot be connected to contracted labels in MDL SKC and TGF files.",
-                                  -1, std::string());
+                throw ffTextError(
+                    "Attachment points cannot be connected to contracted labels in MDL SKC and TGF files.",
+                    -1, std::string());
         std::string alias = GetNodeLabelText(node);
         bool reversible = false;
         const PLXText* only = OnlyText(node);
@@ -152,7 +162,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
         std::vector<const PLXFragment*> fragments;
         const auto [first, last] = node.GetChildrenByTag(kPLXFragmentTag);
         for (auto it = first; it != last; ++it)
-            if (const auto* fragment = dynamic_cast<const PLXFragment*>(it->second)) fragments.push_back(fragment);
+            if (const auto* fragment = dynamic_cast<const PLXFragment*>(it->second))
+                fragments.push_back(fragment);
         if (fragments.empty()) {
             atom.Append(NewSketchString(25, alias));
             if (node.labelDisplay == 0 && !reversible) atom.Append(NewSketchPlain(235));
@@ -198,7 +209,9 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
         atom.Append(std::move(wrapper));
         break;
     }
-    case 1: case 7: case 13: {
+    case 1:
+    case 7:
+    case 13: {
         const std::string nodeLabel = GetNodeLabelText(node);
         int rgroup = 0;
         if (code != 0) {
@@ -212,7 +225,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
             atom.Append(NewSketchWord(23, rgroup * 1000 + 275));
         }
         const bool carbonLabel = type != 7 && node.element == 6 && !nodeLabel.empty();
-        if (!node.atomNumber.empty() && node.Has(PLXGraphicObject::kHasShowAtomNumber) && !node.showAtomNumber)
+        if (!node.atomNumber.empty() && node.Has(PLXGraphicObject::kHasShowAtomNumber) &&
+            !node.showAtomNumber)
             atom.Append(NewSketchWord(37, carbonLabel ? 28 : 8));
         else
             atom.Append(NewSketchWord(37, carbonLabel ? 24 : 4));
@@ -223,8 +237,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
             std::size_t matched = 0;
             const std::int32_t element = table.LookupSymbol(label, &matched, true);
             if (element != 0 && matched == label.size() && table.HasElementData(element)) {
-                const double main = hv::hvElement::GetMainIsotopeMass(&table.GetElementByIndex(
-                    static_cast<std::uint32_t>(element)));
+                const double main = hv::hvElement::GetMainIsotopeMass(
+                    &table.GetElementByIndex(static_cast<std::uint32_t>(element)));
                 atom.Append(NewSketchByte(29, SketchI32(node.isotope - main + 19.5)));
             }
         }
@@ -239,17 +253,25 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
             atom.Append(NewSketchByte(38, node.hydrogenDotOrDash == 0x042E ? 5 : 6));
             if (document.lineWidth) atom.Append(NewSketchWord(225, units(*document.lineWidth) * 5));
         }
-        if (node.ringBondCount == 0) atom.Append(NewSketchByte(31, 255));
-        else if (node.ringBondCount == 1) atom.Append(NewSketchByte(31, 254));
-        else if (node.ringBondCount >= 2 && node.ringBondCount <= 4) atom.Append(NewSketchByte(31, node.ringBondCount));
+        if (node.ringBondCount == 0)
+            atom.Append(NewSketchByte(31, 255));
+        else if (node.ringBondCount == 1)
+            atom.Append(NewSketchByte(31, 254));
+        else if (node.ringBondCount >= 2 && node.ringBondCount <= 4)
+            atom.Append(NewSketchByte(31, node.ringBondCount));
         const std::int32_t n = node.substituentValue;
         if (node.substituentRestriction == 0x0423) {
-            if (n == 0) atom.Append(NewSketchByte(32, 1));
-            else if (n > 0) atom.Append(NewSketchByte(32, n - static_cast<std::int32_t>(node.neighbours.size()) + 3));
+            if (n == 0)
+                atom.Append(NewSketchByte(32, 1));
+            else if (n > 0)
+                atom.Append(NewSketchByte(32, n - static_cast<std::int32_t>(node.neighbours.size()) + 3));
         } else if (node.substituentRestriction == 0x0435 || node.substituentRestriction == 0x0436) {
-            if (n == 0) atom.Append(NewSketchByte(32, 2));
-            else if (n >= 1 && n <= 6) atom.Append(NewSketchByte(32, n + 3));
-            else if (n > 6) atom.Append(NewSketchByte(32, 9));
+            if (n == 0)
+                atom.Append(NewSketchByte(32, 2));
+            else if (n >= 1 && n <= 6)
+                atom.Append(NewSketchByte(32, n + 3));
+            else if (n > 6)
+                atom.Append(NewSketchByte(32, 9));
         }
         if (const auto mapped = atomMapNumbers.find(node.GetID()); mapped != atomMapNumbers.end())
             atom.Append(NewSketchWord(96, mapped->second));
@@ -268,7 +290,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
             list->values = codes;
             atom.Append(std::move(list));
             std::string symbol = node.listNegated ? "NOT [" : "[";
-            for (std::size_t i = 0; i < codes.size(); ++i) symbol += (i ? ", " : "") + AtomSymbolFromNumber(codes[i]);
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                symbol += (i ? ", " : "") + AtomSymbolFromNumber(codes[i]);
             atom.Append(NewSketchString(232, symbol + "]"));
             break;
         }
@@ -300,7 +323,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
             memberAtom->Append(NewSketchString(232, AtomSymbolFromNumber(c)));
             memberAtom->Append(NewSketchWord(37, 4));
             if (node.Has(PLXGraphicObject::kHasPosition)) {
-                memberAtom->Append(std::make_unique<MDLSketchFloatPair>(22, units(node.position.x), units(node.position.y)));
+                memberAtom->Append(
+                    std::make_unique<MDLSketchFloatPair>(22, units(node.position.x), units(node.position.y)));
                 if (node.Has(PLXGraphicObject::kHasPosition3D))
                     memberAtom->Append(std::make_unique<MDLSketchFloat>(78, units(node.position3D.z)));
             }
@@ -347,7 +371,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
         connectionPoints.push_back(&node);
         break;
     }
-    default: return false;
+    default:
+        return false;
     }
     // 5. Position and common values.
     const PLXNode* placed = &node;
@@ -356,7 +381,8 @@ bool PLXToSketchConverter::ConvertNode(const PLXNode& node, MDLSketchObj& atom, 
         if (!placed) placed = dynamic_cast<const PLXNode*>(container.GetParent());
     }
     if (placed && placed->Has(PLXGraphicObject::kHasPosition)) {
-        atom.Append(std::make_unique<MDLSketchFloatPair>(22, units(placed->position.x), units(placed->position.y)));
+        atom.Append(
+            std::make_unique<MDLSketchFloatPair>(22, units(placed->position.x), units(placed->position.y)));
         if (placed->Has(PLXGraphicObject::kHasPosition3D))
             atom.Append(std::make_unique<MDLSketchFloat>(78, units(placed->position3D.z)));
     }

@@ -21,13 +21,22 @@ std::unique_ptr<MDLSketchObj> Size(std::int32_t a, std::int32_t b) {
 // The texts of the electron and charge symbols.
 const char* SymbolText(std::uint32_t symbolType) {
     switch (symbolType) {
-    case 0: return "..";
-    case 1: return ".";
-    case 2: return ".+";
-    case 3: return ".-";
-    case 4: case 8: return "+";
-    case 5: case 9: return "-";
-    default: return nullptr;
+    case 0:
+        return "..";
+    case 1:
+        return ".";
+    case 2:
+        return ".+";
+    case 3:
+        return ".-";
+    case 4:
+    case 8:
+        return "+";
+    case 5:
+    case 9:
+        return "-";
+    default:
+        return nullptr;
     }
 }
 
@@ -44,8 +53,10 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
     const bool colored = graphicObject->Has(PLXGraphicObject::kHasColor);
     const double w = SketchLineWidth(*graphicObject, document);
     std::unique_ptr<MDLSketchObj> object;
-    const double t1 = SketchUnitsFromFixed(graphicObject->boundingBox.top), l1 = SketchUnitsFromFixed(graphicObject->boundingBox.left);
-    const double t2 = SketchUnitsFromFixed(graphicObject->boundingBox.bottom), l2 = SketchUnitsFromFixed(graphicObject->boundingBox.right);
+    const double t1 = SketchUnitsFromFixed(graphicObject->boundingBox.top),
+                 l1 = SketchUnitsFromFixed(graphicObject->boundingBox.left);
+    const double t2 = SketchUnitsFromFixed(graphicObject->boundingBox.bottom),
+                 l2 = SketchUnitsFromFixed(graphicObject->boundingBox.right);
     auto rect = [](double t, double l, double b, double r) {
         return std::make_unique<MDLSketchRect>(13, SketchI32(t), SketchI32(l), SketchI32(b), SketchI32(r));
     };
@@ -77,15 +88,17 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
             object->Append(boxRect());
             object->Append(std::make_unique<MDLSketchPoint>(15, graphic->lipSize, graphic->lipSize));
             break;
-        case 4: case 5: {
+        case 4:
+        case 5: {
             const std::uint32_t orbital = graphic->orbitalType;
             const bool isOrbital = graphic->graphicType == 5;
-            if (isOrbital && orbital != 0 && orbital != 1 && orbital != 256 && orbital != 257 && orbital != 512 &&
-                orbital != 513)
+            if (isOrbital && orbital != 0 && orbital != 1 && orbital != 256 && orbital != 257 &&
+                orbital != 512 && orbital != 513)
                 return;
             const double r = std::hypot(l1 - l2, t1 - t2);
             const PLXRect& stored = graphicObject->boundingBox;
-            if ((!isOrbital && (graphic->ovalType & 1)) || (isOrbital && (orbital == 0 || orbital == 256 || orbital == 512))) {
+            if ((!isOrbital && (graphic->ovalType & 1)) ||
+                (isOrbital && (orbital == 0 || orbital == 256 || orbital == 512))) {
                 object = NewSketchObject(6);
                 object->Append(rect(t2 - r, l2 - r, t2 + r, l2 + r));
             } else if (stored.top != stored.bottom && stored.left == stored.right) {
@@ -108,8 +121,10 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
                 object = NewSketchObject(6);
                 object->Append(rect(t2 - 2 * r / 5, l2 - r, t2 + 2 * r / 5, l2 + r));
             }
-            filled = (!isOrbital && (graphic->ovalType & 4)) || (isOrbital && (orbital == 512 || orbital == 513));
-            shaded = (!isOrbital && (graphic->ovalType & 2)) || (isOrbital && (orbital == 256 || orbital == 257));
+            filled =
+                (!isOrbital && (graphic->ovalType & 4)) || (isOrbital && (orbital == 512 || orbital == 513));
+            shaded =
+                (!isOrbital && (graphic->ovalType & 2)) || (isOrbital && (orbital == 256 || orbital == 257));
             if (!isOrbital && (graphic->ovalType & 8)) dashed = true;
             if (!isOrbital && (graphic->ovalType & 16)) bold = true;
             break;
@@ -122,17 +137,18 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
             double alpha = (graphic->angularSize / 10) * std::numbers::pi / 180;
             if (graphic->arrowType == 0) alpha = -alpha;
             object->Append(std::make_unique<MDLSketchPointQuad>(
-                205, std::vector<std::int32_t>{SketchI32(l1), SketchI32(t1), SketchI32(l2 + r * std::cos(theta + alpha)),
-                                               SketchI32(t2 + r * std::sin(theta + alpha)),
-                                               SketchI32(l2 + r * std::cos(theta + alpha / 2)),
-                                               SketchI32(t2 + r * std::sin(theta + alpha / 2)), SketchI32(l2),
-                                               SketchI32(t2)}));
+                205, std::vector<std::int32_t>{
+                         SketchI32(l1), SketchI32(t1), SketchI32(l2 + r * std::cos(theta + alpha)),
+                         SketchI32(t2 + r * std::sin(theta + alpha)),
+                         SketchI32(l2 + r * std::cos(theta + alpha / 2)),
+                         SketchI32(t2 + r * std::sin(theta + alpha / 2)), SketchI32(l2), SketchI32(t2)}));
             if (graphic->arrowType == 1 || graphic->arrowType == 2) {
                 object->Append(NewSketchByte(56, 1));
                 object->Append(NewSketchByte(57, graphic->arrowType == 1 ? 10 : 4));
                 if (graphic->lineType == 1) object->Append(NewSketchByte(220, 6));
             }
-            if (const double h = graphic->headSize; h != 0) object->Append(Size(SketchI32(h * w / 100), SketchI32(h * w / 200)));
+            if (const double h = graphic->headSize; h != 0)
+                object->Append(Size(SketchI32(h * w / 100), SketchI32(h * w / 200)));
             break;
         }
         case 7: {
@@ -151,7 +167,8 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
             edit->text = text;
             MDLSketchEditRun run;
             // Without a font table the run takes Arial; without a fourth colour it is black.
-            run.font = document.fontTable.fonts.empty() ? std::string("Arial") : document.fontTable.fonts.front().name;
+            run.font = document.fontTable.fonts.empty() ? std::string("Arial")
+                                                        : document.fontTable.fonts.front().name;
             run.size = 100;
             if (document.colorTable.colors.size() > 3) {
                 const PLXColor& color = document.colorTable.colors[3];
@@ -174,8 +191,10 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
                 if (h != 0) object->Append(Size(SketchI32(a), SketchI32(b)));
             };
             switch (graphic->arrowType) {
-            case 0: break;
-            case 1: case 2:
+            case 0:
+                break;
+            case 1:
+            case 2:
                 object->Append(NewSketchByte(56, 2));
                 object->Append(NewSketchByte(57, graphic->arrowType == 1 ? 10 : 4));
                 if (graphic->lineType == 1) object->Append(NewSketchByte(220, 1));
@@ -207,12 +226,14 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
                 object->Append(NewSketchByte(220, 2));
                 size(h * w / 200, h * w / 50);
                 break;
-            default: break;
+            default:
+                break;
             }
             if (graphic->arrowType != 0) noFill = true;
             break;
         }
-        default: return;
+        default:
+            return;
         }
     } else if (const auto* curve = dynamic_cast<const PLXCurve*>(&shape)) {
         object = NewSketchObject((curve->curveType & 1) ? 5 : 8);
@@ -249,7 +270,8 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
                 object->Append(NewSketchByte(57, 10));
             }
             object->Append(NewSketchByte(220, 7));
-            const std::int32_t v = SketchUnitsFromFixed((bold ? document.boldWidth : document.lineWidth).value_or(0));
+            const std::int32_t v =
+                SketchUnitsFromFixed((bold ? document.boldWidth : document.lineWidth).value_or(0));
             object->Append(Size(8 * v, 4 * v));
         }
     } else {
@@ -257,7 +279,8 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
     }
     // Common values; every object takes a number, so that the numbers stay the positions readers count.
     MDLSketchObj* record = Register(level, std::move(object));
-    record->Append(NewSketchByte(5, SketchUnitsFromFixed((bold ? document.boldWidth : document.lineWidth).value_or(0))));
+    record->Append(
+        NewSketchByte(5, SketchUnitsFromFixed((bold ? document.boldWidth : document.lineWidth).value_or(0))));
     if (dashed) record->Append(NewSketchByte(84, 2));
     if (!noFill) {
         if (filled || shaded) {
@@ -268,12 +291,14 @@ void PLXToSketchConverter::ConvertShape(SketchLevel& level, const PLXObject& sha
         }
         if (filled && colored) record->Append(ColorRecord(89, graphicObject->color));
         // The shading is grey: 16-bit channels of 0xC0C0, whose high bytes are 192.
-        else if (shaded) record->Append(std::make_unique<MDLSketchColor>(89, 0xC0, 0xC0, 0xC0));
+        else if (shaded)
+            record->Append(std::make_unique<MDLSketchColor>(89, 0xC0, 0xC0, 0xC0));
     }
     if (colored) record->Append(ColorRecord(88, graphicObject->color));
 }
 
-void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<const PLXObject*>* restrictTo) {
+void PLXToSketchConverter::Convert3DQueries(SketchLevel& level,
+                                            const std::set<const PLXObject*>* restrictTo) {
     std::vector<std::pair<const PLXGeometry*, MDLSketchObjObj*>> geometries;
     std::vector<std::pair<const PLXConstraint*, MDLSketchObjObj*>> constraints;
     auto take = [&](const PLXObject& object, const PLXIDList& basis) -> MDLSketchObjObj* {
@@ -284,7 +309,8 @@ void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<c
     for (const auto& [tag, child] : m_page->children) {
         if (tag == PLXGeometry::kTag)
             if (const auto* geometry = dynamic_cast<const PLXGeometry*>(child))
-                if (MDLSketchObjObj* record = take(*geometry, geometry->basisObjects)) geometries.emplace_back(geometry, record);
+                if (MDLSketchObjObj* record = take(*geometry, geometry->basisObjects))
+                    geometries.emplace_back(geometry, record);
     }
     for (const auto& [tag, child] : m_page->children) {
         if (tag == PLXConstraint::kTag)
@@ -294,7 +320,8 @@ void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<c
     }
     auto numbers = [&](const PLXIDList& basis) {
         std::vector<std::int32_t> list;
-        for (std::uint32_t id : basis) list.push_back(std::max(level.Number(id), 0));
+        for (std::uint32_t id : basis)
+            list.push_back(std::max(level.Number(id), 0));
         return list;
     };
     auto kindOf = [&](std::uint32_t id) -> std::int32_t {
@@ -308,17 +335,20 @@ void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<c
         const std::uint32_t feature = geometry->geometricFeature;
         record->kind = feature >= 1 && feature <= 8 ? static_cast<std::int32_t>(feature) + 47 : 0;
         if (geometry->Has(PLXGraphicObject::kHasColor)) record->Append(ColorRecord(88, geometry->color));
-        if (record->kind >= 51 && record->kind <= 53) record->Append(std::make_unique<MDLSketchFloat>(72, geometry->relationValue));
-        if (record->kind >= 48 && record->kind <= 50) record->Append(std::make_unique<MDLSketchFloat>(73, geometry->relationValue));
+        if (record->kind >= 51 && record->kind <= 53)
+            record->Append(std::make_unique<MDLSketchFloat>(72, geometry->relationValue));
+        if (record->kind >= 48 && record->kind <= 50)
+            record->Append(std::make_unique<MDLSketchFloat>(73, geometry->relationValue));
         if (record->kind == 50) record->Append(NewSketchByte(76, geometry->pointIsDirected ? 1 : 0));
         record->Append(NewSketchWord(67, static_cast<std::int32_t>(geometry->basisObjects.size())));
         auto list = std::make_unique<MDLSketchWords>(68);
         list->values = numbers(geometry->basisObjects);
         if (list->values.size() >= 2)
-            if (const auto* base = dynamic_cast<const PLXGeometry*>(m_page->FindDescendantByID(geometry->basisObjects.front()))) {
+            if (const auto* base = dynamic_cast<const PLXGeometry*>(
+                    m_page->FindDescendantByID(geometry->basisObjects.front()))) {
                 const std::uint32_t other = base->geometricFeature;
-                if ((feature == 3 && other == 8) || (feature == 6 && other == 4) || (feature == 6 && other == 8) ||
-                    (feature == 8 && other == 5))
+                if ((feature == 3 && other == 8) || (feature == 6 && other == 4) ||
+                    (feature == 6 && other == 8) || (feature == 8 && other == 5))
                     std::swap(list->values[0], list->values[1]);
             }
         record->Append(std::move(list));
@@ -328,8 +358,10 @@ void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<c
         record->Append(NewSketchWord(67, static_cast<std::int32_t>(basis.size())));
         std::vector<std::int32_t> list = numbers(basis);
         std::vector<std::int32_t> kinds;
-        for (std::uint32_t id : basis) kinds.push_back(kindOf(id));
-        const bool allPresent = std::all_of(kinds.begin(), kinds.end(), [](std::int32_t k) { return k >= 0; });
+        for (std::uint32_t id : basis)
+            kinds.push_back(kindOf(id));
+        const bool allPresent =
+            std::all_of(kinds.begin(), kinds.end(), [](std::int32_t k) { return k >= 0; });
         record->kind = 0;
         switch (constraint->constraintType) {
         case 1: {
@@ -341,8 +373,10 @@ void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<c
                     if (kinds[static_cast<std::size_t>(i)] == 52) planes.push_back(i);
                 }
                 int position = -1;
-                if (planes.empty() && lines.size() == 1) record->kind = 57, position = lines[0];
-                else if (planes.size() == 1 && lines.empty()) record->kind = 58, position = planes[0];
+                if (planes.empty() && lines.size() == 1)
+                    record->kind = 57, position = lines[0];
+                else if (planes.size() == 1 && lines.empty())
+                    record->kind = 58, position = planes[0];
                 // The line or plane comes second.
                 if (position == 0) std::swap(list[0], list[1]);
             }
@@ -350,16 +384,21 @@ void PLXToSketchConverter::Convert3DQueries(SketchLevel& level, const std::set<c
         }
         case 2:
             if (allPresent && basis.size() == 2) {
-                if (kinds[0] == 51 && kinds[1] == 51) record->kind = 60;
-                else if (kinds[0] == 52 && kinds[1] == 52) record->kind = 61;
+                if (kinds[0] == 51 && kinds[1] == 51)
+                    record->kind = 60;
+                else if (kinds[0] == 52 && kinds[1] == 52)
+                    record->kind = 61;
             } else if (basis.size() == 3) {
                 record->kind = 59;
             } else if (basis.size() == 4) {
                 record->kind = 62;
             }
             break;
-        case 3: record->kind = 63; break;
-        default: break;
+        case 3:
+            record->kind = 63;
+            break;
+        default:
+            break;
         }
         auto words = std::make_unique<MDLSketchWords>(68);
         words->values = list;

@@ -9,7 +9,6 @@
 
 #include "formats/sketch/ffBinaryError.h"
 
-
 inline constexpr const char* kSketchUnexpectedEnd = "Unexpected end of file.";
 
 class SketchStream {

@@ -64,7 +64,9 @@ std::int32_t SketchChildValue(const MDLSketchObj& object, std::int32_t code, std
 std::uint16_t SketchU16(double value) {
     if (!std::isfinite(value)) return 0;
     const double t = std::trunc(value);
-    const std::int64_t whole = t > 1e15 ? std::int64_t(1e15) : t < -1e15 ? -std::int64_t(1e15) : std::int64_t(t);
+    const std::int64_t whole = t > 1e15    ? std::int64_t(1e15)
+                               : t < -1e15 ? -std::int64_t(1e15)
+                                           : std::int64_t(t);
     return static_cast<std::uint16_t>(static_cast<std::uint64_t>(whole) & 0xFFFF);
 }
 
@@ -84,9 +86,11 @@ PLXObject* SketchToPLXConverter::FirstObjectFor(const MDLSketchObj* record) cons
     return found == m_objects.end() || found->second.empty() ? nullptr : found->second.front();
 }
 
-const MDLSketchObj* SketchToPLXConverter::RecordOf(std::int32_t number, const SketchObjectNumbers& numbers) const {
-    return number >= 0 && static_cast<std::size_t>(number) < numbers.size() ? numbers[static_cast<std::size_t>(number)]
-                                                                           : nullptr;
+const MDLSketchObj* SketchToPLXConverter::RecordOf(std::int32_t number,
+                                                   const SketchObjectNumbers& numbers) const {
+    return number >= 0 && static_cast<std::size_t>(number) < numbers.size()
+               ? numbers[static_cast<std::size_t>(number)]
+               : nullptr;
 }
 
 PLXNode* SketchToPLXConverter::NodeFor(std::int32_t number, const SketchObjectNumbers& numbers) const {
@@ -108,9 +112,11 @@ std::unique_ptr<PLXDocument> SketchToPLXConverter::Convert(const MDLSketchFile& 
             if (!font) continue;
             const auto index = static_cast<std::uint16_t>(FontIndex(font));
             const auto size = SketchU16(font->size * 2);
-            const std::uint16_t labelColor = m_document->labelStyle.color, captionColor = m_document->captionStyle.color;
+            const std::uint16_t labelColor = m_document->labelStyle.color,
+                                captionColor = m_document->captionStyle.color;
             m_document->captionStyle = {index, static_cast<std::uint16_t>(font->style), size, captionColor};
-            m_document->labelStyle = {index, static_cast<std::uint16_t>(font->style | 0x60), size, labelColor};
+            m_document->labelStyle = {index, static_cast<std::uint16_t>(font->style | 0x60), size,
+                                      labelColor};
             m_document->hasCaptionStyle = m_document->hasLabelStyle = true;
         } else if (record->type == 88) {
             const auto index = static_cast<std::uint16_t>(ColorIndex(record.get()));
@@ -137,7 +143,8 @@ void SketchToPLXConverter::ApplyDocumentSettings() {
         if (largest != median) {
             m_document->boldWidth = FixedFromSketchUnits(largest);
             if (!m_altStereo)
-                m_document->lineWidth = static_cast<std::int32_t>(2 * std::int64_t(*m_document->boldWidth) / 3);
+                m_document->lineWidth =
+                    static_cast<std::int32_t>(2 * std::int64_t(*m_document->boldWidth) / 3);
         }
     }
     if (!m_bondLengths.empty()) m_document->bondLength = Median(m_bondLengths);
@@ -148,14 +155,22 @@ void SketchToPLXConverter::MakeReactionStep() {
     auto step = std::make_unique<PLXReactionStep>(NextID());
     for (const auto& [number, nodes] : m_atomMaps)
         if (nodes.size() == 2)
-            step->atomMap.push_back({static_cast<std::int32_t>(nodes[0]), static_cast<std::int32_t>(nodes[1])});
+            step->atomMap.push_back(
+                {static_cast<std::int32_t>(nodes[0]), static_cast<std::int32_t>(nodes[1])});
     m_page->AddChild(std::move(step));
 }
 
-bool SketchToPLXConverter::ConvertDrawingObject(PLXObject& parent, const MDLSketchObj& record, std::int32_t kind,
-                                                bool interpretText) {
+bool SketchToPLXConverter::ConvertDrawingObject(PLXObject& parent, const MDLSketchObj& record,
+                                                std::int32_t kind, bool interpretText) {
     switch (kind) {
-    case 2: case 3: case 4: case 7: case 14: case 19: case 21: case 24: {
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 14:
+    case 19:
+    case 21:
+    case 24: {
         auto arrow = std::make_unique<PLXArrow>(NextID());
         std::unique_ptr<PLXGraphic> graphic = ConvertGraphic(record, kind, *arrow);
         if (!graphic) return true;
@@ -171,7 +186,10 @@ bool SketchToPLXConverter::ConvertDrawingObject(PLXObject& parent, const MDLSket
         parent.AddChild(std::move(graphic));
         return true;
     }
-    case 5: case 6: case 8: case 25: {
+    case 5:
+    case 6:
+    case 8:
+    case 25: {
         std::unique_ptr<PLXCurve> curve = ConvertCurve(record, kind);
         Enter(&record, curve.get());
         curve->zOrder = TakeZ();
@@ -192,7 +210,8 @@ bool SketchToPLXConverter::ConvertDrawingObject(PLXObject& parent, const MDLSket
         parent.AddChild(std::move(text));
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -265,11 +284,14 @@ void SketchToPLXConverter::ConvertGroup(PLXObject& parent, const MDLSketchObj& g
             m_page->AddChild(std::move(sub));
             break;
         }
-        case 12: ConvertMolecule(parent, *record); break;
+        case 12:
+            ConvertMolecule(parent, *record);
+            break;
         case 17: {
             const MDLSketchObj* number = record->FindChildByType(49);
             if (!number) break;
-            auto text = std::make_unique<PLXText>(NextID(), "R" + std::to_string(SketchChildValue(*record, 49, 0)));
+            auto text =
+                std::make_unique<PLXText>(NextID(), "R" + std::to_string(SketchChildValue(*record, 49, 0)));
             const auto* font = dynamic_cast<const MDLSketchFont*>(record->FindChildByType(11));
             const MDLSketchObj* color = record->FindChildByType(88);
             PLXStyleRun run;
@@ -325,8 +347,10 @@ void SketchToPLXConverter::ConvertGroup(PLXObject& parent, const MDLSketchObj& g
                 parent.AddChild(std::move(bond));
             }
     // Pass 3: 3D features, once their basis objects exist.
-    for (const MDLSketchObj* record : geometries) FillGeometry(*record, numbers);
-    for (const MDLSketchObj* record : constraints) FillConstraint(*record, numbers);
+    for (const MDLSketchObj* record : geometries)
+        FillGeometry(*record, numbers);
+    for (const MDLSketchObj* record : constraints)
+        FillConstraint(*record, numbers);
     // Passes 4 and 5: S-groups, then data S-groups.
     for (const MDLSketchObj* record : numbers)
         if (AsObject(*record)->kind == 34) ConvertSGroup(*record, parent, numbers, nickname);
@@ -348,7 +372,8 @@ void SketchToPLXConverter::ConvertGroup(PLXObject& parent, const MDLSketchObj& g
     }
 }
 
-std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& atom, const SketchObjectNumbers& numbers,
+std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& atom,
+                                                           const SketchObjectNumbers& numbers,
                                                            std::map<int, PLXNode*>& attachmentPoints) {
     auto node = std::make_unique<PLXNode>(NextID());
     node->labelDisplay = 1;
@@ -409,12 +434,15 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
         case 24:
             if (const auto* list = dynamic_cast<const MDLSketchCountedWords*>(&child))
                 for (std::int32_t v : list->values) {
-                    if (v >= 1 && v <= 103) node->elementList.push_back(static_cast<std::uint16_t>(v));
-                    else if (std::string text = AtomSymbolFromNumber(v); !text.empty()) node->genericList.push_back(text);
+                    if (v >= 1 && v <= 103)
+                        node->elementList.push_back(static_cast<std::uint16_t>(v));
+                    else if (std::string text = AtomSymbolFromNumber(v); !text.empty())
+                        node->genericList.push_back(text);
                 }
             break;
         case 25:
-            if (const auto* alias = dynamic_cast<const MDLSketchString*>(&child); alias && !alias->text.empty()) {
+            if (const auto* alias = dynamic_cast<const MDLSketchString*>(&child);
+                alias && !alias->text.empty()) {
                 std::string s = alias->text;
                 const std::size_t caret = s.find('^');
                 if (s.size() < 2 || caret == std::string::npos) {
@@ -422,16 +450,22 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                 } else {
                     s.erase(caret, 1);
                     const std::size_t n = s.size();
-                    if (caret >= 3 * n / 4) node->labelDisplay = 3;
-                    else if (caret > n / 4) node->labelDisplay = 2;
+                    if (caret >= 3 * n / 4)
+                        node->labelDisplay = 3;
+                    else if (caret > n / 4)
+                        node->labelDisplay = 2;
                 }
                 record.label = s;
                 node->element = 0;
                 node->externalConnectionType = 5;
             }
             break;
-        case 27: node->charge = ChargeWord(std::int64_t(value) - 16); break;
-        case 28: node->radical = value; break;
+        case 27:
+            node->charge = ChargeWord(std::int64_t(value) - 16);
+            break;
+        case 28:
+            node->radical = value;
+            break;
         case 29:
             // 19 is no difference; 0 is a difference of 0 that counts as given.
             if (value != 19) {
@@ -439,15 +473,29 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                 massDifference = value == 0 ? 0.0 : double(value) - 19;
             }
             break;
-        case 30: record.valenceCode = value; break;
+        case 30:
+            record.valenceCode = value;
+            break;
         case 31:
             switch (value) {
-            case 1: node->ringBondCount = 1; break;
-            case 2: node->ringBondCount = 0; break;
-            case 5: node->ringBondCount = 2; break;
-            case 6: node->ringBondCount = 3; break;
-            case 7: node->ringBondCount = 4; break;
-            default: node->ringBondCount = -1; break;
+            case 1:
+                node->ringBondCount = 1;
+                break;
+            case 2:
+                node->ringBondCount = 0;
+                break;
+            case 5:
+                node->ringBondCount = 2;
+                break;
+            case 6:
+                node->ringBondCount = 3;
+                break;
+            case 7:
+                node->ringBondCount = 4;
+                break;
+            default:
+                node->ringBondCount = -1;
+                break;
             }
             break;
         case 32:
@@ -459,20 +507,40 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                 node->substituentValue = static_cast<std::int8_t>(value == 2 ? 0 : value - 3);
             }
             break;
-        case 34: node->implicitHydrogens = true; break;
-        case 35: node->unsaturatedBonds = 2; break;
-        case 36:
-            if (const auto* text = dynamic_cast<const MDLSketchString*>(&child)) node->atomNumber = text->text;
+        case 34:
+            node->implicitHydrogens = true;
             break;
-        case 37: record.displayFlags = value; break;
+        case 35:
+            node->unsaturatedBonds = 2;
+            break;
+        case 36:
+            if (const auto* text = dynamic_cast<const MDLSketchString*>(&child))
+                node->atomNumber = text->text;
+            break;
+        case 37:
+            record.displayFlags = value;
+            break;
         case 38:
             switch (value) {
-            case 2: node->labelDisplay = 0; break;
-            case 3: node->labelDisplay = 4; break;
-            case 4: node->labelDisplay = 5; break;
-            case 5: node->labelDisplay = 0; node->hydrogenDotOrDash = 0x042E; break;
-            case 6: node->labelDisplay = 0; node->hydrogenDotOrDash = 0x042F; break;
-            default: break;
+            case 2:
+                node->labelDisplay = 0;
+                break;
+            case 3:
+                node->labelDisplay = 4;
+                break;
+            case 4:
+                node->labelDisplay = 5;
+                break;
+            case 5:
+                node->labelDisplay = 0;
+                node->hydrogenDotOrDash = 0x042E;
+                break;
+            case 6:
+                node->labelDisplay = 0;
+                node->hydrogenDotOrDash = 0x042F;
+                break;
+            default:
+                break;
             }
             break;
         case 53:
@@ -480,10 +548,12 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
             if (value & 2) attachmentPoints[2] = node.get();
             break;
         case 60:
-            if (const auto* list = dynamic_cast<const MDLSketchCountedWords*>(&child); list && list->values.size() >= 2) {
+            if (const auto* list = dynamic_cast<const MDLSketchCountedWords*>(&child);
+                list && list->values.size() >= 2) {
                 record.attachmentOrder.clear();
                 for (std::int32_t number : list->values)
-                    if (const MDLSketchObj* target = RecordOf(number, numbers)) record.attachmentOrder.push_back(target);
+                    if (const MDLSketchObj* target = RecordOf(number, numbers))
+                        record.attachmentOrder.push_back(target);
             }
             break;
         case 78:
@@ -493,16 +563,26 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                                     FixedFromSketchUnits(z->value));
             }
             break;
-        case 79: node->rxnChange = true; break;
-        case 80: node->rxnStereo = value; break;
+        case 79:
+            node->rxnChange = true;
+            break;
+        case 80:
+            node->rxnStereo = value;
+            break;
         case 88:
             node->color = static_cast<std::uint16_t>(ColorIndex(&child));
             node->Set(PLXGraphicObject::kHasColor);
             record.color = ColorIndex(&child);
             break;
-        case 96: m_atomMaps[value].push_back(node->GetID()); break;
-        case 98: record.hShow = value; break;
-        case 208: m_marginWidths.push_back(value); break;
+        case 96:
+            m_atomMaps[value].push_back(node->GetID());
+            break;
+        case 98:
+            record.hShow = value;
+            break;
+        case 208:
+            m_marginWidths.push_back(value);
+            break;
         case 232:
             if (const auto* symbol = dynamic_cast<const MDLSketchString*>(&child)) {
                 const std::string& text = symbol->text;
@@ -515,11 +595,13 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                 hv::gPeriodicTable->EnsureLoaded();
                 // A mass number may stand before the symbol.
                 std::size_t digits = 0;
-                while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+                while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+                    ++digits;
                 const std::string_view rest = std::string_view(text).substr(digits);
                 std::size_t matched = 0;
                 const std::int32_t element = hv::gPeriodicTable->LookupSymbol(rest, &matched, false);
-                node->element = static_cast<std::uint16_t>(element != 0 && matched == rest.size() ? element : 0);
+                node->element =
+                    static_cast<std::uint16_t>(element != 0 && matched == rest.size() ? element : 0);
                 if (node->element == 0 && !text.empty()) {
                     record.label = text;
                     // The symbol of an element list ("[C, N]") is its label; the node stays a list.
@@ -527,9 +609,14 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                 }
             }
             break;
-        case 235: node->labelDisplay = 0; break;
-        case 257: record.swapTwoBonds = true; break;
-        default: break;
+        case 235:
+            node->labelDisplay = 0;
+            break;
+        case 257:
+            record.swapTwoBonds = true;
+            break;
+        default:
+            break;
         }
     }
     if (massGiven && node->element >= 1) {
@@ -580,46 +667,95 @@ std::unique_ptr<PLXBond> SketchToPLXConverter::ConvertBond(const MDLSketchObj& r
             const bool beginPlaced = at(*begin, a);
             if (!at(*end, b)) b[0] = b[1] = b[2] = 0;
             if (beginPlaced)
-                m_bondLengths.push_back(SketchI32(std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                                                            (a[2] - b[2]) * (a[2] - b[2]))));
+                m_bondLengths.push_back(
+                    SketchI32(std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                        (a[2] - b[2]) * (a[2] - b[2]))));
             break;
         }
         case 40:
             switch (value) {
-            case 2: bond->order = 2; break;
-            case 3: bond->order = 4; break;
-            case 4: bond->order = 128; bond->display = 1; bond->display2 = 1; break;
-            case 5: bond->order = 3; break;
-            case 6: bond->order = 129; break;
-            case 7: bond->order = 130; break;
-            case 8: bond->order = -1; break;
-            default: bond->order = 1; break;
+            case 2:
+                bond->order = 2;
+                break;
+            case 3:
+                bond->order = 4;
+                break;
+            case 4:
+                bond->order = 128;
+                bond->display = 1;
+                bond->display2 = 1;
+                break;
+            case 5:
+                bond->order = 3;
+                break;
+            case 6:
+                bond->order = 129;
+                break;
+            case 7:
+                bond->order = 130;
+                break;
+            case 8:
+                bond->order = -1;
+                break;
+            default:
+                bond->order = 1;
+                break;
             }
             break;
         case 41:
-            if (value == 1) bond->display = 6;
-            else if (value == 3 || value == 4) bond->display = 8;
-            else if (value == 6) bond->display = 3;
+            if (value == 1)
+                bond->display = 6;
+            else if (value == 3 || value == 4)
+                bond->display = 8;
+            else if (value == 6)
+                bond->display = 3;
             break;
-        case 43: bond->topology = value == 1 ? 1 : value == 2 ? 2 : 0; break;
+        case 43:
+            bond->topology = value == 1 ? 1 : value == 2 ? 2 : 0;
+            break;
         case 44:
             switch (value) {
-            case 1: bond->rxnParticipation = 1; break;
-            case 2: bond->rxnParticipation = 6; break;
-            case 4: case 5: bond->rxnParticipation = 2; break;
-            case 8: case 9: bond->rxnParticipation = 3; break;
-            case 12: case 13: bond->rxnParticipation = 4; break;
-            case 15: case -1: bond->rxnParticipation = 5; break;
-            default: bond->rxnParticipation = 0; break;
+            case 1:
+                bond->rxnParticipation = 1;
+                break;
+            case 2:
+                bond->rxnParticipation = 6;
+                break;
+            case 4:
+            case 5:
+                bond->rxnParticipation = 2;
+                break;
+            case 8:
+            case 9:
+                bond->rxnParticipation = 3;
+                break;
+            case 12:
+            case 13:
+                bond->rxnParticipation = 4;
+                break;
+            case 15:
+            case -1:
+                bond->rxnParticipation = 5;
+                break;
+            default:
+                bond->rxnParticipation = 0;
+                break;
             }
             break;
         case 46:
-            if (value == 1) bond->doublePosition = 257;
-            else if (value == 2) bond->doublePosition = 258;
-            else if (value == 3) bond->doublePosition = 256;
+            if (value == 1)
+                bond->doublePosition = 257;
+            else if (value == 2)
+                bond->doublePosition = 258;
+            else if (value == 3)
+                bond->doublePosition = 256;
             break;
-        case 81: bond->zOrder = static_cast<std::uint16_t>(m_nextZ); break;
-        case 82: alternative = value == 1; break;
+        case 81:
+            bond->zOrder = static_cast<std::uint16_t>(m_nextZ);
+            break;
+        case 82:
+            alternative = value == 1;
+            break;
         case 88:
             bond->color = static_cast<std::uint16_t>(ColorIndex(&child));
             bond->Set(PLXGraphicObject::kHasColor);
@@ -636,7 +772,8 @@ std::unique_ptr<PLXBond> SketchToPLXConverter::ConvertBond(const MDLSketchObj& r
                 bond->Set(PLXGraphicObject::kHasBondSpacing);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (alternative) {

@@ -65,7 +65,8 @@ public:
     // Whether a shape's pen width is above the median of those sampled; none for the first width, which is
     // sampled instead.
     std::optional<bool> BolderThanMedian(std::int32_t width);
-    std::unique_ptr<PLXGraphic> ConvertGraphic(const MDLSketchObj& object, std::int32_t kind, PLXArrow& arrow);
+    std::unique_ptr<PLXGraphic> ConvertGraphic(const MDLSketchObj& object, std::int32_t kind,
+                                               PLXArrow& arrow);
     std::unique_ptr<PLXCurve> ConvertCurve(const MDLSketchObj& object, std::int32_t kind);
     std::unique_ptr<PLXRLogic> ConvertRLogic(const MDLSketchObj& object);
     std::unique_ptr<PLXText> ConvertText(const MDLSketchObj& object);
@@ -76,11 +77,12 @@ public:
     // ---- S-groups, data S-groups and 3D ----
     void ConvertSGroup(const MDLSketchObj& sgroup, PLXObject& parent, const SketchObjectNumbers& numbers,
                        PLXNode* nickname);
-    bool ConvertBrackets(const MDLSketchObj& sgroup, PLXObject& parent, const MDLSketchSGroupNewAtch* attachments,
-                         const SketchObjectNumbers& numbers);
-    void ConvertDataSGroupStep(const MDLSketchObj& sgroup, PLXObject& parent, const SketchObjectNumbers& numbers);
-    std::unique_ptr<PLXChemicalProperty> ConvertDataSGroup(const MDLSketchObj& sgroup,
-                                                           const SketchObjectNumbers& numbers, const PLXText& text);
+    bool ConvertBrackets(const MDLSketchObj& sgroup, PLXObject& parent,
+                         const MDLSketchSGroupNewAtch* attachments, const SketchObjectNumbers& numbers);
+    void ConvertDataSGroupStep(const MDLSketchObj& sgroup, PLXObject& parent,
+                               const SketchObjectNumbers& numbers);
+    std::unique_ptr<PLXChemicalProperty>
+    ConvertDataSGroup(const MDLSketchObj& sgroup, const SketchObjectNumbers& numbers, const PLXText& text);
     void FillGeometry(const MDLSketchObj& record, const SketchObjectNumbers& numbers);
     void FillConstraint(const MDLSketchObj& record, const SketchObjectNumbers& numbers);
 
@@ -105,7 +107,8 @@ private:
     void ConvertMolecule(PLXObject& parent, const MDLSketchObj& record);
     void ApplyDocumentSettings();
     void MakeReactionStep();
-    void ArcGeometry(const MDLSketchObj& object, const MDLSketchObj& record, PLXGraphic& graphic, PLXArrow& arrow);
+    void ArcGeometry(const MDLSketchObj& object, const MDLSketchObj& record, PLXGraphic& graphic,
+                     PLXArrow& arrow);
     void Arrowheads(const MDLSketchObj& object, std::int32_t d, PLXGraphic& graphic, PLXArrow& arrow);
 
     std::unique_ptr<PLXDocument> m_document;

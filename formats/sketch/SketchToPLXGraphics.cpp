@@ -26,15 +26,24 @@ struct FixedRect {
 };
 
 FixedRect FixedOf(const MDLSketchRect& rect) {
-    return {FixedFromSketchUnits(rect.top), FixedFromSketchUnits(rect.left), FixedFromSketchUnits(rect.bottom), FixedFromSketchUnits(rect.right)};
+    return {FixedFromSketchUnits(rect.top), FixedFromSketchUnits(rect.left),
+            FixedFromSketchUnits(rect.bottom), FixedFromSketchUnits(rect.right)};
 }
 
-std::int32_t Mid(std::int32_t a, std::int32_t b) { return static_cast<std::int32_t>((std::int64_t(a) + b) / 2); }
+std::int32_t Mid(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>((std::int64_t(a) + b) / 2);
+}
 
-bool IsLineKind(std::int32_t kind) { return kind == 4 || kind == 7 || kind == 14 || kind == 24; }
-bool IsRectKind(std::int32_t kind) { return kind == 2 || kind == 3; }
+bool IsLineKind(std::int32_t kind) {
+    return kind == 4 || kind == 7 || kind == 14 || kind == 24;
+}
+bool IsRectKind(std::int32_t kind) {
+    return kind == 2 || kind == 3;
+}
 
-PLXPoint3D Point(double x, double y) { return PLXPoint3D{SketchI32(x), SketchI32(y), 0}; }
+PLXPoint3D Point(double x, double y) {
+    return PLXPoint3D{SketchI32(x), SketchI32(y), 0};
+}
 
 } // namespace
 
@@ -73,7 +82,9 @@ std::int32_t SketchToPLXConverter::FontIndexByName(const std::string& name) {
     return id;
 }
 
-PLXFontStyle SketchToPLXConverter::CaptionStyle() const { return m_document->captionStyle; }
+PLXFontStyle SketchToPLXConverter::CaptionStyle() const {
+    return m_document->captionStyle;
+}
 
 std::optional<bool> SketchToPLXConverter::BolderThanMedian(std::int32_t width) {
     // The first width sampled becomes the reference for the objects after it.
@@ -86,22 +97,37 @@ std::optional<bool> SketchToPLXConverter::BolderThanMedian(std::int32_t width) {
     return width > sorted[sorted.size() / 2];
 }
 
-std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketchObj& object, std::int32_t kind,
-                                                                 PLXArrow& arrow) {
+std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketchObj& object,
+                                                                 std::int32_t kind, PLXArrow& arrow) {
     auto graphic = std::make_unique<PLXGraphic>(NextID());
     switch (kind) {
-    case 2: graphic->graphicType = 3; break;
-    case 3: graphic->graphicType = 3; graphic->rectangleType = 1; break;
-    case 4: case 14: graphic->graphicType = 1; break;
-    case 7: case 24: graphic->graphicType = 2; break;
-    case 21: graphic->graphicType = 6; graphic->bracketType = 1; break;
+    case 2:
+        graphic->graphicType = 3;
+        break;
+    case 3:
+        graphic->graphicType = 3;
+        graphic->rectangleType = 1;
+        break;
+    case 4:
+    case 14:
+        graphic->graphicType = 1;
+        break;
+    case 7:
+    case 24:
+        graphic->graphicType = 2;
+        break;
+    case 21:
+        graphic->graphicType = 6;
+        graphic->bracketType = 1;
+        break;
     case 19:
         graphic->graphicType = 7;
         graphic->symbolType = 11;
         graphic->frameType = 1;
         graphic->AddChild(std::make_unique<PLXText>(NextID(), "Chiral"));
         break;
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     bool placed = false;
     for (const auto& childOwner : object.children) {
@@ -124,8 +150,10 @@ std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketch
                     const double s = FixedFromSketchUnits(size->length);
                     const double theta = std::atan2(double(f.B) - f.T, double(f.R) - f.L);
                     const double sx = std::trunc(s * std::cos(theta)), sy = std::trunc(s * std::sin(theta));
-                    if (d == 1 || d == 3) second[0] = SketchI32(second[0] + sx), second[1] = SketchI32(second[1] + sy);
-                    if (d == 2 || d == 3) first[0] = SketchI32(first[0] - sx), first[1] = SketchI32(first[1] - sy);
+                    if (d == 1 || d == 3)
+                        second[0] = SketchI32(second[0] + sx), second[1] = SketchI32(second[1] + sy);
+                    if (d == 2 || d == 3)
+                        first[0] = SketchI32(first[0] - sx), first[1] = SketchI32(first[1] - sy);
                 }
                 graphic->SetBoundingBox(second[1], second[0], first[1], first[0]);
             }
@@ -145,7 +173,10 @@ std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketch
             if (const auto* point = dynamic_cast<const MDLSketchPoint*>(&child))
                 graphic->lipSize = static_cast<std::uint16_t>((point->coords[0] & 0xFFFF) * 10);
             break;
-        case 16: case 205: ArcGeometry(object, child, *graphic, arrow); break;
+        case 16:
+        case 205:
+            ArcGeometry(object, child, *graphic, arrow);
+            break;
         case 5: {
             const std::optional<bool> bold = BolderThanMedian(value);
             if (!bold) break;
@@ -189,8 +220,11 @@ std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketch
             graphic->Set(PLXGraphicObject::kHasColor);
             arrow.Set(PLXGraphicObject::kHasColor);
             break;
-        case 56: Arrowheads(object, value, *graphic, arrow); break;
-        default: break;
+        case 56:
+            Arrowheads(object, value, *graphic, arrow);
+            break;
+        default:
+            break;
         }
     }
     if (!placed) return nullptr;
@@ -200,8 +234,10 @@ std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketch
 void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d, PLXGraphic& graphic,
                                       PLXArrow& arrow) {
     double s = 1;
-    if (object.FindChildByType(5)) s = SketchChildValue(object, 5, 0) / 10.0;
-    else if (m_document->lineWidth) s = *m_document->lineWidth / 65536.0 / 20.0;
+    if (object.FindChildByType(5))
+        s = SketchChildValue(object, 5, 0) / 10.0;
+    else if (m_document->lineWidth)
+        s = *m_document->lineWidth / 65536.0 / 20.0;
     if (s == 0) s = 1;
     graphic.arrowType = d == 1 || d == 2 ? 2 : d == 3 ? 4 : d == 4 ? 8 : 0;
     const auto* size = dynamic_cast<const MDLSketchArrowSize*>(object.FindChildByType(229));
@@ -209,7 +245,8 @@ void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d
     arrow.headSize = graphic.headSize;
     if (size) {
         arrow.headWidth = size->length != 0
-                              ? SketchU16(static_cast<double>(std::int64_t(arrow.headSize) * size->width / size->length / 2))
+                              ? SketchU16(static_cast<double>(std::int64_t(arrow.headSize) * size->width /
+                                                              size->length / 2))
                               : SketchU16(static_cast<double>(std::int64_t(size->width) * 10 / 2) / s);
     }
     if (const MDLSketchObj* styleRecord = object.FindChildByType(57)) {
@@ -219,11 +256,30 @@ void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d
         if (graphic.arrowType != 4 && graphic.arrowType != 8) graphic.arrowType = half ? 1 : 2;
         const std::uint16_t threeQuarters = static_cast<std::uint16_t>(arrow.headSize * 3 / 4);
         switch (a) {
-        case 2: case 13: arrow.arrowheadType = 2; arrow.centerSize = arrow.headSize; break;
-        case 3: case 14: arrow.arrowheadType = 3; arrow.centerSize = arrow.headSize; break;
-        case 4: case 10: arrow.arrowheadType = 1; arrow.centerSize = threeQuarters; break;
-        case 5: case 12: arrow.arrowheadType = 2; arrow.centerSize = threeQuarters; break;
-        default: arrow.arrowheadType = 1; arrow.centerSize = arrow.headSize; break;
+        case 2:
+        case 13:
+            arrow.arrowheadType = 2;
+            arrow.centerSize = arrow.headSize;
+            break;
+        case 3:
+        case 14:
+            arrow.arrowheadType = 3;
+            arrow.centerSize = arrow.headSize;
+            break;
+        case 4:
+        case 10:
+            arrow.arrowheadType = 1;
+            arrow.centerSize = threeQuarters;
+            break;
+        case 5:
+        case 12:
+            arrow.arrowheadType = 2;
+            arrow.centerSize = threeQuarters;
+            break;
+        default:
+            arrow.arrowheadType = 1;
+            arrow.centerSize = arrow.headSize;
+            break;
         }
         if (d == 1 || d == 3 || d == 4) arrow.headEnd = half ? 3 : 2;
         if (d == 2 || d == 3 || d == 4) arrow.tailEnd = half ? 3 : 2;
@@ -231,7 +287,10 @@ void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d
     const std::int32_t arrowType = SketchChildValue(object, 220, 0);
     if (object.FindChildByType(220)) {
         switch (arrowType) {
-        case 1: graphic.lineType = 1; arrow.lineType = 1; break;
+        case 1:
+            graphic.lineType = 1;
+            arrow.lineType = 1;
+            break;
         case 2:
             graphic.arrowType = 32;
             arrow.headSize = static_cast<std::uint16_t>(arrow.headSize * 2);
@@ -247,7 +306,8 @@ void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d
             graphic.arrowType = 8;
             arrow.headEnd = arrow.tailEnd = 3;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     const auto* shaft = dynamic_cast<const MDLSketchArrowShaftSize*>(object.FindChildByType(230));
@@ -265,12 +325,13 @@ void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d
             arrow.shaftSpacing = SketchU16(v * 10 / s);
         }
         if (arrowType != 4)
-            arrow.headWidth = static_cast<std::uint16_t>(arrow.headWidth - static_cast<std::int16_t>(arrow.shaftSpacing) / 2);
+            arrow.headWidth = static_cast<std::uint16_t>(arrow.headWidth -
+                                                         static_cast<std::int16_t>(arrow.shaftSpacing) / 2);
     }
 }
 
-void SketchToPLXConverter::ArcGeometry(const MDLSketchObj& object, const MDLSketchObj& record, PLXGraphic& graphic,
-                                       PLXArrow& arrow) {
+void SketchToPLXConverter::ArcGeometry(const MDLSketchObj& object, const MDLSketchObj& record,
+                                       PLXGraphic& graphic, PLXArrow& arrow) {
     const std::int32_t d = SketchChildValue(object, 56, 0);
     double p1[2], p2[2], c[2], sweep = 0;
     if (record.type == 16) {
@@ -298,7 +359,8 @@ void SketchToPLXConverter::ArcGeometry(const MDLSketchObj& object, const MDLSket
             const double tx = double(reversed ? x2 : x1), ty = double(reversed ? y2 : y1);
             arrow.head3D = PLXPoint3D{FixedFromSketchUnits(hx), FixedFromSketchUnits(hy), 0};
             arrow.tail3D = PLXPoint3D{FixedFromSketchUnits(tx), FixedFromSketchUnits(ty), 0};
-            graphic.SetBoundingBox(FixedFromSketchUnits(hy), FixedFromSketchUnits(hx), FixedFromSketchUnits(ty), FixedFromSketchUnits(tx));
+            graphic.SetBoundingBox(FixedFromSketchUnits(hy), FixedFromSketchUnits(hx),
+                                   FixedFromSketchUnits(ty), FixedFromSketchUnits(tx));
             return;
         }
         const std::int64_t mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
@@ -321,8 +383,10 @@ void SketchToPLXConverter::ArcGeometry(const MDLSketchObj& object, const MDLSket
         c[0] = FixedFromSketchUnits(cx), c[1] = FixedFromSketchUnits(cy);
         double delta = std::atan2(q3y - c[1], c[0] - q3x) * kDegreesPerRadian -
                        std::atan2(p1[1] - c[1], c[0] - p1[0]) * kDegreesPerRadian;
-        while (delta > 180) delta -= 360;
-        while (delta < -180) delta += 360;
+        while (delta > 180)
+            delta -= 360;
+        while (delta < -180)
+            delta += 360;
         sweep = 2 * delta;
     }
     const auto* size = dynamic_cast<const MDLSketchArrowSize*>(object.FindChildByType(229));
@@ -365,16 +429,19 @@ std::unique_ptr<PLXCurve> SketchToPLXConverter::ConvertCurve(const MDLSketchObj&
         case 17: {
             const auto* points = dynamic_cast<const MDLSketchCountedPoints*>(&child);
             if (!points || !curve->points.empty()) break;
-            for (std::size_t i = 0; i + 1 < points->coords.size() && curve->points.size() + 3 <= PLXCurve::kMaxPoints;
-                 i += 2) {
-                const PLXPoint2D p{FixedFromSketchUnits(points->coords[i]), FixedFromSketchUnits(points->coords[i + 1])};
+            for (std::size_t i = 0;
+                 i + 1 < points->coords.size() && curve->points.size() + 3 <= PLXCurve::kMaxPoints; i += 2) {
+                const PLXPoint2D p{FixedFromSketchUnits(points->coords[i]),
+                                   FixedFromSketchUnits(points->coords[i + 1])};
                 curve->points.insert(curve->points.end(), 3, p);
             }
             if (kind == 5 && curve->points.size() == 12 && object.FindChildByType(18)) {
                 std::vector<PLXPoint2D>& p = curve->points;
                 const PLXPoint2D v0 = p[1], v1 = p[4], v2 = p[7], v3 = p[10];
-                const double ux = k * ((std::int64_t(v2.x) - v0.x) / 2), uy = k * ((std::int64_t(v2.y) - v0.y) / 2);
-                const double tx = k * ((std::int64_t(v3.x) - v1.x) / 2), ty = k * ((std::int64_t(v3.y) - v1.y) / 2);
+                const double ux = k * ((std::int64_t(v2.x) - v0.x) / 2),
+                             uy = k * ((std::int64_t(v2.y) - v0.y) / 2);
+                const double tx = k * ((std::int64_t(v3.x) - v1.x) / 2),
+                             ty = k * ((std::int64_t(v3.y) - v1.y) / 2);
                 auto at = [](const PLXPoint2D& v, double dx, double dy) {
                     return PLXPoint2D{SketchI32(v.x + dx), SketchI32(v.y + dy)};
                 };
@@ -390,11 +457,12 @@ std::unique_ptr<PLXCurve> SketchToPLXConverter::ConvertCurve(const MDLSketchObj&
             if (!rect || kind != 6 || !curve->points.empty()) break;
             const FixedRect f = FixedOf(*rect);
             const double cx = Mid(f.L, f.R), cy = Mid(f.T, f.B);
-            const double a = std::trunc((double(f.R) - f.L) * k * 0.5), b = std::trunc((double(f.B) - f.T) * 0.5 * k);
+            const double a = std::trunc((double(f.R) - f.L) * k * 0.5),
+                         b = std::trunc((double(f.B) - f.T) * 0.5 * k);
             auto at = [](double x, double y) { return PLXPoint2D{SketchI32(x), SketchI32(y)}; };
-            curve->points = {at(f.L, cy + b),  at(f.L, cy),     at(f.L, cy - b), at(cx - a, f.T), at(cx, f.T),
-                             at(cx + a, f.T),  at(f.R, cy - b), at(f.R, cy),     at(f.R, cy + b), at(cx + a, f.B),
-                             at(cx, f.B),      at(cx - a, f.B)};
+            curve->points = {at(f.L, cy + b), at(f.L, cy),     at(f.L, cy - b), at(cx - a, f.T),
+                             at(cx, f.T),     at(cx + a, f.T), at(f.R, cy - b), at(f.R, cy),
+                             at(f.R, cy + b), at(cx + a, f.B), at(cx, f.B),     at(cx - a, f.B)};
             curve->curveType |= 1;
             break;
         }
@@ -405,10 +473,14 @@ std::unique_ptr<PLXCurve> SketchToPLXConverter::ConvertCurve(const MDLSketchObj&
             if (value != 0) curve->curveType |= 2;
             break;
         case 56:
-            if (value == 1) curve->curveType |= 8;
-            else if (value == 2) curve->curveType |= 16;
-            else if (value == 3) curve->curveType |= 24;
-            else if (value == 4) curve->curveType |= 96;
+            if (value == 1)
+                curve->curveType |= 8;
+            else if (value == 2)
+                curve->curveType |= 16;
+            else if (value == 3)
+                curve->curveType |= 24;
+            else if (value == 4)
+                curve->curveType |= 96;
             break;
         case 88:
             curve->color = static_cast<std::uint16_t>(ColorIndex(&child));
@@ -424,7 +496,8 @@ std::unique_ptr<PLXCurve> SketchToPLXConverter::ConvertCurve(const MDLSketchObj&
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return curve;
@@ -440,7 +513,8 @@ std::unique_ptr<PLXRLogic> SketchToPLXConverter::ConvertRLogic(const MDLSketchOb
             for (const MDLSketchRLogicData& entry : entries->entries) {
                 auto item = std::make_unique<PLXRLogicItem>(NextID());
                 item->group = "R" + std::to_string(entry.group);
-                item->ifThenGroup = entry.ifThenGroup == 0 ? std::string() : "R" + std::to_string(entry.ifThenGroup);
+                item->ifThenGroup =
+                    entry.ifThenGroup == 0 ? std::string() : "R" + std::to_string(entry.ifThenGroup);
                 item->restIsHydrogen = entry.restH != 0;
                 item->occurrence = entry.occurrence;
                 logic->AddChild(std::move(item));
@@ -470,12 +544,15 @@ std::unique_ptr<PLXText> SketchToPLXConverter::ConvertText(const MDLSketchObj& o
     if (!ParseEditText(payload->data, m_readMode, *this, text->color, parse)) return nullptr;
     text->justification = parse.justification;
     text->lineStarts = parse.lineStarts;
-    if (parse.wordWrap) text->wordWrapWidth = SketchI32(double(text->boundingBox.right) - text->boundingBox.left);
+    if (parse.wordWrap)
+        text->wordWrapWidth = SketchI32(double(text->boundingBox.right) - text->boundingBox.left);
     if (parse.justification >= -1 && parse.justification <= 1) {
-        const std::int32_t x = parse.justification == 0 ? f.L : parse.justification == 1 ? Mid(f.L, f.R) : f.R;
-        const std::int32_t y = parse.runs.empty()
-                                   ? f.B
-                                   : SketchI32(double(f.T) + std::trunc(parse.runs.front().size * 65536.0 / 20));
+        const std::int32_t x = parse.justification == 0   ? f.L
+                               : parse.justification == 1 ? Mid(f.L, f.R)
+                                                          : f.R;
+        const std::int32_t y =
+            parse.runs.empty() ? f.B
+                               : SketchI32(double(f.T) + std::trunc(parse.runs.front().size * 65536.0 / 20));
         text->SetPosition(x, y);
     }
     const std::size_t length = std::min<std::size_t>(parse.characters.size(), 0xFFFF);

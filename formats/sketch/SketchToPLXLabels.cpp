@@ -17,12 +17,18 @@ namespace {
 bool IsIn(std::int32_t element, std::initializer_list<std::int32_t> set) {
     return std::find(set.begin(), set.end(), element) != set.end();
 }
-bool IsAlkali(std::int32_t e) { return IsIn(e, {3, 11, 19, 37, 55, 87}); }
-bool IsAlkalineEarth(std::int32_t e) { return IsIn(e, {4, 12, 20, 38, 56, 88}); }
+bool IsAlkali(std::int32_t e) {
+    return IsIn(e, {3, 11, 19, 37, 55, 87});
+}
+bool IsAlkalineEarth(std::int32_t e) {
+    return IsIn(e, {4, 12, 20, 38, 56, 88});
+}
 bool IsTransition(std::int32_t e) {
     return (e >= 21 && e <= 30) || (e >= 39 && e <= 48) || (e >= 57 && e <= 80) || (e >= 89 && e <= 112);
 }
-bool IsLabelMetal(std::int32_t e) { return IsAlkali(e) || IsAlkalineEarth(e) || IsIn(e, {31, 49, 50, 82}); }
+bool IsLabelMetal(std::int32_t e) {
+    return IsAlkali(e) || IsAlkalineEarth(e) || IsIn(e, {31, 49, 50, 82});
+}
 
 // The sum of the bond orders, whatever hydrogen count the node holds.
 std::int32_t BondOrderSum(PLXNode& node) {
@@ -47,8 +53,9 @@ void SketchToPLXConverter::FinishAtoms() {
         // 1. Valence: a code below the bond-order sum would give a negative count; it is held at 0.
         if (record.valenceCode != -1) {
             const std::int64_t count = std::int64_t(record.valenceCode) - BondOrderSum(node);
-            node.numHydrogens =
-                record.valenceCode == 15 ? 0 : static_cast<std::uint16_t>(std::clamp<std::int64_t>(count, 0, 0xFFFE));
+            node.numHydrogens = record.valenceCode == 15
+                                    ? 0
+                                    : static_cast<std::uint16_t>(std::clamp<std::int64_t>(count, 0, 0xFFFE));
             node.abnormalValence = true;
         }
         // 2. Carbon display.
@@ -81,38 +88,48 @@ void SketchToPLXConverter::FinishAtoms() {
                 if (record.hShow == 2 && carbon && fewBonds) always = true;
                 if (record.hShow == 3 && carbon) always = true;
                 const bool plainCarbon = carbon && node.isotope == 0 && node.charge == 0 && node.radical == 0;
-                if (record.valenceCode != 15 && !plainCarbon && !IsAlkali(element) && !IsAlkalineEarth(element) &&
-                    !IsTransition(element) && !IsIn(element, {31, 49, 50, 82})) {
+                if (record.valenceCode != 15 && !plainCarbon && !IsAlkali(element) &&
+                    !IsAlkalineEarth(element) && !IsTransition(element) && !IsIn(element, {31, 49, 50, 82})) {
                     node.hideImplicitHydrogens = record.hShow == 0;
                     node.Set(PLXGraphicObject::kHasHideImplicitHydrogens);
                 }
             }
             if (always || node.isotope > 0) {
                 const bool hasData = element >= 1 && table.HasElementData(element);
-                if (label.empty() && hasData) label = table.GetElementByIndex(static_cast<std::uint32_t>(element)).symbol;
+                if (label.empty() && hasData)
+                    label = table.GetElementByIndex(static_cast<std::uint32_t>(element)).symbol;
                 if (node.numHydrogens == 0xFFFF) {
                     node.numHydrogens = 0;
                     const std::int32_t v = GetNodeValence(node, false);
                     std::int32_t count = 0;
                     if (hasData) {
                         const std::int32_t e = element - charge;
-                        if (IsAlkali(e)) count = 1 - v;
-                        else if (IsAlkalineEarth(e) || e == 50 || e == 82) count = 2 - v;
-                        else if (e == 31 || e == 49) count = 3 - v;
-                        else count = ElementValenceForSum(static_cast<std::uint16_t>(element), charge, v) - v;
+                        if (IsAlkali(e))
+                            count = 1 - v;
+                        else if (IsAlkalineEarth(e) || e == 50 || e == 82)
+                            count = 2 - v;
+                        else if (e == 31 || e == 49)
+                            count = 3 - v;
+                        else
+                            count = ElementValenceForSum(static_cast<std::uint16_t>(element), charge, v) - v;
                         count = std::max(count, 0);
                     }
-                    if (node.radical == 2) count = std::max(count - 1, 0);
-                    else if (node.radical == 1 || node.radical == 3) count = std::max(count - 2, 0);
+                    if (node.radical == 2)
+                        count = std::max(count - 1, 0);
+                    else if (node.radical == 1 || node.radical == 3)
+                        count = std::max(count - 2, 0);
                     node.numHydrogens = static_cast<std::uint16_t>(count);
                 }
                 if (record.hShow != 0) {
                     std::string hydrogens;
                     if (node.numHydrogens >= 1) hydrogens = "H";
                     if (node.numHydrogens >= 2) hydrogens += std::to_string(node.numHydrogens);
-                    if (node.labelDisplay == 4) label = hydrogens + '\r' + label;
-                    else if (node.labelDisplay == 5) label = label + '\r' + hydrogens;
-                    else label += hydrogens;
+                    if (node.labelDisplay == 4)
+                        label = hydrogens + '\r' + label;
+                    else if (node.labelDisplay == 5)
+                        label = label + '\r' + hydrogens;
+                    else
+                        label += hydrogens;
                 }
                 shown = true;
             }
@@ -126,17 +143,23 @@ void SketchToPLXConverter::FinishAtoms() {
             std::string isotopeDigits, tail;
             if (shown) {
                 std::string head;
-                if (label == "D" && node.element == 1 && node.isotope == 2) head = "D";
-                else if (label == "T" && node.element == 1 && node.isotope == 3) head = "T";
+                if (label == "D" && node.element == 1 && node.isotope == 2)
+                    head = "D";
+                else if (label == "T" && node.element == 1 && node.isotope == 3)
+                    head = "T";
                 else {
                     if (node.isotope > 0) isotopeDigits = std::to_string(node.isotope);
                     head = isotopeDigits + label;
                 }
                 if (std::abs(charge) > 1) tail = std::to_string(std::abs(charge));
-                if (charge > 0) tail += '+';
-                else if (charge < 0) tail += '-';
-                if (node.radical == 2) tail += '\x95';
-                else if (node.radical == 1 || node.radical == 3) tail += ':';
+                if (charge > 0)
+                    tail += '+';
+                else if (charge < 0)
+                    tail += '-';
+                if (node.radical == 2)
+                    tail += '\x95';
+                else if (node.radical == 1 || node.radical == 3)
+                    tail += ':';
                 label = head + tail;
             }
             label.erase(std::remove(label.begin(), label.end(), '^'), label.end());
@@ -172,7 +195,8 @@ void SketchToPLXConverter::FinishAtoms() {
                 }
                 label.erase(at, 2);
             }
-            if (!tail.empty() && tail != ":" && label.size() >= tail.size()) run(label.size() - tail.size(), 0x40);
+            if (!tail.empty() && tail != ":" && label.size() >= tail.size())
+                run(label.size() - tail.size(), 0x40);
             auto text = std::make_unique<PLXText>(NextID());
             text->text.text = label;
             text->text.runs = std::move(runs);
@@ -185,8 +209,8 @@ void SketchToPLXConverter::FinishAtoms() {
             if (PLXObject* object = FirstObjectFor(attachment)) node.bondOrdering.push_back(object->GetID());
         // 8. Two-bond swap.
         if (record.swapTwoBonds && node.bonds.size() == 2)
-            if (auto* parent = dynamic_cast<PLXGroupOrFragment*>(node.GetParent()); parent &&
-                                                                                    parent->connectionOrder.size() >= 2) {
+            if (auto* parent = dynamic_cast<PLXGroupOrFragment*>(node.GetParent());
+                parent && parent->connectionOrder.size() >= 2) {
                 parent->connectionOrder[0] = node.bonds[0]->GetID();
                 parent->connectionOrder[1] = node.bonds[1]->GetID();
                 if (parent->connectionOrder[0] < parent->connectionOrder[1])

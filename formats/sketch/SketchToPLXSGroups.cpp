@@ -18,8 +18,7 @@
 
 namespace {
 
-template <class T>
-const T* ChildOf(const MDLSketchObj& object, std::int32_t code) {
+template <class T> const T* ChildOf(const MDLSketchObj& object, std::int32_t code) {
     return dynamic_cast<const T*>(object.FindChildByType(code));
 }
 
@@ -35,9 +34,14 @@ void SketchToPLXConverter::ConvertSGroup(const MDLSketchObj& sgroup, PLXObject& 
         return;
     }
     if (type < 1) return;
-    if (const auto* context = ChildOf<MDLSketchString>(sgroup, 202); context && !context->text.empty() && nickname) {
+    if (const auto* context = ChildOf<MDLSketchString>(sgroup, 202);
+        context && !context->text.empty() && nickname) {
         const std::string& t = context->text;
-        nickname->externalConnectionType = t == "AA" ? 6 : t == "DNA" ? 7 : t == "RNA" ? 8 : t == "LGRP" ? 9 : 5;
+        nickname->externalConnectionType = t == "AA"     ? 6
+                                           : t == "DNA"  ? 7
+                                           : t == "RNA"  ? 8
+                                           : t == "LGRP" ? 9
+                                                         : 5;
     }
     if (type == 2 && !sgroup.FindChildByType(61)) return;
     const MDLSketchObj* repeat = sgroup.FindChildByType(244);
@@ -61,7 +65,8 @@ void SketchToPLXConverter::ConvertSGroup(const MDLSketchObj& sgroup, PLXObject& 
                                         [&](const SketchAtomRecord& record) { return record.node == outer; });
         if (found != m_atoms.end()) m_atoms.erase(found);
         if (listInOrder)
-            if (auto* fragment = dynamic_cast<PLXFragment*>(&parent)) fragment->connectionOrder.push_back(outer->GetID());
+            if (auto* fragment = dynamic_cast<PLXFragment*>(&parent))
+                fragment->connectionOrder.push_back(outer->GetID());
         return true;
     };
     if (attachments) {
@@ -98,12 +103,14 @@ bool SketchToPLXConverter::ConvertBrackets(const MDLSketchObj& sgroup, PLXObject
         for (int i = 0; i < 4; ++i) {
             const std::int32_t position = correspondence->values[i + 1];
             if (position >= 1 && position <= 4)
-                nodes[i] = NodeFor(attachments->entries[static_cast<std::size_t>(position - 1)].fields[1], numbers);
+                nodes[i] =
+                    NodeFor(attachments->entries[static_cast<std::size_t>(position - 1)].fields[1], numbers);
             all = all && nodes[i] && nodes[i]->Has(PLXGraphicObject::kHasPosition);
         }
         if (all) {
             auto squared = [](const PLXNode& node, std::int64_t px, std::int64_t py) {
-                const std::int64_t x = std::int64_t(node.position.x >> 16) * 10, y = std::int64_t(node.position.y >> 16) * 10;
+                const std::int64_t x = std::int64_t(node.position.x >> 16) * 10,
+                                   y = std::int64_t(node.position.y >> 16) * 10;
                 return (x - px) * (x - px) + (y - py) * (y - py);
             };
             const bool nearQ = squared(*nodes[2], b[6], b[7]) < squared(*nodes[3], b[6], b[7]);
@@ -113,23 +120,28 @@ bool SketchToPLXConverter::ConvertBrackets(const MDLSketchObj& sgroup, PLXObject
     }
     std::size_t labelBracket = 0;
     for (std::size_t i = 1; i < count; ++i)
-        if (b[4 * i] > b[4 * labelBracket] || (b[4 * i] == b[4 * labelBracket] && b[4 * i + 1] > b[4 * labelBracket + 1]))
+        if (b[4 * i] > b[4 * labelBracket] ||
+            (b[4 * i] == b[4 * labelBracket] && b[4 * i + 1] > b[4 * labelBracket + 1]))
             labelBracket = i;
     for (std::size_t i = 0; i < count; ++i) {
         auto graphic = std::make_unique<PLXGraphic>(NextID());
         graphic->graphicType = 6;
         graphic->bracketType = style == 1 ? 5 : 3;
         if (width > 0) graphic->lipSize = SketchU16(static_cast<double>(width));
-        graphic->SetBoundingBox(FixedFromSketchUnits(b[4 * i + 3]), FixedFromSketchUnits(b[4 * i + 2]), FixedFromSketchUnits(b[4 * i + 1]), FixedFromSketchUnits(b[4 * i]));
+        graphic->SetBoundingBox(FixedFromSketchUnits(b[4 * i + 3]), FixedFromSketchUnits(b[4 * i + 2]),
+                                FixedFromSketchUnits(b[4 * i + 1]), FixedFromSketchUnits(b[4 * i]));
         if (i == labelBracket) {
             graphic->bracketUsage = static_cast<std::uint32_t>(type);
             graphic->polymerRepeatPattern = static_cast<std::uint32_t>(pattern);
             graphic->polymerFlipType = static_cast<std::uint32_t>(flip);
             if (repeatCount != -1 || componentOrder != -1 || !sruLabel.empty()) {
                 std::string value;
-                if (!sruLabel.empty()) value = sruLabel;
-                else if (componentOrder != -1) value = componentOrder > 0 ? "c" + std::to_string(componentOrder) : "c";
-                else value = std::to_string(repeatCount);
+                if (!sruLabel.empty())
+                    value = sruLabel;
+                else if (componentOrder != -1)
+                    value = componentOrder > 0 ? "c" + std::to_string(componentOrder) : "c";
+                else
+                    value = std::to_string(repeatCount);
                 auto tag = std::make_unique<PLXObjectTag>(NextID());
                 tag->tagType = PLXObjectTag::kTypeString;
                 tag->name = "bracketusage";
@@ -166,7 +178,8 @@ void SketchToPLXConverter::ConvertDataSGroupStep(const MDLSketchObj& sgroup, PLX
             auto tag = std::make_unique<PLXObjectTag>(NextID());
             tag->name = "enhancedstereo";
             tag->positioning.type = 2;
-            tag->positioning.offset = PLXPoint2D{text->position.x - node->position.x, text->position.y - node->position.y};
+            tag->positioning.offset =
+                PLXPoint2D{text->position.x - node->position.x, text->position.y - node->position.y};
             tag->AddChild(std::move(text));
             node->AddChild(std::move(tag));
             return;
@@ -177,18 +190,21 @@ void SketchToPLXConverter::ConvertDataSGroupStep(const MDLSketchObj& sgroup, PLX
     m_page->AddChild(std::move(property));
 }
 
-std::unique_ptr<PLXChemicalProperty> SketchToPLXConverter::ConvertDataSGroup(const MDLSketchObj& sgroup,
-                                                                             const SketchObjectNumbers& numbers,
-                                                                             const PLXText& text) {
+std::unique_ptr<PLXChemicalProperty>
+SketchToPLXConverter::ConvertDataSGroup(const MDLSketchObj& sgroup, const SketchObjectNumbers& numbers,
+                                        const PLXText& text) {
     auto property = std::make_unique<PLXChemicalProperty>(NextID());
     for (const auto& child : sgroup.children) {
-        if (const auto* basis = dynamic_cast<const MDLSketchWords*>(child.get()); basis && child->type == 251) {
+        if (const auto* basis = dynamic_cast<const MDLSketchWords*>(child.get());
+            basis && child->type == 251) {
             for (std::int32_t number : basis->values) {
                 const auto found = m_objects.find(RecordOf(number, numbers));
                 if (found == m_objects.end()) continue;
-                for (const PLXObject* object : found->second) property->basisObjects.push_back(object->GetID());
+                for (const PLXObject* object : found->second)
+                    property->basisObjects.push_back(object->GetID());
             }
-        } else if (const auto* name = dynamic_cast<const MDLSketchString*>(child.get()); name && child->type == 252) {
+        } else if (const auto* name = dynamic_cast<const MDLSketchString*>(child.get());
+                   name && child->type == 252) {
             property->name = name->text;
         }
     }
@@ -200,8 +216,8 @@ std::unique_ptr<PLXChemicalProperty> SketchToPLXConverter::ConvertDataSGroup(con
 }
 
 namespace {
-void AppendBasis(const SketchToPLXConverter& converter, const MDLSketchObj& child, const SketchObjectNumbers& numbers,
-                 PLXIDList& basis) {
+void AppendBasis(const SketchToPLXConverter& converter, const MDLSketchObj& child,
+                 const SketchObjectNumbers& numbers, PLXIDList& basis) {
     const auto* words = dynamic_cast<const MDLSketchWords*>(&child);
     if (!words) return;
     for (std::int32_t number : words->values)
@@ -222,14 +238,22 @@ void SketchToPLXConverter::FillGeometry(const MDLSketchObj& record, const Sketch
     geometry->geometricFeature = static_cast<std::uint32_t>(object->kind - 47);
     for (const auto& child : record.children) {
         switch (child->type) {
-        case 68: AppendBasis(*this, *child, numbers, geometry->basisObjects); break;
-        case 72: case 73: geometry->relationValue = RealOf(*child); break;
-        case 76: geometry->pointIsDirected = SketchRecordValue(*child) != 0; break;
+        case 68:
+            AppendBasis(*this, *child, numbers, geometry->basisObjects);
+            break;
+        case 72:
+        case 73:
+            geometry->relationValue = RealOf(*child);
+            break;
+        case 76:
+            geometry->pointIsDirected = SketchRecordValue(*child) != 0;
+            break;
         case 88:
             geometry->color = static_cast<std::uint16_t>(ColorIndex(child.get()));
             geometry->Set(PLXGraphicObject::kHasColor);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -241,20 +265,31 @@ void SketchToPLXConverter::FillConstraint(const MDLSketchObj& record, const Sket
     constraint->constraintType = object->kind <= 58 ? 1 : object->kind <= 62 ? 2 : 3;
     for (const auto& child : record.children) {
         switch (child->type) {
-        case 68: AppendBasis(*this, *child, numbers, constraint->basisObjects); break;
-        case 70: constraint->constraintMin = RealOf(*child); break;
-        case 71: constraint->constraintMax = RealOf(*child); break;
+        case 68:
+            AppendBasis(*this, *child, numbers, constraint->basisObjects);
+            break;
+        case 70:
+            constraint->constraintMin = RealOf(*child);
+            break;
+        case 71:
+            constraint->constraintMax = RealOf(*child);
+            break;
         case 75:
             constraint->constraintMin = 0;
             constraint->constraintMax = RealOf(*child);
             break;
-        case 74: constraint->dihedralIsChiral = SketchRecordValue(*child) != 0; break;
-        case 83: constraint->ignoreUnconnectedAtoms = SketchRecordValue(*child) != 0; break;
+        case 74:
+            constraint->dihedralIsChiral = SketchRecordValue(*child) != 0;
+            break;
+        case 83:
+            constraint->ignoreUnconnectedAtoms = SketchRecordValue(*child) != 0;
+            break;
         case 88:
             constraint->color = static_cast<std::uint16_t>(ColorIndex(child.get()));
             constraint->Set(PLXGraphicObject::kHasColor);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }

@@ -33,11 +33,14 @@ std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string word;
-    while (in >> word) out.push_back(word);
+    while (in >> word)
+        out.push_back(word);
     return out;
 }
 
-std::string Piece(const std::vector<std::string>& list, std::size_t i) { return i < list.size() ? list[i] : std::string(); }
+std::string Piece(const std::vector<std::string>& list, std::size_t i) {
+    return i < list.size() ? list[i] : std::string();
+}
 
 bool IsDigits(const std::string& s) {
     for (char c : s)
@@ -69,7 +72,8 @@ void CollectIds(const CXmlNode& node, std::set<std::string>& ids, int depth) {
                 start = i + 1;
             }
     }
-    for (int i = 0; i < node.GetChildCount(); ++i) CollectIds(*node.GetChildAt(i), ids, depth + 1);
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        CollectIds(*node.GetChildAt(i), ids, depth + 1);
 }
 
 // All-numeric ids keep their numbers and the counter continues above the largest; otherwise (and when an
@@ -97,13 +101,16 @@ void AssignCMLIds(std::map<std::string, std::uint32_t>& map, std::uint32_t& coun
         counter = std::max<std::uint32_t>(counter, static_cast<std::uint32_t>(largest));
         return;
     }
-    for (const std::string& id : ids) map[id] = ++counter;
+    for (const std::string& id : ids)
+        map[id] = ++counter;
 }
 
-std::uint32_t LookUp(std::map<std::string, std::uint32_t>& ids, const std::string& text) { return ids[text]; }
+std::uint32_t LookUp(std::map<std::string, std::uint32_t>& ids, const std::string& text) {
+    return ids[text];
+}
 
-void MakeCMLBond(PLXFragment& fragment, const std::string& order, std::uint32_t id, PLXNode* begin, PLXNode* end,
-                 const std::string& convention, const std::string& stereo) {
+void MakeCMLBond(PLXFragment& fragment, const std::string& order, std::uint32_t id, PLXNode* begin,
+                 PLXNode* end, const std::string& convention, const std::string& stereo) {
     auto owned = std::make_unique<PLXBond>(id);
     PLXBond* bond = owned.get();
     fragment.AddChild(std::move(owned));
@@ -114,20 +121,33 @@ void MakeCMLBond(PLXFragment& fragment, const std::string& order, std::uint32_t 
         bond->display = 1;
         bond->display2 = 1;
     };
-    if (order == "D" || order == "d" || order == "2") bond->order = 2;
-    else if (order == "T" || order == "t" || order == "3") bond->order = 4;
-    else if (order == "A" || order == "a") aromatic();
-    else if (order == "4" && mdl) aromatic();
-    else if (!mdl) bond->order = 1;
-    else if (order == "5") bond->order = 3;
-    else if (order == "6") bond->order = 129;
-    else if (order == "7") bond->order = 130;
-    else if (order == "8") bond->order = -1;
-    else bond->order = 1;
+    if (order == "D" || order == "d" || order == "2")
+        bond->order = 2;
+    else if (order == "T" || order == "t" || order == "3")
+        bond->order = 4;
+    else if (order == "A" || order == "a")
+        aromatic();
+    else if (order == "4" && mdl)
+        aromatic();
+    else if (!mdl)
+        bond->order = 1;
+    else if (order == "5")
+        bond->order = 3;
+    else if (order == "6")
+        bond->order = 129;
+    else if (order == "7")
+        bond->order = 130;
+    else if (order == "8")
+        bond->order = -1;
+    else
+        bond->order = 1;
     if (bond->order != 1) return;
-    if (stereo == "W" || (stereo == "1" && mdl)) bond->display = 6;
-    else if (stereo == "4" && mdl) bond->display = 8;
-    else if (stereo == "H" || (stereo == "6" && mdl)) bond->display = 3;
+    if (stereo == "W" || (stereo == "1" && mdl))
+        bond->display = 6;
+    else if (stereo == "4" && mdl)
+        bond->display = 8;
+    else if (stereo == "H" || (stereo == "6" && mdl))
+        bond->display = 3;
 }
 
 std::string ShortConvention(const std::string& convention) {
@@ -182,8 +202,10 @@ void ReadCMLBond(PLXFragment& fragment, const CXmlNode& bond, const CXmlNode& mo
     for (int i = 0; i < bond.GetChildCount(); ++i) {
         const CXmlNode& child = *bond.GetChildAt(i);
         if (child.GetAttribute("builtin") != "atomRef") continue;
-        if (beginRef.empty()) beginRef = child.GetText();
-        else endRef = child.GetText();
+        if (beginRef.empty())
+            beginRef = child.GetText();
+        else
+            endRef = child.GetText();
     }
     if (beginRef.empty() || endRef.empty()) {
         const std::vector<std::string> refs = Split(GetCMLValue(&bond, "atomRefs2"));
@@ -199,7 +221,8 @@ void ReadCMLBond(PLXFragment& fragment, const CXmlNode& bond, const CXmlNode& mo
     // CML 2 writes the wedge as a child element of that name.
     if (stereo.empty())
         if (const CXmlNode* child = bond.FindChild("bondStereo")) stereo = child->GetText();
-    MakeCMLBond(fragment, order, id, NodeOf(ids, nodes, beginRef), NodeOf(ids, nodes, endRef), convention, stereo);
+    MakeCMLBond(fragment, order, id, NodeOf(ids, nodes, beginRef), NodeOf(ids, nodes, endRef), convention,
+                stereo);
 }
 
 void AddText(PLXNode& node, std::uint32_t& counter, const std::string& text) {
@@ -210,7 +233,8 @@ void AddText(PLXNode& node, std::uint32_t& counter, const std::string& text) {
 
 } // namespace
 
-std::string GetCMLValue(const CXmlNode* node, const std::string& name, int occurrence, std::string* convention) {
+std::string GetCMLValue(const CXmlNode* node, const std::string& name, int occurrence,
+                        std::string* convention) {
     if (!node) return {};
     if (const std::string& value = node->GetAttribute(name); !value.empty()) return value;
     for (int i = 0; i < node->GetChildCount(); ++i) {
@@ -243,7 +267,8 @@ CMLDocument::~CMLDocument() = default;
 std::int32_t CMLDocument::ParseCoordinate(const std::string& text) const {
     const double value = hv::ParseDoubleStr(text) * m_scale * 65536.0 / kStandardBond;
     // Held inside the range whose negation (y and z are turned) stays in range too.
-    if (!(value > -2147483647.0 && value < 2147483647.0)) return value > 0 ? INT32_MAX : value < 0 ? -INT32_MAX : 0;
+    if (!(value > -2147483647.0 && value < 2147483647.0))
+        return value > 0 ? INT32_MAX : value < 0 ? -INT32_MAX : 0;
     return static_cast<std::int32_t>(value);
 }
 
@@ -253,7 +278,9 @@ std::string CMLDocument::FormatCoordinate(std::int32_t value) const {
 
 namespace {
 // The turned axis of a coordinate, the most negative value held at the most positive one.
-std::int32_t Turned(std::int32_t value) { return value == INT32_MIN ? INT32_MAX : -value; }
+std::int32_t Turned(std::int32_t value) {
+    return value == INT32_MIN ? INT32_MAX : -value;
+}
 } // namespace
 
 PLXDocument* CMLDocument::ToPLXDocument() const {
@@ -280,7 +307,8 @@ void CMLDocument::ReadMolecules(PLXPage& page, std::uint32_t& counter) const {
         return;
     }
     const CXmlNode* cml = root->GetName() == "cml" ? root : root->FindChild("cml");
-    for (int i = 0; !cml && i < root->GetChildCount(); ++i) cml = root->GetChildAt(i)->FindChild("cml");
+    for (int i = 0; !cml && i < root->GetChildCount(); ++i)
+        cml = root->GetChildAt(i)->FindChild("cml");
     if (!cml) return;
     AssignCMLIds(ids, counter, *cml);
     for (int i = 0; i < cml->GetChildCount(); ++i) {
@@ -289,13 +317,15 @@ void CMLDocument::ReadMolecules(PLXPage& page, std::uint32_t& counter) const {
     }
 }
 
-PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes, std::uint32_t& counter) const {
+PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes,
+                                       std::uint32_t& counter) const {
     const std::string& idText = molecule.GetAttribute("id");
     auto fragment = std::make_unique<PLXFragment>(!idText.empty() ? LookUp(ids, idText) : ++counter);
     if (const CXmlNode* atoms = molecule.FindChild("atomArray")) {
         std::vector<CXmlNode*> children;
         if (atoms->FindChildren("atom", children) > 0) {
-            for (const CXmlNode* atom : children) fragment->AddChild(ReadAtom(*atom, ids, nodes, counter));
+            for (const CXmlNode* atom : children)
+                fragment->AddChild(ReadAtom(*atom, ids, nodes, counter));
         } else {
             std::vector<std::string> idList;
             for (const char* name : {"id", "Id", "ID", "atomId", "atomID"}) {
@@ -323,7 +353,8 @@ PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, Nod
     if (const CXmlNode* bonds = molecule.FindChild("bondArray")) {
         std::vector<CXmlNode*> children;
         if (bonds->FindChildren("bond", children) > 0) {
-            for (const CXmlNode* bond : children) ReadCMLBond(*fragment, *bond, molecule, ids, nodes, counter);
+            for (const CXmlNode* bond : children)
+                ReadCMLBond(*fragment, *bond, molecule, ids, nodes, counter);
         } else {
             std::vector<std::string> idList, begins, ends;
             for (const char* name : {"id", "Id", "ID", "bondId", "bondID"}) {
@@ -355,7 +386,8 @@ PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, Nod
         const bool plainCarbon = node.element == 6 && node.charge == 0 && node.isotope == 0;
         if (node.bonds.empty() && node.nodeType == 1 && plainCarbon) {
             AddText(node, counter, "CH4");
-        } else if (node.bonds.size() == 2 && node.bonds[0]->order == 2 && node.bonds[1]->order == 2 && plainCarbon) {
+        } else if (node.bonds.size() == 2 && node.bonds[0]->order == 2 && node.bonds[1]->order == 2 &&
+                   plainCarbon) {
             AddText(node, counter, "C");
         }
         if (node.numHydrogens != 0xFFFF)
@@ -365,7 +397,8 @@ PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, Nod
     return fragment.release();
 }
 
-PLXNode* CMLDocument::ReadAtom(const CXmlNode& atom, IdMap& ids, NodeMap& nodes, std::uint32_t& counter) const {
+PLXNode* CMLDocument::ReadAtom(const CXmlNode& atom, IdMap& ids, NodeMap& nodes,
+                               std::uint32_t& counter) const {
     const std::string& idText = atom.GetAttribute("id");
     const std::uint32_t id = !idText.empty() ? LookUp(ids, idText) : ++counter;
     std::string x2 = GetCMLValue(&atom, "x2"), y2 = GetCMLValue(&atom, "y2");
@@ -383,14 +416,16 @@ PLXNode* CMLDocument::ReadAtom(const CXmlNode& atom, IdMap& ids, NodeMap& nodes,
     }
     std::string isotope = GetCMLValue(&atom, "isotope");
     if (isotope.empty()) isotope = GetCMLValue(&atom, "isotopeNumber");
-    return MakeNode(id, x2, y2, x3, y3, z3, GetCMLValue(&atom, "elementType"), GetCMLValue(&atom, "formalCharge"),
-                    GetCMLValue(&atom, "hydrogenCount"), isotope, nodes, counter);
+    return MakeNode(id, x2, y2, x3, y3, z3, GetCMLValue(&atom, "elementType"),
+                    GetCMLValue(&atom, "formalCharge"), GetCMLValue(&atom, "hydrogenCount"), isotope, nodes,
+                    counter);
 }
 
-PLXNode* CMLDocument::MakeNode(std::uint32_t id, const std::string& x2, const std::string& y2, const std::string& x3,
-                               const std::string& y3, const std::string& z3, const std::string& element,
-                               const std::string& charge, const std::string& hydrogens, const std::string& isotope,
-                               NodeMap& nodes, std::uint32_t& counter) const {
+PLXNode* CMLDocument::MakeNode(std::uint32_t id, const std::string& x2, const std::string& y2,
+                               const std::string& x3, const std::string& y3, const std::string& z3,
+                               const std::string& element, const std::string& charge,
+                               const std::string& hydrogens, const std::string& isotope, NodeMap& nodes,
+                               std::uint32_t& counter) const {
     auto node = std::make_unique<PLXNode>(id);
     if (!x2.empty() && !y2.empty()) node->SetPosition(ParseCoordinate(x2), -ParseCoordinate(y2));
     if (!x3.empty() && !y3.empty() && !z3.empty())
@@ -408,9 +443,11 @@ PLXNode* CMLDocument::MakeNode(std::uint32_t id, const std::string& x2, const st
             AddText(*node, counter, element);
         }
     }
-    if (!charge.empty()) node->charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(hv::ParseIntStr(charge)) << 24);
+    if (!charge.empty())
+        node->charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(hv::ParseIntStr(charge)) << 24);
     if (!hydrogens.empty()) node->numHydrogens = static_cast<std::uint16_t>(hv::ParseIntStr(hydrogens));
-    if (!isotope.empty()) node->isotope = static_cast<std::int16_t>(hv::DoubleToIntX86(hv::ParseDoubleStr(isotope) + 0.5));
+    if (!isotope.empty())
+        node->isotope = static_cast<std::int16_t>(hv::DoubleToIntX86(hv::ParseDoubleStr(isotope) + 0.5));
     nodes[id] = node.get();
     return node.release();
 }
@@ -429,11 +466,13 @@ CMLDocument::CMLDocument(const PLXDocument& document) {
     m_document->AddProcessingInstruction("xml", "version=\"1.0\"");
     std::vector<const PLXFragment*> fragments;
     PLXTagIterator all(page, kPLXFragmentTag);
-    while (PLXObject* f = all.Next()) fragments.push_back(static_cast<const PLXFragment*>(f));
+    while (PLXObject* f = all.Next())
+        fragments.push_back(static_cast<const PLXFragment*>(f));
     PLXTagIterator groups(page, PLXNamedAlternativeGroup::kTag);
     while (PLXObject* g = groups.Next()) {
         PLXTagIterator inner(g, kPLXFragmentTag);
-        while (PLXObject* f = inner.Next()) fragments.push_back(static_cast<const PLXFragment*>(f));
+        while (PLXObject* f = inner.Next())
+            fragments.push_back(static_cast<const PLXFragment*>(f));
     }
     if (fragments.empty()) return;
     if (fragments.size() == 1) {
@@ -444,7 +483,8 @@ CMLDocument::CMLDocument(const PLXDocument& document) {
     }
     CXmlNode* root = m_document->CreateRoot("cml");
     root->SetAttribute("xmlns", kCMLNamespace);
-    for (const PLXFragment* fragment : fragments) WriteMolecule(*root->AddChild("molecule"), *fragment);
+    for (const PLXFragment* fragment : fragments)
+        WriteMolecule(*root->AddChild("molecule"), *fragment);
 }
 
 void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment) const {
@@ -460,7 +500,9 @@ void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment)
         CXmlNode* atom = atoms->AddChild("atom");
         atom->SetAttribute("id", id);
         if (node.nodeType == 1)
-            atom->SetAttribute("elementType", table.HasElementData(node.element) ? table.GetElementByIndex(node.element).symbol : "R");
+            atom->SetAttribute("elementType", table.HasElementData(node.element)
+                                                  ? table.GetElementByIndex(node.element).symbol
+                                                  : "R");
         else if (node.nodeType == 10 || node.nodeType == 11)
             atom->SetAttribute("elementType", "Du");
         else
@@ -496,8 +538,10 @@ void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment)
             std::int32_t distance = 0;
             const double theta = WidestGapDirection(node, &distance);
             double x0 = 0, y0 = 0;
-            if (node.Has(PLXGraphicObject::kHasPosition)) x0 = node.position.x, y0 = node.position.y;
-            else if (node.Has(PLXGraphicObject::kHasPosition3D)) x0 = node.position3D.x, y0 = node.position3D.y;
+            if (node.Has(PLXGraphicObject::kHasPosition))
+                x0 = node.position.x, y0 = node.position.y;
+            else if (node.Has(PLXGraphicObject::kHasPosition3D))
+                x0 = node.position3D.x, y0 = node.position3D.y;
             CXmlNode* h = atoms->AddChild("atom");
             const std::string hid = "H" + hv::UIntToString(node.GetID());
             h->SetAttribute("id", hid);
@@ -521,9 +565,12 @@ void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment)
         CXmlNode* element = bonds->AddChild("bond");
         element->SetAttribute("id", "b" + hv::UIntToString(bond.GetID()));
         std::string order = "1";
-        if (bond.order == 2 || bond.order == 4096) order = "2";
-        else if (bond.order == 4 || bond.order == 256) order = "3";
-        else if (bond.order == 128) order = "A";
+        if (bond.order == 2 || bond.order == 4096)
+            order = "2";
+        else if (bond.order == 4 || bond.order == 256)
+            order = "3";
+        else if (bond.order == 128)
+            order = "A";
         element->SetAttribute("order", order);
         std::uint32_t begin = bond.beginNodeID, end = bond.endNodeID;
         if (order == "1") {

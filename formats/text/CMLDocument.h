@@ -40,7 +40,8 @@ private:
     using IdMap = std::map<std::string, std::uint32_t>;
     using NodeMap = std::map<std::uint32_t, PLXNode*>;
     void ReadMolecules(PLXPage& page, std::uint32_t& counter) const;
-    PLXFragment* ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes, std::uint32_t& counter) const;
+    PLXFragment* ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes,
+                              std::uint32_t& counter) const;
     PLXNode* ReadAtom(const CXmlNode& atom, IdMap& ids, NodeMap& nodes, std::uint32_t& counter) const;
     PLXNode* MakeNode(std::uint32_t id, const std::string& x2, const std::string& y2, const std::string& x3,
                       const std::string& y3, const std::string& z3, const std::string& element,

@@ -21,15 +21,16 @@ public:
     bool Int(std::int32_t& out) {
         std::int64_t value = 0;
         if (!Int64(value)) return false;
-        out = static_cast<std::int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+        out = static_cast<std::int32_t>(value < INT32_MIN   ? INT32_MIN
+                                        : value > INT32_MAX ? INT32_MAX
+                                                            : value);
         return true;
     }
     bool Int64(std::int64_t& out) { return Number(out); }
     bool Real(double& out) { return Number(out); }
 
 private:
-    template <class T>
-    bool Number(T& out) {
+    template <class T> bool Number(T& out) {
         if (m_failed) return false;
         Skip();
         T value{};
@@ -46,7 +47,8 @@ private:
         if (m_failed) return false;
         Skip();
         const std::size_t start = m_pos;
-        while (m_pos < m_line.size() && !IsBlank(m_line[m_pos])) ++m_pos;
+        while (m_pos < m_line.size() && !IsBlank(m_line[m_pos]))
+            ++m_pos;
         if (m_pos == start) {
             m_failed = true;
             return false;
@@ -54,9 +56,12 @@ private:
         word = m_line.substr(start, m_pos - start);
         return true;
     }
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+    static bool IsBlank(char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    }
     void Skip() {
-        while (m_pos < m_line.size() && IsBlank(m_line[m_pos])) ++m_pos;
+        while (m_pos < m_line.size() && IsBlank(m_line[m_pos]))
+            ++m_pos;
     }
 
     std::string_view m_line;

@@ -49,7 +49,8 @@ void ReadCounts(TextLineReader& reader, std::int64_t& atoms, std::int64_t& bonds
 }
 
 void CheckBondAtoms(const TextLineReader& reader, const CTBondRecord& bond, std::int32_t atoms) {
-    if (bond.m_atom1 < 1 || bond.m_atom1 > atoms || bond.m_atom2 < 1 || bond.m_atom2 > atoms || bond.m_atom1 == bond.m_atom2)
+    if (bond.m_atom1 < 1 || bond.m_atom1 > atoms || bond.m_atom2 < 1 || bond.m_atom2 > atoms ||
+        bond.m_atom1 == bond.m_atom2)
         reader.Fail(kOutOfRange);
 }
 
@@ -57,8 +58,10 @@ void CheckBondAtoms(const TextLineReader& reader, const CTBondRecord& bond, std:
 // neither right with bit 8 (set by the user) or centred without it.
 std::int32_t PositionFromBits(std::int32_t bits) {
     std::int32_t code = (bits & 1) ? 2 : (bits & 2) ? 0 : 1;
-    if (bits & 8) code += 256;
-    else if (!(bits & 3)) code = 0;
+    if (bits & 8)
+        code += 256;
+    else if (!(bits & 3))
+        code = 0;
     return code;
 }
 
@@ -108,28 +111,47 @@ CTBondRecord ParseCTBond(TextLineReader& reader, std::int32_t atoms) {
     switch (type) {
     case 1:
         bond.m_order = 1;
-        if (stereo >= 1 && stereo <= 11) bond.m_display = stereo - 1;
-        else if (stereo == 12 || stereo == 13) bond.m_order = 4096, bond.m_display = 0;
-        else if (stereo == 14) bond.m_order = -1, bond.m_display = 0;
-        else if (stereo == 15) bond.m_order = 3, bond.m_display = 0;
-        else if (stereo == 16) bond.m_order = 130, bond.m_display = 0;
-        else if (stereo == 17) bond.m_order = 129, bond.m_display = 0;
+        if (stereo >= 1 && stereo <= 11)
+            bond.m_display = stereo - 1;
+        else if (stereo == 12 || stereo == 13)
+            bond.m_order = 4096, bond.m_display = 0;
+        else if (stereo == 14)
+            bond.m_order = -1, bond.m_display = 0;
+        else if (stereo == 15)
+            bond.m_order = 3, bond.m_display = 0;
+        else if (stereo == 16)
+            bond.m_order = 130, bond.m_display = 0;
+        else if (stereo == 17)
+            bond.m_order = 129, bond.m_display = 0;
         if (stereo == 13) std::swap(bond.m_atom1, bond.m_atom2);
         break;
     case 2:
         bond.m_order = 2;
         bond.m_display = 0;
         bond.m_doublePosition = PositionFromBits(stereo);
-        if (stereo & 4) bond.m_display2 = 1;
-        else if (stereo & 16) bond.m_display = 5;
-        else if (stereo & 32) bond.m_display = 8;
-        else if (stereo & 64) bond.m_order = 128, bond.m_display = 1;
+        if (stereo & 4)
+            bond.m_display2 = 1;
+        else if (stereo & 16)
+            bond.m_display = 5;
+        else if (stereo & 32)
+            bond.m_display = 8;
+        else if (stereo & 64)
+            bond.m_order = 128, bond.m_display = 1;
         break;
-    case 3: bond.m_order = 4, bond.m_display = 0; break;
-    case 4: bond.m_order = 8, bond.m_display = 0; break;
-    case 5: bond.m_order = 16, bond.m_display = 0; break;
-    case 6: bond.m_order = 32, bond.m_display = 0; break;
-    default: break;
+    case 3:
+        bond.m_order = 4, bond.m_display = 0;
+        break;
+    case 4:
+        bond.m_order = 8, bond.m_display = 0;
+        break;
+    case 5:
+        bond.m_order = 16, bond.m_display = 0;
+        break;
+    case 6:
+        bond.m_order = 32, bond.m_display = 0;
+        break;
+    default:
+        break;
     }
     return bond;
 }
@@ -152,7 +174,8 @@ CTAtomRecord ParseSMDAtom(TextLineReader& reader) {
     fields.Int(radical);
     fields.Int(difference);
     // Saturated: the field may hold any number.
-    atom.m_radical = static_cast<std::int32_t>(std::clamp<std::int64_t>(2 * std::int64_t(radical), INT32_MIN, INT32_MAX));
+    atom.m_radical =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(2 * std::int64_t(radical), INT32_MIN, INT32_MAX));
     const int element = hv::gPeriodicTable->LookupSymbol(atom.m_symbol, nullptr, true);
     if (difference != 0 && hv::gPeriodicTable->HasElementData(element))
         atom.m_isotope = hv::DoubleToIntX86(CTNominalMass(element) + 0.5 + difference);
@@ -200,7 +223,9 @@ CTBondRecord ParseSMDBond(TextLineReader& reader, std::int32_t base, std::int32_
     return bond;
 }
 
-bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& line, const char* prefix) {
+    return line.rfind(prefix, 0) == 0;
+}
 
 } // namespace
 
@@ -216,10 +241,14 @@ CTTextReader::CTTextReader(std::string title, bool twoD, std::string programName
 CTTextReader::CTTextReader(std::istream& stream, std::int32_t mode, char lineEnd) {
     hv::gPeriodicTable->EnsureLoaded();
     TextLineReader reader(stream, lineEnd);
-    if (mode == kChemNote) ReadChemNote(reader);
-    else if (mode == kCT) ReadCT(reader);
-    else if (mode == kSMD) ReadSMD(reader);
-    else return;
+    if (mode == kChemNote)
+        ReadChemNote(reader);
+    else if (mode == kCT)
+        ReadCT(reader);
+    else if (mode == kSMD)
+        ReadSMD(reader);
+    else
+        return;
     FixCarbonLabels();
 }
 
@@ -301,7 +330,8 @@ void CTTextReader::ReadSMD(TextLineReader& reader) {
             } else if (block == ">LB") {
                 reader.ReadLine();
                 reader.ReadLine();
-                while (!reader.line.empty() && reader.line[0] != '>' && reader.line.find(':') != std::string::npos) {
+                while (!reader.line.empty() && reader.line[0] != '>' &&
+                       reader.line.find(':') != std::string::npos) {
                     const std::size_t colon = reader.line.find(':');
                     std::int32_t k = 0;
                     CTFields(std::string_view(reader.line).substr(0, colon)).Int(k);
@@ -386,21 +416,40 @@ void CTTextReader::ReadChemNote(TextLineReader& reader) {
         fields.Int(type);
         fields.Int(bond.m_atom1);
         fields.Int(bond.m_atom2);
-        if (bond.m_atom1 < 1 || bond.m_atom1 > m_atomCount || bond.m_atom2 < 1 || bond.m_atom2 > m_atomCount ||
-            bond.m_atom1 == bond.m_atom2)
+        if (bond.m_atom1 < 1 || bond.m_atom1 > m_atomCount || bond.m_atom2 < 1 ||
+            bond.m_atom2 > m_atomCount || bond.m_atom1 == bond.m_atom2)
             throw ffTextError(kOutOfRange, bondNumbers[i], bondLines[i]);
         bond.m_order = 1;
         switch (type) {
-        case 2: bond.m_order = 2; break;
-        case 3: bond.m_order = 4; break;
-        case 4: bond.m_display = 6; break;
-        case 5: bond.m_display = 3; break;
-        case 7: bond.m_order = 128, bond.m_display = 1; break;
-        case 13: bond.m_display = 1; break;
-        case 14: bond.m_display = 2; break;
-        case 18: bond.m_display = 8; break;
-        case 19: bond.m_display = 5; break;
-        default: break;
+        case 2:
+            bond.m_order = 2;
+            break;
+        case 3:
+            bond.m_order = 4;
+            break;
+        case 4:
+            bond.m_display = 6;
+            break;
+        case 5:
+            bond.m_display = 3;
+            break;
+        case 7:
+            bond.m_order = 128, bond.m_display = 1;
+            break;
+        case 13:
+            bond.m_display = 1;
+            break;
+        case 14:
+            bond.m_display = 2;
+            break;
+        case 18:
+            bond.m_display = 8;
+            break;
+        case 19:
+            bond.m_display = 5;
+            break;
+        default:
+            break;
         }
         bond.m_number = static_cast<std::int32_t>(m_bonds.size()) + 1;
         m_bonds.push_back(bond);
@@ -423,9 +472,12 @@ void CTTextReader::FixCarbonLabels() {
     }
     for (std::size_t i = 0; i < n; ++i) {
         CTAtomRecord& atom = m_atoms[i];
-        if (atom.m_symbol != "C" || atom.m_charge != 0 || atom.m_radical != 0 || atom.m_isotope != 0) continue;
-        if (degree[i] == 0 && (atom.m_label.empty() || atom.m_label == "C")) atom.m_label = "CH4";
-        else if (degree[i] == 2 && allDouble[i] && atom.m_label.empty()) atom.m_label = "C";
+        if (atom.m_symbol != "C" || atom.m_charge != 0 || atom.m_radical != 0 || atom.m_isotope != 0)
+            continue;
+        if (degree[i] == 0 && (atom.m_label.empty() || atom.m_label == "C"))
+            atom.m_label = "CH4";
+        else if (degree[i] == 2 && allDouble[i] && atom.m_label.empty())
+            atom.m_label = "C";
     }
 }
 
@@ -439,7 +491,8 @@ PLXDocument* CTTextReader::ToPLXDocument() const {
     std::uint32_t counter = 0;
     std::vector<PLXNode*> nodes(m_atoms.size(), nullptr);
     auto slot = [](std::int32_t number, std::size_t size) -> std::size_t {
-        return number >= 1 && static_cast<std::size_t>(number) <= size ? static_cast<std::size_t>(number - 1) : 0;
+        return number >= 1 && static_cast<std::size_t>(number) <= size ? static_cast<std::size_t>(number - 1)
+                                                                       : 0;
     };
     for (const CTAtomRecord& atom : m_atoms) {
         const std::size_t s = slot(atom.m_number, nodes.size());
@@ -459,7 +512,8 @@ PLXDocument* CTTextReader::ToPLXDocument() const {
         raw->radical = atom.m_radical;
         raw->numHydrogens = static_cast<std::uint16_t>(atom.m_hCount);
         raw->nodeType = 1;
-        raw->element = static_cast<std::uint16_t>(hv::gPeriodicTable->LookupSymbol(atom.m_symbol, nullptr, true));
+        raw->element =
+            static_cast<std::uint16_t>(hv::gPeriodicTable->LookupSymbol(atom.m_symbol, nullptr, true));
         if (!atom.m_label.empty()) {
             auto text = std::make_unique<PLXText>(++counter);
             text->SetText(PLXString(atom.m_label));
@@ -474,11 +528,14 @@ PLXDocument* CTTextReader::ToPLXDocument() const {
         auto bond = std::make_unique<PLXBond>(++counter);
         PLXBond* raw = bond.get();
         page->AddChild(std::move(bond));
-        if (!nodes.empty()) raw->Connect(nodes[slot(record.m_atom1, nodes.size())], nodes[slot(record.m_atom2, nodes.size())]);
+        if (!nodes.empty())
+            raw->Connect(nodes[slot(record.m_atom1, nodes.size())],
+                         nodes[slot(record.m_atom2, nodes.size())]);
         raw->order = record.m_order;
         raw->display = record.m_display;
         raw->display2 = record.m_display2;
-        if (record.m_doublePosition >= 0 && record.m_order != -1) raw->doublePosition = record.m_doublePosition;
+        if (record.m_doublePosition >= 0 && record.m_order != -1)
+            raw->doublePosition = record.m_doublePosition;
     }
     return document.release();
 }

@@ -22,18 +22,27 @@ bool In(std::int32_t value, std::initializer_list<std::int32_t> set) {
     return false;
 }
 
-bool SingleLike(std::int32_t order) { return In(order, {1, 3, 64, 129, 130, 4096, 8192, 16384, 32768, -1}); }
-bool NarrowEndLast(std::int32_t display) { return In(display, {4, 7, 10, 12}); }
+bool SingleLike(std::int32_t order) {
+    return In(order, {1, 3, 64, 129, 130, 4096, 8192, 16384, 32768, -1});
+}
+bool NarrowEndLast(std::int32_t display) {
+    return In(display, {4, 7, 10, 12});
+}
 
 // The stereo bits of a CT double bond for an exchange double-bond position: bit 1 left, bit 2 centred,
 // bit 8 set by the user.
 std::int32_t BitsOfPosition(std::int32_t position) {
     switch (position) {
-    case 2: return 1;
-    case 256: return 10;
-    case 257: return 8;
-    case 258: return 9;
-    default: return 0;
+    case 2:
+        return 1;
+    case 256:
+        return 10;
+    case 257:
+        return 8;
+    case 258:
+        return 9;
+    default:
+        return 0;
     }
 }
 
@@ -51,27 +60,40 @@ std::string CTBondCode(const CTBondRecord& bond) {
     const std::int32_t bits = BitsOfPosition(bond.m_doublePosition);
     if (order == 2) {
         std::int32_t code = bits;
-        if (d == 1) code += 4;
-        else if (d == 5) code += 16;
-        else if (d == 8 || d == 11 || d == 12) code += 32;
+        if (d == 1)
+            code += 4;
+        else if (d == 5)
+            code += 16;
+        else if (d == 8 || d == 11 || d == 12)
+            code += 32;
         return "  2" + RightAligned(code, 3);
     }
     if (order == 128) return "  2" + RightAligned((d == 0 && bond.m_display2 == 1 ? 4 : 64) + bits, 3);
     switch (order) {
-    case 3: return "  1 15";
+    case 3:
+        return "  1 15";
     case 4:
-    case 256: return "  3  1";
+    case 256:
+        return "  3  1";
     case 8:
-    case 512: return "  4  1";
+    case 512:
+        return "  4  1";
     case 16:
-    case 1024: return "  5  1";
+    case 1024:
+        return "  5  1";
     case 32:
-    case 2048: return "  6  1";
-    case 129: return "  1 17";
-    case 130: return "  1 16";
-    case 4096: return "  1 12";
-    case -1: return "  1 14";
-    default: return "  1  1";
+    case 2048:
+        return "  6  1";
+    case 129:
+        return "  1 17";
+    case 130:
+        return "  1 16";
+    case 4096:
+        return "  1 12";
+    case -1:
+        return "  1 14";
+    default:
+        return "  1  1";
     }
 }
 
@@ -93,7 +115,10 @@ std::string WriteCTText(const CTTextReader& record) {
         out += ' ';
         out += atom.m_label.empty() ? atom.m_symbol : atom.m_label;
         if (atom.m_charge > 0) out.append(static_cast<std::size_t>(std::min(atom.m_charge, 64)), '+');
-        if (atom.m_charge < 0) out.append(static_cast<std::size_t>(std::min(-static_cast<std::int64_t>(atom.m_charge), std::int64_t(64))), '-');
+        if (atom.m_charge < 0)
+            out.append(static_cast<std::size_t>(
+                           std::min(-static_cast<std::int64_t>(atom.m_charge), std::int64_t(64))),
+                       '-');
         out += end;
     }
     for (const CTBondRecord& bond : record.m_bonds)
@@ -128,18 +153,24 @@ std::string WriteSMDText(const CTTextReader& record) {
         if (atom.m_isotope != 0 && table.HasElementData(element))
             // A mass number far outside any element's range has no difference an int holds.
             difference = hv::DoubleToIntX86(atom.m_isotope - CTNominalMass(element) + 0.5);
-        out += RightAligned(atom.m_hCount < 0 ? 0 : atom.m_hCount, 2) + RightAligned(0, 2) + RightAligned(atom.m_charge, 2) +
-               RightAligned(atom.m_radical != 0 ? 1 : 0, 2) + RightAligned(difference, 2) + end;
+        out += RightAligned(atom.m_hCount < 0 ? 0 : atom.m_hCount, 2) + RightAligned(0, 2) +
+               RightAligned(atom.m_charge, 2) + RightAligned(atom.m_radical != 0 ? 1 : 0, 2) +
+               RightAligned(difference, 2) + end;
     }
     for (const CTBondRecord& bond : record.m_bonds) {
         const bool swap = NarrowEndLast(bond.m_display);
-        out += RightAligned(swap ? bond.m_atom2 : bond.m_atom1, 4) + RightAligned(swap ? bond.m_atom1 : bond.m_atom2, 4);
+        out += RightAligned(swap ? bond.m_atom2 : bond.m_atom1, 4) +
+               RightAligned(swap ? bond.m_atom1 : bond.m_atom2, 4);
         const std::int32_t d = bond.m_display;
         if (SingleLike(bond.m_order)) {
-            if (In(d, {5, 6, 7, 9, 10})) out += " 1 1";
-            else if (In(d, {8, 11, 12})) out += " 1 4";
-            else if (In(d, {1, 2, 3, 4, 13, 14})) out += " 1 6";
-            else out += " 1";
+            if (In(d, {5, 6, 7, 9, 10}))
+                out += " 1 1";
+            else if (In(d, {8, 11, 12}))
+                out += " 1 4";
+            else if (In(d, {1, 2, 3, 4, 13, 14}))
+                out += " 1 6";
+            else
+                out += " 1";
         } else if (bond.m_order == 2 || bond.m_order == 128) {
             out += " 2";
         } else if (bond.m_order == 4 || bond.m_order == 256) {
@@ -174,29 +205,34 @@ std::string WriteChemNoteText(const CTTextReader& record) {
     auto line = [&out, &end](const std::string& text) { out += text + end; };
     line("! Polygen 133");
     line("ChemNote molecule file created by " + record.m_programName + "\xAE");
-    for (const char* text : {"* File format version number", "90.0928", "* File update version number", "92.0319", "*",
-                             "* molecule name"})
+    for (const char* text : {"* File format version number", "90.0928", "* File update version number",
+                             "92.0319", "*", "* molecule name"})
         line(text);
     line(record.m_title);
     line("* empirical formula");
     line("Undefined Empirical Formula");
     line("* need 3D conversion?");
     line(record.m_2D ? "1" : "0");
-    for (const char* text : {"* 3D displacement vector", "   0.000    0.000    0.000", "* 3D rotation matrix",
-                             " 1.000  0.000  0.000  0.000  1.000  0.000  0.000  0.000  1.000", "* 3D scale factor",
-                             "1.000000", "* 2D scale factor", "1.000000", "* 2D attributes",
-                             "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "* 3D attributes", "0 0 0 0 0 0 0 0 0 0 0",
-                             "* Global display attributes", "1 0 1 12 256", "* Atom List",
-                             "* Atom# Lbl Type x y x y z bits chrg ichrg frag istp lp chrl ring frad name seg grp "
-                             "FLAGS sat dfoxid useroxid Sh_type Sh_nr Qstring"})
+    for (const char* text :
+         {"* 3D displacement vector", "   0.000    0.000    0.000", "* 3D rotation matrix",
+          " 1.000  0.000  0.000  0.000  1.000  0.000  0.000  0.000  1.000", "* 3D scale factor", "1.000000",
+          "* 2D scale factor", "1.000000", "* 2D attributes", "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+          "* 3D attributes", "0 0 0 0 0 0 0 0 0 0 0", "* Global display attributes", "1 0 1 12 256",
+          "* Atom List",
+          "* Atom# Lbl Type x y x y z bits chrg ichrg frag istp lp chrl ring frad name seg grp "
+          "FLAGS sat dfoxid useroxid Sh_type Sh_nr Qstring"})
         line(text);
     for (const CTAtomRecord& atom : record.m_atoms) {
         auto hundredths = [](double v) { return hv::Int64ToString(hv::DoubleToInt64X86(v * 100 + 0.5)); };
-        std::string text = hv::IntToString(atom.m_number) + " " + atom.m_symbol + " " + hv::IntToString(atom.m_type) + " " +
-                           hundredths(atom.m_x) + " " + hundredths(atom.m_y) + " ";
-        text += record.m_2D ? "0 0 0" : hv::DoubleToString(atom.m_x) + " " + hv::DoubleToString(atom.m_y) + " " + hv::DoubleToString(atom.m_z);
+        std::string text = hv::IntToString(atom.m_number) + " " + atom.m_symbol + " " +
+                           hv::IntToString(atom.m_type) + " " + hundredths(atom.m_x) + " " +
+                           hundredths(atom.m_y) + " ";
+        text += record.m_2D ? "0 0 0"
+                            : hv::DoubleToString(atom.m_x) + " " + hv::DoubleToString(atom.m_y) + " " +
+                                  hv::DoubleToString(atom.m_z);
         text += record.m_2D ? " 1" : " 0";
-        text += " 0.0 " + hv::IntToString(atom.m_charge) + " 0 " + hv::IntToString(atom.m_isotope) + " 0 0 0 0 ";
+        text +=
+            " 0.0 " + hv::IntToString(atom.m_charge) + " 0 " + hv::IntToString(atom.m_isotope) + " 0 0 0 0 ";
         text += atom.m_label.empty() ? atom.m_symbol : atom.m_label;
         if (atom.m_serial >= 0) text += hv::IntToString(atom.m_serial);
         text += record.m_2D ? " 0 0" : " 0 -1";
@@ -211,12 +247,18 @@ std::string WriteChemNoteText(const CTTextReader& record) {
         const std::int32_t d = bond.m_display;
         int type = 1;
         if (SingleLike(bond.m_order)) {
-            if (d == 1) type = 13;
-            else if (In(d, {2, 3, 4})) type = 5;
-            else if (d == 5) type = 19;
-            else if (In(d, {6, 7, 9, 10})) type = 4;
-            else if (In(d, {8, 11, 12})) type = 18;
-            else if (In(d, {13, 14})) type = 14;
+            if (d == 1)
+                type = 13;
+            else if (In(d, {2, 3, 4}))
+                type = 5;
+            else if (d == 5)
+                type = 19;
+            else if (In(d, {6, 7, 9, 10}))
+                type = 4;
+            else if (In(d, {8, 11, 12}))
+                type = 18;
+            else if (In(d, {13, 14}))
+                type = 14;
         } else if (bond.m_order == 2) {
             type = 2;
         } else if (bond.m_order == 4 || bond.m_order == 256) {
@@ -225,17 +267,18 @@ std::string WriteChemNoteText(const CTTextReader& record) {
             type = 7;
         }
         const bool swap = NarrowEndLast(d);
-        const char* query = bond.m_order == 2                              ? "[D]"
-                            : bond.m_order == 4 || bond.m_order == 256      ? "[T]"
-                            : bond.m_order == 128                           ? "[A]"
-                                                                            : "[S]";
+        const char* query = bond.m_order == 2                          ? "[D]"
+                            : bond.m_order == 4 || bond.m_order == 256 ? "[T]"
+                            : bond.m_order == 128                      ? "[A]"
+                                                                       : "[S]";
         line(hv::IntToString(bond.m_number) + " " + hv::IntToString(type) + " " +
-             hv::IntToString(swap ? bond.m_atom2 : bond.m_atom1) + " " + hv::IntToString(swap ? bond.m_atom1 : bond.m_atom2) +
-             " 0 0.000 0 0 0 0 " + query);
+             hv::IntToString(swap ? bond.m_atom2 : bond.m_atom1) + " " +
+             hv::IntToString(swap ? bond.m_atom1 : bond.m_atom2) + " 0 0.000 0 0 0 0 " + query);
     }
-    for (const char* text : {"* Fragment List", "* Fgmt#  Label  Atoms", "* Bond Angles", "* bond1 bond2 angle locked",
-                             "* Dihedral Angles", "* at1-cons at1 at2 at2-cons angle locked", "* Planarity data",
-                             "* User data area", "* End of File"})
+    for (const char* text :
+         {"* Fragment List", "* Fgmt#  Label  Atoms", "* Bond Angles", "* bond1 bond2 angle locked",
+          "* Dihedral Angles", "* at1-cons at1 at2 at2-cons angle locked", "* Planarity data",
+          "* User data area", "* End of File"})
         line(text);
     return out;
 }

@@ -51,12 +51,15 @@ constexpr std::uint32_t kKekuleLimitMs = 5000;
 constexpr long kMinIsotopeShift = -128;
 constexpr long kMaxIsotopeShift = 126;
 
-[[noreturn]] void Refuse(const std::string& message) { throw ffTextError(message, -1, std::string()); }
+[[noreturn]] void Refuse(const std::string& message) {
+    throw ffTextError(message, -1, std::string());
+}
 
 // An atom with more neighbours of a kind than the library's atom record holds.
 [[noreturn]] void RefuseCrowdedAtom(const char* element, const char* neighbours) {
     char message[64];
-    std::snprintf(message, sizeof message, "Atom '%s' has more than %d %s", element, kMaxNeighbours, neighbours);
+    std::snprintf(message, sizeof message, "Atom '%s' has more than %d %s", element, kMaxNeighbours,
+                  neighbours);
     Refuse(message);
 }
 
@@ -64,7 +67,8 @@ constexpr long kMaxIsotopeShift = 126;
 int LibraryReferenceMass(int element) {
     const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
     if (!table.HasElementData(element)) return 0;
-    return static_cast<int>(std::lround(table.GetElementByIndex(static_cast<std::uint32_t>(element)).mass.GetValue()));
+    return static_cast<int>(
+        std::lround(table.GetElementByIndex(static_cast<std::uint32_t>(element)).mass.GetValue()));
 }
 
 bool IsTransitionMetal(const std::string& label) {
@@ -111,7 +115,8 @@ private:
         std::vector<std::pair<int, int>> aromatic; // atom, slot
         for (std::size_t a = 0; a < m_atoms.size(); ++a)
             for (int k = 0; k < m_atoms[a].num_bonds; ++k)
-                if (m_atoms[a].bond_type[k] == INCHI_BOND_TYPE_ALTERN && m_atoms[a].neighbor[k] > static_cast<AT_NUM>(a))
+                if (m_atoms[a].bond_type[k] == INCHI_BOND_TYPE_ALTERN &&
+                    m_atoms[a].neighbor[k] > static_cast<AT_NUM>(a))
                     aromatic.push_back({static_cast<int>(a), k});
         if (aromatic.empty()) return;
         const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
@@ -168,13 +173,16 @@ private:
             break;
         }
         if (!page) return;
-        if (page->GetChildrenByTag(PLXNamedAlternativeGroup::kTag).first != page->GetChildrenByTag(PLXNamedAlternativeGroup::kTag).second)
+        if (page->GetChildrenByTag(PLXNamedAlternativeGroup::kTag).first !=
+            page->GetChildrenByTag(PLXNamedAlternativeGroup::kTag).second)
             Refuse("Alternative groups are not supported by InChI");
-        if (page->GetChildrenByTag(PLXBracketedGroup::kTag).first != page->GetChildrenByTag(PLXBracketedGroup::kTag).second)
+        if (page->GetChildrenByTag(PLXBracketedGroup::kTag).first !=
+            page->GetChildrenByTag(PLXBracketedGroup::kTag).second)
             Refuse("Bracketed groups are not supported by InChI");
         Convert(*page, nullptr);
         PLXTagIterator fragments(page, kPLXFragmentTag);
-        while (PLXObject* fragment = fragments.Next()) Convert(*fragment, nullptr);
+        while (PLXObject* fragment = fragments.Next())
+            Convert(*fragment, nullptr);
     }
 
     const char* ElementName(int atom) const { return m_atoms[static_cast<std::size_t>(atom)].elname; }
@@ -187,10 +195,12 @@ private:
             AddNode(node, parent, abbreviations, candidates);
         }
         for (const PLXNode* node : abbreviations)
-            for (auto [it, end] = node->GetChildrenByTag(kPLXFragmentTag); it != end; ++it) Convert(*it->second, node);
+            for (auto [it, end] = node->GetChildrenByTag(kPLXFragmentTag); it != end; ++it)
+                Convert(*it->second, node);
         for (auto [it, end] = container.GetChildrenByTag(kPLXBondTag); it != end; ++it)
             AddBond(*static_cast<const PLXBond*>(it->second), parent);
-        for (const PLXNode* node : candidates) AddTetrahedral(*node);
+        for (const PLXNode* node : candidates)
+            AddTetrahedral(*node);
     }
 
     void AddNode(const PLXNode& node, const PLXNode* parent, std::vector<const PLXNode*>& abbreviations,
@@ -210,25 +220,33 @@ private:
                 Refuse("Uninterpretable atom labels are not supported by InChI");
             abbreviations.push_back(&node);
             return;
-        case 1: break;
-        case 2: Refuse("Element lists are not supported by InChI");
-        case 7: Refuse("Generic Nicknames are not supported by InChI");
+        case 1:
+            break;
+        case 2:
+            Refuse("Element lists are not supported by InChI");
+        case 7:
+            Refuse("Generic Nicknames are not supported by InChI");
         case 8:
-        case 9: Refuse("Alternative groups are not supported by InChI");
+        case 9:
+            Refuse("Alternative groups are not supported by InChI");
         case 10:
-        case 11: Refuse("Multicenter atoms and variable attachment points are not supported by InChI");
+        case 11:
+            Refuse("Multicenter atoms and variable attachment points are not supported by InChI");
         case 12:
             if (!parent) Refuse("Attachment points are not supported by InChI");
             if (!node.neighbours.empty()) m_attachments[parent].push_back(node.neighbours.front());
             return;
-        case 13: Refuse("Link nodes are not supported by InChI");
-        default: Refuse("Uninterpretable atom labels are not supported by InChI");
+        case 13:
+            Refuse("Link nodes are not supported by InChI");
+        default:
+            Refuse("Uninterpretable atom labels are not supported by InChI");
         }
         if (!isotopeSymbol) {
             if (!knownElement()) Refuse("Uninterpretable atom labels are not supported by InChI");
             label = table.GetElementByIndex(node.element).symbol;
         }
-        if (m_atoms.size() >= kMaxAtoms) Refuse("Structures of more than 1023 atoms are not supported by InChI");
+        if (m_atoms.size() >= kMaxAtoms)
+            Refuse("Structures of more than 1023 atoms are not supported by InChI");
         // Implicit hydrogens are neighbours too: the library reads past its buffers on a metal with a few
         // dozen of them.
         if (node.numHydrogens != 0xFFFF && node.numHydrogens > kMaxNeighbours)
@@ -238,7 +256,8 @@ private:
         if (node.isotope != 0 && !isotopeSymbol) {
             const long shift = static_cast<long>(node.isotope) - LibraryReferenceMass(node.element);
             if (shift < kMinIsotopeShift || shift > kMaxIsotopeShift)
-                Refuse("Isotope " + std::to_string(node.isotope) + label + " is outside the masses InChI holds");
+                Refuse("Isotope " + std::to_string(node.isotope) + label +
+                       " is outside the masses InChI holds");
         }
         inchi_Atom atom;
         std::memset(&atom, 0, sizeof atom);
@@ -246,7 +265,8 @@ private:
         atom.radical = static_cast<S_CHAR>(node.radical >= 1 && node.radical <= 3 ? node.radical : 0);
         // The mass number itself: the library takes absolute isotopic masses.
         atom.isotopic_mass = static_cast<AT_NUM>(node.isotope == 0 || isotopeSymbol ? 0 : node.isotope);
-        atom.num_iso_H[0] = static_cast<S_CHAR>(node.numHydrogens == 0xFFFF ? -1 : std::min<int>(node.numHydrogens, 127));
+        atom.num_iso_H[0] =
+            static_cast<S_CHAR>(node.numHydrogens == 0xFFFF ? -1 : std::min<int>(node.numHydrogens, 127));
         if (node.Has(PLXGraphicObject::kHasPosition3D)) {
             atom.x = node.position3D.x / 65536.0;
             atom.y = -(node.position3D.y / 65536.0);
@@ -306,9 +326,12 @@ private:
         const int display = bond.display;
         if (display == 4 || display == 7 || display == 10 || display == 12) std::swap(a, b);
         int s = 0;
-        if (display == 5 || display == 6 || display == 7 || display == 9 || display == 10) s = type == 1 ? 1 : 0;
-        else if (display == 8 || display == 11 || display == 12) s = type == 2 ? 3 : 0;
-        else if ((display >= 1 && display <= 4) || display == 13 || display == 14) s = type == 1 ? 6 : 0;
+        if (display == 5 || display == 6 || display == 7 || display == 9 || display == 10)
+            s = type == 1 ? 1 : 0;
+        else if (display == 8 || display == 11 || display == 12)
+            s = type == 2 ? 3 : 0;
+        else if ((display >= 1 && display <= 4) || display == 13 || display == 14)
+            s = type == 1 ? 6 : 0;
         inchi_Atom& A = m_atoms[static_cast<std::size_t>(a)];
         inchi_Atom& B = m_atoms[static_cast<std::size_t>(b)];
         if (bond.order == 4096) {
@@ -354,10 +377,11 @@ private:
         // and no walk is longer than the atom count.
         auto walk = [&](const PLXNode* from, const PLXNode* came) {
             const PLXNode* start = from;
-            for (std::size_t steps = 0; steps <= m_atomOf.size() && from->bonds.size() == 2 && !listed(from->bonds[0]) &&
-                                        !listed(from->bonds[1]);
+            for (std::size_t steps = 0; steps <= m_atomOf.size() && from->bonds.size() == 2 &&
+                                        !listed(from->bonds[0]) && !listed(from->bonds[1]);
                  ++steps) {
-                const PLXBond* next = OtherEnd(from->bonds[0], from) == came ? from->bonds[1] : from->bonds[0];
+                const PLXBond* next =
+                    OtherEnd(from->bonds[0], from) == came ? from->bonds[1] : from->bonds[0];
                 const PLXNode* to = OtherEnd(next, from);
                 came = from;
                 from = to;
@@ -444,19 +468,29 @@ struct StructOutput {
 
 } // namespace
 
-int BondTypeFromPLXOrder(const PLXBond& bond) { return MDLBondTypeFromPLXOrder(bond.order); }
+int BondTypeFromPLXOrder(const PLXBond& bond) {
+    return MDLBondTypeFromPLXOrder(bond.order);
+}
 
 int MDLBondTypeFromPLXOrder(std::int32_t order) {
     switch (order) {
-    case 2: return 2;
-    case 3: return 5;
+    case 2:
+        return 2;
+    case 3:
+        return 5;
     case 4:
-    case 256: return 3;
-    case 128: return 4;
-    case 129: return 6;
-    case 130: return 7;
-    case -1: return 8;
-    default: return 1;
+    case 256:
+        return 3;
+    case 128:
+        return 4;
+    case 129:
+        return 6;
+    case 130:
+        return 7;
+    case -1:
+        return 8;
+    default:
+        return 1;
     }
 }
 
@@ -513,7 +547,8 @@ static PLXDocument* ReadInChIStructure(const std::string& text, std::string& mes
         if (atom.x != 0 || atom.y != 0 || atom.z != 0)
             nd.SetPosition3D(hv::DoubleToIntX86(atom.x * 65536), hv::DoubleToIntX86(atom.y * 65536),
                              hv::DoubleToIntX86(atom.z * 65536));
-        nd.charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(atom.charge)) << 24);
+        nd.charge = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(atom.charge)) << 24);
         nd.radical = atom.radical >= 1 && atom.radical <= 3 ? atom.radical : 0;
         char name[ATOM_EL_LEN + 1] = {0};
         std::memcpy(name, atom.elname, ATOM_EL_LEN);
@@ -521,7 +556,8 @@ static PLXDocument* ReadInChIStructure(const std::string& text, std::string& mes
         nd.nodeType = 1;
         // Shifted masses are measured from the library's reference, absolute ones stand as they are.
         if (atom.isotopic_mass >= ISOTOPIC_SHIFT_FLAG + kMinIsotopeShift)
-            nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass - ISOTOPIC_SHIFT_FLAG + LibraryReferenceMass(nd.element));
+            nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass - ISOTOPIC_SHIFT_FLAG +
+                                                   LibraryReferenceMass(nd.element));
         else if (atom.isotopic_mass > 0)
             nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass);
         nd.numHydrogens = static_cast<std::uint16_t>(std::max<int>(atom.num_iso_H[0], 0));
@@ -544,19 +580,38 @@ static PLXDocument* ReadInChIStructure(const std::string& text, std::string& mes
             PLXNode* far = nodes[static_cast<std::size_t>(other)];
             PLXBond* bond = atom.bond_stereo[j] < 0 ? addBond(far, self) : addBond(self, far);
             switch (atom.bond_type[j]) {
-            case 2: bond->order = 2; break;
-            case 3: bond->order = 4; break;
-            case 4: bond->order = 128; break;
-            case 5: bond->order = 3; break;
-            case 6: bond->order = 129; break;
-            case 7: bond->order = 130; break;
-            case 8: bond->order = -1; break;
-            default: bond->order = 1;
+            case 2:
+                bond->order = 2;
+                break;
+            case 3:
+                bond->order = 4;
+                break;
+            case 4:
+                bond->order = 128;
+                break;
+            case 5:
+                bond->order = 3;
+                break;
+            case 6:
+                bond->order = 129;
+                break;
+            case 7:
+                bond->order = 130;
+                break;
+            case 8:
+                bond->order = -1;
+                break;
+            default:
+                bond->order = 1;
             }
         }
     }
-    auto nodeAt = [&](int i) -> PLXNode* { return i >= 0 && i < n ? nodes[static_cast<std::size_t>(i)] : nullptr; };
-    auto farOf = [](const PLXBond* b, const PLXNode* from) { return b->beginNode == from ? b->endNode : b->beginNode; };
+    auto nodeAt = [&](int i) -> PLXNode* {
+        return i >= 0 && i < n ? nodes[static_cast<std::size_t>(i)] : nullptr;
+    };
+    auto farOf = [](const PLXBond* b, const PLXNode* from) {
+        return b->beginNode == from ? b->endNode : b->beginNode;
+    };
     for (int r = 0; r < out.num_stereo0D && out.stereo0D; ++r) {
         const inchi_Stereo0D& record = out.stereo0D[r];
         const int parity = record.parity & 7;
@@ -571,7 +626,8 @@ static PLXDocument* ReadInChIStructure(const std::string& text, std::string& mes
                 }
                 PLXNode* neighbour = nodeAt(record.neighbor[k]);
                 for (const PLXBond* bond : centre->bonds)
-                    if (bond->beginNode == neighbour || bond->endNode == neighbour) ordering.push_back(bond->GetID());
+                    if (bond->beginNode == neighbour || bond->endNode == neighbour)
+                        ordering.push_back(bond->GetID());
             }
             if (parity == INCHI_PARITY_ODD && ordering.size() >= 4) std::swap(ordering[2], ordering[3]);
             if (ordering.size() == 4) {
@@ -711,7 +767,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // for minutes on malformed text, so it never runs in this process: the child's answer is one status byte,
 // 'K' with the result or 'E' with a reason, and a child that crashes, fails or passes the deadline (then it
 // is killed) gives a reason of its own. The child is reaped on every way out.
-bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::string& result, std::string& reason) {
+bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::string& result,
+                       std::string& reason) {
     int channel[2];
     if (pipe(channel) != 0) {
         reason = std::string("InChI reading could not start: ") + std::strerror(errno);
@@ -748,7 +805,8 @@ bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::s
     const int limit = InChIReadingDeadlineMs();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -783,7 +841,8 @@ bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::s
         reason = "the InChI library failed on this text (signal " + std::to_string(WTERMSIG(status)) + ")";
         return false;
     }
-    if (bytes.empty() || (bytes[0] != 'K' && bytes[0] != 'E') || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (bytes.empty() || (bytes[0] != 'K' && bytes[0] != 'E') || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         reason = "the InChI library failed on this text";
         return false;
     }
@@ -813,7 +872,8 @@ std::string InChIKeyFromInChI(const std::string& inchi, std::string* reason) {
         return {};
     }
     char key[32] = {0}, extra1[72] = {0}, extra2[72] = {0};
-    if (const int code = GetINCHIKeyFromINCHI(inchi.c_str(), 0, 0, key, extra1, extra2); code != INCHIKEY_OK) {
+    if (const int code = GetINCHIKeyFromINCHI(inchi.c_str(), 0, 0, key, extra1, extra2);
+        code != INCHIKEY_OK) {
         SetReason(reason, "the InChI library gives no key for this text (code " + std::to_string(code) + ")");
         return {};
     }

@@ -42,30 +42,35 @@ std::string MemberText(const MemberInfo& member) {
 } // namespace
 
 std::string HostHelpText() {
-    std::string out = "usage: veranthhost [--register LIB | --unregister LIB]... [--window] [PAGE.html [STEP...]]\n"
-                      "--window: the control in a window of the desktop (mouse, right-click menu); without\n"
-                      "       steps the host runs until the window is closed, and a wait lets the user work it\n"
-                      "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
-                      "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE),\n"
-                      "       --command ID (a command of the control's menu or toolbar), --click [shift+]X,Y (a left\n"
-                      "       click on the view), --type TEXT (keys typed; \\n presses Enter, \\e Escape, \\\\ types a \\),\n"
-                      "       --mouse EVENT X Y (a mouse event at the page's point X,Y: ldown, lup, ldouble, rdown,\n"
-                      "       rup, mdown, mup, move or wheel:DELTA; rup also opens the context menu), --key KEY\n"
-                      "       down|up|press (a letter, a digit or a virtual-key number from 1 to 254, pressed, released\n"
-                      "       or both), --print FILE.png W H DPI (the control printed on a page of W x H pixels),\n"
-                      "       --drop FILE X Y (a file dropped on the view at X,Y), --clipboard FORMAT FILE (FILE's\n"
-                      "       bytes put on the clipboard as text, metafile, enhmetafile or a registered format's name)\n"
-                      "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
-                      "page keys (<param name=...> of the control's <object>):\n";
+    std::string out =
+        "usage: veranthhost [--register LIB | --unregister LIB]... [--window] [PAGE.html [STEP...]]\n"
+        "--window: the control in a window of the desktop (mouse, right-click menu); without\n"
+        "       steps the host runs until the window is closed, and a wait lets the user work it\n"
+        "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
+        "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE),\n"
+        "       --command ID (a command of the control's menu or toolbar), --click [shift+]X,Y (a left\n"
+        "       click on the view), --type TEXT (keys typed; \\n presses Enter, \\e Escape, \\\\ types a "
+        "\\),\n"
+        "       --mouse EVENT X Y (a mouse event at the page's point X,Y: ldown, lup, ldouble, rdown,\n"
+        "       rup, mdown, mup, move or wheel:DELTA; rup also opens the context menu), --key KEY\n"
+        "       down|up|press (a letter, a digit or a virtual-key number from 1 to 254, pressed, released\n"
+        "       or both), --print FILE.png W H DPI (the control printed on a page of W x H pixels),\n"
+        "       --drop FILE X Y (a file dropped on the view at X,Y), --clipboard FORMAT FILE (FILE's\n"
+        "       bytes put on the clipboard as text, metafile, enhmetafile or a registered format's name)\n"
+        "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
+        "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;
-    for (std::u16string_view key : CVeranthCtrl::PageKeys()) keys.push_back(compat::text::ToUtf8(key));
+    for (std::u16string_view key : CVeranthCtrl::PageKeys())
+        keys.push_back(compat::text::ToUtf8(key));
     AppendWrapped(out, "  ", keys);
-    out += "\nscriptable members, by interface (the control is IVeranthCtl; its object properties lead to the "
-           "others):\n";
+    out +=
+        "\nscriptable members, by interface (the control is IVeranthCtl; its object properties lead to the "
+        "others):\n";
     for (const InterfaceInfo* info : veranth::VeranthTypeLibrary().interfaces) {
         if (info == &veranth::kIVeranthEvents) continue; // events are sent, not called
         std::vector<std::string> members;
-        for (const MemberInfo& member : info->members) members.push_back(MemberText(member));
+        for (const MemberInfo& member : info->members)
+            members.push_back(MemberText(member));
         out += "  " + compat::text::ToUtf8(info->name) + ":\n";
         AppendWrapped(out, "    ", members);
     }

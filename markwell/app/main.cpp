@@ -9,10 +9,12 @@
 
 int main(int argc, char** argv) {
     if (!compat::ui::desktop::Start(argc, argv)) return 1;
-    // The program speaks Chinese: the toolkit's buttons (是, 否, 取消) follow it where the system has the locale.
+    // The program speaks Chinese: the toolkit's buttons (是, 否, 取消) follow it where the system has the
+    // locale.
     compat::ui::desktop::UseLanguage("zh_CN");
     std::vector<std::u16string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(compat::text::FromUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(compat::text::FromUtf8(argv[i]));
     int code = 0;
     {
         markwell::EditorApp app;

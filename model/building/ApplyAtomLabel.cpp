@@ -33,17 +33,19 @@ ErrCode CollectReplacedAtoms(ConnectionTable& model, std::vector<std::int32_t>& 
     replaced.clear();
     attachments.clear();
     bool anySelected = false;
-    for (const Atom* atom : model.GetAtoms()) anySelected = anySelected || atom->selectedMark;
+    for (const Atom* atom : model.GetAtoms())
+        anySelected = anySelected || atom->selectedMark;
     if (!anySelected) {
-        for (Atom* atom : model.GetAtoms()) atom->buildingMark = 0;
+        for (Atom* atom : model.GetAtoms())
+            atom->buildingMark = 0;
         ResetLabelFields(model);
         return 0;
     }
     ResetLabelFields(model);
     for (Atom* atom : model.GetAtoms()) {
         const Atom* first = atom->GetNumBonds() > 0 ? atom->GetNeighbour(0) : nullptr;
-        const bool hiddenRectifier = rectify && atom->rectificationFlag && !model.IsAtomVisible(atom) && first &&
-                                     first->selectedMark;
+        const bool hiddenRectifier =
+            rectify && atom->rectificationFlag && !model.IsAtomVisible(atom) && first && first->selectedMark;
         atom->buildingMark = atom->selectedMark || hiddenRectifier ? 1 : 0;
         if (atom->buildingMark) replaced.push_back(atom->GetIndex());
     }
@@ -52,13 +54,15 @@ ErrCode CollectReplacedAtoms(ConnectionTable& model, std::vector<std::int32_t>& 
         const Atom* atom = model.GetAtom(index);
         for (int i = 0; i < atom->GetNumBonds(); ++i) {
             Atom* other = atom->GetNeighbour(i);
-            if (!other || other->buildingMark || !atom->GetBond(i)->IsRealBond() || !model.IsAtomVisible(other))
+            if (!other || other->buildingMark || !atom->GetBond(i)->IsRealBond() ||
+                !model.IsAtomVisible(other))
                 continue;
             ++other->workMark;
         }
     }
     for (Atom* atom : model.GetAtoms()) {
-        for (std::int32_t k = 0; k < atom->workMark; ++k) attachments.push_back(atom->GetIndex());
+        for (std::int32_t k = 0; k < atom->workMark; ++k)
+            attachments.push_back(atom->GetIndex());
         atom->workMark = -1;
     }
     return 0;
@@ -86,7 +90,8 @@ void HandOverBonds(ConnectionTable& model, Atom* replaced) {
         else
             model.ReplaceBondAtom(bond, replaced, replacement);
     }
-    while (replaced->GetNumBonds() > 0) replaced->RemoveBondFromList(replaced->GetBond(0));
+    while (replaced->GetNumBonds() > 0)
+        replaced->RemoveBondFromList(replaced->GetBond(0));
 }
 
 } // namespace
@@ -132,7 +137,8 @@ ErrCode ConnectionTable::ApplyAtomLabel(std::string_view label, const Point3D& p
     if (ErrCode err = parser.BuildFromLabel(replaced, text, position)) return err;
     if (ModelGroupHierarchy* hierarchy = GetGroupHierarchy()) hierarchy->MarkFragmentsDirty();
     MarkAtomsFrom(n);
-    for (Atom* atom : replaced) HandOverBonds(*this, atom);
+    for (Atom* atom : replaced)
+        HandOverBonds(*this, atom);
     context.MarkReplacedAtoms(replacedIndices, attachments);
     const bool added = GetNumAtoms() > n;
     if (added) {
@@ -175,7 +181,8 @@ ErrCode ConnectionTable::RebuildAtomsFrom(Atom* atom, std::int32_t count) {
     LabelExpansionContext context(*this);
     ClearSelectionMarks();
     const std::int32_t from = atom->GetIndex();
-    for (std::int32_t i = from; i < std::min<std::int64_t>(static_cast<std::int64_t>(from) + count, first); ++i) {
+    for (std::int32_t i = from; i < std::min<std::int64_t>(static_cast<std::int64_t>(from) + count, first);
+         ++i) {
         WillModifyAtom(GetAtom(i));
         GetAtom(i)->SetAtomType(nullptr);
     }
@@ -197,7 +204,8 @@ ErrCode ConnectionTable::RebuildAtomsFrom(Atom* atom, std::int32_t count) {
             bond->selectedMark = 1;
             ++m_numBondsSelected;
         }
-    for (std::int32_t i = first; i < GetNumAtoms(); ++i) ApplyAtomTypeProperties(*GetAtom(i));
+    for (std::int32_t i = first; i < GetNumAtoms(); ++i)
+        ApplyAtomTypeProperties(*GetAtom(i));
     PlaceBesideExisting(*this, first);
     return 0;
 }

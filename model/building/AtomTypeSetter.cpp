@@ -5,28 +5,38 @@
 #include <cstdlib>
 #include <exception>
 
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "platform/IndexedStrings.h"
 
 namespace {
 
 AtomTypeIndex gIndex;
 
-int MaxRingOf(const AtomTypeEntry* type) { return type && type->MaxRing > 0 ? type->MaxRing : 0; }
+int MaxRingOf(const AtomTypeEntry* type) {
+    return type && type->MaxRing > 0 ? type->MaxRing : 0;
+}
 
-int MultipleBondsOf(const AtomTypeEntry* type) { return std::max(0, type->GetNumMultipleBonds()); }
+int MultipleBondsOf(const AtomTypeEntry* type) {
+    return std::max(0, type->GetNumMultipleBonds());
+}
 
-int CompareSymbols(const std::string& a, const std::string& b) { return CompareText(a.size(), b.size(), a.data(), b.data()); }
+int CompareSymbols(const std::string& a, const std::string& b) {
+    return CompareText(a.size(), b.size(), a.data(), b.data());
+}
 
-}  // namespace
+} // namespace
 
-AtomTypeIndex& GetAtomTypeIndex() { return gIndex; }
+AtomTypeIndex& GetAtomTypeIndex() {
+    return gIndex;
+}
 
-void ResetAtomTypeIndex() { gIndex = AtomTypeIndex(); }
+void ResetAtomTypeIndex() {
+    gIndex = AtomTypeIndex();
+}
 
 ErrCode MakeNoAtomTypeError(const Atom* atom, std::int32_t count) {
     std::string text = "There are no atom types defined for " + atom->GetSymbol();
@@ -37,7 +47,9 @@ ErrCode MakeNoAtomTypeError(const Atom* atom, std::int32_t count) {
     return SetErrorText(ErrCustomMessage(), text);
 }
 
-ErrCode MakeNoAtomTypeErrorPlain(const Atom* atom) { return MakeNoAtomTypeError(atom, 0); }
+ErrCode MakeNoAtomTypeErrorPlain(const Atom* atom) {
+    return MakeNoAtomTypeError(atom, 0);
+}
 
 AtomTypeSetter::AtomTypeSetter(ConnectionTable& model) : m_model(model) {}
 
@@ -47,7 +59,8 @@ AtomTypeSetter::~AtomTypeSetter() {
 
 ErrCode AtomTypeSetter::EnsureTypeIndex() {
     if (m_holdsIndexReference) return 0;
-    if (!gBuildingAtomTypeTable) return SetErrorText(ErrCustomMessage(), "The building atom-type table is not loaded.");
+    if (!gBuildingAtomTypeTable)
+        return SetErrorText(ErrCustomMessage(), "The building atom-type table is not loaded.");
     try {
         gBuildingAtomTypeTable->EnsureLoaded();
     } catch (const std::exception& failure) {
@@ -112,7 +125,8 @@ AtomTypingInfo AtomTypeSetter::MakeTypingInfo(const Atom* atom) const {
     }
     for (std::size_t i = 0; i < neighbours.size() && !info.inThreeRing; ++i)
         for (std::size_t k = i + 1; k < neighbours.size(); ++k)
-            if (const Bond* bond = FindBondBetween(neighbours[i], neighbours[k]); bond && bond->IsRealBond()) {
+            if (const Bond* bond = FindBondBetween(neighbours[i], neighbours[k]);
+                bond && bond->IsRealBond()) {
                 info.inThreeRing = 1;
                 break;
             }
@@ -131,7 +145,8 @@ bool AtomTypeSetter::MatchesAtom(const Atom* atom, const AtomTypingInfo& info, c
         }
         if (neighbours > type->GetNumLigands()) return false;
     }
-    if (MaxRingOf(type) != 0 && (atom->GetRingSize() == 0 || atom->GetRingSize() > MaxRingOf(type))) return false;
+    if (MaxRingOf(type) != 0 && (atom->GetRingSize() == 0 || atom->GetRingSize() > MaxRingOf(type)))
+        return false;
     if (type->BoundToType && type->BoundToType != type->RectificationType) {
         bool found = false;
         for (int i = 0; i < atom->GetNumBonds() && !found; ++i) {
@@ -151,22 +166,25 @@ bool AtomTypeSetter::MatchesAtom(const Atom* atom, const AtomTypingInfo& info, c
     return true;
 }
 
-bool AtomTypeSetter::IsBetterType(const Atom* atom, const AtomTypeEntry* current, const AtomTypeEntry* candidate,
-                                  const AtomTypeEntry* best, const AtomTypeEntry* bestBoundTo,
-                                  const AtomTypeEntry* bestRectification, std::int16_t bestMaxRing,
-                                  std::int16_t piWeight, std::uint8_t& tie) {
+bool AtomTypeSetter::IsBetterType(const Atom* atom, const AtomTypeEntry* current,
+                                  const AtomTypeEntry* candidate, const AtomTypeEntry* best,
+                                  const AtomTypeEntry* bestBoundTo, const AtomTypeEntry* bestRectification,
+                                  std::int16_t bestMaxRing, std::int16_t piWeight, std::uint8_t& tie) {
     tie = 0;
     if (!best) return true;
     const int candidatePi = std::abs(static_cast<std::int16_t>(candidate->GetPiBondWeight() - piWeight));
     const int bestPi = std::abs(static_cast<std::int16_t>(best->GetPiBondWeight() - piWeight));
     if (candidatePi != bestPi) return candidatePi < bestPi;
-    if (std::fabs(candidate->Charge) != std::fabs(best->Charge)) return std::fabs(candidate->Charge) < std::fabs(best->Charge);
+    if (std::fabs(candidate->Charge) != std::fabs(best->Charge))
+        return std::fabs(candidate->Charge) < std::fabs(best->Charge);
     const int candidateRing = MaxRingOf(candidate);
     const int bestRing = bestMaxRing > 0 ? bestMaxRing : 0;
     if ((candidateRing != 0) != (bestRing != 0)) return candidateRing != 0;
     if (candidateRing != bestRing) return candidateRing < bestRing;
-    if (MultipleBondsOf(candidate) != MultipleBondsOf(best)) return MultipleBondsOf(candidate) > MultipleBondsOf(best);
-    if ((candidate->BoundToType != nullptr) != (bestBoundTo != nullptr)) return candidate->BoundToType != nullptr;
+    if (MultipleBondsOf(candidate) != MultipleBondsOf(best))
+        return MultipleBondsOf(candidate) > MultipleBondsOf(best);
+    if ((candidate->BoundToType != nullptr) != (bestBoundTo != nullptr))
+        return candidate->BoundToType != nullptr;
     if (!candidate->BoundToType && !bestBoundTo && atom->CountRealNeighbours() == 1) {
         const Atom* typed = nullptr;
         for (int i = 0; i < atom->GetNumBonds() && !typed; ++i) {
@@ -189,7 +207,8 @@ bool AtomTypeSetter::IsBetterType(const Atom* atom, const AtomTypeEntry* current
     }
     if (best == current) return false;
     if (candidate == current) return true;
-    if (candidate->GetNumLigands() != best->GetNumLigands()) return candidate->GetNumLigands() < best->GetNumLigands();
+    if (candidate->GetNumLigands() != best->GetNumLigands())
+        return candidate->GetNumLigands() < best->GetNumLigands();
     tie = 1;
     return true;
 }
@@ -214,8 +233,8 @@ bool AtomTypeSetter::IsBoundToSatisfied(const Atom* atom, const AtomTypeEntry* t
     return type->BoundToType == type->RectificationType && atom->HasFreeValenceFor(type);
 }
 
-bool AtomTypeSetter::HasBoundToPartner(const Atom* atom, const AtomTypeEntry* type, bool orderFlag, bool symbolFlag,
-                                       std::uint8_t& confirmed) const {
+bool AtomTypeSetter::HasBoundToPartner(const Atom* atom, const AtomTypeEntry* type, bool orderFlag,
+                                       bool symbolFlag, std::uint8_t& confirmed) const {
     confirmed = 1;
     const AtomTypeEntry* wanted = type->BoundToType;
     if (!wanted) return false;
@@ -240,14 +259,15 @@ bool AtomTypeSetter::CheckBoundToChain(Atom* atom, const TypeCandidate& candidat
             const Atom* other = bond->GetOtherAtom(atom);
             if (!bond->IsRealBond() || !other || other == atom) continue;
             if (other->workMark != 0) {
-                if (!other->GetAtomType() || other->GetAtomType()->RectificationType != candidate.type) return false;
+                if (!other->GetAtomType() || other->GetAtomType()->RectificationType != candidate.type)
+                    return false;
             } else {
                 auto it = map.find(other);
-                const bool offered = it != map.end() &&
-                                     std::any_of(it->second.candidates.begin(), it->second.candidates.end(),
-                                                 [&](const TypeCandidate& c) {
-                                                     return c.type->RectificationType == candidate.type;
-                                                 });
+                const bool offered =
+                    it != map.end() && std::any_of(it->second.candidates.begin(), it->second.candidates.end(),
+                                                   [&](const TypeCandidate& c) {
+                                                       return c.type->RectificationType == candidate.type;
+                                                   });
                 if (!offered) return false;
             }
         }
@@ -264,8 +284,8 @@ bool AtomTypeSetter::CheckBoundToChain(Atom* atom, const TypeCandidate& candidat
     };
     std::vector<Frame> stack;
     auto push = [&](Atom* x, const AtomTypeEntry* assigned) {
-        stack.push_back({x, assigned->BoundToType, assigned->BoundToOrder, x->GetNumBonds() - 1, x->GetAtomType(),
-                         x->workMark});
+        stack.push_back({x, assigned->BoundToType, assigned->BoundToOrder, x->GetNumBonds() - 1,
+                         x->GetAtomType(), x->workMark});
         x->SetAtomType(assigned);
         if (x->workMark == 0) x->workMark = 1;
     };
@@ -314,7 +334,8 @@ bool AtomTypeSetter::CheckBoundToChain(Atom* atom, const TypeCandidate& candidat
         }
         push(other, wanted);
     }
-    while (!stack.empty()) pop();
+    while (!stack.empty())
+        pop();
     return success;
 }
 
@@ -352,10 +373,10 @@ const AtomTypeEntry* AtomTypeSetter::ChooseBestType(Atom* atom, TypingInfoMap& m
         const TypeCandidate& c = list[static_cast<std::size_t>(i)];
         const AtomTypeEntry* bestType = best >= 0 ? list[static_cast<std::size_t>(best)].type : nullptr;
         std::uint8_t tie = 0;
-        const bool wins = IsBetterType(atom, atom->GetAtomType(), c.type, bestType,
-                                       bestType ? bestType->BoundToType : nullptr,
-                                       bestType ? bestType->RectificationType : nullptr,
-                                       static_cast<std::int16_t>(MaxRingOf(bestType) & 0xFF), info.piWeight, tie);
+        const bool wins = IsBetterType(
+            atom, atom->GetAtomType(), c.type, bestType, bestType ? bestType->BoundToType : nullptr,
+            bestType ? bestType->RectificationType : nullptr,
+            static_cast<std::int16_t>(MaxRingOf(bestType) & 0xFF), info.piWeight, tie);
         if (wins && !tie) {
             if (c.confirmed && best >= 0 && best != static_cast<std::ptrdiff_t>(list.size()) - 1)
                 list.erase(list.begin() + best);
@@ -386,7 +407,7 @@ ErrCode NoTypeError(const AtomTypeSetter& setter, const Atom* atom) {
     return MakeNoAtomTypeErrorPlain(atom);
 }
 
-}  // namespace
+} // namespace
 
 ErrCode AtomTypeSetter::ChooseTypeForAtom(Atom* atom) {
     TypingInfoMap map;

@@ -65,7 +65,8 @@ public:
 
     // --- virtual operations, in slot order ---
     // True when the type fits the atom (only the info's piWeight is read).
-    virtual bool MatchesAtom(const Atom* atom, const AtomTypingInfo& info, const AtomTypeEntry* type, bool strict);
+    virtual bool MatchesAtom(const Atom* atom, const AtomTypingInfo& info, const AtomTypeEntry* type,
+                             bool strict);
     // True when `candidate` is to replace `best`; `tie` is set when the last criterion found equal values.
     virtual bool IsBetterType(const Atom* atom, const AtomTypeEntry* current, const AtomTypeEntry* candidate,
                               const AtomTypeEntry* best, const AtomTypeEntry* bestBoundTo,
@@ -84,8 +85,8 @@ public:
                            std::uint8_t& confirmed) const;
     bool CheckBoundToChain(Atom* atom, const TypeCandidate& candidate, TypingInfoMap& map, bool orderFlag,
                            std::uint8_t& confirmed, std::size_t position);
-    void RefineCandidates(Atom* atom, AtomTypingInfo& info, TypingInfoMap& map, bool orderFlag, bool searchFlag,
-                          bool symbolFlag);
+    void RefineCandidates(Atom* atom, AtomTypingInfo& info, TypingInfoMap& map, bool orderFlag,
+                          bool searchFlag, bool symbolFlag);
     const AtomTypeEntry* ChooseBestType(Atom* atom, TypingInfoMap& map, std::uint8_t& unique);
     ErrCode CheckTypesExistFor(const Atom* atom) const;
     ErrCode ChooseTypeForAtom(Atom* atom);
@@ -97,8 +98,8 @@ public:
 
     // --- whole-model passes ---
     // scope 1 or 3; sets `changed` when a type changed or an atom was added; 0 or an error code.
-    ErrCode RectifyAtomTypes(std::int32_t scope, bool allowNewPartners, bool applyStandards, bool fillValences,
-                             bool reserved, std::uint8_t& changed);
+    ErrCode RectifyAtomTypes(std::int32_t scope, bool allowNewPartners, bool applyStandards,
+                             bool fillValences, bool reserved, std::uint8_t& changed);
     // Types every atom whose work mark is 0 with the table's rule typer; 0.
     ErrCode TypeAtomsByRules();
     // Types the atoms of a model read from a file (work mark 0: to type); 0 or the first error.

@@ -4,8 +4,6 @@
 #include <deque>
 #include <stdexcept>
 
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "model/building/AtomTypeSetter.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTable.h"
@@ -14,6 +12,8 @@
 #include "model/objects/Bond.h"
 #include "model/objects/ModelObject.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -57,10 +57,17 @@ bool HasUnsatisfiedMultipleBonds(const Atom* atom) {
     int score = atom->GetTypePiBondWeight();
     for (int i = 0; i < atom->GetNumBonds(); ++i) {
         switch (atom->GetBond(i)->GetBondType()) {
-        case kBondDelocalized: score -= 1; break;
-        case kBondDouble: score -= 2; break;
-        case kBondTriple: score -= 4; break;
-        default: break;
+        case kBondDelocalized:
+            score -= 1;
+            break;
+        case kBondDouble:
+            score -= 2;
+            break;
+        case kBondTriple:
+            score -= 4;
+            break;
+        default:
+            break;
         }
     }
     return score != 0;
@@ -86,11 +93,24 @@ bool IsUnclaimedRectificationType(const Atom* atom) {
 
 void SetBondOrderKind(std::int32_t kind, ConnectionTable& model, Bond* bond) {
     switch (kind) {
-    case 1: bond->SetStoredOrder(1); bond->SetBondType(kBondSingle); return;
-    case 2: bond->SetStoredOrder(2); bond->SetBondType(kBondDouble); break;
-    case 3: bond->SetStoredOrder(3); bond->SetBondType(kBondTriple); break;
-    case 5: bond->SetStoredOrder(2); bond->SetBondType(kBondDelocalized); break;
-    default: return;
+    case 1:
+        bond->SetStoredOrder(1);
+        bond->SetBondType(kBondSingle);
+        return;
+    case 2:
+        bond->SetStoredOrder(2);
+        bond->SetBondType(kBondDouble);
+        break;
+    case 3:
+        bond->SetStoredOrder(3);
+        bond->SetBondType(kBondTriple);
+        break;
+    case 5:
+        bond->SetStoredOrder(2);
+        bond->SetBondType(kBondDelocalized);
+        break;
+    default:
+        return;
     }
     model.m_perceptionNeeded = true;
 }
@@ -101,11 +121,12 @@ void MarkFromSelection(ConnectionTable& model) {
     model.MarkConnectedAtoms(marked, joined);
 }
 
-}  // namespace
+} // namespace
 
 ErrCode AtomTypeSetter::TypeAtomsByRules() {
     bool anyToType = false;
-    for (const Atom* atom : m_model.GetAtoms()) anyToType = anyToType || atom->workMark == 0;
+    for (const Atom* atom : m_model.GetAtoms())
+        anyToType = anyToType || atom->workMark == 0;
     if (!anyToType) return 0;
     if (!IsModelAtomTypingInstalled())
         return SetErrorText(ErrCustomMessage(), "The rule-based atom typer is not installed.");
@@ -121,7 +142,8 @@ ErrCode AtomTypeSetter::TypeAtomsByRules() {
     for (std::int32_t i = 0; i < m_model.GetNumAtoms(); ++i) {
         Atom* atom = m_model.GetAtom(i);
         if (atom->workMark != 0) continue;
-        const AtomTypeEntry* type = static_cast<std::size_t>(i) < types.size() ? types[static_cast<std::size_t>(i)] : nullptr;
+        const AtomTypeEntry* type =
+            static_cast<std::size_t>(i) < types.size() ? types[static_cast<std::size_t>(i)] : nullptr;
         if (type) {
             atom->SetAtomType(type);
             atom->workMark = 1;
@@ -143,7 +165,8 @@ ErrCode AtomTypeSetter::TypeAllAtoms(bool orderFlag, bool useStoredScore) {
         Atom* atom = *it;
         AtomTypingInfo info = MakeTypingInfo(atom);
         if (atom->workMark != 0) {
-            info.piWeight = static_cast<std::int16_t>(useStoredScore ? atom->typePiWeight : atom->CountPiWeightToUnmarked());
+            info.piWeight = static_cast<std::int16_t>(useStoredScore ? atom->typePiWeight
+                                                                     : atom->CountPiWeightToUnmarked());
         } else {
             if (useStoredScore) info.piWeight = static_cast<std::int16_t>(atom->typePiWeight);
             toType.push_back(atom);
@@ -173,9 +196,11 @@ ErrCode AtomTypeSetter::TypeAllAtoms(bool orderFlag, bool useStoredScore) {
     std::size_t guard = 0;
     const std::size_t guardLimit = 64 * (toType.size() + 1) * (toType.size() + 1);
     while (true) {
-        if (++guard > guardLimit) break; // every round settles an atom or shrinks a list; a bound all the same
+        if (++guard > guardLimit)
+            break; // every round settles an atom or shrinks a list; a bound all the same
         if (group.empty()) {
-            while (!toType.empty() && toType.back()->workMark == 1) toType.pop_back();
+            while (!toType.empty() && toType.back()->workMark == 1)
+                toType.pop_back();
             if (toType.empty()) break;
             // The connected untyped atoms reachable from the list's last atom, breadth first over all bonds.
             std::deque<Atom*> queue{toType.back()};
@@ -392,7 +417,8 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
 
     // Previous types by atom: atoms may be added, removed and reordered during the run.
     std::map<const Atom*, const AtomTypeEntry*> previous;
-    for (const Atom* atom : model.GetAtoms()) previous[atom] = atom->GetAtomType();
+    for (const Atom* atom : model.GetAtoms())
+        previous[atom] = atom->GetAtomType();
     MarkFromSelection(model);
 
     std::map<const Atom*, std::uint8_t> keepType;
@@ -414,9 +440,11 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
         const std::vector<Atom*>& atoms = model.GetAtoms();
         for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
             auto p = previous.find(*it);
-            if (p != previous.end() && p->second != (*it)->GetAtomType()) ApplyRectificationType(model, p->second, *it);
+            if (p != previous.end() && p->second != (*it)->GetAtomType())
+                ApplyRectificationType(model, p->second, *it);
         }
-        for (Atom* atom : model.GetAtoms()) atom->rectificationFlag = atom->IsRectificationAtom() ? 1 : 0;
+        for (Atom* atom : model.GetAtoms())
+            atom->rectificationFlag = atom->IsRectificationAtom() ? 1 : 0;
     };
     auto finish = [&](ErrCode code) {
         if (code) restore();
@@ -464,7 +492,8 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
         for (int i = 0; i < atom->GetNumBonds(); ++i) {
             const Bond* bond = atom->GetBond(i);
             Atom* other = bond->GetOtherAtom(atom);
-            if (!bond->IsRealBond() || !other || other == atom || other->workMark == 0 || seen[other]) continue;
+            if (!bond->IsRealBond() || !other || other == atom || other->workMark == 0 || seen[other])
+                continue;
             seen[other] = 1;
             stack.push_back(other);
         }
@@ -490,12 +519,14 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
     }
     if (!work) return finish(0);
 
-    for (Atom* atom : model.GetAtoms()) atom->workMark = (pending[atom] || keepType[atom]) ? 1 : 0;
+    for (Atom* atom : model.GetAtoms())
+        atom->workMark = (pending[atom] || keepType[atom]) ? 1 : 0;
     if ((err = TypeAtomsByRules())) return finish(err);
     for (Atom* atom : model.GetAtoms()) {
         if (!atom->rectifyingMark || !atom->GetAtomType()) continue;
         const Atom* neighbour = FirstRealNeighbour(atom);
-        if (neighbour && neighbour->GetAtomType() && neighbour->GetAtomType()->RectificationType == atom->GetAtomType())
+        if (neighbour && neighbour->GetAtomType() &&
+            neighbour->GetAtomType()->RectificationType == atom->GetAtomType())
             atom->rectifyingMark = 0;
         else
             atom->SetAtomType(nullptr);
@@ -512,7 +543,8 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
         const std::vector<Atom*>& atoms = model.GetAtoms();
         for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
             Atom* atom = *it;
-            if (atom->GetAtomType() != previous[atom] && atom->rectificationFlag && model.IsAtomVisible(atom)) {
+            if (atom->GetAtomType() != previous[atom] && atom->rectificationFlag &&
+                model.IsAtomVisible(atom)) {
                 atom->GetDisplayProperties().visibility = ModelDisplayProperties::kAsParent;
                 atom->GetDisplayProperties().NotifyOwner();
             }
@@ -581,14 +613,17 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
                 for (int i = 0; i < atom->GetNumBonds() && !partner; ++i) {
                     Bond* bond = atom->GetBond(i);
                     Atom* other = bond->GetOtherAtom(atom);
-                    if (!bond->IsRealBond() || !other || other == atom || keepType[other] || visited[other]) continue;
-                    if (other->GetSymbol() != wanted->Symbol || other->CountHeavyNeighbours() > wanted->GetNumLigands())
+                    if (!bond->IsRealBond() || !other || other == atom || keepType[other] || visited[other])
+                        continue;
+                    if (other->GetSymbol() != wanted->Symbol ||
+                        other->CountHeavyNeighbours() > wanted->GetNumLigands())
                         continue;
                     partner = other;
                     partnerBond = bond;
                 }
                 if (partner) {
-                    if ((err = makePartner(atom, partner, partnerBond, wanted, orderKind))) return finish(err);
+                    if ((err = makePartner(atom, partner, partnerBond, wanted, orderKind)))
+                        return finish(err);
                     continue;
                 }
                 searchPartner = true;
@@ -645,26 +680,43 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
                 for (int i = 0; i < atom->GetNumBonds() && !partner; ++i) {
                     Bond* bond = atom->GetBond(i);
                     Atom* other = bond->GetOtherAtom(atom);
-                    if (!bond->IsRealBond() || !other || other == atom || keepType[other] || visited[other]) continue;
+                    if (!bond->IsRealBond() || !other || other == atom || keepType[other] || visited[other])
+                        continue;
                     if (other->GetAtomType() && !other->rectificationFlag) continue;
                     partner = other;
                     partnerBond = bond;
                 }
                 if (partner) {
-                    if ((err = makePartner(atom, partner, partnerBond, wanted, orderKind))) return finish(err);
+                    if ((err = makePartner(atom, partner, partnerBond, wanted, orderKind)))
+                        return finish(err);
                     continue;
                 }
                 if (atom->HasFreeValenceFor(type) && (allowNewPartners || atom->selectedMark)) {
                     Atom* added = nullptr;
-                    if (model.AddBondedAtom(atom, wanted, 0, true, autoRectify ? 1 : 0, &added, nullptr) || !added)
+                    if (model.AddBondedAtom(atom, wanted, 0, true, autoRectify ? 1 : 0, &added, nullptr) ||
+                        !added)
                         return finish(ErrInvalidData());
                     if (Bond* bond = FindBondBetween(atom, added)) {
                         switch (orderKind) {
-                        case 1: bond->SetStoredOrder(1); bond->SetBondType(kBondSingle); break;
-                        case 2: bond->SetStoredOrder(2); bond->SetBondType(kBondDouble); break;
-                        case 3: bond->SetStoredOrder(3); bond->SetBondType(kBondTriple); break;
-                        case 5: bond->SetStoredOrder(2); bond->SetBondType(kBondDelocalized); break;
-                        default: bond->SetStoredOrder(0); break;
+                        case 1:
+                            bond->SetStoredOrder(1);
+                            bond->SetBondType(kBondSingle);
+                            break;
+                        case 2:
+                            bond->SetStoredOrder(2);
+                            bond->SetBondType(kBondDouble);
+                            break;
+                        case 3:
+                            bond->SetStoredOrder(3);
+                            bond->SetBondType(kBondTriple);
+                            break;
+                        case 5:
+                            bond->SetStoredOrder(2);
+                            bond->SetBondType(kBondDelocalized);
+                            break;
+                        default:
+                            bond->SetStoredOrder(0);
+                            break;
                         }
                         if (orderKind != 1) model.m_perceptionNeeded = true;
                     }
@@ -720,7 +772,8 @@ ErrCode AtomTypeSetter::RectifyAtomTypes(std::int32_t scope, bool allowNewPartne
     }
     model.m_rectificationDirty = true;
     model.UpdateRectificationFlags();
-    if (lowestRemoved < model.GetNumAtoms() && SortAtomsForZMatrixFrom(model, lowestRemoved, autoRectify ? 1 : 0))
+    if (lowestRemoved < model.GetNumAtoms() &&
+        SortAtomsForZMatrixFrom(model, lowestRemoved, autoRectify ? 1 : 0))
         return finish(ErrInvalidData());
 
     if (changed) {

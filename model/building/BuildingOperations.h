@@ -19,7 +19,9 @@ ErrCode CollectReplacedAtoms(ConnectionTable& model, std::vector<std::int32_t>& 
                              std::vector<std::int32_t>& attachments, bool rectify);
 // The point that stands for "no insertion point" (a label that replaces atoms goes where they were).
 inline constexpr double kNoInsertionCoordinate = 4026531840.0;
-inline Point3D NoInsertionPoint() { return Point3D(kNoInsertionCoordinate, kNoInsertionCoordinate, 0.0); }
+inline Point3D NoInsertionPoint() {
+    return Point3D(kNoInsertionCoordinate, kNoInsertionCoordinate, 0.0);
+}
 inline bool IsNoInsertionPoint(const Point3D& p) {
     return p.x == kNoInsertionCoordinate && p.y == kNoInsertionCoordinate;
 }

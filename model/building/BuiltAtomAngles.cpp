@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "parameters/AtomTypeEntry.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/geometry/RingPerception.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ CentreLigands CollectCentreLigands(const InternalCoordinateBuilder& builder, Ato
         if (bond->IsRealBond() || other->IsLonePair()) out.list.push_back(other);
     }
     if (!builder.KeepsLigandOrder()) std::stable_sort(out.list.begin(), out.list.end(), AtomIndexLess);
-    out.position = static_cast<std::size_t>(std::find(out.list.begin(), out.list.end(), x) - out.list.begin());
+    out.position =
+        static_cast<std::size_t>(std::find(out.list.begin(), out.list.end(), x) - out.list.begin());
     out.measured = AtomAngleDegrees(x, c, r);
     return out;
 }
@@ -63,7 +64,9 @@ double PairAngle(Atom* c, Atom* g, Atom* i, bool* fromZMatrix = nullptr) {
     return AtomAngleDegrees(g, c, i);
 }
 
-double ByMeasure(double m) { return m < 135.0 ? 90.0 : 180.0; }
+double ByMeasure(double m) {
+    return m < 135.0 ? 90.0 : 180.0;
+}
 
 // Trans pairs (above 135 degrees, at most `limit`) and the symmetric cis table of the earlier ligands, cis
 // relations completed through the trans pairs and further trans pairs inferred from pairwise-cis triples.
@@ -100,7 +103,8 @@ CisTransTable ClassifyPairs(Atom* c, const CentreLigands& ligands, std::size_t n
     for (const auto& [a, b] : table.trans)
         for (std::size_t j = 0; j < n; ++j) {
             if (j == a || j == b || a >= n || b >= n) continue;
-            if (table.cis[a][j] != table.cis[b][j]) table.cis[a][j] = table.cis[j][a] = table.cis[b][j] = table.cis[j][b] = true;
+            if (table.cis[a][j] != table.cis[b][j])
+                table.cis[a][j] = table.cis[j][a] = table.cis[b][j] = table.cis[j][b] = true;
         }
     for (std::size_t a = 0; a < n && table.trans.size() < 2; ++a)
         for (std::size_t b = a + 1; b < n; ++b)
@@ -109,7 +113,8 @@ CisTransTable ClassifyPairs(Atom* c, const CentreLigands& ligands, std::size_t n
                 for (std::size_t j = 0; j < n; ++j) {
                     if (table.trans.size() >= 2) break;
                     if (j == a || j == b || j == cc) continue;
-                    if (table.trans.size() == 1 && (table.trans[0].first == j || table.trans[0].second == j)) continue;
+                    if (table.trans.size() == 1 && (table.trans[0].first == j || table.trans[0].second == j))
+                        continue;
                     const int count = table.cis[j][a] + table.cis[j][b] + table.cis[j][cc];
                     if (count != 2) continue;
                     const std::size_t third = !table.cis[j][a] ? a : (!table.cis[j][b] ? b : cc);
@@ -120,10 +125,11 @@ CisTransTable ClassifyPairs(Atom* c, const CentreLigands& ligands, std::size_t n
 }
 
 std::size_t PositionOf(const CentreLigands& ligands, const Atom* atom) {
-    return static_cast<std::size_t>(std::find(ligands.list.begin(), ligands.list.end(), atom) - ligands.list.begin());
+    return static_cast<std::size_t>(std::find(ligands.list.begin(), ligands.list.end(), atom) -
+                                    ligands.list.begin());
 }
 
-}  // namespace
+} // namespace
 
 double IdealAngleSquarePlanar(const InternalCoordinateBuilder& builder, Atom* x, Atom* c, Atom* r) {
     const CentreLigands L = CollectCentreLigands(builder, x, c, r);
@@ -132,7 +138,8 @@ double IdealAngleSquarePlanar(const InternalCoordinateBuilder& builder, Atom* x,
     std::vector<std::pair<Atom*, Atom*>> trans;
     for (std::size_t g = 0; g < p && g < L.list.size(); ++g)
         for (std::size_t i = g + 1; i < p && i < L.list.size(); ++i)
-            if (PairAngle(c, L.At(g), L.At(i)) > 135.0 && trans.size() < 2) trans.emplace_back(L.At(g), L.At(i));
+            if (PairAngle(c, L.At(g), L.At(i)) > 135.0 && trans.size() < 2)
+                trans.emplace_back(L.At(g), L.At(i));
     if (p >= 4) return 90.0;
     if (p == 1) return ByMeasure(m);
     if (x->GetDihedralAtom() == r && x->GetZMatrixAngle() > 135.0) return 90.0;
@@ -189,7 +196,8 @@ double IdealAngleTrigonalBipyramidal(const InternalCoordinateBuilder& builder, A
         if (rEquatorial) {
             if (r != x->GetDihedralAtom()) return m > 105.0 ? 120.0 : 90.0;
             const Atom* angleReference = x->GetAngleAtom();
-            if (angleReference == e1 || angleReference == e2) return x->GetZMatrixAngle() > 105.0 ? 120.0 : 90.0;
+            if (angleReference == e1 || angleReference == e2)
+                return x->GetZMatrixAngle() > 105.0 ? 120.0 : 90.0;
             return x->GetZMatrixAngle() <= 135.0 ? 120.0 : 90.0;
         }
         if (r == x->GetAngleAtom()) return m > 135.0 ? 180.0 : 90.0;
@@ -251,11 +259,16 @@ double IdealAngleOctahedral(const InternalCoordinateBuilder& builder, Atom* x, A
 double IdealAngleAtCentre(const InternalCoordinateBuilder& builder, Atom* x, Atom* c, Atom* r) {
     if (!x || !c || !r) return kNoTarget;
     switch (c->GetTypeGeometry()) {
-    case kGeometrySquarePlanar: return IdealAngleSquarePlanar(builder, x, c, r);
-    case kGeometryTrigonalBipyramidal: return IdealAngleTrigonalBipyramidal(builder, x, c, r);
-    case kGeometrySquarePyramidal: return IdealAngleSquarePyramidal(builder, x, c, r);
-    case kGeometryOctahedral: return IdealAngleOctahedral(builder, x, c, r);
-    default: return ByMeasure(AtomAngleDegrees(x, c, r));
+    case kGeometrySquarePlanar:
+        return IdealAngleSquarePlanar(builder, x, c, r);
+    case kGeometryTrigonalBipyramidal:
+        return IdealAngleTrigonalBipyramidal(builder, x, c, r);
+    case kGeometrySquarePyramidal:
+        return IdealAngleSquarePyramidal(builder, x, c, r);
+    case kGeometryOctahedral:
+        return IdealAngleOctahedral(builder, x, c, r);
+    default:
+        return ByMeasure(AtomAngleDegrees(x, c, r));
     }
 }
 
@@ -304,7 +317,8 @@ void SetValue(Atom* atom, bool secondAngle, double value) {
 void Balance(const InternalCoordinateBuilder& builder, Atom* centre, Atom* only) {
     if (!centre || centre->GetNumBonds() != 3 || centre->GetTypeGeometry() != kGeometryTrigonalPlanar) return;
     Atom* n[3];
-    for (int i = 0; i < 3; ++i) n[i] = centre->GetNeighbour(i);
+    for (int i = 0; i < 3; ++i)
+        n[i] = centre->GetNeighbour(i);
     struct Pair {
         Atom* defined;
         bool second;
@@ -338,7 +352,7 @@ void Balance(const InternalCoordinateBuilder& builder, Atom* centre, Atom* only)
         if (!pair.fixed) SetValue(pair.defined, pair.second, pair.value - step);
 }
 
-}  // namespace
+} // namespace
 
 void CapRingAngle(const InternalCoordinateBuilder& builder, Atom* x, Atom* c, Atom* y, std::int32_t which) {
     if (!x || !c || !y || !builder.GetModel()) return;
@@ -358,7 +372,9 @@ void CapRingAngle(const InternalCoordinateBuilder& builder, Atom* x, Atom* c, At
     if (ValueOf(x, second) > cap) SetValue(x, second, cap);
 }
 
-void BalancePlanarCentre(const InternalCoordinateBuilder& builder, Atom* centre) { Balance(builder, centre, nullptr); }
+void BalancePlanarCentre(const InternalCoordinateBuilder& builder, Atom* centre) {
+    Balance(builder, centre, nullptr);
+}
 
 void BalancePlanarCentreFor(const InternalCoordinateBuilder& builder, Atom* centre, Atom* x) {
     if (x) Balance(builder, centre, x);
@@ -375,14 +391,17 @@ void AdjustLabelAngles(const InternalCoordinateBuilder& builder, std::int32_t fi
         Atom* a = x->GetAngleAtom();
         if (!d || !a) continue;
         const ISubstructure* link = x->GetSubstructure();
-        if (!(link && d->GetSubstructure() == link && a->GetSubstructure() == link)) CapRingAngle(builder, x, d, a, 0);
+        if (!(link && d->GetSubstructure() == link && a->GetSubstructure() == link))
+            CapRingAngle(builder, x, d, a, 0);
         Atom* t = x->GetDihedralAtom();
-        if (x->GetDihedralKind() != 0 && t && !(link && d->GetSubstructure() == link && t->GetSubstructure() == link))
+        if (x->GetDihedralKind() != 0 && t &&
+            !(link && d->GetSubstructure() == link && t->GetSubstructure() == link))
             CapRingAngle(builder, x, d, t, 1);
     }
     for (std::int32_t i = std::max(first, 0); i < count; ++i) {
         Atom* x = model->GetAtom(i);
         if (!x->IsBuildMarkClear()) break;
-        if (x->GetNumBonds() == 3 && x->GetTypeGeometry() == kGeometryTrigonalPlanar) BalancePlanarCentre(builder, x);
+        if (x->GetNumBonds() == 3 && x->GetTypeGeometry() == kGeometryTrigonalPlanar)
+            BalancePlanarCentre(builder, x);
     }
 }

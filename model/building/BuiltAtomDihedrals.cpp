@@ -8,7 +8,6 @@
 #include <string>
 
 #include "compat/text/Text.h"
-#include "parameters/AtomTypeEntry.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/building/LabelExpansionContext.h"
 #include "model/containers/ConnectionTable.h"
@@ -16,13 +15,18 @@
 #include "model/geometry/RingPerception.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 #include "platform/StorageRecord.h"
 
 namespace {
 
-bool Near(double a, double b) { return std::fabs(a - b) < 0.1; }
+bool Near(double a, double b) {
+    return std::fabs(a - b) < 0.1;
+}
 
-bool IsSingle(const Bond* bond) { return bond && bond->GetBondType() == kBondSingle; }
+bool IsSingle(const Bond* bond) {
+    return bond && bond->GetBondType() == kBondSingle;
+}
 
 bool AreSameBranchesVisiting(Atom* a, Atom* b, std::set<const Atom*>& visited, int depth) {
     if (depth > 4096) return false; // a bound on the walk: branches this deep are never compared
@@ -52,7 +56,7 @@ bool AreSameBranchesVisiting(Atom* a, Atom* b, std::set<const Atom*>& visited, i
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void PresetDihedralForLonePairs(Atom* x) {
     Atom* d = x->GetDistanceAtom();
@@ -147,11 +151,13 @@ bool SiblingHasSameDefinition(Atom* x) {
         const Atom* s = d->GetNeighbour(i);
         if (!s || s == x || s == x->GetAngleAtom() || s == x->GetDihedralAtom() || s->workMark == 0) continue;
         if (s->GetDistanceAtom() != d) continue;
-        const bool same = s->GetAngleAtom() == x->GetAngleAtom() && s->GetDihedralAtom() == x->GetDihedralAtom() &&
+        const bool same = s->GetAngleAtom() == x->GetAngleAtom() &&
+                          s->GetDihedralAtom() == x->GetDihedralAtom() &&
                           s->GetDihedralKind() == x->GetDihedralKind() &&
                           Near(s->GetZMatrixAngle(), x->GetZMatrixAngle()) &&
                           Near(s->GetZMatrixDihedral(), x->GetZMatrixDihedral());
-        const bool swapped = s->GetAngleAtom() == x->GetDihedralAtom() && s->GetDihedralAtom() == x->GetAngleAtom() &&
+        const bool swapped = s->GetAngleAtom() == x->GetDihedralAtom() &&
+                             s->GetDihedralAtom() == x->GetAngleAtom() &&
                              s->GetDihedralKind() == -x->GetDihedralKind() &&
                              Near(s->GetZMatrixAngle(), x->GetZMatrixDihedral()) &&
                              Near(s->GetZMatrixDihedral(), x->GetZMatrixAngle());
@@ -173,13 +179,16 @@ void SetBranchSide(Atom* x, Atom* c, Atom* a, Atom* t, Atom* limit) {
             Atom* other = defined == p ? q : p;
             if (defined->GetDistanceAtom() != c) continue;
             if (defined->GetAngleAtom() == other) return defined->GetZMatrixAngle();
-            if (defined->GetDihedralKind() != 0 && defined->GetDihedralAtom() == other) return defined->GetZMatrixDihedral();
+            if (defined->GetDihedralKind() != 0 && defined->GetDihedralAtom() == other)
+                return defined->GetZMatrixDihedral();
         }
         return AtomAngleDegrees(p, c, q);
     };
     const double xa = zAngle(x, a);
     const double xt = zAngle(x, t);
-    if (Near(x->GetZMatrixAngle(), 180.0) || (x->GetDihedralKind() != 0 && Near(x->GetZMatrixDihedral(), 180.0))) return;
+    if (Near(x->GetZMatrixAngle(), 180.0) ||
+        (x->GetDihedralKind() != 0 && Near(x->GetZMatrixDihedral(), 180.0)))
+        return;
     if (xa + xt + zAngle(a, t) > 345.0) return;
     const std::int32_t bound = (limit ? limit : x)->GetIndex();
     double bestBelow = 344.999;
@@ -218,13 +227,17 @@ constexpr double kNoValue = 181.0;
 // Successive arbitrary dihedrals alternate their sign.
 bool gArbitraryToggle = false;
 
-bool IsPlaced(const Atom* atom) { return CalcSortBuilder::IsPlaced(atom); }
+bool IsPlaced(const Atom* atom) {
+    return CalcSortBuilder::IsPlaced(atom);
+}
 
 double CurrentDihedral(const Atom* a, const Atom* b, const Atom* c, const Atom* d) {
     return DihedralAngleDegrees(a, b, c, d);
 }
 
-bool InSizeRange(double value) { return std::fabs(value) > 1.0 && std::fabs(value) < 179.0; }
+bool InSizeRange(double value) {
+    return std::fabs(value) > 1.0 && std::fabs(value) < 179.0;
+}
 
 // The position of an atom in the drawing: x times 60 and y times -60, truncated.
 struct DrawPoint {
@@ -241,16 +254,20 @@ std::int32_t Direction(const DrawPoint& from, const DrawPoint& to) {
     static const HVWRect box{-10, -10, 10, 10};
     const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
     const std::int64_t dy = static_cast<std::int64_t>(to.y) - from.y;
-    return PointToAngle(box, static_cast<std::int32_t>(std::clamp<std::int64_t>(dx, INT32_MIN / 2, INT32_MAX / 2)),
-                        static_cast<std::int32_t>(std::clamp<std::int64_t>(dy, INT32_MIN / 2, INT32_MAX / 2)));
+    return PointToAngle(
+        box, static_cast<std::int32_t>(std::clamp<std::int64_t>(dx, INT32_MIN / 2, INT32_MAX / 2)),
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(dy, INT32_MIN / 2, INT32_MAX / 2)));
 }
 
-std::int32_t Relative(std::int32_t direction, std::int32_t reference) { return (direction - reference + 900) % 360; }
+std::int32_t Relative(std::int32_t direction, std::int32_t reference) {
+    return (direction - reference + 900) % 360;
+}
 
 // Cis or trans of X-D-A-T in the drawing, with the relative directions of X and T.
 bool DrawingCisTrans(ConnectionTable& model, Atom* x, Atom* d, Atom* a, Atom* t,
                      const LabelExpansionContext* context, std::int32_t& e, std::int32_t& c) {
-    const DrawPoint px = Drawn(x, context), pd = Drawn(d, context), pa = Drawn(a, context), pt = Drawn(t, context);
+    const DrawPoint px = Drawn(x, context), pd = Drawn(d, context), pa = Drawn(a, context),
+                    pt = Drawn(t, context);
     const std::int32_t reference = Direction(pd, pa);
     e = Relative(Direction(pd, px), reference);
     c = Relative(Direction(pa, pt), reference);
@@ -278,9 +295,11 @@ struct SideOutcome {
 SideOutcome SideFromRingNeighbours(ConnectionTable& model, Atom* x, Atom* d, Atom* a, Atom* t, bool cis,
                                    const LabelExpansionContext* context);
 
-SideOutcome StereoSideFromBonds(ConnectionTable& model, Atom* x, Atom* d, Atom* a, Atom* t, bool cis, std::int32_t e,
-                                std::int32_t c, bool callBack, const LabelExpansionContext* context) {
-    const DrawnSide side = StereoSideFromSigns(cis, e, c, StereoSign(x, d), StereoSign(d, a), StereoSign(a, t));
+SideOutcome StereoSideFromBonds(ConnectionTable& model, Atom* x, Atom* d, Atom* a, Atom* t, bool cis,
+                                std::int32_t e, std::int32_t c, bool callBack,
+                                const LabelExpansionContext* context) {
+    const DrawnSide side =
+        StereoSideFromSigns(cis, e, c, StereoSign(x, d), StereoSign(d, a), StereoSign(a, t));
     if (side == DrawnSide::Positive) return {true, false};
     if (side == DrawnSide::Negative) return {false, false};
     if (side == DrawnSide::Next && callBack) return SideFromRingNeighbours(model, x, d, a, t, cis, context);
@@ -331,7 +350,8 @@ bool SideFromRingWalk(Atom* n, Atom* t, ConnectionTable& model, Atom* x, Atom* d
         Atom* next = nullptr;
         for (int i = 0; i < last->GetNumBonds() && !next; ++i) {
             Atom* m = last->GetNeighbour(i);
-            if (!m || m == previous || !IsPlaced(m) || std::find(path.begin(), path.end(), m) != path.end()) continue;
+            if (!m || m == previous || !IsPlaced(m) || std::find(path.begin(), path.end(), m) != path.end())
+                continue;
             if (!AreFourAtomsInRing(model, path[path.size() - 3], previous, last, m, 8, nullptr)) continue;
             next = m;
         }
@@ -347,16 +367,24 @@ bool SideFromRingWalk(Atom* n, Atom* t, ConnectionTable& model, Atom* x, Atom* d
     return false;
 }
 
-bool IsSingleBond(const Bond* bond) { return bond && bond->GetBondType() == kBondSingle; }
+bool IsSingleBond(const Bond* bond) {
+    return bond && bond->GetBondType() == kBondSingle;
+}
 
 double RingDefaultDihedral(std::int32_t size) {
     switch (size) {
-    case 4: return 5.0;
-    case 5: return 30.0;
-    case 6: return 60.0;
-    case 7: return 74.0;
-    case 8: return 92.0;
-    default: return 60.0;
+    case 4:
+        return 5.0;
+    case 5:
+        return 30.0;
+    case 6:
+        return 60.0;
+    case 7:
+        return 74.0;
+    case 8:
+        return 92.0;
+    default:
+        return 60.0;
     }
 }
 
@@ -371,7 +399,9 @@ SideLigand LigandAt(Atom* c, Atom* ligand) {
 
 } // namespace
 
-void ResetArbitraryDihedralSign() { gArbitraryToggle = false; }
+void ResetArbitraryDihedralSign() {
+    gArbitraryToggle = false;
+}
 
 void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const LabelExpansionContext* context) {
     Atom* d = x ? x->GetDistanceAtom() : nullptr;
@@ -423,7 +453,8 @@ void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const Labe
             }
         }
     } else if (useCurrent) {
-        if (AreAtomsNearlyCollinear(x, d, a) || AreAtomsNearlyCollinear(d, a, t)) current = inRing ? 1.0 : 180.0;
+        if (AreAtomsNearlyCollinear(x, d, a) || AreAtomsNearlyCollinear(d, a, t))
+            current = inRing ? 1.0 : 180.0;
         cis = std::fabs(current) <= 90.0;
         positive = current > 0.0;
         ambiguous = false;
@@ -538,17 +569,20 @@ DrawnSide StereoSideFromSigns(bool cis, std::int32_t e, std::int32_t c, std::int
 
 // --- sides of second-angle definitions ---
 
-std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, SideLigand f, bool hasF, bool strict) {
+std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, SideLigand f, bool hasF,
+                                   bool strict) {
     SideLigand* ligands[4] = {&x, &a, &t, &f}; // the order X, A, T, F
     const int count = hasF ? 4 : 3;
     if (!hasF) f = SideLigand{};
     auto countSigns = [&] {
         int w = 0;
-        for (int i = 0; i < count; ++i) w += ligands[i]->sign != 0;
+        for (int i = 0; i < count; ++i)
+            w += ligands[i]->sign != 0;
         return w;
     };
     int k7 = 0;
-    for (int i = 0; i < count; ++i) k7 += ligands[i]->sign != 0 && ligands[i]->code == 7;
+    for (int i = 0; i < count; ++i)
+        k7 += ligands[i]->sign != 0 && ligands[i]->code == 7;
     if (k7 == 1)
         for (int i = 0; i < count; ++i)
             if (ligands[i]->code == 9) ligands[i]->sign = 0;
@@ -558,8 +592,10 @@ std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, Sid
         for (int i = 0, k = 0; i < count; ++i)
             if (ligands[i]->sign != 0) p[k++] = ligands[i];
         SideLigand* dropped = nullptr;
-        if (p[0]->bonds >= 3 && p[1]->bonds <= 1) dropped = p[0];
-        else if (p[0]->bonds <= 1 && p[1]->bonds >= 3) dropped = p[1];
+        if (p[0]->bonds >= 3 && p[1]->bonds <= 1)
+            dropped = p[0];
+        else if (p[0]->bonds <= 1 && p[1]->bonds >= 3)
+            dropped = p[1];
         if (dropped) {
             dropped->sign = 0;
             if (dropped->code == 7) --k7;
@@ -595,21 +631,33 @@ std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, Sid
     if (!hasF) {
         const std::int32_t dd = O - P;
         bool set = true;
-        if (dd > 180 || dd < -180) v = (O + P) / 2;
-        else if (dd > 0 && P > 180) v = P / 2;
-        else if (dd < 0 && P < 180) v = (P + 360) / 2;
-        else if (dd > 0 && O < 180) v = (O + 360) / 2;
-        else if (dd < 0 && O > 180) v = O / 2;
-        else set = false;
+        if (dd > 180 || dd < -180)
+            v = (O + P) / 2;
+        else if (dd > 0 && P > 180)
+            v = P / 2;
+        else if (dd < 0 && P < 180)
+            v = (P + 360) / 2;
+        else if (dd > 0 && O < 180)
+            v = (O + 360) / 2;
+        else if (dd < 0 && O > 180)
+            v = O / 2;
+        else
+            set = false;
         if (!set) {
             if (w == 1) {
-                if (x.sign) v = P <= 180 ? 270 : 90;
-                else if (a.sign) v = O >= P ? (O - P <= 180 ? O + 1 : O - 1) : (P - O <= 180 ? P + 1 : P - 1);
-                else v = O <= 180 ? 270 : 90;
+                if (x.sign)
+                    v = P <= 180 ? 270 : 90;
+                else if (a.sign)
+                    v = O >= P ? (O - P <= 180 ? O + 1 : O - 1) : (P - O <= 180 ? P + 1 : P - 1);
+                else
+                    v = O <= 180 ? 270 : 90;
             } else if (w == 2) {
-                if (!x.sign) v = O < P ? P + 1 : P - 1;
-                else if (!a.sign) v = x.sign == t.sign ? (O >= P ? O - 1 : O + 1) : (O >= P ? P + 1 : P - 1);
-                else v = x.sign == a.sign ? (O >= P ? O + 1 : O - 1) : (P >= O ? P + 1 : O + 1);
+                if (!x.sign)
+                    v = O < P ? P + 1 : P - 1;
+                else if (!a.sign)
+                    v = x.sign == t.sign ? (O >= P ? O - 1 : O + 1) : (O >= P ? P + 1 : P - 1);
+                else
+                    v = x.sign == a.sign ? (O >= P ? O + 1 : O - 1) : (P >= O ? P + 1 : O + 1);
             } else if (w == 3 && x.sign == a.sign && a.sign == t.sign) {
                 return O >= P ? -x.sign : x.sign;
             } else {
@@ -619,9 +667,12 @@ std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, Sid
         if (v == -1) {
             const std::int32_t lo = std::min(O, P), hi = std::max(O, P);
             const std::int32_t first = lo, between = hi - lo, last = 360 - hi;
-            if (between >= first && between >= last) v = (lo + hi) / 2;
-            else if (first >= last) v = lo / 2;
-            else v = (hi + 360) / 2;
+            if (between >= first && between >= last)
+                v = (lo + hi) / 2;
+            else if (first >= last)
+                v = lo / 2;
+            else
+                v = (hi + 360) / 2;
         }
     }
     if (k7 == 2) {
@@ -648,7 +699,8 @@ std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, Sid
         }
         if (middle >= 0) {
             int plus = 0;
-            for (int i = 0; i < 4; ++i) plus += copy[i] > 0;
+            for (int i = 0; i < 4; ++i)
+                plus += copy[i] > 0;
             const int oddSign = plus == 1 ? 1 : plus == 3 ? -1 : 0;
             if (oddSign) {
                 int odd = 0;
@@ -656,8 +708,10 @@ std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, Sid
                     if (copy[i] == oddSign) odd = i;
                 // A is across from the middle one, the two outer ones from each other.
                 int partner = -1;
-                if (odd == 1) partner = middle;
-                else if (odd == middle) partner = 1;
+                if (odd == 1)
+                    partner = middle;
+                else if (odd == middle)
+                    partner = 1;
                 else
                     for (int o : {0, 2, 3})
                         if (o != odd && o != middle) partner = o;
@@ -775,16 +829,21 @@ void ResolveSideFromNeighbours(ConnectionTable& model, Atom* x) {
     }
 }
 
-void ReportBuildWarning(ConnectionTable& model, std::string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4) {
+void ReportBuildWarning(ConnectionTable& model, std::string_view text, Atom* a1, Atom* a2, Atom* a3,
+                        Atom* a4) {
     if (!a1) return;
     Atom* atoms[4] = {a1, a2, a3, a4};
     int n = 1;
-    while (n < 4 && atoms[n]) ++n;
+    while (n < 4 && atoms[n])
+        ++n;
     auto serial = [&](int i) { return atoms[i]->GetSerialNumber(); };
     bool reverse = false;
-    if (n == 2) reverse = serial(1) < serial(0);
-    else if (n == 3) reverse = serial(2) < serial(0);
-    else if (n == 4) reverse = serial(2) < serial(1) || (serial(2) == serial(1) && serial(3) < serial(0));
+    if (n == 2)
+        reverse = serial(1) < serial(0);
+    else if (n == 3)
+        reverse = serial(2) < serial(0);
+    else if (n == 4)
+        reverse = serial(2) < serial(1) || (serial(2) == serial(1) && serial(3) < serial(0));
     std::string message(text);
     for (int k = 0; k < n; ++k) {
         message += k == 0 ? " " : "-";

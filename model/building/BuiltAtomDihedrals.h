@@ -48,7 +48,8 @@ struct SideLigand {
     std::int32_t bonds = 0;
     std::int32_t direction = 0;
 };
-std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, SideLigand f, bool hasF, bool strict);
+std::int32_t DecideSideFromDrawing(SideLigand x, SideLigand a, SideLigand t, SideLigand f, bool hasF,
+                                   bool strict);
 // The sign rules of a dihedral X-D-A-T in the drawing: e and c the directions of X and T relative to D-A,
 // sX, sD, sA the stereo signs of X-D seen from X, D-A from D and A-T from A. Positive or negative when the
 // bonds decide, Ambiguous when they cannot, Next when the ring neighbours are to decide.

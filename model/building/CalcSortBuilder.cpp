@@ -12,9 +12,13 @@
 
 namespace {
 
-bool Near180(double value) { return std::fabs(value - 180.0) < 0.1; }
+bool Near180(double value) {
+    return std::fabs(value - 180.0) < 0.1;
+}
 
-bool Bonded(const Atom* a, const Atom* b) { return a && b && FindBondBetween(a, b) != nullptr; }
+bool Bonded(const Atom* a, const Atom* b) {
+    return a && b && FindBondBetween(a, b) != nullptr;
+}
 
 // A placed neighbour of `atom` other than the excluded ones; `heavyReal` asks for a heavy one across a
 // real bond.
@@ -31,7 +35,7 @@ bool HasPlacedNeighbour(const Atom* atom, const Atom* exclude1, const Atom* excl
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool AreAtomsNearlyCollinear(const Atom* a, const Atom* b, const Atom* c) {
     if (!a || !b || !c) return false;
@@ -43,9 +47,13 @@ CalcSortBuilder::CalcSortBuilder(ModelObjectSet& set, std::int32_t mode) : m_set
 
 CalcSortBuilder::~CalcSortBuilder() = default;
 
-bool CalcSortBuilder::IsPlaced(const Atom* atom) { return atom && atom->workMark != 0; }
+bool CalcSortBuilder::IsPlaced(const Atom* atom) {
+    return atom && atom->workMark != 0;
+}
 
-bool CalcSortBuilder::IsEligible(const Atom* atom) const { return atom && (includeUnplaced || IsPlaced(atom)); }
+bool CalcSortBuilder::IsEligible(const Atom* atom) const {
+    return atom && (includeUnplaced || IsPlaced(atom));
+}
 
 bool CalcSortBuilder::IsTreeBond(const Bond* bond) {
     if (!bond) return false;
@@ -117,8 +125,8 @@ bool CalcSortBuilder::CompareReferenceBonds(Atom* c, Atom* cur, Atom* atom, std:
     return true;
 }
 
-bool CalcSortBuilder::IsBetterCandidate(std::int32_t sA, Atom* a, Atom* fA, std::int32_t sB, Atom* b, Atom* fB,
-                                        bool& tie) {
+bool CalcSortBuilder::IsBetterCandidate(std::int32_t sA, Atom* a, Atom* fA, std::int32_t sB, Atom* b,
+                                        Atom* fB, bool& tie) {
     tie = false;
     if (!b) return true;
     if (a->GetRingState() != b->GetRingState()) return a->GetRingState() > b->GetRingState();
@@ -145,8 +153,8 @@ void CalcSortBuilder::UpdateBestCandidate(std::int32_t score, Atom* atom, Atom* 
     bestFrom = from;
 }
 
-std::int32_t CalcSortBuilder::ScoreCandidate(Atom* atom, Atom* from, std::int32_t bestRing, std::int32_t bestScore,
-                                             std::int32_t start) {
+std::int32_t CalcSortBuilder::ScoreCandidate(Atom* atom, Atom* from, std::int32_t bestRing,
+                                             std::int32_t bestScore, std::int32_t start) {
     std::int32_t score = start;
     bool ringBond = false;
     bool skipToRingTest = false;
@@ -290,12 +298,14 @@ Atom* CalcSortBuilder::StartNewFragment(Atom*& from) {
 
 Atom* CalcSortBuilder::SeedCandidates() {
     m_candidates.clear();
-    for (const Atom* atom : m_set.GetAtoms()) m_closure.emplace(atom, 0);
+    for (const Atom* atom : m_set.GetAtoms())
+        m_closure.emplace(atom, 0);
     if (auto* table = dynamic_cast<ConnectionTable*>(&m_set)) {
         m_set.m_rectificationDirty = true;
         table->UpdateRectificationFlags();
     } else {
-        for (Atom* atom : m_set.GetAtoms()) atom->rectificationFlag = atom->IsRectificationAtom() ? 1 : 0;
+        for (Atom* atom : m_set.GetAtoms())
+            atom->rectificationFlag = atom->IsRectificationAtom() ? 1 : 0;
     }
     for (std::int32_t i = m_set.GetNumAtoms() - 1; i >= 0; --i) {
         Atom* atom = m_set.GetAtom(i);
@@ -306,8 +316,9 @@ Atom* CalcSortBuilder::SeedCandidates() {
             m_candidates.push_back({atom, neighbour, GetPriority(atom, neighbour), kUnscored});
         }
     }
-    std::stable_sort(m_candidates.begin(), m_candidates.end(),
-                     [](const BuildCandidate& a, const BuildCandidate& b) { return a.priority > b.priority; });
+    std::stable_sort(
+        m_candidates.begin(), m_candidates.end(),
+        [](const BuildCandidate& a, const BuildCandidate& b) { return a.priority > b.priority; });
     return nullptr;
 }
 
@@ -321,10 +332,9 @@ void CalcSortBuilder::AddCandidatesOf(Atom* atom) {
         if (!neighbour || neighbour == atom || IsPlaced(neighbour)) continue;
         if (!bond->IsRealBond() && !neighbour->IsLonePair()) continue;
         const BuildCandidate entry{neighbour, atom, GetPriority(neighbour, atom), kUnscored};
-        auto at = std::upper_bound(m_candidates.begin(), m_candidates.end(), entry,
-                                   [](const BuildCandidate& a, const BuildCandidate& b) {
-                                       return a.priority > b.priority;
-                                   });
+        auto at = std::upper_bound(
+            m_candidates.begin(), m_candidates.end(), entry,
+            [](const BuildCandidate& a, const BuildCandidate& b) { return a.priority > b.priority; });
         m_candidates.insert(at, entry);
     }
 }
@@ -405,7 +415,8 @@ void CalcSortBuilder::AssignReferenceAtoms(Atom* atom, Atom* from) {
         if (n->IsHeavyAtom() != holder->IsHeavyAtom()) return n->IsHeavyAtom();
         if (ringBond) {
             auto inRing = [&](Atom* x) {
-                return IsTreeBond(FindBondBetween(x, d)) && AreThreeAtomsInRing(m_set, atom, d, x, 8, nullptr);
+                return IsTreeBond(FindBondBetween(x, d)) &&
+                       AreThreeAtomsInRing(m_set, atom, d, x, 8, nullptr);
             };
             const bool ringN = inRing(n);
             const bool ringH = inRing(holder);
@@ -523,8 +534,7 @@ bool CalcSortBuilder::NeedsNewReferences(Atom* atom) {
     }
     if (!t) return false;
     if (atom->GetDihedralKind() != 0) {
-        if (!Bonded(t, d) &&
-            (HasPlacedNeighbour(a, d, atom, false) || HasPlacedNeighbour(d, a, atom, false)))
+        if (!Bonded(t, d) && (HasPlacedNeighbour(a, d, atom, false) || HasPlacedNeighbour(d, a, atom, false)))
             return true;
         if (t->IsHeavyAtom()) return false;
         return HasPlacedNeighbour(d, a, atom, true);
@@ -573,11 +583,13 @@ Atom* CalcSortBuilder::BuildZMatrixOrder(std::int32_t start) {
     // The atoms move while they are ordered: their marks are kept by atom.
     std::vector<std::pair<Atom*, std::int32_t>> saved;
     saved.reserve(m_set.GetAtoms().size());
-    for (Atom* atom : m_set.GetAtoms()) saved.emplace_back(atom, atom->workMark);
+    for (Atom* atom : m_set.GetAtoms())
+        saved.emplace_back(atom, atom->workMark);
     PerceiveRingAtoms(m_set);
     m_set.ClearAtomMarks();
     const std::int32_t count = m_set.GetNumAtoms();
-    for (std::int32_t i = 0; i < std::min(start, count); ++i) m_set.GetAtom(i)->workMark = 1;
+    for (std::int32_t i = 0; i < std::min(start, count); ++i)
+        m_set.GetAtom(i)->workMark = 1;
     SeedCandidates();
     for (std::int32_t i = std::max<std::int32_t>(start, 0); i < count; ++i) {
         Atom* from = nullptr;
@@ -593,7 +605,8 @@ Atom* CalcSortBuilder::BuildZMatrixOrder(std::int32_t start) {
         }
         atom->workMark = 1;
     }
-    for (auto& [atom, mark] : saved) atom->workMark = mark;
+    for (auto& [atom, mark] : saved)
+        atom->workMark = mark;
     return nullptr;
 }
 
@@ -620,7 +633,8 @@ Atom* CalcSortBuilder::RebuildFragmentStarts() {
     while (runStart < n) {
         const ModelFragment* fragment = m_set.GetAtom(runStart)->GetFragment();
         std::int32_t runEnd = runStart + 1;
-        while (runEnd < n && m_set.GetAtom(runEnd)->GetFragment() == fragment) ++runEnd;
+        while (runEnd < n && m_set.GetAtom(runEnd)->GetFragment() == fragment)
+            ++runEnd;
         bool allHeavy = true;
         for (std::int32_t k = runStart; k < std::min(runStart + 3, n); ++k)
             allHeavy = allHeavy && m_set.GetAtom(k)->IsHeavyAtom();
@@ -639,8 +653,8 @@ Atom* CalcSortBuilder::RebuildFragmentStarts() {
     return result;
 }
 
-bool CalcSortNewAtomBuilder::CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind,
-                                                   bool& tie) {
+bool CalcSortNewAtomBuilder::CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom,
+                                                   std::int32_t kind, bool& tie) {
     if (kind == 3 && atom && atom->rectificationFlag && current && current->IsLonePair()) {
         tie = true;
         return true;

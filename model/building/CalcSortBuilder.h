@@ -38,7 +38,8 @@ public:
     // True when `candidate` is the better reference than `current` by the bonds it has (kind 0 to the atom,
     // 1 to its distance reference, 2 to its angle reference, 3 candidate to the angle reference against
     // current to the distance reference); `tie` tells that the bonds did not decide.
-    virtual bool CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind, bool& tie);
+    virtual bool CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind,
+                                       bool& tie);
     // True when A should be placed before B; `tie` tells that nothing told them apart.
     virtual bool IsBetterCandidate(std::int32_t scoreA, Atom* a, Atom* fromA, std::int32_t scoreB, Atom* b,
                                    Atom* fromB, bool& tie);
@@ -104,7 +105,8 @@ protected:
 class CalcSortNewAtomBuilder : public CalcSortBuilder {
 public:
     using CalcSortBuilder::CalcSortBuilder;
-    bool CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind, bool& tie) override;
+    bool CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind,
+                               bool& tie) override;
 };
 
 // Orders the set from the atom's list position with a CalcSortBuilder of the mode.

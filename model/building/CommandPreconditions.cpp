@@ -20,12 +20,14 @@ ErrCode Failed(int item, std::u16string_view fallback) {
 // The selection lives in the viewable model (counted afresh); a bare connection table has the counts it
 // keeps.
 std::int32_t SelectedAtoms(const ConnectionTable& model) {
-    if (auto* viewable = dynamic_cast<const ViewableModel*>(&model)) return viewable->GetNumAtomsSelected(true);
+    if (auto* viewable = dynamic_cast<const ViewableModel*>(&model))
+        return viewable->GetNumAtomsSelected(true);
     return model.m_numAtomsSelected;
 }
 
 std::int32_t SelectedBonds(const ConnectionTable& model) {
-    if (auto* viewable = dynamic_cast<const ViewableModel*>(&model)) return viewable->GetNumBondsSelected(true);
+    if (auto* viewable = dynamic_cast<const ViewableModel*>(&model))
+        return viewable->GetNumBondsSelected(true);
     return model.m_numBondsSelected;
 }
 

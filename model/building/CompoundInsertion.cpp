@@ -11,10 +11,10 @@
 #include "model/building/VarSwitcher.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/RingPerception.h"
-#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
 #include "model/records/ApplyStoredTable.h"
 #include "model/records/Compound.h"
 #include "platform/FourCC.h"
@@ -96,26 +96,43 @@ void OrderAttachments(const ConnectionTable& model, std::vector<std::int32_t>& a
 }
 
 // A building option byte of the model, to switch for a scope (the options are the model's own record).
-std::uint8_t& OptionByte(const std::uint8_t& byte) { return const_cast<std::uint8_t&>(byte); }
+std::uint8_t& OptionByte(const std::uint8_t& byte) {
+    return const_cast<std::uint8_t&>(byte);
+}
 
 } // namespace
 
 bool AttachmentBondOfCode(std::uint8_t code, std::int32_t& type, std::int32_t& order) {
     switch (code) {
-    case 1: type = kBondSingle, order = 1; return true;
-    case 2: type = kBondDouble, order = 2; return true;
-    case 3: type = kBondTriple, order = 3; return true;
-    case 6: type = kBondDelocalized, order = 1; return true;
-    case 7: type = kBondDelocalized, order = 2; return true;
-    case 8: type = kBondZeroOrder, order = 0; return true;
-    case 9: type = kBondNotReal, order = 0; return true;
-    default: return false;
+    case 1:
+        type = kBondSingle, order = 1;
+        return true;
+    case 2:
+        type = kBondDouble, order = 2;
+        return true;
+    case 3:
+        type = kBondTriple, order = 3;
+        return true;
+    case 6:
+        type = kBondDelocalized, order = 1;
+        return true;
+    case 7:
+        type = kBondDelocalized, order = 2;
+        return true;
+    case 8:
+        type = kBondZeroOrder, order = 0;
+        return true;
+    case 9:
+        type = kBondNotReal, order = 0;
+        return true;
+    default:
+        return false;
     }
 }
 
 ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vector<std::int32_t>& replacedIn,
-                                     const std::vector<std::int32_t>& attachIn, bool keepStructure, bool keepViewFocus,
-                                     bool keepCoordinates) {
+                                     const std::vector<std::int32_t>& attachIn, bool keepStructure,
+                                     bool keepViewFocus, bool keepCoordinates) {
     std::vector<std::int32_t> replaced = replacedIn;
     std::vector<std::int32_t> attachTo = attachIn;
     const auto* stored = dynamic_cast<const Compound*>(&compound);
@@ -147,7 +164,8 @@ ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vecto
         parent = anchor->GetFragment();
     } else if (!wholeModel) {
         double largest = -std::numeric_limits<double>::infinity();
-        for (const Atom* atom : GetAtoms()) largest = std::max(largest, atom->GetXYZ().x);
+        for (const Atom* atom : GetAtoms())
+            largest = std::max(largest, atom->GetXYZ().x);
         offset = Point3D(largest + 2.0, 0, 0);
         if (hierarchy) parent = hierarchy->CreateFragment("", "", false);
     }
@@ -169,7 +187,9 @@ ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vecto
     const std::int32_t added = GetNumAtoms() - firstNew;
     std::vector<Atom*> newAtoms(m_atoms.begin() + firstNew, m_atoms.end());
     auto newAt = [&](std::int32_t k) {
-        return k >= 0 && k < static_cast<std::int32_t>(newAtoms.size()) ? newAtoms[static_cast<std::size_t>(k)] : nullptr;
+        return k >= 0 && k < static_cast<std::int32_t>(newAtoms.size())
+                   ? newAtoms[static_cast<std::size_t>(k)]
+                   : nullptr;
     };
     if (added > 0) {
         for (std::int32_t k = 0; k < added; ++k) {
@@ -239,7 +259,8 @@ ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vecto
                                               ? serials[static_cast<std::size_t>(k)]
                                               : firstNew + k + 1);
         } else {
-            for (std::int32_t i = 0; i < GetNumAtoms(); ++i) GetAtom(i)->SetSerialNumber(i + 1);
+            for (std::int32_t i = 0; i < GetNumAtoms(); ++i)
+                GetAtom(i)->SetSerialNumber(i + 1);
         }
     }
     RebuildFreeSerialNumbers();
@@ -281,7 +302,8 @@ ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vecto
             if (newAt(r.distanceAtom)) atom->SetZMatrixDistance(r.distance);
             if (newAt(r.angleAtom)) atom->SetZMatrixAngle(r.angle);
             if (newAt(r.dihedralAtom)) atom->SetZMatrixDihedral(r.dihedral);
-            if (!before(r.distanceAtom, r.atom) || !before(r.angleAtom, r.atom) || !before(r.dihedralAtom, r.atom))
+            if (!before(r.distanceAtom, r.atom) || !before(r.angleAtom, r.atom) ||
+                !before(r.dihedralAtom, r.atom))
                 complete = false;
         }
     }
@@ -297,8 +319,8 @@ ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vecto
                 start = i;
                 break;
             }
-        if (ErrCode err = context.BuildNewAtoms(firstNew, start, !replaced.empty(), keepStructure, !complete, true,
-                                                false))
+        if (ErrCode err = context.BuildNewAtoms(firstNew, start, !replaced.empty(), keepStructure, !complete,
+                                                true, false))
             return err;
     }
     {
@@ -324,7 +346,8 @@ ErrCode ConnectionTable::AddCompound(const ICompound& compound, const std::vecto
 ErrCode ConnectionTable::RunLabelExpansion(const ICompound& compound, bool keepCoordinates) {
     std::vector<std::int32_t> replaced;
     std::vector<std::int32_t> attachments;
-    if (ErrCode err = CollectReplacedAtoms(*this, replaced, attachments, GetBuildingOptions().autoRectify != 0))
+    if (ErrCode err =
+            CollectReplacedAtoms(*this, replaced, attachments, GetBuildingOptions().autoRectify != 0))
         return err;
     return AddCompound(compound, replaced, attachments, false, false, keepCoordinates);
 }

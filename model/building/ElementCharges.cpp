@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hvutil/PeriodicTable.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ParameterSet.h"
-#include "hvutil/PeriodicTable.h"
 
 namespace {
 
-template <std::size_t N>
-bool IsOneOf(const std::string& symbol, const std::array<std::string_view, N>& set) {
+template <std::size_t N> bool IsOneOf(const std::string& symbol, const std::array<std::string_view, N>& set) {
     for (std::string_view s : set)
         if (symbol == s) return true;
     return false;
@@ -76,7 +75,8 @@ int GetValenceUnits(const std::string& symbol, int lowerBound) {
     int best = 0;
     for (const AtomTypeEntry* type : types) {
         const int q = static_cast<int>(std::lround(2.0 * type->Charge));
-        const int units = 2 * type->GetNumLigands() + type->GetPiBondWeight() - ChargeValenceAdjustment(symbol, q);
+        const int units =
+            2 * type->GetNumLigands() + type->GetPiBondWeight() - ChargeValenceAdjustment(symbol, q);
         if (units > lowerBound && (!found || units < best)) {
             best = units;
             found = true;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "model/containers/ConnectionTable.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <set>
 
 #include "compat/text/Text.h"
-#include "model/standins/SubstructureModel.h"
 #include "model/building/LabelBackbone.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
+#include "model/standins/SubstructureModel.h"
 #include "platform/Alerts.h"
 
 namespace {
@@ -94,23 +94,27 @@ public:
     }
     // The nodes' atom indexes, once the atoms stay where they are.
     void WriteAtomIndexes() {
-        for (auto& [node, atom] : atomOf) const_cast<AtomBranch*>(node)->atomIndex = atom->GetIndex();
+        for (auto& [node, atom] : atomOf)
+            const_cast<AtomBranch*>(node)->atomIndex = atom->GetIndex();
     }
 
     ErrCode CreateAtoms(AtomBranch* list, const Point3D& position);
     std::int32_t CountFree(AtomBranch* first, AtomBranch* last, bool withBonds);
     ErrCode Connect(AtomBranch* list);
-    AtomBranch* FindAttach(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles, bool singlesFlag);
+    AtomBranch* FindAttach(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles,
+                           bool singlesFlag);
     std::map<const Atom*, AtomBranch*> nodeOf;
     std::map<const AtomBranch*, Atom*> atomOf;
     std::set<const Atom*> newAtoms;
 
 private:
     void CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, FreeTally& tally);
-    AtomBranch* FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles, bool singlesFlag);
+    AtomBranch* FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles,
+                             bool singlesFlag);
     AtomBranch* Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst);
     bool Raise(AtomBranch* first, AtomBranch* last);
-    void NewLeaves(AtomBranch* first, AtomBranch* last, bool intoSubstructures, std::vector<AtomBranch*>& out);
+    void NewLeaves(AtomBranch* first, AtomBranch* last, bool intoSubstructures,
+                   std::vector<AtomBranch*>& out);
     ErrCode AddAtom(AtomBranch* node, const std::string& symbol, const Point3D& at, Atom*& atom);
     ErrCode AddSubstructure(AtomBranch* node, const Point3D& origin);
     Point3D NextPosition(const Point3D& given);
@@ -141,7 +145,8 @@ Point3D Builder::NextPosition(const Point3D& given) {
 ErrCode Builder::AddAtom(AtomBranch* node, const std::string& symbol, const Point3D& at, Atom*& atom) {
     atom = nullptr;
     ModelGroup* group = fragment_;
-    if (std::int32_t err = model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &group))
+    if (std::int32_t err =
+            model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &group))
         return err;
     if (!atom) return 1;
     if (!fragment_) fragment_ = dynamic_cast<ModelFragment*>(group);
@@ -180,7 +185,8 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
         }
     }
     auto madeAt = [&](std::int16_t k) {
-        return k >= 0 && static_cast<std::size_t>(k) < made.size() ? made[static_cast<std::size_t>(k)] : nullptr;
+        return k >= 0 && static_cast<std::size_t>(k) < made.size() ? made[static_cast<std::size_t>(k)]
+                                                                   : nullptr;
     };
     for (const AtomCharge& q : s.GetAtomCharges())
         if (Atom* atom = madeAt(q.atom)) atom->SetPartialCharge(q.charge);
@@ -215,8 +221,10 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
         display.color = display.defaultColor = RGBBytes{node->colour[0], node->colour[1], node->colour[2]};
         display.NotifyOwner();
         hierarchy->AddObject(group, fragment_);
-        for (Atom* atom : made) hierarchy->MoveObject(atom, group);
-        for (Atom* atom : made) atom->RefileBondParents(); // the unit's bonds go with its atoms
+        for (Atom* atom : made)
+            hierarchy->MoveObject(atom, group);
+        for (Atom* atom : made)
+            atom->RefileBondParents(); // the unit's bonds go with its atoms
     }
     PerceiveLabelBackbone(model_, static_cast<std::int32_t>(made.size()));
     return 0;
@@ -248,9 +256,12 @@ void Builder::CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, F
                 if (Atom* atom = AtomOf(node))
                     for (int i = 0; i < atom->GetNumBonds(); ++i) {
                         const std::int32_t type = atom->GetBond(i)->GetBondType();
-                        if (type == kBondDouble) tally.sum += 1;
-                        else if (type == kBondTriple) tally.sum += 2;
-                        else if (type == kBondDelocalized) ++tally.delocalised;
+                        if (type == kBondDouble)
+                            tally.sum += 1;
+                        else if (type == kBondTriple)
+                            tally.sum += 2;
+                        else if (type == kBondDelocalized)
+                            ++tally.delocalised;
                     }
         }
         if (node == last) break;
@@ -271,7 +282,8 @@ AtomBranch* Builder::FindBondable(AtomBranch* first, AtomBranch* last, bool want
         if (IsPlainGroup(node)) {
             const std::int32_t free = CountFree(node->firstChild, nullptr, true);
             if (free > 0)
-                candidate = FindBondable(node->firstChild, nullptr, wantFirst, skipSingles, free == 1 && singlesFlag);
+                candidate =
+                    FindBondable(node->firstChild, nullptr, wantFirst, skipSingles, free == 1 && singlesFlag);
         } else if (node->isSubstructure) {
             const auto& points = node->substructure->GetAttachmentPoints();
             const std::int32_t k = wantFirst ? node->nextFirstAttachment : node->nextLastAttachment;
@@ -293,10 +305,13 @@ AtomBranch* Builder::FindBondable(AtomBranch* first, AtomBranch* last, bool want
     return found;
 }
 
-void Builder::NewLeaves(AtomBranch* first, AtomBranch* last, bool intoSubstructures, std::vector<AtomBranch*>& out) {
+void Builder::NewLeaves(AtomBranch* first, AtomBranch* last, bool intoSubstructures,
+                        std::vector<AtomBranch*>& out) {
     for (AtomBranch* node = first; node; node = node->next) {
-        if (IsPlainGroup(node)) NewLeaves(node->firstChild, nullptr, intoSubstructures, out);
-        else if (!node->isSubstructure && IsNewNode(node)) out.push_back(node);
+        if (IsPlainGroup(node))
+            NewLeaves(node->firstChild, nullptr, intoSubstructures, out);
+        else if (!node->isSubstructure && IsNewNode(node))
+            out.push_back(node);
         if (node == last) break;
     }
 }
@@ -313,8 +328,9 @@ AtomBranch* Builder::Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst)
         if (!atom) continue;
         for (int i = 0; i < atom->GetNumBonds(); ++i) {
             Bond* bond = atom->GetBond(i);
-            const bool multiple = (bond->GetBondType() == kBondDouble || bond->GetBondType() == kBondTriple) &&
-                                  bond->GetStoredOrder() > 0;
+            const bool multiple =
+                (bond->GetBondType() == kBondDouble || bond->GetBondType() == kBondTriple) &&
+                bond->GetStoredOrder() > 0;
             if (!multiple || (wantFirst ? bond->GetAtom1() != atom : bond->GetAtom2() != atom)) continue;
             if (!nodeOf.count(bond->GetOtherAtom(atom))) continue;
             chosen = bond;
@@ -405,7 +421,8 @@ ErrCode Builder::Connect(AtomBranch* list) {
         if (IsPlainGroup(node))
             if (ErrCode err = Connect(node->firstChild)) return err;
     std::vector<AtomBranch*> tops;
-    for (AtomBranch* node = list; node; node = node->next) tops.push_back(node);
+    for (AtomBranch* node = list; node; node = node->next)
+        tops.push_back(node);
     const std::size_t n = tops.size();
     std::vector<FreeTally> bonded(n), plain(n);
     FreeTally bondedBefore, plainBefore, plainTotal; // before: the nodes up to the split point
@@ -500,7 +517,8 @@ ErrCode Builder::Connect(AtomBranch* list) {
             continue;
         }
         int holdBack = 0;
-        if (!IsPlaceholder(left) && !IsPlaceholder(right) && skipSingles && right->freeValence == freeBefore) {
+        if (!IsPlaceholder(left) && !IsPlaceholder(right) && skipSingles &&
+            right->freeValence == freeBefore) {
             if (right->freeValence == 1) {
                 bool laterFree = false; // the nodes after the right one's top node have free valence
                 FreeTally later;
@@ -552,7 +570,8 @@ void OpenLeadingGroups(AtomBranch*& head) {
     while (head && IsPlainGroup(head)) {
         AtomBranch* group = head;
         AtomBranch* last = group->firstChild;
-        while (last->next) last = last->next;
+        while (last->next)
+            last = last->next;
         last->next = group->next;
         head = group->firstChild;
         group->firstChild = nullptr;
@@ -564,10 +583,14 @@ void OpenLeadingGroups(AtomBranch*& head) {
 // The weight of a bond of a neighbour to a replaced atom.
 int NeighbourBondWeight(const Bond* bond, int& delocalised) {
     switch (bond->GetBondType()) {
-    case kBondDouble: return 2;
-    case kBondTriple: return 3;
-    case kBondDelocalized: return 1 + ((++delocalised % 2) == 0 ? 1 : 0);
-    default: return bond->IsRealBond() ? 1 : 0;
+    case kBondDouble:
+        return 2;
+    case kBondTriple:
+        return 3;
+    case kBondDelocalized:
+        return 1 + ((++delocalised % 2) == 0 ? 1 : 0);
+    default:
+        return bond->IsRealBond() ? 1 : 0;
     }
 }
 
@@ -594,7 +617,8 @@ ErrCode ShowLabelAlert(int alert, const std::string& label, std::int16_t* item) 
 
 } // namespace
 
-ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std::string text, Point3D& position) {
+ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std::string text,
+                                         Point3D& position) {
     ConnectionTable& model = model_;
     if (ErrCode err = label::PrepareLabelText(text)) return err;
     AtomBranch* head = nullptr;
@@ -619,22 +643,27 @@ ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std
             labelFragment_->SetLabel("");
             labelFragment_->GetDisplayProperties() = group->GetDisplayProperties();
             labelFragment_->GetDisplayProperties().SetOwner(labelFragment_);
-            const std::vector<ModelObject*> children(group->GetChildSet().begin(), group->GetChildSet().end());
-            for (ModelObject* child : children) hierarchy->MoveObject(child, labelFragment_);
+            const std::vector<ModelObject*> children(group->GetChildSet().begin(),
+                                                     group->GetChildSet().end());
+            for (ModelObject* child : children)
+                hierarchy->MoveObject(child, labelFragment_);
             hierarchy->DiscardGroup(group);
         }
     }
     model.ClearAtomOrder();
-    for (const Atom* atom : builder.newAtoms) const_cast<Atom*>(atom)->SetRingState(0);
+    for (const Atom* atom : builder.newAtoms)
+        const_cast<Atom*>(atom)->SetRingState(0);
 
     // The atoms bonded to the replaced ones, in output order.
     model.ClearAtomMarks();
-    for (Atom* atom : replaced) atom->workMark = 1;
+    for (Atom* atom : replaced)
+        atom->workMark = 1;
     std::vector<Atom*> neighbours;
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
         for (int i = 0; i < (*it)->GetNumBonds(); ++i) {
             Atom* other = (*it)->GetBond(i)->GetOtherAtom(*it);
-            if (other && !other->workMark && std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
+            if (other && !other->workMark &&
+                std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
                 neighbours.push_back(other);
         }
     std::stable_sort(neighbours.begin(), neighbours.end(),
@@ -656,7 +685,8 @@ ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std
         const Point3D offset = position - anchor->GetXYZ();
         position = offset;
         if (offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0)
-            for (Atom* atom : builder.made_) atom->SetXYZ(atom->GetXYZ() + offset);
+            for (Atom* atom : builder.made_)
+                atom->SetXYZ(atom->GetXYZ() + offset);
         if (!replaced.empty()) {
             anchor->SetSerialNumber(replaced.front()->GetSerialNumber());
             anchor->sourceAtom = replaced.front();
@@ -674,7 +704,8 @@ ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std
     const Atom* lastAromatic = nullptr;
     for (Atom* neighbour : neighbours)
         for (int i = 0; i < neighbour->GetNumBonds(); ++i)
-            if (replacedSet.count(neighbour->GetNeighbour(i)) && neighbour->GetBond(i)->GetBondType() == kBondDelocalized)
+            if (replacedSet.count(neighbour->GetNeighbour(i)) &&
+                neighbour->GetBond(i)->GetBondType() == kBondDelocalized)
                 lastAromatic = neighbour;
     for (Atom* neighbour : neighbours) {
         int sum = 0;
@@ -706,11 +737,13 @@ ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std
         if (neighbourNodes.size() >= 2) { // the last neighbour bonds to the label's end
             AtomBranch* last = neighbourNodes.back();
             AtomBranch** link = &head;
-            while (*link != last) link = &(*link)->next;
+            while (*link != last)
+                link = &(*link)->next;
             *link = last->next;
             last->next = nullptr;
             AtomBranch** end = &head;
-            while (*end) end = &(*end)->next;
+            while (*end)
+                end = &(*end)->next;
             *end = last;
         }
     }

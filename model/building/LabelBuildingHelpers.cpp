@@ -18,14 +18,12 @@ struct NullOrReleased {
     static bool IsNone(const ISubstructure* s) { return !IsSubstructureReference(s); }
 };
 
-template <class None>
-bool Same(const Atom* atom, const Atom* other) {
+template <class None> bool Same(const Atom* atom, const Atom* other) {
     const ISubstructure* s = atom->GetSubstructure();
     return !None::IsNone(s) && s == other->GetSubstructure();
 }
 
-template <class None>
-bool InSameUnit(const Atom* a, const Atom* b) {
+template <class None> bool InSameUnit(const Atom* a, const Atom* b) {
     const Atom* pa = a->sourceAtom;
     const Atom* pb = b->sourceAtom;
     if (None::IsNone(a->GetSubstructure())) {
@@ -47,8 +45,7 @@ bool InSameUnit(const Atom* a, const Atom* b) {
 }
 
 // Whether every given atom lies in the atom's own substructure or else in its source atom's.
-template <class None, class... Others>
-bool AllInSubstructureOf(const Atom* atom, const Others*... others) {
+template <class None, class... Others> bool AllInSubstructureOf(const Atom* atom, const Others*... others) {
     const ISubstructure* own = atom->GetSubstructure();
     if (!None::IsNone(own) && (IsInSubstructure(others, own) && ...)) return true;
     if (!atom->sourceAtom) return false;
@@ -58,13 +55,21 @@ bool AllInSubstructureOf(const Atom* atom, const Others*... others) {
 
 } // namespace
 
-ISubstructure* NoSubstructure() { return reinterpret_cast<ISubstructure*>(UINTPTR_MAX); }
+ISubstructure* NoSubstructure() {
+    return reinterpret_cast<ISubstructure*>(UINTPTR_MAX);
+}
 
-bool IsReleasedSubstructure(const ISubstructure* s) { return reinterpret_cast<std::uintptr_t>(s) == UINTPTR_MAX; }
+bool IsReleasedSubstructure(const ISubstructure* s) {
+    return reinterpret_cast<std::uintptr_t>(s) == UINTPTR_MAX;
+}
 
-bool HaveSameSubstructure(const Atom* atom, const Atom* other) { return Same<ReleasedOnly>(atom, other); }
+bool HaveSameSubstructure(const Atom* atom, const Atom* other) {
+    return Same<ReleasedOnly>(atom, other);
+}
 
-bool AreInSameSubstructure(const Atom* a, const Atom* b) { return InSameUnit<ReleasedOnly>(a, b); }
+bool AreInSameSubstructure(const Atom* a, const Atom* b) {
+    return InSameUnit<ReleasedOnly>(a, b);
+}
 
 bool IsInSubstructure(const Atom* atom, const ISubstructure* substructure) {
     if (atom->GetSubstructure() == substructure) return true;
@@ -97,11 +102,17 @@ bool IsJoinedThroughBuiltAtom(const ConnectionTable& model, std::int16_t first, 
     return false;
 }
 
-bool HasLabelLink(const Atom* atom) { return atom && IsSubstructureReference(atom->GetSubstructure()); }
+bool HasLabelLink(const Atom* atom) {
+    return atom && IsSubstructureReference(atom->GetSubstructure());
+}
 
-bool SameLabelUnit(const Atom* a, const Atom* b) { return a && b && InSameUnit<NullOrReleased>(a, b); }
+bool SameLabelUnit(const Atom* a, const Atom* b) {
+    return a && b && InSameUnit<NullOrReleased>(a, b);
+}
 
-bool SameOrigin(const Atom* a, const Atom* b) { return a && b && HaveSameSourceAtom(a, b); }
+bool SameOrigin(const Atom* a, const Atom* b) {
+    return a && b && HaveSameSourceAtom(a, b);
+}
 
 bool SubstructureContains(const Atom* x, const Atom* a, const Atom* b) {
     return x && a && b && AllInSubstructureOf<NullOrReleased>(x, a, b);

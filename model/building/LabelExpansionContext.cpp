@@ -5,8 +5,6 @@
 #include <limits>
 #include <set>
 
-#include "parameters/ParameterSet.h"
-#include "model/standins/SubstructureModel.h"
 #include "model/building/BuiltAtomDihedrals.h"
 #include "model/building/LabelBuildingHelpers.h"
 #include "model/building/SubstructureWrapper.h"
@@ -16,13 +14,18 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/Compound.h"
+#include "model/standins/SubstructureModel.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
+const Atom* Root(const Atom* atom) {
+    return atom && atom->sourceAtom ? atom->sourceAtom : atom;
+}
 
-const Atom* Root(const Atom* atom) { return atom && atom->sourceAtom ? atom->sourceAtom : atom; }
-
-bool FromSubstructureWithoutOrigin(const Atom* atom) { return HasLabelLink(atom) && !atom->sourceAtom; }
+bool FromSubstructureWithoutOrigin(const Atom* atom) {
+    return HasLabelLink(atom) && !atom->sourceAtom;
+}
 
 // The stored internal-coordinate records of the substructure an atom came from, and the atom's position
 // in it.
@@ -36,8 +39,8 @@ bool ShareWrapper(const Atom* a, const Atom* b) {
 }
 
 // The record of the kind whose positions are (first, second, third, fourth); -2 matches any position.
-const AttachmentCoordinates* FindRecord(const Atom* owner, std::uint8_t kind, int first, int second, int third,
-                                        int fourth) {
+const AttachmentCoordinates* FindRecord(const Atom* owner, std::uint8_t kind, int first, int second,
+                                        int third, int fourth) {
     const auto* records = RecordsOf(owner);
     if (!records) return nullptr;
     auto fits = [](int want, int have) { return want == -2 || want == have; };
@@ -48,7 +51,9 @@ const AttachmentCoordinates* FindRecord(const Atom* owner, std::uint8_t kind, in
     return nullptr;
 }
 
-int PositionIn(const Atom* atom) { return atom->secondCode; }
+int PositionIn(const Atom* atom) {
+    return atom->secondCode;
+}
 
 } // namespace
 
@@ -99,7 +104,8 @@ void LabelExpansionContext::RenumberNewAtoms(std::int32_t firstNew, std::int32_t
         for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i) {
             Atom* atom = model.GetAtom(i);
             if (atom->GetSerialNumber() >= 0 || classOf(atom) != pass) continue;
-            while (static_cast<std::size_t>(next) < taken.size() && taken[static_cast<std::size_t>(next)]) ++next;
+            while (static_cast<std::size_t>(next) < taken.size() && taken[static_cast<std::size_t>(next)])
+                ++next;
             atom->SetSerialNumber(next);
             take(next);
         }
@@ -113,8 +119,9 @@ ErrCode LabelExpansionContext::ApplyStoredAtomTypes(const ICompound& compound, s
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::int64_t at = firstNew + static_cast<std::int64_t>(i);
         if (at >= model.GetNumAtoms() || names[i].empty()) continue;
-        const AtomTypeEntry* type = LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(names[i]); },
-                                                   static_cast<const AtomTypeEntry*>(nullptr));
+        const AtomTypeEntry* type =
+            LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(names[i]); },
+                           static_cast<const AtomTypeEntry*>(nullptr));
         if (type) model.SetAtomTypeAndApply(model.GetAtom(static_cast<std::int32_t>(at)), type);
     }
     model.m_rectificationDirty = true;
@@ -131,7 +138,8 @@ ErrCode LabelExpansionContext::BuildNewAtoms(std::int32_t firstNew, std::int32_t
     model.UpdateRectificationFlags();
     if (hierarchy) hierarchy->UpdateFragments();
     model.ClearSelectionMarks();
-    for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i) model.GetAtom(i)->selectedMark = 1;
+    for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i)
+        model.GetAtom(i)->selectedMark = 1;
     for (Bond* bond : model.GetBonds())
         if (bond->GetAtom1()->selectedMark && bond->GetAtom2()->selectedMark) bond->selectedMark = 1;
     if (!keepStructure)
@@ -154,7 +162,8 @@ ErrCode LabelExpansionContext::BuildNewAtoms(std::int32_t firstNew, std::int32_t
 
 void LabelExpansionContext::RecordAtomPositions() {
     m_recorded.clear();
-    for (const Atom* atom : Model().GetAtoms()) m_recorded.emplace(atom, atom->GetXYZ());
+    for (const Atom* atom : Model().GetAtoms())
+        m_recorded.emplace(atom, atom->GetXYZ());
 }
 
 bool LabelExpansionContext::RecordedPosition(const Atom* atom, Point3D& at) const {
@@ -177,9 +186,12 @@ double LabelExpansionContext::RecordedAngle(const Atom* a, const Atom* b, const 
     return AngleBetweenVectors(pa - pb, pc - pb) * kDegreesPerRadian;
 }
 
-double LabelExpansionContext::RecordedDihedral(const Atom* a, const Atom* b, const Atom* c, const Atom* d) const {
+double LabelExpansionContext::RecordedDihedral(const Atom* a, const Atom* b, const Atom* c,
+                                               const Atom* d) const {
     Point3D pa, pb, pc, pd;
-    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc) || !RecordedPosition(d, pd)) return kUnset;
+    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc) ||
+        !RecordedPosition(d, pd))
+        return kUnset;
     auto straight = [](const Point3D& p, const Point3D& q, const Point3D& r) {
         const double angle = AngleBetweenVectors(p - q, r - q) * kDegreesPerRadian;
         return !std::isfinite(angle) || angle < 0.1 || angle > 179.9;
@@ -188,9 +200,12 @@ double LabelExpansionContext::RecordedDihedral(const Atom* a, const Atom* b, con
     return DihedralAngle(pa, pb, pc, pd) * kDegreesPerRadian;
 }
 
-std::int32_t LabelExpansionContext::RecordedSide(const Atom* a, const Atom* b, const Atom* c, const Atom* d) const {
+std::int32_t LabelExpansionContext::RecordedSide(const Atom* a, const Atom* b, const Atom* c,
+                                                 const Atom* d) const {
     Point3D pa, pb, pc, pd;
-    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc) || !RecordedPosition(d, pd)) return 3;
+    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc) ||
+        !RecordedPosition(d, pd))
+        return 3;
     return SideOfPlane(pa, pb, pc, pd);
 }
 
@@ -274,7 +289,8 @@ std::int32_t LabelExpansionContext::StoredSubstructureSide(const Atom* a, const 
 
 // --- the label value assignment ---
 
-double LabelExpansionContext::LabelAngle(Atom* atom, Atom* vertex, Atom* end, bool fromRecorded, bool& recorded) {
+double LabelExpansionContext::LabelAngle(Atom* atom, Atom* vertex, Atom* end, bool fromRecorded,
+                                         bool& recorded) {
     recorded = false;
     if (fromRecorded) {
         const double value = RecordedAngle(atom, vertex, end);
@@ -344,13 +360,15 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     }
     if (atom->GetDihedralKind() != 0) {
         bool secondRecorded = false;
-        atom->SetZMatrixDihedral(LabelAngle(atom, d, t, inUnit && SubstructureContains(atom, d, t), secondRecorded));
+        atom->SetZMatrixDihedral(
+            LabelAngle(atom, d, t, inUnit && SubstructureContains(atom, d, t), secondRecorded));
         if (angleRecorded && secondRecorded) {
             atom->SetDihedralKind(RecordedSide(atom, d, a, t));
             return;
         }
-        const bool fromSubstructure = FromSubstructureWithoutOrigin(atom) || FromSubstructureWithoutOrigin(d) ||
-                                      FromSubstructureWithoutOrigin(a) || FromSubstructureWithoutOrigin(t);
+        const bool fromSubstructure = FromSubstructureWithoutOrigin(atom) ||
+                                      FromSubstructureWithoutOrigin(d) || FromSubstructureWithoutOrigin(a) ||
+                                      FromSubstructureWithoutOrigin(t);
         if (fromSubstructure) {
             const std::int32_t side = StoredSubstructureSide(atom, d, a, t);
             if (side != 3) {
@@ -374,8 +392,9 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
         dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));
     if (dihedral == kUnset) dihedral = StoredSubstructureDihedral(atom, d, a, t);
     if (dihedral == kUnset) {
-        const bool fromSubstructure = FromSubstructureWithoutOrigin(atom) || FromSubstructureWithoutOrigin(d) ||
-                                      FromSubstructureWithoutOrigin(a) || FromSubstructureWithoutOrigin(t);
+        const bool fromSubstructure = FromSubstructureWithoutOrigin(atom) ||
+                                      FromSubstructureWithoutOrigin(d) || FromSubstructureWithoutOrigin(a) ||
+                                      FromSubstructureWithoutOrigin(t);
         if (!fromSubstructure) {
             dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));
         } else {
@@ -414,7 +433,8 @@ void RemoveMarkedAtoms(ConnectionTable& model, bool remove) {
 
 void PlaceBesideExisting(ConnectionTable& model, std::int32_t firstNew) {
     std::vector<Atom*> added;
-    for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i) added.push_back(model.GetAtom(i));
+    for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i)
+        added.push_back(model.GetAtom(i));
     PlaceBesideExisting(model, added);
 }
 

@@ -32,7 +32,8 @@ public:
     using CalcSortBuilder::CalcSortBuilder;
     std::uint32_t GetPriority(Atom* atom, Atom* from) override;
     bool IsCollinearReference(Atom* candidate, Atom* a, Atom* b) override;
-    bool CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind, bool& tie) override;
+    bool CompareReferenceBonds(Atom* candidate, Atom* current, Atom* atom, std::int32_t kind,
+                               bool& tie) override;
 };
 
 // The builder of the first atom of a placement: no reference of its is tested for lying on a line.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "parameters/AtomTypeEntry.h"
 #include "model/building/BuiltAtomAngles.h"
 #include "model/building/BuiltAtomDihedrals.h"
 #include "model/building/LabelBuildingHelpers.h"
@@ -15,6 +14,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ bool InTreeRelation(const Atom* a, const Atom* b) {
 // A placed neighbour of the proposing atom that belongs to the candidate's label unit but does not stand
 // for the same atom.
 bool IsUnitPartner(const Atom* neighbour, const Atom* atom) {
-    return CalcSortBuilder::IsPlaced(neighbour) && SameLabelUnit(neighbour, atom) && !SameOrigin(neighbour, atom);
+    return CalcSortBuilder::IsPlaced(neighbour) && SameLabelUnit(neighbour, atom) &&
+           !SameOrigin(neighbour, atom);
 }
 
 int CountUnitPartners(const Atom* of, const Atom* atom, const Atom** first) {
@@ -81,10 +82,18 @@ bool CalcSortExpandLabelBuilder::CompareReferenceBonds(Atom* c, Atom* cur, Atom*
     Atom* a = atom->GetAngleAtom();
     const Atom* picked[2] = {nullptr, nullptr};
     switch (kind) {
-    case 0: picked[0] = atom; break;
-    case 1: picked[0] = d; break;
-    case 2: picked[0] = a; break;
-    default: picked[0] = d, picked[1] = a; break;
+    case 0:
+        picked[0] = atom;
+        break;
+    case 1:
+        picked[0] = d;
+        break;
+    case 2:
+        picked[0] = a;
+        break;
+    default:
+        picked[0] = d, picked[1] = a;
+        break;
     }
     if (IsReleasedWithoutOrigin(picked[0]) || IsReleasedWithoutOrigin(picked[1])) {
         tie = true;
@@ -116,9 +125,15 @@ bool CalcSortExpandLabelBuilder::CompareReferenceBonds(Atom* c, Atom* cur, Atom*
         const Atom* forC = nullptr;
         const Atom* forCur = nullptr;
         switch (kind) {
-        case 0: forC = forCur = r->GetDistanceAtom(); break;
-        case 1: forC = forCur = r->GetAngleAtom(); break;
-        case 2: forC = forCur = r->GetDihedralAtom(); break;
+        case 0:
+            forC = forCur = r->GetDistanceAtom();
+            break;
+        case 1:
+            forC = forCur = r->GetAngleAtom();
+            break;
+        case 2:
+            forC = forCur = r->GetDihedralAtom();
+            break;
         default:
             forCur = r->GetAngleAtom();
             forC = r->GetDihedralAtom();
@@ -163,7 +178,8 @@ Atom* LabelExpansionContext::PlaceExpandedAtoms(std::int32_t first, bool onlyWhe
     model.m_rectificationDirty = true;
     model.UpdateRectificationFlags();
     model.ClearAtomMarks();
-    for (std::int32_t i = 0; i < first; ++i) model.GetAtom(i)->workMark = 1;
+    for (std::int32_t i = 0; i < first; ++i)
+        model.GetAtom(i)->workMark = 1;
 
     // The first atom of a whole model: the atom that takes over the first one's place, or the first new
     // atom that stands for nothing.
@@ -210,8 +226,8 @@ Atom* LabelExpansionContext::PlaceExpandedAtoms(std::int32_t first, bool onlyWhe
                 }
                 atom->SetDihedralKind(side);
             } else {
-                atom->SetDihedralKind(
-                    RecordedSide(atom, atom->GetDistanceAtom(), atom->GetAngleAtom(), atom->GetDihedralAtom()));
+                atom->SetDihedralKind(RecordedSide(atom, atom->GetDistanceAtom(), atom->GetAngleAtom(),
+                                                   atom->GetDihedralAtom()));
             }
         }
         atom->workMark = 1;
@@ -220,7 +236,8 @@ Atom* LabelExpansionContext::PlaceExpandedAtoms(std::int32_t first, bool onlyWhe
     if (doAdjust) AdjustLabelAngles(*this, first);
 
     model.ClearAtomMarks();
-    for (std::int32_t i = 0; i < first; ++i) model.GetAtom(i)->workMark = 1;
+    for (std::int32_t i = 0; i < first; ++i)
+        model.GetAtom(i)->workMark = 1;
     for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) {
         Atom* atom = model.GetAtom(i);
         if (!atom->IsBuildMarkClear()) break;
@@ -253,7 +270,8 @@ Atom* LabelExpansionContext::PlaceExpandedAtoms(std::int32_t first, bool onlyWhe
                 ChooseDihedral(atom, false, model, this);
         }
         if (doAdjust) PresetDihedralForLonePairs(atom);
-        if (doAdjust && atom->GetDihedralKind() != 0 && atom->GetDihedralAtom()) FlipHandednessIfCrowded(atom, nullptr);
+        if (doAdjust && atom->GetDihedralKind() != 0 && atom->GetDihedralAtom())
+            FlipHandednessIfCrowded(atom, nullptr);
         if (first > 0 && !HasLabelLink(atom)) {
             RemeasureChangedValues(atom, [atom](const Atom* p, const Atom* q) {
                 const Bond* bond = FindBondBetween(p, q);

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "compat/resources/Resources.h"
-#include "parameters/CqvTblElement.h"
-#include "parameters/ParameterSet.h"
-#include "model/standins/SubstructureModel.h"
 #include "compat/text/Text.h"
 #include "model/building/ElementCharges.h"
+#include "model/standins/SubstructureModel.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 
 // --- AtomBranch ---
 
@@ -18,7 +18,8 @@ AtomBranch::~AtomBranch() {
 
 int AtomBranch::CountChildren() const {
     int n = 0;
-    for (const AtomBranch* child = firstChild; child; child = child->next) ++n;
+    for (const AtomBranch* child = firstChild; child; child = child->next)
+        ++n;
     return n;
 }
 
@@ -144,9 +145,10 @@ std::string Printable(std::string_view text) {
 ErrCode UnreadableText(std::string_view rest) {
     if (!ElementTableHasRows())
         return SetErrorText(kErrCodeCustomMessage, ListText(7509, "no element tables are available"));
-    return SetErrorText(kErrCodeCustomMessage,
-                        ListText(7510, "\"") + Printable(rest) +
-                            ListText(7511, "\" does not begin with a recognized element or substructure name"));
+    return SetErrorText(
+        kErrCodeCustomMessage,
+        ListText(7510, "\"") + Printable(rest) +
+            ListText(7511, "\" does not begin with a recognized element or substructure name"));
 }
 
 ErrCode TooManyAtoms(std::string_view rest) {
@@ -175,13 +177,15 @@ AtomBranch* MakeAtomWithHydrogens(const std::string& symbol, int charge, int hyd
     return group;
 }
 
-AtomBranch* MakeSubstructureNode(ISubstructureModel* structure, const std::string& name, std::int32_t colour) {
+AtomBranch* MakeSubstructureNode(ISubstructureModel* structure, const std::string& name,
+                                 std::int32_t colour) {
     auto* node = new AtomBranch;
     node->isSubstructure = true;
     node->substructure = structure;
     node->substructureName = name;
     if (colour != kNoCellColour)
-        for (int k = 0; k < 3; ++k) node->colour[k] = static_cast<std::uint8_t>((colour >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 3; ++k)
+            node->colour[k] = static_cast<std::uint8_t>((colour >> (8 * k)) & 0xFF);
     SetValences(*node, structure->GetAttachmentValence());
     node->CreateAtomPlaceholders();
     node->nextLastAttachment = static_cast<std::int32_t>(structure->GetAttachmentPoints().size()) - 1;
@@ -296,8 +300,9 @@ ErrCode PrepareLabelText(std::string& text) {
         } else if (byte == 13) {
             const bool withLineFeed = i + 1 < text.size() && text[i + 1] == 10;
             const std::size_t next = i + (withLineFeed ? 2 : 1);
-            const bool signFollows = next < text.size() && (IsSign(text[next]) || static_cast<unsigned char>(text[next]) == 0x96 ||
-                                                            static_cast<unsigned char>(text[next]) == 0x97);
+            const bool signFollows =
+                next < text.size() && (IsSign(text[next]) || static_cast<unsigned char>(text[next]) == 0x96 ||
+                                       static_cast<unsigned char>(text[next]) == 0x97);
             if (!signFollows) {
                 const std::size_t opens = withLineFeed ? 2 : 1;
                 out.append(opens, '(');
@@ -347,7 +352,8 @@ bool ReadCharge(std::string_view text, int& charge, std::size_t& length) {
     return true;
 }
 
-bool ReadAtomToken(std::string_view text, std::size_t& length, std::string& symbol, int& charge, int& hydrogens) {
+bool ReadAtomToken(std::string_view text, std::size_t& length, std::string& symbol, int& charge,
+                   int& hydrogens) {
     if (text.empty() || IsSign(text[0])) return false;
     std::string first;
     if (!ReadElementSymbol(text, first)) return false;
@@ -387,8 +393,10 @@ bool ReadAtomToken(std::string_view text, std::size_t& length, std::string& symb
 int FindMatchingParenthesis(std::string_view text) {
     int depth = 1;
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == '(') ++depth;
-        else if (text[i] == ')' && --depth == 0) return static_cast<int>(i + 1);
+        if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')' && --depth == 0)
+            return static_cast<int>(i + 1);
     }
     return -1;
 }

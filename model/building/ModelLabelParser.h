@@ -80,7 +80,8 @@ bool ReadElementSymbol(std::string_view text, std::string& symbol);
 // length read.
 bool ReadCharge(std::string_view text, int& charge, std::size_t& length);
 // An element written with its hydrogens (CH3, NH4+, H2N, OH-).
-bool ReadAtomToken(std::string_view text, std::size_t& length, std::string& symbol, int& charge, int& hydrogens);
+bool ReadAtomToken(std::string_view text, std::size_t& length, std::string& symbol, int& charge,
+                   int& hydrogens);
 // The index just past the parenthesis closing the one at index 0, or -1.
 int FindMatchingParenthesis(std::string_view text);
 // A substructure name found at the start of a label: its length, the entry's structure (null when its

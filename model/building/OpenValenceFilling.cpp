@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "parameters/AtomTypeEntry.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
@@ -11,10 +10,13 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/objects/ModelObject.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace {
 
-bool NearlyStraight(double angle) { return angle < 0.1 || angle > 179.9; }
+bool NearlyStraight(double angle) {
+    return angle < 0.1 || angle > 179.9;
+}
 
 // The atom's real neighbours sorted by index, the angle at the atom for every pair, and the widest pair.
 struct LigandAngles {
@@ -79,11 +81,12 @@ double ClosestLigandAngle(const Atom* centre, const Atom* added) {
     return closest;
 }
 
-}  // namespace
+} // namespace
 
 ErrCode InternalCoordinateBuilder::AddRectifier(Atom* atom, Atom*& newAtom) {
     newAtom = nullptr;
-    const ErrCode err = m_model->AddBondedAtom(atom, atom->GetRectificationType(), 0, false, 1, &newAtom, nullptr);
+    const ErrCode err =
+        m_model->AddBondedAtom(atom, atom->GetRectificationType(), 0, false, 1, &newAtom, nullptr);
     if (err || !newAtom) {
         ReportOperationError(0, err ? err : ErrInvalidData());
         return err ? err : ErrInvalidData();
@@ -124,10 +127,11 @@ void PlaceAwayFromLigands(Atom* added, Atom* centre) {
     }
 }
 
-}  // namespace
+} // namespace
 
 ErrCode InternalCoordinateBuilder::AddRectifierAt(Atom* atom, Atom* angleReference, Atom* thirdReference,
-                                                  double angle, double third, std::int32_t kind, Atom*& newAtom) {
+                                                  double angle, double third, std::int32_t kind,
+                                                  Atom*& newAtom) {
     if (const ErrCode err = AddRectifier(atom, newAtom)) return err;
     newAtom->SetDistanceAtom(atom);
     newAtom->SetAngleAtom(angleReference);
@@ -152,7 +156,8 @@ ErrCode InternalCoordinateBuilder::AddRectifierAtRightAngle(Atom* atom, Atom*& n
 
 ErrCode InternalCoordinateBuilder::AddLigandByBuildingOrder(Atom* atom, Atom*& newAtom) {
     newAtom = nullptr;
-    const ErrCode err = m_model->AddBondedAtom(atom, atom->GetRectificationType(), 0, true, 1, &newAtom, nullptr);
+    const ErrCode err =
+        m_model->AddBondedAtom(atom, atom->GetRectificationType(), 0, true, 1, &newAtom, nullptr);
     if (err || !newAtom) {
         ReportOperationError(0, err ? err : ErrInvalidData());
         return err ? err : ErrInvalidData();
@@ -183,7 +188,8 @@ Atom* InternalCoordinateBuilder::FindNonCollinearReference(Atom* newAtom, Atom* 
         for (int i = 0; i < step.at->GetNumBonds(); ++i) {
             const Bond* bond = step.at->GetBond(i);
             Atom* next = bond->GetOtherAtom(step.at);
-            if (!bond->IsRealBond() || !next || std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+            if (!bond->IsRealBond() || !next || std::find(seen.begin(), seen.end(), next) != seen.end())
+                continue;
             seen.push_back(next);
             if (!NearlyStraight(AtomAngleDegrees(step.before, step.at, next))) return next;
             queue.push_back({next, step.at, step.before});
@@ -248,7 +254,8 @@ public:
         added->SetXYZ(c->GetXYZ() + perpendicular);
         added->SetDistanceAtom(c);
         added->SetAngleAtom(l1);
-        if (added->GetDihedralAtom() == added || added->GetDihedralAtom() == c || added->GetDihedralAtom() == l1)
+        if (added->GetDihedralAtom() == added || added->GetDihedralAtom() == c ||
+            added->GetDihedralAtom() == l1)
             added->SetDihedralAtom(nullptr);
         added->ComputeInternalCoordinates();
         return added;
@@ -298,7 +305,8 @@ void FillSquarePlanar(Filler& f, int n) {
     const int a = present.first;
     const int bIndex = present.second;
     int cIndex = 0;
-    while (cIndex == a || cIndex == bIndex) ++cIndex;
+    while (cIndex == a || cIndex == bIndex)
+        ++cIndex;
     f.At(present.L(a), present.L(cIndex), 90.0, 180.0, 1);
 }
 
@@ -336,7 +344,8 @@ void FillOctahedral(Filler& f, int n) {
         if (present.largest > 135.0) {
             Atom* a = present.L(present.first);
             int cIndex = 0;
-            while (cIndex == present.first || cIndex == present.second) ++cIndex;
+            while (cIndex == present.first || cIndex == present.second)
+                ++cIndex;
             Atom* cl = present.L(cIndex);
             f.At(a, cl, 90.0, 90.0, 1);
             f.At(a, cl, 90.0, 90.0, -1);
@@ -412,14 +421,16 @@ void FillTrigonalBipyramidal(Filler& f, int n) {
     if (n == 3) {
         if (present.largest > 150.0) {
             int cIndex = 0;
-            while (cIndex == present.first || cIndex == present.second) ++cIndex;
+            while (cIndex == present.first || cIndex == present.second)
+                ++cIndex;
             Atom* first = present.L(present.first);
             Atom* cl = present.L(cIndex);
             f.At(first, cl, 90.0, 120.0, 1);
             f.At(first, cl, 90.0, 120.0, -1);
         } else {
             int outside = 0;
-            while (outside == present.first || outside == present.second) ++outside;
+            while (outside == present.first || outside == present.second)
+                ++outside;
             Atom* p1 = present.L(present.first);
             Atom* p2 = present.L(present.second);
             f.At(present.L(outside), p1, 180.0, 90.0, 1);
@@ -470,7 +481,8 @@ void FillSquarePyramidal(Filler& f, int n) {
     }
     if (n == 3) {
         int third = 0;
-        while (third == present.first || third == present.second) ++third;
+        while (third == present.first || third == present.second)
+            ++third;
         Atom* p1 = present.L(present.first);
         Atom* p2 = present.L(present.second);
         Atom* t = present.L(third);
@@ -512,7 +524,7 @@ void FillSevenLigands(Filler& f, int n) {
     if (!f.failed && f.c->CountRealBonds() <= 6) f.Free();
 }
 
-}  // namespace
+} // namespace
 
 std::uint8_t InternalCoordinateBuilder::FillOpenValences(Atom*& atom) {
     if (!atom || !m_model) return 0;
@@ -527,20 +539,39 @@ std::uint8_t InternalCoordinateBuilder::FillOpenValences(Atom*& atom) {
     Filler filler(*this, atom);
     bool generic = true;
     switch (type->Geometry) {
-    case kGeometryTrigonalPlanar: FillTrigonalPlanar(filler, n); generic = false; break;
-    case kGeometrySquarePlanar: FillSquarePlanar(filler, n); generic = false; break;
-    case kGeometryTrigonalBipyramidal: FillTrigonalBipyramidal(filler, n); generic = false; break;
+    case kGeometryTrigonalPlanar:
+        FillTrigonalPlanar(filler, n);
+        generic = false;
+        break;
+    case kGeometrySquarePlanar:
+        FillSquarePlanar(filler, n);
+        generic = false;
+        break;
+    case kGeometryTrigonalBipyramidal:
+        FillTrigonalBipyramidal(filler, n);
+        generic = false;
+        break;
     case kGeometrySquarePyramidal:
-    case kGeometryFiveLigands: FillSquarePyramidal(filler, n); generic = false; break;
+    case kGeometryFiveLigands:
+        FillSquarePyramidal(filler, n);
+        generic = false;
+        break;
     case kGeometryOctahedral:
-    case kGeometrySixLigands: FillOctahedral(filler, n); generic = false; break;
-    case 13: FillSevenLigands(filler, n); generic = false; break;
+    case kGeometrySixLigands:
+        FillOctahedral(filler, n);
+        generic = false;
+        break;
+    case 13:
+        FillSevenLigands(filler, n);
+        generic = false;
+        break;
     case 14:
     case 15:
     case kGeometryTenLigands:
         if (n < 6) FillOctahedral(filler, n);
         break;
-    default: break;
+    default:
+        break;
     }
     if (generic && !filler.failed) {
         n = atom->CountRealBonds();

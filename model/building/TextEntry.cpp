@@ -10,29 +10,30 @@
 
 #include "compat/resources/Resources.h"
 #include "compat/text/Text.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/CqvTblElement.h"
-#include "parameters/ParameterSet.h"
 #include "model/building/AtomTypeSetter.h"
 #include "model/building/BuildingOperations.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/building/CommandPreconditions.h"
 #include "model/containers/ViewableModel.h"
-#include "model/geometry/InternalCoordinateBuilder.h"
-#include "model/objects/ModelGroup.h"
-#include "model/groups/ModelGroupHierarchy.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/records/Compound.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
+#include "model/records/Compound.h"
 #include "model/undo/ActionMeta.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
 constexpr std::int32_t kMaxSerialNumber = 1000000;
 
 ErrCode TextError(std::uint16_t id, const char* fallback) {
-    if (auto text = compat::res::LoadString(id)) return SetErrorText(kErrCodeCustomMessage, compat::text::ToUtf8(*text));
+    if (auto text = compat::res::LoadString(id))
+        return SetErrorText(kErrCodeCustomMessage, compat::text::ToUtf8(*text));
     return SetErrorText(kErrCodeCustomMessage, fallback);
 }
 
@@ -48,7 +49,8 @@ std::vector<Atom*> SelectedAtoms(ViewableModel& model) {
 // end); recorded at both ends of a command, it gives undo and redo the lists in the order they had.
 class UndoListOrder : public ActionMeta3D {
 public:
-    explicit UndoListOrder(ViewableModel& model) : model_(model), atoms_(model.GetAtoms()), bonds_(model.GetBonds()) {}
+    explicit UndoListOrder(ViewableModel& model)
+        : model_(model), atoms_(model.GetAtoms()), bonds_(model.GetBonds()) {}
     std::unique_ptr<ActionMeta> Execute() override {
         auto inverse = CreateInverse();
         model_.RestoreListOrder(atoms_, bonds_);
@@ -89,7 +91,8 @@ ErrCode MarkedEditAllowed(ViewableModel& model) {
 ErrCode Retype(ViewableModel& model, const std::vector<Atom*>& atoms) {
     if (!model.GetBuildingOptions().autoCleanup || atoms.empty()) return 0;
     std::int32_t first = model.GetNumAtoms();
-    for (const Atom* atom : atoms) first = std::min(first, atom->GetIndex());
+    for (const Atom* atom : atoms)
+        first = std::min(first, atom->GetIndex());
     return model.TypeAtomsFrom(first);
 }
 
@@ -121,17 +124,21 @@ ErrCode RebuildMarked(ViewableModel& model, const std::function<void(Atom*)>& ed
         edit(atom);
     }
     if (options.autoCleanup) {
-        for (auto it = marked.rbegin(); it != marked.rend(); ++it) (*it)->SetAtomType(nullptr);
+        for (auto it = marked.rbegin(); it != marked.rend(); ++it)
+            (*it)->SetAtomType(nullptr);
         AtomTypeSetter setter(model);
         if (ErrCode err = setter.Prepare(false)) return err;
-        for (Atom* atom : model.GetAtoms()) atom->workMark = atom->selectedMark ? 0 : 1;
+        for (Atom* atom : model.GetAtoms())
+            atom->workMark = atom->selectedMark ? 0 : 1;
         if (ErrCode err = setter.TypeAtomsByRules()) return err;
-        for (Atom* atom : marked) ApplyAtomTypeProperties(*atom);
+        for (Atom* atom : marked)
+            ApplyAtomTypeProperties(*atom);
         model.m_rectificationDirty = true;
         model.UpdateRectificationFlags();
         model.SyncSelectionMarks(true);
         std::uint8_t changed = 0;
-        if (ErrCode err = setter.RectifyAtomTypes(3, true, options.autoApplyStandards != 0, true, false, changed))
+        if (ErrCode err =
+                setter.RectifyAtomTypes(3, true, options.autoApplyStandards != 0, true, false, changed))
             return err;
         model.m_perceptionNeeded = true;
         if (ErrCode err = model.PerceiveModel()) return err;
@@ -163,13 +170,15 @@ BuildCommand::~BuildCommand() {
 
 void TrimLeadingSpace(std::string& text) {
     std::size_t k = 0;
-    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k])))
+        ++k;
     text.erase(0, k);
 }
 
 void TrimTrailingSpace(std::string& text) {
     std::size_t n = text.size();
-    while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1])))
+        --n;
     text.resize(n);
 }
 
@@ -189,7 +198,8 @@ ErrCode SetElementOfMarked(ViewableModel& model, const std::string& symbol) {
         atom->SetSymbol(symbol);
         // A lone pair that became an atom gets real bonds.
         if (wasLonePair && !atom->IsLonePair())
-            for (int i = 0; i < atom->GetNumBonds(); ++i) atom->GetBond(i)->SetOrderAndType(1, false, false);
+            for (int i = 0; i < atom->GetNumBonds(); ++i)
+                atom->GetBond(i)->SetOrderAndType(1, false, false);
     });
 }
 
@@ -216,7 +226,8 @@ ErrCode SetChargeOfMarked(ViewableModel& model, double charge) {
 
 ErrCode RenumberMarked(ViewableModel& model, std::int32_t first) {
     if (ErrCode err = MarkedEditAllowed(model)) return err;
-    if (first < 1 || first > kMaxSerialNumber) return SetErrorText(kErrCodeCustomMessage, "serial number out of range");
+    if (first < 1 || first > kMaxSerialNumber)
+        return SetErrorText(kErrCodeCustomMessage, "serial number out of range");
     BuildCommand command(model, "Renumber atoms");
     const std::vector<Atom*> marked = SelectedAtoms(model);
     const std::int64_t last = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(marked.size()) - 1;
@@ -229,7 +240,8 @@ ErrCode RenumberMarked(ViewableModel& model, std::int32_t first) {
     for (Atom* atom : model.GetAtoms()) {
         const std::int32_t s = atom->GetSerialNumber();
         if (markedSet.count(atom) || s < first || s > last) continue;
-        while (taken.count(static_cast<std::int32_t>(next))) ++next;
+        while (taken.count(static_cast<std::int32_t>(next)))
+            ++next;
         model.WillModifyAtom(atom);
         atom->SetSerialNumber(static_cast<std::int32_t>(next++));
     }
@@ -256,8 +268,8 @@ ErrCode AddAtomOfElementAt(ViewableModel& model, const std::string& symbol, cons
 ErrCode AddAtomOfTypeAt(ViewableModel& model, const AtomTypeEntry* type, const Point3D& point) {
     BuildCommand command(model, "Add atoms");
     Atom* atom = nullptr;
-    if (std::int32_t err = model.AddBondedAtom(nullptr, type, 0, false, model.GetBuildingOptions().autoRectify, &atom,
-                                               nullptr))
+    if (std::int32_t err = model.AddBondedAtom(nullptr, type, 0, false,
+                                               model.GetBuildingOptions().autoRectify, &atom, nullptr))
         return err;
     if (!atom) return 1;
     atom->SetXYZ(point);
@@ -310,7 +322,8 @@ ErrCode ReplaceSelectionWithText(ViewableModel& model, std::string_view typed) {
     ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
     std::int32_t smallest = INT32_MAX;
     for (ModelObject* object : model.GetSelectionState().GetObjectSet())
-        if (const auto* group = dynamic_cast<const ModelGroup*>(object)) smallest = std::min(smallest, group->GetNumber());
+        if (const auto* group = dynamic_cast<const ModelGroup*>(object))
+            smallest = std::min(smallest, group->GetNumber());
     struct NumberingBase {
         ModelGroupHierarchy* hierarchy;
         ~NumberingBase() {
@@ -319,7 +332,8 @@ ErrCode ReplaceSelectionWithText(ViewableModel& model, std::string_view typed) {
     } base{smallest != INT32_MAX ? hierarchy : nullptr};
     if (base.hierarchy) base.hierarchy->SetGroupNumberCounter(smallest - 1);
     const std::string text(typed);
-    if (text.empty()) return TextError(7512, "you can't build a model if there is no text in the replacement text box");
+    if (text.empty())
+        return TextError(7512, "you can't build a model if there is no text in the replacement text box");
     if (ElementOf(text)) return SetElementOfMarked(model, text);
     if (const AtomTypeEntry* type = AtomTypeOf(text)) return SetAtomTypeOfMarked(model, type);
     const auto first = static_cast<unsigned char>(text[0]);
@@ -340,9 +354,11 @@ ErrCode ReplaceSelectionWithText(ViewableModel& model, std::string_view typed) {
         const std::string significant = digits.substr(lead);
         const std::int64_t n = significant.size() > 7 ? kMaxSerialNumber + 1LL
                                                       : (significant.empty() ? 0 : std::stoll(significant));
-        if (negative || n < 1) return TextError(7513, "the serial number supplied is too small - the minimum is 1");
+        if (negative || n < 1)
+            return TextError(7513, "the serial number supplied is too small - the minimum is 1");
         if (n > kMaxSerialNumber)
-            return TextError(7514, "the serial number supplied is too large - the current maximum is 1,000,000");
+            return TextError(7514,
+                             "the serial number supplied is too large - the current maximum is 1,000,000");
         return RenumberMarked(model, static_cast<std::int32_t>(n));
     }
     BuildCommand command(model, "Add atoms");

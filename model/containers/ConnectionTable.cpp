@@ -6,27 +6,26 @@
 #include <string>
 
 #include "compat/text/Text.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/geometry/RingPerception.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
-#include "parameters/ParameterSet.h"
-#include "model/building/CalcSortBuilder.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/standins/ModelConvertor.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
 // A stable merge sort by a three-way comparison. It stays memory-safe even when the comparison is not a
 // strict weak order (the output order's rules are not transitive across fragments).
-template <class Compare>
-void MergeSortAtoms(std::vector<Atom*>& atoms, Compare compare) {
+template <class Compare> void MergeSortAtoms(std::vector<Atom*>& atoms, Compare compare) {
     const std::size_t n = atoms.size();
     std::vector<Atom*> buffer(n);
     for (std::size_t width = 1; width < n; width *= 2) {
@@ -34,18 +33,21 @@ void MergeSortAtoms(std::vector<Atom*>& atoms, Compare compare) {
             const std::size_t mid = std::min(lo + width, n);
             const std::size_t hi = std::min(lo + 2 * width, n);
             std::size_t i = lo, j = mid, out = lo;
-            while (i < mid && j < hi) buffer[out++] = compare(atoms[j], atoms[i]) < 0 ? atoms[j++] : atoms[i++];
-            while (i < mid) buffer[out++] = atoms[i++];
-            while (j < hi) buffer[out++] = atoms[j++];
+            while (i < mid && j < hi)
+                buffer[out++] = compare(atoms[j], atoms[i]) < 0 ? atoms[j++] : atoms[i++];
+            while (i < mid)
+                buffer[out++] = atoms[i++];
+            while (j < hi)
+                buffer[out++] = atoms[j++];
         }
         atoms.swap(buffer);
     }
 }
 
-constexpr double kBondOrderValues[18] = {1.0, 2.0,  1.9, 1.9, 1.5, 1.475, 1.45, 1.2, 1.8,
+constexpr double kBondOrderValues[18] = {1.0,  2.0, 1.9, 1.9, 1.5, 1.475, 1.45, 1.2, 1.8,
                                          1.15, 1.8, 1.1, 1.8, 2.0, 3.0,   1.5,  0.0, 0.0};
 
-}  // namespace
+} // namespace
 
 void ApplyAtomTypeProperties(Atom& atom) {
     const AtomTypeEntry* type = atom.GetAtomType();
@@ -65,9 +67,13 @@ void ApplyAtomTypeProperties(Atom& atom) {
     }
 }
 
-double GetCachedAtomRadius(const Atom& atom) { return atom.workDoubles[0]; }
+double GetCachedAtomRadius(const Atom& atom) {
+    return atom.workDoubles[0];
+}
 
-void SetCachedAtomRadius(Atom& atom, double radius) { atom.workDoubles[0] = radius; }
+void SetCachedAtomRadius(Atom& atom, double radius) {
+    atom.workDoubles[0] = radius;
+}
 
 ConnectionTable::ConnectionTable() = default;
 
@@ -93,7 +99,9 @@ void ConnectionTable::AddAtom(Atom* atom) {
     if (serial >= 1) TakeSerialNumber(serial);
 }
 
-std::string ConnectionTable::GetAtomLabel(std::int32_t index) const { return GetAtomName(index); }
+std::string ConnectionTable::GetAtomLabel(std::int32_t index) const {
+    return GetAtomName(index);
+}
 
 bool ConnectionTable::OrderAfterReferences() {
     const bool moved = ModelObjectSet::OrderAfterReferences();
@@ -110,16 +118,25 @@ void ConnectionTable::CheckConsistancy(std::string_view) {}
 
 // ---- Slots ----
 
-void ConnectionTable::InvalidateAtomOrder() { ClearAtomOrder(); }
+void ConnectionTable::InvalidateAtomOrder() {
+    ClearAtomOrder();
+}
 
-double ConnectionTable::GetAtomRadius(const Atom* atom) const { return atom ? GetCachedAtomRadius(*atom) : 0.0; }
+double ConnectionTable::GetAtomRadius(const Atom* atom) const {
+    return atom ? GetCachedAtomRadius(*atom) : 0.0;
+}
 
-void* ConnectionTable::ForwardToViewHolder() { return nullptr; }
+void* ConnectionTable::ForwardToViewHolder() {
+    return nullptr;
+}
 
-std::int32_t ConnectionTable::MarkDocumentModified() { return 0; }
+std::int32_t ConnectionTable::MarkDocumentModified() {
+    return 0;
+}
 
-std::u16string ConnectionTable::GetDisplayName() const { return {}; }
-
+std::u16string ConnectionTable::GetDisplayName() const {
+    return {};
+}
 
 std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t, bool place,
                                             std::int32_t mode, Atom** newAtom, ModelGroup** group) {
@@ -160,7 +177,8 @@ std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* t
         CalcSortNewAtomBuilder builder(*this, mode);
         std::vector<std::int32_t> marks;
         SaveAtomMarks(marks);
-        for (Atom* other : m_atoms) other->workMark = other == atom ? 0 : 1;
+        for (Atom* other : m_atoms)
+            other->workMark = other == atom ? 0 : 1;
         builder.AssignReferenceAtoms(atom, parent ? parent : (GetNumAtoms() >= 4 ? GetAtom(0) : nullptr));
         RestoreAtomMarks(marks);
         if (atom->GetDihedralKind() == 3) ChooseDihedralSide(atom);
@@ -207,7 +225,8 @@ void ConnectionTable::RemoveAtom(Atom* atom) {
         if (atom->GetRingSize() > 0) MarkRingsDirty(*this);
         if (ModelGroupHierarchy* hierarchy = GetGroupHierarchy()) hierarchy->MarkFragmentsDirty();
     }
-    while (atom->GetNumBonds() > 0) RemoveBond(atom->GetBond(0));
+    while (atom->GetNumBonds() > 0)
+        RemoveBond(atom->GetBond(0));
     RemoveAtomMeasurements(atom);
     if (atom->selectedMark) --m_numAtomsSelected;
 
@@ -218,7 +237,8 @@ void ConnectionTable::RemoveAtom(Atom* atom) {
     }
     for (int slot = 0; slot < 4; ++slot) {
         if (m_firstSelectedAtoms[slot] != atom) continue;
-        for (int k = slot; k < 3; ++k) m_firstSelectedAtoms[k] = m_firstSelectedAtoms[k + 1];
+        for (int k = slot; k < 3; ++k)
+            m_firstSelectedAtoms[k] = m_firstSelectedAtoms[k + 1];
         m_firstSelectedAtoms[3] = nullptr;
         break;
     }
@@ -240,7 +260,9 @@ std::int32_t ConnectionTable::FinishEdit(bool perceive) {
     return MarkDocumentModified();
 }
 
-std::int32_t ConnectionTable::FinishGeometryEdit() { return MarkDocumentModified(); }
+std::int32_t ConnectionTable::FinishGeometryEdit() {
+    return MarkDocumentModified();
+}
 
 std::int32_t ConnectionTable::FinishReorder() {
     SortAtomsInBuildOrder(GetBuildingOptions().autoRectify);
@@ -312,12 +334,15 @@ void ConnectionTable::RemeasureAcrossSet(AtomSet& set, bool repositionRectifiers
     });
 }
 
-std::int32_t ConnectionTable::OnDataChanged(bool) { return 0; }
+std::int32_t ConnectionTable::OnDataChanged(bool) {
+    return 0;
+}
 
 void ConnectionTable::UpdateMeasurements(bool) {}
 
 void ConnectionTable::OffsetAtoms(const Point3D& offset) {
-    for (Atom* atom : m_atoms) atom->SetXYZ(atom->GetXYZ() - offset);
+    for (Atom* atom : m_atoms)
+        atom->SetXYZ(atom->GetXYZ() - offset);
 }
 
 void ConnectionTable::RefreshRings(bool) {
@@ -325,7 +350,9 @@ void ConnectionTable::RefreshRings(bool) {
     PerceiveRingAtoms(*this);
 }
 
-ErrCode ConnectionTable::ReadModelData(Compound&, std::int32_t) { return 0; }
+ErrCode ConnectionTable::ReadModelData(Compound&, std::int32_t) {
+    return 0;
+}
 
 void ConnectionTable::ReportBuildWarning(std::string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4) {
     OnBuildWarning(compat::text::Widen(text), a1, a2, a3, a4);
@@ -333,11 +360,17 @@ void ConnectionTable::ReportBuildWarning(std::string_view text, Atom* a1, Atom* 
 
 void ConnectionTable::OnBuildWarning(std::u16string_view, Atom*, Atom*, Atom*, Atom*) {}
 
-ErrCode ConnectionTable::RefreshAfterBuild() { return 0; }
+ErrCode ConnectionTable::RefreshAfterBuild() {
+    return 0;
+}
 
-std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
+std::int32_t ConnectionTable::ClearSelectionHook() {
+    return 0;
+}
 
-std::int32_t ConnectionTable::InvalidateSurfacesHook(std::int32_t) { return 0; }
+std::int32_t ConnectionTable::InvalidateSurfacesHook(std::int32_t) {
+    return 0;
+}
 
 void ConnectionTable::Redraw(bool, bool, bool) {}
 
@@ -345,10 +378,13 @@ void ConnectionTable::InvalidateDynViews() {}
 
 void ConnectionTable::InvalidateGeometryResults() {}
 
-VrtPort* ConnectionTable::GetViewPort() { return nullptr; }
+VrtPort* ConnectionTable::GetViewPort() {
+    return nullptr;
+}
 
 std::int32_t ConnectionTable::RefreshAllInternalCoordinates() {
-    for (auto it = m_atoms.rbegin(); it != m_atoms.rend(); ++it) (*it)->ComputeInternalCoordinates();
+    for (auto it = m_atoms.rbegin(); it != m_atoms.rend(); ++it)
+        (*it)->ComputeInternalCoordinates();
     OnDataChanged(true);
     UpdateMeasurements(true);
     return MarkDocumentModified();
@@ -368,13 +404,21 @@ void ConnectionTable::ShowAllAtoms() {
     }
 }
 
-ErrCode ConnectionTable::WriteModelData(Compound&, std::int32_t) { return 0; }
+ErrCode ConnectionTable::WriteModelData(Compound&, std::int32_t) {
+    return 0;
+}
 
-ErrCode ConnectionTable::WriteModelDataExtra(Compound&, std::int32_t) { return 0; }
+ErrCode ConnectionTable::WriteModelDataExtra(Compound&, std::int32_t) {
+    return 0;
+}
 
-ErrCode ConnectionTable::WriteTables(Compound&) { return ErrNotImplemented(); }
+ErrCode ConnectionTable::WriteTables(Compound&) {
+    return ErrNotImplemented();
+}
 
-ErrCode ConnectionTable::ReadTables(Compound&) { return ErrNotImplemented(); }
+ErrCode ConnectionTable::ReadTables(Compound&) {
+    return ErrNotImplemented();
+}
 
 // ---- Non-virtual members ----
 
@@ -410,21 +454,22 @@ std::int32_t ConnectionTable::GetBondOrderCode(const Bond* bond) const {
     if (!bond) return 0;
     if (bond->IsDelocalized() && m_displaySettings.displayDelocalizedSystems) return 4;
     switch (bond->GetOrder()) {
-        case 0:
-        case 1:
-            return 1;
-        case 2:
-            return 2;
-        case 3:
-            return 3;
-        default:
-            return 0;
+    case 0:
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    default:
+        return 0;
     }
 }
 
 void ConnectionTable::UpdateRectificationFlags() {
     if (!m_rectificationDirty) return;
-    for (Atom* atom : m_atoms) atom->rectificationFlag = atom->IsRectificationAtom() ? 1 : 0;
+    for (Atom* atom : m_atoms)
+        atom->rectificationFlag = atom->IsRectificationAtom() ? 1 : 0;
     m_rectificationDirty = false;
 }
 
@@ -483,7 +528,8 @@ void ConnectionTable::SortAtomsInBuildOrder(std::int32_t mode) {
         }
     }
     // Atoms whose references form a cycle follow in their previous order.
-    for (Atom* atom : pending) place(atom);
+    for (Atom* atom : pending)
+        place(atom);
     ClearAtomOrder();
 }
 
@@ -499,17 +545,19 @@ void ConnectionTable::RebuildFreeSerialNumbers() {
     }
     m_freeSerials.clear();
     m_freeSerialCount = 0;
-    std::int64_t next = 1;  // the lowest number not yet known to be used
+    std::int64_t next = 1; // the lowest number not yet known to be used
     auto addRange = [this](std::int64_t first, std::int64_t last) {
         if (first > last) return;
-        m_freeSerials.emplace_hint(m_freeSerials.end(), static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+        m_freeSerials.emplace_hint(m_freeSerials.end(), static_cast<std::int32_t>(first),
+                                   static_cast<std::int32_t>(last));
         m_freeSerialCount += last - first + 1;
     };
     if (upper <= 4 * static_cast<std::int64_t>(used.size()) + 64) {
         // Numbers in a narrow range (the usual case; the models of one file repeat theirs): marked in a table
         // of the range instead of sorted.
         std::vector<std::uint8_t> taken(static_cast<std::size_t>(upper), 0);
-        for (std::int32_t serial : used) taken[static_cast<std::size_t>(serial)] = 1;
+        for (std::int32_t serial : used)
+            taken[static_cast<std::size_t>(serial)] = 1;
         for (std::int64_t serial = 1; serial < upper; ++serial) {
             if (!taken[static_cast<std::size_t>(serial)]) continue;
             addRange(next, serial - 1);
@@ -584,7 +632,8 @@ bool ConnectionTable::ImportMkMolecule(mkMolecule* molecule, std::int32_t conver
     // Without the structure builder's bridge no core molecule can reach a model: say so rather than
     // answer as if the molecule were empty.
     if (!MoleculeImportBridgeInstalled()) {
-        m_importFailure = "no structure converter is installed: a core molecule cannot be taken into the model";
+        m_importFailure =
+            "no structure converter is installed: a core molecule cannot be taken into the model";
         return false;
     }
     MoleculeImportBridge& bridge = GetMoleculeImportBridge();
@@ -637,7 +686,9 @@ void ConnectionTable::SwapWithAtom(Atom* atom, Atom* other) {
     ClearAtomOrder();
 }
 
-void ConnectionTable::RemoveAtomMeasurements(const Atom* atom) { m_measurements.RemoveRecordsWith(atom); }
+void ConnectionTable::RemoveAtomMeasurements(const Atom* atom) {
+    m_measurements.RemoveRecordsWith(atom);
+}
 
 std::int32_t AtomIndexedValue(const std::vector<std::int32_t>& values, const Atom* atom) {
     const std::int32_t index = atom ? atom->GetIndex() : -1;

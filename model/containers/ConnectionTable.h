@@ -74,8 +74,8 @@ public:
     // 0, or an error code when a command's preconditions (flag bits) fail.
     virtual ErrCode CheckCommand(std::uint32_t flags);
     // Adds an atom bonded to `parent` (or starting a new fragment); 0, or 1 when the bond cannot be made.
-    virtual std::int32_t AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t unused, bool place,
-                                       std::int32_t mode, Atom** newAtom, ModelGroup** group);
+    virtual std::int32_t AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t unused,
+                                       bool place, std::int32_t mode, Atom** newAtom, ModelGroup** group);
     // Takes an atom out of the model with its bonds, measurements, references and selection slots, and
     // returns its serial number to the pool.
     virtual void RemoveAtom(Atom* atom);
@@ -116,8 +116,8 @@ public:
     // made; with `keepViewFocus` the view is not recentred; with `keepCoordinates` the stored coordinates
     // are used unshifted.
     virtual ErrCode AddCompound(const ICompound& compound, const std::vector<std::int32_t>& replaced,
-                                const std::vector<std::int32_t>& attachTo, bool keepStructure, bool keepViewFocus,
-                                bool keepCoordinates);
+                                const std::vector<std::int32_t>& attachTo, bool keepStructure,
+                                bool keepViewFocus, bool keepCoordinates);
     // After a build: the model and its view refresh (with automatic centring the view recentres first).
     virtual ErrCode RefreshAfterBuild();
     // The building passes' warnings that name atoms: the text goes to OnBuildWarning.
@@ -142,7 +142,8 @@ public:
     virtual void FormatProgressLine(std::u16string& text, std::int32_t iteration, std::u16string_view label,
                                     std::u16string_view suffix);
     virtual void ReportIterationEnd(std::int32_t iteration, std::int32_t message, std::int32_t reason);
-    virtual void ReportProgress(std::int32_t iteration, std::u16string_view label, std::u16string_view suffix);
+    virtual void ReportProgress(std::int32_t iteration, std::u16string_view label,
+                                std::u16string_view suffix);
     virtual std::int32_t RefreshAllInternalCoordinates();
     // Checks the atoms' element symbols from `firstIndex`; null or the first atom reported.
     virtual Atom* ValidateAtomSymbols(void* records, std::int32_t ignored, std::int32_t firstIndex,
@@ -229,7 +230,7 @@ public:
     std::map<std::string, std::int32_t> m_labelMap;
     MeasurementList m_measurements;
     Compound m_compound;
-    UnitCell m_cell;  // the crystal cell the model was read with
+    UnitCell m_cell; // the crystal cell the model was read with
     std::vector<std::string> m_textLists[2];
 
 protected:

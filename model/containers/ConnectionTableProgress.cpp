@@ -30,10 +30,10 @@ bool IterationPrefix(std::u16string& text, std::int32_t iteration) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void ConnectionTable::FormatProgressLine(std::u16string& text, std::int32_t iteration, std::u16string_view label,
-                                         std::u16string_view suffix) {
+void ConnectionTable::FormatProgressLine(std::u16string& text, std::int32_t iteration,
+                                         std::u16string_view label, std::u16string_view suffix) {
     text.clear();
     if (iteration != 0 && !IterationPrefix(text, iteration)) return;
     text += label;
@@ -50,7 +50,8 @@ void ConnectionTable::ReportIterationEnd(std::int32_t iteration, std::int32_t me
     ShowStatusText(text, nullptr, nullptr, nullptr, nullptr);
 }
 
-void ConnectionTable::ReportProgress(std::int32_t iteration, std::u16string_view label, std::u16string_view suffix) {
+void ConnectionTable::ReportProgress(std::int32_t iteration, std::u16string_view label,
+                                     std::u16string_view suffix) {
     if (!m_progressReport.reportOn) return;
     std::u16string text;
     FormatProgressLine(text, iteration, label, suffix);

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "parameters/ParameterSet.h"
-#include "model/building/CalcSortBuilder.h"
+#include "model/objects/ModelGroup.h"
 #include "model/standins/ModelBuildingServices.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 
 namespace {
@@ -37,7 +37,7 @@ void RemoveNeighbour(ConnectionTable& model, Atom* neighbour, std::int32_t& lowe
     model.RemoveAtom(neighbour);
 }
 
-}  // namespace
+} // namespace
 
 std::int32_t CountRectifyingNeighbours(const Atom* atom) {
     if (!atom || !atom->GetRectificationType() || atom->GetNumBonds() == 0) return 0;
@@ -60,7 +60,8 @@ void ChooseDihedralSide(Atom* atom) {
         const Bond* bond = r1->GetBond(i);
         const Atom* other = bond->GetOtherAtom(r1);
         const bool usable = bond->IsRealBond() || (lonePair && other && other->IsLonePair());
-        if (!usable || !other || other == atom || other == r2 || other == r3 || other->GetDihedralKind() == 3) continue;
+        if (!usable || !other || other == atom || other == r2 || other == r3 || other->GetDihedralKind() == 3)
+            continue;
         if (!chosen || CompareAtomsForOutput(other, chosen) < 0) chosen = other;
     }
     if (chosen) atom->SetDihedralKind(static_cast<std::int16_t>(-IsFourthAtomAbovePlane(chosen, r1, r2, r3)));
@@ -72,7 +73,8 @@ void ConnectionTable::RemoveRectifiers(Atom*& atom, std::int32_t& lowestIndex) {
         if (i >= atom->GetNumBonds()) continue;
         Bond* bond = atom->GetBond(i);
         Atom* neighbour = bond->GetOtherAtom(atom);
-        if (!bond->IsRealBond() || !neighbour || neighbour == atom || !neighbour->IsRectificationAtom()) continue;
+        if (!bond->IsRealBond() || !neighbour || neighbour == atom || !neighbour->IsRectificationAtom())
+            continue;
         RemoveNeighbour(*this, neighbour, lowestIndex);
     }
 }
@@ -202,10 +204,12 @@ void SortBondsForZMatrix(Atom* atom) {
     if (!atom) return;
     Atom::BondList& bonds = atom->GetBondList();
     std::vector<Bond*> sorted;
-    for (int i = 0; i < bonds.Size(); ++i) sorted.push_back(bonds.At(i));
+    for (int i = 0; i < bonds.Size(); ++i)
+        sorted.push_back(bonds.At(i));
     ModelBuildingServices& services = GetModelBuildingServices();
     std::stable_sort(sorted.begin(), sorted.end(), [&](const Bond* a, const Bond* b) {
         return services.CompareBondsForZMatrix(atom, a, a->GetOtherAtom(atom), b, b->GetOtherAtom(atom)) < 0;
     });
-    for (int i = 0; i < bonds.Size(); ++i) bonds.At(i) = sorted[static_cast<std::size_t>(i)];
+    for (int i = 0; i < bonds.Size(); ++i)
+        bonds.At(i) = sorted[static_cast<std::size_t>(i)];
 }

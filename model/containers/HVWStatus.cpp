@@ -27,9 +27,11 @@ HVWStatus::HVWStatus() : next_(Top()), showTime_(compat::clock::TickCount() + kS
 
 HVWStatus::~HVWStatus() {
     window_.reset();
-    // Status windows end in the reverse order of their making; one ended out of order leaves no link to itself.
+    // Status windows end in the reverse order of their making; one ended out of order leaves no link to
+    // itself.
     HVWStatus** link = &Top();
-    while (*link && *link != this) link = &(*link)->next_;
+    while (*link && *link != this)
+        link = &(*link)->next_;
     if (*link) *link = next_;
 }
 
@@ -143,7 +145,8 @@ void HVWStatus::OnPaint() {
         bool first = true;
         for (int x = area_.left; x - 8 < inner.right; x += 8, first = !first) {
             dc.SelectBrush(gdi::Brush{gdi::BrushStyle::Solid, first ? kStripeColour1 : kStripeColour2, 0});
-            const gdi::Point stripe[4] = {{x, area_.bottom}, {x - 8, area_.top}, {x, area_.top}, {x + 8, area_.bottom}};
+            const gdi::Point stripe[4] = {
+                {x, area_.bottom}, {x - 8, area_.top}, {x, area_.top}, {x + 8, area_.bottom}};
             dc.Polygon(stripe, 4);
         }
         dc.SelectClipRegion(nullptr);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "parameters/AtomTypeEntry.h"
 #include "hvutil/mkPerfectMatching.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/geometry/RingPerception.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace {
 
@@ -24,8 +24,9 @@ namespace {
 class BondOrderPass {
 public:
     BondOrderPass(ModelObjectSet& set, bool useStoredScores)
-        : set_(set), useStoredScores_(useStoredScores), demand_(static_cast<std::size_t>(set.GetNumAtoms()), 0),
-          satisfied_(demand_.size(), 0), fixed_(static_cast<std::size_t>(set.GetNumBonds()), 0) {}
+        : set_(set), useStoredScores_(useStoredScores),
+          demand_(static_cast<std::size_t>(set.GetNumAtoms()), 0), satisfied_(demand_.size(), 0),
+          fixed_(static_cast<std::size_t>(set.GetNumBonds()), 0) {}
 
     void Run();
 
@@ -151,7 +152,8 @@ bool BondOrderPass::IsLinkBetweenRings(const Bond* bond) const {
     if (ringBond_[static_cast<std::size_t>(bond->GetIndex())]) return false;
     for (const Atom* end : {bond->GetAtom1(), bond->GetAtom2()}) {
         const AtomTypeEntry* type = end->GetAtomType();
-        if (!type || type->Delocalized <= 0 || !ringAtom_[static_cast<std::size_t>(end->GetIndex())]) return false;
+        if (!type || type->Delocalized <= 0 || !ringAtom_[static_cast<std::size_t>(end->GetIndex())])
+            return false;
     }
     return true;
 }
@@ -259,7 +261,8 @@ void BondOrderPass::ApplyFallback() {
     const auto& bonds = set_.GetBonds();
     for (auto it = bonds.rbegin(); it != bonds.rend(); ++it) {
         Bond* bond = *it;
-        if (!IsFixed(bond) && !IsLinkBetweenRings(bond) && Demand(bond->GetAtom1()) > 0 && Demand(bond->GetAtom2()) > 0)
+        if (!IsFixed(bond) && !IsLinkBetweenRings(bond) && Demand(bond->GetAtom1()) > 0 &&
+            Demand(bond->GetAtom2()) > 0)
             GiveUnits(bond, 1);
     }
 }
@@ -292,7 +295,7 @@ void BondOrderPass::Run() {
     const auto& atoms = set_.GetAtoms();
     for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
         Atom* atom = *it;
-        const int weight = useStoredScores_   ? atom->typePiWeight
+        const int weight = useStoredScores_      ? atom->typePiWeight
                            : atom->GetAtomType() ? atom->GetTypePiBondWeight()
                                                  : atom->CountBondMultiplicity(false);
         Demand(atom) = static_cast<std::int8_t>(weight & 0xFF);
@@ -398,8 +401,8 @@ private:
     std::vector<int> status_;
     std::vector<int> rank_;
     std::vector<Atom*> byRank_;
-    std::vector<Bond*> sorted_;  // the delocalised bonds by the bond sorting rule
-    std::vector<Bond*> order_;   // the same bonds in visiting order
+    std::vector<Bond*> sorted_; // the delocalised bonds by the bond sorting rule
+    std::vector<Bond*> order_;  // the same bonds in visiting order
     // Unvisited delocalised bonds per atom.
     std::vector<int> openBonds_;
     std::vector<char> visitedAtoms_;
@@ -414,9 +417,11 @@ void KekulePass::RankAtoms() {
     byRank_ = set_.GetAtoms();
     // Models usually list their atoms in output order already; one look saves the sort's scattered reads.
     auto before = [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; };
-    if (!std::is_sorted(byRank_.begin(), byRank_.end(), before)) std::stable_sort(byRank_.begin(), byRank_.end(), before);
+    if (!std::is_sorted(byRank_.begin(), byRank_.end(), before))
+        std::stable_sort(byRank_.begin(), byRank_.end(), before);
     rank_.assign(byRank_.size(), 0);
-    for (std::size_t r = 0; r < byRank_.size(); ++r) rank_[static_cast<std::size_t>(byRank_[r]->GetIndex())] = static_cast<int>(r);
+    for (std::size_t r = 0; r < byRank_.size(); ++r)
+        rank_[static_cast<std::size_t>(byRank_[r]->GetIndex())] = static_cast<int>(r);
 }
 
 void KekulePass::Visit(Bond* bond, int status, Atom* from) {
@@ -480,12 +485,14 @@ void KekulePass::OrderBonds() {
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
         return x.low != y.low ? x.low < y.low : x.high < y.high;
     });
-    for (std::size_t k = 0; k < keyed.size(); ++k) sorted_[k] = keyed[k].bond;
+    for (std::size_t k = 0; k < keyed.size(); ++k)
+        sorted_[k] = keyed[k].bond;
 
     // The unvisited bonds keep their sorted order, so the next seed is the first unvisited sorted bond.
     std::size_t cursor = 0;
     while (order_.size() < sorted_.size()) {
-        while (Status(sorted_[cursor]) != kUnvisited) ++cursor;
+        while (Status(sorted_[cursor]) != kUnvisited)
+            ++cursor;
         Bond* seed = sorted_[cursor];
         Visit(seed, kSeed, nullptr);
         Enter(seed->GetAtom1());
@@ -568,7 +575,8 @@ bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out
 
 std::size_t KekulePass::SystemEnd(std::size_t seed) const {
     std::size_t end = seed + 1;
-    while (end < order_.size() && status_[static_cast<std::size_t>(order_[end]->GetIndex())] != kSeed) ++end;
+    while (end < order_.size() && status_[static_cast<std::size_t>(order_[end]->GetIndex())] != kSeed)
+        ++end;
     return end;
 }
 
@@ -597,15 +605,18 @@ bool KekulePass::SolveSystem(std::size_t seed, std::size_t end) {
         for (Atom* a : atoms)
             for (Bond* bond : a->GetBondList()) {
                 const int status = Status(bond);
-                if (bond->GetBondType() == kBondDelocalized && (status == kNotDelocalized || status == kExcluded))
+                if (bond->GetBondType() == kBondDelocalized &&
+                    (status == kNotDelocalized || status == kExcluded))
                     plain = plain && bond->GetStoredOrder() == 1;
             }
         auto vertex = [this](const Atom* a) { return vertexOf_[static_cast<std::size_t>(a->GetIndex())]; };
         matching_.Reset(static_cast<int>(atoms.size()));
         for (std::size_t k = seed; k < end; ++k)
             if (Status(order_[k]) != kExcluded)
-                matching_.AddEdge(static_cast<int>(k - seed), vertex(order_[k]->GetAtom1()), vertex(order_[k]->GetAtom2()));
-        for (Atom* a : atoms) vertexOf_[static_cast<std::size_t>(a->GetIndex())] = -1;
+                matching_.AddEdge(static_cast<int>(k - seed), vertex(order_[k]->GetAtom1()),
+                                  vertex(order_[k]->GetAtom2()));
+        for (Atom* a : atoms)
+            vertexOf_[static_cast<std::size_t>(a->GetIndex())] = -1;
         if (!plain) return false;
         if (matching_.Complete()) {
             for (std::size_t k = seed; k < end; ++k) {
@@ -643,7 +654,8 @@ bool KekulePass::SolveSystemWithoutCations(std::size_t seed, std::size_t end) {
         if (donors.empty()) return true;
         std::vector<std::pair<int, int>> kept;
         kept.reserve(end - seed);
-        for (std::size_t k = seed; k < end; ++k) kept.emplace_back(order_[k]->GetStoredOrder(), Status(order_[k]));
+        for (std::size_t k = seed; k < end; ++k)
+            kept.emplace_back(order_[k]->GetStoredOrder(), Status(order_[k]));
         for (Atom* atom : donors)
             for (Bond* own : atom->GetBondList())
                 if (own->IsDelocalizedType()) {
@@ -663,7 +675,8 @@ bool KekulePass::SolveSystemWithoutCations(std::size_t seed, std::size_t end) {
 
 void KekulePass::Assign() {
     const std::size_t count = order_.size();
-    for (Bond* bond : order_) bond->SetStoredOrder(0);
+    for (Bond* bond : order_)
+        bond->SetStoredOrder(0);
     vertexOf_.assign(static_cast<std::size_t>(set_.GetNumAtoms()), -1);
     const long long limit = kKekuleBaseSteps + kKekuleStepsPerBond * static_cast<long long>(count);
     long long steps = 0;
@@ -691,8 +704,10 @@ void KekulePass::Assign() {
         }
         if (Status(bond) == kSeed) s = i;
         const int tried = bond->GetStoredOrder();
-        if (tried == 0) bond->SetStoredOrder(2);
-        else if (tried == 2) bond->SetStoredOrder(1);
+        if (tried == 0)
+            bond->SetStoredOrder(2);
+        else if (tried == 2)
+            bond->SetStoredOrder(1);
         if (HasIrregularDelocalization(bond->GetAtom1()) && HasIrregularDelocalization(bond->GetAtom2())) {
             ++i;
             continue;
@@ -743,7 +758,8 @@ void KekulePass::RecomputeCharges() {
             if (end) touched[static_cast<std::size_t>(end->GetIndex())] = 1;
     }
     for (Atom* atom : set_.GetAtoms())
-        if (touched[static_cast<std::size_t>(atom->GetIndex())]) atom->SetFormalCharge(atom->ChargeFromValence());
+        if (touched[static_cast<std::size_t>(atom->GetIndex())])
+            atom->SetFormalCharge(atom->ChargeFromValence());
 }
 
 void KekulePass::Run() {

@@ -4,18 +4,20 @@
 #include <ostream>
 #include <utility>
 
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/ModelObject.h"
 #include "model/standins/ModelPerception.h"
 
 ModelObjectSet::ModelObjectSet() = default;
 
-ModelObjectSet::~ModelObjectSet() { ModelObjectSet::DeleteAllAtoms(); }
+ModelObjectSet::~ModelObjectSet() {
+    ModelObjectSet::DeleteAllAtoms();
+}
 
 std::int32_t ModelObjectSet::ClearAll() {
     DeleteAllAtoms();
@@ -96,11 +98,17 @@ void ModelObjectSet::DeleteAllBonds() {
     m_bonds.clear();
 }
 
-void ModelObjectSet::DeleteAtom(Atom* atom) { delete atom; }
+void ModelObjectSet::DeleteAtom(Atom* atom) {
+    delete atom;
+}
 
-void ModelObjectSet::DeleteBond(Bond* bond) { delete bond; }
+void ModelObjectSet::DeleteBond(Bond* bond) {
+    delete bond;
+}
 
-std::string ModelObjectSet::GetAtomLabel(std::int32_t index) const { return GetAtom(index)->GetSymbol(); }
+std::string ModelObjectSet::GetAtomLabel(std::int32_t index) const {
+    return GetAtom(index)->GetSymbol();
+}
 
 bool ModelObjectSet::OrderAfterReferences() {
     bool moved = false;
@@ -139,7 +147,9 @@ void ModelObjectSet::MoveAtom(Atom* atom, std::int32_t target, std::int32_t sour
     atom->SetIndex(target);
 }
 
-void ModelObjectSet::ApplyPerception() { GetModelPerceptionBridge().ApplyPerception(*this); }
+void ModelObjectSet::ApplyPerception() {
+    GetModelPerceptionBridge().ApplyPerception(*this);
+}
 
 void ModelObjectSet::CheckConsistancy(std::string_view) {}
 
@@ -159,7 +169,8 @@ void ModelObjectSet::AssignAtomTypes() {
     for (const Atom* atom : m_atoms)
         if (!atom->IsFormalChargeSet()) allExplicit = false;
     const std::vector<const AtomTypeEntry*> types = bridge.TypeAtoms(*this, allExplicit);
-    for (std::size_t i = 0; i < types.size() && i < m_atoms.size(); ++i) m_atoms[i]->SetAtomType(types[i]);
+    for (std::size_t i = 0; i < types.size() && i < m_atoms.size(); ++i)
+        m_atoms[i]->SetAtomType(types[i]);
 }
 
 void ModelObjectSet::ApplyFormalCharges() {
@@ -196,7 +207,9 @@ void ModelObjectSet::SetAtomAt(std::int32_t index, Atom* atom) {
     if (atom) atom->SetIndex(index);
 }
 
-std::int32_t ModelObjectSet::GetBondIndex(const Bond* bond) const { return bond ? bond->GetIndex() : -1; }
+std::int32_t ModelObjectSet::GetBondIndex(const Bond* bond) const {
+    return bond ? bond->GetIndex() : -1;
+}
 
 void ModelObjectSet::SwapAtoms(std::int32_t index1, std::int32_t index2) {
     if (index1 < 0 || index2 < 0 || index1 >= GetNumAtoms() || index2 >= GetNumAtoms()) return;
@@ -219,11 +232,14 @@ std::int32_t ModelObjectSet::CountAtoms(bool visibleOnly, bool includeLonePairs,
 }
 
 void ModelObjectSet::ClearSelectionMarks() {
-    for (Atom* atom : m_atoms) atom->selectedMark = 0;
-    for (Bond* bond : m_bonds) bond->selectedMark = 0;
+    for (Atom* atom : m_atoms)
+        atom->selectedMark = 0;
+    for (Bond* bond : m_bonds)
+        bond->selectedMark = 0;
     m_numAtomsSelected = 0;
     m_numBondsSelected = 0;
-    for (Atom*& slot : m_firstSelectedAtoms) slot = nullptr;
+    for (Atom*& slot : m_firstSelectedAtoms)
+        slot = nullptr;
 }
 
 void ModelObjectSet::RestoreListOrder(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds) {
@@ -234,11 +250,13 @@ void ModelObjectSet::RestoreListOrder(const std::vector<Atom*>& atoms, const std
     };
     if (same(m_atoms, atoms)) {
         m_atoms = atoms;
-        for (std::size_t i = 0; i < m_atoms.size(); ++i) m_atoms[i]->SetIndex(static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < m_atoms.size(); ++i)
+            m_atoms[i]->SetIndex(static_cast<std::int32_t>(i));
     }
     if (same(m_bonds, bonds)) {
         m_bonds = bonds;
-        for (std::size_t i = 0; i < m_bonds.size(); ++i) m_bonds[i]->SetIndex(static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < m_bonds.size(); ++i)
+            m_bonds[i]->SetIndex(static_cast<std::int32_t>(i));
     }
 }
 
@@ -253,11 +271,13 @@ void ModelObjectSet::MarkAtomsFrom(std::int32_t index) {
 }
 
 void ModelObjectSet::ClearAtomMarks() {
-    for (auto it = m_atoms.rbegin(); it != m_atoms.rend(); ++it) (*it)->workMark = 0;
+    for (auto it = m_atoms.rbegin(); it != m_atoms.rend(); ++it)
+        (*it)->workMark = 0;
 }
 
 void ModelObjectSet::CopyAtomMarksTo(std::vector<std::int32_t>& marks) const {
-    for (std::size_t i = 0; i < m_atoms.size() && i < marks.size(); ++i) marks[i] = m_atoms[i]->workMark;
+    for (std::size_t i = 0; i < m_atoms.size() && i < marks.size(); ++i)
+        marks[i] = m_atoms[i]->workMark;
 }
 
 void ModelObjectSet::SaveAtomMarks(std::vector<std::int32_t>& marks) const {
@@ -266,7 +286,8 @@ void ModelObjectSet::SaveAtomMarks(std::vector<std::int32_t>& marks) const {
 }
 
 void ModelObjectSet::RestoreAtomMarks(std::vector<std::int32_t>& marks) {
-    for (std::size_t i = 0; i < m_atoms.size() && i < marks.size(); ++i) m_atoms[i]->workMark = marks[i];
+    for (std::size_t i = 0; i < m_atoms.size() && i < marks.size(); ++i)
+        m_atoms[i]->workMark = marks[i];
     marks.clear();
 }
 
@@ -332,7 +353,9 @@ bool IsSingleZMatrixTree(const ModelObjectSet& set) {
     return true;
 }
 
-bool AtomIndexLess(const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); }
+bool AtomIndexLess(const Atom* a, const Atom* b) {
+    return a->GetIndex() < b->GetIndex();
+}
 
 bool AtomSerialLess(const Atom* a, const Atom* b) {
     if (a->GetSerialNumber() != b->GetSerialNumber()) return a->GetSerialNumber() < b->GetSerialNumber();
@@ -358,11 +381,12 @@ std::int32_t Difference(std::int64_t a, std::int64_t b) {
 // The nearest enclosing fragment, stopping early at the first ancestor that is not pass-through.
 ModelGroup* GroupForOrdering(const Atom* atom) {
     ModelGroup* group = atom->GetParent();
-    while (group && !dynamic_cast<ModelFragment*>(group) && group->GetPassThrough()) group = group->GetParent();
+    while (group && !dynamic_cast<ModelFragment*>(group) && group->GetPassThrough())
+        group = group->GetParent();
     return group;
 }
 
-}  // namespace
+} // namespace
 
 std::int32_t CompareAtomsForOutput(const Atom* a, const Atom* b) {
     ModelFragment* fa = a->GetFragment();
@@ -389,7 +413,8 @@ std::int32_t CompareAtomsForOutput(const Atom* a, const Atom* b) {
             return Difference(a->GetSerialNumber(), b->GetSerialNumber());
         }
     }
-    if (a->GetSerialNumber() != b->GetSerialNumber()) return Difference(a->GetSerialNumber(), b->GetSerialNumber());
+    if (a->GetSerialNumber() != b->GetSerialNumber())
+        return Difference(a->GetSerialNumber(), b->GetSerialNumber());
     return Difference(a->GetIndex(), b->GetIndex());
 }
 

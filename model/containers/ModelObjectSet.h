@@ -15,8 +15,7 @@
 
 class Atom;
 class Bond;
-template <class T>
-class FilterTemplate;
+template <class T> class FilterTemplate;
 
 class ModelObjectSet {
 public:
@@ -101,8 +100,9 @@ public:
     bool OrderAtomAfterReferences(Atom* atom);
     // The atom at the index, or null for an index outside the atom list (indices read from stored data).
     Atom* FindAtomAt(std::int64_t index) const {
-        return index >= 0 && index < static_cast<std::int64_t>(m_atoms.size()) ? m_atoms[static_cast<std::size_t>(index)]
-                                                                                : nullptr;
+        return index >= 0 && index < static_cast<std::int64_t>(m_atoms.size())
+                   ? m_atoms[static_cast<std::size_t>(index)]
+                   : nullptr;
     }
 
     std::int32_t CountAtoms(bool visibleOnly, bool includeLonePairs, bool includeDummies) const;

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "model/building/AtomTypeSetter.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/RingPerception.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/building/AtomTypeSetter.h"
-#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 
 namespace {
@@ -86,7 +86,8 @@ ErrCode DeleteSelectedAtoms(ViewableModel& model) {
 
     // (The rectification hook that runs when only rectifying atoms are selected does nothing in the model.)
     if (autoRectify || autoCleanup) {
-        for (Atom* atom : atoms) atom->workMark = 0;
+        for (Atom* atom : atoms)
+            atom->workMark = 0;
         // Index loop: neighbours selected on the way are visited when the walk reaches them.
         for (std::size_t i = 0; i < atoms.size(); ++i)
             if (atoms[i]->selectedMark) CutBondsOfSelectedAtom(model, atoms[i], autoRectify);
@@ -136,23 +137,25 @@ ErrCode DeleteSelectedAtoms(ViewableModel& model) {
         hierarchy->UpdateBondParents();
     }
 
-    for (Atom* atom : atoms) atom->selectedMark = atom->workMark ? 1 : 0;
+    for (Atom* atom : atoms)
+        atom->selectedMark = atom->workMark ? 1 : 0;
     PerceiveRingAtoms(model);
 
     // The types before re-typing, so that the atoms whose type the rectifier changed can be selected.
     // (Kept per atom: the z-matrix sort may reorder the list.)
     std::vector<std::pair<Atom*, const AtomTypeEntry*>> previousTypes;
     previousTypes.reserve(atoms.size());
-    for (Atom* atom : atoms) previousTypes.emplace_back(atom, atom->GetAtomType());
+    for (Atom* atom : atoms)
+        previousTypes.emplace_back(atom, atom->GetAtomType());
 
     if (autoCleanup) {
         AtomTypeRectifier rectifier(model);
         std::uint8_t changed = 0;
-        if (ErrCode err = rectifier.RectifyAtomTypes(3, true, autoStandards, true, false, changed)) return err;
+        if (ErrCode err = rectifier.RectifyAtomTypes(3, true, autoStandards, true, false, changed))
+            return err;
     }
     // The z-matrix sort answers the atom it could not place.
-    if (SortAtomsForZMatrixFrom(model, firstSelected, autoRectify ? 1 : 0))
-        return kErrCodeNotFound;
+    if (SortAtomsForZMatrixFrom(model, firstSelected, autoRectify ? 1 : 0)) return kErrCodeNotFound;
 
     if (autoRectify) {
         if (autoCleanup)

@@ -11,8 +11,9 @@ namespace {
 
 std::u16string FormatFileTime(const compat::clock::FileTime& time, const char* format) {
     const std::uint64_t units = time.Units();
-    const auto seconds = static_cast<long long>(units / compat::clock::kFileTimeUnitsPerSecond) -
-                         static_cast<long long>(compat::clock::kFileTimeUnixEpoch / compat::clock::kFileTimeUnitsPerSecond);
+    const auto seconds =
+        static_cast<long long>(units / compat::clock::kFileTimeUnitsPerSecond) -
+        static_cast<long long>(compat::clock::kFileTimeUnixEpoch / compat::clock::kFileTimeUnitsPerSecond);
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (!localtime_r(&t, &local)) return {};
@@ -23,7 +24,8 @@ std::u16string FormatFileTime(const compat::clock::FileTime& time, const char* f
     char text[128];
     const std::size_t n = std::strftime(text, sizeof text, format, &local);
     std::u16string out;
-    for (std::size_t i = 0; i < n; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    for (std::size_t i = 0; i < n; ++i)
+        out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
     return out;
 }
 

@@ -19,9 +19,9 @@ constexpr std::uint32_t kTagKeywords = MakeFourCC("comm");
 // The chunks without which no semi-empirical result is stored, and every chunk of that older form.
 constexpr std::uint32_t kSemiEmpiricalChunks[] = {MakeFourCC("pEgV"), MakeFourCC("pOvl"), MakeFourCC("pZta"),
                                                   MakeFourCC("pAt#"), MakeFourCC("p#- ")};
-constexpr std::uint32_t kSemiEmpiricalAllChunks[] = {MakeFourCC("pEgV"), MakeFourCC("pBEV"), MakeFourCC("pEgv"),
-                                                     MakeFourCC("pBEv"), MakeFourCC("pOvl"), MakeFourCC("pZta"),
-                                                     MakeFourCC("pAt#"), MakeFourCC("p#- ")};
+constexpr std::uint32_t kSemiEmpiricalAllChunks[] = {
+    MakeFourCC("pEgV"), MakeFourCC("pBEV"), MakeFourCC("pEgv"), MakeFourCC("pBEv"),
+    MakeFourCC("pOvl"), MakeFourCC("pZta"), MakeFourCC("pAt#"), MakeFourCC("p#- ")};
 
 bool HasSemiEmpiricalChunks(const Compound& compound) {
     for (std::uint32_t tag : kSemiEmpiricalChunks)
@@ -36,7 +36,7 @@ ErrCode RemainingBytes(HVWStorageRecord& record, std::int64_t& remaining) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 SimpleModel::SimpleModel() : m_chains(std::make_unique<BioChainManager>(this)) {}
 
@@ -92,9 +92,13 @@ std::int32_t SimpleModel::ClearAll() {
 
 void SimpleModel::CheckConsistancy(std::string_view) {}
 
-void SimpleModel::InvalidateAtomOrder() { ClearCalculationResults(); }
+void SimpleModel::InvalidateAtomOrder() {
+    ClearCalculationResults();
+}
 
-ErrCode SimpleModel::ReadModelData(Compound& compound, std::int32_t) { return ReadCalculationResults(compound); }
+ErrCode SimpleModel::ReadModelData(Compound& compound, std::int32_t) {
+    return ReadCalculationResults(compound);
+}
 
 void SimpleModel::ShowAllAtoms() {
     ConnectionTable::ShowAllAtoms();
@@ -105,13 +109,16 @@ ErrCode SimpleModel::WriteModelData(Compound& compound, std::int32_t flags) {
     return WriteCalculationResults(compound, flags);
 }
 
-ErrCode SimpleModel::WriteModelDataExtra(Compound&, std::int32_t) { return 0; }
+ErrCode SimpleModel::WriteModelDataExtra(Compound&, std::int32_t) {
+    return 0;
+}
 
 void SimpleModel::FitCalculationResult(ESCalcResults* result) {
     if (result) result->FitToModelAtoms();
 }
 
-ErrCode SimpleModel::ImportSemiEmpiricalResult(Compound& compound, const std::string& name, std::int32_t position) {
+ErrCode SimpleModel::ImportSemiEmpiricalResult(Compound& compound, const std::string& name,
+                                               std::int32_t position) {
     if (!HasSemiEmpiricalChunks(compound)) return kErrNoSemiEmpiricalResult;
     auto wave = std::make_unique<SemiEmpirical>();
     if (ErrCode err = wave->ReadChunks(compound)) return err;
@@ -192,8 +199,9 @@ void SimpleModel::SetCurrentCalculationResult(std::int32_t index) {
 
 ErrCode SimpleModel::AddCalculationResult(std::unique_ptr<WaveFunction> waveFunction, const std::string& name,
                                           std::int32_t position) {
-    std::unique_ptr<ESCalcResults> result = waveFunction ? std::make_unique<ESCalcResults>(this, name, *waveFunction)
-                                                         : std::make_unique<ESCalcResults>(this);
+    std::unique_ptr<ESCalcResults> result = waveFunction
+                                                ? std::make_unique<ESCalcResults>(this, name, *waveFunction)
+                                                : std::make_unique<ESCalcResults>(this);
     if (!waveFunction) result->name = name;
     ESCalcResults* added = result.get();
     m_calcResults.Insert(position, std::move(result));
@@ -211,7 +219,8 @@ ErrCode SimpleModel::ReadCalculationResults(Compound& compound) {
         }
         if (ErrCode err = ImportSemiEmpiricalResult(compound, name, 0)) return err;
         SetCurrentCalculationResult(static_cast<std::int32_t>(m_calcResults.Count()) - 1);
-        for (std::uint32_t tag : kSemiEmpiricalAllChunks) compound.RemoveChunk(tag);
+        for (std::uint32_t tag : kSemiEmpiricalAllChunks)
+            compound.RemoveChunk(tag);
     }
 
     // Result list.
@@ -272,7 +281,8 @@ ErrCode SimpleModel::WriteCalculationResults(Compound& compound, std::int32_t fl
         if (ErrCode err = WriteStorageHeader(record, 0)) return err;
         if (ErrCode err = WriteLong(static_cast<std::int32_t>(m_calcResults.Count()), record)) return err;
         for (std::size_t i = 0; i < m_calcResults.Count(); ++i)
-            if (ErrCode err = m_calcResults.At(static_cast<std::int64_t>(i))->Write(record, flags != 0)) return err;
+            if (ErrCode err = m_calcResults.At(static_cast<std::int64_t>(i))->Write(record, flags != 0))
+                return err;
         compound.SetChunkData(kTagResultList, io.buffer);
     }
     HVWMemIO io;

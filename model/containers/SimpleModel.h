@@ -42,7 +42,8 @@ public:
     virtual void FitCalculationResult(ESCalcResults* result);
     // Imports the result of a semi-empirical calculation stored as separate chunks; 120 when the chunks are
     // missing.
-    virtual ErrCode ImportSemiEmpiricalResult(Compound& compound, const std::string& name, std::int32_t position);
+    virtual ErrCode ImportSemiEmpiricalResult(Compound& compound, const std::string& name,
+                                              std::int32_t position);
     virtual std::int32_t RemoveCalculationResult(std::int32_t index);
     virtual void ClearCalculationResults();
     // View hooks: nothing here.

@@ -12,11 +12,11 @@
 #include "model/display/VrtPort.h"
 #include "model/geometry/HBondManager.h"
 #include "model/groups/BuildParentHelper.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/undo/UndoAddRemoveObject.h"
 #include "model/undo/UndoChangeAtomPos.h"
 #include "model/undo/UndoModifyObject.h"
@@ -71,8 +71,7 @@ void SetModelDebugOutput(std::function<void(std::string_view)> sink) {
 
 // --- construction ---
 
-ViewableModel::ViewableModel()
-    : m_surfaces(MakeModelSurfaceSet(*this)) {
+ViewableModel::ViewableModel() : m_surfaces(MakeModelSurfaceSet(*this)) {
     m_calcResults.SetModel(this);
     const PreferenceSettings* prefs = GetPreferenceSettings();
     m_labelFont[0] = IsFontAvailable(prefs->popupFontName);
@@ -285,7 +284,8 @@ void ViewableModel::ToggleAtomSelection(Atom* atom, bool propagate) {
             } else if (IsBondSelected(bond, false)) {
                 // The atom's rectification atoms and lone pairs leave the selection with it.
                 SelectBond(bond, false);
-                if (m_buildingOptions.autoRectify && other->IsRectifierOrLonePair() && IsAtomSelected(other, false))
+                if (m_buildingOptions.autoRectify && other->IsRectifierOrLonePair() &&
+                    IsAtomSelected(other, false))
                     ToggleAtomSelection(other, true);
             }
         }
@@ -303,7 +303,8 @@ void ViewableModel::ToggleBondSelection(Bond* bond) {
         const bool selected = IsAtomSelected(atom, false);
         if (selected == now) continue;
         bool anySelectedBond = false;
-        for (const Bond* other : atom->GetBondList()) anySelectedBond = anySelectedBond || IsBondSelected(other, false);
+        for (const Bond* other : atom->GetBondList())
+            anySelectedBond = anySelectedBond || IsBondSelected(other, false);
         if (!selected || !anySelectedBond) ToggleAtomSelection(atom, false);
     }
 }
@@ -548,7 +549,7 @@ void ViewableModel::ResetGroupHierarchy() {
         else
             ++it;
     }
-    DropBiopolymerChains();  // the chains point into the old groups
+    DropBiopolymerChains(); // the chains point into the old groups
     m_hierarchy.reset();
     m_hierarchy = std::make_unique<ModelGroupHierarchy>(this);
     m_hierarchy->Initialize();
@@ -684,7 +685,8 @@ void ViewableModel::AddAtom(Atom* atom) {
         ModelObjectCallback* observers[kFew];
         const std::size_t count = m_observers.size();
         std::copy(m_observers.begin(), m_observers.end(), observers);
-        for (std::size_t i = 0; i < count; ++i) observers[i]->OnObjectAdded(atom);
+        for (std::size_t i = 0; i < count; ++i)
+            observers[i]->OnObjectAdded(atom);
         return;
     }
     const std::vector<ModelObjectCallback*> observers = m_observers;

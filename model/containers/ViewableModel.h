@@ -261,8 +261,8 @@ public:
     // The same over one group's atoms (all of them, or those the predicate accepts) in ascending serial
     // number, bonds by their atoms' serial numbers; `atoms` lists the converted atoms by core number and
     // `numbers` gives each one's core number (both emptied first).
-    mkMolecule* MakeGroupCoreMolecule(ModelGroup* group, std::vector<Atom*>& atoms, std::map<Atom*, int>& numbers,
-                                      const FilterTemplate<Atom>* predicate);
+    mkMolecule* MakeGroupCoreMolecule(ModelGroup* group, std::vector<Atom*>& atoms,
+                                      std::map<Atom*, int>& numbers, const FilterTemplate<Atom>* predicate);
 
     // --- non-virtual members ---
     // After a geometry change: hierarchy, perception, surfaces and the view's model state.

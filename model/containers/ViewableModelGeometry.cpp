@@ -13,11 +13,11 @@
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
-#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
 #include "model/records/ModelOutputFilter.h"
 #include "model/standins/CoreMoleculeBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
@@ -248,7 +248,8 @@ void ViewableModel::GetSelectedAtomsInOutputOrder(std::vector<Atom*>& out) {
                      [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; });
 }
 
-mkMolecule* ViewableModel::MakeCoreMolecule(std::vector<Atom*>* atoms, bool includeHydrogens, bool onlyVisible) {
+mkMolecule* ViewableModel::MakeCoreMolecule(std::vector<Atom*>* atoms, bool includeHydrogens,
+                                            bool onlyVisible) {
     const GetMkMolAtomF filter(this, includeHydrogens, false, onlyVisible);
     std::vector<Atom*> converted;
     std::map<Atom*, int> numbers;
@@ -263,7 +264,8 @@ mkMolecule* ViewableModel::MakeGroupCoreMolecule(ModelGroup* group, std::vector<
     atoms.clear();
     numbers.clear();
     const CoreMoleculeBuilder builder = GetCoreMoleculeBuilder();
-    if (!builder) throw std::logic_error("the model's core-molecule builder for the writers is not installed");
+    if (!builder)
+        throw std::logic_error("the model's core-molecule builder for the writers is not installed");
     return builder(*this, *group, atoms, numbers, predicate);
 }
 

@@ -50,7 +50,8 @@ std::string BackgroundPicture::FileBytes() const {
     if (!IsValid()) return {};
     if (!bytes_.empty() || sourcePath_.empty()) return bytes_;
     compat::fs::File file;
-    if (compat::fs::OpenFile(sourcePath_, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) != 0)
+    if (compat::fs::OpenFile(sourcePath_, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting,
+                             file) != 0)
         return {};
     std::uint64_t size = 0;
     if (file.Size(size) != 0 || size > (std::uint64_t{1} << 30)) return {};

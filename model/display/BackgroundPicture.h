@@ -44,7 +44,7 @@ public:
 private:
     std::shared_ptr<const void> image_;
     std::u16string sourcePath_;
-    std::string bytes_;  // set by LoadBytes
+    std::string bytes_; // set by LoadBytes
     std::uint32_t transparentColor_ = 0;
     bool hasTransparentColor_ = false;
 };

@@ -1,8 +1,8 @@
 // A surface as the model and drawing see it: whether it is shown and holds data, how it is drawn (display
 // mode, opacity, specular value, meshes), the point sets that bound it, and the calls through which model
 // edits mark it stale. The surfaces module derives the real surfaces (IVeranthSurface) from it and makes the
-// model's own pair through the factory below at start-up; until then a model has the neutral pair, which shows
-// nothing and stores nothing.
+// model's own pair through the factory below at start-up; until then a model has the neutral pair, which
+// shows nothing and stores nothing.
 #pragma once
 
 #include <cstddef>

@@ -67,7 +67,7 @@ public:
     std::uint8_t serialLabel = kAsParent;
     std::uint8_t atomDots = kAsParent;
     std::uint8_t atomSpheres = kAsParent;
-    std::uint8_t groupLabels = kAsParent; // also 3 (transient)
+    std::uint8_t groupLabels = kAsParent;             // also 3 (transient)
     ModelDisplayProperties* overrideRecord = nullptr; // owned
 
     VERANTH_POOLED_ALLOCATOR()

@@ -57,7 +57,9 @@ void WriteReal(RegistryTool& reg, std::u16string_view name, double value) {
 struct SettingsReader {
     RegistryTool& reg;
     void Color(std::u16string_view name, std::uint32_t& v) { reg.ReadColorKey(name, v); }
-    void ColorList(std::u16string_view name, std::uint32_t* v, std::size_t n) { reg.ReadColorList(name, v, n); }
+    void ColorList(std::u16string_view name, std::uint32_t* v, std::size_t n) {
+        reg.ReadColorList(name, v, n);
+    }
     void Point(std::u16string_view name, HVWPoint& v) { reg.ReadPointKey(name, v); }
     void Rect(std::u16string_view name, HVWRect& v) { reg.ReadRectKey(name, v); }
     void String(std::u16string_view name, std::u16string& v) { reg.ReadString(name, v); }

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <string>
 
+#include "grids/ColorRamp.h"
 #include "model/display/BackgroundPicture.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
-#include "grids/ColorRamp.h"
 
 class ViewableModel;
 

@@ -9,8 +9,7 @@
 namespace {
 
 // The bounds of SetBoundsFromAtoms; the largest radius only when it is asked for (0 otherwise).
-template <bool kWithRadius>
-double BoundAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
+template <bool kWithRadius> double BoundAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
     constexpr double kLargest = std::numeric_limits<double>::max();
     Point3D min(kLargest, kLargest, kLargest);
     Point3D max(-kLargest, -kLargest, -kLargest);
@@ -37,18 +36,26 @@ double BoundAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
 
 } // namespace
 
-double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) { return BoundAtoms<true>(atoms, grid); }
+double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
+    return BoundAtoms<true>(atoms, grid);
+}
 
-void SetBoundsOfAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) { BoundAtoms<false>(atoms, grid); }
+void SetBoundsOfAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
+    BoundAtoms<false>(atoms, grid);
+}
 
 double SetBoundsFromAtoms(const ModelObjectSet* model, VrtGrid& grid) {
     static const std::vector<Atom*> kNone;
     return SetBoundsFromAtoms(model ? model->GetAtoms() : kNone, grid);
 }
 
-void AtomGrid::ComputeBounds() { m_maxRadius = SetBoundsFromAtoms(m_model, *this); }
+void AtomGrid::ComputeBounds() {
+    m_maxRadius = SetBoundsFromAtoms(m_model, *this);
+}
 
-Point3D AtomGrid::GetPosition(const void* object) const { return static_cast<const Atom*>(object)->GetXYZ(); }
+Point3D AtomGrid::GetPosition(const void* object) const {
+    return static_cast<const Atom*>(object)->GetXYZ();
+}
 
 void AtomGrid::AddAllAtoms() {
     if (!m_model) return;

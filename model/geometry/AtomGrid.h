@@ -8,15 +8,16 @@
 class Atom;
 class ModelObjectSet;
 
-template <class T>
-class VeranthModelGrid : public VrtObjectGrid<T> {
+template <class T> class VeranthModelGrid : public VrtObjectGrid<T> {
 public:
     explicit VeranthModelGrid(const ModelObjectSet* model) : m_model(model) {}
 
     // --- virtual operations, in slot order after VrtGrid's ---
     virtual void AddTyped(T* object) { this->Add(object); }
     virtual const VrtGridNode* CellListAt(const Point3D& point) const { return this->CellList(point); }
-    virtual const VrtGrid::NeighbourList& NeighboursAt(const Point3D& point) { return this->Neighbours(point); }
+    virtual const VrtGrid::NeighbourList& NeighboursAt(const Point3D& point) {
+        return this->Neighbours(point);
+    }
     virtual T* NearestTyped(const Point3D& point) { return static_cast<T*>(this->Nearest(point)); }
     // Computes the bounds first when they are not valid.
     virtual double GetMaxRadius() {

@@ -7,9 +7,9 @@
 
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/SharedRoutines.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 
@@ -46,7 +46,6 @@ double AngleBetween(const Point3D& u, const Point3D& v) {
     return std::acos(c) * kDegreesPerRadian;
 }
 
-
 // The next neighbour that is a real atom, from bond position `from` on (advanced past it); null if none.
 Atom* NextRealNeighbour(const Atom* atom, int& from) {
     for (; from < atom->GetNumBonds(); ++from) {
@@ -61,8 +60,8 @@ Atom* NextRealNeighbour(const Atom* atom, int& from) {
 
 // In-plane angle from the frame's first axis and elevation out of the plane, of v = (x, y, z) in the
 // frame (first, second, normal).
-void FrameAngles(const Point3D& v, const Point3D& first, const Point3D& second, const Point3D& normal, double& phi,
-                 double& psi) {
+void FrameAngles(const Point3D& v, const Point3D& first, const Point3D& second, const Point3D& normal,
+                 double& phi, double& psi) {
     const double x = v.Dot(first);
     const double y = v.Dot(second);
     const double z = v.Dot(normal);
@@ -102,14 +101,16 @@ bool IsAcceptorNitrogen(const Atom* atom) {
     if (CountRealNeighbourAtoms(atom) != 2) return false;
     for (int b = 0; b < atom->GetNumBonds(); ++b) {
         const Bond* bond = atom->GetBond(b);
-        if (bond && (bond->GetBondType() == kBondDouble || bond->GetBondType() == kBondDelocalized)) return true;
+        if (bond && (bond->GetBondType() == kBondDouble || bond->GetBondType() == kBondDelocalized))
+            return true;
     }
     return false;
 }
 
 } // namespace
 
-HBondManager::HBondManager(ModelObjectSet* model) : m_model(model), m_hydrogenGrid(model), m_acceptorGrid(model) {}
+HBondManager::HBondManager(ModelObjectSet* model)
+    : m_model(model), m_hydrogenGrid(model), m_acceptorGrid(model) {}
 
 HBondManager::~HBondManager() = default;
 

@@ -1,11 +1,13 @@
 #include "model/geometry/InternalCoordinateBuilder.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <set>
 #include <vector>
 
+#include "model/building/BuiltAtomAngles.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/geometry/PointGeometry.h"
@@ -14,8 +16,6 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "parameters/ParameterSet.h"
-#include "model/building/CalcSortBuilder.h"
-#include "model/building/BuiltAtomAngles.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ bool IsDoubleOrDelocalised(const Bond* bond) {
     return bond && (bond->GetBondType() == kBondDouble || bond->GetBondType() == kBondDelocalized);
 }
 
-bool IsFinite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool IsFinite(const Point3D& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The measurement on exactly these atoms, in either direction along the chain, or null.
 const MeasurementRecord* FindMeasurement(const ConnectionTable* model, const Atom* a1, const Atom* a2,
@@ -39,9 +41,11 @@ const MeasurementRecord* FindMeasurement(const ConnectionTable* model, const Ato
     return const_cast<ConnectionTable*>(model)->GetMeasurements().Find(a1, a2, a3, a4);
 }
 
-}  // namespace
+} // namespace
 
-bool NearlyEqual(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
+bool NearlyEqual(double a, double b, double tolerance) {
+    return std::fabs(a - b) < tolerance;
+}
 
 void InternalCoordinateBuilder::Init(ConnectionTable& model) {
     m_model = &model;
@@ -64,18 +68,25 @@ double InternalCoordinateBuilder::StandardBondLength(const Atom* a1, const Atom*
     double length = ElementCovalentRadius(a1->GetSymbol()) + ElementCovalentRadius(a2->GetSymbol());
     if (const Bond* bond = FindBondBetween(a1, a2)) {
         switch (bond->GetBondType()) {
-            case kBondDouble: length *= 0.86; break;
-            case kBondTriple: length *= 0.78; break;
-            case kBondDelocalized: length *= 0.9; break;
-            default: break;
+        case kBondDouble:
+            length *= 0.86;
+            break;
+        case kBondTriple:
+            length *= 0.78;
+            break;
+        case kBondDelocalized:
+            length *= 0.9;
+            break;
+        default:
+            break;
         }
     }
     return length;
 }
 
-double InternalCoordinateBuilder::GetStandardValue(const Atom* a1, const Atom* a2, const Atom* a3, const Atom* a4,
-                                                   bool useTarget, bool requireBonds, double fallback,
-                                                   std::int16_t* kind) const {
+double InternalCoordinateBuilder::GetStandardValue(const Atom* a1, const Atom* a2, const Atom* a3,
+                                                   const Atom* a4, bool useTarget, bool requireBonds,
+                                                   double fallback, std::int16_t* kind) const {
     if (useTarget) {
         const double target = GetMeasurementTarget(a1, a2, a3, a4);
         if (target != kNone) return target;
@@ -92,7 +103,8 @@ double InternalCoordinateBuilder::GetStandardValue(const Atom* a1, const Atom* a
     return ForceFieldIdealValue(m_model, a1, a2, a3, a4, fallback, kind);
 }
 
-double InternalCoordinateBuilder::StandardDihedral(Atom* a1, Atom* a2, Atom* a3, Atom* a4, double current) const {
+double InternalCoordinateBuilder::StandardDihedral(Atom* a1, Atom* a2, Atom* a3, Atom* a4,
+                                                   double current) const {
     const double target = GetMeasurementTarget(a1, a2, a3, a4);
     if (target != kNone) return target;
     if (!ShownBond(a1, a2) || !ShownBond(a3, a4) || !IsDoubleOrDelocalised(ShownBond(a2, a3))) return kNone;
@@ -101,8 +113,8 @@ double InternalCoordinateBuilder::StandardDihedral(Atom* a1, Atom* a2, Atom* a3,
     return std::fabs(current) > 90.0 ? 180.0 : 0.0;
 }
 
-bool InternalCoordinateBuilder::HasStandardGeometry(const Atom* a1, const Atom* a2, const Atom* a3, const Atom* a4,
-                                                    bool useTarget, bool allowPlanar) const {
+bool InternalCoordinateBuilder::HasStandardGeometry(const Atom* a1, const Atom* a2, const Atom* a3,
+                                                    const Atom* a4, bool useTarget, bool allowPlanar) const {
     if (useTarget && FindMeasurement(m_model, a1, a2, a3, a4)) return true;
     if (!a1->GetAtomType() || !a2->GetAtomType()) return false;
     if (a3 && !a3->GetAtomType()) return false;
@@ -129,7 +141,8 @@ double InternalCoordinateBuilder::StandardAngle(Atom* a1, Atom* a2, Atom* a3, bo
         const bool threeRing = IsInThreeRing(a1, a3);
         const double base = threeRing ? 60.0 : a2->GetTypeIdealBondAngle();
         if (a2->HasTypePolyhedralGeometry()) {
-            if (const MeasurementRecord* record = FindMeasurement(m_model, a1, a2, a3, nullptr)) return record->target;
+            if (const MeasurementRecord* record = FindMeasurement(m_model, a1, a2, a3, nullptr))
+                return record->target;
             if (threeRing) return 60.0;
             return IdealAngleAtCentre(*this, a1, a2, a3);
         }
@@ -141,10 +154,12 @@ double InternalCoordinateBuilder::StandardAngle(Atom* a1, Atom* a2, Atom* a3, bo
             Atom* after = nullptr;
             if (AreThreeAtomsInRing(*m_model, a1, a2, a3, 6, &before) &&
                 AreThreeAtomsInRing(*m_model, a3, a2, a1, 6, &after) && before && after) {
-                const double left = GetStandardValue(before, a1, a2, nullptr, false, false,
-                                                     a1->GetAtomType() ? a1->GetTypeIdealBondAngle() : 180.0, nullptr);
-                const double right = GetStandardValue(a2, a3, after, nullptr, false, false,
-                                                      a3->GetAtomType() ? a3->GetTypeIdealBondAngle() : 180.0, nullptr);
+                const double left =
+                    GetStandardValue(before, a1, a2, nullptr, false, false,
+                                     a1->GetAtomType() ? a1->GetTypeIdealBondAngle() : 180.0, nullptr);
+                const double right =
+                    GetStandardValue(a2, a3, after, nullptr, false, false,
+                                     a3->GetAtomType() ? a3->GetTypeIdealBondAngle() : 180.0, nullptr);
                 if (left == 180.0 && right == 180.0) v = 120.0;
             }
         }
@@ -155,7 +170,8 @@ double InternalCoordinateBuilder::StandardAngle(Atom* a1, Atom* a2, Atom* a3, bo
         if (IsInThreeRing(a1, a3)) return 60.0;
         if (a2->GetAtomType()) return a2->GetTypeIdealBondAngle();
         if (strict) return AtomAngleDegrees(a1, a2, a3);
-        const std::int32_t orders = FindBondBetween(a1, a2)->GetStoredOrder() + FindBondBetween(a2, a3)->GetStoredOrder();
+        const std::int32_t orders =
+            FindBondBetween(a1, a2)->GetStoredOrder() + FindBondBetween(a2, a3)->GetStoredOrder();
         if (orders == 2) return 109.5;
         if (orders == 3) return 120.0;
         return 180.0;
@@ -270,7 +286,8 @@ bool InternalCoordinateBuilder::UpdateInternalCoordinates(Atom* atom) {
     }
     Atom* r3 = atom->GetDihedralAtom();
     if (r3 && r2) {
-        const bool anySelected = atom->selectedMark || r1->selectedMark || r2->selectedMark || r3->selectedMark;
+        const bool anySelected =
+            atom->selectedMark || r1->selectedMark || r2->selectedMark || r3->selectedMark;
         if (atom->GetDihedralKind() != 0) {
             if (HasStandardGeometry(atom, r1, r3)) {
                 if (atom->selectedMark || r1->selectedMark || r3->selectedMark) {
@@ -313,20 +330,26 @@ void InternalCoordinateBuilder::FlipHandednessIfCrowded(Atom* atom, const Atom* 
     if (!r1 || !r2 || !r3 || sign == 0) return;
     const bool polyhedral = r1->HasTypePolyhedralGeometry();
     if (polyhedral) {
-        if (!NearlyEqual(atom->GetZMatrixAngle(), 90.0, 0.1) || !NearlyEqual(atom->GetZMatrixDihedral(), 90.0, 0.1)) return;
+        if (!NearlyEqual(atom->GetZMatrixAngle(), 90.0, 0.1) ||
+            !NearlyEqual(atom->GetZMatrixDihedral(), 90.0, 0.1))
+            return;
     } else if (!HasStandardGeometry(atom, r1, r2) || !HasStandardGeometry(atom, r1, r3)) {
         return;
     }
     for (int i = 0; i < r1->GetNumBonds(); ++i) {
         if (!r1->GetBond(i)->IsRealBond()) continue;
         Atom* n = r1->GetNeighbour(i);
-        if (!n || n == atom || n == r2 || n == r3 || n == excluded || n->GetIndex() >= atom->GetIndex()) continue;
+        if (!n || n == atom || n == r2 || n == r3 || n == excluded || n->GetIndex() >= atom->GetIndex())
+            continue;
         if (IsFourthAtomAbovePlane(n, r1, r2, r3) != sign) continue;
         bool crowded;
         if (polyhedral) {
-            crowded = NearlyEqual(AngleFromZMatrix(r2, r1, n), 90.0, 5.0) && NearlyEqual(AngleFromZMatrix(r3, r1, n), 90.0, 5.0);
+            crowded = NearlyEqual(AngleFromZMatrix(r2, r1, n), 90.0, 5.0) &&
+                      NearlyEqual(AngleFromZMatrix(r3, r1, n), 90.0, 5.0);
         } else {
-            crowded = AtomAngleDegrees(n, r1, r3) + AtomAngleDegrees(n, r1, r2) + AtomAngleDegrees(r2, r1, r3) < 345.0;
+            crowded =
+                AtomAngleDegrees(n, r1, r3) + AtomAngleDegrees(n, r1, r2) + AtomAngleDegrees(r2, r1, r3) <
+                345.0;
         }
         if (crowded) {
             atom->SetDihedralKind(static_cast<std::int16_t>(-sign));
@@ -351,7 +374,8 @@ void InternalCoordinateBuilder::UpdateSelectionGeometry() {
     if (!m_model) return;
     const std::int32_t count = m_model->GetNumAtoms();
     std::int32_t start = 0;
-    while (start < count && !m_model->GetAtom(start)->selectedMark) ++start;
+    while (start < count && !m_model->GetAtom(start)->selectedMark)
+        ++start;
     if (start == 0 && count > 0) start = 1;
     std::int32_t firstChanged = -1;
     for (std::int32_t i = start; i < count; ++i) {
@@ -359,7 +383,8 @@ void InternalCoordinateBuilder::UpdateSelectionGeometry() {
     }
     if (firstChanged < 0) return;
     // Values that no bond fixes keep the current arrangement: measured before anything moves.
-    for (std::int32_t i = firstChanged; i < count; ++i) RefreshUnbondedValues(m_model->GetAtom(i));
+    for (std::int32_t i = firstChanged; i < count; ++i)
+        RefreshUnbondedValues(m_model->GetAtom(i));
     for (std::int32_t i = firstChanged; i < count; ++i) {
         Atom* atom = m_model->GetAtom(i);
         if (!atom->GetDistanceAtom()) continue;
@@ -481,7 +506,8 @@ void InternalCoordinateBuilder::RegularizeNeighbours(Atom* atom, bool recompute)
 
     auto isReference = [&](const Atom* a) {
         for (const Atom* r : {w, t})
-            if (a == r || a == r->GetDistanceAtom() || a == r->GetAngleAtom() || a == r->GetDihedralAtom()) return true;
+            if (a == r || a == r->GetDistanceAtom() || a == r->GetAngleAtom() || a == r->GetDihedralAtom())
+                return true;
         return false;
     };
 
@@ -494,10 +520,12 @@ void InternalCoordinateBuilder::RegularizeNeighbours(Atom* atom, bool recompute)
         for (int k = 0; k < ti; ++k) {
             Bond* bond = bonds.At(k);
             const Atom* n = bond->GetOtherAtom(atom);
-            if (!n || n->IsHeavyAtom() || n->GetDistanceAtom() != atom || !bond->IsRealBond() || isReference(n))
+            if (!n || n->IsHeavyAtom() || n->GetDistanceAtom() != atom || !bond->IsRealBond() ||
+                isReference(n))
                 continue;
             Bond* moved = bonds.At(ti);
-            for (int j = ti; j > k; --j) bonds.At(j) = bonds.At(j - 1);
+            for (int j = ti; j > k; --j)
+                bonds.At(j) = bonds.At(j - 1);
             bonds.At(k) = moved;
             break;
         }

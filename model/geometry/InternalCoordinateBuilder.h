@@ -52,8 +52,8 @@ public:
     double GetStandardValue(const Atom* a1, const Atom* a2, const Atom* a3, const Atom* a4, bool useTarget,
                             bool requireBonds, double fallback, std::int16_t* kind) const;
     double StandardDihedral(Atom* a1, Atom* a2, Atom* a3, Atom* a4, double current) const;
-    bool HasStandardGeometry(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr, const Atom* a4 = nullptr,
-                             bool useTarget = true, bool allowPlanar = false) const;
+    bool HasStandardGeometry(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr,
+                             const Atom* a4 = nullptr, bool useTarget = true, bool allowPlanar = false) const;
     double StandardAngle(Atom* a1, Atom* vertex, Atom* a3, bool strict) const;
     double AngleFromZMatrix(const Atom* a, const Atom* vertex, const Atom* c) const;
 

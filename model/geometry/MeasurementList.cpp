@@ -13,18 +13,26 @@
 
 namespace {
 
-
-bool IsFinite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool IsFinite(const Point3D& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The atoms in canonical order: reversed when the serial numbers say so (see NeedsReversal for tuples).
 std::vector<const Atom*> Canonical(std::vector<const Atom*> atoms) {
     auto serial = [&](std::size_t i) { return atoms[i]->GetSerialNumber(); };
     bool reverse = false;
     switch (atoms.size()) {
-    case 2: reverse = serial(1) < serial(0); break;
-    case 3: reverse = serial(2) < serial(0); break;
-    case 4: reverse = serial(2) < serial(1); break;
-    default: break;
+    case 2:
+        reverse = serial(1) < serial(0);
+        break;
+    case 3:
+        reverse = serial(2) < serial(0);
+        break;
+    case 4:
+        reverse = serial(2) < serial(1);
+        break;
+    default:
+        break;
     }
     if (reverse) std::reverse(atoms.begin(), atoms.end());
     return atoms;
@@ -80,21 +88,31 @@ void MeasurementRecord::SetAtoms(Atom* a1, Atom* a2, Atom* a3, Atom* a4) {
     ClearTarget();
 }
 
-void MeasurementRecord::ClearTarget() { target = atoms.size() == 2 ? kNoDistanceTarget : kNoAngleTarget; }
+void MeasurementRecord::ClearTarget() {
+    target = atoms.size() == 2 ? kNoDistanceTarget : kNoAngleTarget;
+}
 
 bool MeasurementRecord::Matches(const Atom* a1, const Atom* a2, const Atom* a3, const Atom* a4) const {
     std::vector<const Atom*> mine(atoms.begin(), atoms.end());
     std::vector<const Atom*> given = NonNull(a1, a2, a3, a4);
-    if (mine.size() != given.size() || std::find(mine.begin(), mine.end(), nullptr) != mine.end()) return false;
+    if (mine.size() != given.size() || std::find(mine.begin(), mine.end(), nullptr) != mine.end())
+        return false;
     return Canonical(std::move(mine)) == Canonical(std::move(given));
 }
 
 bool MeasurementRecord::UpdateValue() {
     switch (atoms.size()) {
-    case 2: value = AtomDistance(atoms[0], atoms[1]); return true;
-    case 3: value = AtomAngleDegrees(atoms[0], atoms[1], atoms[2]); return true;
-    case 4: value = DihedralAngleDegrees(atoms[0], atoms[1], atoms[2], atoms[3]); return true;
-    default: return false;
+    case 2:
+        value = AtomDistance(atoms[0], atoms[1]);
+        return true;
+    case 3:
+        value = AtomAngleDegrees(atoms[0], atoms[1], atoms[2]);
+        return true;
+    case 4:
+        value = DihedralAngleDegrees(atoms[0], atoms[1], atoms[2], atoms[3]);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -127,8 +145,8 @@ bool MeasurementList::Add(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3, 
     MeasurementRecord record;
     record.SetAtoms(a1, a2, a3, a4);
     InternalCoordinateBuilder builder(model);
-    const double standard = builder.GetStandardValue(a1, a2, a3, a4, false, true, InternalCoordinateBuilder::kNoValue,
-                                                     nullptr);
+    const double standard =
+        builder.GetStandardValue(a1, a2, a3, a4, false, true, InternalCoordinateBuilder::kNoValue, nullptr);
     record.UpdateValue();
     if (standard != InternalCoordinateBuilder::kNoValue) record.target = standard;
     record.visible = visible;
@@ -137,7 +155,8 @@ bool MeasurementList::Add(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3, 
 }
 
 void MeasurementList::UpdateAllValues() {
-    for (MeasurementRecord& record : records) record.UpdateValue();
+    for (MeasurementRecord& record : records)
+        record.UpdateValue();
 }
 
 void MeasurementList::RemoveRecordsWith(const Atom* atom) {

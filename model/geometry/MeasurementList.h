@@ -12,9 +12,9 @@ struct MeasurementRecord {
     static constexpr double kNoDistanceTarget = -1.0;
     static constexpr double kNoAngleTarget = 181.0;
 
-    std::vector<Atom*> atoms;  // two to four, first to last along the chain
+    std::vector<Atom*> atoms; // two to four, first to last along the chain
     double value = 0.0;
-    double target = -1.0;      // no target: -1.0 for a distance, 181.0 for an angle or dihedral
+    double target = -1.0; // no target: -1.0 for a distance, 181.0 for an angle or dihedral
     bool visible = false;
 
     bool RefersTo(const Atom* atom) const;
@@ -32,7 +32,8 @@ struct MeasurementRecord {
 class MeasurementList {
 public:
     // The first record on these atoms (either direction), or null.
-    MeasurementRecord* Find(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr, const Atom* a4 = nullptr);
+    MeasurementRecord* Find(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr,
+                            const Atom* a4 = nullptr);
     // Adds a record unless a1 or a2 is missing, a3 is missing before a4, or a record on these atoms exists;
     // its target is the standard value of the model's geometry when there is one.
     bool Add(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3, Atom* a4, bool visible);

@@ -19,8 +19,7 @@ Point3D Scaled(const Point3D& v, double s) {
 }
 
 // The first bond between the two atoms for which `accept` holds, or null.
-template <class Accept>
-const Bond* BondBetween(const Atom* a, const Atom* b, Accept accept) {
+template <class Accept> const Bond* BondBetween(const Atom* a, const Atom* b, Accept accept) {
     if (!a || !b) return nullptr;
     for (Bond* bond : a->GetBondList()) {
         if ((bond->GetAtom1() == b || bond->GetAtom2() == b) && accept(bond)) return bond;
@@ -323,14 +322,18 @@ const AngleBendRecord* FindAngleBendParameters(const Atom* a, const Atom* b, con
 
 const ElectronRecord* FindElectronegativityAdjustment(const Atom* a, const Atom* b, const Atom* c) {
     if (!gElectronTable) return nullptr;
-    return LookupOrReport([&] { return gElectronTable->FindParameters(a->typeNumber, b->typeNumber, c->typeNumber); },
-                          static_cast<const ElectronRecord*>(nullptr));
+    return LookupOrReport(
+        [&] { return gElectronTable->FindParameters(a->typeNumber, b->typeNumber, c->typeNumber); },
+        static_cast<const ElectronRecord*>(nullptr));
 }
 
 const ConjBondsRecord* FindConjugatedBondParameters(const Bond* bond) {
     if (!bond || !bond->GetAtom1() || !bond->GetAtom2() || !gConjBondsTable) return nullptr;
     return LookupOrReport(
-        [&] { return gConjBondsTable->FindParameters(bond->GetAtom1()->typeNumber, bond->GetAtom2()->typeNumber); },
+        [&] {
+            return gConjBondsTable->FindParameters(bond->GetAtom1()->typeNumber,
+                                                   bond->GetAtom2()->typeNumber);
+        },
         static_cast<const ConjBondsRecord*>(nullptr));
 }
 

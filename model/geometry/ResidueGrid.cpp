@@ -3,7 +3,9 @@
 #include "model/groups/BioUnit.h"
 #include "model/objects/Atom.h"
 
-void ResidueGrid::ComputeBounds() { m_maxRadius = SetBoundsFromAtoms(m_model, *this); }
+void ResidueGrid::ComputeBounds() {
+    m_maxRadius = SetBoundsFromAtoms(m_model, *this);
+}
 
 void ResidueGrid::SetCellSizeWithHydrogenMargin(double edge) {
     // The cells are sized once, with the extra layer.

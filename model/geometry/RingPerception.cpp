@@ -36,13 +36,16 @@ bool AllInRings(std::initializer_list<const Atom*> atoms) {
 bool SearchChain(ModelObjectSet& set, const std::vector<Atom*>& chain, Atom* start, std::int32_t maxSize,
                  const FilterTemplate<Bond>& filter, std::int32_t* size, Atom** neighbour) {
     RingSearch search(set);
-    if (maxSize > 0 || neighbour || size) return search.FindRingClosure(chain, start, maxSize, filter, size, neighbour);
+    if (maxSize > 0 || neighbour || size)
+        return search.FindRingClosure(chain, start, maxSize, filter, size, neighbour);
     return search.ClosesRing(chain, start, filter);
 }
 
-}  // namespace
+} // namespace
 
-void MarkRingsDirty(ModelObjectSet& set) { set.m_ringsDirty = true; }
+void MarkRingsDirty(ModelObjectSet& set) {
+    set.m_ringsDirty = true;
+}
 
 void PerceiveRingAtoms(ModelObjectSet& set) {
     if (!set.m_ringsDirty) return;
@@ -80,7 +83,8 @@ void PerceiveRingAtoms(ModelObjectSet& set) {
 
 void MarkRingBonds(ModelObjectSet& set, const FilterTemplate<Bond>& filter) {
     const std::vector<Bond*>& bonds = set.GetBonds();
-    for (auto it = bonds.rbegin(); it != bonds.rend(); ++it) (*it)->ringFlag = 0;
+    for (auto it = bonds.rbegin(); it != bonds.rend(); ++it)
+        (*it)->ringFlag = 0;
 
     auto takeOut = [](Bond* bond) {
         bond->GetAtom1()->RemoveBondFromList(bond);
@@ -95,8 +99,8 @@ void MarkRingBonds(ModelObjectSet& set, const FilterTemplate<Bond>& filter) {
     std::vector<Bond*> takenOut;
     for (auto it = bonds.rbegin(); it != bonds.rend(); ++it) {
         Bond* bond = *it;
-        if (bond->GetAtom1()->GetRingState() != 0 && bond->GetAtom2()->GetRingState() != 0 && filter.Test(bond) &&
-            bond->IsRealBond()) {
+        if (bond->GetAtom1()->GetRingState() != 0 && bond->GetAtom2()->GetRingState() != 0 &&
+            filter.Test(bond) && bond->IsRealBond()) {
             candidates.push_back(bond);
         } else {
             takeOut(bond);
@@ -162,7 +166,8 @@ void MarkRingBonds(ModelObjectSet& set, const FilterTemplate<Bond>& filter) {
         } else {
             takenOut.push_back(bond);
         }
-        for (Atom* atom : marked) atom->workMark = 0;
+        for (Atom* atom : marked)
+            atom->workMark = 0;
     }
 
     RingSearch search(set);
@@ -172,19 +177,23 @@ void MarkRingBonds(ModelObjectSet& set, const FilterTemplate<Bond>& filter) {
         search.FindSmallestRings(1, bond->GetAtom1(), bond->GetAtom1()->GetRingSize());
     }
 
-    for (Bond* bond : takenOut) putBack(bond);
+    for (Bond* bond : takenOut)
+        putBack(bond);
 }
 
 // ---- RingSearch ----
 
 RingSearch::RingSearch(ModelObjectSet& set)
     : path(static_cast<std::size_t>(set.GetNumAtoms()), nullptr),
-      labels(static_cast<std::size_t>(set.GetNumAtoms()), 0),
-      m_set(set) {}
+      labels(static_cast<std::size_t>(set.GetNumAtoms()), 0), m_set(set) {}
 
-bool RingSearch::InSet(const Atom* atom) const { return InSetAt(m_set, atom); }
+bool RingSearch::InSet(const Atom* atom) const {
+    return InSetAt(m_set, atom);
+}
 
-std::int32_t& RingSearch::Label(const Atom* atom) { return labels[static_cast<std::size_t>(atom->GetIndex())]; }
+std::int32_t& RingSearch::Label(const Atom* atom) {
+    return labels[static_cast<std::size_t>(atom->GetIndex())];
+}
 
 void RingSearch::FindSmallestRings(std::int32_t startIndex, Atom* start, std::int32_t limit) {
     const std::int32_t n = static_cast<std::int32_t>(path.size());
@@ -203,7 +212,8 @@ void RingSearch::FindSmallestRings(std::int32_t startIndex, Atom* start, std::in
     while (i >= startIndex) {
         Atom* atom = path[static_cast<std::size_t>(i)];
         if (i + 1 == n && n > 1 && FindBondBetween(atom, path[0])) {
-            for (std::int32_t p = 0; p <= i; ++p) LowerRingSize(path[static_cast<std::size_t>(p)], n);
+            for (std::int32_t p = 0; p <= i; ++p)
+                LowerRingSize(path[static_cast<std::size_t>(p)], n);
         }
         std::int32_t& left = remaining[static_cast<std::size_t>(i)];
         if (left <= 0 || i >= limit) {
@@ -216,14 +226,16 @@ void RingSearch::FindSmallestRings(std::int32_t startIndex, Atom* start, std::in
         if (!InSet(v)) continue;
         if (i >= 1 && v == path[static_cast<std::size_t>(i - 1)]) continue;
         if (v == path[0]) {
-            for (std::int32_t p = 0; p <= i; ++p) LowerRingSize(path[static_cast<std::size_t>(p)], i + 1);
+            for (std::int32_t p = 0; p <= i; ++p)
+                LowerRingSize(path[static_cast<std::size_t>(p)], i + 1);
             limit = i + 1;
             continue;
         }
         const std::int32_t onPath = Label(v) - 1;
         if (onPath >= 0) {
             const std::int32_t size = i + 1 - onPath;
-            for (std::int32_t p = onPath; p <= i; ++p) LowerRingSize(path[static_cast<std::size_t>(p)], size);
+            for (std::int32_t p = onPath; p <= i; ++p)
+                LowerRingSize(path[static_cast<std::size_t>(p)], size);
             continue;
         }
         if (i + 1 >= n) continue;
@@ -242,7 +254,8 @@ bool RingSearch::FindRingClosure(const std::vector<Atom*>& chain, Atom* start, s
         if (!InSet(atom)) return false;
     std::fill(labels.begin(), labels.end(), 0);
     const std::int32_t k = static_cast<std::int32_t>(chain.size());
-    for (std::int32_t p = 0; p < k; ++p) Label(chain[static_cast<std::size_t>(p)]) = p + 1;
+    for (std::int32_t p = 0; p < k; ++p)
+        Label(chain[static_cast<std::size_t>(p)]) = p + 1;
     Label(start) = k + 1;
 
     std::deque<Atom*> queue{start};
@@ -283,12 +296,14 @@ bool RingSearch::FindRingClosure(const std::vector<Atom*>& chain, Atom* start, s
     return false;
 }
 
-bool RingSearch::ClosesRing(const std::vector<Atom*>& chain, Atom* start, const FilterTemplate<Bond>& filter) {
+bool RingSearch::ClosesRing(const std::vector<Atom*>& chain, Atom* start,
+                            const FilterTemplate<Bond>& filter) {
     if (chain.empty() || !start || !InSet(start)) return false;
     for (const Atom* atom : chain)
         if (!InSet(atom)) return false;
     std::fill(labels.begin(), labels.end(), 0);
-    for (const Atom* atom : chain) Label(atom) = 1;
+    for (const Atom* atom : chain)
+        Label(atom) = 1;
     Label(start) = 1;
     Atom* target = chain[0];
     std::deque<Atom*> queue{start};
@@ -325,8 +340,8 @@ bool AreThreeAtomsInRing(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, std:
     return FindRingThroughThreeAtoms(set, a1, a2, a3, maxSize, neighbour, nullptr);
 }
 
-bool FindRingThroughFourAtoms(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, Atom* a4, std::int32_t maxSize,
-                              Atom** neighbour, const FilterTemplate<Bond>& filter) {
+bool FindRingThroughFourAtoms(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, Atom* a4,
+                              std::int32_t maxSize, Atom** neighbour, const FilterTemplate<Bond>& filter) {
     PerceiveRingAtoms(set);
     if (!AllInRings({a1, a2, a3, a4})) return false;
     return SearchChain(set, {a4, a3, a2}, a1, maxSize, filter, nullptr, neighbour);

@@ -13,8 +13,7 @@
 class Atom;
 class Bond;
 class ModelObjectSet;
-template <class T>
-class FilterTemplate;
+template <class T> class FilterTemplate;
 
 void MarkRingsDirty(ModelObjectSet& set);
 // Recomputes every mark when the rings-dirty flag is set.
@@ -31,8 +30,8 @@ bool FindRingThroughThreeAtoms(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3
                                Atom** neighbour, std::int32_t* size);
 bool AreFourAtomsInRing(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, Atom* a4, std::int32_t maxSize,
                         Atom** neighbour);
-bool FindRingThroughFourAtoms(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, Atom* a4, std::int32_t maxSize,
-                              Atom** neighbour, const FilterTemplate<Bond>& filter);
+bool FindRingThroughFourAtoms(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, Atom* a4,
+                              std::int32_t maxSize, Atom** neighbour, const FilterTemplate<Bond>& filter);
 // The chain's consecutive atoms must be bonded.
 bool IsBondedChainInRing(ModelObjectSet& set, Atom* a1, Atom* a2, Atom* a3, Atom* a4, std::int32_t maxSize,
                          std::int32_t* size, Atom** neighbour);

@@ -26,9 +26,13 @@ std::int32_t TruncateToInt32(double value) {
 }
 
 // A cell count per axis as a double (it may be far beyond any integer range).
-double AxisCount(double extent, double edge) { return std::floor(extent / edge + 0.5) + 1.0; }
+double AxisCount(double extent, double edge) {
+    return std::floor(extent / edge + 0.5) + 1.0;
+}
 
-bool IsSentinel(std::int32_t v) { return v == 2147483646 || v == 2147483647 || v == kIntMin; }
+bool IsSentinel(std::int32_t v) {
+    return v == 2147483646 || v == 2147483647 || v == kIntMin;
+}
 
 } // namespace
 
@@ -78,8 +82,9 @@ bool VrtGrid::FitCellCounts(double edge) {
     m_nx = m_ny = m_nz = 0;
     // A zero, negative or non-finite edge could never be coarsened into range, and neither could empty
     // (negative) or infinite bounds: such a grid gets no cells and so stores nothing.
-    const bool extentUsable = std::isfinite(m_extent.x) && std::isfinite(m_extent.y) && std::isfinite(m_extent.z) &&
-                              m_extent.x >= 0.0 && m_extent.y >= 0.0 && m_extent.z >= 0.0;
+    const bool extentUsable = std::isfinite(m_extent.x) && std::isfinite(m_extent.y) &&
+                              std::isfinite(m_extent.z) && m_extent.x >= 0.0 && m_extent.y >= 0.0 &&
+                              m_extent.z >= 0.0;
     if (!(edge > 0.0) || !std::isfinite(edge) || !extentUsable) {
         m_cells.clear();
         return false;
@@ -194,7 +199,8 @@ const VrtGrid::NeighbourList& VrtGrid::Neighbours(const Point3D& point) {
             for (std::int64_t c = cLow; c <= cHigh; ++c) {
                 const std::int64_t index = row + c;
                 if (index >= cells) continue;
-                if (const VrtGridNode* head = m_cells[static_cast<std::size_t>(index)]) m_neighbours.push_back(head);
+                if (const VrtGridNode* head = m_cells[static_cast<std::size_t>(index)])
+                    m_neighbours.push_back(head);
             }
         }
     }

@@ -93,13 +93,11 @@ private:
 };
 
 // Typed layer over VrtGrid: no data of its own.
-template <class T>
-class VrtObjectGrid : public VrtGrid {
+template <class T> class VrtObjectGrid : public VrtGrid {
 public:
     // Walks a cell list, calling f(T*) for each object.
-    template <class F>
-    static void ForEachInList(const VrtGridNode* node, F&& f) {
-        for (; node; node = node->nextInCell) f(static_cast<T*>(node->object));
+    template <class F> static void ForEachInList(const VrtGridNode* node, F&& f) {
+        for (; node; node = node->nextInCell)
+            f(static_cast<T*>(node->object));
     }
 };
-

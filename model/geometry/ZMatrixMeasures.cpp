@@ -6,7 +6,8 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 }
 
-bool ArePointsNearlyCollinear(const Point3D& p1, const Point3D& p2, const Point3D& p3, double toleranceDegrees) {
+bool ArePointsNearlyCollinear(const Point3D& p1, const Point3D& p2, const Point3D& p3,
+                              double toleranceDegrees) {
     Point3D u;
     Point3D v;
     p1.Subtract(p2, u);

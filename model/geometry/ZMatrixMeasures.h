@@ -11,7 +11,8 @@ class VrtAtom;
 using AtomPointMap = std::map<const VrtAtom*, Point3D>;
 
 // True when the angle at p2 between p1 and p3 is below `toleranceDegrees` or above 180 minus it.
-bool ArePointsNearlyCollinear(const Point3D& p1, const Point3D& p2, const Point3D& p3, double toleranceDegrees);
+bool ArePointsNearlyCollinear(const Point3D& p1, const Point3D& p2, const Point3D& p3,
+                              double toleranceDegrees);
 double MeasureDistance(const AtomPointMap& points, const VrtAtom* a, const VrtAtom* b);
 // Degrees, at b.
 double MeasureAngle(const AtomPointMap& points, const VrtAtom* a, const VrtAtom* b, const VrtAtom* c);

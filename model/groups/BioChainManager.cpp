@@ -13,10 +13,10 @@
 #include "model/display/PaletteColor.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ bool IsBondedToNitrogen(const Atom* atom) {
 
 // The first atom of each name, in one pass over the atoms (null where none has the name). Names of four
 // characters, a file's atom name columns, are compared as four bytes.
-void FindByNames(const std::vector<Atom*>& atoms, std::initializer_list<std::pair<std::string_view, Atom**>> wanted) {
+void FindByNames(const std::vector<Atom*>& atoms,
+                 std::initializer_list<std::pair<std::string_view, Atom**>> wanted) {
     constexpr std::size_t kWidth = 4;
     std::uint32_t keys[4] = {};
     std::size_t count = 0;
@@ -98,19 +99,23 @@ private:
 
 BioChainManager::BioChainManager(SimpleModel* model) : m_model(model) {}
 
-BioChainManager::~BioChainManager() { DeleteChains(); }
+BioChainManager::~BioChainManager() {
+    DeleteChains();
+}
 
 void BioChainManager::DeleteChains() {
     ChainList chains;
     chains.swap(m_chains);
     m_connectedAtoms.clear();
-    for (BioChain* chain : chains) delete chain;
+    for (BioChain* chain : chains)
+        delete chain;
 }
 
 void BioChainManager::IndexChainAtoms() {
     m_connectedAtoms.clear();
     for (const BioChain* chain : m_chains)
-        for (const Atom* atom : chain->atoms) m_connectedAtoms.emplace(atom, chain);
+        for (const Atom* atom : chain->atoms)
+            m_connectedAtoms.emplace(atom, chain);
 }
 
 const BioChain* BioChainManager::FindConnectedChain(const Atom* atom) const {
@@ -128,7 +133,8 @@ void BioChainManager::ClearChains() {
 void BioChainManager::OnStructureChanged() {
     if (m_building) return; // perception's own group edits
     // Called for every atom and bond a read makes: with nothing held there is nothing to clear.
-    if (!m_chains.empty() || !m_connectedAtoms.empty() || !m_chainsByGroup.empty() || !m_biopolymerGroups.empty())
+    if (!m_chains.empty() || !m_connectedAtoms.empty() || !m_chainsByGroup.empty() ||
+        !m_biopolymerGroups.empty())
         ClearChains();
     m_stale = true;
 }
@@ -160,7 +166,8 @@ bool BioChainManager::RegisterGroup(ModelGroup* group, const ChainList& chains) 
 
 bool BioChainManager::DetachGroupChains(ModelGroup* group, ChainList& list, bool& flag) {
     // The list is the group's stash and owns what it holds; nothing there may be dropped unowned.
-    for (BioChain* chain : list) delete chain;
+    for (BioChain* chain : list)
+        delete chain;
     list.clear();
     auto entry = m_chainsByGroup.find(group);
     if (entry == m_chainsByGroup.end()) {
@@ -182,7 +189,8 @@ bool BioChainManager::ReattachGroupChains(ModelGroup* group, ChainList& list, bo
     // Chains that cannot come back would be lost from every owner: delete them. After a structural
     // change the stashed chains may point at atoms that are gone, and perception runs again anyway.
     if (m_chainsByGroup.count(group) != 0 || m_stale) {
-        for (BioChain* chain : list) delete chain;
+        for (BioChain* chain : list)
+            delete chain;
         list.clear();
         flag = false;
         return false;
@@ -299,8 +307,8 @@ void BioChainManager::AppendAminoAcid(std::unique_ptr<AminoAcidUnit> unit) {
     if (chain && chain->GetCount() > 0) {
         const BioUnit* last = chain->GetLast();
         const Atom* lastC = last->GetAtom(BioUnit::kAtomC);
-        const bool continues = !last->IsNucleotide() && lastC && unit->n && lastC->SharesBondWith(unit->n) &&
-                               !m_chainBreak;
+        const bool continues =
+            !last->IsNucleotide() && lastC && unit->n && lastC->SharesBondWith(unit->n) && !m_chainBreak;
         if (!continues) chain = nullptr;
     }
     if (!chain) chain = NewChain(unit->ca);
@@ -313,9 +321,10 @@ void BioChainManager::AppendNucleotide(std::unique_ptr<NucleicAcidUnit> unit) {
     if (chain && chain->GetCount() > 0) {
         const BioUnit* last = chain->GetLast();
         const Atom* lastP = last->GetAtom(BioUnit::kAtomP);
-        const bool continues = last->IsNucleotide() && lastP && unit->p &&
-                               lastP->GetXYZ().SquaredDistanceTo(unit->p->GetXYZ()) <= kMaxPhosphateDistanceSquared &&
-                               !m_chainBreak;
+        const bool continues =
+            last->IsNucleotide() && lastP && unit->p &&
+            lastP->GetXYZ().SquaredDistanceTo(unit->p->GetXYZ()) <= kMaxPhosphateDistanceSquared &&
+            !m_chainBreak;
         if (!continues) chain = nullptr;
     }
     if (!chain) chain = NewChain(unit->c4);
@@ -336,8 +345,8 @@ BioChain* BioChainManager::NewChain(Atom* atom) {
     return chain;
 }
 
-bool BioChainManager::PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms, Atom*& ca, Atom*& c, Atom*& n,
-                                                Atom*& o) {
+bool BioChainManager::PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms, Atom*& ca, Atom*& c,
+                                                Atom*& n, Atom*& o) {
     std::vector<Atom*> carbons, oxygens, nitrogens;
     for (Atom* atom : atoms) {
         if (atom->IsCarbon())
@@ -356,7 +365,8 @@ bool BioChainManager::PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms,
             if (!nitrogen || !nitrogen->IsNitrogen() || !Contains(atoms, nitrogen)) continue;
             for (int bc = 0; bc < alpha->GetNumBonds(); ++bc) {
                 Atom* carbonyl = alpha->GetNeighbour(bc);
-                if (!carbonyl || carbonyl == alpha || !carbonyl->IsCarbon() || !Contains(atoms, carbonyl)) continue;
+                if (!carbonyl || carbonyl == alpha || !carbonyl->IsCarbon() || !Contains(atoms, carbonyl))
+                    continue;
                 for (int bo = 0; bo < carbonyl->GetNumBonds(); ++bo) {
                     Atom* oxygen = carbonyl->GetNeighbour(bo);
                     if (!oxygen || !oxygen->IsOxygen() || !Contains(atoms, oxygen)) continue;
@@ -387,8 +397,8 @@ bool BioChainManager::PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms,
     return false;
 }
 
-bool BioChainManager::PerceiveNucleotideBackbone(const std::vector<Atom*>& atoms, Atom*& p, Atom*& o5, Atom*& c5,
-                                                 Atom*& c4) {
+bool BioChainManager::PerceiveNucleotideBackbone(const std::vector<Atom*>& atoms, Atom*& p, Atom*& o5,
+                                                 Atom*& c5, Atom*& c4) {
     std::vector<Atom*> carbons, oxygens, phosphorus;
     for (Atom* atom : atoms) {
         if (atom->IsCarbon())
@@ -404,7 +414,8 @@ bool BioChainManager::PerceiveNucleotideBackbone(const std::vector<Atom*>& atoms
         if (phosphate->GetNumBonds() <= 2) continue;
         for (int bo = 0; bo < phosphate->GetNumBonds(); ++bo) {
             Atom* oxygen = phosphate->GetNeighbour(bo);
-            if (!oxygen || !oxygen->IsOxygen() || oxygen->GetNumBonds() <= 1 || !Contains(atoms, oxygen)) continue;
+            if (!oxygen || !oxygen->IsOxygen() || oxygen->GetNumBonds() <= 1 || !Contains(atoms, oxygen))
+                continue;
             for (int bc = 0; bc < oxygen->GetNumBonds(); ++bc) {
                 Atom* carbon = oxygen->GetNeighbour(bc);
                 if (!carbon || carbon == phosphate || !carbon->IsCarbon() || carbon->GetNumBonds() <= 1 ||
@@ -460,7 +471,8 @@ void BioChainManager::BuildChainsByConnectivity() {
     IndexChainAtoms();
 }
 
-bool BioChainManager::ScanAminoAcids(BioChain* chain, std::size_t& position, const std::vector<Atom*>& atoms) {
+bool BioChainManager::ScanAminoAcids(BioChain* chain, std::size_t& position,
+                                     const std::vector<Atom*>& atoms) {
     bool added = false;
     for (; position < atoms.size(); ++position) {
         Atom* carbonyl = atoms[position];
@@ -499,7 +511,8 @@ bool BioChainManager::AddConnectedAminoAcid(BioChain* chain, Atom* ca, Atom* o, 
     if (!chain) return false;
     if (const BioUnit* last = chain->GetLast()) {
         const Atom* lastCA = last->GetAtom(BioUnit::kAtomCA);
-        if (!lastCA || lastCA->GetXYZ().SquaredDistanceTo(ca->GetXYZ()) > kMaxAlphaCarbonDistanceSquared) return false;
+        if (!lastCA || lastCA->GetXYZ().SquaredDistanceTo(ca->GetXYZ()) > kMaxAlphaCarbonDistanceSquared)
+            return false;
     }
     chain->AddResidue(std::make_unique<AminoAcidUnit>(ca, o, c, n, kUnknownResidueType));
     return true;

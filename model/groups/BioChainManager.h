@@ -67,7 +67,8 @@ public:
     void AppendNucleotide(std::unique_ptr<NucleicAcidUnit> unit);
     BioChain* NewChain(Atom* atom);
     // Backbone atoms from elements and bonds; false when the atoms hold no such pattern.
-    static bool PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms, Atom*& ca, Atom*& c, Atom*& n, Atom*& o);
+    static bool PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms, Atom*& ca, Atom*& c, Atom*& n,
+                                          Atom*& o);
     static bool PerceiveNucleotideBackbone(const std::vector<Atom*>& atoms, Atom*& p, Atom*& o5, Atom*& c5,
                                            Atom*& c4);
     void BuildChainsByConnectivity();
@@ -109,7 +110,8 @@ private:
     SimpleModel* m_model;
     ChainList m_chains; // owned
     std::unordered_map<const Atom*, const BioChain*> m_connectedAtoms;
-    std::vector<Atom*> m_residueAtoms; // AddResidueGroup's list of a residue's atoms, its room kept for the next
+    std::vector<Atom*>
+        m_residueAtoms; // AddResidueGroup's list of a residue's atoms, its room kept for the next
     bool m_chainBreak = false;
     // Set by a structural change: the chains must be perceived again even if some came back through undo.
     bool m_stale = false;

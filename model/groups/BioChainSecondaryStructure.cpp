@@ -11,8 +11,8 @@
 #include "model/geometry/ResidueGrid.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 
@@ -25,18 +25,20 @@ constexpr std::int32_t kMinimumEnergy = -9900;
 constexpr std::int32_t kBondThreshold = -500;
 constexpr double kResidueCellEdge = 2.5;
 
-bool IsFinite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool IsFinite(const Point3D& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // An H-bond from the donor's N-H to the acceptor's C=O as seen from either side's partner list.
 bool IsBonded(const AminoAcidUnit* acceptor, const AminoAcidUnit* donor) {
     if (!acceptor || !donor) return false;
-    return donor->bestAcceptor == acceptor || donor->secondAcceptor == acceptor || acceptor->bestDonor == donor ||
-           acceptor->secondDonor == donor;
+    return donor->bestAcceptor == acceptor || donor->secondAcceptor == acceptor ||
+           acceptor->bestDonor == donor || acceptor->secondDonor == donor;
 }
 
 // Offers a partner to a best/second list; equal energies never displace an entry.
-void OfferPartner(AminoAcidUnit*& best, std::int32_t& bestEnergy, AminoAcidUnit*& second, std::int32_t& secondEnergy,
-                  AminoAcidUnit* partner, std::int32_t energy) {
+void OfferPartner(AminoAcidUnit*& best, std::int32_t& bestEnergy, AminoAcidUnit*& second,
+                  std::int32_t& secondEnergy, AminoAcidUnit* partner, std::int32_t energy) {
     if (!best) {
         best = partner;
         bestEnergy = energy;
@@ -51,7 +53,9 @@ void OfferPartner(AminoAcidUnit*& best, std::int32_t& bestEnergy, AminoAcidUnit*
     }
 }
 
-AminoAcidUnit* AsAminoAcid(BioUnit* unit) { return dynamic_cast<AminoAcidUnit*>(unit); }
+AminoAcidUnit* AsAminoAcid(BioUnit* unit) {
+    return dynamic_cast<AminoAcidUnit*>(unit);
+}
 
 // The residue two chain links after the unit, or null.
 AminoAcidUnit* SecondNext(const BioUnit* unit) {
@@ -60,7 +64,9 @@ AminoAcidUnit* SecondNext(const BioUnit* unit) {
 }
 
 // The group of the model, of a file of several, that the residue was read in; null in a file of one.
-const ModelGroup* ModelGroupOf(const AminoAcidUnit* unit) { return FindFileModelGroup(unit->residueGroup); }
+const ModelGroup* ModelGroupOf(const AminoAcidUnit* unit) {
+    return FindFileModelGroup(unit->residueGroup);
+}
 
 // The atoms of the group and of the groups below it.
 std::vector<Atom*> AtomsOf(const ModelGroup& group) {
@@ -70,8 +76,10 @@ std::vector<Atom*> AtomsOf(const ModelGroup& group) {
         const ModelGroup* g = pending.back();
         pending.pop_back();
         for (ModelObject* child : g->GetChildSet()) {
-            if (Atom* atom = AsAtom(child)) atoms.push_back(atom);
-            else if (const ModelGroup* inner = AsGroup(child)) pending.push_back(inner);
+            if (Atom* atom = AsAtom(child))
+                atoms.push_back(atom);
+            else if (const ModelGroup* inner = AsGroup(child))
+                pending.push_back(inner);
         }
     }
     return atoms;
@@ -103,17 +111,17 @@ std::int32_t HydrogenBondEnergy(const AminoAcidUnit* donor, const AminoAcidUnit*
 void BioChainManager::RecordHydrogenBond(AminoAcidUnit* donor, AminoAcidUnit* acceptor) {
     const std::int32_t energy = HydrogenBondEnergy(donor, acceptor);
     if (energy == 0) return;
-    OfferPartner(donor->bestAcceptor, donor->bestAcceptorEnergy, donor->secondAcceptor, donor->secondAcceptorEnergy,
-                 acceptor, energy);
-    OfferPartner(acceptor->bestDonor, acceptor->bestDonorEnergy, acceptor->secondDonor, acceptor->secondDonorEnergy,
-                 donor, energy);
+    OfferPartner(donor->bestAcceptor, donor->bestAcceptorEnergy, donor->secondAcceptor,
+                 donor->secondAcceptorEnergy, acceptor, energy);
+    OfferPartner(acceptor->bestDonor, acceptor->bestDonorEnergy, acceptor->secondDonor,
+                 acceptor->secondDonorEnergy, donor, energy);
 }
 
 namespace {
 
 // The partners of the residues among themselves, through two empty grids: each residue meets those before it.
-void SearchHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUnit*>& residues, ResidueGrid& gridH,
-                         ResidueGrid& gridO) {
+void SearchHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUnit*>& residues,
+                         ResidueGrid& gridH, ResidueGrid& gridO) {
     for (AminoAcidUnit* r : residues) {
         std::array<const BioUnit*, 6> excluded{};
         std::size_t count = 0;
@@ -196,7 +204,8 @@ void BioChainManager::MarkHelices(const std::vector<AminoAcidUnit*>& residues, s
                 previousTurn = false;
             } else if (previousTurn) {
                 if ((s->structureFlags & kHelixFlags) == 0) ++m_helixCount;
-                for (BioUnit* unit = s; unit && unit != current; unit = unit->next) unit->structureFlags |= flags;
+                for (BioUnit* unit = s; unit && unit != current; unit = unit->next)
+                    unit->structureFlags |= flags;
             } else {
                 previousTurn = true;
             }

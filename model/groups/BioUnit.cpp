@@ -17,12 +17,15 @@ constexpr const char* kResidueTable[kResidueTableSize] = {
     "UNK", "ACE", "FOR", "HOH", "DOD", "SO4", "PO4", "NAD", "COA",        // 43-51
 };
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Three characters as one number, upper case, for comparing names without regard to case.
 std::uint32_t UpperKey(std::string_view code) {
     std::uint32_t key = 0;
-    for (char c : code) key = key << 8 | static_cast<unsigned char>(AsciiUpper(c));
+    for (char c : code)
+        key = key << 8 | static_cast<unsigned char>(AsciiUpper(c));
     return key;
 }
 
@@ -32,7 +35,8 @@ std::int32_t GetResidueTypeIndex(std::string_view name) {
     // The table's names as keys, made once; the first entry of a name wins.
     static const std::array<std::uint32_t, kResidueTableSize> keys = [] {
         std::array<std::uint32_t, kResidueTableSize> made{};
-        for (std::int32_t i = 0; i < kResidueTableSize; ++i) made[static_cast<std::size_t>(i)] = UpperKey(kResidueTable[i]);
+        for (std::int32_t i = 0; i < kResidueTableSize; ++i)
+            made[static_cast<std::size_t>(i)] = UpperKey(kResidueTable[i]);
         return made;
     }();
     char padded[3] = {' ', ' ', ' '};
@@ -50,25 +54,36 @@ std::int32_t GetResidueTypeIndex(std::string_view name) {
 }
 
 void StringToUpper(std::string& text) {
-    for (char& c : text) c = AsciiUpper(c);
+    for (char& c : text)
+        c = AsciiUpper(c);
 }
 
 Atom* AminoAcidUnit::GetAtom(std::int32_t kind) const {
     switch (kind) {
-    case kAtomN: return n;
-    case kAtomCA: return ca;
-    case kAtomC: return c;
-    case kAtomO: return o;
-    default: return nullptr;
+    case kAtomN:
+        return n;
+    case kAtomCA:
+        return ca;
+    case kAtomC:
+        return c;
+    case kAtomO:
+        return o;
+    default:
+        return nullptr;
     }
 }
 
 Atom* NucleicAcidUnit::GetAtom(std::int32_t kind) const {
     switch (kind) {
-    case kAtomP: return p;
-    case kAtomO5: return o5;
-    case kAtomC5: return c5;
-    case kAtomC4: return c4;
-    default: return nullptr;
+    case kAtomP:
+        return p;
+    case kAtomO5:
+        return o5;
+    case kAtomC5:
+        return c5;
+    case kAtomC4:
+        return c4;
+    default:
+        return nullptr;
     }
 }

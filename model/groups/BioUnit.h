@@ -22,8 +22,12 @@ constexpr std::int32_t kUnknownResidueType = 43;
 // kUnknownResidueType when the table lacks it.
 std::int32_t GetResidueTypeIndex(std::string_view name);
 // Types 0 to 23 are amino acids, 24 to 42 nucleotides, 43 to 51 other residues.
-inline bool IsAminoAcidType(std::int32_t type) { return type >= 0 && type <= 23; }
-inline bool IsNucleotideType(std::int32_t type) { return type >= 24 && type <= 42; }
+inline bool IsAminoAcidType(std::int32_t type) {
+    return type >= 0 && type <= 23;
+}
+inline bool IsNucleotideType(std::int32_t type) {
+    return type >= 24 && type <= 42;
+}
 // Upper-cases every ASCII letter of the text in place (independent of the process locale).
 void StringToUpper(std::string& text);
 
@@ -48,7 +52,8 @@ public:
         kAminoAcidMark = 8,
     };
 
-    BioUnit(std::int32_t residueType, std::uint32_t flags) : residueType(residueType), structureFlags(flags) {}
+    BioUnit(std::int32_t residueType, std::uint32_t flags)
+        : residueType(residueType), structureFlags(flags) {}
     BioUnit(const BioUnit&) = delete;
     BioUnit& operator=(const BioUnit&) = delete;
     virtual ~BioUnit() = default;

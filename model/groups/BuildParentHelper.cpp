@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
 
 BuildParentHelper::BuildParentHelper(ViewableModel* model) : m_model(model) {
     if (m_model) m_model->AddObserver(this);
@@ -33,7 +33,8 @@ void BuildParentHelper::Settle() const {
         std::vector<Atom*> firsts;
         firsts.reserve(m_sorted.size());
         for (Atom* atom : m_seen) {
-            const auto at = static_cast<std::size_t>(std::lower_bound(m_sorted.begin(), m_sorted.end(), atom) - m_sorted.begin());
+            const auto at = static_cast<std::size_t>(
+                std::lower_bound(m_sorted.begin(), m_sorted.end(), atom) - m_sorted.begin());
             if (kept[at]) continue;
             kept[at] = true;
             firsts.push_back(atom);
@@ -60,10 +61,12 @@ void BuildParentHelper::AssignParents() {
             Atom* neighbour = atom->GetNeighbour(i);
             if (!neighbour || std::binary_search(m_sorted.begin(), m_sorted.end(), neighbour)) continue;
             ModelGroup* group = neighbour->GetParent();
-            while (group && group->GetPassThrough()) group = group->GetParent();
+            while (group && group->GetPassThrough())
+                group = group->GetParent();
             if (group && collected.insert(group).second) groups.push_back(group);
         }
     }
     if (groups.size() != 1) return;
-    for (Atom* atom : m_seen) hierarchy->MoveObject(atom, groups.front());
+    for (Atom* atom : m_seen)
+        hierarchy->MoveObject(atom, groups.front());
 }

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
 #include "model/undo/UndoGroupActions.h"
 
@@ -119,8 +119,8 @@ void ModelGroupHierarchy::AddObject(ModelObject* object, ModelGroup* parent) {
     if (WouldMakeCycle(object, parent)) return;
     if (auto* group = AsGroup(object)) m_retired.erase(group);
     if (IsRecordingUndo())
-        Record(
-            std::make_unique<UndoAddRemoveModelObject>(m_model, object, true, parent, object->CanHaveChildren()));
+        Record(std::make_unique<UndoAddRemoveModelObject>(m_model, object, true, parent,
+                                                          object->CanHaveChildren()));
     parent->InsertChild(object);
     AfterMembershipChange(object);
 }
@@ -245,7 +245,8 @@ std::int32_t ModelGroupHierarchy::NextFragmentNumber(const std::vector<ModelFrag
     return largest == INT32_MAX ? INT32_MAX : largest + 1;
 }
 
-ModelFragment* ModelGroupHierarchy::CreateFragment(const std::string& name, const std::string& label, bool solvent) {
+ModelFragment* ModelGroupHierarchy::CreateFragment(const std::string& name, const std::string& label,
+                                                   bool solvent) {
     std::string fragmentName = name.empty() ? std::string(kFragmentWord) : name;
     std::string fragmentLabel = label;
     if (fragmentLabel.empty()) {
@@ -267,7 +268,8 @@ void ModelGroupHierarchy::GetFragments(std::vector<ModelFragment*>& out) {
     const IsFragmentF isFragment;
     m_main->CollectMatching(found, isFragment, false, false);
     out.reserve(found.size());
-    for (ModelObject* object : found) out.push_back(static_cast<ModelFragment*>(object));
+    for (ModelObject* object : found)
+        out.push_back(static_cast<ModelFragment*>(object));
 }
 
 std::int32_t ModelGroupHierarchy::CountFragments() {
@@ -352,7 +354,8 @@ void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
             ModelObject* child = *frame.next;
             ++frame.next;
             if (auto* childGroup = AsGroup(child))
-                stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin(), false}); // `frame` not used again
+                stack.push_back(
+                    Frame{childGroup, childGroup->GetChildSet().begin(), false}); // `frame` not used again
             else
                 frame.kept = true;
             continue;
@@ -364,7 +367,8 @@ void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
         else if (!stack.empty())
             stack.back().kept = true;
     }
-    for (ModelGroup* done : empty) DiscardGroup(done);
+    for (ModelGroup* done : empty)
+        DiscardGroup(done);
 }
 
 void ModelGroupHierarchy::PruneMainGroup() {
@@ -405,7 +409,8 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
             if (const ModelGroup* child = AsGroup(frame.children[i])) {
                 const std::string& name = child->GetName();
                 const std::string& label = child->GetLabel();
-                const std::size_t hash = std::hash<std::string>()(name) * 31 + std::hash<std::string>()(label);
+                const std::size_t hash =
+                    std::hash<std::string>()(name) * 31 + std::hash<std::string>()(label);
                 keyed.push_back({hash, &name, &label, i});
             }
         }
@@ -419,12 +424,14 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
             return a.position < b.position;
         });
         frame.byKey.reserve(keyed.size());
-        for (const Keyed& k : keyed) frame.byKey.push_back(k.position);
+        for (const Keyed& k : keyed)
+            frame.byKey.push_back(k.position);
         frame.placeOf.assign(frame.children.size(), 0);
         frame.runEnd.assign(frame.byKey.size(), 0);
         for (std::size_t start = 0, end = 0; start < frame.byKey.size(); start = end) {
             end = start + 1;
-            while (end < frame.byKey.size() && sameKey(keyed[start], keyed[end])) ++end;
+            while (end < frame.byKey.size() && sameKey(keyed[start], keyed[end]))
+                ++end;
             for (std::size_t k = start; k < end; ++k) {
                 frame.placeOf[frame.byKey[k]] = k;
                 frame.runEnd[k] = end;
@@ -448,7 +455,8 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
                 auto* other = AsGroup(frame.children[frame.byKey[k]]);
                 if (other == keep || frame.merged.count(other)) continue;
                 const ModelGroup::ChildList members(other->GetChildren());
-                for (ModelObject* member : members) MoveObject(member, keep);
+                for (ModelObject* member : members)
+                    MoveObject(member, keep);
                 frame.merged.insert(other);
                 tookOver = true;
             }
@@ -462,7 +470,7 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
 }
 
 ModelGroup* ModelGroupHierarchy::MirrorGroupPath(ModelFragment* newFragment, ModelGroup* group,
-                                                  ModelFragment* oldFragment, MirrorMap& map) {
+                                                 ModelFragment* oldFragment, MirrorMap& map) {
     if (group == oldFragment) return newFragment;
     // The levels from the group up to the old fragment (or to the first level already mirrored).
     std::vector<ModelGroup*> path;
@@ -556,24 +564,31 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
     const auto less = [](const Keyed& a, const Keyed& b) {
         return a.serial != b.serial ? a.serial < b.serial : a.index < b.index;
     };
-    const auto [low, high] = std::minmax_element(keyed.begin(), keyed.end(),
-                                                 [](const Keyed& a, const Keyed& b) { return a.serial < b.serial; });
+    const auto [low, high] = std::minmax_element(
+        keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.serial < b.serial; });
     const std::int64_t lowest = keyed.empty() ? 0 : low->serial, highest = keyed.empty() ? 0 : high->serial;
-    const bool ascendingIndex = std::is_sorted(keyed.begin(), keyed.end(),
-                                               [](const Keyed& a, const Keyed& b) { return a.index < b.index; });
+    const bool ascendingIndex = std::is_sorted(
+        keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.index < b.index; });
     if (std::is_sorted(keyed.begin(), keyed.end(), less)) {
-        for (const Keyed& k : keyed) sorted.push_back(slotOf(k));
-    } else if (ascendingIndex && !keyed.empty() && highest - lowest < 4 * static_cast<std::int64_t>(keyed.size()) + 64) {
+        for (const Keyed& k : keyed)
+            sorted.push_back(slotOf(k));
+    } else if (ascendingIndex && !keyed.empty() &&
+               highest - lowest < 4 * static_cast<std::int64_t>(keyed.size()) + 64) {
         // Serial numbers in a narrow range (the models of one file repeat theirs): counted into place, each
         // serial's atoms keeping their ascending indices.
         std::vector<std::int32_t> start(static_cast<std::size_t>(highest - lowest) + 2, 0);
-        for (const Keyed& k : keyed) ++start[static_cast<std::size_t>(k.serial - lowest) + 1];
-        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        for (const Keyed& k : keyed)
+            ++start[static_cast<std::size_t>(k.serial - lowest) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
         sorted.resize(keyed.size());
-        for (const Keyed& k : keyed) sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(k.serial - lowest)]++)] = slotOf(k);
+        for (const Keyed& k : keyed)
+            sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(k.serial - lowest)]++)] =
+                slotOf(k);
     } else {
         std::sort(keyed.begin(), keyed.end(), less);
-        for (const Keyed& k : keyed) sorted.push_back(slotOf(k));
+        for (const Keyed& k : keyed)
+            sorted.push_back(slotOf(k));
     }
 
     auto numberOf = [&](const Atom* atom) -> std::int32_t* {
@@ -630,7 +645,8 @@ void ModelGroupHierarchy::MatchComponentsToFragments(const SharedCounts& shared,
     for (std::size_t c = 0; c < n && c < shared.size(); ++c) {
         std::int32_t bestCount = 0;
         for (const auto& [fragment, count] : shared[c]) { // ascending fragment position
-            if (count <= 0 || fragment < 0 || static_cast<std::size_t>(fragment) >= oldFragments.size()) continue;
+            if (count <= 0 || fragment < 0 || static_cast<std::size_t>(fragment) >= oldFragments.size())
+                continue;
             ++touches[c];
             if (count > bestCount) {
                 bestCount = count;
@@ -638,7 +654,8 @@ void ModelGroupHierarchy::MatchComponentsToFragments(const SharedCounts& shared,
             }
         }
     }
-    for (std::size_t c = 0; c < n; ++c) components[c].index = static_cast<std::int32_t>(c);
+    for (std::size_t c = 0; c < n; ++c)
+        components[c].index = static_cast<std::int32_t>(c);
     for (std::size_t j = 0; j < n; ++j) {
         if (components[j].matched) continue;
         if (best[j] < 0) {
@@ -684,8 +701,9 @@ void ModelGroupHierarchy::NameComponents(std::vector<FragmentComponent>& compone
     std::int32_t next = NextFragmentNumber(kept);
 
     // Largest first; equal sizes keep component order (the order of their lowest serial numbers).
-    std::stable_sort(components.begin(), components.end(),
-                     [](const FragmentComponent& a, const FragmentComponent& b) { return a.atomCount > b.atomCount; });
+    std::stable_sort(
+        components.begin(), components.end(),
+        [](const FragmentComponent& a, const FragmentComponent& b) { return a.atomCount > b.atomCount; });
 
     std::map<ModelFragment*, std::int32_t> pieces;
     for (FragmentComponent& component : components) {
@@ -806,18 +824,21 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
     std::size_t lowest = atoms.size(), highest = 0;
     for (Atom* atom : appended) {
         const std::int32_t index = atom ? atom->GetIndex() : -1;
-        if (index < 0 || static_cast<std::size_t>(index) >= atoms.size() || atoms[static_cast<std::size_t>(index)] != atom ||
-            atom->GetFragment() || atom->GetParent())
+        if (index < 0 || static_cast<std::size_t>(index) >= atoms.size() ||
+            atoms[static_cast<std::size_t>(index)] != atom || atom->GetFragment() || atom->GetParent())
             return false;
         lowest = std::min(lowest, static_cast<std::size_t>(index));
         highest = std::max(highest, static_cast<std::size_t>(index));
     }
     std::vector<std::int32_t> componentOf(appended.empty() ? 0 : highest - lowest + 1, -2);
-    for (Atom* atom : appended) componentOf[static_cast<std::size_t>(atom->GetIndex()) - lowest] = -1;
+    for (Atom* atom : appended)
+        componentOf[static_cast<std::size_t>(atom->GetIndex()) - lowest] = -1;
     auto numberOf = [&](const Atom* atom) -> std::int32_t* {
-        const std::int64_t slot = static_cast<std::int64_t>(atom->GetIndex()) - static_cast<std::int64_t>(lowest);
+        const std::int64_t slot =
+            static_cast<std::int64_t>(atom->GetIndex()) - static_cast<std::int64_t>(lowest);
         if (slot < 0 || slot >= static_cast<std::int64_t>(componentOf.size()) ||
-            atoms[static_cast<std::size_t>(atom->GetIndex())] != atom || componentOf[static_cast<std::size_t>(slot)] == -2)
+            atoms[static_cast<std::size_t>(atom->GetIndex())] != atom ||
+            componentOf[static_cast<std::size_t>(slot)] == -2)
             return nullptr;
         return &componentOf[static_cast<std::size_t>(slot)];
     };
@@ -859,9 +880,11 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
     }
     // Largest first; equal sizes keep component order.
     std::vector<FragmentComponent*> order;
-    for (FragmentComponent& component : components) order.push_back(&component);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const FragmentComponent* a, const FragmentComponent* b) { return a->atomCount > b->atomCount; });
+    for (FragmentComponent& component : components)
+        order.push_back(&component);
+    std::stable_sort(order.begin(), order.end(), [](const FragmentComponent* a, const FragmentComponent* b) {
+        return a->atomCount > b->atomCount;
+    });
     for (FragmentComponent* component : order) {
         component->label = DecimalText(next);
         if (next < INT32_MAX) ++next;
@@ -869,10 +892,14 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
         component->newFragment = CreateFragment(component->name, component->label, component->IsWaterLike());
     }
     std::vector<Atom*> inModelOrder(appended.begin(), appended.end());
-    std::sort(inModelOrder.begin(), inModelOrder.end(), [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
-    for (Atom* atom : inModelOrder) components[static_cast<std::size_t>(componentNumber(atom))].newFragment->AddChild(atom);
-    for (Atom* atom : inModelOrder) atom->RefileBondParents();
-    for (FragmentComponent* component : order) MergeDuplicateGroups(component->newFragment);
+    std::sort(inModelOrder.begin(), inModelOrder.end(),
+              [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
+    for (Atom* atom : inModelOrder)
+        components[static_cast<std::size_t>(componentNumber(atom))].newFragment->AddChild(atom);
+    for (Atom* atom : inModelOrder)
+        atom->RefileBondParents();
+    for (FragmentComponent* component : order)
+        MergeDuplicateGroups(component->newFragment);
 
     // Since the last perception only main's own children can have been left empty (a reader moves whole
     // fragments out of them): those go, as the whole-model pruning would take them, in address order. With
@@ -911,7 +938,8 @@ void ModelGroupHierarchy::StartAppendBookkeeping() {
     if (!m_main) return;
     std::vector<ModelFragment*> fragments;
     GetFragments(fragments);
-    for (const ModelFragment* fragment : fragments) CountFragment(fragment, fragment->GetNumber(), true);
+    for (const ModelFragment* fragment : fragments)
+        CountFragment(fragment, fragment->GetNumber(), true);
     m_appendBook.on = true;
 }
 
@@ -974,12 +1002,15 @@ void ModelGroupHierarchy::NoteChildInserted(ModelGroup* parent, ModelObject* obj
 
 void ModelGroupHierarchy::NoteChildErased(ModelGroup* parent, ModelObject* object) {
     if (!m_appendBook.on) return;
-    if (parent->GetParent() == m_main && parent->GetChildSet().empty()) m_appendBook.maybeEmpty.insert(parent);
-    if (ModelGroup* group = AsGroup(object); group && ListsFragments(parent)) CountFragmentsBelow(group, false);
+    if (parent->GetParent() == m_main && parent->GetChildSet().empty())
+        m_appendBook.maybeEmpty.insert(parent);
+    if (ModelGroup* group = AsGroup(object); group && ListsFragments(parent))
+        CountFragmentsBelow(group, false);
 }
 
 void ModelGroupHierarchy::NoteLabelChanged(const ModelGroup* group, std::int32_t oldNumber) {
-    if (!m_appendBook.on || group->GetNumber() == oldNumber || !m_appendBook.fragmentNumbers.count(group)) return;
+    if (!m_appendBook.on || group->GetNumber() == oldNumber || !m_appendBook.fragmentNumbers.count(group))
+        return;
     CountFragment(group, oldNumber, false);
     CountFragment(group, group->GetNumber(), true);
 }
@@ -1024,7 +1055,8 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
         } else if (!fragments.empty()) {
             auto* group = new ModelGroup(this, m_main, names[b], label, nullptr);
             m_main->AddChild(group);
-            // The molecule's copy of each chain group its fragments were read in, by chain and by where it stands.
+            // The molecule's copy of each chain group its fragments were read in, by chain and by where it
+            // stands.
             std::map<std::pair<const ModelGroup*, ModelGroup*>, ModelGroup*> chainCopies;
             for (std::size_t k = 0; k < fragments.size(); ++k) {
                 ModelFragment* fragment = fragments[k];

@@ -87,8 +87,8 @@ public:
     virtual void UpdateFragments();
     virtual void BuildResidueGroups(const std::vector<ModelFileResidue>& residues);
     // Names the fragments of a multi-molecule file after its molecules. The third argument is ignored.
-    // When the molecules are models, each model's fragments go into its group within chain groups of their own
-    // chains' labels and colours.
+    // When the molecules are models, each model's fragments go into its group within chain groups of their
+    // own chains' labels and colours.
     virtual void GroupFragmentsByMolecule(const ModelFileRecord& record, std::int32_t firstAtomIndex,
                                           std::int32_t ignored);
     virtual std::int32_t NextGroupNumber();
@@ -113,7 +113,8 @@ public:
     // Every atom of the model, in atom-list order, re-files its bonds when its parent changed.
     virtual void UpdateBondParents();
     virtual void SetGroupNumberCounter(std::int32_t value) { m_groupNumberCounter = value; }
-    virtual void MatchComponentsToFragments(const SharedCounts& shared, const std::vector<ModelFragment*>& oldFragments,
+    virtual void MatchComponentsToFragments(const SharedCounts& shared,
+                                            const std::vector<ModelFragment*>& oldFragments,
                                             std::vector<FragmentComponent>& components);
     virtual void NameComponents(std::vector<FragmentComponent>& components);
     virtual void RemoveUnmatchedFragments(const std::vector<FragmentComponent>& components);
@@ -121,8 +122,8 @@ public:
     virtual std::int32_t NextFragmentNumber(const std::vector<ModelFragment*>& fragments);
     // The group under the new fragment that corresponds to `group` under the old fragment, made level by
     // level when missing.
-    virtual ModelGroup* MirrorGroupPath(ModelFragment* newFragment, ModelGroup* group, ModelFragment* oldFragment,
-                                        MirrorMap& map);
+    virtual ModelGroup* MirrorGroupPath(ModelFragment* newFragment, ModelGroup* group,
+                                        ModelFragment* oldFragment, MirrorMap& map);
     // Merges child groups of equal name and label into the first of them, recursively.
     virtual void MergeDuplicateGroups(ModelGroup* group);
     virtual std::int32_t MaxGroupNumber(ModelGroup* group);
@@ -140,7 +141,8 @@ public:
     std::int32_t FindConnectedComponents(std::vector<std::int32_t>& components, bool followEveryBond);
     // Per-atom index of its fragment in the list (first listing counts), -1 when none or not listed.
     // Returns the number of listed fragments.
-    std::int32_t IndexAtomFragments(const std::vector<ModelFragment*>& fragments, std::vector<std::int32_t>& out);
+    std::int32_t IndexAtomFragments(const std::vector<ModelFragment*>& fragments,
+                                    std::vector<std::int32_t>& out);
     // Fragment perception after atoms were appended to a model whose fragments are up to date, the new atoms
     // in no fragment and bonded only among themselves: their components become fragments as UpdateFragments
     // would make them (names, labels, solvent placement, merged and pruned groups, the backbone group's
@@ -176,7 +178,9 @@ public:
     // removals must not hand them to undo actions.
     class TearDownScope {
     public:
-        explicit TearDownScope(ModelGroupHierarchy& hierarchy) : m_hierarchy(hierarchy) { ++m_hierarchy.m_tearDown; }
+        explicit TearDownScope(ModelGroupHierarchy& hierarchy) : m_hierarchy(hierarchy) {
+            ++m_hierarchy.m_tearDown;
+        }
         ~TearDownScope() { --m_hierarchy.m_tearDown; }
         TearDownScope(const TearDownScope&) = delete;
         TearDownScope& operator=(const TearDownScope&) = delete;

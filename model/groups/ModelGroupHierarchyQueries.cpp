@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ bool Matches(const ModelGroup* group, const std::string& name, const std::string
 
 // Pre-order over the groups below `group` (not the group itself), child-list order. The visitor returns
 // true to stop the walk; the result says whether it was stopped.
-template <class Visit>
-bool WalkGroupsBelow(ModelGroup* group, Visit& visit, int depth = 0) {
+template <class Visit> bool WalkGroupsBelow(ModelGroup* group, Visit& visit, int depth = 0) {
     if (!group || depth >= ModelGroupHierarchy::kMaxDepth) return false;
     for (ModelObject* child : group->GetChildren()) {
         auto* childGroup = AsGroup(child);
@@ -135,7 +134,9 @@ bool ModelGroupHierarchy::HasChainGroups() {
 }
 
 bool ModelGroupHierarchy::HasResidueGroups() {
-    auto visit = [](ModelGroup* candidate) { return GetResidueTypeIndex(candidate->GetName()) < kUnknownResidueType; };
+    auto visit = [](ModelGroup* candidate) {
+        return GetResidueTypeIndex(candidate->GetName()) < kUnknownResidueType;
+    };
     return WalkGroupsBelow(m_main, visit);
 }
 
@@ -144,7 +145,8 @@ bool ModelGroupHierarchy::HasResidueGroups() {
 namespace {
 
 // Post-order: the residue groups below and at `group`, looking through pass-through groups.
-void CollectResidueGroups(ModelGroup* group, const ModelGroup* root, std::vector<ModelGroup*>& out, int depth) {
+void CollectResidueGroups(ModelGroup* group, const ModelGroup* root, std::vector<ModelGroup*>& out,
+                          int depth) {
     if (depth >= ModelGroupHierarchy::kMaxDepth) return;
     bool holdsAtom = false;
     group->ForEachMember([&](ModelObject* member) {
@@ -183,8 +185,8 @@ struct ResidueOrderKey {
 
 ResidueOrderKey MakeResidueOrderKey(const ModelGroup* g) {
     const ModelFragment* fragment = g->GetFragment();
-    return {g, g->FindFlaggedAncestor(), g->FindAncestorByName(kChainName), fragment, FirstAtomSerialNumber(g),
-            fragment ? fragment->GetFirstSerialNumber() : -1};
+    return {g,        g->FindFlaggedAncestor(), g->FindAncestorByName(kChainName),
+            fragment, FirstAtomSerialNumber(g), fragment ? fragment->GetFirstSerialNumber() : -1};
 }
 
 // Molecules by number, then chains by label (groups outside every chain first), then in one fragment by
@@ -204,7 +206,8 @@ std::int32_t CompareResidueOrderKeys(const ResidueOrderKey& a, const ResidueOrde
         if (order != 0) return order < 0 ? -1 : 1;
     }
     if (a.fragment == b.fragment) {
-        if (a.group->GetNumber() != b.group->GetNumber()) return Difference(a.group->GetNumber(), b.group->GetNumber());
+        if (a.group->GetNumber() != b.group->GetNumber())
+            return Difference(a.group->GetNumber(), b.group->GetNumber());
         return Difference(a.firstSerial, b.firstSerial);
     }
     return Difference(a.fragmentFirstSerial, b.fragmentFirstSerial);
@@ -223,15 +226,18 @@ const std::vector<ModelGroup*>& ModelGroupHierarchy::GetResidueGroups(ModelGroup
     // found once rather than in every comparison.
     std::vector<ResidueOrderKey> keys;
     keys.reserve(m_residueList.size());
-    for (ModelGroup* g : m_residueList) keys.push_back(MakeResidueOrderKey(g));
+    for (ModelGroup* g : m_residueList)
+        keys.push_back(MakeResidueOrderKey(g));
     // The keys stay in place and the sort moves pointers to them: the same comparisons in the same order.
     std::vector<const ResidueOrderKey*> order;
     order.reserve(keys.size());
-    for (const ResidueOrderKey& key : keys) order.push_back(&key);
+    for (const ResidueOrderKey& key : keys)
+        order.push_back(&key);
     std::stable_sort(order.begin(), order.end(), [](const ResidueOrderKey* a, const ResidueOrderKey* b) {
         return CompareResidueOrderKeys(*a, *b) < 0;
     });
-    for (std::size_t i = 0; i < order.size(); ++i) m_residueList[i] = const_cast<ModelGroup*>(order[i]->group);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        m_residueList[i] = const_cast<ModelGroup*>(order[i]->group);
     return m_residueList;
 }
 
@@ -242,15 +248,17 @@ const std::vector<ModelObject*>& ModelGroupHierarchy::GetBackboneAtoms(ModelGrou
     }
     m_backboneAtomList.clear();
     if (m_root) CollectBackboneAtoms(m_root, m_backboneAtomList, 0);
-    std::stable_sort(m_backboneAtomList.begin(), m_backboneAtomList.end(), [](ModelObject* a, ModelObject* b) {
-        return static_cast<Atom*>(a)->GetSerialNumber() < static_cast<Atom*>(b)->GetSerialNumber();
-    });
+    std::stable_sort(
+        m_backboneAtomList.begin(), m_backboneAtomList.end(), [](ModelObject* a, ModelObject* b) {
+            return static_cast<Atom*>(a)->GetSerialNumber() < static_cast<Atom*>(b)->GetSerialNumber();
+        });
     return m_backboneAtomList;
 }
 
 std::int32_t FirstAtomSerialNumber(const ModelGroup* group) {
     if (!group) return 0;
-    const auto* atom = static_cast<const Atom*>(group->FindChild([](const ModelObject* child) { return AsAtom(child); }));
+    const auto* atom =
+        static_cast<const Atom*>(group->FindChild([](const ModelObject* child) { return AsAtom(child); }));
     return atom ? atom->GetSerialNumber() : 0;
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 struct ResidueTemplate {
-    char code[4];  // three characters and a terminating zero; nucleotides right-aligned ("  A")
-    char letter;   // one-letter code; 0 marks the end row
+    char code[4]; // three characters and a terminating zero; nucleotides right-aligned ("  A")
+    char letter;  // one-letter code; 0 marks the end row
     const char* name;
     const char* smiles;
     const char* topology;

@@ -5,12 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "model/building/ElementCharges.h"
+#include "model/objects/Bond.h"
 #include "model/objects/ModelFragment.h"
 #include "model/objects/ModelGroup.h"
-#include "model/objects/Bond.h"
-#include "parameters/ParameterSet.h"
-#include "model/building/ElementCharges.h"
 #include "model/standins/ISubstructure.h"
+#include "parameters/ParameterSet.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(Atom)
 
@@ -22,7 +22,9 @@ VrtBond* AtomInterfaceBase::GetBond(std::size_t i) const {
     return static_cast<const Atom*>(this)->m_bonds.At(static_cast<int>(i));
 }
 
-Atom::Atom() : m_displayProperties(this) { m_treeKind = kAtomObject; }
+Atom::Atom() : m_displayProperties(this) {
+    m_treeKind = kAtomObject;
+}
 
 Atom::Atom(const Atom& other) : AtomInterfaceBase(), ModelObject(), m_displayProperties(nullptr) {
     m_treeKind = kAtomObject;
@@ -70,7 +72,8 @@ void Atom::CopyFields(const Atom& other) {
     m_parent = other.m_parent;
     m_displayProperties = other.m_displayProperties;
     m_bondParentsPending = other.m_bondParentsPending;
-    for (int i = 0; i < 5; ++i) workIntegers[i] = other.workIntegers[i];
+    for (int i = 0; i < 5; ++i)
+        workIntegers[i] = other.workIntegers[i];
     workDoubles[0] = other.workDoubles[0];
     workDoubles[1] = other.workDoubles[1];
     m_viewLink = other.m_viewLink;
@@ -247,10 +250,14 @@ namespace {
 
 int PiWeightByType(const Bond* bond) {
     switch (bond->GetBondType()) {
-    case kBondDouble: return 2;
-    case kBondTriple: return 4;
-    case kBondDelocalized: return 1;
-    default: return 0;
+    case kBondDouble:
+        return 2;
+    case kBondTriple:
+        return 4;
+    case kBondDelocalized:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -261,8 +268,10 @@ int Atom::CountBondMultiplicity(bool byOrder) const {
     for (Bond* bond : m_bonds) {
         if (byOrder) {
             const int order = bond->GetOrder();
-            if (order == 2) n += 2;
-            else if (order == 3) n += 4;
+            if (order == 2)
+                n += 2;
+            else if (order == 3)
+                n += 4;
         } else {
             n += PiWeightByType(bond);
         }
@@ -397,8 +406,10 @@ int Atom::ChargeFromValence() const {
     long long s = 0;
     for (Bond* bond : m_bonds) {
         const int order = bond->GetOrder();
-        if (order >= 1) s += 2LL * order;
-        else if (bond->IsDelocalized()) s += 3;
+        if (order >= 1)
+            s += 2LL * order;
+        else if (bond->IsDelocalized())
+            s += 3;
     }
     return GuessFormalCharge(m_symbol, static_cast<int>(s / 2));
 }

@@ -58,45 +58,95 @@ public:
 #pragma clang diagnostic ignored "-Woverloaded-virtual"
 #endif
     // Hides the interface's GetBond on purpose (above): through an Atom it gives the model's Bond.
-    Bond* GetBond(int i) const { return m_bonds.At(i); }
+    Bond* GetBond(int i) const {
+        return m_bonds.At(i);
+    }
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
     void SetDistanceAtom(VrtAtom* atom) override;
-    Atom* GetDistanceAtom() const final { return m_distanceAtom; }
+    Atom* GetDistanceAtom() const final {
+        return m_distanceAtom;
+    }
     void SetAngleAtom(VrtAtom* atom) override;
-    Atom* GetAngleAtom() const final { return m_angleAtom; }
+    Atom* GetAngleAtom() const final {
+        return m_angleAtom;
+    }
     void SetDihedralAtom(VrtAtom* atom) override;
-    Atom* GetDihedralAtom() const final { return m_dihedralAtom; }
+    Atom* GetDihedralAtom() const final {
+        return m_dihedralAtom;
+    }
     // Kept in 16 bits, read back sign-extended.
-    void SetDihedralKind(std::int32_t kind) final { m_dihedralKind = static_cast<std::int16_t>(kind); }
-    std::int32_t GetDihedralKind() const final { return m_dihedralKind; }
-    void SetZMatrixAngle(double degrees) final { m_angle = degrees; }
-    double GetZMatrixAngle() const final { return m_angle; }
-    void SetZMatrixDihedral(double degrees) final { m_dihedral = degrees; }
-    double GetZMatrixDihedral() const final { return m_dihedral; }
-    void SetIndex(std::int32_t index) final { m_index = index; }
-    std::int32_t GetIndex() const final { return m_index; }
-    void SetXYZ(double x, double y, double z) final { m_position.Set(x, y, z); }
-    void SetXYZ(const Point3D& position) final { m_position = position; }
-    const Point3D& GetXYZ() const final { return m_position; }
-    void SetRingState(std::int32_t state) final { m_ringState = state; }
-    std::int32_t GetRingState() const final { return m_ringState; }
-    void SetRingSize(std::int32_t size) final { m_ringSize = size; }
-    std::int32_t GetRingSize() const final { return m_ringSize; }
+    void SetDihedralKind(std::int32_t kind) final {
+        m_dihedralKind = static_cast<std::int16_t>(kind);
+    }
+    std::int32_t GetDihedralKind() const final {
+        return m_dihedralKind;
+    }
+    void SetZMatrixAngle(double degrees) final {
+        m_angle = degrees;
+    }
+    double GetZMatrixAngle() const final {
+        return m_angle;
+    }
+    void SetZMatrixDihedral(double degrees) final {
+        m_dihedral = degrees;
+    }
+    double GetZMatrixDihedral() const final {
+        return m_dihedral;
+    }
+    void SetIndex(std::int32_t index) final {
+        m_index = index;
+    }
+    std::int32_t GetIndex() const final {
+        return m_index;
+    }
+    void SetXYZ(double x, double y, double z) final {
+        m_position.Set(x, y, z);
+    }
+    void SetXYZ(const Point3D& position) final {
+        m_position = position;
+    }
+    const Point3D& GetXYZ() const final {
+        return m_position;
+    }
+    void SetRingState(std::int32_t state) final {
+        m_ringState = state;
+    }
+    std::int32_t GetRingState() const final {
+        return m_ringState;
+    }
+    void SetRingSize(std::int32_t size) final {
+        m_ringSize = size;
+    }
+    std::int32_t GetRingSize() const final {
+        return m_ringSize;
+    }
     void SetFormalCharge(std::int32_t charge) override;
-    std::int32_t GetFormalCharge() const final { return m_formalCharge; }
-    void SetPartialCharge(double charge) final { m_partialCharge = charge; }
-    double GetPartialCharge() const final { return m_partialCharge; }
-    void SetSerialNumber(std::int32_t serial) final { m_serialNumber = serial; }
-    std::int32_t GetSerialNumber() const final { return m_serialNumber; }
+    std::int32_t GetFormalCharge() const final {
+        return m_formalCharge;
+    }
+    void SetPartialCharge(double charge) final {
+        m_partialCharge = charge;
+    }
+    double GetPartialCharge() const final {
+        return m_partialCharge;
+    }
+    void SetSerialNumber(std::int32_t serial) final {
+        m_serialNumber = serial;
+    }
+    std::int32_t GetSerialNumber() const final {
+        return m_serialNumber;
+    }
 
     // Own slots.
     // Leaves the parent (unless this is a copy) and releases the substructure reference.
     virtual void Detach();
     // When the parent changed, asks every bond to re-file itself under the right group.
     virtual void RefileBondParents();
-    virtual bool IsFormalChargeSet() const { return m_formalChargeSet; }
+    virtual bool IsFormalChargeSet() const {
+        return m_formalChargeSet;
+    }
     virtual void ClearFormalCharge();
     // A copy from the atom pool with an empty bond list and the copy marker set.
     virtual Atom* Clone() const;
@@ -105,26 +155,54 @@ public:
 
     // ModelObject
     void SetParent(ModelGroup* parent) override;
-    ModelGroup* GetParent() const final { return m_parent; }
-    bool CanHaveChildren() const final { return false; }
-    ModelDisplayProperties& GetDisplayProperties() final { return m_displayProperties; }
+    ModelGroup* GetParent() const final {
+        return m_parent;
+    }
+    bool CanHaveChildren() const final {
+        return false;
+    }
+    ModelDisplayProperties& GetDisplayProperties() final {
+        return m_displayProperties;
+    }
     int Accept(ModelObjectVisitor& visitor) override;
-    ModelFragment* GetFragment() const final { return m_fragment; }
+    ModelFragment* GetFragment() const final {
+        return m_fragment;
+    }
 
     // Element and kind queries (exact, case-sensitive).
     bool IsHydrogen() const;
-    bool IsCarbon() const { return m_symbol == "C"; }
-    bool IsNitrogen() const { return m_symbol == "N"; }
-    bool IsOxygen() const { return m_symbol == "O"; }
-    bool IsPhosphorus() const { return m_symbol == "P"; }
-    bool IsLonePair() const { return IsLonePairSymbol(m_symbol); }
-    bool IsDummy() const { return IsDummySymbol(m_symbol); }
-    bool IsRealAtom() const { return !IsLonePair() && !IsDummy(); }
-    bool IsHeavyAtom() const { return IsRealAtom() && !IsHydrogen(); }
+    bool IsCarbon() const {
+        return m_symbol == "C";
+    }
+    bool IsNitrogen() const {
+        return m_symbol == "N";
+    }
+    bool IsOxygen() const {
+        return m_symbol == "O";
+    }
+    bool IsPhosphorus() const {
+        return m_symbol == "P";
+    }
+    bool IsLonePair() const {
+        return IsLonePairSymbol(m_symbol);
+    }
+    bool IsDummy() const {
+        return IsDummySymbol(m_symbol);
+    }
+    bool IsRealAtom() const {
+        return !IsLonePair() && !IsDummy();
+    }
+    bool IsHeavyAtom() const {
+        return IsRealAtom() && !IsHydrogen();
+    }
 
     // Bond-list queries.
-    BondList& GetBondList() { return m_bonds; }
-    const BondList& GetBondList() const { return m_bonds; }
+    BondList& GetBondList() {
+        return m_bonds;
+    }
+    const BondList& GetBondList() const {
+        return m_bonds;
+    }
     Atom* GetNeighbour(int i) const;
     int CountRealBonds() const;
     Bond* GetFirstRealBond() const;
@@ -137,11 +215,15 @@ public:
     // By type code, over bonds with at least one end whose work mark is 0.
     int CountPiWeightToUnmarked() const;
     bool SharesBondWith(const Atom* other) const;
-    void AddBondToList(Bond* bond) { m_bonds.PushBack(bond); }
+    void AddBondToList(Bond* bond) {
+        m_bonds.PushBack(bond);
+    }
     void RemoveBondFromList(Bond* bond);
 
     // Atom-type queries; neutral answers without a type.
-    const AtomTypeEntry* GetAtomType() const { return m_atomType; }
+    const AtomTypeEntry* GetAtomType() const {
+        return m_atomType;
+    }
     // Ignored unless the building atom-type table holds the entry; null clears the type.
     void SetAtomType(const AtomTypeEntry* entry);
     int GetTypeLigandCount() const;
@@ -160,8 +242,12 @@ public:
     bool HasFreeValenceFor(const AtomTypeEntry* entry) const;
     bool CanBeRectified() const;
     bool IsRectificationAtom() const;
-    bool IsRectifierOrLonePair() const { return rectificationFlag != 0 || IsLonePair(); }
-    bool IsBuildMarkClear() const { return buildingMark == 0; }
+    bool IsRectifierOrLonePair() const {
+        return rectificationFlag != 0 || IsLonePair();
+    }
+    bool IsBuildMarkClear() const {
+        return buildingMark == 0;
+    }
 
     // Charges and names.
     // Explicit formal charge, else an integral partial charge, else ChargeFromValence.
@@ -171,21 +257,35 @@ public:
     std::string GetNameWithSerial() const;
 
     // Internal coordinates (point geometry).
-    double GetZMatrixDistance() const { return m_distance; }
-    void SetZMatrixDistance(double d) { m_distance = d; }
+    double GetZMatrixDistance() const {
+        return m_distance;
+    }
+    void SetZMatrixDistance(double d) {
+        m_distance = d;
+    }
     void ComputeInternalCoordinates();
     void PlaceFromInternalCoordinates();
     void PlaceNearReferences();
 
     // Substructure reference (counted): setting retains the new one and releases the old one.
-    ISubstructure* GetSubstructure() const { return m_substructure; }
+    ISubstructure* GetSubstructure() const {
+        return m_substructure;
+    }
     void SetSubstructure(ISubstructure* substructure);
 
-    void* GetViewLink() const { return m_viewLink; }
-    void SetViewLink(void* view) { m_viewLink = view; }
+    void* GetViewLink() const {
+        return m_viewLink;
+    }
+    void SetViewLink(void* view) {
+        m_viewLink = view;
+    }
     // The bonds-changed mark: set when the parent or the bond list changed; RefileBondParents consumes it.
-    bool AreBondParentsPending() const { return m_bondParentsPending != 0; }
-    void SetBondParentsPending(bool pending) { m_bondParentsPending = pending ? 1 : 0; }
+    bool AreBondParentsPending() const {
+        return m_bondParentsPending != 0;
+    }
+    void SetBondParentsPending(bool pending) {
+        m_bondParentsPending = pending ? 1 : 0;
+    }
 
 private:
     friend class AtomInterfaceBase;
@@ -255,5 +355,6 @@ inline Atom* AsAtom(ModelObject* object) {
     return object && object->GetTreeKind() == ModelObject::kAtomObject ? static_cast<Atom*>(object) : nullptr;
 }
 inline const Atom* AsAtom(const ModelObject* object) {
-    return object && object->GetTreeKind() == ModelObject::kAtomObject ? static_cast<const Atom*>(object) : nullptr;
+    return object && object->GetTreeKind() == ModelObject::kAtomObject ? static_cast<const Atom*>(object)
+                                                                       : nullptr;
 }

@@ -13,8 +13,7 @@
 
 #include "model/objects/PropertyValueText.h"
 
-template <class Key>
-class IAtomProperty {
+template <class Key> class IAtomProperty {
 public:
     explicit IAtomProperty(std::int32_t type) : valueType(type) {}
     IAtomProperty(const IAtomProperty&) = delete;
@@ -49,8 +48,7 @@ public:
 
 // One class per value type: bool, char, std::int16_t, std::int32_t, std::int64_t, unsigned char,
 // std::uint16_t, std::uint32_t, std::uint64_t, float, double, std::string.
-template <class Key, class T>
-class AtomProperty final : public IAtomProperty<Key> {
+template <class Key, class T> class AtomProperty final : public IAtomProperty<Key> {
 public:
     AtomProperty() : IAtomProperty<Key>(NameValueTypeOf<T>::code) {}
 
@@ -77,7 +75,8 @@ public:
     void ClearValues() override { values.clear(); }
     bool HasValue(Key atom) const override { return values.count(atom) != 0; }
     void GetAtoms(std::vector<Key>& atoms) const override {
-        for (const auto& entry : values) atoms.push_back(entry.first);
+        for (const auto& entry : values)
+            atoms.push_back(entry.first);
     }
     bool RemoveValue(Key atom) override { return values.erase(atom) != 0; }
 
@@ -96,28 +95,39 @@ public:
 };
 
 // An empty column of the type code, or null for a code outside 1 to 12.
-template <class Key>
-std::unique_ptr<IAtomProperty<Key>> MakeAtomPropertyColumn(std::int32_t valueType) {
+template <class Key> std::unique_ptr<IAtomProperty<Key>> MakeAtomPropertyColumn(std::int32_t valueType) {
     switch (valueType) {
-    case kNameValueBool: return std::make_unique<AtomProperty<Key, bool>>();
-    case kNameValueChar: return std::make_unique<AtomProperty<Key, char>>();
-    case kNameValueShort: return std::make_unique<AtomProperty<Key, std::int16_t>>();
-    case kNameValueInt: return std::make_unique<AtomProperty<Key, std::int32_t>>();
-    case kNameValueLong: return std::make_unique<AtomProperty<Key, std::int64_t>>();
-    case kNameValueUChar: return std::make_unique<AtomProperty<Key, unsigned char>>();
-    case kNameValueUShort: return std::make_unique<AtomProperty<Key, std::uint16_t>>();
-    case kNameValueUInt: return std::make_unique<AtomProperty<Key, std::uint32_t>>();
-    case kNameValueULong: return std::make_unique<AtomProperty<Key, std::uint64_t>>();
-    case kNameValueFloat: return std::make_unique<AtomProperty<Key, float>>();
-    case kNameValueDouble: return std::make_unique<AtomProperty<Key, double>>();
-    case kNameValueString: return std::make_unique<AtomProperty<Key, std::string>>();
-    default: return nullptr;
+    case kNameValueBool:
+        return std::make_unique<AtomProperty<Key, bool>>();
+    case kNameValueChar:
+        return std::make_unique<AtomProperty<Key, char>>();
+    case kNameValueShort:
+        return std::make_unique<AtomProperty<Key, std::int16_t>>();
+    case kNameValueInt:
+        return std::make_unique<AtomProperty<Key, std::int32_t>>();
+    case kNameValueLong:
+        return std::make_unique<AtomProperty<Key, std::int64_t>>();
+    case kNameValueUChar:
+        return std::make_unique<AtomProperty<Key, unsigned char>>();
+    case kNameValueUShort:
+        return std::make_unique<AtomProperty<Key, std::uint16_t>>();
+    case kNameValueUInt:
+        return std::make_unique<AtomProperty<Key, std::uint32_t>>();
+    case kNameValueULong:
+        return std::make_unique<AtomProperty<Key, std::uint64_t>>();
+    case kNameValueFloat:
+        return std::make_unique<AtomProperty<Key, float>>();
+    case kNameValueDouble:
+        return std::make_unique<AtomProperty<Key, double>>();
+    case kNameValueString:
+        return std::make_unique<AtomProperty<Key, std::string>>();
+    default:
+        return nullptr;
     }
 }
 
 // The owned columns, in creation order.
-template <class Key>
-class AtomProperties {
+template <class Key> class AtomProperties {
 public:
     using Column = IAtomProperty<Key>;
 
@@ -127,7 +137,9 @@ public:
 
     int GetNumProperties() const { return static_cast<int>(columns_.size()); }
     // Null for an index outside the list.
-    const Column* GetPropertyAt(int index) const { return InRange(index) ? columns_[Slot(index)].get() : nullptr; }
+    const Column* GetPropertyAt(int index) const {
+        return InRange(index) ? columns_[Slot(index)].get() : nullptr;
+    }
     Column* GetPropertyAt(int index) { return InRange(index) ? columns_[Slot(index)].get() : nullptr; }
 
     // The first column whose name and source both equal the given texts exactly; null when none.
@@ -167,7 +179,8 @@ public:
     }
     // Drops the atom's value in every column.
     void RemoveAtomValues(Key atom) {
-        for (const auto& column : columns_) column->RemoveValue(atom);
+        for (const auto& column : columns_)
+            column->RemoveValue(atom);
     }
     void Clear() { columns_.clear(); }
 

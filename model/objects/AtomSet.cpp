@@ -104,7 +104,8 @@ void OrderAtomsAsChain(std::vector<Atom*>& atoms, const std::function<bool(Atom*
         if (j(atoms[order[0]], atoms[order[1]]) && j(atoms[order[1]], atoms[order[2]]) &&
             j(atoms[order[2]], atoms[order[3]])) {
             const std::vector<Atom*> copy = atoms;
-            for (int i = 0; i < 4; ++i) atoms[i] = copy[order[i]];
+            for (int i = 0; i < 4; ++i)
+                atoms[i] = copy[order[i]];
             return;
         }
     } while (std::next_permutation(order.begin(), order.end()));

@@ -77,10 +77,14 @@ void Bond::SetOrder(int order) {
 int Bond::GetOrder() const {
     if (m_storedOrder != -1) return m_storedOrder;
     switch (m_typeCode) {
-    case kBondSingle: return 1;
-    case kBondDouble: return 2;
-    case kBondTriple: return 3;
-    default: return -1;
+    case kBondSingle:
+        return 1;
+    case kBondDouble:
+        return 2;
+    case kBondTriple:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -90,10 +94,18 @@ void Bond::SetDelocalized(bool delocalized) {
         return;
     }
     switch (m_storedOrder) {
-    case 0: m_typeCode = (IsLonePairEnd(m_atom1) || IsLonePairEnd(m_atom2)) ? kBondNotReal : kBondZeroOrder; break;
-    case 2: m_typeCode = kBondDouble; break;
-    case 3: m_typeCode = kBondTriple; break;
-    default: m_typeCode = kBondSingle; break;
+    case 0:
+        m_typeCode = (IsLonePairEnd(m_atom1) || IsLonePairEnd(m_atom2)) ? kBondNotReal : kBondZeroOrder;
+        break;
+    case 2:
+        m_typeCode = kBondDouble;
+        break;
+    case 3:
+        m_typeCode = kBondTriple;
+        break;
+    default:
+        m_typeCode = kBondSingle;
+        break;
     }
 }
 
@@ -118,8 +130,10 @@ ModelGroup* LowestCommonGroup(ModelGroup* first, ModelGroup* second, ModelGroup*
     };
     std::int64_t d1 = depth(first), d2 = depth(second);
     if (d1 < 0 || d2 < 0) return nullptr;
-    for (; d1 > d2; --d1) first = first->GetParent();
-    for (; d2 > d1; --d2) second = second->GetParent();
+    for (; d1 > d2; --d1)
+        first = first->GetParent();
+    for (; d2 > d1; --d2)
+        second = second->GetParent();
     while (first != second) {
         first = first->GetParent();
         second = second->GetParent();
@@ -199,12 +213,18 @@ void Bond::SetOrderAndType(int orderKind, bool noOrder, bool delocalized) {
 
 bool Bond::MatchesOrderKind(int kind) const {
     switch (kind) {
-    case 0: return m_storedOrder == 0;
-    case 1: return m_typeCode == kBondSingle;
-    case 2: return m_typeCode == kBondDouble;
-    case 3: return m_typeCode == kBondTriple;
-    case 5: return m_typeCode == kBondDelocalized;
-    default: return false;
+    case 0:
+        return m_storedOrder == 0;
+    case 1:
+        return m_typeCode == kBondSingle;
+    case 2:
+        return m_typeCode == kBondDouble;
+    case 3:
+        return m_typeCode == kBondTriple;
+    case 5:
+        return m_typeCode == kBondDelocalized;
+    default:
+        return false;
     }
 }
 

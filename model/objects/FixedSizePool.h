@@ -29,8 +29,7 @@ inline constexpr bool kClassPoolsUseHeap = true;
 inline constexpr bool kClassPoolsUseHeap = false;
 #endif
 
-template <std::size_t ObjectSize>
-class FixedSizePool {
+template <std::size_t ObjectSize> class FixedSizePool {
     static_assert(ObjectSize >= sizeof(void*), "a free slot holds the link to the next one");
 
 public:
@@ -67,7 +66,8 @@ public:
 
     // Gives every block back to the heap and empties both lists; live objects are not destroyed.
     void FreeAll() {
-        for (std::size_t k = 0; k < m_blocks.size(); ++k) GiveBack(m_blocks[k], BlockBytes(k));
+        for (std::size_t k = 0; k < m_blocks.size(); ++k)
+            GiveBack(m_blocks[k], BlockBytes(k));
         std::vector<void*>().swap(m_blocks);
         m_freed = nullptr;
         m_freedCount = 0;
@@ -78,12 +78,16 @@ public:
     std::size_t GetBlockCount() const { return m_blocks.size(); }
     void* GetBlock(std::size_t k) const { return k < m_blocks.size() ? m_blocks[k] : nullptr; }
     // Slots that can be handed out without a new block: the released ones and the newest block's fresh ones.
-    std::size_t GetFreeCount() const { return m_freedCount + static_cast<std::size_t>(m_freshEnd - m_fresh) / ObjectSize; }
+    std::size_t GetFreeCount() const {
+        return m_freedCount + static_cast<std::size_t>(m_freshEnd - m_fresh) / ObjectSize;
+    }
 
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 private:
-    std::size_t BlockBytes(std::size_t k) const { return (static_cast<std::size_t>(m_baseCount) << k) * ObjectSize; }
+    std::size_t BlockBytes(std::size_t k) const {
+        return (static_cast<std::size_t>(m_baseCount) << k) * ObjectSize;
+    }
     static std::size_t MappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
     // A block of `bytes`: from the heap when small, else mapped on its own at a 2 MiB boundary with the
@@ -91,13 +95,15 @@ private:
     static void* Take(std::size_t bytes) {
         if (bytes < kHugePage) return ::operator new(bytes);
         const std::size_t length = MappedBytes(bytes);
-        void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw =
+            ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) throw std::bad_alloc();
         const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
         const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
         if (aligned > start) ::munmap(raw, aligned - start);
         const std::uintptr_t end = start + length + kHugePage;
-        if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+        if (end > aligned + length)
+            ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
         ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
         return reinterpret_cast<void*>(aligned);
     }
@@ -131,36 +137,32 @@ private:
 };
 
 // The pool of a pooled class T, made on first use and torn down (FreeAll) at unload.
-template <class T>
-FixedSizePool<sizeof(T)>& ClassPool();
+template <class T> FixedSizePool<sizeof(T)>& ClassPool();
 
 // Class allocator of a pooled class: requests of exactly sizeof(T) are served by T's pool, any other size
 // (a derived class without an allocator of its own) by the general heap. VERANTH_POOLED_ALLOCATOR goes
 // into the class body, VERANTH_DECLARE_CLASS_POOL(T) after the class, VERANTH_DEFINE_POOLED_ALLOCATOR(T)
 // into one .cpp.
-#define VERANTH_POOLED_ALLOCATOR()                                                                        \
-public:                                                                                                    \
-    static void* operator new(std::size_t size);                                                           \
+#define VERANTH_POOLED_ALLOCATOR()                                                                           \
+public:                                                                                                      \
+    static void* operator new(std::size_t size);                                                             \
     static void operator delete(void* p, std::size_t size) noexcept;
 
-#define VERANTH_DECLARE_CLASS_POOL(T)                                                                     \
-    template <>                                                                                            \
-    FixedSizePool<sizeof(T)>& ClassPool<T>();
+#define VERANTH_DECLARE_CLASS_POOL(T) template <> FixedSizePool<sizeof(T)>& ClassPool<T>();
 
-#define VERANTH_DEFINE_POOLED_ALLOCATOR(T)                                                                \
-    template <>                                                                                            \
-    FixedSizePool<sizeof(T)>& ClassPool<T>() {                                                             \
-        static FixedSizePool<sizeof(T)> pool(512);                                                         \
-        return pool;                                                                                       \
-    }                                                                                                      \
-    void* T::operator new(std::size_t size) {                                                              \
-        if (!kClassPoolsUseHeap && size == sizeof(T)) return ClassPool<T>().Allocate();                   \
-        return ::operator new(size);                                                                       \
-    }                                                                                                      \
-    void T::operator delete(void* p, std::size_t size) noexcept {                                          \
-        if (!p) return;                                                                                    \
-        if (!kClassPoolsUseHeap && size == sizeof(T))                                                      \
-            ClassPool<T>().Release(p);                                                                     \
-        else                                                                                               \
-            ::operator delete(p);                                                                          \
+#define VERANTH_DEFINE_POOLED_ALLOCATOR(T)                                                                   \
+    template <> FixedSizePool<sizeof(T)>& ClassPool<T>() {                                                   \
+        static FixedSizePool<sizeof(T)> pool(512);                                                           \
+        return pool;                                                                                         \
+    }                                                                                                        \
+    void* T::operator new(std::size_t size) {                                                                \
+        if (!kClassPoolsUseHeap && size == sizeof(T)) return ClassPool<T>().Allocate();                      \
+        return ::operator new(size);                                                                         \
+    }                                                                                                        \
+    void T::operator delete(void* p, std::size_t size) noexcept {                                            \
+        if (!p) return;                                                                                      \
+        if (!kClassPoolsUseHeap && size == sizeof(T))                                                        \
+            ClassPool<T>().Release(p);                                                                       \
+        else                                                                                                 \
+            ::operator delete(p);                                                                            \
     }

@@ -22,12 +22,10 @@ inline constexpr std::size_t kChildStorageBytes = 128;
 void* TakeChildStorage();
 void GiveBackChildStorage(void* block);
 
-template <class T>
-struct ChildStorageAllocator {
+template <class T> struct ChildStorageAllocator {
     using value_type = T;
     ChildStorageAllocator() = default;
-    template <class U>
-    ChildStorageAllocator(const ChildStorageAllocator<U>&) {}
+    template <class U> ChildStorageAllocator(const ChildStorageAllocator<U>&) {}
     T* allocate(std::size_t n) {
         if (!kClassPoolsUseHeap && n * sizeof(T) <= kChildStorageBytes)
             return static_cast<T*>(TakeChildStorage());
@@ -39,8 +37,7 @@ struct ChildStorageAllocator {
         else
             ::operator delete(p);
     }
-    template <class U>
-    bool operator==(const ChildStorageAllocator<U>&) const { return true; }
+    template <class U> bool operator==(const ChildStorageAllocator<U>&) const { return true; }
 };
 
 class ModelChildSet {
@@ -145,10 +142,10 @@ public:
     }
 
     // Removes every member for which `drop` holds, keeping the order of the others.
-    template <class Drop>
-    void EraseIf(Drop&& drop) {
+    template <class Drop> void EraseIf(Drop&& drop) {
         m_size -= static_cast<std::size_t>(std::erase_if(m_one, drop));
-        for (Run& run : m_runs) m_size -= static_cast<std::size_t>(std::erase_if(run, drop));
+        for (Run& run : m_runs)
+            m_size -= static_cast<std::size_t>(std::erase_if(run, drop));
         std::erase_if(m_runs, [](const Run& run) { return run.empty(); });
     }
 

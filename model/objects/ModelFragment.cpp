@@ -4,7 +4,8 @@
 
 #include "model/objects/Atom.h"
 
-ModelFragment::ModelFragment(ModelGroupHierarchy* hierarchy, const std::string& name, const std::string& label)
+ModelFragment::ModelFragment(ModelGroupHierarchy* hierarchy, const std::string& name,
+                             const std::string& label)
     : ModelGroup(hierarchy, nullptr, name, label, nullptr) {
     m_treeKind = kFragmentObject;
 }
@@ -47,7 +48,8 @@ std::int32_t ModelFragment::GetFirstSerialNumber() const {
                     pending.push_back(childGroup);
                 } else if (const Atom* atom = AsAtom(child)) {
                     const std::int32_t serial = atom->GetSerialNumber();
-                    if (m_firstSerialNumber == -1 || serial < m_firstSerialNumber) m_firstSerialNumber = serial;
+                    if (m_firstSerialNumber == -1 || serial < m_firstSerialNumber)
+                        m_firstSerialNumber = serial;
                 }
             }
         }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "model/objects/ModelGroup.h"
 #include "model/objects/FixedSizePool.h"
+#include "model/objects/ModelGroup.h"
 
 class ModelFragment : public ModelGroup {
 public:
@@ -37,8 +37,9 @@ VERANTH_DECLARE_CLASS_POOL(ModelFragment)
 
 // The object as a fragment, or null when it is none; by the object's tree kind.
 inline ModelFragment* AsFragment(ModelObject* object) {
-    return object && object->GetTreeKind() == ModelObject::kFragmentObject ? static_cast<ModelFragment*>(object)
-                                                                           : nullptr;
+    return object && object->GetTreeKind() == ModelObject::kFragmentObject
+               ? static_cast<ModelFragment*>(object)
+               : nullptr;
 }
 inline const ModelFragment* AsFragment(const ModelObject* object) {
     return object && object->GetTreeKind() == ModelObject::kFragmentObject

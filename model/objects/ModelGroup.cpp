@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "model/groups/BioChain.h"
-#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(ModelGroup)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ModelFragment)
@@ -19,7 +19,9 @@ FixedSizePool<kChildStorageBytes>& ChildStoragePool() {
 }
 } // namespace
 
-void* TakeChildStorage() { return ChildStoragePool().Allocate(); }
+void* TakeChildStorage() {
+    return ChildStoragePool().Allocate();
+}
 
 void GiveBackChildStorage(void* block) {
     if (block) ChildStoragePool().Release(block);
@@ -28,14 +30,16 @@ void GiveBackChildStorage(void* block) {
 const ModelGroup* FindFileModelGroup(const ModelGroup* group) {
     for (; group; group = group->GetParent()) {
         const std::string_view name = group->GetName();
-        if (name == std::string_view("SubModel") || name.starts_with(std::string_view("Model "))) return group;
+        if (name == std::string_view("SubModel") || name.starts_with(std::string_view("Model ")))
+            return group;
     }
     return nullptr;
 }
 
 std::int32_t ReadLabelNumber(const std::string& label) {
     std::size_t i = 0;
-    while (i < label.size() && std::isspace(static_cast<unsigned char>(label[i]))) ++i;
+    while (i < label.size() && std::isspace(static_cast<unsigned char>(label[i])))
+        ++i;
     bool negative = false;
     if (i < label.size() && (label[i] == '+' || label[i] == '-')) {
         negative = label[i] == '-';
@@ -82,7 +86,8 @@ ModelGroup::~ModelGroup() {
 }
 
 void ModelGroup::DeleteChainStash() {
-    for (BioChain* chain : m_chainStash) delete chain;
+    for (BioChain* chain : m_chainStash)
+        delete chain;
     m_chainStash.clear();
 }
 
@@ -152,8 +157,8 @@ namespace {
 
 // Pre-order walk of a nested group for CollectMatching, iterative so that deep trees cannot exhaust the
 // stack. Nested walks never stop early.
-void CollectNested(ModelGroup* group, std::vector<ModelObject*>& out, const FilterTemplate<ModelObject>& predicate,
-                   bool descend) {
+void CollectNested(ModelGroup* group, std::vector<ModelObject*>& out,
+                   const FilterTemplate<ModelObject>& predicate, bool descend) {
     struct Frame {
         const ModelGroup* group;
         ModelGroup::ChildSet::const_iterator next;
@@ -259,7 +264,8 @@ void ModelGroup::Dismantle() {
                 }
             }
         }
-        for (ModelGroup* group : groups) delete group;
+        for (ModelGroup* group : groups)
+            delete group;
         return;
     }
     ModelGroupHierarchy* hierarchy = m_hierarchy;

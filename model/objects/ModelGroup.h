@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelChildSet.h"
 #include "model/objects/FixedSizePool.h"
+#include "model/objects/ModelChildSet.h"
 #include "model/objects/ModelObject.h"
 #include "model/objects/NameValueCollection.h"
 
@@ -61,8 +61,7 @@ public:
     // The cached child list, built from the child set (address order) when empty.
     virtual const ChildList& GetChildren() const;
     // The first child in GetChildren' order that passes `test`, or null, without building the list.
-    template <class Test>
-    ModelObject* FindChild(Test&& test) const {
+    template <class Test> ModelObject* FindChild(Test&& test) const {
         if (!m_childList.empty()) {
             for (ModelObject* child : m_childList)
                 if (test(child)) return child;
@@ -81,8 +80,7 @@ public:
     virtual void CollectMembers(std::vector<ModelObject*>& out);
     // Calls `visit` with each member in CollectMembers' order, without a list. `visit` must not change the
     // tree.
-    template <class Visit>
-    void ForEachMember(Visit&& visit) const;
+    template <class Visit> void ForEachMember(Visit&& visit) const;
     // Through the hierarchy (with undo).
     virtual void AddChild(ModelObject* object);
     virtual void RemoveChild(ModelObject* object);
@@ -112,9 +110,7 @@ public:
     ChainStash& GetChainStash() { return m_chainStash; }
     bool GetStashFlag() const { return m_stashFlag; }
     void SetStashFlag(bool flag) { m_stashFlag = flag; }
-    bool HasChild(const ModelObject* object) const {
-        return m_childSet.Contains(object);
-    }
+    bool HasChild(const ModelObject* object) const { return m_childSet.Contains(object); }
 
     VERANTH_POOLED_ALLOCATOR()
 
@@ -153,15 +149,16 @@ std::int32_t ReadLabelNumber(const std::string& label);
 
 // The object as a group (a fragment too), or null when it is none; by the object's tree kind.
 inline ModelGroup* AsGroup(ModelObject* object) {
-    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<ModelGroup*>(object) : nullptr;
+    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<ModelGroup*>(object)
+                                                                        : nullptr;
 }
 inline const ModelGroup* AsGroup(const ModelObject* object) {
-    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<const ModelGroup*>(object)
-                                                                         : nullptr;
+    return object && object->GetTreeKind() >= ModelObject::kGroupObject
+               ? static_cast<const ModelGroup*>(object)
+               : nullptr;
 }
 
-template <class Visit>
-void ModelGroup::ForEachMember(Visit&& visit) const {
+template <class Visit> void ModelGroup::ForEachMember(Visit&& visit) const {
     // Depth first into pass-through groups; the first levels of the stack lie in place (a residue's backbone
     // group is one), deeper ones take memory.
     struct Frame {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ std::vector<ModelObjectObserver*>& Observers() {
 
 ModelGroup* ModelObject::GetEnclosingGroup() const {
     ModelGroup* group = GetParent();
-    while (group && group->GetPassThrough()) group = group->GetParent();
+    while (group && group->GetPassThrough())
+        group = group->GetParent();
     return group;
 }
 
@@ -54,7 +55,8 @@ const ModelDisplayProperties& ModelObject::GetDisplayPropertiesConst() const {
 void ModelObject::NotifyChanged() {
     auto& observers = Observers();
     // The size is read afresh each step: an observer added during the walk is called as well.
-    for (std::size_t i = 0; i < observers.size(); ++i) observers[i]->ObjectChanged(*this);
+    for (std::size_t i = 0; i < observers.size(); ++i)
+        observers[i]->ObjectChanged(*this);
 }
 
 ModelFragment* ModelObject::GetFragment() const {

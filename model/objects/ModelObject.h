@@ -95,24 +95,22 @@ public:
 };
 
 // Predicates over atoms, bonds and model objects: one question, does this object pass.
-template <class T>
-class FilterTemplate {
+template <class T> class FilterTemplate {
 public:
     virtual bool Test(T* object) const = 0;
     virtual ~FilterTemplate() = default;
 };
 
-template <class T>
-class TrueF : public FilterTemplate<T> {
+template <class T> class TrueF : public FilterTemplate<T> {
 public:
     bool Test(T*) const override { return true; }
 };
 
 // Both pass; the second is asked only when the first passes.
-template <class T>
-class AndF : public FilterTemplate<T> {
+template <class T> class AndF : public FilterTemplate<T> {
 public:
-    AndF(const FilterTemplate<T>& first, const FilterTemplate<T>& second) : m_first(first), m_second(second) {}
+    AndF(const FilterTemplate<T>& first, const FilterTemplate<T>& second)
+        : m_first(first), m_second(second) {}
     bool Test(T* object) const override { return m_first.Test(object) && m_second.Test(object); }
 
 private:

@@ -1,8 +1,8 @@
 #include "model/objects/ModelSelectionState.h"
 
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/ModelObject.h"
 
 void ModelSelectionState::CollectSelected(std::vector<ModelObject*>& out,

@@ -2,18 +2,15 @@
 
 #include "hvutil/TextUtil.h"
 
-template <class T>
-std::string NameValue<T>::ToString(const char* format) const {
+template <class T> std::string NameValue<T>::ToString(const char* format) const {
     return PropertyValueToText(value, format);
 }
 
-template <class T>
-bool NameValue<T>::FromString(const std::string& text) {
+template <class T> bool NameValue<T>::FromString(const std::string& text) {
     return PropertyValueFromText(text, value);
 }
 
-template <class T>
-bool NameValue<T>::ToDouble(double& out) const {
+template <class T> bool NameValue<T>::ToDouble(double& out) const {
     if constexpr (kIsNumericValueType<T>) {
         out = static_cast<double>(value);
         return true;
@@ -78,7 +75,8 @@ std::unique_ptr<INameValue> MakeNameValueFromText(std::int32_t typeCode, const s
     case kNameValueUInt:
         return std::make_unique<NameValue<std::uint32_t>>(static_cast<std::uint32_t>(LeadingInteger64(text)));
     case kNameValueLong:
-        return std::make_unique<NameValue<std::int64_t>>(static_cast<std::int64_t>(LeadingInteger64(text, true)));
+        return std::make_unique<NameValue<std::int64_t>>(
+            static_cast<std::int64_t>(LeadingInteger64(text, true)));
     case kNameValueULong:
         return std::make_unique<NameValue<std::uint64_t>>(LeadingInteger64(text));
     case kNameValueFloat:
@@ -97,7 +95,8 @@ NameValueCollection::~NameValueCollection() {
 }
 
 void NameValueCollection::Clear() {
-    for (Entry& entry : m_entries) entry.value.reset();
+    for (Entry& entry : m_entries)
+        entry.value.reset();
     m_entries.clear();
 }
 
@@ -112,7 +111,8 @@ INameValue* NameValueCollection::GetValue(std::string_view name) const {
     return i < 0 ? nullptr : m_entries[static_cast<std::size_t>(i)].value.get();
 }
 
-INameValue* NameValueCollection::Set(const std::string& name, std::unique_ptr<INameValue> value, bool replace) {
+INameValue* NameValueCollection::Set(const std::string& name, std::unique_ptr<INameValue> value,
+                                     bool replace) {
     if (!value) return nullptr;
     const int i = Find(name);
     if (i < 0) {
@@ -125,8 +125,8 @@ INameValue* NameValueCollection::Set(const std::string& name, std::unique_ptr<IN
     return entry.value.get();
 }
 
-INameValue* NameValueCollection::SetFromText(const std::string& name, std::int32_t typeCode, const std::string& text,
-                                             bool replace) {
+INameValue* NameValueCollection::SetFromText(const std::string& name, std::int32_t typeCode,
+                                             const std::string& text, bool replace) {
     std::unique_ptr<INameValue> value = MakeNameValueFromText(typeCode, text);
     if (!value) return nullptr;
     return Set(name, std::move(value), replace);

@@ -37,8 +37,7 @@ public:
 };
 
 // One instantiation per value type (the twelve types above, explicitly instantiated in the .cpp).
-template <class T>
-class NameValue : public INameValue {
+template <class T> class NameValue : public INameValue {
 public:
     NameValue() : INameValue(NameValueTypeOf<T>::code), value() {}
     explicit NameValue(T v) : INameValue(NameValueTypeOf<T>::code), value(std::move(v)) {}
@@ -97,7 +96,8 @@ public:
     INameValue* Set(const std::string& name, std::unique_ptr<INameValue> value, bool replace);
     // Makes a value of the type code from text by the lenient rules (never fails for a known code) and
     // stores it through Set; an unknown code stores nothing and returns null.
-    INameValue* SetFromText(const std::string& name, std::int32_t typeCode, const std::string& text, bool replace);
+    INameValue* SetFromText(const std::string& name, std::int32_t typeCode, const std::string& text,
+                            bool replace);
     // Stores a String value holding the text through Set.
     INameValue* SetText(const std::string& name, const std::string& text, bool replace);
     // Destroys every entry.
@@ -110,6 +110,6 @@ private:
 // A new value of the type code made from text by the lenient rules of SetFromText: Bool is true only for
 // the text "true"; Char and UChar take the first character (0 for empty text); Short, Int and UShort parse
 // a 32-bit integer (0 when unreadable) narrowed to their width; UInt, Long and ULong parse the leading
-// integer at 64-bit width (0 when unreadable or outside the 64-bit range), UInt keeping the low 32 bits; Float
-// and Double parse a real (0 when unreadable); String takes the text. Null for an unknown code.
+// integer at 64-bit width (0 when unreadable or outside the 64-bit range), UInt keeping the low 32 bits;
+// Float and Double parse a real (0 when unreadable); String takes the text. Null for an unknown code.
 std::unique_ptr<INameValue> MakeNameValueFromText(std::int32_t typeCode, const std::string& text);

@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr std::uint32_t T(const char (&s)[5]) { return MakeFourCC(s); }
+constexpr std::uint32_t T(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 // A count or length from the stream, checked against the bytes left.
 ErrCode ReadLength(HVWStorageRecord& s, std::uint32_t& out, std::uint64_t unit = 1) {
@@ -17,7 +19,8 @@ ErrCode ReadLength(HVWStorageRecord& s, std::uint32_t& out, std::uint64_t unit =
     if (ErrCode err = ReadLong(v, s)) return err;
     std::int64_t left = 0;
     if (ErrCode err = s.GetRemaining(left)) return err;
-    if (v < 0 || static_cast<std::uint64_t>(v) * unit > static_cast<std::uint64_t>(left)) return ErrEndOfData();
+    if (v < 0 || static_cast<std::uint64_t>(v) * unit > static_cast<std::uint64_t>(left))
+        return ErrEndOfData();
     out = static_cast<std::uint32_t>(v);
     return 0;
 }
@@ -32,7 +35,8 @@ ErrCode ReadData(HVWStorageRecord& s, std::uint32_t type, std::uint32_t length, 
     }
     if (type == T("long")) {
         std::string raw(length / 4 * 4, '\0');
-        if (ErrCode err = ReadLongArray(reinterpret_cast<std::int32_t*>(raw.data()), length / 4, s)) return err;
+        if (ErrCode err = ReadLongArray(reinterpret_cast<std::int32_t*>(raw.data()), length / 4, s))
+            return err;
         if (ErrCode err = SkipBytes(s, length % 4)) return err;
         data = std::move(raw);
         return 0;
@@ -41,8 +45,7 @@ ErrCode ReadData(HVWStorageRecord& s, std::uint32_t type, std::uint32_t length, 
     return length ? ReadBytes(s, data, length) : 0;
 }
 
-template <class T>
-void ReorderValues(std::string& data, const std::vector<std::int32_t>& map) {
+template <class T> void ReorderValues(std::string& data, const std::vector<std::int32_t>& map) {
     const std::size_t n = data.size() / sizeof(T);
     std::string out(data.size(), '\0');
     for (std::size_t i = 0; i < n && i < map.size(); ++i) {
@@ -69,7 +72,8 @@ ErrCode NamedProperty::GetElement(void* out, std::size_t index, std::size_t size
 
 ErrCode NamedProperty::Write(HVWStorageRecord& s) const {
     if (data.empty()) return ErrNotFound();
-    const std::int32_t items[] = {3, static_cast<std::int32_t>(T("pnam")), static_cast<std::int32_t>(name.size())};
+    const std::int32_t items[] = {3, static_cast<std::int32_t>(T("pnam")),
+                                  static_cast<std::int32_t>(name.size())};
     for (std::int32_t v : items)
         if (ErrCode err = WriteLong(v, s)) return err;
     if (ErrCode err = WriteStringBytes(s, name)) return err;
@@ -173,5 +177,6 @@ ErrCode NamedPropertyList::ReadFromCompound(Compound& compound) {
 }
 
 void NamedPropertyList::Reorder(const std::vector<std::int32_t>& map) {
-    for (const auto& p : properties) p->Reorder(map);
+    for (const auto& p : properties)
+        p->Reorder(map);
 }

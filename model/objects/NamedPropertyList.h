@@ -32,7 +32,7 @@ public:
     std::string name;
     std::uint32_t valueType = 0;
     std::string data;
-    std::uint32_t reservedTag = 0x6E756C6C;  // 'null'
+    std::uint32_t reservedTag = 0x6E756C6C; // 'null'
 };
 
 class NamedPropertyList {

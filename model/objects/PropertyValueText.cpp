@@ -9,8 +9,7 @@ namespace {
 
 // Long and ULong: a whole integer is read at full width (a detour through a double would round it beyond
 // 2^53); any other number is read as a real, truncated toward zero and refused outside the type's range.
-template <class I>
-bool ParseWideInteger(const std::string& text, I& out) {
+template <class I> bool ParseWideInteger(const std::string& text, I& out) {
     I whole{};
     if (hv::ScanStrict(std::string_view(text.c_str()), whole)) {
         out = whole;
@@ -31,8 +30,7 @@ bool ParseWideInteger(const std::string& text, I& out) {
 
 } // namespace
 
-template <class T>
-std::string PropertyValueToText(const T& value, const char* format) {
+template <class T> std::string PropertyValueToText(const T& value, const char* format) {
     if constexpr (std::is_same_v<T, bool>) {
         return value ? "true" : "false";
     } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, unsigned char>) {
@@ -54,8 +52,7 @@ std::string PropertyValueToText(const T& value, const char* format) {
     }
 }
 
-template <class T>
-bool PropertyValueFromText(const std::string& text, T& value) {
+template <class T> bool PropertyValueFromText(const std::string& text, T& value) {
     if constexpr (std::is_same_v<T, bool>) {
         if (text == "0" || hv::CompareNoCase(text, "false") == 0) {
             value = false;
@@ -106,7 +103,7 @@ bool PropertyValueFromText(const std::string& text, T& value) {
     }
 }
 
-#define VERANTH_DEFINE_PROPERTY_VALUE_TEXT(T)                                                                 \
+#define VERANTH_DEFINE_PROPERTY_VALUE_TEXT(T)                                                                \
     template std::string PropertyValueToText<T>(const T&, const char*);                                      \
     template bool PropertyValueFromText<T>(const std::string&, T&);
 VERANTH_FOR_EACH_PROPERTY_VALUE_TYPE(VERANTH_DEFINE_PROPERTY_VALUE_TEXT)

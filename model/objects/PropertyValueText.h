@@ -22,8 +22,7 @@ enum NameValueType : std::int32_t {
     kNameValueString = 12,
 };
 
-template <class T>
-struct NameValueTypeOf;
+template <class T> struct NameValueTypeOf;
 template <> struct NameValueTypeOf<bool> { static constexpr std::int32_t code = kNameValueBool; };
 template <> struct NameValueTypeOf<char> { static constexpr std::int32_t code = kNameValueChar; };
 template <> struct NameValueTypeOf<std::int16_t> { static constexpr std::int32_t code = kNameValueShort; };
@@ -39,16 +38,15 @@ template <> struct NameValueTypeOf<std::string> { static constexpr std::int32_t 
 
 // Bool, Char, UChar and String are the types without a numeric value.
 template <class T>
-inline constexpr bool kIsNumericValueType = NameValueTypeOf<T>::code != kNameValueBool &&
-                                            NameValueTypeOf<T>::code != kNameValueChar &&
-                                            NameValueTypeOf<T>::code != kNameValueUChar &&
-                                            NameValueTypeOf<T>::code != kNameValueString;
+inline constexpr bool kIsNumericValueType =
+    NameValueTypeOf<T>::code != kNameValueBool&& NameValueTypeOf<T>::code !=
+    kNameValueChar&& NameValueTypeOf<T>::code != kNameValueUChar&& NameValueTypeOf<T>::code !=
+    kNameValueString;
 
 // The value as text. With a printf format (numeric types only) the number is formatted locale-free;
 // without one integers are decimal and reals have six significant digits. Bool gives "true" or "false",
 // Char and UChar a one-character text, String the text itself.
-template <class T>
-std::string PropertyValueToText(const T& value, const char* format = nullptr);
+template <class T> std::string PropertyValueToText(const T& value, const char* format = nullptr);
 
 // Reads text into a value; false leaves the value unchanged.
 // - Bool: "0" or "false" is false, "1" or "true" is true (the words in any case); nothing else.
@@ -58,8 +56,7 @@ std::string PropertyValueToText(const T& value, const char* format = nullptr);
 //   outside the 32-bit range (1e20, inf) fails. UInt, Long and ULong read a whole integer at full 64-bit
 //   width and a real truncated toward zero, failing outside the 64-bit range; UInt keeps the low 32 bits.
 // - String: the text itself, always.
-template <class T>
-bool PropertyValueFromText(const std::string& text, T& value);
+template <class T> bool PropertyValueFromText(const std::string& text, T& value);
 
 // The printf format that writes a real of the type code so that it reads back to the same value ("%.17g"
 // for Double, "%.9g" for Float); null for the other types, whose plain text form is exact.
@@ -68,11 +65,13 @@ inline const char* RoundTripRealFormat(std::int32_t type) {
 }
 
 // Applies X to each of the twelve value types.
-#define VERANTH_FOR_EACH_PROPERTY_VALUE_TYPE(X)                                                                \
-    X(bool) X(char) X(std::int16_t) X(std::int32_t) X(std::int64_t) X(unsigned char) X(std::uint16_t)         \
+// clang-format off
+#define VERANTH_FOR_EACH_PROPERTY_VALUE_TYPE(X) \
+    X(bool) X(char) X(std::int16_t) X(std::int32_t) X(std::int64_t) X(unsigned char) X(std::uint16_t) \
     X(std::uint32_t) X(std::uint64_t) X(float) X(double) X(std::string)
+// clang-format on
 
-#define VERANTH_DECLARE_PROPERTY_VALUE_TEXT(T)                                                                \
+#define VERANTH_DECLARE_PROPERTY_VALUE_TEXT(T)                                                               \
     extern template std::string PropertyValueToText<T>(const T&, const char*);                               \
     extern template bool PropertyValueFromText<T>(const std::string&, T&);
 VERANTH_FOR_EACH_PROPERTY_VALUE_TYPE(VERANTH_DECLARE_PROPERTY_VALUE_TEXT)

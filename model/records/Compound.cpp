@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr std::uint32_t T(const char (&s)[5]) { return MakeFourCC(s); }
+constexpr std::uint32_t T(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 CompoundViewSettingsReader gViewReader = nullptr;
 
@@ -27,16 +29,21 @@ bool Fits(const std::string& bytes, std::uint64_t at, std::uint64_t size) {
 } // namespace
 
 const std::vector<AtomFlagChunks>& GetAtomFlagChunks() {
-    static const std::vector<AtomFlagChunks> pairs = {{T("pSSN"), T("pHSN"), &ModelDisplayProperties::serialLabel},
-                                                      {T("pSES"), T("pHES"), &ModelDisplayProperties::symbolLabel},
-                                                      {T("pSVD"), T("pHDS"), &ModelDisplayProperties::atomDots},
-                                                      {T("pSAt"), T("pHAt"), &ModelDisplayProperties::atomSpheres}};
+    static const std::vector<AtomFlagChunks> pairs = {
+        {T("pSSN"), T("pHSN"), &ModelDisplayProperties::serialLabel},
+        {T("pSES"), T("pHES"), &ModelDisplayProperties::symbolLabel},
+        {T("pSVD"), T("pHDS"), &ModelDisplayProperties::atomDots},
+        {T("pSAt"), T("pHAt"), &ModelDisplayProperties::atomSpheres}};
     return pairs;
 }
 
-ModelGroup* ICompound::GroupForAtom(ConnectionTable&, ModelGroup* group, Atom*) const { return group; }
+ModelGroup* ICompound::GroupForAtom(ConnectionTable&, ModelGroup* group, Atom*) const {
+    return group;
+}
 
-void SetCompoundViewSettingsReader(CompoundViewSettingsReader reader) { gViewReader = reader; }
+void SetCompoundViewSettingsReader(CompoundViewSettingsReader reader) {
+    gViewReader = reader;
+}
 
 Compound Compound::CompoundFromData(std::string_view bytes) {
     Compound c;
@@ -71,7 +78,7 @@ std::uint32_t Compound::GetInt(std::string_view b, std::size_t at, int size) con
 
 bool Compound::AtomBit(std::string_view bits, std::int64_t atom) {
     const std::uint64_t byte = static_cast<std::uint64_t>(atom) / 8;
-    if (atom < 0 || byte >= bits.size()) return false;  // missing bits count as clear
+    if (atom < 0 || byte >= bits.size()) return false; // missing bits count as clear
     return (static_cast<std::uint8_t>(bits[byte]) >> (7 - atom % 8)) & 1;
 }
 
@@ -97,7 +104,8 @@ ErrCode Compound::GetChunkWords(std::uint32_t tag, std::string& bytes) const {
     if (it == chunks.end()) return ErrNotFound();
     bytes = it->second;
     if (IsBigEndian())
-        for (std::size_t k = 0; k + 4 <= bytes.size(); k += 4) std::reverse(bytes.begin() + k, bytes.begin() + k + 4);
+        for (std::size_t k = 0; k + 4 <= bytes.size(); k += 4)
+            std::reverse(bytes.begin() + k, bytes.begin() + k + 4);
     return 0;
 }
 
@@ -108,7 +116,8 @@ void Compound::PutChunkIO(HVWMemIO& io, std::uint32_t tag) {
 }
 
 void Compound::Merge(const Compound& other) {
-    for (const auto& [tag, data] : other.chunks) chunks.emplace(tag, data);
+    for (const auto& [tag, data] : other.chunks)
+        chunks.emplace(tag, data);
     if (atomCount == 0 && other.atomCount != 0) {
         atomCount = other.atomCount;
         bondCount = other.bondCount;
@@ -169,7 +178,8 @@ ErrCode Compound::ReadEmbedded(std::string_view bytes) {
     HVWStorageRecord& r = *io.GetStorage();
     std::int32_t signature = 0;
     if (ErrCode err = ReadBigEndianLong(r, signature)) return err;
-    if (static_cast<std::uint32_t>(signature) != T("VRNT")) return SetErrorTextFromList(ErrCustomMessage(), 8001, 0);
+    if (static_cast<std::uint32_t>(signature) != T("VRNT"))
+        return SetErrorTextFromList(ErrCustomMessage(), 8001, 0);
     if (ErrCode err = ReadStorageHeader(r, kFirstLegacyVersion, kCurrentVersion, kCurrentVersion)) {
         if (IsErrBadVersion(err)) return SetErrorTextFromList(err, 8001, 0);
         return err;
@@ -211,7 +221,8 @@ struct LegacyReader {
 
 std::int32_t BE(std::string_view b, std::size_t at, int size) {
     std::uint32_t v = 0;
-    for (int k = 0; k < size; ++k) v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(k)]);
+    for (int k = 0; k < size; ++k)
+        v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(k)]);
     if (size == 2) return static_cast<std::int16_t>(v);
     return static_cast<std::int32_t>(v);
 }
@@ -220,11 +231,16 @@ std::int32_t BE(std::string_view b, std::size_t at, int size) {
 std::int8_t RecomputeBondType(std::int8_t order, std::int8_t type) {
     const bool delocal = type == 4 || type == 5 || type == 6 || type == 15;
     switch (order) {
-    case 0: return (type == 0 || type == 16) ? 16 : 17;
-    case 1: return delocal ? 15 : 0;
-    case 2: return delocal ? 15 : 13;
-    case 3: return 14;
-    default: return type;
+    case 0:
+        return (type == 0 || type == 16) ? 16 : 17;
+    case 1:
+        return delocal ? 15 : 0;
+    case 2:
+        return delocal ? 15 : 13;
+    case 3:
+        return 14;
+    default:
+        return type;
     }
 }
 
@@ -242,7 +258,8 @@ void DecodeAttachments(std::string_view b, std::vector<AttachmentEntry>& out) {
 void DecodeGeometry(std::string_view b, std::size_t size, std::vector<AttachmentGeometry>& out) {
     for (std::size_t at = 0; at + size <= b.size(); at += size) {
         AttachmentGeometry g;
-        for (int k = 0; k < 4; ++k) g.atoms[k] = BE(b, at + 2 * static_cast<std::size_t>(k), 2);
+        for (int k = 0; k < 4; ++k)
+            g.atoms[k] = BE(b, at + 2 * static_cast<std::size_t>(k), 2);
         g.value = FromFixed65535(BE(b, at + 8, 4));
         g.kind = static_cast<std::uint8_t>(b[at + 12]);
         g.extra = static_cast<std::uint8_t>(b[at + 13]);
@@ -259,7 +276,7 @@ void DecodeCharges(std::string_view b, std::vector<CompoundCharge>& out) {
 
 ErrCode Compound::ReadLegacy(HVWStorageRecord& record, std::int64_t) {
     const std::int16_t v = record.version;
-    byteOrderTag = kByteOrderBigEndian;  // tagless streams are big-endian throughout
+    byteOrderTag = kByteOrderBigEndian; // tagless streams are big-endian throughout
     LegacyReader in{record};
     std::int32_t totalCharge = 0;
     std::int16_t attachCount = 0, geometryCount = 0, chargeCount = 0, idLength = 0, formLength = 0,
@@ -313,7 +330,8 @@ ErrCode Compound::ReadLegacy(HVWStorageRecord& record, std::int64_t) {
         std::vector<CompoundBond> list;
         DecodeBonds(data, list);
         if (v <= 20564)
-            for (CompoundBond& b : list) b.type = RecomputeBondType(b.order, b.type);
+            for (CompoundBond& b : list)
+                b.type = RecomputeBondType(b.order, b.type);
         PutBonds(list);
         if (attachCount > 0) {
             if (ErrCode err = in.Bytes(data, 4 * static_cast<std::uint64_t>(attachCount))) return err;
@@ -418,7 +436,8 @@ ErrCode Compound::ReadLegacy(HVWStorageRecord& record, std::int64_t) {
             for (int k : {3, 1, 2}) {
                 const std::int32_t i = g.atoms[k];
                 if (i == -1) continue;
-                if (!inRange(i) || std::find(seen.begin(), seen.end(), i) != seen.end()) return ErrEndOfData();
+                if (!inRange(i) || std::find(seen.begin(), seen.end(), i) != seen.end())
+                    return ErrEndOfData();
                 seen.push_back(i);
             }
         }
@@ -446,8 +465,9 @@ ErrCode Compound::ReadBonds(std::uint32_t tag, std::vector<CompoundBond>& out) c
     const std::string& b = it->second;
     out.clear();
     for (std::size_t at = 0; at + 6 <= b.size(); at += 6)
-        out.push_back({static_cast<std::int16_t>(GetInt(b, at, 2)), static_cast<std::int16_t>(GetInt(b, at + 2, 2)),
-                       static_cast<std::int8_t>(b[at + 4]), static_cast<std::int8_t>(b[at + 5])});
+        out.push_back({static_cast<std::int16_t>(GetInt(b, at, 2)),
+                       static_cast<std::int16_t>(GetInt(b, at + 2, 2)), static_cast<std::int8_t>(b[at + 4]),
+                       static_cast<std::int8_t>(b[at + 5])});
     return 0;
 }
 
@@ -615,7 +635,8 @@ void Compound::PutAttachmentGeometry(const std::vector<AttachmentGeometry>& reco
     if (records.empty()) return;
     std::string b;
     for (const AttachmentGeometry& g : records) {
-        for (std::int32_t a : g.atoms) PutInt(b, static_cast<std::uint32_t>(a), 2);
+        for (std::int32_t a : g.atoms)
+            PutInt(b, static_cast<std::uint32_t>(a), 2);
         PutInt(b, static_cast<std::uint32_t>(ToFixed16(g.value)), 4);
         b += static_cast<char>(g.kind);
         b += static_cast<char>(g.extra);
@@ -625,7 +646,9 @@ void Compound::PutAttachmentGeometry(const std::vector<AttachmentGeometry>& reco
 
 // --- accessors ---
 
-bool Compound::HasCartesianCoordinates() const { return HasChunk(T("Cart")) || HasChunk(T("cart")); }
+bool Compound::HasCartesianCoordinates() const {
+    return HasChunk(T("Cart")) || HasChunk(T("cart"));
+}
 
 ErrCode Compound::GetCartesianCoordinates(std::vector<Point3D>& points) const {
     auto it = chunks.find(T("Cart"));
@@ -636,7 +659,9 @@ ErrCode Compound::GetCartesianCoordinates(std::vector<Point3D>& points) const {
             for (int k = 0; k < 3; ++k) {
                 std::uint64_t bits = 0;
                 for (int j = 7; j >= 0; --j)
-                    bits = (bits << 8) | static_cast<std::uint8_t>(b[at + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(j)]);
+                    bits = (bits << 8) |
+                           static_cast<std::uint8_t>(
+                               b[at + 8 * static_cast<std::size_t>(k) + static_cast<std::size_t>(j)]);
                 std::memcpy(&xyz[k], &bits, 8);
             }
             points.emplace_back(xyz[0], xyz[1], xyz[2]);
@@ -653,7 +678,9 @@ ErrCode Compound::GetCartesianCoordinates(std::vector<Point3D>& points) const {
     return 0;
 }
 
-bool Compound::HasInternalCoordinates() const { return HasChunk(T("pINT")); }
+bool Compound::HasInternalCoordinates() const {
+    return HasChunk(T("pINT"));
+}
 
 ErrCode Compound::GetInternalCoordinates(std::vector<InternalCoordinateRecord>& records) const {
     records.clear();
@@ -662,7 +689,7 @@ ErrCode Compound::GetInternalCoordinates(std::vector<InternalCoordinateRecord>& 
     const std::string& b = it->second;
     for (std::int64_t i = 0; i < atomCount; ++i) {
         const std::uint64_t at = 22 * static_cast<std::uint64_t>(i);
-        if (!Fits(b, at, 22)) break;  // only whole records
+        if (!Fits(b, at, 22)) break; // only whole records
         const auto a = static_cast<std::size_t>(at);
         InternalCoordinateRecord r;
         r.atom = static_cast<std::int16_t>(GetInt(b, a, 2));
@@ -678,7 +705,9 @@ ErrCode Compound::GetInternalCoordinates(std::vector<InternalCoordinateRecord>& 
     return 0;
 }
 
-bool Compound::HasAttachments() const { return HasChunk(T("attm")); }
+bool Compound::HasAttachments() const {
+    return HasChunk(T("attm"));
+}
 
 ErrCode Compound::GetAttachments(std::vector<AttachmentEntry>& entries) const {
     entries.clear();
@@ -686,11 +715,14 @@ ErrCode Compound::GetAttachments(std::vector<AttachmentEntry>& entries) const {
     if (it == chunks.end()) return 0;
     const std::string& b = it->second;
     for (std::size_t at = 0; at + 4 <= b.size(); at += 4)
-        entries.push_back({static_cast<std::int16_t>(GetInt(b, at, 2)), static_cast<std::uint8_t>(b[at + 2]), 0});
+        entries.push_back(
+            {static_cast<std::int16_t>(GetInt(b, at, 2)), static_cast<std::uint8_t>(b[at + 2]), 0});
     return 0;
 }
 
-bool Compound::HasSymbols() const { return HasChunk(T("symb")); }
+bool Compound::HasSymbols() const {
+    return HasChunk(T("symb"));
+}
 
 ErrCode Compound::GetSymbols(std::vector<std::string>& symbols) const {
     auto it = chunks.find(T("symb"));
@@ -703,7 +735,9 @@ ErrCode Compound::GetSymbols(std::vector<std::string>& symbols) const {
     return 0;
 }
 
-bool Compound::HasSerialNumbers() const { return HasChunk(T("pSr#")); }
+bool Compound::HasSerialNumbers() const {
+    return HasChunk(T("pSr#"));
+}
 
 ErrCode Compound::GetSerialNumbers(std::vector<std::int32_t>& numbers) const {
     numbers.clear();
@@ -717,7 +751,9 @@ ErrCode Compound::GetSerialNumbers(std::vector<std::int32_t>& numbers) const {
     return 0;
 }
 
-bool Compound::HasAtomTypeNames() const { return HasChunk(T("pATN")); }
+bool Compound::HasAtomTypeNames() const {
+    return HasChunk(T("pATN"));
+}
 
 ErrCode Compound::GetAtomTypeNames(std::vector<std::string>& names) const {
     names.assign(static_cast<std::size_t>(std::max<std::int32_t>(atomCount, 0)), std::string());
@@ -734,7 +770,8 @@ ErrCode Compound::GetAtomTypeNames(std::vector<std::string>& names) const {
         for (std::int32_t k = 0; k < m; ++k) {
             std::int16_t atom = 0;
             if (ErrCode err = ReadShort(atom, r)) return err;
-            if (atom >= 0 && static_cast<std::size_t>(atom) < names.size()) names[static_cast<std::size_t>(atom)] = name;
+            if (atom >= 0 && static_cast<std::size_t>(atom) < names.size())
+                names[static_cast<std::size_t>(atom)] = name;
         }
     }
     return 0;
@@ -794,7 +831,8 @@ void Compound::ApplyPerAtomChunks(ModelObjectSet& set, std::int32_t base) const 
     if (auto it = chunks.find(T("pvis")); it != chunks.end()) {
         for (std::int32_t i = 0; i < n; ++i) {
             ModelDisplayProperties& d = atomAt(i)->GetDisplayProperties();
-            d.visibility = AtomBit(it->second, i) ? ModelDisplayProperties::kAsParent : ModelDisplayProperties::kHidden;
+            d.visibility =
+                AtomBit(it->second, i) ? ModelDisplayProperties::kAsParent : ModelDisplayProperties::kHidden;
             d.NotifyOwner();
         }
     }
@@ -827,7 +865,8 @@ ErrCode Compound::CreateBonds(ModelObjectSet& set, std::int32_t firstAtom) const
     std::vector<CompoundBond> bonds;
     if (ReadBonds(T("bond"), bonds) != 0) return 0;
     const auto atoms = static_cast<std::int64_t>(set.GetAtoms().size());
-    const std::size_t count = std::min<std::size_t>(bonds.size(), static_cast<std::size_t>(std::max<std::int32_t>(bondCount, 0)));
+    const std::size_t count =
+        std::min<std::size_t>(bonds.size(), static_cast<std::size_t>(std::max<std::int32_t>(bondCount, 0)));
     for (std::size_t k = 0; k < count; ++k) {
         const CompoundBond& r = bonds[k];
         const std::int64_t i1 = std::int64_t{firstAtom} + r.atom1, i2 = std::int64_t{firstAtom} + r.atom2;

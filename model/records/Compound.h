@@ -206,7 +206,11 @@ inline std::int32_t ToFixed16(double value) {
     if (!(scaled == scaled)) return 0;
     if (scaled >= 2147483647.0) return 2147483647;
     if (scaled <= -2147483648.0) return static_cast<std::int32_t>(-2147483647 - 1);
-    return static_cast<std::int32_t>(scaled);  // toward zero
+    return static_cast<std::int32_t>(scaled); // toward zero
 }
-inline double FromFixed16(std::int32_t value) { return value / 65536.0; }
-inline double FromFixed65535(std::int32_t value) { return value / 65535.0; }
+inline double FromFixed16(std::int32_t value) {
+    return value / 65536.0;
+}
+inline double FromFixed65535(std::int32_t value) {
+    return value / 65535.0;
+}

@@ -35,14 +35,16 @@ constexpr std::pair<const char*, Key> kKeys[] = {
     {"Alpha Orbital Energies", Key::AlphaEnergies},
     {"Beta Orbital Energies", Key::BetaEnergies},
 };
-constexpr std::size_t kValueColumn = 49;  // the fiftieth character holds a key's integer
+constexpr std::size_t kValueColumn = 49; // the fiftieth character holds a key's integer
 
 bool BeginsWithNoCase(const char* line, std::size_t length, std::string_view key) {
     if (length < key.size()) return false;
     return hv::CompareNoCase(std::string_view(line, key.size()), key) == 0;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Reads the lines of a checkpoint text and the numbers on them, and says where a failure happened.
 class CheckpointLines {
@@ -127,10 +129,14 @@ ErrCode ReadEnergies(CheckpointLines& lines, std::vector<double>& energies, cons
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-void SetESCalcSurfacesFactory(ESCalcSurfacesFactory factory) { gSurfacesFactory = factory; }
-bool HasESCalcSurfacesFactory() { return gSurfacesFactory != nullptr; }
+void SetESCalcSurfacesFactory(ESCalcSurfacesFactory factory) {
+    gSurfacesFactory = factory;
+}
+bool HasESCalcSurfacesFactory() {
+    return gSurfacesFactory != nullptr;
+}
 
 // ---- Construction ----
 
@@ -144,7 +150,8 @@ ESCalcResults::ESCalcResults(SimpleModel* model, std::string resultName, const W
     name = std::move(resultName);
     waveFunction = std::make_unique<SemiEmpirical>();
     wave.CopyTo(*waveFunction);
-    if (const auto* semi = dynamic_cast<const SemiEmpirical*>(&wave)) waveFunction->orderedPositions = semi->orderedPositions;
+    if (const auto* semi = dynamic_cast<const SemiEmpirical*>(&wave))
+        waveFunction->orderedPositions = semi->orderedPositions;
     const std::int32_t count = waveFunction->numOrbitals > 0 ? waveFunction->numOrbitals : 0;
     surfaceSet_->ResetOrbitals(count);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -156,13 +163,14 @@ ESCalcResults::ESCalcResults(SimpleModel* model, std::string resultName, const W
     surfaceSet_->SelectOrbital(waveFunction->homoIndex - 1, false);
 }
 
-ESCalcResults::ESCalcResults(SimpleModel* model, std::string resultName, std::int32_t kind, const HVWFileInfo& file,
-                             bool fileOrder)
+ESCalcResults::ESCalcResults(SimpleModel* model, std::string resultName, std::int32_t kind,
+                             const HVWFileInfo& file, bool fileOrder)
     : ownerModel(model), checkpointStore(file), sourceKind(kind), serialId(++gSerialCounter) {
     name = std::move(resultName);
     checkpointStore.SetExtension(u".FCH");
     MakeSurfaces();
-    if (kind == kSourceCheckpoint && ReadCheckpoint(file, fileOrder) == 0) checkpointStore.NormaliseLineEnds();
+    if (kind == kSourceCheckpoint && ReadCheckpoint(file, fileOrder) == 0)
+        checkpointStore.NormaliseLineEnds();
 }
 
 ESCalcResults::~ESCalcResults() = default;
@@ -170,7 +178,8 @@ ESCalcResults::~ESCalcResults() = default;
 void ESCalcResults::MakeSurfaces() {
     surfaceSet_ = gSurfacesFactory ? gSurfacesFactory(*this) : nullptr;
     if (!surfaceSet_) surfaceSet_ = std::make_unique<ESCalcSurfaces>();
-    for (std::int32_t kind = 0; kind < 4; ++kind) surfaces[static_cast<std::size_t>(kind)] = surfaceSet_->Get(kind);
+    for (std::int32_t kind = 0; kind < 4; ++kind)
+        surfaces[static_cast<std::size_t>(kind)] = surfaceSet_->Get(kind);
 }
 
 // ---- Queries ----
@@ -182,9 +191,13 @@ bool ESCalcResults::HasCalculationData() {
     return false;
 }
 
-bool ESCalcResults::IsOpenShell() const { return (waveFunction && waveFunction->isOpenShell) || openShell; }
+bool ESCalcResults::IsOpenShell() const {
+    return (waveFunction && waveFunction->isOpenShell) || openShell;
+}
 
-bool ESCalcResults::HasOrderedPositions() const { return !waveFunction || waveFunction->orderedPositions == 1; }
+bool ESCalcResults::HasOrderedPositions() const {
+    return !waveFunction || waveFunction->orderedPositions == 1;
+}
 
 void ESCalcResults::SetOrderedPositions(std::uint8_t flag) {
     if (waveFunction) waveFunction->orderedPositions = flag;
@@ -194,11 +207,17 @@ std::int32_t ESCalcResults::GetEnergyUnits() const {
     return static_cast<std::uint32_t>(sourceKind) > 1 ? energyUnits : 0;
 }
 
-bool ESCalcResults::IsJaguarResult() const { return hv::CompareNoCase(name, "Jaguar Interface") == 0; }
+bool ESCalcResults::IsJaguarResult() const {
+    return hv::CompareNoCase(name, "Jaguar Interface") == 0;
+}
 
-bool ESCalcResults::IsGAMESSResult() const { return hv::CompareNoCase(name, "GAMESS Interface") == 0; }
+bool ESCalcResults::IsGAMESSResult() const {
+    return hv::CompareNoCase(name, "GAMESS Interface") == 0;
+}
 
-ErrCode ESCalcResults::Commit() { return checkpointStore.Commit(); }
+ErrCode ESCalcResults::Commit() {
+    return checkpointStore.Commit();
+}
 
 ErrCode ESCalcResults::GetStoreStatus() {
     if (sourceKind != kSourceCheckpoint) return 0;
@@ -265,7 +284,8 @@ void ESCalcResults::ComputeSurfaceBox() {
         extent[k] = (high[k] - low[k]) * 1.6;
         origin[k] = sum[k] / n - extent[k] / 2;
     }
-    surfaceSet_->SetGridBox(Point3D(origin[0], origin[1], origin[2]), Point3D(extent[0], extent[1], extent[2]));
+    surfaceSet_->SetGridBox(Point3D(origin[0], origin[1], origin[2]),
+                            Point3D(extent[0], extent[1], extent[2]));
 }
 
 void ESCalcResults::FitToModelAtoms() {
@@ -339,7 +359,9 @@ ErrCode ESCalcResults::ReadCheckpoint(HVWStorageRecord& record, bool fileOrder) 
             if (!err && multiplicity > 1) multiplet = true;
             break;
         }
-        case Key::Electrons: err = lines.ValueAtColumn(electrons, "the number of electrons"); break;
+        case Key::Electrons:
+            err = lines.ValueAtColumn(electrons, "the number of electrons");
+            break;
         case Key::Coordinates: {
             if (!CountFits(lines, atomCount, 3)) {
                 err = lines.TooLarge("a number of atoms");
@@ -361,9 +383,14 @@ ErrCode ESCalcResults::ReadCheckpoint(HVWStorageRecord& record, bool fileOrder) 
             }
             break;
         }
-        case Key::AlphaEnergies: err = ReadEnergies(lines, alpha, "an alpha orbital energy"); break;
-        case Key::BetaEnergies: err = ReadEnergies(lines, beta, "a beta orbital energy"); break;
-        case Key::None: break;
+        case Key::AlphaEnergies:
+            err = ReadEnergies(lines, alpha, "an alpha orbital energy");
+            break;
+        case Key::BetaEnergies:
+            err = ReadEnergies(lines, beta, "a beta orbital energy");
+            break;
+        case Key::None:
+            break;
         }
     }
     // Only the end of the text itself ends a good read; a text cut inside an array has its own message.
@@ -395,7 +422,8 @@ ErrCode ESCalcResults::Write(HVWStorageRecord& record, bool withSurfaces) {
     if (!calcPositions.empty()) {
         // One position per model atom; the count stays within both lists.
         std::size_t n = calcPositions.size();
-        if (ownerModel) n = std::min<std::size_t>(n, static_cast<std::size_t>(ownerModel->CountAtoms(false, true, true)));
+        if (ownerModel)
+            n = std::min<std::size_t>(n, static_cast<std::size_t>(ownerModel->CountAtoms(false, true, true)));
         HVWMemIO io;
         io.BeginWrite();
         HVWStorageRecord& out = *io.GetStorage();
@@ -446,7 +474,8 @@ ErrCode ESCalcResults::Read(HVWStorageRecord& record) {
     }
 
     bool hasWave = true;
-    for (std::uint32_t tag : kWaveFunctionTags) hasWave = hasWave && compound.HasChunk(tag);
+    for (std::uint32_t tag : kWaveFunctionTags)
+        hasWave = hasWave && compound.HasChunk(tag);
     if (hasWave) {
         auto wave = std::make_unique<SemiEmpirical>();
         if (ErrCode err = wave->ReadChunks(compound)) return err;

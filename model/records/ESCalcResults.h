@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "grids/SurfaceMesh.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
 #include "model/display/DrawnSurface.h"
-#include "grids/SurfaceMesh.h"
 #include "model/objects/NamedPropertyList.h"
 #include "model/records/WaveFunction.h"
 #include "platform/BackEndStore.h"
@@ -65,7 +65,8 @@ public:
     // label, type (0 unknown, 1 HOMO, 2 LUMO) and energy (eV), and the selection.
     virtual std::int32_t CountOrbitals() const { return 0; }
     virtual void ResetOrbitals(std::int32_t count) { (void)count; }
-    virtual void SetOrbitalEntry(std::int32_t index, const std::string& label, std::int32_t type, double energy) {
+    virtual void SetOrbitalEntry(std::int32_t index, const std::string& label, std::int32_t type,
+                                 double energy) {
         (void)index, (void)label, (void)type, (void)energy;
     }
     virtual bool SelectOrbital(std::int32_t index, bool redisplay) {
@@ -73,7 +74,8 @@ public:
         return false;
     }
     // An entry as SetOrbitalEntry left it; false outside the list. The selected entry, -1 for none.
-    virtual bool GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type, double& energy) const {
+    virtual bool GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type,
+                                 double& energy) const {
         (void)index, (void)label, (void)type, (void)energy;
         return false;
     }
@@ -165,7 +167,8 @@ public:
     ErrCode ReadCheckpoint(HVWStorageRecord& record, bool fileOrder);
 
     // The orbital label rule: orbital number i (from 1) of a list whose HOMO is number h and LUMO number l.
-    static void OrbitalLabel(std::int32_t i, std::int32_t h, std::int32_t l, std::string& label, std::int32_t& type);
+    static void OrbitalLabel(std::int32_t i, std::int32_t h, std::int32_t l, std::string& label,
+                             std::int32_t& type);
 
     ESCalcSurfaces& GetSurfaces() { return *surfaceSet_; }
     ElectronDensitySurface* GetChargeDensitySurface() { return surfaceSet_->ChargeDensity(); }
@@ -178,7 +181,7 @@ public:
     bool HasAtomPositions() const { return !calcPositions.empty(); }
 
     SimpleModel* ownerModel = nullptr;
-    std::vector<Point3D> calcPositions;  // Angstrom; one per model atom when present
+    std::vector<Point3D> calcPositions; // Angstrom; one per model atom when present
     hv::MatrixTemplate3D<double> fitTransform;
     // The set's four surfaces as the model and drawing see them, in the order of SurfaceKind.
     std::array<DrawnSurface*, 4> surfaces{};
@@ -186,8 +189,8 @@ public:
     TextBackEndStore checkpointStore;
     std::unique_ptr<SemiEmpirical> waveFunction;
     std::int32_t sourceKind = kSourceNone;
-    std::int32_t energyUnits = 0;  // 0 eV, 1 hartree
-    std::uint32_t serialId = 0;    // from a process-wide counter
+    std::int32_t energyUnits = 0; // 0 eV, 1 hartree
+    std::uint32_t serialId = 0;   // from a process-wide counter
 
 private:
     void MakeSurfaces();

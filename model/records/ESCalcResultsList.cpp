@@ -4,9 +4,11 @@
 
 namespace {
 
-bool Records(const ViewableModel* owner) { return owner && owner->IsRecordingUndo(); }
+bool Records(const ViewableModel* owner) {
+    return owner && owner->IsRecordingUndo();
+}
 
-}  // namespace
+} // namespace
 
 ESCalcResultsList::~ESCalcResultsList() {
     // Destroying the list records nothing: the model that owns it is going away.
@@ -14,7 +16,9 @@ ESCalcResultsList::~ESCalcResultsList() {
     Clear();
 }
 
-void ESCalcResultsList::SetOwner(SimpleModel* model) { owner_ = dynamic_cast<ViewableModel*>(model); }
+void ESCalcResultsList::SetOwner(SimpleModel* model) {
+    owner_ = dynamic_cast<ViewableModel*>(model);
+}
 
 ESCalcResults* ESCalcResultsList::GetCurrent() const {
     if (current_ >= 0 && static_cast<std::size_t>(current_) < results_.size())
@@ -43,11 +47,13 @@ std::int32_t ESCalcResultsList::SetCurrent(std::int32_t index) {
 
 std::int32_t ESCalcResultsList::Insert(std::int32_t index, std::unique_ptr<ESCalcResults> result) {
     if (!result) return -1;
-    if (index < 0 || static_cast<std::size_t>(index) > results_.size()) index = static_cast<std::int32_t>(results_.size());
+    if (index < 0 || static_cast<std::size_t>(index) > results_.size())
+        index = static_cast<std::int32_t>(results_.size());
     ESCalcResults* inserted = result.get();
     results_.insert(results_.begin() + index, std::move(result));
     ++changes_;
-    if (Records(owner_)) owner_->RecordUndo(std::make_unique<UndoAddRemoveESCR>(owner_, inserted, index, true));
+    if (Records(owner_))
+        owner_->RecordUndo(std::make_unique<UndoAddRemoveESCR>(owner_, inserted, index, true));
     return index;
 }
 
@@ -69,7 +75,8 @@ bool ESCalcResultsList::Remove(std::int32_t index) {
 }
 
 std::int32_t ESCalcResultsList::Clear() {
-    for (std::int32_t i = static_cast<std::int32_t>(results_.size()) - 1; i >= 0; --i) Remove(i);
+    for (std::int32_t i = static_cast<std::int32_t>(results_.size()) - 1; i >= 0; --i)
+        Remove(i);
     return SetCurrent(-1);
 }
 
@@ -83,7 +90,9 @@ void ESCalcResultsList::InvalidateCurrentSurfaces(std::int32_t index) {
 UndoChangESCRID::UndoChangESCRID(ViewableModel* model)
     : m_model(model), m_index(model ? model->GetCalculationResults().GetCurrentIndex() : -1) {}
 
-std::unique_ptr<ActionMeta> UndoChangESCRID::CreateInverse() { return std::make_unique<UndoChangESCRID>(m_model); }
+std::unique_ptr<ActionMeta> UndoChangESCRID::CreateInverse() {
+    return std::make_unique<UndoChangESCRID>(m_model);
+}
 
 std::unique_ptr<ActionMeta> UndoChangESCRID::Execute() {
     std::unique_ptr<ActionMeta> inverse = CreateInverse();
@@ -92,10 +101,12 @@ std::unique_ptr<ActionMeta> UndoChangESCRID::Execute() {
 }
 
 UndoAddRemoveESCR::UndoAddRemoveESCR(ViewableModel* model, std::int32_t index, bool added)
-    : UndoAddRemoveObject<ESCalcResults>(model, model ? model->GetCalculationResults().At(index) : nullptr, added),
+    : UndoAddRemoveObject<ESCalcResults>(model, model ? model->GetCalculationResults().At(index) : nullptr,
+                                         added),
       m_index(index) {}
 
-UndoAddRemoveESCR::UndoAddRemoveESCR(ViewableModel* model, ESCalcResults* result, std::int32_t index, bool added)
+UndoAddRemoveESCR::UndoAddRemoveESCR(ViewableModel* model, ESCalcResults* result, std::int32_t index,
+                                     bool added)
     : UndoAddRemoveObject<ESCalcResults>(model, result, added), m_index(index) {}
 
 std::unique_ptr<ActionMeta> UndoAddRemoveESCR::CreateInverse() {

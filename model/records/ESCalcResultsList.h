@@ -57,7 +57,7 @@ public:
     std::uint64_t GetChangeCount() const { return changes_; }
 
 private:
-    mutable std::int32_t current_ = -1;  // GetCurrent moves an index outside the list onto the last result
+    mutable std::int32_t current_ = -1; // GetCurrent moves an index outside the list onto the last result
     std::vector<std::unique_ptr<ESCalcResults>> results_;
     ViewableModel* owner_ = nullptr;
     std::uint64_t changes_ = 0;

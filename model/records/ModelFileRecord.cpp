@@ -5,15 +5,17 @@
 
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/Timer.h"
-#include "parameters/ParameterSet.h"
 #include "model/building/ElementCharges.h"
 #include "model/containers/SharedRoutines.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool KnownSymbol(const std::string& s) {
     if (FindElementRecord(s)) return true;
@@ -22,18 +24,26 @@ bool KnownSymbol(const std::string& s) {
     return hv::gPeriodicTable->GetAtomicNumber(s) > 0;
 }
 
-bool IsAromaticCode(std::uint8_t code) { return code == 4 || code == 5; }
+bool IsAromaticCode(std::uint8_t code) {
+    return code == 4 || code == 5;
+}
 
 Point3D Unit(const Point3D& v) {
     const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return n > 1e-10 ? Point3D(v.x / n, v.y / n, v.z / n) : Point3D(0, 0, 0);
 }
-double Dot(const Point3D& u, const Point3D& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+double Dot(const Point3D& u, const Point3D& v) {
+    return u.x * v.x + u.y * v.y + u.z * v.z;
+}
 Point3D Cross(const Point3D& u, const Point3D& v) {
     return Point3D(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
 }
-Point3D Scale(const Point3D& v, double s) { return Point3D(v.x * s, v.y * s, v.z * s); }
-double Length(const Point3D& v) { return std::sqrt(Dot(v, v)); }
+Point3D Scale(const Point3D& v, double s) {
+    return Point3D(v.x * s, v.y * s, v.z * s);
+}
+double Length(const Point3D& v) {
+    return std::sqrt(Dot(v, v));
+}
 
 // The dihedral p-a-b-c in degrees.
 double Dihedral(const Point3D& p, const Point3D& a, const Point3D& b, const Point3D& c) {
@@ -50,14 +60,17 @@ double Dihedral(const Point3D& p, const Point3D& a, const Point3D& b, const Poin
 void ModelFileRecord::SymbolsFromTypeTexts(std::int32_t start, std::int32_t end) {
     if (end < 0 || end > atomCount) end = atomCount;
     if (start < 0) start = 0;
-    if (symbols.size() < static_cast<std::size_t>(atomCount)) symbols.resize(static_cast<std::size_t>(atomCount));
+    if (symbols.size() < static_cast<std::size_t>(atomCount))
+        symbols.resize(static_cast<std::size_t>(atomCount));
     for (std::int32_t i = start; i < end; ++i) {
         std::string& symbol = symbols[static_cast<std::size_t>(i)];
         if (!symbol.empty()) continue;
-        std::string text =
-            static_cast<std::size_t>(i) < typeTexts.size() ? typeTexts[static_cast<std::size_t>(i)] : std::string();
+        std::string text = static_cast<std::size_t>(i) < typeTexts.size()
+                               ? typeTexts[static_cast<std::size_t>(i)]
+                               : std::string();
         std::size_t n = 0;
-        while (n < text.size() && IsLetter(text[n])) ++n;
+        while (n < text.size() && IsLetter(text[n]))
+            ++n;
         text.resize(n);
         if (!text.empty() && KnownSymbol(text))
             symbol = text;
@@ -77,8 +90,11 @@ void ModelFileRecord::FormalChargesFromBonds() {
         return s == "Du" || s == "Lp";
     };
     for (std::int32_t k = 0; k < bondCount; ++k) {
-        if (static_cast<std::size_t>(k) >= bondAtoms1.size() || static_cast<std::size_t>(k) >= bondAtoms2.size()) break;
-        const std::int32_t u = bondAtoms1[static_cast<std::size_t>(k)], v = bondAtoms2[static_cast<std::size_t>(k)];
+        if (static_cast<std::size_t>(k) >= bondAtoms1.size() ||
+            static_cast<std::size_t>(k) >= bondAtoms2.size())
+            break;
+        const std::int32_t u = bondAtoms1[static_cast<std::size_t>(k)],
+                           v = bondAtoms2[static_cast<std::size_t>(k)];
         if (u < 0 || v < 0 || u >= atomCount || v >= atomCount || nonReal(u) || nonReal(v)) continue;
         const std::uint8_t code =
             static_cast<std::size_t>(k) < bondOrders.size() ? bondOrders[static_cast<std::size_t>(k)] : 1;
@@ -94,18 +110,21 @@ void ModelFileRecord::FormalChargesFromBonds() {
 
 bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
     const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
-    const std::size_t nBonds = std::min<std::size_t>(
-        {static_cast<std::size_t>(std::max(bondCount, 0)), bondOrders.size(), bondAtoms1.size(), bondAtoms2.size()});
+    const std::size_t nBonds =
+        std::min<std::size_t>({static_cast<std::size_t>(std::max(bondCount, 0)), bondOrders.size(),
+                               bondAtoms1.size(), bondAtoms2.size()});
     std::vector<std::vector<std::size_t>> atomBonds(nAtoms);
     for (std::size_t k = 0; k < nBonds; ++k) {
         const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
-        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms) continue;
+        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms)
+            continue;
         atomBonds[static_cast<std::size_t>(u)].push_back(k);
         atomBonds[static_cast<std::size_t>(v)].push_back(k);
     }
     auto valid = [&](std::size_t k) {
         const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
-        return u >= 0 && v >= 0 && static_cast<std::size_t>(u) < nAtoms && static_cast<std::size_t>(v) < nAtoms;
+        return u >= 0 && v >= 0 && static_cast<std::size_t>(u) < nAtoms &&
+               static_cast<std::size_t>(v) < nAtoms;
     };
     // Each aromatic system is searched depth first from its first bond: a bond next to a double bond is
     // single, any other tries double, then single. The search keeps one frame per decided bond on an explicit
@@ -130,7 +149,8 @@ bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
                 expired = true;
                 return -1;
             }
-            while (pos < list.size() && !IsAromaticCode(bondOrders[list[pos]])) ++pos;
+            while (pos < list.size() && !IsAromaticCode(bondOrders[list[pos]]))
+                ++pos;
             if (pos >= list.size()) return 1;
             Frame f{pos, list.size(), list[pos], bondOrders[list[pos]], {2, 1}, 2, 0};
             bool neighbourDouble = false;
@@ -181,8 +201,8 @@ bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
 
 void ModelFileRecord::BondOrdersFromAtomTypes() {
     const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
-    const std::size_t nBonds =
-        std::min<std::size_t>({static_cast<std::size_t>(std::max(bondCount, 0)), bondAtoms1.size(), bondAtoms2.size()});
+    const std::size_t nBonds = std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(bondCount, 0)), bondAtoms1.size(), bondAtoms2.size()});
     auto count = [&](const std::vector<std::uint8_t>& list, std::size_t i) -> int {
         return i < list.size() ? list[i] : 0;
     };
@@ -196,7 +216,8 @@ void ModelFileRecord::BondOrdersFromAtomTypes() {
     std::vector<bool> usable(nBonds, false);
     for (std::size_t k = 0; k < nBonds; ++k) {
         const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
-        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms) continue;
+        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms)
+            continue;
         usable[k] = true;
         bondOrders[k] = 255;
         atomBonds[static_cast<std::size_t>(u)].push_back(k);
@@ -209,11 +230,13 @@ void ModelFileRecord::BondOrdersFromAtomTypes() {
     }
     auto neighbours = [&](std::size_t x, std::vector<int>& counter) {
         for (std::size_t k : atomBonds[x]) {
-            const std::int32_t other = bondAtoms1[k] == static_cast<std::int32_t>(x) ? bondAtoms2[k] : bondAtoms1[k];
+            const std::int32_t other =
+                bondAtoms1[k] == static_cast<std::int32_t>(x) ? bondAtoms2[k] : bondAtoms1[k];
             --counter[static_cast<std::size_t>(other)];
         }
     };
-    std::function<void(std::size_t, bool, std::int32_t)> assign = [&](std::size_t k, bool strict, std::int32_t from) {
+    std::function<void(std::size_t, bool, std::int32_t)> assign = [&](std::size_t k, bool strict,
+                                                                      std::int32_t from) {
         const auto u = static_cast<std::size_t>(bondAtoms1[k]), v = static_cast<std::size_t>(bondAtoms2[k]);
         bool decided = true;
         if (T[u] > 0 && T[v] > 0) {
@@ -278,13 +301,15 @@ Point3D PositionFromZMatrixEntry(const ModelFileRecord& record, const ZMatrixEnt
     const Point3D b = at(entry.angleAtom);
     if (entry.thirdAtom == -2) {
         const Point3D provisional = a + Point3D(0, entry.distance, 0);
-        return PlaceByInternalCoordinates(entry.distance, entry.angle, a, Dihedral(provisional, a, b, a), 0, a, b);
+        return PlaceByInternalCoordinates(entry.distance, entry.angle, a, Dihedral(provisional, a, b, a), 0,
+                                          a, b);
     }
-    return PlaceByInternalCoordinates(entry.distance, entry.angle, at(entry.thirdAtom), entry.third, entry.kind, a, b);
+    return PlaceByInternalCoordinates(entry.distance, entry.angle, at(entry.thirdAtom), entry.third,
+                                      entry.kind, a, b);
 }
 
-Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D& c, double third, std::int32_t kind,
-                                   const Point3D& a, const Point3D& b) {
+Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D& c, double third,
+                                   std::int32_t kind, const Point3D& a, const Point3D& b) {
     const Point3D ab = b - a;
     if (Length(ab) <= 1e-10) return a + Point3D(distance, 0, 0);
     const double theta = angle / kDegreesPerRadian;
@@ -307,7 +332,7 @@ Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D&
     }
     if (kind == 0) {
         // Torsion placement about A-B from C (the dihedral p-a-b-c is the dihedral c-b-a-p).
-        const Point3D bc = Scale(u, -1.0);  // from B towards A
+        const Point3D bc = Scale(u, -1.0); // from B towards A
         const Point3D n = collinear ? perpendicular : Unit(Cross(b - c, bc));
         const Point3D m = Cross(n, bc);
         const double phi = third / kDegreesPerRadian;

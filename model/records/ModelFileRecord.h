@@ -27,19 +27,19 @@ struct ModelFileResidue {
 // location letter, and the model of a file of several. Filled for writers that ask for it; the residue lists
 // stay as they are.
 struct ModelFileAtomSite {
-    std::int32_t model = 0;    // the number of the model the atom was read in; 0 for a file of one model
+    std::int32_t model = 0; // the number of the model the atom was read in; 0 for a file of one model
     std::int32_t residueNumber = -1;
-    bool numbered = false;     // residueNumber is the residue's own number
+    bool numbered = false; // residueNumber is the residue's own number
     char insertionCode = ' ';
-    char altLoc = ' ';         // ' ' for an atom of no alternate location
-    std::string chain;         // empty when the atom was read in no chain
+    char altLoc = ' '; // ' ' for an atom of no alternate location
+    std::string chain; // empty when the atom was read in no chain
 };
 
 struct ZMatrixEntry {
-    std::int32_t distanceAtom = -2;  // -2 none; -1: the atom's position is given instead
+    std::int32_t distanceAtom = -2; // -2 none; -1: the atom's position is given instead
     std::int32_t angleAtom = -2;
     std::int32_t thirdAtom = -2;
-    std::int32_t kind = 0;           // 0 dihedral; 1 or -1 a second bond angle, the sign choosing the side
+    std::int32_t kind = 0; // 0 dihedral; 1 or -1 a second bond angle, the sign choosing the side
     double distance = 0;
     double angle = 0;
     double third = 0;
@@ -128,5 +128,5 @@ struct ModelFileRecord {
 Point3D PositionFromZMatrixEntry(const ModelFileRecord& record, const ZMatrixEntry& entry);
 // A point at `distance` from A with the angle (point, A, B) `angle` (degrees) and the third value (a
 // dihedral about A-B from C for kind 0, a second angle at A towards C for kind 1 or -1) in degrees.
-Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D& c, double third, std::int32_t kind,
-                                   const Point3D& a, const Point3D& b);
+Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D& c, double third,
+                                   std::int32_t kind, const Point3D& a, const Point3D& b);

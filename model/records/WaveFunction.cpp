@@ -43,7 +43,9 @@ bool HoldsCount(const std::vector<double>& list, std::int64_t count) {
 }
 
 // The square of a count in 64 bits; -1 for a negative count, so that it matches no list.
-std::int64_t Squared(std::int32_t n) { return n < 0 ? -1 : static_cast<std::int64_t>(n) * n; }
+std::int64_t Squared(std::int32_t n) {
+    return n < 0 ? -1 : static_cast<std::int64_t>(n) * n;
+}
 
 // Orbital i's coefficients in turn: list number i x n + j is element (row i, column j).
 ErrCode MatrixFromRows(const std::vector<double>& list, std::int32_t n, RealMatrix& matrix) {
@@ -52,7 +54,8 @@ ErrCode MatrixFromRows(const std::vector<double>& list, std::int32_t n, RealMatr
     if (ErrCode err = matrix.Allocate()) return err;
     const std::size_t size = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i < size; ++i)
-        for (std::size_t j = 0; j < size; ++j) matrix.values[i + j * size] = list[i * size + j];
+        for (std::size_t j = 0; j < size; ++j)
+            matrix.values[i + j * size] = list[i * size + j];
     return 0;
 }
 
@@ -67,14 +70,16 @@ ErrCode ReadChunkMatrix(const Compound& compound, std::uint32_t tag, RealMatrix&
     return matrix.Read(*io.GetStorage());
 }
 
-ErrCode ReadChunkDoubles(const Compound& compound, std::uint32_t tag, std::int32_t count, std::vector<double>& out) {
+ErrCode ReadChunkDoubles(const Compound& compound, std::uint32_t tag, std::int32_t count,
+                         std::vector<double>& out) {
     HVWMemIO io;
     if (ErrCode err = compound.GetChunkIO(tag, io)) return err;
     HVWStorageRecord& record = *io.GetStorage();
     if (count < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(count) * 8)) return ErrEndOfData();
     std::vector<double> values(static_cast<std::size_t>(count));
     if (count > 0)
-        if (ErrCode err = ReadDoubleArray(values.data(), static_cast<std::uint32_t>(count), record)) return err;
+        if (ErrCode err = ReadDoubleArray(values.data(), static_cast<std::uint32_t>(count), record))
+            return err;
     out = std::move(values);
     return 0;
 }
@@ -84,14 +89,16 @@ ErrCode ReadPoints(HVWStorageRecord& record, std::vector<Point3D>& out) {
     if (ErrCode err = ReadPointArray(points, record)) return err;
     out.clear();
     out.reserve(points.size());
-    for (const HVWPoint3D& p : points) out.emplace_back(p.x, p.y, p.z);
+    for (const HVWPoint3D& p : points)
+        out.emplace_back(p.x, p.y, p.z);
     return 0;
 }
 
 ErrCode WritePoints(HVWStorageRecord& record, const std::vector<Point3D>& points) {
     HVWPointList list;
     list.reserve(points.size());
-    for (const Point3D& p : points) list.push_back({p.x, p.y, p.z});
+    for (const Point3D& p : points)
+        list.push_back({p.x, p.y, p.z});
     return WritePointArray(list, record);
 }
 
@@ -109,7 +116,8 @@ ErrCode ReadAtomicNumbers(HVWStorageRecord& record, std::int32_t count, std::vec
     return 0;
 }
 
-ErrCode WriteAtomicNumbers(HVWStorageRecord& record, const std::vector<std::int32_t>& numbers, std::int32_t count) {
+ErrCode WriteAtomicNumbers(HVWStorageRecord& record, const std::vector<std::int32_t>& numbers,
+                           std::int32_t count) {
     if (count < 0 || static_cast<std::size_t>(count) != numbers.size()) return ErrInvalidData();
     for (std::int32_t number : numbers)
         if (ErrCode err = WriteShort(static_cast<std::int16_t>(number), record)) return err;
@@ -125,7 +133,8 @@ template <typename Body> ErrCode PutChunk(Compound& compound, std::uint32_t tag,
 }
 
 // sum over orbitals k of occupation(k) x c(k, i) x c(k, j) added to `out` with the given sign.
-void AddOccupiedProducts(const RealMatrix& c, const std::vector<double>& occupation, double sign, RealMatrix& out) {
+void AddOccupiedProducts(const RealMatrix& c, const std::vector<double>& occupation, double sign,
+                         RealMatrix& out) {
     const std::size_t n = static_cast<std::size_t>(out.rows);
     for (std::size_t k = 0; k < n && k < occupation.size(); ++k) {
         const double occ = occupation[k] * sign;
@@ -133,12 +142,13 @@ void AddOccupiedProducts(const RealMatrix& c, const std::vector<double>& occupat
         for (std::size_t i = 0; i < n; ++i) {
             const double ci = occ * c.values[k + i * n];
             if (ci == 0) continue;
-            for (std::size_t j = 0; j < n; ++j) out.values[i + j * n] += ci * c.values[k + j * n];
+            for (std::size_t j = 0; j < n; ++j)
+                out.values[i + j * n] += ci * c.values[k + j * n];
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Slots ----
 
@@ -174,7 +184,8 @@ void WaveFunction::SetOccupationsFromCounts(bool betaPresent) {
     alphaOccupation.assign(n, 0.0);
     betaOccupation.assign(n, 0.0);
     auto fill = [n](std::vector<double>& occupation, std::int64_t count, double value) {
-        for (std::size_t k = 0; k < n && static_cast<std::int64_t>(k) < count; ++k) occupation[k] = value;
+        for (std::size_t k = 0; k < n && static_cast<std::int64_t>(k) < count; ++k)
+            occupation[k] = value;
     };
     if (betaPresent) {
         fill(alphaOccupation, numAlphaElectrons, 1.0);
@@ -192,7 +203,8 @@ ErrCode WaveFunction::BuildDensityMatrix() {
     RealMatrix density(numOrbitals, numOrbitals);
     if (ErrCode err = density.Allocate()) return err;
     AddOccupiedProducts(alphaEigenvectors, alphaOccupation, 1.0, density);
-    if (IsSquare(betaEigenvectors, numOrbitals)) AddOccupiedProducts(betaEigenvectors, betaOccupation, 1.0, density);
+    if (IsSquare(betaEigenvectors, numOrbitals))
+        AddOccupiedProducts(betaEigenvectors, betaOccupation, 1.0, density);
     densityMatrix = std::move(density);
     return 0;
 }
@@ -202,7 +214,8 @@ ErrCode WaveFunction::BuildSpinDensityMatrix() {
     RealMatrix density(numOrbitals, numOrbitals);
     if (ErrCode err = density.Allocate()) return err;
     AddOccupiedProducts(alphaEigenvectors, alphaOccupation, 1.0, density);
-    if (IsSquare(betaEigenvectors, numOrbitals)) AddOccupiedProducts(betaEigenvectors, betaOccupation, -1.0, density);
+    if (IsSquare(betaEigenvectors, numOrbitals))
+        AddOccupiedProducts(betaEigenvectors, betaOccupation, -1.0, density);
     spinDensityMatrix = std::move(density);
     return 0;
 }
@@ -214,7 +227,8 @@ void WaveFunction::SetFrontierOrbitals() {
 }
 
 ErrCode WaveFunction::MultiplyAlphaByOverlap() {
-    if (!IsSquare(alphaEigenvectors, numOrbitals) || !IsSquare(overlapMatrix, numOrbitals)) return ErrInvalidData();
+    if (!IsSquare(alphaEigenvectors, numOrbitals) || !IsSquare(overlapMatrix, numOrbitals))
+        return ErrInvalidData();
     RealMatrix product(numOrbitals, numOrbitals);
     if (ErrCode err = product.Allocate()) return err;
     const std::size_t n = static_cast<std::size_t>(numOrbitals);
@@ -222,7 +236,8 @@ ErrCode WaveFunction::MultiplyAlphaByOverlap() {
         for (std::size_t k = 0; k < n; ++k) {
             const double a = alphaEigenvectors.values[i + k * n];
             if (a == 0) continue;
-            for (std::size_t j = 0; j < n; ++j) product.values[i + j * n] += a * overlapMatrix.values[k + j * n];
+            for (std::size_t j = 0; j < n; ++j)
+                product.values[i + j * n] += a * overlapMatrix.values[k + j * n];
         }
     alphaEigenvectors = std::move(product);
     return 0;
@@ -240,7 +255,9 @@ void WaveFunction::GetOccupations(std::vector<double>& alpha, std::vector<double
     beta = betaOccupation;
 }
 
-void WaveFunction::SetAtomicNumbers(const std::vector<std::int32_t>& numbers) { atomicNumbers = numbers; }
+void WaveFunction::SetAtomicNumbers(const std::vector<std::int32_t>& numbers) {
+    atomicNumbers = numbers;
+}
 
 void WaveFunction::SetEigenvalues(const std::vector<double>& alpha, const std::vector<double>& beta) {
     alphaEigenvalues = alpha;
@@ -254,13 +271,15 @@ void WaveFunction::GetEigenvalues(std::vector<double>& alpha, std::vector<double
 
 void WaveFunction::SetZetaExponents(const std::vector<double>& flat) {
     zetaExponents.clear();
-    for (std::size_t i = 0; i + 3 <= flat.size(); i += 3) zetaExponents.emplace_back(flat[i], flat[i + 1], flat[i + 2]);
+    for (std::size_t i = 0; i + 3 <= flat.size(); i += 3)
+        zetaExponents.emplace_back(flat[i], flat[i + 1], flat[i + 2]);
 }
 
 std::vector<double> WaveFunction::GetZetaExponents() const {
     std::vector<double> flat;
     flat.reserve(zetaExponents.size() * 3);
-    for (const Point3D& p : zetaExponents) flat.insert(flat.end(), {p.x, p.y, p.z});
+    for (const Point3D& p : zetaExponents)
+        flat.insert(flat.end(), {p.x, p.y, p.z});
     return flat;
 }
 
@@ -282,7 +301,8 @@ bool WaveFunction::ReadKeyed(const CXmlNode& node) {
     const std::vector<double> numbers = ReadList(an);
     if (!an || !HoldsCount(numbers, numAtoms)) return false;
     atomicNumbers.clear();
-    for (double v : numbers) atomicNumbers.push_back(static_cast<std::int32_t>(v));
+    for (double v : numbers)
+        atomicNumbers.push_back(static_cast<std::int32_t>(v));
 
     const CXmlNode* zetas = node.FindPath("zetas");
     const std::vector<double> zetaList = ReadList(zetas);
@@ -345,18 +365,21 @@ bool SemiEmpirical::ReadKeyed(const CXmlNode& node) {
 
 ErrCode WaveFunction::WriteChunks(Compound& compound) const {
     if (numAtoms < 0 || numAtoms > std::numeric_limits<std::int16_t>::max()) return ErrInvalidData();
-    if (ErrCode err = PutChunk(compound, kTagZetas, [&](HVWStorageRecord& r) { return WritePoints(r, zetaExponents); }))
+    if (ErrCode err =
+            PutChunk(compound, kTagZetas, [&](HVWStorageRecord& r) { return WritePoints(r, zetaExponents); }))
         return err;
     compound.SetAtomCount(static_cast<std::int16_t>(numAtoms));
-    if (ErrCode err = PutChunk(compound, kTagAtomicNumbers,
-                               [&](HVWStorageRecord& r) { return WriteAtomicNumbers(r, atomicNumbers, numAtoms); }))
+    if (ErrCode err = PutChunk(compound, kTagAtomicNumbers, [&](HVWStorageRecord& r) {
+            return WriteAtomicNumbers(r, atomicNumbers, numAtoms);
+        }))
         return err;
-    if (ErrCode err = PutChunk(compound, kTagAlphaVectors, [&](HVWStorageRecord& r) { return alphaEigenvectors.Write(r); }))
+    if (ErrCode err = PutChunk(compound, kTagAlphaVectors,
+                               [&](HVWStorageRecord& r) { return alphaEigenvectors.Write(r); }))
         return err;
     const bool hasBeta = static_cast<std::int64_t>(betaEigenvectors.rows) * betaEigenvectors.columns > 0;
     if (hasBeta)
-        if (ErrCode err =
-                PutChunk(compound, kTagBetaVectors, [&](HVWStorageRecord& r) { return betaEigenvectors.Write(r); }))
+        if (ErrCode err = PutChunk(compound, kTagBetaVectors,
+                                   [&](HVWStorageRecord& r) { return betaEigenvectors.Write(r); }))
             return err;
     auto putValues = [&](std::uint32_t tag, const std::vector<double>& values) {
         return PutChunk(compound, tag, [&](HVWStorageRecord& r) {
@@ -405,9 +428,11 @@ ErrCode WaveFunction::ReadChunks(const Compound& compound) {
     alphaEigenvalues.clear();
     betaEigenvalues.clear();
     if (compound.HasChunk(kTagAlphaValues))
-        if (ErrCode err = ReadChunkDoubles(compound, kTagAlphaValues, numOrbitals, alphaEigenvalues)) return err;
+        if (ErrCode err = ReadChunkDoubles(compound, kTagAlphaValues, numOrbitals, alphaEigenvalues))
+            return err;
     if (compound.HasChunk(kTagBetaValues))
-        if (ErrCode err = ReadChunkDoubles(compound, kTagBetaValues, numOrbitals, betaEigenvalues)) return err;
+        if (ErrCode err = ReadChunkDoubles(compound, kTagBetaValues, numOrbitals, betaEigenvalues))
+            return err;
     if (compound.HasChunk(kTagOverlap))
         if (ErrCode err = ReadChunkMatrix(compound, kTagOverlap, overlapMatrix)) return err;
     {

@@ -72,7 +72,7 @@ public:
     std::int32_t numOrbitals = 0;
     std::int32_t numElectrons = 0;
     std::int32_t numAlphaElectrons = 0;
-    std::int32_t numBetaElectrons = 0;  // read with the alpha count; written as electrons minus alpha
+    std::int32_t numBetaElectrons = 0; // read with the alpha count; written as electrons minus alpha
     std::int32_t numAtoms = 0;
     std::vector<std::int32_t> atomicNumbers;
     std::vector<double> alphaOccupation;
@@ -81,12 +81,12 @@ public:
     RealMatrix betaEigenvectors;
     std::vector<double> alphaEigenvalues;
     std::vector<double> betaEigenvalues;
-    std::vector<Point3D> zetaExponents;  // per atom the s, p and d Slater exponents in x, y and z
+    std::vector<Point3D> zetaExponents; // per atom the s, p and d Slater exponents in x, y and z
     RealMatrix densityMatrix;
     RealMatrix spinDensityMatrix;
     RealMatrix overlapMatrix;
-    std::int32_t homoIndex = 0;  // 1-based
-    std::int32_t lumoIndex = 0;  // 1-based
+    std::int32_t homoIndex = 0; // 1-based
+    std::int32_t lumoIndex = 0; // 1-based
 };
 
 // The one kind of wave function that is created: it derives the density matrices and the frontier orbitals

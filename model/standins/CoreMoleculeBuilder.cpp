@@ -4,6 +4,10 @@ namespace {
 CoreMoleculeBuilder gBuilder = nullptr;
 } // namespace
 
-void SetCoreMoleculeBuilder(CoreMoleculeBuilder builder) { gBuilder = builder; }
+void SetCoreMoleculeBuilder(CoreMoleculeBuilder builder) {
+    gBuilder = builder;
+}
 
-CoreMoleculeBuilder GetCoreMoleculeBuilder() { return gBuilder; }
+CoreMoleculeBuilder GetCoreMoleculeBuilder() {
+    return gBuilder;
+}

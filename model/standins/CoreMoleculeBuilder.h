@@ -15,8 +15,9 @@ class mkMolecule;
 
 // Builds the molecule of the group's atoms (those the predicate accepts, all when it is null) and fills the
 // two outputs, which the caller has emptied: the converted atoms by core number, each atom's core number.
-using CoreMoleculeBuilder = mkMolecule* (*)(ViewableModel& model, ModelGroup& group, std::vector<Atom*>& atoms,
-                                            std::map<Atom*, int>& numbers, const FilterTemplate<Atom>* predicate);
+using CoreMoleculeBuilder = mkMolecule* (*)(ViewableModel& model, ModelGroup& group,
+                                            std::vector<Atom*>& atoms, std::map<Atom*, int>& numbers,
+                                            const FilterTemplate<Atom>* predicate);
 
 // Null removes the builder.
 void SetCoreMoleculeBuilder(CoreMoleculeBuilder builder);

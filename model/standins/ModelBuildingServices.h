@@ -1,5 +1,6 @@
-// What the model asks of the model-building code (the label builder and the rebuild steps). The building code lives above the model and registers its
-// implementation at start-up; the defaults here are neutral: nothing is built, reordered or filled.
+// What the model asks of the model-building code (the label builder and the rebuild steps). The building code
+// lives above the model and registers its implementation at start-up; the defaults here are neutral: nothing
+// is built, reordered or filled.
 #pragma once
 
 #include <cstdint>

@@ -3,17 +3,28 @@
 namespace {
 MoleculeImportBridge gDefaultBridge;
 MoleculeImportBridge* gBridge = nullptr;
-}  // namespace
+} // namespace
 
-std::int32_t MoleculeImportBridge::CountAtoms(const mkMolecule&) const { return 0; }
+std::int32_t MoleculeImportBridge::CountAtoms(const mkMolecule&) const {
+    return 0;
+}
 
-bool MoleculeImportBridge::Has3DCoordinates(const mkMolecule&) const { return false; }
+bool MoleculeImportBridge::Has3DCoordinates(const mkMolecule&) const {
+    return false;
+}
 
-std::unique_ptr<ModelConvertor> MoleculeImportBridge::MakeConvertor(mkMolecule&, bool, const MoleculeImportOptions&) {
+std::unique_ptr<ModelConvertor> MoleculeImportBridge::MakeConvertor(mkMolecule&, bool,
+                                                                    const MoleculeImportOptions&) {
     return std::make_unique<ModelConvertor>();
 }
 
-void SetMoleculeImportBridge(MoleculeImportBridge* bridge) { gBridge = bridge; }
+void SetMoleculeImportBridge(MoleculeImportBridge* bridge) {
+    gBridge = bridge;
+}
 
-MoleculeImportBridge& GetMoleculeImportBridge() { return gBridge ? *gBridge : gDefaultBridge; }
-bool MoleculeImportBridgeInstalled() { return gBridge != nullptr; }
+MoleculeImportBridge& GetMoleculeImportBridge() {
+    return gBridge ? *gBridge : gDefaultBridge;
+}
+bool MoleculeImportBridgeInstalled() {
+    return gBridge != nullptr;
+}

@@ -13,7 +13,7 @@ ModelTableTyping gTableTyping = nullptr;
 [[noreturn]] void FailNotInstalled() {
     throw std::logic_error("the model's perception through the chemistry core is not installed");
 }
-}  // namespace
+} // namespace
 
 Atom* ModelPerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
     if (changed) *changed = false;
@@ -21,29 +21,47 @@ Atom* ModelPerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
     FailNotInstalled();
 }
 
-void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) { FailNotInstalled(); }
+void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) {
+    FailNotInstalled();
+}
 
-void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) { FailNotInstalled(); }
+void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) {
+    FailNotInstalled();
+}
 
-std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet& set, bool allChargesExplicit) {
+std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet& set,
+                                                                   bool allChargesExplicit) {
     if (!gTyping) return {};
     return gTyping(set, allChargesExplicit);
 }
 
-void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
+void SetModelAtomTyping(ModelAtomTyping typing) {
+    gTyping = typing;
+}
 
-bool IsModelAtomTypingInstalled() { return gTyping != nullptr; }
+bool IsModelAtomTypingInstalled() {
+    return gTyping != nullptr;
+}
 
-void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) { FailNotInstalled(); }
+void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) {
+    FailNotInstalled();
+}
 
-void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
+void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) {
+    gBridge = bridge;
+}
 
-ModelPerceptionBridge& GetModelPerceptionBridge() { return gBridge ? *gBridge : gDefaultBridge; }
+ModelPerceptionBridge& GetModelPerceptionBridge() {
+    return gBridge ? *gBridge : gDefaultBridge;
+}
 
-void SetModelTableTyping(ModelTableTyping typing) { gTableTyping = typing; }
+void SetModelTableTyping(ModelTableTyping typing) {
+    gTableTyping = typing;
+}
 
 std::vector<const AtomTypeEntry*> TypeAtomsWithTable(ModelObjectSet& set, CqvTblAtomType& table) {
     if (!gTableTyping)
-        throw std::logic_error("the typing of atoms against a file format's atom-type table is not installed");
+        throw std::logic_error(
+            "the typing of atoms against a file format's atom-type table is not installed");
     return gTableTyping(set, table);
 }

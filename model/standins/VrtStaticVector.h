@@ -6,8 +6,7 @@
 
 #include <vector>
 
-template <class T, int N>
-class VrtStaticVector {
+template <class T, int N> class VrtStaticVector {
 public:
     VrtStaticVector() : m_items() {}
     virtual ~VrtStaticVector() = default;
@@ -16,7 +15,8 @@ public:
     virtual VrtStaticVector& Assign(const VrtStaticVector& other) {
         const int n = other.GetSize();
         Resize(n);
-        for (int i = 0; i < n; ++i) At(i) = other.At(i);
+        for (int i = 0; i < n; ++i)
+            At(i) = other.At(i);
         return *this;
     }
     virtual const T& At(int i) const { return m_items[i]; }
@@ -44,13 +44,15 @@ public:
     // Removes element i keeping the order of the rest; an index outside the elements changes nothing.
     virtual void Erase(int i) {
         if (i < 0 || i >= m_count) return;
-        for (int k = i; k + 1 < m_count; ++k) m_items[k] = m_items[k + 1];
+        for (int k = i; k + 1 < m_count; ++k)
+            m_items[k] = m_items[k + 1];
         PopBack();
     }
     // Sets the inline slots from i to the end of the capacity to the empty value (zero for numbers and
     // pointers).
     virtual void ZeroFrom(int i) {
-        for (int k = i < 0 ? 0 : i; k < N; ++k) m_items[k] = T();
+        for (int k = i < 0 ? 0 : i; k < N; ++k)
+            m_items[k] = T();
     }
 
     // The short name of GetSize that the model code uses.
@@ -68,8 +70,7 @@ protected:
     T m_items[N];
 };
 
-template <class T, int N>
-class VrtStaticVectorWithBackup : public VrtStaticVector<T, N> {
+template <class T, int N> class VrtStaticVectorWithBackup : public VrtStaticVector<T, N> {
     using Base = VrtStaticVector<T, N>;
 
 public:
@@ -118,7 +119,8 @@ public:
             m_heap = other.m_heap;
         } else {
             std::vector<T>().swap(m_heap);
-            for (int k = 0; k < N; ++k) this->m_items[k] = other.m_items[k];
+            for (int k = 0; k < N; ++k)
+                this->m_items[k] = other.m_items[k];
         }
         this->m_count = other.m_count;
     }

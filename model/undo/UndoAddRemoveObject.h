@@ -14,8 +14,7 @@
 
 class ViewableModel;
 
-template <class T>
-class UndoAddRemoveObject : public ActionMeta3D {
+template <class T> class UndoAddRemoveObject : public ActionMeta3D {
 public:
     UndoAddRemoveObject(ViewableModel* model, T* object, bool added)
         : m_model(model), m_object(object), m_added(added) {}

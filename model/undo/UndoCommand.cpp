@@ -1,7 +1,8 @@
 #include "model/undo/UndoCommand.h"
 
 UndoCommand::~UndoCommand() {
-    while (!m_actions.empty()) m_actions.pop_back();
+    while (!m_actions.empty())
+        m_actions.pop_back();
 }
 
 void UndoCommand::AddAction(std::unique_ptr<ActionMeta> action) {
@@ -10,7 +11,8 @@ void UndoCommand::AddAction(std::unique_ptr<ActionMeta> action) {
 
 void UndoCommand::Append(UndoCommand& other) {
     if (&other == this) return;
-    for (auto& action : other.m_actions) m_actions.push_back(std::move(action));
+    for (auto& action : other.m_actions)
+        m_actions.push_back(std::move(action));
     other.m_actions.clear();
 }
 
@@ -24,5 +26,6 @@ std::unique_ptr<UndoCommand> UndoCommand::Execute() {
 }
 
 void UndoCommand::Truncate(std::size_t count) {
-    while (m_actions.size() > count) m_actions.pop_back();
+    while (m_actions.size() > count)
+        m_actions.pop_back();
 }

@@ -16,7 +16,8 @@ UndoAddRemoveModelObject::~UndoAddRemoveModelObject() {
 }
 
 std::unique_ptr<ActionMeta> UndoAddRemoveModelObject::CreateInverse() {
-    return std::unique_ptr<ActionMeta>(new UndoAddRemoveModelObject(m_model, m_object, !m_added, m_parent, m_isGroup));
+    return std::unique_ptr<ActionMeta>(
+        new UndoAddRemoveModelObject(m_model, m_object, !m_added, m_parent, m_isGroup));
 }
 
 void UndoAddRemoveModelObject::AddBack(ModelObject* object) {

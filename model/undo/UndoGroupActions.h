@@ -10,9 +10,9 @@
 
 #include <memory>
 
+#include "model/objects/FixedSizePool.h"
 #include "model/objects/ModelFragment.h"
 #include "model/objects/ModelGroup.h"
-#include "model/objects/FixedSizePool.h"
 #include "model/objects/ModelObject.h"
 #include "model/undo/ActionMeta.h"
 #include "model/undo/UndoAddRemoveObject.h"

@@ -17,13 +17,11 @@ class ViewableModel;
 
 // How a saved state is written back into the live object; types whose state is restored by another
 // operation than their assignment overload this.
-template <class T>
-void RestoreObjectState(T& target, const T& saved) {
+template <class T> void RestoreObjectState(T& target, const T& saved) {
     target = saved;
 }
 
-template <class T>
-class UndoModifyObject : public ActionMeta3D {
+template <class T> class UndoModifyObject : public ActionMeta3D {
 public:
     // Copies the target's current state. The target must outlive the action. A copy of a model object is
     // marked as a state copy, so that its destruction never touches the parent or the members it repeats.

@@ -1,5 +1,5 @@
-#include "model/containers/ViewableModel.h"
 #include "model/containers/SharedRoutines.h"
+#include "model/containers/ViewableModel.h"
 #include "model/undo/UndoRedoSystem.h"
 
 void UndoRedoSys3D::Undo(int n) {

@@ -99,7 +99,8 @@ UndoModifySetting::UndoModifySetting(ViewableModel* model) : m_model(model) {
     m_settingsPair[1] = model->GetSettingsPair()[1];
     m_movie = model->GetMovieSettings();
     m_building = model->GetBuildingOptionsRecord();
-    if (ModelDisplayProperties* properties = model->GetDisplayProperties()) m_displayProperties.emplace(*properties);
+    if (ModelDisplayProperties* properties = model->GetDisplayProperties())
+        m_displayProperties.emplace(*properties);
 }
 
 std::unique_ptr<ActionMeta> UndoModifySetting::Execute() {

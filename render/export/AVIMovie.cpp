@@ -7,7 +7,8 @@
 namespace {
 
 void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
 }
 
 } // namespace
@@ -45,7 +46,8 @@ std::vector<std::uint8_t> AVIMovie::MakePackedDIB(const compat::gdi::Bitmap& bit
     Put32(dib, 12, 1u | static_cast<std::uint32_t>(bits) << 16);
     Put32(dib, 20, static_cast<std::uint32_t>(image));
     Put32(dib, 32, colours);
-    for (std::uint32_t i = 0; i < colours; ++i) dib[40 + 4 * i] = dib[41 + 4 * i] = dib[42 + 4 * i] = static_cast<std::uint8_t>(i);
+    for (std::uint32_t i = 0; i < colours; ++i)
+        dib[40 + 4 * i] = dib[41 + 4 * i] = dib[42 + 4 * i] = static_cast<std::uint8_t>(i);
     std::uint8_t* pixels = dib.data() + 40 + 4 * colours;
     for (std::int64_t y = 0; y < h; ++y) {
         const std::uint32_t* row = bitmap.Row(static_cast<int>(h - 1 - y));
@@ -92,7 +94,8 @@ ErrCode AVIMovie::AppendFrame(const compat::gdi::Bitmap& bitmap) {
         if (file_->SetCompression(options_) != 0 || file_->SetFormat(dib.data(), 40 + tableBytes) != 0)
             return ErrCannotComplete();
     }
-    if (!file_ || file_->WriteSample(step * frameCount_, dib.data() + 40 + tableBytes, imageSize, compat::video::kKeyFrame) != 0)
+    if (!file_ || file_->WriteSample(step * frameCount_, dib.data() + 40 + tableBytes, imageSize,
+                                     compat::video::kKeyFrame) != 0)
         return ErrCannotComplete();
     ++frameCount_;
     return 0;

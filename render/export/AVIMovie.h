@@ -37,8 +37,8 @@ public:
     // colour table (2^bits entries for 8 bits or fewer) and the rows bottom-up, each padded to 4 bytes.
     static std::vector<std::uint8_t> MakePackedDIB(const compat::gdi::Bitmap& bitmap, int bitsPerPixel);
 
-    std::int32_t rate = 5;  // frames per second
-    std::int32_t step = 5;  // samples per frame
+    std::int32_t rate = 5; // frames per second
+    std::int32_t step = 5; // samples per frame
     const PortRect& GetFrameRect() const { return frameRect_; }
     std::int32_t GetFrameCount() const { return frameCount_; }
     const std::u16string& GetFileName() const { return fileName_; }

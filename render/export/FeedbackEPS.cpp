@@ -74,7 +74,7 @@ const char* const kGouraudProcedures =
     "} bd\n";
 
 struct Primitive {
-    std::size_t at;  // index of its token
+    std::size_t at; // index of its token
     float depth;
 };
 
@@ -107,13 +107,16 @@ float Depth(const float* p) {
         const std::size_t n = static_cast<std::size_t>(p[1]);
         if (n == 0) return 0;
         double sum = 0;
-        for (std::size_t k = 0; k < n; ++k) sum += p[2 + 7 * k + 2];
+        for (std::size_t k = 0; k < n; ++k)
+            sum += p[2 + 7 * k + 2];
         return static_cast<float>(sum / static_cast<double>(n));
     }
     return p[3];
 }
 
-bool SameColour(const float* a, const float* b) { return a[3] == b[3] && a[4] == b[4] && a[5] == b[5]; }
+bool SameColour(const float* a, const float* b) {
+    return a[3] == b[3] && a[4] == b[4] && a[5] == b[5];
+}
 
 void WritePrimitive(std::string& out, const float* p, float pointSize) {
     const float token = p[0];
@@ -132,7 +135,8 @@ void WritePrimitive(std::string& out, const float* p, float pointSize) {
         const double colourMax = std::max({std::fabs(dr), std::fabs(dg), std::fabs(db)});
         const int steps = static_cast<int>(std::max(1.0, colourMax * std::sqrt(dx * dx + dy * dy) * 0.06));
         const double xs = dx / steps, ys = dy / steps, rs = dr / steps, gs = dg / steps, bs = db / steps;
-        double x = v1[0] - xs / 2, y = v1[1] - ys / 2, r = v1[3] - rs / 2, g = v1[4] - gs / 2, b = v1[5] - bs / 2;
+        double x = v1[0] - xs / 2, y = v1[1] - ys / 2, r = v1[3] - rs / 2, g = v1[4] - gs / 2,
+               b = v1[5] - bs / 2;
         Append(out, "%g %g %g setrgbcolor\n", v1[3], v1[4], v1[5]);
         Append(out, "%g %g moveto\n", v1[0], v1[1]);
         for (int i = 0; i < steps; ++i) {
@@ -151,23 +155,26 @@ void WritePrimitive(std::string& out, const float* p, float pointSize) {
         const float* v = p + 2;
         const auto vertex = [&](std::size_t k) { return v + 7 * k; };
         bool smooth = false;
-        for (std::size_t k = 1; k < n && !smooth; ++k) smooth = !SameColour(vertex(k), vertex(0));
+        for (std::size_t k = 1; k < n && !smooth; ++k)
+            smooth = !SameColour(vertex(k), vertex(0));
         if (n >= 2 && smooth) {
             for (std::size_t i = 1; i + 1 < n; ++i) {
                 const float *a = vertex(0), *b = vertex(i), *c = vertex(i + 1);
                 Append(out, "[%g %g %g %g %g %g]", a[0], b[0], c[0], a[1], b[1], c[1]);
-                Append(out, " [%g %g %g] [%g %g %g] [%g %g %g] gouraudtriangle\n", a[3], a[4], a[5], b[3], b[4],
-                       b[5], c[3], c[4], c[5]);
+                Append(out, " [%g %g %g] [%g %g %g] [%g %g %g] gouraudtriangle\n", a[3], a[4], a[5], b[3],
+                       b[4], b[5], c[3], c[4], c[5]);
             }
         } else if (n >= 4) {
             out += "newpath\n";
             Append(out, "%g %g %g setrgbcolor\n", v[3], v[4], v[5]);
             Append(out, "%g %g moveto\n", v[0], v[1]);
-            for (std::size_t k = 1; k < n; ++k) Append(out, "%g %g lineto\n", vertex(k)[0], vertex(k)[1]);
+            for (std::size_t k = 1; k < n; ++k)
+                Append(out, "%g %g lineto\n", vertex(k)[0], vertex(k)[1]);
             out += "closepath fill\n\n";
         } else if (n == 3) {
             const float *a = vertex(0), *b = vertex(1), *c = vertex(2);
-            Append(out, "%g %g %g %g %g %g %g %g %g T\n", c[0], c[1], b[0], b[1], a[0], a[1], a[3], a[4], a[5]);
+            Append(out, "%g %g %g %g %g %g %g %g %g T\n", c[0], c[1], b[0], b[1], a[0], a[1], a[3], a[4],
+                   a[5]);
         }
     }
     // Bitmaps, pixel drawing and copying have no vector form.
@@ -219,8 +226,10 @@ std::string FeedbackEPSText(const FeedbackPage& page, const float* buffer, std::
         if (sorted)
             std::stable_sort(scene.begin(), scene.end(),
                              [](const Primitive& a, const Primitive& b) { return a.depth > b.depth; });
-        for (const Primitive& p : background) WritePrimitive(out, buffer + p.at, page.pointSize);
-        for (const Primitive& p : scene) WritePrimitive(out, buffer + p.at, page.pointSize);
+        for (const Primitive& p : background)
+            WritePrimitive(out, buffer + p.at, page.pointSize);
+        for (const Primitive& p : scene)
+            WritePrimitive(out, buffer + p.at, page.pointSize);
     }
     out += "\ngrestore\n";
     out += "showpage\n";
@@ -231,7 +240,8 @@ ErrCode WriteFeedbackEPS(std::u16string_view path, const float* buffer, std::siz
     FeedbackPage page;
     GLint viewport[4] = {0, 0, 0, 0};
     GL().GetIntegerv(GL_VIEWPORT, viewport);
-    for (int k = 0; k < 4; ++k) page.viewport[k] = static_cast<float>(viewport[k]);
+    for (int k = 0; k < 4; ++k)
+        page.viewport[k] = static_cast<float>(viewport[k]);
     GLfloat clear[4] = {1, 1, 1, 1};
     GL().GetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     std::copy(clear, clear + 3, page.clearColour);

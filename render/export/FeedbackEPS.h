@@ -26,7 +26,7 @@ constexpr float kBackgroundEndMark = 1.0f;
 
 // What the file takes from the GL state besides the stream.
 struct FeedbackPage {
-    float viewport[4] = {0, 0, 0, 0};   // x, y, width, height
+    float viewport[4] = {0, 0, 0, 0}; // x, y, width, height
     float clearColour[3] = {1, 1, 1};
     float pointSize = 1.0f;
 };

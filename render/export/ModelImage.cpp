@@ -28,12 +28,32 @@ using compat::imaging::RGBQuad;
 
 int PictureTypeFromExtension(std::string_view extension) {
     std::string e(extension);
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : e)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::pair<const char*, int> kTable[] = {
-        {"bmp", 1},  {"gif", 2},  {"jpg", 3},  {"jpeg", 3}, {"png", 4},  {"ico", 5},  {"tif", 6},
-        {"tiff", 6}, {"tga", 7},  {"pcx", 8},  {"wbmp", 9}, {"wmf", 10}, {"emf", 10}, {"jp2", 11},
-        {"j2k", 11}, {"jpc", 12}, {"j2c", 12}, {"pgx", 13}, {"pnm", 14}, {"pgm", 14}, {"ppm", 14},
-        {"ras", 15}, {"avi", kPictureMovie},
+        {"bmp", 1},
+        {"gif", 2},
+        {"jpg", 3},
+        {"jpeg", 3},
+        {"png", 4},
+        {"ico", 5},
+        {"tif", 6},
+        {"tiff", 6},
+        {"tga", 7},
+        {"pcx", 8},
+        {"wbmp", 9},
+        {"wmf", 10},
+        {"emf", 10},
+        {"jp2", 11},
+        {"j2k", 11},
+        {"jpc", 12},
+        {"j2c", 12},
+        {"pgx", 13},
+        {"pnm", 14},
+        {"pgm", 14},
+        {"ppm", 14},
+        {"ras", 15},
+        {"avi", kPictureMovie},
     };
     for (const auto& [name, type] : kTable)
         if (e == name) return type;
@@ -64,9 +84,11 @@ bool WriteBytes(std::u16string_view path, const std::vector<std::uint8_t>& bytes
 std::vector<std::uint8_t> PackedDibHeader(int w, int h, int bits, std::uint32_t colours) {
     std::vector<std::uint8_t> dib(40, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) dib[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k)
+            dib[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
     };
-    const std::uint32_t row = (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(bits) + 31) / 32 * 4;
+    const std::uint32_t row =
+        (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(bits) + 31) / 32 * 4;
     put32(0, 40);
     put32(4, static_cast<std::uint32_t>(w));
     put32(8, static_cast<std::uint32_t>(h));
@@ -86,11 +108,14 @@ std::vector<std::uint8_t> BlendDib(const Image& frame, const RGBQuad& background
         for (int x = 0; x < w; ++x) {
             const RGBQuad c = frame.GetPixelColor(x, y);
             if (SameRGB(c, background)) {
-                if (clear) dib.insert(dib.end(), {0, 0, 0, 0});
-                else dib.insert(dib.end(), {c.blue, c.green, c.red, 255});
+                if (clear)
+                    dib.insert(dib.end(), {0, 0, 0, 0});
+                else
+                    dib.insert(dib.end(), {c.blue, c.green, c.red, 255});
                 continue;
             }
-            dib.insert(dib.end(), {static_cast<std::uint8_t>(c.blue * a / 255), static_cast<std::uint8_t>(c.green * a / 255),
+            dib.insert(dib.end(), {static_cast<std::uint8_t>(c.blue * a / 255),
+                                   static_cast<std::uint8_t>(c.green * a / 255),
                                    static_cast<std::uint8_t>(c.red * a / 255), static_cast<std::uint8_t>(a)});
         }
     return dib;
@@ -117,7 +142,8 @@ void MaskedDibs(const Image& frame, const RGBQuad& background, std::vector<std::
             const std::size_t row = static_cast<std::size_t>(y);
             const std::size_t column = static_cast<std::size_t>(x);
             if (SameRGB(c, background)) {
-                mask[maskBits + row * maskRow + column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
+                mask[maskBits + row * maskRow + column / 8] |=
+                    static_cast<std::uint8_t>(0x80 >> (column % 8));
                 continue;
             }
             std::uint8_t* p = &picture[40 + row * pictureRow + 3 * column];
@@ -131,8 +157,8 @@ void MaskedDibs(const Image& frame, const RGBQuad& background, std::vector<std::
 
 // ---- Capture ----
 
-ModelImage::ModelImage(GLModelView* view, std::int32_t dpi, bool selectionOnly, bool transparent, bool layered,
-                       bool usePictureSize, std::int32_t frameCount, char16_t axis)
+ModelImage::ModelImage(GLModelView* view, std::int32_t dpi, bool selectionOnly, bool transparent,
+                       bool layered, bool usePictureSize, std::int32_t frameCount, char16_t axis)
     : layered_(layered), view_(view), selectionOnly_(selectionOnly), transparent_(transparent),
       usePictureSize_(usePictureSize) {
     PartModel* model = view_ ? view_->GetModel() : nullptr;
@@ -146,7 +172,8 @@ ModelImage::ModelImage(GLModelView* view, std::int32_t dpi, bool selectionOnly, 
     bool resized = false;
     if (usePictureSize_ && z > 0) {
         if (z != z0) {
-            view_->SetViewSize(static_cast<int>(savedRect.Width() * z / z0), static_cast<int>(savedRect.Height() * z / z0));
+            view_->SetViewSize(static_cast<int>(savedRect.Width() * z / z0),
+                               static_cast<int>(savedRect.Height() * z / z0));
             resized = true;
         }
         view_->SetZoom(z, false);
@@ -206,7 +233,8 @@ ModelImage::~ModelImage() {
 bool ModelImage::HasValidFrames() const {
     if (frames.empty() || !frames.front()->IsValid()) return false;
     for (const auto& f : frames)
-        if (!f->IsValid() || f->GetWidth() != frames.front()->GetWidth() || f->GetHeight() != frames.front()->GetHeight())
+        if (!f->IsValid() || f->GetWidth() != frames.front()->GetWidth() ||
+            f->GetHeight() != frames.front()->GetHeight())
             return false;
     return true;
 }
@@ -215,7 +243,8 @@ bool ModelImage::CaptureFrame(Image& image) {
     ModelDisplaySettings& settings = view_->GetModel()->GetDisplaySettings();
     const std::uint8_t effects = settings.backgroundEffects;
     settings.backgroundEffects = transparent_ ? 0 : 1;
-    std::unique_ptr<compat::gdi::Bitmap> bitmap = view_->RenderToDIB(selectionOnly_, resolution_, nullptr, false);
+    std::unique_ptr<compat::gdi::Bitmap> bitmap =
+        view_->RenderToDIB(selectionOnly_, resolution_, nullptr, false);
     const bool made = bitmap && image.CreateFromBitmap(*bitmap);
     settings.backgroundEffects = effects;
     return made;
@@ -234,7 +263,8 @@ compat::gdi::Point ModelImage::GetSizeInScreenPixels() const {
 
 void ModelImage::SetTransparency(bool on) {
     if (surfaceImage_) SetImageTransparency(*surfaceImage_, on, backgroundColour_);
-    for (auto& f : frames) SetImageTransparency(*f, on, backgroundColour_);
+    for (auto& f : frames)
+        SetImageTransparency(*f, on, backgroundColour_);
 }
 
 // ---- Cropping ----
@@ -268,7 +298,8 @@ void ModelImage::Crop(std::int32_t margin) {
             r.top = std::max(r.top, b.top);
         };
         if (surfaceImage_) unite(*surfaceImage_);
-        for (auto& f : frames) unite(*f);
+        for (auto& f : frames)
+            unite(*f);
     }
     const std::int32_t m = std::min({r.left, r.bottom, width_ - r.right, height_ - r.top, margin});
     if (m > 0) {
@@ -300,7 +331,8 @@ void ModelImage::Quantise() {
     std::vector<RGBQuad> palette(256);
     quantizer.FillPalette(palette.data());
     palette.resize(std::max<std::uint32_t>(quantizer.GetColorCount(), 1));
-    for (auto& f : frames) f->ReduceToPalette(palette);
+    for (auto& f : frames)
+        f->ReduceToPalette(palette);
     if (wasTransparent) SetTransparency(true);
 }
 
@@ -318,19 +350,23 @@ bool ModelImage::WriteMultiFrame(std::u16string_view path, int type) {
 bool ModelImage::SaveToFile(std::u16string_view path, std::int32_t quality, std::u16string_view options) {
     const std::size_t dot = path.rfind(u'.');
     if (dot == std::u16string_view::npos || dot == 0 || dot + 1 >= path.size()) return false;
-    return SaveToFileOfType(path, PictureTypeFromExtension(compat::text::ToUtf8(path.substr(dot + 1))), quality, options);
+    return SaveToFileOfType(path, PictureTypeFromExtension(compat::text::ToUtf8(path.substr(dot + 1))),
+                            quality, options);
 }
 
-bool ModelImage::SaveToFileOfType(std::u16string_view path, int type, std::int32_t quality, std::u16string_view options) {
+bool ModelImage::SaveToFileOfType(std::u16string_view path, int type, std::int32_t quality,
+                                  std::u16string_view options) {
     if (type == 0 || frames.empty()) return false;
     Crop(5);
     if (type == compat::imaging::kFormatGif) {
         Quantise();
     } else if (type == compat::imaging::kFormatTif) {
         const bool cmyk = options.find(u"CMYK") != std::u16string_view::npos;
-        for (auto& f : frames) f->SetTiffOptions({1, cmyk ? 5 : 2, 1});
+        for (auto& f : frames)
+            f->SetTiffOptions({1, cmyk ? 5 : 2, 1});
     } else if (type == compat::imaging::kFormatJpg) {
-        for (auto& f : frames) f->SetJpegQuality(quality);
+        for (auto& f : frames)
+            f->SetJpegQuality(quality);
     }
     if (type == kPictureMetafile) return !WriteEnhMetafile(path, nullptr).empty();
     if (frames.size() >= 2 && (type == compat::imaging::kFormatGif || type == compat::imaging::kFormatTif))
@@ -386,11 +422,13 @@ std::vector<std::uint8_t> ModelImage::WriteMetafileCommon(bool enhanced, std::u1
     return bytes;
 }
 
-std::vector<std::uint8_t> ModelImage::WriteEnhMetafile(std::u16string_view path, const compat::gdi::Rect* frame) {
+std::vector<std::uint8_t> ModelImage::WriteEnhMetafile(std::u16string_view path,
+                                                       const compat::gdi::Rect* frame) {
     return WriteMetafileCommon(true, path, frame);
 }
 
-std::vector<std::uint8_t> ModelImage::WriteMetafile(std::u16string_view path, const compat::gdi::Rect* frame) {
+std::vector<std::uint8_t> ModelImage::WriteMetafile(std::u16string_view path,
+                                                    const compat::gdi::Rect* frame) {
     return WriteMetafileCommon(false, path, frame);
 }
 
@@ -406,12 +444,14 @@ void ModelImage::DrawTo(compat::gdi::DeviceContext& dc, const compat::gdi::Rect*
     const RGBQuad key = frame.GetTransColor();
     // Nearest pixels, the transparent colour left out, clipped to the rectangle, the bitmap and the clip.
     for (int y = std::max(r.top, origin.y); y < r.bottom && y - origin.y < target.Height(); ++y) {
-        const int sy = frame.GetHeight() - 1 -
-                       static_cast<int>(static_cast<std::int64_t>(y - r.top) * frame.GetHeight() / r.Height());
+        const int sy =
+            frame.GetHeight() - 1 -
+            static_cast<int>(static_cast<std::int64_t>(y - r.top) * frame.GetHeight() / r.Height());
         for (int x = std::max(r.left, origin.x); x < r.right && x - origin.x < target.Width(); ++x) {
             const int dx = x - origin.x, dy = y - origin.y;
             if (dc.HasClipRegion() && !dc.GetClipRegion().Contains(dx, dy)) continue;
-            const RGBQuad c = frame.GetPixelColor(static_cast<int>(static_cast<std::int64_t>(x - r.left) * frame.GetWidth() / r.Width()), sy);
+            const RGBQuad c = frame.GetPixelColor(
+                static_cast<int>(static_cast<std::int64_t>(x - r.left) * frame.GetWidth() / r.Width()), sy);
             if (clear && SameRGB(c, key)) continue;
             target.SetPixel(dx, dy, compat::gdi::MakeColor(c.red, c.green, c.blue));
         }
@@ -424,7 +464,8 @@ std::vector<std::uint8_t> ModelImage::ClipboardData(std::uint32_t format) {
     case 8: { // the header and the pixels, no colour table
         std::vector<std::uint8_t> dib = frames.front()->ToPackedDib();
         if (dib.size() < 40) return {};
-        const std::uint32_t colours = dib[32] | dib[33] << 8 | dib[34] << 16 | static_cast<std::uint32_t>(dib[35]) << 24;
+        const std::uint32_t colours =
+            dib[32] | dib[33] << 8 | dib[34] << 16 | static_cast<std::uint32_t>(dib[35]) << 24;
         if (colours) dib.erase(dib.begin() + 40, dib.begin() + 40 + 4 * colours);
         return dib;
     }
@@ -436,25 +477,30 @@ std::vector<std::uint8_t> ModelImage::ClipboardData(std::uint32_t format) {
         const std::int32_t y = -static_cast<std::int32_t>(std::lround(size.y * 2540.0 / GetScreenDpi()));
         std::vector<std::uint8_t> picture;
         for (std::int32_t v : {8, x, y, 0})
-            for (int k = 0; k < 4; ++k) picture.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF));
+            for (int k = 0; k < 4; ++k)
+                picture.push_back(
+                    static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF));
         picture.insert(picture.end(), wmf.begin(), wmf.end());
         return picture;
     }
-    case 14: return WriteEnhMetafile({}, nullptr);
-    default: return {};
+    case 14:
+        return WriteEnhMetafile({}, nullptr);
+    default:
+        return {};
     }
 }
 
 // ---- Movies ----
 
-ErrCode ModelImage::SaveAVIMovie(std::u16string_view path, std::int32_t framesPerSecond, std::int32_t degreesPerSecond,
-                                 std::int32_t seconds, char16_t axis) {
+ErrCode ModelImage::SaveAVIMovie(std::u16string_view path, std::int32_t framesPerSecond,
+                                 std::int32_t degreesPerSecond, std::int32_t seconds, char16_t axis) {
     if (!view_ || !view_->GetModel() || framesPerSecond <= 0 || seconds < 0) return ErrCannotComplete();
     MovieJob job;
     job.view = view_;
     job.selectionOnly = selectionOnly_;
     job.resolution = 48;
-    job.frames = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{framesPerSecond} * seconds + 1, 1 << 20));
+    job.frames = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{framesPerSecond} * seconds + 1, 1 << 20));
     job.axis = RotationAxis(axis);
     job.step = static_cast<double>(degreesPerSecond) / framesPerSecond * std::numbers::pi / 180;
     return RunMovieJob(job, path, framesPerSecond);
@@ -469,8 +515,8 @@ ErrCode WriteViewPicture(HVWDocument& document, const PictureRequest& request) {
     if (!view || type == 0) return ErrCannotComplete();
     if (type == kPictureMovie) {
         ModelImage movie(view, request.dpi, false, request.transparent, request.transparent, false, 0, u'Y');
-        return movie.SaveAVIMovie(request.path, request.framesPerSecond, request.degreesPerSecond, request.seconds,
-                                  request.axis);
+        return movie.SaveAVIMovie(request.path, request.framesPerSecond, request.degreesPerSecond,
+                                  request.seconds, request.axis);
     }
     // A fixed scale: the view takes that zoom for the picture, at the screen's resolution.
     const double zoom = view->zoom;
@@ -480,8 +526,8 @@ ErrCode WriteViewPicture(HVWDocument& document, const PictureRequest& request) {
         // Only a metafile keeps the translucent surfaces as a layer of their own; a bitmap saves the first
         // frame alone, which must then hold them.
         const bool layered = request.transparent && type == kPictureMetafile;
-        ModelImage image(view, request.fixedScale > 0 ? 0 : request.dpi, false, request.transparent, layered, false,
-                         request.frames, request.axis);
+        ModelImage image(view, request.fixedScale > 0 ? 0 : request.dpi, false, request.transparent, layered,
+                         false, request.frames, request.axis);
         if (!request.embedded.empty()) image.SetEmbeddedData(request.embedded);
         saved = image.SaveToFileOfType(request.path, type, request.jpegQuality, request.colourSpace);
     }

@@ -44,11 +44,12 @@ public:
     // (TIFF). False for a path without extension, an unknown one, no frames or a failed encoder.
     bool SaveToFile(std::u16string_view path, std::int32_t quality, std::u16string_view options);
     // The same with the picture type given (a file written under a temporary name has no extension).
-    bool SaveToFileOfType(std::u16string_view path, int type, std::int32_t quality, std::u16string_view options);
+    bool SaveToFileOfType(std::u16string_view path, int type, std::int32_t quality,
+                          std::u16string_view options);
     // Renders and writes a movie of the view turning about the axis: 0, 'Cncl' when the user cancels
     // (compression or progress dialog), or an error code. A movie that is not finished leaves no file.
-    ErrCode SaveAVIMovie(std::u16string_view path, std::int32_t framesPerSecond, std::int32_t degreesPerSecond,
-                         std::int32_t seconds, char16_t axis);
+    ErrCode SaveAVIMovie(std::u16string_view path, std::int32_t framesPerSecond,
+                         std::int32_t degreesPerSecond, std::int32_t seconds, char16_t axis);
     // The enhanced metafile (with the model's compound in a comment) or the Windows metafile of the
     // picture, written to the path when one is given; empty when there are no frames or the file cannot be
     // written. frame: the picture's rectangle in screen pixels (null: its size in screen pixels at 0, 0).
@@ -68,7 +69,9 @@ public:
     void Clear();
 
     std::size_t GetFrameCount() const { return frames.size(); }
-    const compat::imaging::Image* GetFrame(std::size_t i) const { return i < frames.size() ? frames[i].get() : nullptr; }
+    const compat::imaging::Image* GetFrame(std::size_t i) const {
+        return i < frames.size() ? frames[i].get() : nullptr;
+    }
     const compat::imaging::Image* GetSurfaceImage() const { return surfaceImage_.get(); }
     std::int32_t GetWidth() const { return width_; }
     std::int32_t GetHeight() const { return height_; }
@@ -80,7 +83,8 @@ private:
     bool HasValidFrames() const;
     void Quantise();
     bool WriteMultiFrame(std::u16string_view path, int type);
-    std::vector<std::uint8_t> WriteMetafileCommon(bool enhanced, std::u16string_view path, const compat::gdi::Rect* frame);
+    std::vector<std::uint8_t> WriteMetafileCommon(bool enhanced, std::u16string_view path,
+                                                  const compat::gdi::Rect* frame);
 
     std::unique_ptr<compat::imaging::Image> surfaceImage_;
     std::string embeddedData_;

@@ -28,7 +28,8 @@ ErrCode MakeFrame(MovieJob& job, const bool& cancelled) {
     hv::MatrixTemplate3D<double> turn;
     turn.RotateAboutLine(Point3D(0, 0, 0), job.axis, job.step);
     main->MultiplyTransform(turn);
-    std::unique_ptr<compat::gdi::Bitmap> bitmap = job.view->RenderToDIB(job.selectionOnly, job.resolution, nullptr, false);
+    std::unique_ptr<compat::gdi::Bitmap> bitmap =
+        job.view->RenderToDIB(job.selectionOnly, job.resolution, nullptr, false);
     if (!bitmap) return kTaskNoBitmap;
     if (cancelled) return kTaskCancelled;
     return job.movie->AppendFrame(*bitmap);
@@ -42,8 +43,10 @@ public:
     bool OnIdle(compat::ui::Dialog& dialog) override {
         if (next_ >= job_.frames) return Finish(dialog, 0);
         if (cancelled_) return Finish(dialog, kTaskCancelled);
-        if (compat::ui::Control* status = dialog.FindControl(kStatusLine)) status->text = MovieProgressText(next_, job_.frames);
-        if (compat::ui::Control* bar = dialog.FindControl(kProgressBar)) bar->position = barValue_ / job_.frames;
+        if (compat::ui::Control* status = dialog.FindControl(kStatusLine))
+            status->text = MovieProgressText(next_, job_.frames);
+        if (compat::ui::Control* bar = dialog.FindControl(kProgressBar))
+            bar->position = barValue_ / job_.frames;
         if (const ErrCode err = MakeFrame(job_, cancelled_)) return Finish(dialog, err);
         barValue_ += 100;
         ++next_;
@@ -87,8 +90,10 @@ ErrCode RunMovieJob(MovieJob& job, std::u16string_view path, std::int32_t frames
     ErrCode result = job.frames > 0 ? MakeFrame(job, notCancelled) : 0;
     if (!result && job.frames > 1) {
         MovieProgress progress(job);
-        if (compat::ui::RunModalDialog(kProgressDialog, compat::ui::kNoWindow, progress) < 0) result = ErrCannotComplete();
-        else result = progress.result;
+        if (compat::ui::RunModalDialog(kProgressDialog, compat::ui::kNoWindow, progress) < 0)
+            result = ErrCannotComplete();
+        else
+            result = progress.result;
     }
     main->SetTransform(saved);
     job.view->InvalidateDynViews();

@@ -19,7 +19,7 @@ struct MovieJob {
     std::int32_t resolution = 48; // dots per inch of the frames
     std::int32_t frames = 0;
     Point3D axis;
-    double step = 0;              // radians per frame
+    double step = 0; // radians per frame
     AVIMovie* movie = nullptr;
 };
 

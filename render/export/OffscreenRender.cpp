@@ -3,13 +3,13 @@
 #include <cmath>
 #include <memory>
 
+#include "compat/gdi/Dib.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/objects/AtomSet.h"
 #include "model/records/ESCalcResults.h"
 #include "platform/PreferenceSettings.h"
 #include "render/GLModelView.h"
-#include "compat/gdi/Dib.h"
 #include "render/ImageHelpers.h"
 #include "render/OGLContext.h"
 #include "render/PortFonts.h"
@@ -18,7 +18,8 @@
 namespace {
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF));
+    for (int k = 0; k < 4; ++k)
+        out.push_back(static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF));
 }
 
 } // namespace
@@ -63,7 +64,8 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
         for (std::int64_t i = 0; i < rows; ++i)
             for (std::int64_t j = 0; j < columns; ++j) {
                 const PortRect tile{static_cast<std::int32_t>(i * b), static_cast<std::int32_t>(j * b),
-                                    static_cast<std::int32_t>(i * b + b), static_cast<std::int32_t>(j * b + b)};
+                                    static_cast<std::int32_t>(i * b + b),
+                                    static_cast<std::int32_t>(j * b + b)};
                 const PortRect part = PortRect::Intersect(tile, rect);
                 if (part.right <= part.left || part.bottom <= part.top) continue;
                 OGLContext* context = port.GetDrawingContext();
@@ -78,11 +80,14 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
                 if (!source) continue;
                 // The tile's pixel (x, y) covers dc's pixels from (left + x n, top + y n).
                 const compat::gdi::Rect from{(part.left - tile.left) / n, (part.top - tile.top) / n,
-                                             (part.right - tile.left + n - 1) / n, (part.bottom - tile.top + n - 1) / n};
+                                             (part.right - tile.left + n - 1) / n,
+                                             (part.bottom - tile.top + n - 1) / n};
                 const compat::gdi::Rect to{tile.left + from.left * n, tile.top + from.top * n,
                                            tile.left + from.right * n, tile.top + from.bottom * n};
-                if (n == 1) dc.BitBlt(to, *source, {from.left, from.top});
-                else dc.StretchBlt(to, *source, from);
+                if (n == 1)
+                    dc.BitBlt(to, *source, {from.left, from.top});
+                else
+                    dc.StretchBlt(to, *source, from);
                 drawn = true;
             }
         if (OGLContext* context = port.HasLiveDrawingContext() ? port.GetDrawingContext() : nullptr)
@@ -95,8 +100,8 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
     return drawn;
 }
 
-std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly, std::int32_t dpi, DibHeader* header,
-                                                              bool withAlpha) {
+std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly, std::int32_t dpi,
+                                                              DibHeader* header, bool withAlpha) {
     if (!model_) return nullptr;
     std::unique_ptr<SelectedAtomBuffer> hidden;
     if (selectionOnly) hidden = std::make_unique<SelectedAtomBuffer>(model_, true, false);
@@ -119,7 +124,8 @@ std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly
     info.width = static_cast<std::int32_t>(w);
     info.height = static_cast<std::int32_t>(h);
     info.bitCount = withAlpha ? 32 : 24;
-    info.imageSize = static_cast<std::uint32_t>(std::min<std::int64_t>(w * (withAlpha ? 4 : 3) * h, 0xFFFFFFFF));
+    info.imageSize =
+        static_cast<std::uint32_t>(std::min<std::int64_t>(w * (withAlpha ? 4 : 3) * h, 0xFFFFFFFF));
     info.xPelsPerMeter = info.yPelsPerMeter = PixelsPerMetre(dpi);
 
     std::unique_ptr<compat::gdi::Bitmap> bitmap;
@@ -135,7 +141,8 @@ std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly
         if (GetPreferenceSettings()->imageDpiCopy >= 300) settings.outlineLabelThreshold = 20;
         compat::gdi::DeviceContext memory(bitmap.get());
         memory.SetResolution(dpi, dpi);
-        if (!RenderTiles(memory, {0, 0, static_cast<std::int32_t>(h), static_cast<std::int32_t>(w)}, 1)) bitmap.reset();
+        if (!RenderTiles(memory, {0, 0, static_cast<std::int32_t>(h), static_cast<std::int32_t>(w)}, 1))
+            bitmap.reset();
         SetZoom(savedZoom, true);
         settings.labelFontSize = labelSize;
         settings.outlineLabelThreshold = threshold;
@@ -147,7 +154,9 @@ std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly
 
 bool GLModelView::HasTranslucentSurface() const {
     if (!model_) return false;
-    auto translucent = [](const DrawnSurface* s) { return s && s->HasData() && s->IsShown() && s->GetDisplayMode() == 5; };
+    auto translucent = [](const DrawnSurface* s) {
+        return s && s->HasData() && s->IsShown() && s->GetDisplayMode() == 5;
+    };
     if (translucent(&model_->GetSolventSurface()) || translucent(&model_->GetConnollySurface())) return true;
     if (const ESCalcResults* current = model_->GetCalculationResults().GetCurrent())
         for (const auto& s : current->surfaces)

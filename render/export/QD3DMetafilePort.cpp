@@ -10,11 +10,10 @@ namespace {
 
 const char* const kFillNames[] = {"Filled", "Edges", "Points", "Points"};
 const char* const kBackfacingNames[] = {"Both", "Culled", "Fliiped"};
-const char* const kOrientationNames[] = {"CounterClockwise", "Clockwise", "", "Edge01", "Edge12", "Edge20",
-                                         "Edge01 | Edge12 | Edge20"};
+const char* const kOrientationNames[] = {
+    "CounterClockwise", "Clockwise", "", "Edge01", "Edge12", "Edge20", "Edge01 | Edge12 | Edge20"};
 
-template <std::size_t N>
-const char* Named(const char* const (&table)[N], int index) {
+template <std::size_t N> const char* Named(const char* const (&table)[N], int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : "";
 }
 
@@ -42,7 +41,8 @@ void AppendContainedAttributeSet(std::string& out, const Q3MFColour& c) {
 }
 
 // The vertex attribute list: one container per vertex with its colour and normal.
-void AppendVertexAttributes(std::string& out, const std::vector<Q3MFVertex>& vertices, const Q3MFColour* common) {
+void AppendVertexAttributes(std::string& out, const std::vector<Q3MFVertex>& vertices,
+                            const Q3MFColour* common) {
     Q3MFContainer().Write(out);
     out += "VertexAttributeSetList(" + std::to_string(vertices.size()) + " Exclude 0 )\n";
     for (const Q3MFVertex& v : vertices) {
@@ -59,13 +59,16 @@ Q3MFVector ToVector(const Point3D& p) {
     return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
 }
 
-Q3MFColour ToColour(const RGBAColor& c) { return {c.red, c.green, c.blue}; }
+Q3MFColour ToColour(const RGBAColor& c) {
+    return {c.red, c.green, c.blue};
+}
 
 } // namespace
 
 std::string Q3MFNumber(double value) {
     const double whole = std::trunc(value);
-    if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+    if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
+          whole <= std::numeric_limits<std::int32_t>::max()))
         return "0";
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3f", value);
@@ -111,8 +114,12 @@ int Q3MFCylinder::WriteNamed(std::string& out, const char* name) const {
     return 0;
 }
 
-int Q3MFCylinder::Write(std::string& out) const { return WriteNamed(out, "Cylinder"); }
-int Q3MFEllipsoid::Write(std::string& out) const { return WriteNamed(out, "Ellipsoid"); }
+int Q3MFCylinder::Write(std::string& out) const {
+    return WriteNamed(out, "Cylinder");
+}
+int Q3MFEllipsoid::Write(std::string& out) const {
+    return WriteNamed(out, "Ellipsoid");
+}
 
 int Q3MFLine::Write(std::string& out) const {
     out += "Line (\n";
@@ -139,12 +146,14 @@ int Q3MFPolygon::Write(std::string& out) const {
 }
 
 int Q3MFPolyhedron::Write(std::string& out) const {
-    out += "Polyhedron (\n" + std::to_string(vertices.size()) + " 0 " + std::to_string(triangles.size()) + " \n";
-    for (const Q3MFVertex& v : vertices) AppendVector(out, v.position);
+    out +=
+        "Polyhedron (\n" + std::to_string(vertices.size()) + " 0 " + std::to_string(triangles.size()) + " \n";
+    for (const Q3MFVertex& v : vertices)
+        AppendVector(out, v.position);
     out += "\n";
     for (const Q3MFTriangle& t : triangles) {
-        out += std::to_string(t.index[0]) + " " + std::to_string(t.index[1]) + " " + std::to_string(t.index[2]) +
-               "  " + Named(kOrientationNames, t.edgeFlag + 2) + "\n";
+        out += std::to_string(t.index[0]) + " " + std::to_string(t.index[1]) + " " +
+               std::to_string(t.index[2]) + "  " + Named(kOrientationNames, t.edgeFlag + 2) + "\n";
     }
     out += ")\n";
     AppendVertexAttributes(out, vertices, perVertexColours ? nullptr : &meshColour);
@@ -172,8 +181,8 @@ int Q3MFOrientationStyle::Write(std::string& out) const {
 QD3DMetafilePort::QD3DMetafilePort(HVWStorageRecord& storage)
     : storage_(storage), header_(std::make_unique<Q3MFHeader>()) {
     const char* type = header_->fileType == 1 ? "Stream" : header_->fileType == 2 ? "Database" : "Normal";
-    Emit("3DMetafile ( " + std::to_string(header_->major) + " " + std::to_string(header_->minor) + " " + type +
-         " tableofcontents0> )\n");
+    Emit("3DMetafile ( " + std::to_string(header_->major) + " " + std::to_string(header_->minor) + " " +
+         type + " tableofcontents0> )\n");
 }
 
 QD3DMetafilePort::~QD3DMetafilePort() = default;
@@ -224,7 +233,8 @@ void QD3DMetafilePort::DrawCylinder(const CylinderRecord& cylinder, bool) {
     const float cx = M.y * dz - M.z * dy, cy = M.z * dx - M.x * dz, cz = M.x * dy - M.y * dx;
     const float length = std::sqrt(cx * cx + cy * cy + cz * cz);
     // A cylinder of no length has no axis to be perpendicular to: y stands in.
-    c.minorRadius = length > 0 ? Q3MFVector{R * cx / length, R * cy / length, R * cz / length} : Q3MFVector{0, R, 0};
+    c.minorRadius =
+        length > 0 ? Q3MFVector{R * cx / length, R * cy / length, R * cz / length} : Q3MFVector{0, R, 0};
     c.origin = ToVector(cylinder.from);
     c.colour = ToColour(cylinder.color);
     WriteContained(c);

@@ -20,7 +20,8 @@ CQuantizer::~CQuantizer() {
 
 void CQuantizer::Free(Node* node) {
     if (!node) return;
-    for (Node* child : node->children) Free(child);
+    for (Node* child : node->children)
+        Free(child);
     delete node;
 }
 
@@ -54,7 +55,8 @@ void CQuantizer::AddColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::
 
 void CQuantizer::Reduce() {
     int level = static_cast<int>(depth_) - 1;
-    while (level > 0 && !reducible_[level]) --level;
+    while (level > 0 && !reducible_[level])
+        --level;
     Node* node = level >= 0 ? reducible_[level] : nullptr;
     if (!node) return;
     reducible_[level] = node->next;
@@ -96,14 +98,15 @@ bool CQuantizer::AddImage(const std::uint8_t* dib, std::size_t size) {
                 const std::uint8_t* p = row + 3 * x;
                 AddColour(p[2], p[1], p[0], 0);
             } else {
-                const std::uint32_t index = bits == 8 ? row[x]
-                                          : bits == 4 ? (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15)
-                                                      : (row[x / 8] >> (7 - x % 8)) & 1;
+                const std::uint32_t index = bits == 8   ? row[x]
+                                            : bits == 4 ? (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15)
+                                                        : (row[x / 8] >> (7 - x % 8)) & 1;
                 if (index >= colours) continue; // an index past the table has no colour
                 const std::uint8_t* c = table + 4 * index;
                 AddColour(c[2], c[1], c[0], c[3]);
             }
-            while (leafCount_ > leafLimit_) Reduce();
+            while (leafCount_ > leafLimit_)
+                Reduce();
         }
     }
     return true;
@@ -116,7 +119,8 @@ void CQuantizer::Collect(const Node* node, std::vector<Colour>& out) const {
         out.push_back({node->red / n, node->green / n, node->blue / n, node->alpha / n, node->pixels});
         return;
     }
-    for (const Node* child : node->children) Collect(child, out);
+    for (const Node* child : node->children)
+        Collect(child, out);
 }
 
 void CQuantizer::FillPalette(compat::imaging::RGBQuad* palette) const {
@@ -127,7 +131,8 @@ void CQuantizer::FillPalette(compat::imaging::RGBQuad* palette) const {
                       static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.alpha)};
     };
     if (outputColours_ >= 16 || colours.size() <= outputColours_) {
-        for (std::size_t i = 0; i < colours.size(); ++i) put(i, colours[i]);
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            put(i, colours[i]);
         return;
     }
     // Fewer than 16 colours asked: consecutive leaves are merged, weighted by their pixels.

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!compat::ui::desktop::Start(argc, argv)) return 1;
-    // The program speaks Chinese: the toolkit's buttons (确定, 取消) follow it where the system has the locale.
+    // The program speaks Chinese: the toolkit's buttons (确定, 取消) follow it where the system has the
+    // locale.
     compat::ui::desktop::UseLanguage("zh_CN");
     int code = 0;
     {

@@ -58,8 +58,10 @@ ErrCode ReadGridValues(HVWStorageRecord& r, const GridHeader& h, DensityCube& c)
     if (!RecordMayHold(r, static_cast<std::uint64_t>(points) * 4)) return ErrEndOfData();
     Point3D extent;
     double* e[3] = {&extent.x, &extent.y, &extent.z};
-    for (int k = 0; k < 3; ++k) *e[k] = h.counts[k] ? h.counts[k] * (h.extent[k] / h.counts[k]) : h.extent[k];
-    if (!c.SetGeometry(Point3D(h.origin[0], h.origin[1], h.origin[2]), extent, h.counts[0], h.counts[1], h.counts[2]))
+    for (int k = 0; k < 3; ++k)
+        *e[k] = h.counts[k] ? h.counts[k] * (h.extent[k] / h.counts[k]) : h.extent[k];
+    if (!c.SetGeometry(Point3D(h.origin[0], h.origin[1], h.origin[2]), extent, h.counts[0], h.counts[1],
+                       h.counts[2]))
         return ErrInvalidData();
     for (std::int32_t x = 0; x < c.allocX; ++x)
         for (std::int32_t y = 0; y < c.allocY; ++y)
@@ -83,11 +85,16 @@ CalcSurfaceSet::CalcSurfaceSet(ESCalcResults& result)
 
 Surface* CalcSurfaceSet::GetSurface(std::int32_t kind) {
     switch (kind) {
-    case ESCalcResults::kChargeDensity: return &density_;
-    case ESCalcResults::kOrbital: return &orbitals_;
-    case ESCalcResults::kSpinDensity: return &spin_;
-    case ESCalcResults::kPotential: return &potential_;
-    default: return nullptr;
+    case ESCalcResults::kChargeDensity:
+        return &density_;
+    case ESCalcResults::kOrbital:
+        return &orbitals_;
+    case ESCalcResults::kSpinDensity:
+        return &spin_;
+    case ESCalcResults::kPotential:
+        return &potential_;
+    default:
+        return nullptr;
     }
 }
 
@@ -97,15 +104,21 @@ const SurfaceDensityCube* CalcSurfaceSet::GetCube(std::int32_t kind, std::int32_
 
 SurfaceDensityCube* CalcSurfaceSet::GetCube(std::int32_t kind, std::int32_t orbital) {
     switch (kind) {
-    case ESCalcResults::kChargeDensity: return &density_.GetCube();
-    case ESCalcResults::kOrbital: return orbitals_.GetOrbital(orbital);
-    case ESCalcResults::kSpinDensity: return &spin_.GetCube();
-    case ESCalcResults::kPotential: return &potential_.GetCube();
-    default: return nullptr;
+    case ESCalcResults::kChargeDensity:
+        return &density_.GetCube();
+    case ESCalcResults::kOrbital:
+        return orbitals_.GetOrbital(orbital);
+    case ESCalcResults::kSpinDensity:
+        return &spin_.GetCube();
+    case ESCalcResults::kPotential:
+        return &potential_.GetCube();
+    default:
+        return nullptr;
     }
 }
 
-void CalcSurfaceSet::SetOrbitalEntry(std::int32_t index, const std::string& label, std::int32_t type, double energy) {
+void CalcSurfaceSet::SetOrbitalEntry(std::int32_t index, const std::string& label, std::int32_t type,
+                                     double energy) {
     if (MODensityCube* cube = orbitals_.GetOrbital(index)) {
         cube->label = label;
         cube->type = type;
@@ -113,7 +126,8 @@ void CalcSurfaceSet::SetOrbitalEntry(std::int32_t index, const std::string& labe
     }
 }
 
-bool CalcSurfaceSet::GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type, double& energy) const {
+bool CalcSurfaceSet::GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type,
+                                     double& energy) const {
     const MODensityCube* cube = orbitals_.GetOrbital(index);
     if (!cube) return false;
     label = cube->label;
@@ -130,7 +144,8 @@ bool CalcSurfaceSet::LoadGrid(std::int32_t kind, std::int32_t orbital, const Sur
         points != static_cast<std::int64_t>(grid.values.size()))
         return false;
     SurfaceDensityCube loaded(*cube);
-    if (!loaded.SetGeometry(grid.origin, grid.extent, grid.points[0], grid.points[1], grid.points[2])) return false;
+    if (!loaded.SetGeometry(grid.origin, grid.extent, grid.points[0], grid.points[1], grid.points[2]))
+        return false;
     loaded.values = grid.values;
     static_cast<DensityCube&>(*cube) = static_cast<const DensityCube&>(loaded);
     // The surface is cut again from the new values when it is next shown.
@@ -167,7 +182,8 @@ ErrCode CalcSurfaceSet::WriteChunks(Compound& compound) {
         HVWStorageRecord& r = *io.GetStorage();
         if (ErrCode err = WriteLong(0, r)) return err;
         if (ErrCode err = WriteShort(static_cast<std::int16_t>(n), r)) return err;
-        if (ErrCode err = WriteShort(static_cast<std::int16_t>(orbitals_.GetSelectedIndex() + 1), r)) return err;
+        if (ErrCode err = WriteShort(static_cast<std::int16_t>(orbitals_.GetSelectedIndex() + 1), r))
+            return err;
         for (std::int32_t i = 0; i < n; ++i) {
             orbitals_.SetOrbitalToSave(i);
             const ErrCode err = orbitals_.Save(r);
@@ -252,7 +268,8 @@ ErrCode CalcSurfaceSet::ReadChunks(const Compound& compound) {
     const struct {
         Surface* surface;
         std::uint32_t tag;
-    } settings[] = {{&density_, kTagDensitySettings}, {&potential_, kTagPotentialSettings}, {&spin_, kTagSpinSettings}};
+    } settings[] = {
+        {&density_, kTagDensitySettings}, {&potential_, kTagPotentialSettings}, {&spin_, kTagSpinSettings}};
     for (const auto& s : settings) {
         if (!compound.HasChunk(s.tag)) continue;
         HVWMemIO io;

@@ -21,9 +21,13 @@ public:
 
     std::int32_t CountOrbitals() const override { return orbitals_.GetOrbitalCount(); }
     void ResetOrbitals(std::int32_t count) override { orbitals_.ResetOrbitals(&result_, count); }
-    void SetOrbitalEntry(std::int32_t index, const std::string& label, std::int32_t type, double energy) override;
-    bool SelectOrbital(std::int32_t index, bool redisplay) override { return orbitals_.SetOrbital(index, redisplay); }
-    bool GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type, double& energy) const override;
+    void SetOrbitalEntry(std::int32_t index, const std::string& label, std::int32_t type,
+                         double energy) override;
+    bool SelectOrbital(std::int32_t index, bool redisplay) override {
+        return orbitals_.SetOrbital(index, redisplay);
+    }
+    bool GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type,
+                         double& energy) const override;
     std::int32_t GetSelectedOrbital() const override { return orbitals_.GetSelectedIndex(); }
     std::int32_t GetMappedOrbital() const override { return density_.appliedMappedOrbital; }
     void SetMappedOrbital(std::int32_t index) override { density_.appliedMappedOrbital = index; }

@@ -41,8 +41,12 @@ bool ElectronDensitySurface::Compute() {
     if (cube_.HasValues()) {
         mapping_.reset();
         switch (GetColorMapping()) {
-        case kPotential: mapping_ = std::make_unique<MEPDensityCube>(result_); break;
-        case kSpinDensity: mapping_ = std::make_unique<SpinDensityCube>(result_); break;
+        case kPotential:
+            mapping_ = std::make_unique<MEPDensityCube>(result_);
+            break;
+        case kSpinDensity:
+            mapping_ = std::make_unique<SpinDensityCube>(result_);
+            break;
         case kOrbital: {
             if (mappedOrbital_ == -1) {
                 const OrbitalSurface* orbitals = result_ ? result_->GetOrbitalSurface() : nullptr;
@@ -54,7 +58,8 @@ bool ElectronDensitySurface::Compute() {
             mapping_ = std::move(cube);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (mapping_) mapping_->Prepare(GetGridOrigin(), GetGridExtent(), GetResolution());
     }

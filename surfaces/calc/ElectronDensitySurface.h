@@ -6,15 +6,17 @@
 
 #include <memory>
 
+#include "grids/IsoSurface.h"
 #include "surfaces/Surface.h"
 #include "surfaces/calc/SurfaceDensityCube.h"
-#include "grids/IsoSurface.h"
 
 class ElectronDensitySurface : public Surface {
 public:
     explicit ElectronDensitySurface(ESCalcResults* result);
     ~ElectronDensitySurface() override;
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
 
     bool HasColorMapping() const override { return true; }
     bool HasResolution() const override { return true; }

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "grids/IsoSurface.h"
 #include "surfaces/Surface.h"
 #include "surfaces/calc/SurfaceDensityCube.h"
-#include "grids/IsoSurface.h"
 
 class MEPSurface : public Surface {
 public:
@@ -15,7 +15,9 @@ public:
 
     explicit MEPSurface(ESCalcResults* result);
     ~MEPSurface() override;
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
 
     bool HasTwoColors() const override { return true; }
     bool HasResolution() const override { return true; }

@@ -100,7 +100,8 @@ std::unique_ptr<ActionMeta> OrbitalSurface::MakeSnapshot() {
 }
 
 void OrbitalSurface::RecordUndo() {
-    if (ViewableModel* model = GetModel(); model && model->IsRecordingUndo()) model->RecordUndo(MakeSnapshot());
+    if (ViewableModel* model = GetModel(); model && model->IsRecordingUndo())
+        model->RecordUndo(MakeSnapshot());
 }
 
 bool OrbitalSurface::Compute() {

@@ -1,15 +1,15 @@
 // The molecular orbitals of a calculation result: one orbital cube per orbital with its label, type and
-// energy, and the selected orbital drawn as two iso-surfaces, the positive lobe at the contour value in colour
-// 1 and the negative lobe at minus the contour in colour 2. Selecting an orbital is undone by
+// energy, and the selected orbital drawn as two iso-surfaces, the positive lobe at the contour value in
+// colour 1 and the negative lobe at minus the contour in colour 2. Selecting an orbital is undone by
 // UndoChangeSurfOrbital, every other change by a snapshot of the whole surface.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "grids/IsoSurface.h"
 #include "surfaces/Surface.h"
 #include "surfaces/calc/SurfaceDensityCube.h"
-#include "grids/IsoSurface.h"
 
 class OrbitalSurface : public Surface {
 public:
@@ -22,7 +22,9 @@ public:
         CopyFrom(other);
         return *this;
     }
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
     // The whole state: settings, grid box, sheets, the orbital list with its cubes, the selection.
     void CopyFrom(const OrbitalSurface& other);
     void Assign(const OrbitalSurface& other) { CopyFrom(other); }

@@ -3,15 +3,17 @@
 
 #include <memory>
 
+#include "grids/IsoSurface.h"
 #include "surfaces/Surface.h"
 #include "surfaces/calc/SurfaceDensityCube.h"
-#include "grids/IsoSurface.h"
 
 class SpinDensitySurface : public Surface {
 public:
     explicit SpinDensitySurface(ESCalcResults* result);
     ~SpinDensitySurface() override;
-    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+    IVeranthSurface& operator=(const IVeranthSurface& other) override {
+        return IVeranthSurface::operator=(other);
+    }
 
     bool HasResolution() const override { return true; }
     bool HasData() const override { return sheet_ != nullptr; }

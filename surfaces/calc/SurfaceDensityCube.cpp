@@ -16,7 +16,8 @@ bool SpinDensityCube::HasDataSource() const {
     return SurfaceDensityCube::HasDataSource() && GetOwner()->IsOpenShell() && !GetOwner()->IsGAMESSResult();
 }
 
-SurfaceDensityCube& SurfaceDensityCube::Prepare(const Point3D& origin, const Point3D& extent, std::int32_t resolution) {
+SurfaceDensityCube& SurfaceDensityCube::Prepare(const Point3D& origin, const Point3D& extent,
+                                                std::int32_t resolution) {
     // Values that were loaded cannot be filled again: they stay, whatever the resolution.
     if (HasValues() && (lastResolution_ < 0 || resolution == lastResolution_)) return *this;
     if (!HasDataSource()) {

@@ -69,8 +69,8 @@ public:
 
     std::string GetLabel() const { return label; }
 
-    std::int32_t orbitalIndex = -1;  // molOrbitalIndex
-    std::string label;               // molOrbitalName
-    std::int32_t type = 0;           // molOrbitalType: 0 unknown, 1 HOMO, 2 LUMO
-    double energy = 0.0;             // molOrbitalEnergy, eV
+    std::int32_t orbitalIndex = -1; // molOrbitalIndex
+    std::string label;              // molOrbitalName
+    std::int32_t type = 0;          // molOrbitalType: 0 unknown, 1 HOMO, 2 LUMO
+    double energy = 0.0;            // molOrbitalEnergy, eV
 };

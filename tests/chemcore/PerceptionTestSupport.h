@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "StereoTestSupport.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReactionHooks.h"
 #include "chemcore/perception/mkPerceptionInstall.h"
-#include "StereoTestSupport.h"
 #include "tests/support/MoleculeTable.h"
 
 class ScopedPerception {
 public:
-    ScopedPerception() : m_hooks(mkGetPerceptionHooks()), m_reaction(mkGetReactionHooks()) { mkInstallPerception(); }
+    ScopedPerception() : m_hooks(mkGetPerceptionHooks()), m_reaction(mkGetReactionHooks()) {
+        mkInstallPerception();
+    }
     ~ScopedPerception() {
         mkGetPerceptionHooks() = m_hooks;
         mkGetReactionHooks() = m_reaction;

@@ -31,7 +31,8 @@ public:
         : m_perception(mkGetPerceptionHooks()), m_carry(mkGetStereoCarryHooks()),
           m_nickname(mkGetNicknameStereoHooks()), m_inputs(mkGetStereoInputHooks()) {
         mkInstallStereo();
-        if (flaggedDelocalization) mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
+        if (flaggedDelocalization)
+            mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
     }
     ~ScopedStereo() {
         mkGetPerceptionHooks() = m_perception;
@@ -67,31 +68,33 @@ inline Descriptors DescriptorsOf(mkMolecule& molecule) {
     return d;
 }
 
-using Difference = std::tuple<std::string, std::string, int, std::string, std::string>; // molecule, kind, index, ours, RDKit's
+using Difference = std::tuple<std::string, std::string, int, std::string,
+                              std::string>; // molecule, kind, index, ours, RDKit's
 
 // The differences listed in fixture files: molecule, atom or bond, number, ours, RDKit's and the reason.
 inline std::set<Difference> ListedDifferences(const std::vector<std::string>& files) {
     std::set<Difference> listed;
     for (const std::string& file : files) {
-    std::ifstream in(moltable::DataFile(file));
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string molecule, kind, index, ours, theirs;
-        std::getline(fields, molecule, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, index, '\t');
-        std::getline(fields, ours, '\t');
-        std::getline(fields, theirs, '\t');
-        listed.insert({molecule, kind, std::stoi(index), ours, theirs});
-    }
+        std::ifstream in(moltable::DataFile(file));
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            std::string molecule, kind, index, ours, theirs;
+            std::getline(fields, molecule, '\t');
+            std::getline(fields, kind, '\t');
+            std::getline(fields, index, '\t');
+            std::getline(fields, ours, '\t');
+            std::getline(fields, theirs, '\t');
+            listed.insert({molecule, kind, std::stoi(index), ours, theirs});
+        }
     }
     return listed;
 }
 
 // Adds the differences of one kind of object to the set; returns the number of labels both give alike.
-inline int CompareLabels(const std::string& molecule, const std::string& kind, const std::map<int, std::string>& ours,
-            const std::map<int, std::string>& theirs, std::set<Difference>& differences) {
+inline int CompareLabels(const std::string& molecule, const std::string& kind,
+                         const std::map<int, std::string>& ours, const std::map<int, std::string>& theirs,
+                         std::set<Difference>& differences) {
     int agreed = 0;
     for (const auto& [i, label] : theirs) {
         auto it = ours.find(i);
@@ -105,7 +108,6 @@ inline int CompareLabels(const std::string& molecule, const std::string& kind, c
         if (!theirs.count(i)) differences.insert({molecule, kind, i, label, "-"});
     return agreed;
 }
-
 
 // The descriptors of every molecule of the stereo fixture against RDKit's labels: each difference must be
 // listed in one of the files, each listed one must still be seen, and at least `agreed` labels agree.
@@ -121,10 +123,12 @@ inline void ExpectStereoFixtureAgreesWithRdkit(const std::vector<std::string>& d
     }
     const std::set<Difference> listed = ListedDifferences(differenceFiles);
     for (const Difference& d : found)
-        EXPECT_TRUE(listed.count(d)) << "unlisted difference: " << std::get<0>(d) << " " << std::get<1>(d) << " "
-                                     << std::get<2>(d) << " ours " << std::get<3>(d) << " RDKit " << std::get<4>(d);
+        EXPECT_TRUE(listed.count(d)) << "unlisted difference: " << std::get<0>(d) << " " << std::get<1>(d)
+                                     << " " << std::get<2>(d) << " ours " << std::get<3>(d) << " RDKit "
+                                     << std::get<4>(d);
     for (const Difference& d : listed)
-        EXPECT_TRUE(found.count(d)) << "listed difference no longer seen: " << std::get<0>(d) << " " << std::get<2>(d);
+        EXPECT_TRUE(found.count(d)) << "listed difference no longer seen: " << std::get<0>(d) << " "
+                                    << std::get<2>(d);
     EXPECT_GE(alike, agreed);
 }
 
@@ -139,7 +143,8 @@ struct DrawnBond {
     int wedge = 0; // graphical stereo code, a the narrow end
 };
 
-inline void BuildDrawing(mkMolecule& mol, const std::vector<DrawnAtom>& atoms, const std::vector<DrawnBond>& bonds) {
+inline void BuildDrawing(mkMolecule& mol, const std::vector<DrawnAtom>& atoms,
+                         const std::vector<DrawnBond>& bonds) {
     mol.Clear();
     for (const DrawnAtom& a : atoms) {
         mkAtom* atom = mkNewAtom(a.element, a.x, a.y, a.z);

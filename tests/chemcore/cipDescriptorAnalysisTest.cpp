@@ -22,7 +22,8 @@
 namespace {
 
 const std::vector<moltable::Molecule>& Fixture() {
-    static const std::vector<moltable::Molecule> tables = moltable::LoadFile(moltable::DataFile("stereo.tsv"));
+    static const std::vector<moltable::Molecule> tables =
+        moltable::LoadFile(moltable::DataFile("stereo.tsv"));
     return tables;
 }
 
@@ -93,7 +94,8 @@ TEST_F(cipDescriptorTest, MirrorImagesSwapRAndSAndKeepTheRest) {
         }
         const Descriptors mirrored = DescriptorsOf(mol);
         std::map<int, std::string> expected;
-        for (const auto& [a, label] : original.atoms) expected[a] = Swapped(label);
+        for (const auto& [a, label] : original.atoms)
+            expected[a] = Swapped(label);
         // Configurations read from projections (the adamantane cage) do not change with the wedges.
         mkGraphicalStereo* g = mol.GetGraphicalStereo();
         for (auto& [a, label] : expected)
@@ -151,8 +153,10 @@ TEST(cipDescriptorStartTest, TheAnalysisInstallsTheStereoBuildersItNeeds) {
 TEST_F(cipDescriptorTest, LonePairsCountForPhosphorusButNotForNitrogen) {
     for (const int element : {7, 15}) {
         mkMolecule mol;
-        BuildDrawing(mol, {{element, 0, 0, 0}, {6, 0, 1, 0}, {6, -0.866, -0.5, 0}, {17, 0.866, -0.5, 0}, {6, -1.8, 0, 0}},
-                     {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}, {2, 4, 1}});
+        BuildDrawing(
+            mol,
+            {{element, 0, 0, 0}, {6, 0, 1, 0}, {6, -0.866, -0.5, 0}, {17, 0.866, -0.5, 0}, {6, -1.8, 0, 0}},
+            {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}, {2, 4, 1}});
         const Descriptors d = DescriptorsOf(mol);
         EXPECT_EQ(d.atoms.count(0), element == 15 ? 1u : 0u) << element;
     }
@@ -174,12 +178,14 @@ TEST_F(cipDescriptorTest, BondsWithoutStereoUnits) {
     auto polygon = [](int n, double start) {
         std::vector<DrawnAtom> atoms;
         for (int k = 0; k < n; ++k)
-            atoms.push_back({6, std::cos(start + k * 6.283185307179586 / n), std::sin(start + k * 6.283185307179586 / n), 0});
+            atoms.push_back({6, std::cos(start + k * 6.283185307179586 / n),
+                             std::sin(start + k * 6.283185307179586 / n), 0});
         return atoms;
     };
     auto ringBonds = [](int n) {
         std::vector<DrawnBond> bonds{{0, 1, 2}};
-        for (int k = 1; k < n; ++k) bonds.push_back({k, (k + 1) % n, 1});
+        for (int k = 1; k < n; ++k)
+            bonds.push_back({k, (k + 1) % n, 1});
         return bonds;
     };
     mkMolecule cycloheptene, methylcyclohexene, octalin;
@@ -191,7 +197,8 @@ TEST_F(cipDescriptorTest, BondsWithoutStereoUnits) {
     BuildDrawing(methylcyclohexene, six, sixBonds);
     // Two six-membered rings sharing the double bond's atoms 0 and 1.
     std::vector<DrawnAtom> fused = polygon(6, 0.5235987755982988);
-    for (int k = 0; k < 4; ++k) fused.push_back({6, fused[k % 2].x + 1.7 * std::cos(k * 0.8), fused[k % 2].y + 1.7, 0});
+    for (int k = 0; k < 4; ++k)
+        fused.push_back({6, fused[k % 2].x + 1.7 * std::cos(k * 0.8), fused[k % 2].y + 1.7, 0});
     std::vector<DrawnBond> fusedBonds = ringBonds(6);
     for (const DrawnBond b : std::vector<DrawnBond>{{0, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 1, 1}})
         fusedBonds.push_back(b);
@@ -291,7 +298,8 @@ TEST_F(DigraphTest, DelocalisedRingsGetOneAveragedDuplicate) {
 
 TEST_F(DigraphTest, RingClosuresAndTheDepthLimit) {
     mkMolecule cyclopropane;
-    BuildDrawing(cyclopropane, {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 0.5, 0.8, 0}}, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
+    BuildDrawing(cyclopropane, {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 0.5, 0.8, 0}},
+                 {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
     hierarchicalDigraph* root = DigraphOf(cyclopropane, 0);
     // Back at the root after three atoms, within depth 3: an ordinary node with three phantoms.
     const hierarchicalDigraph* back = root->FindBranch(1)->FindBranch(2)->FindBranch(0);
@@ -325,8 +333,10 @@ TEST_F(DigraphTest, RingClosuresAndTheDepthLimit) {
 
 TEST_F(DigraphTest, IsotopesRankOnlyAtRuleLevelTwoAndComparisonsAreMemoised) {
     mkMolecule mol; // the centre with a CHD and a CH2 group
-    BuildDrawing(mol, {{6, 0, 0, 0}, {6, 1, 0, 0}, {1, 2, 0, 0}, {6, -1, 0, 0}, {8, 0, 1, 0}, {6, -2, 0, 0}, {6, 2, 1, 0}},
-                 {{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {0, 4, 1}, {3, 5, 1}, {1, 6, 1}});
+    BuildDrawing(
+        mol,
+        {{6, 0, 0, 0}, {6, 1, 0, 0}, {1, 2, 0, 0}, {6, -1, 0, 0}, {8, 0, 1, 0}, {6, -2, 0, 0}, {6, 2, 1, 0}},
+        {{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {0, 4, 1}, {3, 5, 1}, {1, 6, 1}});
     mol.GetAtom(2)->m_mass = 2;
     analysis = std::make_unique<cipDescriptorAnalysis>(&mol);
     hierarchicalDigraph::Path path;

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -99,7 +99,8 @@ void BuildFromTable(const moltable::Molecule& table, mkReaction& r, bool map) {
         mkMolecule part;
         moltable::Build(table, part, static_cast<int>(k));
         const bool plus = k > 0 && roles[k - 1] == roles[k];
-        r.AddComponent(part, kmkFragmentMove, nullptr, nullptr, nullptr, 0, roles[k] == 1, roles[k] == 2, plus);
+        r.AddComponent(part, kmkFragmentMove, nullptr, nullptr, nullptr, 0, roles[k] == 1, roles[k] == 2,
+                       plus);
     }
     if (map) {
         std::vector<std::int32_t> numbers;
@@ -110,7 +111,8 @@ void BuildFromTable(const moltable::Molecule& table, mkReaction& r, bool map) {
 }
 
 const moltable::Molecule& Table(const std::string& name) {
-    static const std::vector<moltable::Molecule> tables = moltable::LoadFile(moltable::DataFile("reactions.tsv"));
+    static const std::vector<moltable::Molecule> tables =
+        moltable::LoadFile(moltable::DataFile("reactions.tsv"));
     for (const moltable::Molecule& t : tables)
         if (t.name == name) return t;
     throw std::runtime_error("no reaction " + name);
@@ -278,8 +280,15 @@ TEST_F(AaMapperTest, KeysLabelsAndVersions) {
 
     // Versions: a requested one wins and is quantized, else the stored one.
     const TestComponent c{{6}, {}};
-    for (const auto& [requested, stored, expected] : std::vector<std::tuple<int, int, int>>{
-             {0, 0, 64}, {10, 0, 22}, {23, 0, 23}, {32, 0, 23}, {33, 0, 44}, {50, 0, 45}, {99, 0, 64}, {0, 23, 23}, {50, 23, 45}}) {
+    for (const auto& [requested, stored, expected] : std::vector<std::tuple<int, int, int>>{{0, 0, 64},
+                                                                                            {10, 0, 22},
+                                                                                            {23, 0, 23},
+                                                                                            {32, 0, 23},
+                                                                                            {33, 0, 44},
+                                                                                            {50, 0, 45},
+                                                                                            {99, 0, 64},
+                                                                                            {0, 23, 23},
+                                                                                            {50, 23, 45}}) {
         mkReaction r;
         BuildReaction(r, {c, c}, {kRxnReactant, kRxnProduct});
         r.m_rxnCenterVersion = static_cast<std::uint16_t>(stored);
@@ -294,7 +303,8 @@ TEST_F(AaMapperTest, StepsOfAThreeStageScheme) {
     const TestComponent ethane{{6, 6}, {{0, 1, 1}}}, ethanol{{6, 6, 8}, {{0, 1, 1}, {1, 2, 1}}},
         acetaldehyde{{6, 6, 8}, {{0, 1, 1}, {1, 2, 2}}};
     mkReaction steps;
-    BuildReaction(steps, {ethane, ethanol, acetaldehyde}, {kRxnReactant, kRxnReactant | kRxnProduct, kRxnProduct});
+    BuildReaction(steps, {ethane, ethanol, acetaldehyde},
+                  {kRxnReactant, kRxnReactant | kRxnProduct, kRxnProduct});
     ASSERT_EQ(steps.NumRanges(), 3);
     mkRunAaMapper(steps, nullptr, 64);
     for (int a : {2, 3})
@@ -304,7 +314,8 @@ TEST_F(AaMapperTest, StepsOfAThreeStageScheme) {
 
     // Version 44 maps the whole scheme at once: the intermediate belongs to neither side.
     mkReaction whole;
-    BuildReaction(whole, {ethane, ethanol, acetaldehyde}, {kRxnReactant, kRxnReactant | kRxnProduct, kRxnProduct});
+    BuildReaction(whole, {ethane, ethanol, acetaldehyde},
+                  {kRxnReactant, kRxnReactant | kRxnProduct, kRxnProduct});
     mkRunAaMapper(whole, nullptr, 44);
     EXPECT_EQ(MapOf(whole), (Pairs{{0, 5}, {1, 6}}));
     EXPECT_TRUE(whole.GetMappedAtoms(2).IsEmpty());

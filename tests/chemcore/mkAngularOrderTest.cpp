@@ -123,12 +123,12 @@ TEST(mkAngularOrderTest, DoubleBondEndsAndRectangleMarks) {
         std::vector<int> singles;
         int expected;
     } ends[] = {
-        {6, 0, {17, 17}, 1},  // total degree 3
-        {7, 0, {17}, 1},      // an imine nitrogen with its lone pair
-        {6, 1, {17}, 0},      // C+ is isoelectronic with boron
-        {26, 0, {17}, 0},     // a transition metal
-        {229, 0, {17}, 1},    // a pseudo element
-        {8, 0, {}, -1},       // a carbonyl oxygen: one neighbour
+        {6, 0, {17, 17}, 1}, // total degree 3
+        {7, 0, {17}, 1},     // an imine nitrogen with its lone pair
+        {6, 1, {17}, 0},     // C+ is isoelectronic with boron
+        {26, 0, {17}, 0},    // a transition metal
+        {229, 0, {17}, 1},   // a pseudo element
+        {8, 0, {}, -1},      // a carbonyl oxygen: one neighbour
     };
     for (const auto& e : ends) {
         mkMolecule mol;

@@ -23,8 +23,8 @@ TEST(mkAtomClassesTest, ValencelessAndUndeterminedAtoms) {
     const struct {
         int element;
         bool valenceless;
-    } elements[] = {{221, true}, {228, true}, {128, true}, {218, true}, {222, false}, {225, false}, {226, false},
-                    {6, false}, {111, false}, {240, true}};
+    } elements[] = {{221, true},  {228, true},  {128, true}, {218, true},  {222, false},
+                    {225, false}, {226, false}, {6, false},  {111, false}, {240, true}};
     for (const auto& e : elements)
         EXPECT_EQ(mkIsValencelessAtom(mkAtom(e.element)), e.valenceless) << e.element;
     mkQueryAtom link(6);
@@ -53,7 +53,7 @@ TEST(mkAtomClassesTest, PseudoElementsReservedForInternalObjects) {
     const struct {
         int element;
         bool object, reserved;
-    } cases[] = {{6, false, false}, {225, false, false}, {228, true, true}, {234, false, true},
+    } cases[] = {{6, false, false},  {225, false, false}, {228, true, true}, {234, false, true},
                  {243, false, true}, {220, false, false}, {240, true, true}, {227, false, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(mkIsObjectPseudoElement(c.element), c.object) << c.element;
@@ -67,7 +67,7 @@ TEST(mkAtomClassesTest, ImpliedHydrogenCounts) {
     mol.GetAtom(1)->m_charge = 1;
     EXPECT_TRUE(mkIsHydrogenCountImplied(mol, 0, 14));
     EXPECT_TRUE(mkIsHydrogenCountImplied(mol, 1, 14));
-    EXPECT_TRUE(mkIsHydrogenCountImplied(mol, 2, 14)); // a metal: no hydrogens
+    EXPECT_TRUE(mkIsHydrogenCountImplied(mol, 2, 14));    // a metal: no hydrogens
     EXPECT_TRUE(mkIsHydrogenCountImpliedClassic(mol, 1)); // isoelectronic with carbon
     EXPECT_TRUE(mkIsHydrogenCountImplied(mol, 1, 12));
     mol.GetAtom(0)->m_labelHCount = 1; // a label that differs from the valence

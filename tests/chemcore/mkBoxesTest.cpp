@@ -21,7 +21,8 @@ void ExpectPoint(const Point3D& p, double x, double y, double z) {
     EXPECT_DOUBLE_EQ(p.z, z);
 }
 
-void ExpectBox(const Box3D& box, double top, double left, double bottom, double right, double front, double back) {
+void ExpectBox(const Box3D& box, double top, double left, double bottom, double right, double front,
+               double back) {
     EXPECT_DOUBLE_EQ(box.top, top);
     EXPECT_DOUBLE_EQ(box.left, left);
     EXPECT_DOUBLE_EQ(box.bottom, bottom);
@@ -103,7 +104,8 @@ TEST(mkBoxes, ScaleTransformsBetweenBoxes) {
     flip.ApplyToRect(rect);
     EXPECT_EQ(rect.front, 7);
 
-    EXPECT_EQ(Box3D({0, 0, 2, 4, 0, 1}).GetExtentRatio({0, 0, 1, 2, 0, 0}, 10), (std::array<double, 3>{2, 2, 0.1}));
+    EXPECT_EQ(Box3D({0, 0, 2, 4, 0, 1}).GetExtentRatio({0, 0, 1, 2, 0, 0}, 10),
+              (std::array<double, 3>{2, 2, 0.1}));
 }
 
 TEST(mkBoxes, MoleculeMappingAndIntegerScale) {

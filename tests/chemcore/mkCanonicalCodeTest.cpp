@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "PerceptionTestSupport.h"
-#include "tests/support/Budget.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkConstraint.h"
@@ -22,6 +21,7 @@
 #include "chemcore/perception/mkSymmetry.h"
 #include "mkMoleculeTestSupport.h"
 #include "platform/Encodings.h"
+#include "tests/support/Budget.h"
 #include "tests/support/MiniSmiles.h"
 
 namespace {
@@ -53,7 +53,8 @@ std::string RecordBits(const char* smiles, std::int32_t modes = 0, int version =
 
 // The molecule with its atoms and bonds in a random order.
 void Renumber(const mkMolecule& mol, mkMolecule& out, std::mt19937& rng) {
-    std::vector<int> atoms(static_cast<std::size_t>(mol.GetNA())), bonds(static_cast<std::size_t>(mol.GetNB()));
+    std::vector<int> atoms(static_cast<std::size_t>(mol.GetNA())),
+        bonds(static_cast<std::size_t>(mol.GetNB()));
     for (std::size_t i = 0; i < atoms.size(); ++i)
         atoms[i] = static_cast<int>(i);
     for (std::size_t i = 0; i < bonds.size(); ++i)
@@ -83,13 +84,47 @@ TEST(mkCanonicalCodeHeaderTest, HeadersCriteriaAndVersionCharacters) {
     for (const Case& c : std::vector<Case>{
              // Version 13, directives 7: version, two flags, piece count (2, 3), criteria after it, no
              // constraints.
-             {13, 0, 7, 0, "001101" "0" "0" "100" "00" "0"},
-             {13, 0x41E, 7, 1, "001101" "00" "101" "01" "0"},
-             {13, 0x410, 6, 1, "00" "101" "10" "0"},
-             {13, 0x20000, 7, 1, "001101" "00" "101" "11" "01" "00000000000000100000000000000000" "0"},
-             {12, 0x20000, 7, 1, "001100" "00" "101" "11" "0000000000" "0"},
+             {13, 0, 7, 0,
+              "001101"
+              "0"
+              "0"
+              "100"
+              "00"
+              "0"},
+             {13, 0x41E, 7, 1,
+              "001101"
+              "00"
+              "101"
+              "01"
+              "0"},
+             {13, 0x410, 6, 1,
+              "00"
+              "101"
+              "10"
+              "0"},
+             {13, 0x20000, 7, 1,
+              "001101"
+              "00"
+              "101"
+              "11"
+              "01"
+              "00000000000000100000000000000000"
+              "0"},
+             {12, 0x20000, 7, 1,
+              "001100"
+              "00"
+              "101"
+              "11"
+              "0000000000"
+              "0"},
              // From version 14: the directive byte and the criteria before the flags.
-             {14, 0, 7, 1, "001110" "00000111" "00" "00" "101" "0"},
+             {14, 0, 7, 1,
+              "001110"
+              "00000111"
+              "00"
+              "00"
+              "101"
+              "0"},
          }) {
         mkCodeHeader header;
         header.m_version = c.version;
@@ -107,7 +142,13 @@ TEST(mkCanonicalCodeHeaderTest, HeadersCriteriaAndVersionCharacters) {
     constrained.m_hasConstraints = true;
     mkStreamPacker p;
     constrained.Write(p, 0);
-    EXPECT_EQ(Bits(p.DataAsVector(true), p.GetBitPosition()), "00" "1" "00" "00" "1" "1" "0");
+    EXPECT_EQ(Bits(p.DataAsVector(true), p.GetBitPosition()), "00"
+                                                              "1"
+                                                              "00"
+                                                              "00"
+                                                              "1"
+                                                              "1"
+                                                              "0");
 
     EXPECT_EQ(mkCodeVersionCharacter(12), '-');
     EXPECT_EQ(mkCodeVersionCharacter(13), '.');
@@ -129,9 +170,13 @@ TEST(mkCanonicalCodeHeaderTest, HeadersCriteriaAndVersionCharacters) {
 }
 
 TEST(mkCanonicalCodeHeaderTest, Base64AgainstRfc4648) {
-    for (auto [data, text] : std::vector<std::pair<std::string, std::string>>{
-             {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-             {"foobar", "Zm9vYmFy"}}) {
+    for (auto [data, text] : std::vector<std::pair<std::string, std::string>>{{"", ""},
+                                                                              {"f", "Zg=="},
+                                                                              {"fo", "Zm8="},
+                                                                              {"foo", "Zm9v"},
+                                                                              {"foob", "Zm9vYg=="},
+                                                                              {"fooba", "Zm9vYmE="},
+                                                                              {"foobar", "Zm9vYmFy"}}) {
         std::string out;
         Base64Encode(data, out, false, 0);
         EXPECT_EQ(out, text) << data;
@@ -145,13 +190,47 @@ TEST_F(mkCanonicalCodeTest, AtomAndBondRecords) {
         std::string atom; // the first atom's record
     };
     for (const Case& c : std::vector<Case>{
-             {"C", 0, "00" "0" "0"},
-             {"[NH4+]", 0, "01" "0" "1" "1001" "00" "0" "0" "1"},
-             {"Cl", 0, "11" "00010001" "0" "0"},
-             {"Cl", kmkEquivAtomType, "00" "0"},
-             {"[NH9]", 0, "01" "1" "111" "0"},
-             {"[13CH4]", 0, "00" "0" "1" "1000" "00" "1" "00001101" "0" "0" "1"},
-             {"[13CH4]", kmkEquivIsotopy, "00" "0" "0"},
+             {"C", 0,
+              "00"
+              "0"
+              "0"},
+             {"[NH4+]", 0,
+              "01"
+              "0"
+              "1"
+              "1001"
+              "00"
+              "0"
+              "0"
+              "1"},
+             {"Cl", 0,
+              "11"
+              "00010001"
+              "0"
+              "0"},
+             {"Cl", kmkEquivAtomType,
+              "00"
+              "0"},
+             {"[NH9]", 0,
+              "01"
+              "1"
+              "111"
+              "0"},
+             {"[13CH4]", 0,
+              "00"
+              "0"
+              "1"
+              "1000"
+              "00"
+              "1"
+              "00001101"
+              "0"
+              "0"
+              "1"},
+             {"[13CH4]", kmkEquivIsotopy,
+              "00"
+              "0"
+              "0"},
          }) {
         const std::string bits = RecordBits(c.smiles, c.modes);
         EXPECT_EQ(bits.substr(0, c.atom.size()), c.atom) << c.smiles;
@@ -159,24 +238,59 @@ TEST_F(mkCanonicalCodeTest, AtomAndBondRecords) {
     }
 
     // A chain walked from one end: every link bit 0; bond records 001 for single bonds.
-    EXPECT_EQ(RecordBits("CCC"), "0000" "0000" "0" "001" "0000" "0" "001" "00");
+    EXPECT_EQ(RecordBits("CCC"), "0000"
+                                 "0000"
+                                 "0"
+                                 "001"
+                                 "0000"
+                                 "0"
+                                 "001"
+                                 "00");
     // Benzene at version 13: aromatic bonds written as 6 (110), the closure from atom 0 to atom 5.
-    EXPECT_EQ(RecordBits("C1=CC=CC=C1"), std::string("0000") + "0000" "0" "110" + "0000" "0" "110" + "0000" "0" "110" +
-                                             "0000" "0" "110" + "0000" "0" "110" + "000" "101" "110" + "00");
+    EXPECT_EQ(RecordBits("C1=CC=CC=C1"), std::string("0000") +
+                                             "0000"
+                                             "0"
+                                             "110" +
+                                             "0000"
+                                             "0"
+                                             "110" +
+                                             "0000"
+                                             "0"
+                                             "110" +
+                                             "0000"
+                                             "0"
+                                             "110" +
+                                             "0000"
+                                             "0"
+                                             "110" +
+                                             "000"
+                                             "101"
+                                             "110" +
+                                             "00");
     // A triple bond in the delocalised bond set keeps its code; a branch point returns to the atom waiting
     // on the stack with an explicit link.
-    EXPECT_EQ(RecordBits("C#C"), "0000" "0000" "0" "011" "00");
+    EXPECT_EQ(RecordBits("C#C"), "0000"
+                                 "0000"
+                                 "0"
+                                 "011"
+                                 "00");
     const std::string branch = RecordBits("CC(C)C");
-    EXPECT_NE(branch.find("1" "01"), std::string::npos) << branch;
+    EXPECT_NE(branch.find("1"
+                          "01"),
+              std::string::npos)
+        << branch;
 
     // A query atom under Generics ends its record with the plain bit, without the type and query fields.
     mkMolecule query = minismiles::Molecule("C");
     query.ReplaceAtom(0, new mkQueryAtom(6));
     mkCanonicalCode generic(&query, kmkEquivGenerics, nullptr, nullptr, 0, nullptr, 7);
     mkCanonicalCode notGeneric(&query, 0, nullptr, nullptr, 0, nullptr, 7);
-    const std::string g = PieceBits(generic.m_pieces[0]).substr(16), q = PieceBits(notGeneric.m_pieces[0]).substr(16);
-    EXPECT_EQ(g, q.substr(0, g.size() - 3) + "1" "00");
-    EXPECT_EQ(q.substr(g.size() - 3, 5), "0" "0010"); // plain bit 0, object type 2
+    const std::string g = PieceBits(generic.m_pieces[0]).substr(16),
+                      q = PieceBits(notGeneric.m_pieces[0]).substr(16);
+    EXPECT_EQ(g, q.substr(0, g.size() - 3) + "1"
+                                             "00");
+    EXPECT_EQ(q.substr(g.size() - 3, 5), "0"
+                                         "0010"); // plain bit 0, object type 2
 }
 
 TEST_F(mkCanonicalCodeTest, TableAndText) {
@@ -207,7 +321,8 @@ TEST_F(mkCanonicalCodeTest, TableAndText) {
 
     // Two identical fragments give identical records next to each other; fragment order does not matter.
     mkMolecule ab = minismiles::Molecule("CCO.CN"), ba = minismiles::Molecule("CN.CCO");
-    mkCanonicalCode cab(&ab, 0, nullptr, nullptr, 0, nullptr, 7), cba(&ba, 0, nullptr, nullptr, 0, nullptr, 7);
+    mkCanonicalCode cab(&ab, 0, nullptr, nullptr, 0, nullptr, 7),
+        cba(&ba, 0, nullptr, nullptr, 0, nullptr, 7);
     EXPECT_EQ(cab.m_serCt, cba.m_serCt);
 }
 
@@ -225,7 +340,8 @@ TEST_F(mkCanonicalCodeTest, Constraints) {
     // One constraint: the count 0 in (3, 2), kind 3 in 3 bits, the lower new atom number first.
     const std::string bits = PieceBits(code.m_constraintSection);
     const int a1 = code.m_newAtom[3], a2 = code.m_newAtom[7];
-    std::string expected = "100" "011";
+    std::string expected = "100"
+                           "011";
     for (int v : {std::min(a1, a2), std::max(a1, a2)})
         for (int k = 2; k >= 0; --k)
             expected += (v >> k) & 1 ? '1' : '0';
@@ -275,15 +391,16 @@ TEST_F(mkCanonicalCodeTest, ReactionComponentBits) {
 }
 
 TEST_F(mkCanonicalCodeTest, TautomersShareTheTautomericCode) {
-    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{{"2-pyridone", "2-hydroxypyridine"},
-                                                                         {"4-methylimidazole", "5-methylimidazole"}}) {
+    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{
+             {"2-pyridone", "2-hydroxypyridine"}, {"4-methylimidazole", "5-methylimidazole"}}) {
         mkMolecule ma, mb;
         perceptiontest::Build(perceptiontest::Named(a), ma);
         perceptiontest::Build(perceptiontest::Named(b), mb);
         mkCanonicalCode ta(&ma, kmkEquivTautomeric, nullptr, nullptr, 14, nullptr, 7);
         mkCanonicalCode tb(&mb, kmkEquivTautomeric, nullptr, nullptr, 14, nullptr, 7);
         EXPECT_EQ(ta.GetText(), tb.GetText()) << a;
-        mkCanonicalCode pa(&ma, 0, nullptr, nullptr, 14, nullptr, 7), pb(&mb, 0, nullptr, nullptr, 14, nullptr, 7);
+        mkCanonicalCode pa(&ma, 0, nullptr, nullptr, 14, nullptr, 7),
+            pb(&mb, 0, nullptr, nullptr, 14, nullptr, 7);
         EXPECT_NE(pa.GetText(), pb.GetText()) << a;
     }
 }
@@ -305,7 +422,8 @@ TEST_F(mkCanonicalCodeTest, RenumberingAndDistinctness) {
             mkMolecule other;
             Renumber(mol, other, rng);
             mkCanonicalCode again(&other, 0, nullptr, nullptr, 0, nullptr, 7);
-            ASSERT_EQ(again.m_serCt, code.m_serCt) << table.name << " (" << table.source << ") renumbering " << k;
+            ASSERT_EQ(again.m_serCt, code.m_serCt)
+                << table.name << " (" << table.source << ") renumbering " << k;
         }
         const std::string& smiles = table.answers.at("smiles").at(0);
         auto [it, added] = smilesOf.emplace(code.m_serCt, smiles);
@@ -345,10 +463,12 @@ TEST_F(mkCanonicalCodeTest, StereoCodes) {
             moltable::Build(table, mirror);
             for (int a = 0; a < mirror.GetNA(); ++a)
                 mirror.GetAtom(a)->m_xyz.x = -mirror.GetAtom(a)->m_xyz.x;
-            mkCanonicalCode left(&mol, 0, nullptr, nullptr, 0, nullptr, 7), right(&mirror, 0, nullptr, nullptr, 0, nullptr, 7);
+            mkCanonicalCode left(&mol, 0, nullptr, nullptr, 0, nullptr, 7),
+                right(&mirror, 0, nullptr, nullptr, 0, nullptr, 7);
             EXPECT_NE(left.m_serCt, right.m_serCt) << name;
             const std::int32_t noStereo = kmkEquivAtomStereo | kmkEquivBondStereo;
-            mkCanonicalCode l2(&mol, noStereo, nullptr, nullptr, 0, nullptr, 7), r2(&mirror, noStereo, nullptr, nullptr, 0, nullptr, 7);
+            mkCanonicalCode l2(&mol, noStereo, nullptr, nullptr, 0, nullptr, 7),
+                r2(&mirror, noStereo, nullptr, nullptr, 0, nullptr, 7);
             EXPECT_EQ(l2.m_serCt, r2.m_serCt) << name;
         }
     }

@@ -257,7 +257,9 @@ TEST(mkCompareBonds, MembersAndTheirSkipOptions) {
         const int result = a.CompareMembers(&b, context, 4);
         EXPECT_EQ(context.m_report, c.text);
         EXPECT_EQ(result != 0, c.kind >= 0);
-        if (c.kind >= 0) { EXPECT_EQ(context.m_differences, (Records{{c.kind, 4}})); }
+        if (c.kind >= 0) {
+            EXPECT_EQ(context.m_differences, (Records{{c.kind, 4}}));
+        }
     }
     mkQueryBond q(0, 1, kmkOrderList), r(0, 1, kmkOrderList);
     q.m_qOrders = SetOf({1, 2}, 8);
@@ -342,8 +344,12 @@ TEST(mkCompareMolecules, CountsNamesAndEmptyMolecules) {
         context.m_molFlagMask = 0x30;
         EXPECT_EQ(a.CompareMembers(&b, context), c.result);
         EXPECT_TRUE(context.m_report.starts_with(c.text)) << context.m_report;
-        if (c.text[0] == '\0') { EXPECT_EQ(context.m_report, ""); }
-        if (!c.records.empty()) { EXPECT_EQ(context.m_differences, c.records); }
+        if (c.text[0] == '\0') {
+            EXPECT_EQ(context.m_report, "");
+        }
+        if (!c.records.empty()) {
+            EXPECT_EQ(context.m_differences, c.records);
+        }
     }
     mkMolecule empty, some = Chain({1});
     mkCompareContext context;
@@ -497,7 +503,9 @@ TEST(mkCompareMolecules, RGroupTablesEitherWay) {
         context.m_molFlagMask = 0x30;
         EXPECT_EQ(a.CompareMembers(&b, context), c.result);
         EXPECT_EQ(context.m_report, c.text);
-        if (c.result != 0) { EXPECT_EQ(context.m_differences, (Records{{40, -1}})); }
+        if (c.result != 0) {
+            EXPECT_EQ(context.m_differences, (Records{{40, -1}}));
+        }
     }
 }
 

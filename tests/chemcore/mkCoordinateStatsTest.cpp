@@ -22,7 +22,8 @@ std::string Formatted(bool unknownWhenEmpty, const char* format, ...) {
 TEST(mkFormatV, GrowsToTheTextUpToItsBound) {
     EXPECT_EQ(Formatted(false, "%s", std::string(511, 'a').c_str()), std::string(511, 'a'));
     EXPECT_EQ(Formatted(false, "%s", std::string(512, 'b').c_str()), std::string(512, 'b'));
-    EXPECT_EQ(Formatted(false, "%d-%s", 7, std::string(100000, 'c').c_str()), "7-" + std::string(100000, 'c'));
+    EXPECT_EQ(Formatted(false, "%d-%s", 7, std::string(100000, 'c').c_str()),
+              "7-" + std::string(100000, 'c'));
     EXPECT_EQ(Formatted(false, "%s", std::string(kmkMaxFormattedLength, 'd').c_str()), "<Unknown>");
     EXPECT_EQ(Formatted(true, "%s", ""), "<Unknown>");
     EXPECT_EQ(Formatted(false, "%s", ""), "");

@@ -51,11 +51,20 @@ TEST(mkCoreInstallTest, AMissingHookIsNamedWhenHooksAreRequired) {
     mkReaction reaction;
     const Case cases[] = {
         {"delocalisation perception", [] { mkGetPerceptionHooks().buildPercep = nullptr; },
-         [&] { mol.InvalidatePerception(); mol.GetPercep(); }},
+         [&] {
+             mol.InvalidatePerception();
+             mol.GetPercep();
+         }},
         {"stereo perception", [] { mkGetPerceptionHooks().buildStereo = nullptr; },
-         [&] { mol.InvalidatePerception(); mol.GetStereo(); }},
+         [&] {
+             mol.InvalidatePerception();
+             mol.GetStereo();
+         }},
         {"tautomer analysis", [] { mkGetPerceptionHooks().buildTautomerAnalysis = nullptr; },
-         [&] { mol.InvalidatePerception(); mol.GetTautomerAnalysis(false); }},
+         [&] {
+             mol.InvalidatePerception();
+             mol.GetTautomerAnalysis(false);
+         }},
         {"symmetry of the perception", [] { mkGetStereoInputHooks().symmetry = nullptr; },
          [&] { mkStereoGetSymmetry(mol); }},
         {"reaction atom mapper", [] { mkResetReactionHooks(); },

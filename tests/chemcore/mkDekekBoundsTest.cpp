@@ -207,34 +207,36 @@ TEST(mkDekekBoundsTest, AzafullereneCationsWithinAStepBound) {
     ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
-    EXPECT_EQ(testsupport::RunWithin(budget,
-                                     [] {
-                                         for (int level : {1, 2, 3})
-                                             for (int nitrogen : {0, 1, 5, 33, 59}) {
-                                                 mkMolecule mol;
-                                                 kekulesample::Build(kekulesample::Fullerene(level), mol);
-                                                 mol.GetAtom(nitrogen)->m_type = 7;
-                                                 mol.GetAtom(nitrogen)->m_charge = 1;
-                                                 hvTimeout limit(5000, false, hvTimer::kProcessTime);
-                                                 mkDekekRequest request(mol, kmkDekek_Default, &limit, false);
-                                                 mkDekekSolver solver(request);
-                                                 const bool solved = solver.Solve() && !request.timedOut;
-                                                 const int steps = solver.GetPassCount();
-                                                 const int actions = static_cast<int>(solver.GetActions().size());
-                                                 int doubles = 0;
-                                                 for (int b = 0; b < mol.GetNB(); ++b)
-                                                     doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
-                                                 if (!solved || steps > 2 * actions || 2 * doubles != mol.GetNA() ||
-                                                     mol.GetAtom(nitrogen)->m_charge != 1) {
-                                                     std::fprintf(stderr, "level %d, nitrogen %d: solved %d, %d steps "
-                                                                  "for %d actions, %d double bonds\n",
-                                                                  level, nitrogen, solved, steps, actions, doubles);
-                                                     return false;
-                                                 }
-                                             }
-                                         return true;
-                                     }),
-              "ok");
+    EXPECT_EQ(
+        testsupport::RunWithin(budget,
+                               [] {
+                                   for (int level : {1, 2, 3})
+                                       for (int nitrogen : {0, 1, 5, 33, 59}) {
+                                           mkMolecule mol;
+                                           kekulesample::Build(kekulesample::Fullerene(level), mol);
+                                           mol.GetAtom(nitrogen)->m_type = 7;
+                                           mol.GetAtom(nitrogen)->m_charge = 1;
+                                           hvTimeout limit(5000, false, hvTimer::kProcessTime);
+                                           mkDekekRequest request(mol, kmkDekek_Default, &limit, false);
+                                           mkDekekSolver solver(request);
+                                           const bool solved = solver.Solve() && !request.timedOut;
+                                           const int steps = solver.GetPassCount();
+                                           const int actions = static_cast<int>(solver.GetActions().size());
+                                           int doubles = 0;
+                                           for (int b = 0; b < mol.GetNB(); ++b)
+                                               doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
+                                           if (!solved || steps > 2 * actions || 2 * doubles != mol.GetNA() ||
+                                               mol.GetAtom(nitrogen)->m_charge != 1) {
+                                               std::fprintf(stderr,
+                                                            "level %d, nitrogen %d: solved %d, %d steps "
+                                                            "for %d actions, %d double bonds\n",
+                                                            level, nitrogen, solved, steps, actions, doubles);
+                                               return false;
+                                           }
+                                       }
+                                   return true;
+                               }),
+        "ok");
 }
 
 // Systems without any complete assignment. When every atom's double bonds are bounded the matching shows it

@@ -72,16 +72,25 @@ TEST_F(mkDekekTest, ValenceStateTable) {
         return out;
     };
     using R = std::vector<std::vector<int>>;
-    EXPECT_EQ(rows(6), (R{{0, 0, 1, 1, 2, 0}, {0, 0, 1, 2, 1, 1}, {0, 1, 1, 1, 1, 1}, {-1, 0, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 0}}));
-    EXPECT_EQ(rows(15), (R{{0, 0, 1, 1, 1, 2}, {0, 0, 1, 2, 0, 1}, {0, 0, 1, 2, 2, 1}, {-1, 0, 1, 1, 0, 2},
-                           {1, 0, 1, 2, 1, 1}, {1, 1, 1, 1, 1, 1}}));
+    EXPECT_EQ(rows(6), (R{{0, 0, 1, 1, 2, 0},
+                          {0, 0, 1, 2, 1, 1},
+                          {0, 1, 1, 1, 1, 1},
+                          {-1, 0, 1, 1, 1, 1},
+                          {1, 0, 1, 1, 1, 0}}));
+    EXPECT_EQ(rows(15), (R{{0, 0, 1, 1, 1, 2},
+                           {0, 0, 1, 2, 0, 1},
+                           {0, 0, 1, 2, 2, 1},
+                           {-1, 0, 1, 1, 0, 2},
+                           {1, 0, 1, 2, 1, 1},
+                           {1, 1, 1, 1, 1, 1}}));
     EXPECT_EQ(rows(34), rows(8));
     EXPECT_EQ(rows(53), rows(17));
     EXPECT_EQ(rows(83), rows(5));
     EXPECT_EQ(mkDekekStateRange(26), (std::pair<int, int>{-1, -1}));
     EXPECT_EQ(mkDekekStateRange(1), (std::pair<int, int>{-1, -1}));
     // Flags follow the fields: nitrogen's first row has two singles, an external bond and is neutral.
-    EXPECT_EQ(table[static_cast<std::size_t>(mkDekekStateRange(7).first)].flags, 0x1u | 0x2u | 0x10u | 0x100u | 0x800u | 0x1000u | 0x4000u);
+    EXPECT_EQ(table[static_cast<std::size_t>(mkDekekStateRange(7).first)].flags,
+              0x1u | 0x2u | 0x10u | 0x100u | 0x800u | 0x1000u | 0x4000u);
 }
 
 TEST_F(mkDekekTest, NamedSystems) {
@@ -91,17 +100,28 @@ TEST_F(mkDekekTest, NamedSystems) {
         const char* name;
         int score;
     };
-    for (const Case& c : std::vector<Case>{
-             {"benzene", 0}, {"pyridine", 0}, {"pyrrole", 0}, {"cyclobutadiene", -4},
-             // One charged carbon and no uncharged heteroatom: the charge term's excess.
-             {"tropylium", -1}, {"imidazole", kUnchecked}, {"pyridinium", kUnchecked}, {"tetrazole", kUnchecked},
-             {"porphine", kUnchecked}, {"indole", kUnchecked}, {"azulene", kUnchecked},
-             {"cyclopentadienide", kUnchecked}, {"caffeine", kUnchecked}, {"nitrobenzene", kUnchecked}}) {
+    for (const Case& c :
+         std::vector<Case>{{"benzene", 0},
+                           {"pyridine", 0},
+                           {"pyrrole", 0},
+                           {"cyclobutadiene", -4},
+                           // One charged carbon and no uncharged heteroatom: the charge term's excess.
+                           {"tropylium", -1},
+                           {"imidazole", kUnchecked},
+                           {"pyridinium", kUnchecked},
+                           {"tetrazole", kUnchecked},
+                           {"porphine", kUnchecked},
+                           {"indole", kUnchecked},
+                           {"azulene", kUnchecked},
+                           {"cyclopentadienide", kUnchecked},
+                           {"caffeine", kUnchecked},
+                           {"nitrobenzene", kUnchecked}}) {
         const moltable::Molecule& table = perceptiontest::Named(c.name);
         mkMolecule mol;
         perceptiontest::Build(table, mol, true);
         if (std::string(c.name) == "cyclobutadiene")
-            for (int b = 0; b < mol.GetNB(); ++b) mol.GetBond(b)->m_order = kmkOrderDeloc;
+            for (int b = 0; b < mol.GetNB(); ++b)
+                mol.GetBond(b)->m_order = kmkOrderDeloc;
         if (c.score != kUnchecked) {
             mkMolecule scored(mol);
             EXPECT_EQ(ScoreOf(scored), c.score) << c.name;
@@ -160,7 +180,8 @@ TEST_F(mkDekekTest, UnsupportedAtomsKeepTheirBonds) {
         mkMolecule m = minismiles::Molecule("c1ccccc1.[Fe]");
         const int d = m.AddDelocSystem(SetOf({0, 1, 2, 3, 4, 5}, 6), 0, kmkErrDest_Throw);
         m.AppendBond(mkNewBond(d, 6, 1));
-        mkDekekRequest r(m, kmkDekek_Default | (remove ? kmkDekek_RemoveMuBondingDelreps : 0), nullptr, false);
+        mkDekekRequest r(m, kmkDekek_Default | (remove ? kmkDekek_RemoveMuBondingDelreps : 0), nullptr,
+                         false);
         mkDekekulize(r);
         EXPECT_EQ(Orders(m).substr(0, 6) == "666666", !remove) << remove;
     }
@@ -173,7 +194,8 @@ TEST_F(mkDekekTest, FailingSystems) {
         mkMolecule mol = minismiles::Molecule("c1ccccc1.c1ccccc1N");
         mol.GetBond(mol.GetNB() - 1)->m_order = kmkOrderDative;
         const std::string before = Orders(mol);
-        mkDekekRequest request(mol, kmkDekek_Default | (all ? kmkDekek_FailWithOne_FailWithAll : 0), nullptr, false);
+        mkDekekRequest request(mol, kmkDekek_Default | (all ? kmkDekek_FailWithOne_FailWithAll : 0), nullptr,
+                               false);
         EXPECT_FALSE(mkDekekulize(request));
         EXPECT_TRUE(request.failed);
         if (all) {

@@ -31,8 +31,8 @@ TEST(mkErrBuild, PrefixOfTheFormatSetsSeverityAndIsRemoved) {
         {"Plain text", 3, "Plain text"},
         {"..", 3, ".."},
         {".\xC9.High bit", 1, "High bit"}, // the letter is taken modulo 128 (0xC9 -> 'I')
-        {"", 3, "<Unknown>"}, // an empty message reads "<Unknown>"
-        {"Two\n\n", 3, "Two\n"}, // only one line feed is dropped
+        {"", 3, "<Unknown>"},              // an empty message reads "<Unknown>"
+        {"Two\n\n", 3, "Two\n"},           // only one line feed is dropped
     };
     for (const Case& c : cases) {
         auto e = Make(c.format);

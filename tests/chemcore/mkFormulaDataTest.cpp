@@ -37,12 +37,14 @@ TEST(mkFormulaData, FormulasAndMassesAgreeWithRdkit) {
         const auto colon = word.find(':');
         double weight = 0;
         int z = 0;
-        ASSERT_TRUE(hv::ScanStrict(word.substr(0, colon), z) && hv::ScanStrict(word.substr(colon + 1), weight));
+        ASSERT_TRUE(hv::ScanStrict(word.substr(0, colon), z) &&
+                    hv::ScanStrict(word.substr(colon + 1), weight));
         rdkitWeights[z] = weight;
     }
 
     auto listed = ListedDifferences();
-    auto expect = [&](bool same, const moltable::Molecule& table, const std::string& what, const std::string& detail) {
+    auto expect = [&](bool same, const moltable::Molecule& table, const std::string& what,
+                      const std::string& detail) {
         auto entry = listed.find(table.source + "\t" + what);
         if (entry == listed.end()) {
             EXPECT_TRUE(same) << table.name << " (" << table.source << ") " << what << ": " << detail;

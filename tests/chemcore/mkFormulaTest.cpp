@@ -41,8 +41,8 @@ TEST(mkFormula, TextOfMoleculesInHillOrder) {
         std::initializer_list<TestBond> bonds;
         const char* text;
     } cases[] = {
-        {{6, 6, 8}, {{0, 1, 1}, {1, 2, 1}}, "C2H6O"},   // ethanol
-        {{35}, {}, "BrH"},                              // no carbon: every symbol in order
+        {{6, 6, 8}, {{0, 1, 1}, {1, 2, 1}}, "C2H6O"}, // ethanol
+        {{35}, {}, "BrH"},                            // no carbon: every symbol in order
         {{8}, {}, "H2O"},
         {{16, 8, 8, 8, 8}, {{0, 1, 2}, {0, 2, 2}, {0, 3, 1}, {0, 4, 1}}, "H2O4S"},
         {{}, {}, ""},
@@ -77,7 +77,7 @@ TEST(mkFormula, IsotopesChargesAndRadicals) {
     EXPECT_NEAR(formula.GetMolecularMass().GetValue(), Mass(6) + 2 * Mass(1) + 2 * 2.014101778, 1e-9);
 
     mkFormula atoms;
-    atoms.AddAtom(6, 0, 0, 13, 4);  // 13C adds a neutron and prints nothing extra
+    atoms.AddAtom(6, 0, 0, 13, 4);   // 13C adds a neutron and prints nothing extra
     atoms.AddAtom(8, 4095, 1, 0, 0); // a query charge adds nothing; radical code 1 adds one electron
     atoms.AddAtom(7, -1, 2, 0, 0);   // radical codes 2 and 3 add two
     EXPECT_EQ(atoms.GetCount(kmkElemNeutron), 1);
@@ -112,7 +112,8 @@ TEST(mkFormula, DifferencesByFlagsAndCachedText) {
     EXPECT_EQ(&first, &ethylene.GetText(7));
     EXPECT_EQ(ethylene.GetText(1), "C2H4");
 
-    std::string dump = CoreOutputOf([](const void* f) { static_cast<const mkFormula*>(f)->Dump(); }, &ethylene);
+    std::string dump =
+        CoreOutputOf([](const void* f) { static_cast<const mkFormula*>(f)->Dump(); }, &ethylene);
     EXPECT_EQ(dump, "mkFormula = H(4)C(2)\n");
 }
 
@@ -120,7 +121,8 @@ TEST(mkFormula, VariableAttachmentsAndLinkNodes) {
     // A variable attachment bonded to a methyl takes a hydrogen from one of the ring atoms it names (and,
     // numbered above 229, prints nothing itself).
     mkMolecule mol;
-    BuildMolecule(mol, {6, 6, 6, 6, 6, 6, 6}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}});
+    BuildMolecule(mol, {6, 6, 6, 6, 6, 6, 6},
+                  {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}});
     mkSet ring(7);
     ring.SetRange(0, 5);
     mol.AppendAtom(new mkVarAttachAtom(ring));
@@ -202,7 +204,8 @@ TEST(mkFormula, CopiesShareASharedMoleculeAndCloneAPrivateOne) {
                 EXPECT_TRUE(f->GetMolecule() != source->GetMolecule() && f->GetMolecule() != &glyGly);
             ASSERT_NE(f->GetProteinAnalyzer(), nullptr);
             EXPECT_NE(f->GetProteinAnalyzer(), source->GetProteinAnalyzer());
-            EXPECT_EQ(f->GetProteinAnalyzer()->GetFormulaCorrection(), source->GetProteinAnalyzer()->GetFormulaCorrection());
+            EXPECT_EQ(f->GetProteinAnalyzer()->GetFormulaCorrection(),
+                      source->GetProteinAnalyzer()->GetFormulaCorrection());
         }
         EXPECT_EQ(copy.GetMolecule()->GetNA(), 2);
     }
@@ -310,8 +313,11 @@ TEST(mkFormulaQuery, FoldsAndWidensHydrogenIsotopes) {
 }
 
 TEST(mkFormulaQuery, BadTextsFailNamingTheText) {
-    const char* invalid[] = {"%s%n", "C$", "CH3COO-", "Xq2", "CL", "C2->", "C99999999999", "C2147483648",
-                             "(C2147483647)2", "C2147483647C1", "C<", "(CH2", "CH2)", "(CH2]", "C-H"};
+    const char* invalid[] = {"%s%n",          "C$",          "CH3COO-",
+                             "Xq2",           "CL",          "C2->",
+                             "C99999999999",  "C2147483648", "(C2147483647)2",
+                             "C2147483647C1", "C<",          "(CH2",
+                             "CH2)",          "(CH2]",       "C-H"};
     for (const char* text : invalid) {
         mkErr* held = nullptr;
         mkFormulaQuery query;
@@ -341,7 +347,8 @@ void BuildReaction(mkReaction& rxn, std::vector<mkMolecule*> parts, int arrow) {
     for (int i = 0; i < static_cast<int>(parts.size()); ++i) {
         const bool product = i >= arrow;
         const bool plus = i != 0 && i != arrow;
-        rxn.AddComponent(*parts[static_cast<std::size_t>(i)], 0, nullptr, nullptr, nullptr, 0, !product, product, plus);
+        rxn.AddComponent(*parts[static_cast<std::size_t>(i)], 0, nullptr, nullptr, nullptr, 0, !product,
+                         product, plus);
     }
 }
 
@@ -366,14 +373,15 @@ TEST(mkFormula, ReactionTextShowsWhatEachStepGainsAndLoses) {
     BuildReaction(one, {&ethane}, 0);
     EXPECT_EQ(TextOf(one), "-> C2H6");
 
-    // Three steps: ethane -> ethanol -> chloroethane -> ethylamine. The middle step gains Cl and loses HO, and
-    // its two notes join into one bracket across the arrow; the last step's loss follows the last side.
+    // Three steps: ethane -> ethanol -> chloroethane -> ethylamine. The middle step gains Cl and loses HO,
+    // and its two notes join into one bracket across the arrow; the last step's loss follows the last side.
     mkMolecule chloroethane, ethylamine;
     BuildMolecule(chloroethane, {6, 6, 17}, {{0, 1, 1}, {1, 2, 1}});
     BuildMolecule(ethylamine, {6, 6, 7}, {{0, 1, 1}, {1, 2, 1}});
     mkReaction steps;
     for (mkMolecule* part : {&ethane, &ethanol, &chloroethane, &ethylamine})
-        steps.AddComponent(*part, 0, nullptr, nullptr, nullptr, 0, part != &ethylamine, part != &ethane, false);
+        steps.AddComponent(*part, 0, nullptr, nullptr, nullptr, 0, part != &ethylamine, part != &ethane,
+                           false);
     EXPECT_EQ(TextOf(steps), " [O +]  C2H6  -> C2H6O  [+ Cl -> HO +]  C2H5Cl  [+ H2N]  -> C2H7N  [+ Cl]");
 
     // A step that changes only the charge shows nothing.

@@ -20,7 +20,8 @@ void ExpectPoint(const Point3D& p, double x, double y, double z) {
 struct Frame {
     Frame() {
         mkInstallGeometryHelpers();
-        for (const Point3D& p : {Point3D(0, 0, 0), Point3D(2.8, 0, 0), Point3D(0, 2.8, 0), Point3D(0, 0, 2.8)})
+        for (const Point3D& p :
+             {Point3D(0, 0, 0), Point3D(2.8, 0, 0), Point3D(0, 2.8, 0), Point3D(0, 0, 2.8)})
             mol.AppendAtom(mkNewAtom(6, p.x, p.y, p.z));
     }
     int Add(mkGeom3d* object) { return mol.AppendAtom(object); }

@@ -90,7 +90,8 @@ TEST(mkGeometry, PointsPlanesAndDirectionAngles) {
     EXPECT_DOUBLE_EQ(polar, kPi / 2);
 
     double dihedral = 0;
-    EXPECT_TRUE(mkGetDihedralAngle(Point3D(1, 0, 0), Point3D(0, 0, 0), Point3D(0, 0, 1), Point3D(0, 1, 1), dihedral));
+    EXPECT_TRUE(
+        mkGetDihedralAngle(Point3D(1, 0, 0), Point3D(0, 0, 0), Point3D(0, 0, 1), Point3D(0, 1, 1), dihedral));
     EXPECT_NEAR(std::fabs(dihedral), kPi / 2, 1e-12);
 }
 
@@ -115,8 +116,8 @@ TEST(mkGeometry, AnglesBetweenAndBisectorsOfDirections) {
         double p, q, angle;
         bool ccw;
     };
-    for (const Case& c : std::vector<Case>{{0.1, 0.1 + kPi, kPi, false}, {6.0, 0.2, 0.2 + 2 * kPi - 6.0, true},
-                                           {1.0, 0.5, 0.5, false}}) {
+    for (const Case& c : std::vector<Case>{
+             {0.1, 0.1 + kPi, kPi, false}, {6.0, 0.2, 0.2 + 2 * kPi - 6.0, true}, {1.0, 0.5, 0.5, false}}) {
         double angle = -1;
         bool ccw = !c.ccw;
         EXPECT_NEAR(mkAngleBetweenDirections(angle, c.p, c.q, &ccw), c.angle, 1e-12) << c.p;
@@ -138,7 +139,8 @@ TEST(mkGeometry, AnglesBetweenAndBisectorsOfDirections) {
                                                {6.0, 0.2, true, 6.0 + (0.2 + 2 * kPi - 6.0) / 2},
                                                {0.2, 6.0, false, 6.0 + (0.2 + 2 * kPi - 6.0) / 2},
                                                {0.2, 6.0, true, 3.1}})
-        EXPECT_NEAR(mkBisectDirections(b.p, b.q, b.fullTurn), b.expected, 1e-12) << b.p << " " << b.q << " " << b.fullTurn;
+        EXPECT_NEAR(mkBisectDirections(b.p, b.q, b.fullTurn), b.expected, 1e-12)
+            << b.p << " " << b.q << " " << b.fullTurn;
 
     mkMolecule mol;
     BuildMolecule(mol, {6, 6}, {});

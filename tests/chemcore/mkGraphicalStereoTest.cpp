@@ -62,7 +62,8 @@ TEST_F(GraphicalStereoTest, StoredStereoOverridesTheDrawingExceptWhereItIsIncapa
 
 TEST_F(GraphicalStereoTest, FalseCentresReadIncapableThroughTheQueries) {
     mkMolecule mol; // two explicit hydrogens on a drawn centre
-    BuildDrawing(mol, {{6, 0, 0, 0}, {1, 0, 1, 0}, {1, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}, {8, 0, -1.2, 0}},
+    BuildDrawing(mol,
+                 {{6, 0, 0, 0}, {1, 0, 1, 0}, {1, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}, {8, 0, -1.2, 0}},
                  {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
     mkGraphicalStereo* g = mol.GetGraphicalStereo();
     EXPECT_NE(g->m_atoms.GetValue(0), 0);
@@ -198,23 +199,35 @@ TEST_F(GraphicalStereoTest, OddDrawingsGiveNeutralValuesAndLogWarnings) {
         std::vector<DrawnBond> bonds;
         int value;
     } cases[] = {
-        {"no coordinates", {{6, 0, 0, 0}, {9, 0, 0, 0}, {17, 0, 0, 0}, {35, 0, 0, 0}},
-         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}}, 3},
-        {"a ligand on the centre", {{6, 0, 0, 0}, {9, 0, 0, 0}, {17, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}},
-         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}}, 3},
-        {"four marks up", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}},
-         {{0, 1, 1, 1}, {0, 2, 1, 1}, {0, 3, 1, 1}, {0, 4, 1, 1}}, 3},
-        {"five ligands", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}, {7, 1, 1, 0}},
-         {{0, 1, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}}, 0},
+        {"no coordinates",
+         {{6, 0, 0, 0}, {9, 0, 0, 0}, {17, 0, 0, 0}, {35, 0, 0, 0}},
+         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}},
+         3},
+        {"a ligand on the centre",
+         {{6, 0, 0, 0}, {9, 0, 0, 0}, {17, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}},
+         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}},
+         3},
+        {"four marks up",
+         {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}},
+         {{0, 1, 1, 1}, {0, 2, 1, 1}, {0, 3, 1, 1}, {0, 4, 1, 1}},
+         3},
+        {"five ligands",
+         {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}, {7, 1, 1, 0}},
+         {{0, 1, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}},
+         0},
         {"a wedge at a non-centre", {{6, 0, 0, 0}, {6, 1, 0, 0}}, {{0, 1, 1, kmkGStereoUp}}, 0},
-        {"an unknown mark code", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}},
-         {{0, 1, 1, 77}, {0, 2, 1}, {0, 3, 1}}, 3},
+        {"an unknown mark code",
+         {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}},
+         {{0, 1, 1, 77}, {0, 2, 1}, {0, 3, 1}},
+         3},
         {"coordinates that are no numbers",
          {{6, 0, 0, 0}, {9, std::nan(""), 1, 0}, {17, HUGE_VAL, -0.5, 0}, {35, 0.866, -HUGE_VAL, 0}},
-         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}}, 3},
+         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}},
+         3},
         {"a planar allene in space",
          {{6, 1, 0, 0}, {6, 0, 0, 0}, {6, -1, 0, 0}, {9, 1.5, 0, 0.8}, {17, -1.5, 0, -0.8}},
-         {{0, 1, 2}, {1, 2, 2}, {0, 3, 1}, {2, 4, 1}}, 0},
+         {{0, 1, 2}, {1, 2, 2}, {0, 3, 1}, {2, 4, 1}},
+         0},
     };
     for (const auto& c : cases) {
         mkMolecule mol;

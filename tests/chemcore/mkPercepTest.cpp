@@ -130,7 +130,8 @@ TEST_F(mkPercepTest, SpecialRingsAndAtoms) {
     std::map<int, int> exits;
     bool special = false;
     mkRingInfo& rings = *any.GetRingInfo();
-    EXPECT_EQ(p.CountRingElectrons(rings.GetRingAtoms(0), rings.GetRingBonds(0), mkSet(6), exits, special), 6);
+    EXPECT_EQ(p.CountRingElectrons(rings.GetRingAtoms(0), rings.GetRingBonds(0), mkSet(6), exits, special),
+              6);
     EXPECT_TRUE(special);
     EXPECT_TRUE(p.m_bsAromatic.IsEmpty());
     EXPECT_TRUE(p.m_rsConjugated.IsEmpty());
@@ -141,7 +142,8 @@ TEST_F(mkPercepTest, SpecialRingsAndAtoms) {
     mkPercep& n = *norbornadiene.GetPercep();
     mkRingInfo& nr = *norbornadiene.GetRingInfo();
     for (int r = 0; r < nr.GetRingCount(); ++r)
-        EXPECT_EQ(n.CountRingElectrons(nr.GetRingAtoms(r), nr.GetRingBonds(r), mkSet(8), exits, special), -2) << r;
+        EXPECT_EQ(n.CountRingElectrons(nr.GetRingAtoms(r), nr.GetRingBonds(r), mkSet(8), exits, special), -2)
+            << r;
     EXPECT_TRUE(n.m_bsAromatic.IsEmpty());
     EXPECT_TRUE(n.m_rsConjugated.IsEmpty());
 }
@@ -182,7 +184,8 @@ TEST_F(mkPercepTest, DummyAtomSystems) {
     bad.AddDelocSystem(SetOf({0, 1}, 3), 0, kmkErrDest_Throw);
     mkPercep& q = *bad.GetPercep();
     ASSERT_NE(q.GetFirstError(), nullptr);
-    EXPECT_EQ(q.GetFirstError()->m_message, "Delocalized system characterized by dummy atom 6 contains disjoint bonds");
+    EXPECT_EQ(q.GetFirstError()->m_message,
+              "Delocalized system characterized by dummy atom 6 contains disjoint bonds");
     EXPECT_EQ(q.GetFirstError()->m_next, nullptr);
     EXPECT_TRUE(q.m_delocAtoms.empty());
     EXPECT_EQ(Members(q.m_bsDelocOrder), (std::vector<int>{2}));
@@ -303,8 +306,8 @@ TEST_F(mkPercepTest, LatticeOfSingleBondsIsPerceivedWithinAGenerousBudget) {
                                          mkMolecule mol;
                                          densegraphs::Build(densegraphs::Lattice(12, 12, true), mol);
                                          mkPercep* p = mol.GetPercep();
-                                         return p && p->m_bsAromatic.IsEmpty() && p->m_bsAntiaromatic.IsEmpty() &&
-                                                p->m_rsConjugated.IsEmpty();
+                                         return p && p->m_bsAromatic.IsEmpty() &&
+                                                p->m_bsAntiaromatic.IsEmpty() && p->m_rsConjugated.IsEmpty();
                                      }),
               "ok");
 }

@@ -59,17 +59,44 @@ void DrawFischerGlyceraldehyde(mkMolecule& mol, int upWedge = 0, int rightWedge 
 // alpha-D-glucopyranose as a Haworth ring, numbered as OC[C@H]1O[C@H](O)[C@H](O)[C@@H](O)[C@@H]1O: the
 // ring oxygen at the back right, C1 on the right, the front edge C2-C3 at the bottom.
 void DrawHaworthGlucose(mkMolecule& mol) {
-    BuildDrawing(mol, {{8, -0.25, 1.9, 0}, {6, -0.75, 1.45, 0}, {6, -0.75, 0.45, 0}, {8, 0.75, 0.45, 0},
-                       {6, 1.5, 0, 0}, {8, 1.5, -1.0, 0}, {6, 0.75, -0.6, 0}, {8, 0.75, -1.6, 0},
-                       {6, -0.75, -0.6, 0}, {8, -0.75, 0.0, 0}, {6, -1.5, 0, 0}, {8, -1.5, -1.0, 0}},
-                 {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {4, 6, 1}, {6, 7, 1}, {6, 8, 1},
-                  {8, 9, 1}, {8, 10, 1}, {10, 11, 1}, {10, 2, 1}});
+    BuildDrawing(mol,
+                 {{8, -0.25, 1.9, 0},
+                  {6, -0.75, 1.45, 0},
+                  {6, -0.75, 0.45, 0},
+                  {8, 0.75, 0.45, 0},
+                  {6, 1.5, 0, 0},
+                  {8, 1.5, -1.0, 0},
+                  {6, 0.75, -0.6, 0},
+                  {8, 0.75, -1.6, 0},
+                  {6, -0.75, -0.6, 0},
+                  {8, -0.75, 0.0, 0},
+                  {6, -1.5, 0, 0},
+                  {8, -1.5, -1.0, 0}},
+                 {{0, 1, 1},
+                  {1, 2, 1},
+                  {2, 3, 1},
+                  {3, 4, 1},
+                  {4, 5, 1},
+                  {4, 6, 1},
+                  {6, 7, 1},
+                  {6, 8, 1},
+                  {8, 9, 1},
+                  {8, 10, 1},
+                  {10, 11, 1},
+                  {10, 2, 1}});
 }
 
 // trans-2-methylcyclohexan-1-ol as a chair with both groups equatorial, numbered as C[C@@H]1CCCC[C@H]1O.
 void DrawChairMethylcyclohexanol(mkMolecule& mol) {
-    BuildDrawing(mol, {{6, 1.94, 1.392, 0}, {6, 1.44, 0.526, 0}, {6, 0.5, 0.866, 0}, {6, 0, 0, 0},
-                       {6, 0.94, 0.34, 0}, {6, 1.88, 0, 0}, {6, 2.38, 0.866, 0}, {8, 3.32, 0.526, 0}},
+    BuildDrawing(mol,
+                 {{6, 1.94, 1.392, 0},
+                  {6, 1.44, 0.526, 0},
+                  {6, 0.5, 0.866, 0},
+                  {6, 0, 0, 0},
+                  {6, 0.94, 0.34, 0},
+                  {6, 1.88, 0, 0},
+                  {6, 2.38, 0.866, 0},
+                  {8, 3.32, 0.526, 0}},
                  {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 1, 1}, {6, 7, 1}});
 }
 
@@ -80,8 +107,13 @@ TEST_F(ProjectionTest, ProjectionsWedgesAndCoordinatesAgreeAndMirrorsInvert) {
         int source;
         std::map<int, std::string> expected;
     } cases[] = {
-        {"D-glyceraldehyde", [](mkMolecule& m) { DrawFischerGlyceraldehyde(m); }, kmkSourceFischer, {{2, "R"}}},
-        {"alpha-D-glucopyranose", DrawHaworthGlucose, kmkSourceHaworth,
+        {"D-glyceraldehyde",
+         [](mkMolecule& m) { DrawFischerGlyceraldehyde(m); },
+         kmkSourceFischer,
+         {{2, "R"}}},
+        {"alpha-D-glucopyranose",
+         DrawHaworthGlucose,
+         kmkSourceHaworth,
          {{2, "R"}, {4, "S"}, {6, "R"}, {8, "S"}, {10, "S"}}},
         {"trans-2-methylcyclohexanol", DrawChairMethylcyclohexanol, kmkSourceChair, {{1, "R"}, {6, "R"}}},
     };
@@ -105,9 +137,9 @@ TEST_F(ProjectionTest, FischerCrossMarks) {
         bool ambiguous;
     } cases[] = {
         {0, 0, kmkSourceFischer, "R", false},
-        {kmkGStereoDown, kmkGStereoUp, kmkSourceFischer, "R", false},     // marks that agree with the cross
-        {kmkGStereoUp, kmkGStereoUp, kmkSourceFischer, "R", true},        // a vertical bond towards the viewer
-        {kmkGStereoUp, kmkGStereoDown, kmkSourceFischer, "S", false},     // both marks say the opposite
+        {kmkGStereoDown, kmkGStereoUp, kmkSourceFischer, "R", false}, // marks that agree with the cross
+        {kmkGStereoUp, kmkGStereoUp, kmkSourceFischer, "R", true},    // a vertical bond towards the viewer
+        {kmkGStereoUp, kmkGStereoDown, kmkSourceFischer, "S", false}, // both marks say the opposite
     };
     for (const auto& c : cases) {
         mkMolecule mol;

@@ -49,12 +49,12 @@ TEST(mkProteinAnalyzer, CapsDecideTheTerminiAndTheCorrection) {
         Totals totals;
         std::uint32_t warnings;
     } cases[] = {
-        {1, 8, false, {-6, 0, 0, -3}, 0},                   // H ... O: the O end is the C-terminus
-        {8, 1, false, {-6, 0, 0, -3}, 0},                   // drawn the other way round
-        {7, 6, true, {-7, -1, -1, -4}, 0},                  // amine N cap, carbonyl C cap
-        {8, 8, false, {-6, 0, 0, -3}, kmkPepBothCarboxyl},  // both ends carboxyl-like
-        {7, 7, false, {-7, 0, -1, -3}, kmkPepBothAmino},    // both ends amino-like
-        {0, 0, false, {-4, 0, 0, -2}, kmkPepNoTerminus},    // no caps at all
+        {1, 8, false, {-6, 0, 0, -3}, 0},                  // H ... O: the O end is the C-terminus
+        {8, 1, false, {-6, 0, 0, -3}, 0},                  // drawn the other way round
+        {7, 6, true, {-7, -1, -1, -4}, 0},                 // amine N cap, carbonyl C cap
+        {8, 8, false, {-6, 0, 0, -3}, kmkPepBothCarboxyl}, // both ends carboxyl-like
+        {7, 7, false, {-7, 0, -1, -3}, kmkPepBothAmino},   // both ends amino-like
+        {0, 0, false, {-4, 0, 0, -2}, kmkPepNoTerminus},   // no caps at all
     };
     for (const Case& c : cases) {
         mkMolecule mol = Build({{128, 0, 0}, {129, 1.5, 0}, {130, 3, 0}}, {{0, 1}, {1, 2}});
@@ -88,7 +88,8 @@ TEST(mkProteinAnalyzer, CapsDecideTheTerminiAndTheCorrection) {
 
 TEST(mkProteinAnalyzer, RingsBranchesSideLinksAndBridges) {
     // A ring of four residues has four joinings.
-    mkMolecule ring = Build({{128, 0, 0}, {128, 1.5, 0}, {128, 1.5, 1.5}, {128, 0, 1.5}}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}});
+    mkMolecule ring =
+        Build({{128, 0, 0}, {128, 1.5, 0}, {128, 1.5, 1.5}, {128, 0, 1.5}}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}});
     mkProteinAnalyzer cyclic(ring, nullptr);
     ASSERT_EQ(cyclic.GetChains().size(), 1u);
     EXPECT_TRUE(cyclic.GetChains()[0].cyclic);
@@ -96,7 +97,8 @@ TEST(mkProteinAnalyzer, RingsBranchesSideLinksAndBridges) {
     EXPECT_EQ(cyclic.GetFormulaCorrection(), (Totals{-8, 0, 0, -4}));
 
     // A residue with three residue neighbours: the third link is a branch and starts a chain of its own.
-    mkMolecule branched = Build({{128, 0, 0}, {129, -1.5, 0}, {129, 1.5, 0}, {129, 0, 1.5}}, {{0, 1}, {0, 2}, {0, 3}});
+    mkMolecule branched =
+        Build({{128, 0, 0}, {129, -1.5, 0}, {129, 1.5, 0}, {129, 0, 1.5}}, {{0, 1}, {0, 2}, {0, 3}});
     mkProteinAnalyzer branch(branched, nullptr);
     EXPECT_TRUE(branch.GetWarningFlags() & kmkPepBranch);
     ASSERT_EQ(branch.GetChains().size(), 2u);
@@ -105,8 +107,9 @@ TEST(mkProteinAnalyzer, RingsBranchesSideLinksAndBridges) {
 
     // Serine (133) with an oxygen on its side, in a chain capped by H and O: once both caps are known the
     // oxygen can only be a side link.
-    mkMolecule serine = Build({{128, 0, 0}, {133, 1.5, 0}, {128, 3, 0}, {8, 1.5, 1.5}, {1, -1.5, 0}, {8, 4.5, 0}},
-                              {{0, 1}, {1, 2}, {1, 3}, {0, 4}, {2, 5}});
+    mkMolecule serine =
+        Build({{128, 0, 0}, {133, 1.5, 0}, {128, 3, 0}, {8, 1.5, 1.5}, {1, -1.5, 0}, {8, 4.5, 0}},
+              {{0, 1}, {1, 2}, {1, 3}, {0, 4}, {2, 5}});
     mkProteinAnalyzer side(serine, nullptr);
     ASSERT_EQ(side.GetChains().size(), 1u);
     EXPECT_TRUE(side.GetChains()[0].sideLinks.IsMember(3));

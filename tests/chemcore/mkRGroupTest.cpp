@@ -1,12 +1,12 @@
 #include "chemcore/rgroup/mkRGroup.h"
 
 #include "chemcore/objects/mkBond.h"
-#include "chemcore/objects/mkMolecule.h"
-#include "chemcore/rgroup/mkRGroupInstall.h"
 #include "chemcore/objects/mkCompare.h"
+#include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkOutput.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkRGroupOps.h"
+#include "chemcore/rgroup/mkRGroupInstall.h"
 #include "hvutil/hvArchive.h"
 #include "mkMoleculeTestSupport.h"
 
@@ -43,8 +43,8 @@ mkRGroupTable TableOf(std::initializer_list<const char*> names) {
     return table;
 }
 
-// Installs the R-group hooks for each test and puts back the ones it found, so that the tests after these in the
-// same process see the hooks they installed themselves, or none.
+// Installs the R-group hooks for each test and puts back the ones it found, so that the tests after these in
+// the same process see the hooks they installed themselves, or none.
 class RGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,8 +83,8 @@ TEST_F(RGroupTest, ParsesNames) {
         const char* prefix;
         int number;
     } cases[] = {
-        {"R_c", true, "R_", 82}, {"Ra", true, "R", 80},  {"Rz", true, "R", 105}, {"R12", true, "R", 12},
-        {"r5", true, "R", 5},    {"A", true, "A", -1},  {"R", true, "R", -1},   {"RX", false, "RX", -1},
+        {"R_c", true, "R_", 82},   {"Ra", true, "R", 80},  {"Rz", true, "R", 105}, {"R12", true, "R", 12},
+        {"r5", true, "R", 5},      {"A", true, "A", -1},   {"R", true, "R", -1},   {"RX", false, "RX", -1},
         {"Rab", false, "Rab", -1}, {"A_3", true, "A_", 3},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(RGroupTest, AddValueFixesAttachmentsTagsAndHydrogenCodes) {
         std::initializer_list<int> elements;
         int charge, mass, given, expected;
     } cases[] = {
-        {{kmkElemConnectionPoint, 1}, 0, 0, -1, 1}, {{1, kmkElemConnectionPoint}, 0, 0, -1, 1},
+        {{kmkElemConnectionPoint, 1}, 0, 0, -1, 1},  {{1, kmkElemConnectionPoint}, 0, 0, -1, 1},
         {{kmkElemConnectionPoint, 1}, 0, 0, 0, 0},   {{kmkElemConnectionPoint, 1}, 1, 0, -1, -1},
         {{kmkElemConnectionPoint, 1}, 0, 2, -1, -1}, {{kmkElemConnectionPoint, 6}, 0, 0, -1, -1},
     };
@@ -352,9 +352,9 @@ TEST_F(RGroupTest, StoredFormReadsBackByteForByte) {
     ASSERT_GT(bytes.size(), 20u);
     EXPECT_EQ(bytes.substr(0, 3), std::string("\x01\x01\x00", 3));
     EXPECT_EQ(bytes.substr(bytes.size() - 20), std::string("\x09\x00\x00\x00"
-                                                          "\x00\x00\x00\x00\x00"
-                                                          "\x02\x02R1\x02R2\x00$\x01>",
-                                                          20));
+                                                           "\x00\x00\x00\x00\x00"
+                                                           "\x02\x02R1\x02R2\x00$\x01>",
+                                                           20));
 
     mkRGroupTable back;
     EXPECT_EQ(ReadStored(bytes, back), "");
@@ -496,11 +496,12 @@ TEST_F(RGroupTest, DumpsGroupsTiesAndValues) {
                                 "      1  0      R1     \n"
                                 "      1  1 Rlongernamet\n");
     EXPECT_EQ(DumpOf(EmptyGroups({"R"}), 0), "RGroup table holds a total of 0 values among 1 R-groups\n"
-                                              "   #Val R# Lab\n"
-                                              "      0  0  R \n");
+                                             "   #Val R# Lab\n"
+                                             "      0  0  R \n");
     // With details: the column heads and the value lines; a second link starts under the first.
     const std::string detailed = DumpOf(table, 5);
-    EXPECT_NE(detailed.find("   #Val R# Lab           Tag Can  Anc Con Anc Con  MF\n"), std::string::npos) << detailed;
+    EXPECT_NE(detailed.find("   #Val R# Lab           Tag Can  Anc Con Anc Con  MF\n"), std::string::npos)
+        << detailed;
     EXPECT_NE(detailed.find("      1  0      R1        12 ExpH  -1  -1   0   1  \n"
                             "                                   -1  -1   0   2  \n"
                             "      1  1 Rlongernamet    0       -1  -1   0   1  \n"),
@@ -511,7 +512,9 @@ TEST_F(RGroupTest, DumpsGroupsTiesAndValues) {
     // The link lines end in the value's SMILES from the linear notations' writer, once it is installed.
     auto& smiles = mkGetPerceptionHooks().moleculeToSmiles;
     const auto previous = smiles;
-    smiles = [](std::string& out, mkMolecule& molecule, int, int) { out = "C" + std::to_string(molecule.GetNA()); };
+    smiles = [](std::string& out, mkMolecule& molecule, int, int) {
+        out = "C" + std::to_string(molecule.GetNA());
+    };
     EXPECT_EQ(mkRGroup::FormatLink(twoLinks, twoLinks.GetLink(1)), "  -1  -1   0   2  C3");
     smiles = previous;
 }

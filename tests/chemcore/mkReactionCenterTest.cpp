@@ -42,8 +42,10 @@ Ints Marks(const mkReaction& r) {
 
 // C=C + H-Br -> H-C-C-Br: atoms 0 1 | 2 3 || 4 5 6 7; bonds 0 (C=C), 1 (H-Br) || 2 (C-C), 3 (C-H), 4 (C-Br).
 void Hydrobromination(mkReaction& r, bool mapped) {
-    BuildReaction(r, {{{6, 6}, {{0, 1, 2}}}, {{1, 35}, {{0, 1, 1}}}, {{6, 6, 1, 35}, {{0, 1, 1}, {0, 2, 1}, {1, 3, 1}}}},
-                  {1, 5, 2});
+    BuildReaction(
+        r,
+        {{{6, 6}, {{0, 1, 2}}}, {{1, 35}, {{0, 1, 1}}}, {{6, 6, 1, 35}, {{0, 1, 1}, {0, 2, 1}, {1, 3, 1}}}},
+        {1, 5, 2});
     if (mapped)
         for (int a = 0; a < 4; ++a)
             r.MapAtoms(a, a + 4);
@@ -189,7 +191,8 @@ TEST_F(mkReactionCenterTest, DelocalisedBondsMatchOnlyEachOther) {
         bool withPercep, same;
     };
     const Case cases[] = {
-        {0, 1, true, true}, {1, 2, true, false}, {2, 3, true, true}, {0, 1, false, false}, {1, 2, false, true},
+        {0, 1, true, true},   {1, 2, true, false}, {2, 3, true, true},
+        {0, 1, false, false}, {1, 2, false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.SameBondOrder(c.withPercep ? percep : nullptr, c.b1, c.b2), c.same)
@@ -262,16 +265,17 @@ TEST_F(mkReactionDumpTest, SchemeLines) {
          "Rxn Structure: 4 comps, (2 react, 2 prod) [ 1 5 2 6]\nComp  0 (r): 0\n+\nComp  1 (r): 1\n->\n"
          "Comp  2 (p): 2\n+\nComp  3 (p): 3\n"},
         // Two-digit roles run into the one before them.
-        {{1, 3, 11}, "Rxn Structure: 3 comps, (3 react, 2 prod) [ 1 311]\nComp  0 (r): 0\n->\nComp  1 (rp): 1\n"
-                     "->\nComp  2 (Rrp): 2\n->\n"},
+        {{1, 3, 11},
+         "Rxn Structure: 3 comps, (3 react, 2 prod) [ 1 311]\nComp  0 (r): 0\n->\nComp  1 (rp): 1\n"
+         "->\nComp  2 (Rrp): 2\n->\n"},
         {{18}, "Rxn Structure: 1 comps, (0 react, 1 prod) [18]\n->\nComp  0 (Pp): 0\n"},
     };
     for (const Case& c : cases) {
         mkReaction r;
         BuildScheme(r, c.roles);
         r.Dump();
-        EXPECT_EQ(TakeReaction(), std::string(kRule) + c.body + "m_centerIsSuitableForScreening = T; flags = (unperceived)\n" +
-                              kEnd);
+        EXPECT_EQ(TakeReaction(), std::string(kRule) + c.body +
+                                      "m_centerIsSuitableForScreening = T; flags = (unperceived)\n" + kEnd);
         EXPECT_TRUE(table.ends_with("$End_Structure_Dump\n")) << table;
     }
 }
@@ -281,15 +285,18 @@ TEST_F(mkReactionDumpTest, CentreLinesAfterPerception) {
     Hydrobromination(r, true);
     r.GetCenterAtoms(0);
     r.Dump();
-    EXPECT_EQ(TakeReaction(), std::string(kRule) +
-                          "Rxn Structure: 3 comps, (2 react, 1 prod) [ 1 5 2]\nComp  0 (r): 0,1\n+\nComp  1 (r): 2,3\n"
-                          "->\nComp  2 (p): 4-7\nAtoms in reactant's rxn center: 0-3\n"
-                          "Atoms in product 's rxn center: 4-7\nBonds in reactant's rxn center: 0,1\n"
-                          "Bonds in product 's rxn center: 2-4\nm_centerIsSuitableForScreening = T; flags = 274\n"
-                          "Reaction center origin = Hvk-generated\n" +
-                          kEnd);
+    EXPECT_EQ(
+        TakeReaction(),
+        std::string(kRule) +
+            "Rxn Structure: 3 comps, (2 react, 1 prod) [ 1 5 2]\nComp  0 (r): 0,1\n+\nComp  1 (r): 2,3\n"
+            "->\nComp  2 (p): 4-7\nAtoms in reactant's rxn center: 0-3\n"
+            "Atoms in product 's rxn center: 4-7\nBonds in reactant's rxn center: 0,1\n"
+            "Bonds in product 's rxn center: 2-4\nm_centerIsSuitableForScreening = T; flags = 274\n"
+            "Reaction center origin = Hvk-generated\n" +
+            kEnd);
     // The table that follows maps every reactant atom to its product atom.
-    EXPECT_NE(table.find("AutoGenMap=F\nAtm Type RDHMap   X'   Y'  Attachments\n  0        2  4 "), std::string::npos)
+    EXPECT_NE(table.find("AutoGenMap=F\nAtm Type RDHMap   X'   Y'  Attachments\n  0        2  4 "),
+              std::string::npos)
         << table;
 
     mkReaction byMapper;

@@ -72,7 +72,8 @@ TEST(mkReactionData, RolesMapGroupsAndCentresAgreeWithRDKit) {
             moltable::Build(table, part, static_cast<int>(k), &numbers);
             const bool plus = k > 0 && roles[k - 1] == roles[k];
             mkNumberTable placed;
-            r.AddComponent(part, kmkFragmentMove, &placed, nullptr, nullptr, 0, roles[k] == 1, roles[k] == 2, plus);
+            r.AddComponent(part, kmkFragmentMove, &placed, nullptr, nullptr, 0, roles[k] == 1, roles[k] == 2,
+                           plus);
             for (std::size_t a = 0; a < numbers.size(); ++a) {
                 if (numbers[a] >= 0) {
                     ASSERT_EQ(static_cast<int>(a), placed[static_cast<std::size_t>(numbers[a])]);

@@ -320,7 +320,8 @@ TEST_F(mkReactionLogTest, ComponentsPastTheLimitAreRefused) {
     Chain(mol, 2, "ethane");
     r.AppendMolecule(mol, 0);
     r.AddFragment(mol, 0, nullptr, nullptr, nullptr, 0, -1);
-    EXPECT_EQ(log.str(), "$>Rxn has too many components (at most 100)\n$>Rxn has too many components (at most 100)\n");
+    EXPECT_EQ(log.str(),
+              "$>Rxn has too many components (at most 100)\n$>Rxn has too many components (at most 100)\n");
     EXPECT_EQ(r.NComponents(), kmkMaxRxnComponents);
     EXPECT_EQ(r.GetNA(), kmkMaxRxnComponents);
     EXPECT_EQ(r.m_name.find("ethane"), std::string::npos);

@@ -66,17 +66,15 @@ TEST(mkReactionValidate, FatalCorruptionIsNeverRepaired) {
     const Case cases[] = {
         {"a role byte short", [](mkReaction& r) { mkReactionTestAccess::Roles(r).pop_back(); }},
         {"a name too many", [](mkReaction& r) { mkReactionTestAccess::Names(r).push_back("x"); }},
-        {"101 components",
-         [](mkReaction& r) {
-             BuildScheme(r, std::vector<std::uint8_t>(101, 1));
-         }},
+        {"101 components", [](mkReaction& r) { BuildScheme(r, std::vector<std::uint8_t>(101, 1)); }},
         {"atoms without components",
          [](mkReaction& r) {
              mkReactionTestAccess::Frags(r).Resize(0, -1, true);
              mkReactionTestAccess::Roles(r).clear();
              mkReactionTestAccess::Names(r).clear();
          }},
-        {"two components share an atom", [](mkReaction& r) { mkReactionTestAccess::Frags(r)[1].SetMember(0); }},
+        {"two components share an atom",
+         [](mkReaction& r) { mkReactionTestAccess::Frags(r)[1].SetMember(0); }},
         {"a stale component molecule",
          [](mkReaction& r) {
              r.GetComponent(0);
@@ -112,10 +110,12 @@ TEST(mkReactionValidate, ChecksReportOrRepair) {
         std::function<void(mkReaction&)> expectRepaired;
     };
     const Case cases[] = {
-        {"component sets too narrow", [](mkReaction& r) { mkReactionTestAccess::Frags(r).Resize(3, 4, true); },
+        {"component sets too narrow",
+         [](mkReaction& r) { mkReactionTestAccess::Frags(r).Resize(3, 4, true); },
          "Reaction frags were 4 atoms wide, but there are 5 atoms",
          [](mkReaction& r) { EXPECT_EQ(mkReactionTestAccess::Frags(r).SetSize(), 5u); }},
-        {"centre version", [](mkReaction& r) { r.m_rxnCenterVersion = 30; }, "Reaction center version not quantized (30)",
+        {"centre version", [](mkReaction& r) { r.m_rxnCenterVersion = 30; },
+         "Reaction center version not quantized (30)",
          [](mkReaction& r) { EXPECT_EQ(r.m_rxnCenterVersion, 23); }},
         {"centre atoms",
          [](mkReaction& r) {
@@ -133,26 +133,35 @@ TEST(mkReactionValidate, ChecksReportOrRepair) {
              mkReactionTestAccess::Map(r).Resize(6, 6, true);
          },
          "Molecule is corrupt, but patchable.",
-         [](mkReaction& r) { EXPECT_EQ(SetMembers(r.GetComponentAtoms(0)), (Ints{0, 1, 5})); }},
+         [](mkReaction& r) {
+             EXPECT_EQ(SetMembers(r.GetComponentAtoms(0)), (Ints{0, 1, 5}));
+         }},
         {"component index",
-         [](mkReaction& r) { mkReactionTestAccess::AtomCompIndex(r)[4] = {2, 0}; }, "Invalid rxn comp map",
+         [](mkReaction& r) {
+             mkReactionTestAccess::AtomCompIndex(r)[4] = {2, 0};
+         },
+         "Invalid rxn comp map",
          [](mkReaction& r) { EXPECT_EQ(r.LookupComponentAtom(4), std::make_pair(2, 1)); }},
         {"product without its bit", [](mkReaction& r) { mkReactionTestAccess::Roles(r)[2] = 0; },
          "Reaction component 2 should be labelled as product",
-         [](mkReaction& r) { EXPECT_EQ(RoleList(r), (Ints{1, 5, 2})); }},
+         [](mkReaction& r) {
+             EXPECT_EQ(RoleList(r), (Ints{1, 5, 2}));
+         }},
         {"reactant labelled product", [](mkReaction& r) { mkReactionTestAccess::Roles(r)[1] = 7; },
          "Reaction component 1 should not be labelled as product",
-         [](mkReaction& r) { EXPECT_EQ(RoleList(r), (Ints{1, 5, 2})); }},
-        {"map too wide", [](mkReaction& r) { mkReactionTestAccess::Map(r).Resize(5, 7, true); }, "Bad atom map (size)",
-         [](mkReaction& r) { EXPECT_EQ(mkReactionTestAccess::Map(r).SetSize(), 5u); }},
+         [](mkReaction& r) {
+             EXPECT_EQ(RoleList(r), (Ints{1, 5, 2}));
+         }},
+        {"map too wide", [](mkReaction& r) { mkReactionTestAccess::Map(r).Resize(5, 7, true); },
+         "Bad atom map (size)", [](mkReaction& r) { EXPECT_EQ(mkReactionTestAccess::Map(r).SetSize(), 5u); }},
         {"one-sided link", [](mkReaction& r) { mkReactionTestAccess::Map(r)[0].SetMember(3); },
          "Atom 0's map to atom 3 is not reciprocated.",
          [](mkReaction& r) { EXPECT_EQ(SetMembers(r.GetMappedAtoms(3)), (Ints{0})); }},
         {"link seen from the other side", [](mkReaction& r) { mkReactionTestAccess::Map(r)[4].SetMember(1); },
          "Atom 4's map to atom 1 is not reciprocated.",
          [](mkReaction& r) { EXPECT_EQ(SetMembers(r.GetMappedAtoms(1)), (Ints{4})); }},
-        {"self link", [](mkReaction& r) { mkReactionTestAccess::Map(r)[2].SetMember(2); }, "Atom 2 is mapped to itself.",
-         [](mkReaction& r) { EXPECT_TRUE(r.GetMappedAtoms(2).IsEmpty()); }},
+        {"self link", [](mkReaction& r) { mkReactionTestAccess::Map(r)[2].SetMember(2); },
+         "Atom 2 is mapped to itself.", [](mkReaction& r) { EXPECT_TRUE(r.GetMappedAtoms(2).IsEmpty()); }},
     };
     for (const Case& c : cases) {
         {

@@ -53,15 +53,15 @@ std::string Fingerprint(mkRingInfo& rings) {
         blocks.push_back(rings.GetBlockRings(b, kmkRingsPerceived).Count());
     std::sort(blocks.begin(), blocks.end());
     return "basis " + Text(Sizes(rings, rings.m_basisRings)) + "; perceived " +
-           Text(Sizes(rings, rings.m_perceivedRings)) + "; blocks " + Text(blocks) +
-           "; spiro " + std::to_string(rings.m_spiroAtoms.Count()) +
-           " bridgeheads " + std::to_string(rings.m_bridgeheadAtoms.Count()) +
-           " bridged " + std::to_string(rings.m_bridgedRings.Count()) +
-           " fusion " + std::to_string(rings.m_fusionBonds.Count()) +
-           " bridge " + std::to_string(rings.m_bridgeBonds.Count()) +
-           " junction " + std::to_string(rings.m_junctionAtoms.Count()) +
-           " linkers " + std::to_string(rings.m_linkerBonds.Count()) +
-           " cages " + std::to_string(rings.m_cages.Count()) + " clusters " + std::to_string(rings.m_clusters.Count());
+           Text(Sizes(rings, rings.m_perceivedRings)) + "; blocks " + Text(blocks) + "; spiro " +
+           std::to_string(rings.m_spiroAtoms.Count()) + " bridgeheads " +
+           std::to_string(rings.m_bridgeheadAtoms.Count()) + " bridged " +
+           std::to_string(rings.m_bridgedRings.Count()) + " fusion " +
+           std::to_string(rings.m_fusionBonds.Count()) + " bridge " +
+           std::to_string(rings.m_bridgeBonds.Count()) + " junction " +
+           std::to_string(rings.m_junctionAtoms.Count()) + " linkers " +
+           std::to_string(rings.m_linkerBonds.Count()) + " cages " + std::to_string(rings.m_cages.Count()) +
+           " clusters " + std::to_string(rings.m_clusters.Count());
 }
 
 std::map<std::string, std::string> ListedDifferences() {
@@ -137,13 +137,18 @@ TEST(mkRingData, RenumberedMoleculesHaveTheSameRingsBlocksAndTopology) {
             moltable::Build(table, mol);
             const std::string before = Fingerprint(*mol.GetRingInfo());
             for (int round = 0; round < 2; ++round) {
-                mkNumberTable atoms(static_cast<std::size_t>(mol.GetNA())), bonds(static_cast<std::size_t>(mol.GetNB()));
+                mkNumberTable atoms(static_cast<std::size_t>(mol.GetNA())),
+                    bonds(static_cast<std::size_t>(mol.GetNB()));
                 mkFillSequential(atoms);
                 mkFillSequential(bonds);
                 for (std::size_t i = atoms.size(); i > 1; --i)
-                    std::swap(atoms[i - 1], atoms[static_cast<std::size_t>(random.NextInRange(0, static_cast<int>(i) - 1))]);
+                    std::swap(
+                        atoms[i - 1],
+                        atoms[static_cast<std::size_t>(random.NextInRange(0, static_cast<int>(i) - 1))]);
                 for (std::size_t i = bonds.size(); i > 1; --i)
-                    std::swap(bonds[i - 1], bonds[static_cast<std::size_t>(random.NextInRange(0, static_cast<int>(i) - 1))]);
+                    std::swap(
+                        bonds[i - 1],
+                        bonds[static_cast<std::size_t>(random.NextInRange(0, static_cast<int>(i) - 1))]);
                 mol.Reorder(atoms, &bonds, false);
                 EXPECT_EQ(Fingerprint(*mol.GetRingInfo()), before) << table.name << " round " << round;
             }

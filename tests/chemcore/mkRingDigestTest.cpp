@@ -53,27 +53,32 @@ std::string RingText(mkRingInfo& rings) {
         Put(text, rings.GetRingBonds(r));
         if (static_cast<std::size_t>(r) < rings.m_blockOfRing.size())
             text += "@" + std::to_string(rings.m_blockOfRing[static_cast<std::size_t>(r)]);
-        if (static_cast<std::size_t>(r) < rings.m_ringCompositions.size()) Put(text, rings.m_ringCompositions[static_cast<std::size_t>(r)]);
+        if (static_cast<std::size_t>(r) < rings.m_ringCompositions.size())
+            Put(text, rings.m_ringCompositions[static_cast<std::size_t>(r)]);
         text += ';';
     }
-    for (const mkSet& block : rings.m_ringBlocks) Put(text, block);
+    for (const mkSet& block : rings.m_ringBlocks)
+        Put(text, block);
     for (std::size_t f = 0; f < rings.m_firstRing.size(); ++f)
         text += std::to_string(rings.m_firstRing[f]) + ":" + std::to_string(rings.m_lastRing[f]) + ",";
-    for (const mkSet* set : {&rings.m_basisRings, &rings.m_extraRings, &rings.m_perceivedRings, &rings.m_allRings,
-                             &rings.m_spiroAtoms, &rings.m_linkerBonds, &rings.m_bridgedRings, &rings.m_fusionBonds,
-                             &rings.m_bridgeheadAtoms, &rings.m_bridgeBonds, &rings.m_crowdedFusionBonds,
-                             &rings.m_junctionAtoms, &rings.m_congestedRings, &rings.m_clusterRings,
-                             &rings.m_cageRings, &rings.m_excludedRings, &rings.m_macrocycles})
+    for (const mkSet* set :
+         {&rings.m_basisRings, &rings.m_extraRings, &rings.m_perceivedRings, &rings.m_allRings,
+          &rings.m_spiroAtoms, &rings.m_linkerBonds, &rings.m_bridgedRings, &rings.m_fusionBonds,
+          &rings.m_bridgeheadAtoms, &rings.m_bridgeBonds, &rings.m_crowdedFusionBonds, &rings.m_junctionAtoms,
+          &rings.m_congestedRings, &rings.m_clusterRings, &rings.m_cageRings, &rings.m_excludedRings,
+          &rings.m_macrocycles})
         Put(text, *set);
     for (const mkSetArray* array : {&rings.m_clusters, &rings.m_cages}) {
         text += '{';
-        for (std::uint32_t i = 0; i < array->Count(); ++i) Put(text, (*array)[i]);
+        for (std::uint32_t i = 0; i < array->Count(); ++i)
+            Put(text, (*array)[i]);
         text += '}';
     }
     for (const mkRingInfo::MacrocycleRecord& record : rings.m_macrocycleRecords) {
         text += "m" + std::to_string(record.ring);
         Put(text, record.freeBonds);
-        for (std::uint32_t g = 0; g < record.neighbourGroups.Count(); ++g) Put(text, record.neighbourGroups[g]);
+        for (std::uint32_t g = 0; g < record.neighbourGroups.Count(); ++g)
+            Put(text, record.neighbourGroups[g]);
     }
     return text;
 }

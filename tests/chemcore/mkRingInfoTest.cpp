@@ -18,7 +18,8 @@
 namespace {
 
 const moltable::Molecule& Named(const std::string& name) {
-    static const std::vector<moltable::Molecule> molecules = moltable::LoadFile(moltable::DataFile("named.tsv"));
+    static const std::vector<moltable::Molecule> molecules =
+        moltable::LoadFile(moltable::DataFile("named.tsv"));
     for (const moltable::Molecule& m : molecules)
         if (m.name == name) return m;
     throw std::runtime_error("no molecule " + name);
@@ -59,7 +60,8 @@ TEST(mkRingInfo, NamedRingSystems) {
         {"norbornane", "5 5", 0, 1, 0, 2, 2, 0, 2, 0, 0, 0, "6", "6"},
         {"adamantane", "6 6 6", 1, 1, 0, 4, 4, 0, 4, 0, 0, 0, "8 8 8", "8 8 8"},
         {"cubane", "4 4 4 4 4", 1, 1, 0, 0, 0, 12, 8, 1, 0, 0, "6 6 6 6 6 6 6 6", nullptr},
-        {"C60", "5 5 5 5 5 5 5 5 5 5 5 5 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6", 1, 1, 0, 0, 0, 90, 60, 1, 1, 0, "", ""},
+        {"C60", "5 5 5 5 5 5 5 5 5 5 5 5 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6", 1, 1, 0, 0, 0, 90, 60, 1, 1,
+         0, "", ""},
         {"[10]paracyclophane", "6 14", 1, 1, 0, 2, 3, 0, 2, 0, 0, 1, "", ""},
         {"porphine", "5 5 5 5 16", 0, 1, 0, 8, 5, 0, 8, 0, 0, 1, nullptr, nullptr},
     };
@@ -125,8 +127,7 @@ TEST(mkRingInfo, MoleculesWithoutRingsAndFragmentRanges) {
 
     // A ring in the first fragment, none in the second.
     mkMolecule mol;
-    BuildMolecule(mol, {6, 6, 6, 6, 8, 8},
-                  {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}, {4, 5, 1}});
+    BuildMolecule(mol, {6, 6, 6, 6, 8, 8}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}, {4, 5, 1}});
     mkRingInfo& rings = *mol.GetRingInfo();
     ASSERT_EQ(rings.m_firstRing.size(), 2u);
     EXPECT_EQ(rings.m_firstRing[0], 0);
@@ -151,7 +152,9 @@ TEST(mkRingInfo, RingSetQueries) {
     EXPECT_EQ(rings.GetBlocksTouchingBonds(mkSet::FromMember(fusion)).Count(), 1);
     // Kind 4 builds the envelope rings first: the ten-ring joins the perceived rings.
     EXPECT_EQ(Sizes(rings, rings.GetRingSet(kmkRingsPerceivedAndEnvelope)), "6 6 10");
-    EXPECT_EQ(rings.GetRingsContainingAtom(rings.GetFusionAtoms().Next(-1), kmkRingsPerceivedAndEnvelope).Count(), 3);
+    EXPECT_EQ(
+        rings.GetRingsContainingAtom(rings.GetFusionAtoms().Next(-1), kmkRingsPerceivedAndEnvelope).Count(),
+        3);
 
     // Neighbours by bonds come from the cache the second time and are the same.
     const mkSet first = rings.GetNeighborRings(0, 0, true, true);
@@ -240,7 +243,6 @@ TEST(mkRingInfo, EnvelopeRequestsExtendRebuildOrReturnAtOnce) {
     EXPECT_EQ(rings.m_ringBlocks[0].Format(), "0-2");
 }
 
-
 TEST(mkRingInfo, ExpiredEnvelopeLimitLowersTheLevelAndKeepsWhatItFound) {
     std::vector<mkSet> full;
     std::string fullPairs;
@@ -271,7 +273,8 @@ TEST(mkRingInfo, ExpiredEnvelopeLimitLowersTheLevelAndKeepsWhatItFound) {
     // Fewer rings than without the limit, each one of them, and every pair of fused rings still there.
     EXPECT_LT(static_cast<std::size_t>(found.Count()), full.size());
     for (int r = found.Next(-1); r >= 0; r = found.Next(r)) {
-        const bool known = std::any_of(full.begin(), full.end(), [&](const mkSet& b) { return b.IsEqual(rings.GetRingBonds(r)); });
+        const bool known = std::any_of(full.begin(), full.end(),
+                                       [&](const mkSet& b) { return b.IsEqual(rings.GetRingBonds(r)); });
         EXPECT_TRUE(known) << r;
     }
     EXPECT_EQ(Sizes(rings, rings.GetEnvelopeRings(2)), fullPairs);

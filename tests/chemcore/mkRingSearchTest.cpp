@@ -39,7 +39,8 @@ void BuildCubicGraphAndBenzene(mkMolecule& mol, int n) {
         order[static_cast<std::size_t>(i)] = i;
     mkRandom random{12345, 0, 0};
     for (int i = n - 1; i > 0; --i)
-        std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(random.NextInRange(0, i))]);
+        std::swap(order[static_cast<std::size_t>(i)],
+                  order[static_cast<std::size_t>(random.NextInRange(0, i))]);
     for (int i = 0; i + 1 < n; i += 2) {
         const int a = order[static_cast<std::size_t>(i)], b = order[static_cast<std::size_t>(i + 1)];
         if (std::abs(a - b) != 1 && std::abs(a - b) != n - 1) mol.AppendBond(mkNewBond(a, b, 1));
@@ -71,14 +72,14 @@ TEST_F(mkRingSearchTest, TooManyPathsFailsTheSystemButNotTheMolecule) {
     mkRingInfo& rings = *mol.GetRingInfo();
     EXPECT_TRUE(rings.PerceptionFailed());
     EXPECT_EQ(mkSet::s_maxSize, 30000u);
-    EXPECT_NE(log.str().find("Ring perception error: Ring system too complex"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("Ring perception error: Ring system too complex"), std::string::npos)
+        << log.str();
     // The rings found before the failure stay; the later fragment is searched as usual.
     EXPECT_GT(rings.m_firstRing.back(), 0);
     ASSERT_EQ(LastFragmentRings(rings), 1);
     EXPECT_EQ(rings.GetRingSize(rings.m_lastRing.back()), 6);
     EXPECT_TRUE(rings.m_basisRings.IsMember(rings.m_lastRing.back()));
 }
-
 
 // A search stopped by its time limit has not found every ring: the perception is marked failed, with the
 // reason in the log, and the later fragment is still searched.
@@ -93,8 +94,8 @@ TEST_F(mkRingSearchTest, ExpiredTimeLimitFailsTheSystemButNotTheMolecule) {
         hvTimeout limit(5, throws, hvTimer::kProcessTime);
         rings.FindRings(3, &limit);
         EXPECT_TRUE(rings.PerceptionFailed());
-        const char* reason =
-            throws ? "Ring perception error: timeout" : "Ring perception error: the ring search ran out of time";
+        const char* reason = throws ? "Ring perception error: timeout"
+                                    : "Ring perception error: the ring search ran out of time";
         EXPECT_NE(log.str().find(reason), std::string::npos) << log.str();
         EXPECT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
         EXPECT_EQ(LastFragmentRings(rings), 1);
@@ -193,8 +194,8 @@ TEST_F(mkRingSearchTest, CandidatesAreClassifiedAgainstTheirCombination) {
         search.AddRing(SetOf({0}), bonds, -1, false);
     }
     int largest = -1;
-    EXPECT_EQ(search.ClassifyCombination(7, SetOf({0}), largest), 4);      // only smaller rings
-    EXPECT_EQ(search.ClassifyCombination(8, SetOf({0, 1}), largest), 3);   // as large as the largest
+    EXPECT_EQ(search.ClassifyCombination(7, SetOf({0}), largest), 4);       // only smaller rings
+    EXPECT_EQ(search.ClassifyCombination(8, SetOf({0, 1}), largest), 3);    // as large as the largest
     EXPECT_EQ(search.ClassifyCombination(5, SetOf({0, 1, 2}), largest), 2); // beats two of one size
     EXPECT_EQ(largest, 1); // the lowest of the equally large rings
     EXPECT_EQ(search.ClassifyCombination(5, SetOf({0, 2}), largest), 1);
@@ -214,7 +215,8 @@ TEST_F(mkRingSearchTest, AnalysesAfterTheSearchStopAtTheirTimeLimitAndKeepTheRin
         mkRingInfo* rings = nullptr;
         ASSERT_NO_THROW(rings = mol.GetRingInfo());
         EXPECT_TRUE(rings->PerceptionFailed());
-        EXPECT_NE(log.str().find("Ring perception error: the ring analyses ran out of time"), std::string::npos)
+        EXPECT_NE(log.str().find("Ring perception error: the ring analyses ran out of time"),
+                  std::string::npos)
             << log.str();
         // Every triangle of each K5 (ten per fragment) was found before the analyses began.
         EXPECT_EQ(rings->GetRingCount(), 10 * fragments);
@@ -252,7 +254,8 @@ TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
         densegraphs::Build(k30, complete);
         mkRingInfo& triangles = *complete.GetRingInfo();
         if (triangles.PerceptionFailed()) return testsupport::kUnderAddressSanitizer;
-        return triangles.m_basisRings.Count() == densegraphs::RingCount(k30) && triangles.GetRingCount() == 30 * 29 * 28 / 6 &&
+        return triangles.m_basisRings.Count() == densegraphs::RingCount(k30) &&
+               triangles.GetRingCount() == 30 * 29 * 28 / 6 &&
                triangles.GetRingSize(triangles.GetRingCount() - 1) == 3;
     });
     EXPECT_EQ(outcome, "ok");

@@ -24,7 +24,8 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 // A regular hexagon with its atom 0 at the bottom; the atoms go counterclockwise 0, 1, ... 5, but the
 // bonds are given so that the lower neighbour of 0 (atom 1) lies to its right.
 void BuildHexagon(mkMolecule& mol) {
-    BuildMolecule(mol, {6, 6, 6, 6, 6, 6}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}});
+    BuildMolecule(mol, {6, 6, 6, 6, 6, 6},
+                  {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}});
     for (int i = 0; i < 6; ++i) {
         const double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 3;
         mol.SetAtomXYZ(i, Point3D(std::cos(angle), std::sin(angle), 0.0));
@@ -44,7 +45,8 @@ TEST(mkRingTransit, GeometricOrderAndAnglesOfAHexagon) {
     // Each bond joins the atom of its position to the next one.
     for (int i = 0; i < 6; ++i) {
         const mkBond* bond = mol.GetBond(ccw.GetBonds()[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(bond->OtherAtom(ccw.GetOrder()[static_cast<std::size_t>(i)]), ccw.GetOrder()[static_cast<std::size_t>((i + 1) % 6)]);
+        EXPECT_EQ(bond->OtherAtom(ccw.GetOrder()[static_cast<std::size_t>(i)]),
+                  ccw.GetOrder()[static_cast<std::size_t>((i + 1) % 6)]);
     }
 
     mkRingTransit_WithAngles cw(&mol, 0, mkRingTransit::kClockwise);
@@ -95,7 +97,8 @@ TEST(mkRingTransit, ReverseAndStartAtKeepEveryPositionConsistent) {
     EXPECT_EQ(walk.GetOrder(), (std::vector<int>{5, 4, 3, 2, 1, 0}));
     for (int i = 0; i < 6; ++i) {
         const mkBond* bond = mol.GetBond(walk.GetBonds()[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(bond->OtherAtom(walk.GetOrder()[static_cast<std::size_t>(i)]), walk.GetOrder()[static_cast<std::size_t>((i + 1) % 6)]);
+        EXPECT_EQ(bond->OtherAtom(walk.GetOrder()[static_cast<std::size_t>(i)]),
+                  walk.GetOrder()[static_cast<std::size_t>((i + 1) % 6)]);
     }
     walk.Reverse();
     EXPECT_EQ(walk.GetOrder(), order);
@@ -146,7 +149,8 @@ TEST(mkRingTransit, DumpListsEveryPositionAndPutsTheCursorBack) {
     mkCoreOutput().Attach(std::cerr.rdbuf());
     EXPECT_EQ(walk.GetCurrent(), 1);
     const std::string out = text.str();
-    EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1), "Index   Prev  Cur  Next\n   0      5     0    1\n");
+    EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1),
+              "Index   Prev  Cur  Next\n   0      5     0    1\n");
     EXPECT_NE(out.find("Index    PrevAt  CurAt  NextAt   PrevBd  NextBd    PrevAng  NextAng\n"
                        "   0        5       0      1       5        0        150       30\n"),
               std::string::npos)

@@ -238,11 +238,13 @@ TEST(mkSetArrayTest, NamedCases) {
 
     // Growing with clear empties every stored set from the old count up, spares beyond the new count too.
     mkSetArray spares(5, 64);
-    for (std::uint32_t i = 0; i < 5; ++i) spares[i].SetMember(static_cast<int>(i));
+    for (std::uint32_t i = 0; i < 5; ++i)
+        spares[i].SetMember(static_cast<int>(i));
     spares.Resize(2, -1, true);
     spares.Resize(3, -1, true);
     spares.Resize(5, -1, false);
-    for (std::uint32_t i = 2; i < 5; ++i) EXPECT_TRUE(spares[i].IsEmpty()) << i;
+    for (std::uint32_t i = 2; i < 5; ++i)
+        EXPECT_TRUE(spares[i].IsEmpty()) << i;
 
     mkSetArray c(2, 256);
     c[0] = Make(300, {3, 299});

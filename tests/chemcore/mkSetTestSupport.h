@@ -31,13 +31,15 @@ public:
 
 inline std::vector<int> Members(const mkSet& set) {
     std::vector<int> out;
-    for (int m = set.Next(-1); m != -1; m = set.Next(m)) out.push_back(m);
+    for (int m = set.Next(-1); m != -1; m = set.Next(m))
+        out.push_back(m);
     return out;
 }
 
 inline mkSet Make(int size, const std::vector<int>& members) {
     mkSet set(size);
-    for (int m : members) set.SetMember(m, true);
+    for (int m : members)
+        set.SetMember(m, true);
     return set;
 }
 
@@ -51,11 +53,13 @@ inline ::testing::AssertionResult Consistent(const mkSet& set) {
     int high = -1, count = 0;
     for (std::uint32_t w = 0; w < std::max(words, set.BaseWord() + set.Capacity()); ++w) {
         std::uint32_t x = set.Word(w);
-        if (w >= words && x) return ::testing::AssertionFailure() << "bits in word " << w << " above the size";
+        if (w >= words && x)
+            return ::testing::AssertionFailure() << "bits in word " << w << " above the size";
         if (w + 1 == words && (set.Size() & 31) && (x >> (set.Size() & 31)))
             return ::testing::AssertionFailure() << "bits above the size in the last word";
         if (x) high = static_cast<int>(w);
-        for (; x; x &= x - 1) ++count;
+        for (; x; x &= x - 1)
+            ++count;
     }
     if (set.HighWord() != high)
         return ::testing::AssertionFailure() << "highest word " << set.HighWord() << ", expected " << high;

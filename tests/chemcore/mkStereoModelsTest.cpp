@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "StereoTestSupport.h"
-#include "mkMoleculeTestSupport.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
+#include "mkMoleculeTestSupport.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ std::vector<int> LigandsOf(const mkStereo_Base& m) {
 }
 
 TEST(mkStereoModelsTest, SwappingTetrahedralLigandsTogglesOnlyADeterminedParity) {
-    const struct {
-        int parity, after;
-    } cases[] = {{1, 2}, {2, 1}, {0, 0}, {3, 3}};
+    const struct { int parity, after; } cases[] = {{1, 2}, {2, 1}, {0, 0}, {3, 3}};
     for (const auto& c : cases) {
         mkStereo_sp3 model(5, 1, 2, 3, 4, 11, 12, 13, 14, c.parity);
         model.SwapLigands(2, 2);
@@ -129,7 +127,8 @@ TEST_F(StoredParityTest, CumuleneChainEnds) {
 
 TEST_F(StoredParityTest, TheFactoryBuildsTheModelOfTheAtomsSource) {
     mkMolecule mol;
-    BuildDrawing(mol, {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}}, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});
+    BuildDrawing(mol, {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}},
+                 {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});
     std::unique_ptr<mkStereoModel_Tet> sp3(CreateTetStereoModel(&mol, 0, 2));
     EXPECT_EQ(sp3->kind, kmkStereoKindSp3);
     EXPECT_EQ(LigandsOf(*sp3), (std::vector<int>{1, 2, 3, -1}));

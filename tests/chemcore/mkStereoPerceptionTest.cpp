@@ -29,21 +29,42 @@ TEST_F(PerceptionTest, WhichAtomsAreTetrahedralCentres) {
         int parity;
         bool incapable;
     } cases[] = {
-        {"four different neighbours, no marks", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}},
-         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}}, 3, false},
-        {"two neighbours", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}}, {{0, 1, 1}, {0, 2, 1}}, 0, false},
-        {"two explicit hydrogens", {{6, 0, 0, 0}, {1, 0, 1, 0}, {1, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}},
-         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}}, 3, true},
-        {"a trivalent nitrogen outside a ring", {{7, 0, 0, 0}, {6, 0, 1, 0}, {6, -1, 0, 0}, {17, 1, 0, 0}},
-         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}}, 0, false},
-        {"a trivalent phosphorus", {{15, 0, 0, 0}, {6, 0, 1, 0}, {6, -1, 0, 0}, {17, 1, 0, 0}},
-         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}}, 3, false},
-        {"a sulfonium", {{16, 0, 0, 0, 1}, {6, 0, 1, 0}, {6, -1, 0, 0}, {17, 1, 0, 0}}, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}},
-         3, false},
-        {"a sulfoxide", {{16, 0, 0, 0}, {8, 0, 1, 0}, {6, -1, 0, 0}, {6, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 1}, {0, 3, 1}}, 3,
+        {"four different neighbours, no marks",
+         {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}},
+         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}},
+         3,
          false},
-        {"a carbon with a double bond", {{6, 0, 0, 0}, {8, 0, 1, 0}, {6, -1, 0, 0}, {6, 1, 0, 0}},
-         {{0, 1, 2}, {0, 2, 1}, {0, 3, 1}}, 0, false},
+        {"two neighbours", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}}, {{0, 1, 1}, {0, 2, 1}}, 0, false},
+        {"two explicit hydrogens",
+         {{6, 0, 0, 0}, {1, 0, 1, 0}, {1, -1, 0, 0}, {35, 1, 0, 0}, {8, 0, -1, 0}},
+         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}},
+         3,
+         true},
+        {"a trivalent nitrogen outside a ring",
+         {{7, 0, 0, 0}, {6, 0, 1, 0}, {6, -1, 0, 0}, {17, 1, 0, 0}},
+         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}},
+         0,
+         false},
+        {"a trivalent phosphorus",
+         {{15, 0, 0, 0}, {6, 0, 1, 0}, {6, -1, 0, 0}, {17, 1, 0, 0}},
+         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}},
+         3,
+         false},
+        {"a sulfonium",
+         {{16, 0, 0, 0, 1}, {6, 0, 1, 0}, {6, -1, 0, 0}, {17, 1, 0, 0}},
+         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}},
+         3,
+         false},
+        {"a sulfoxide",
+         {{16, 0, 0, 0}, {8, 0, 1, 0}, {6, -1, 0, 0}, {6, 1, 0, 0}},
+         {{0, 1, 2}, {0, 2, 1}, {0, 3, 1}},
+         3,
+         false},
+        {"a carbon with a double bond",
+         {{6, 0, 0, 0}, {8, 0, 1, 0}, {6, -1, 0, 0}, {6, 1, 0, 0}},
+         {{0, 1, 2}, {0, 2, 1}, {0, 3, 1}},
+         0,
+         false},
     };
     for (const auto& c : cases) {
         mkMolecule mol;
@@ -61,10 +82,17 @@ TEST_F(PerceptionTest, WhichAtomsAreTetrahedralCentres) {
 
 TEST_F(PerceptionTest, ABridgeheadNitrogenIsACentre) {
     mkMolecule quinuclidine; // N0 bridging C1..C7 through three two-carbon bridges to C7
-    BuildDrawing(quinuclidine,
-                 {{7, 0, 0, 0}, {6, 1, 0.6, 0}, {6, 2, 0.6, 0}, {6, 1, -0.6, 0}, {6, 2, -0.6, 0}, {6, 1, 0, 0.3},
-                  {6, 2, 0, 0.3}, {6, 3, 0, 0}},
-                 {{0, 1, 1}, {1, 2, 1}, {2, 7, 1}, {0, 3, 1}, {3, 4, 1}, {4, 7, 1}, {0, 5, 1}, {5, 6, 1}, {6, 7, 1}});
+    BuildDrawing(
+        quinuclidine,
+        {{7, 0, 0, 0},
+         {6, 1, 0.6, 0},
+         {6, 2, 0.6, 0},
+         {6, 1, -0.6, 0},
+         {6, 2, -0.6, 0},
+         {6, 1, 0, 0.3},
+         {6, 2, 0, 0.3},
+         {6, 3, 0, 0}},
+        {{0, 1, 1}, {1, 2, 1}, {2, 7, 1}, {0, 3, 1}, {3, 4, 1}, {4, 7, 1}, {0, 5, 1}, {5, 6, 1}, {6, 7, 1}});
     mkRingInfo* rings = quinuclidine.GetRingInfo();
     ASSERT_TRUE(rings->m_bridgeheadAtoms.IsMember(0));
     EXPECT_EQ(mkStereo_sp3(&quinuclidine, 0, rings).parity, 3);
@@ -72,7 +100,8 @@ TEST_F(PerceptionTest, ABridgeheadNitrogenIsACentre) {
 }
 
 // A centre at the origin with ligands at the given angles (degrees); the first gets the mark.
-void DrawFan(mkMolecule& mol, std::vector<double> degrees, int mark, std::vector<int> elements = {9, 17, 35, 8}) {
+void DrawFan(mkMolecule& mol, std::vector<double> degrees, int mark,
+             std::vector<int> elements = {9, 17, 35, 8}) {
     std::vector<DrawnAtom> atoms{{6, 0, 0, 0}};
     std::vector<DrawnBond> bonds;
     for (std::size_t k = 0; k < degrees.size(); ++k) {
@@ -136,7 +165,8 @@ TEST_F(PerceptionTest, ParityFromCoordinatesInSpace) {
     EXPECT_EQ(mkStereo_sp3(&three, 0, nullptr).parity, 1);
 
     mkMolecule planar; // three ligands at 120 degrees in one plane with the centre
-    BuildDrawing(planar, {{6, 0, 0, 0}, {9, 1, 0, 0}, {17, -0.5, 0.866, 0}, {35, -0.5, -0.866, 0}, {8, 5, 5, 1}},
+    BuildDrawing(planar,
+                 {{6, 0, 0, 0}, {9, 1, 0, 0}, {17, -0.5, 0.866, 0}, {35, -0.5, -0.866, 0}, {8, 5, 5, 1}},
                  {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});
     mkStereo_sp3 flat(&planar, 0, nullptr);
     EXPECT_EQ(flat.parity, 3);
@@ -150,9 +180,10 @@ TEST_F(PerceptionTest, Allenes) {
     EXPECT_EQ(mkStereo_Tet_Cumulenyl(&buta12diene, SetOfBonds({0, 1}), nullptr).parity, 0);
 
     mkMolecule explicitH; // H2C=C=CH-CH3 with both hydrogens of the CH2 end drawn
-    BuildDrawing(explicitH, {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}, {1, -0.5, 0.8, 0},
-                             {1, -0.5, -0.8, 0}},
-                 {{0, 1, 2}, {1, 2, 2}, {2, 3, 1}, {0, 4, 1}, {0, 5, 1}});
+    BuildDrawing(
+        explicitH,
+        {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}, {1, -0.5, 0.8, 0}, {1, -0.5, -0.8, 0}},
+        {{0, 1, 2}, {1, 2, 2}, {2, 3, 1}, {0, 4, 1}, {0, 5, 1}});
     mkStereo_Tet_Cumulenyl allene(&explicitH, SetOfBonds({0, 1}), nullptr);
     EXPECT_EQ(allene.parity, 3);
     EXPECT_TRUE(allene.incapable);
@@ -179,12 +210,37 @@ TEST_F(PerceptionTest, HinderedBiarylsInSpace) {
     auto draw = [](mkMolecule& mol, double degrees) {
         const double t = degrees * 0.017453292519943295, c = std::cos(t), s = std::sin(t);
         BuildDrawing(mol,
-                     {{6, 0, 0, 0}, {6, -0.7, 1.212, 0}, {6, -2.1, 1.212, 0}, {6, -2.8, 0, 0}, {6, -2.1, -1.212, 0},
-                      {6, -0.7, -1.212, 0}, {6, 1.5, 0, 0}, {6, 2.2, 1.212 * c, 1.212 * s}, {6, 3.6, 1.212 * c, 1.212 * s},
-                      {6, 4.3, 0, 0}, {6, 3.6, -1.212 * c, -1.212 * s}, {6, 2.2, -1.212 * c, -1.212 * s},
-                      {17, -0.7, 2.9, 0}, {35, -0.7, -2.9, 0}, {8, 2.2, 2.9 * c, 2.9 * s + 0.01}},
-                     {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}, {6, 7, 2}, {7, 8, 1},
-                      {8, 9, 2}, {9, 10, 1}, {10, 11, 2}, {11, 6, 1}, {0, 6, 1}, {1, 12, 1}, {5, 13, 1}, {7, 14, 1}});
+                     {{6, 0, 0, 0},
+                      {6, -0.7, 1.212, 0},
+                      {6, -2.1, 1.212, 0},
+                      {6, -2.8, 0, 0},
+                      {6, -2.1, -1.212, 0},
+                      {6, -0.7, -1.212, 0},
+                      {6, 1.5, 0, 0},
+                      {6, 2.2, 1.212 * c, 1.212 * s},
+                      {6, 3.6, 1.212 * c, 1.212 * s},
+                      {6, 4.3, 0, 0},
+                      {6, 3.6, -1.212 * c, -1.212 * s},
+                      {6, 2.2, -1.212 * c, -1.212 * s},
+                      {17, -0.7, 2.9, 0},
+                      {35, -0.7, -2.9, 0},
+                      {8, 2.2, 2.9 * c, 2.9 * s + 0.01}},
+                     {{0, 1, 2},
+                      {1, 2, 1},
+                      {2, 3, 2},
+                      {3, 4, 1},
+                      {4, 5, 2},
+                      {5, 0, 1},
+                      {6, 7, 2},
+                      {7, 8, 1},
+                      {8, 9, 2},
+                      {9, 10, 1},
+                      {10, 11, 2},
+                      {11, 6, 1},
+                      {0, 6, 1},
+                      {1, 12, 1},
+                      {5, 13, 1},
+                      {7, 14, 1}});
         for (int b = 0; b < 12; ++b)
             mol.GetBond(b)->BondFlags |= kmkBondMstDeloc;
     };
@@ -220,17 +276,36 @@ TEST_F(PerceptionTest, DoubleBondsFromTheDrawing) {
         int parity;
         bool ambiguous, collinear;
     } cases[] = {
-        {"trans but-2-ene", {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}},
-         2, false, false},
-        {"cis but-2-ene", {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 2.5, -0.8, 0}}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}},
-         1, false, false},
-        {"a terminal CH2", {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0.5, 0}}, {{0, 1, 2}, {1, 2, 1}}, 0, false, false},
+        {"trans but-2-ene",
+         {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}},
+         {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}},
+         2,
+         false,
+         false},
+        {"cis but-2-ene",
+         {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 2.5, -0.8, 0}},
+         {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}},
+         1,
+         false,
+         false},
+        {"a terminal CH2",
+         {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0.5, 0}},
+         {{0, 1, 2}, {1, 2, 1}},
+         0,
+         false,
+         false},
         {"two substituents on top of each other",
          {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 1.5, 0.8, 0}, {8, 1.5, 0.8001, 0}, {6, -0.5, 0.8, 0}},
-         {{0, 1, 2}, {1, 2, 1}, {1, 3, 1}, {0, 4, 1}}, 3, true, false},
+         {{0, 1, 2}, {1, 2, 1}, {1, 3, 1}, {0, 4, 1}},
+         3,
+         true,
+         false},
         {"a substituent along the bond line and a second one",
          {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {8, 1.5, 0.8, 0}, {6, -0.5, 0.8, 0}},
-         {{0, 1, 2}, {1, 2, 1}, {1, 3, 1}, {0, 4, 1}}, 2, false, true}, // the collinear one lies opposite the other
+         {{0, 1, 2}, {1, 2, 1}, {1, 3, 1}, {0, 4, 1}},
+         2,
+         false,
+         true}, // the collinear one lies opposite the other
     };
     for (const auto& c : cases) {
         mkMolecule mol;
@@ -242,14 +317,16 @@ TEST_F(PerceptionTest, DoubleBondsFromTheDrawing) {
         EXPECT_EQ(model.collinearSubstituent, c.collinear) << c.what;
     }
     mkMolecule wavy; // an Either mark to a substituent with three neighbours
-    BuildDrawing(wavy, {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}, {6, 3, 1.5, 0}, {6, 4, 0, 0}},
+    BuildDrawing(wavy,
+                 {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}, {6, 3, 1.5, 0}, {6, 4, 0, 0}},
                  {{0, 1, 1}, {1, 2, 2}, {2, 3, 1, kmkGStereoEither}, {3, 4, 1}, {3, 5, 1}});
     EXPECT_EQ(mkStereo_sp2(&wavy, 1, nullptr).parity, 3);
 }
 
 TEST_F(PerceptionTest, AButatrieneIsReadAtItsMiddleBond) {
     mkMolecule mol; // C0 C1=C2=C3=C4 C5, trans
-    BuildDrawing(mol, {{6, 0, 0.5, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0, 0}, {6, 4, 0, 0}, {6, 5, -0.5, 0}},
+    BuildDrawing(mol,
+                 {{6, 0, 0.5, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0, 0}, {6, 4, 0, 0}, {6, 5, -0.5, 0}},
                  {{0, 1, 1}, {1, 2, 2}, {2, 3, 2}, {3, 4, 2}, {4, 5, 1}});
     mkStereo_Planar_Cumulenyl model(&mol, SetOfBonds({1, 2, 3}));
     EXPECT_EQ(model.centre, 2);

@@ -83,13 +83,21 @@ TEST(mkStreamPackerTest, VariableLengthNumbers) {
     };
     for (const Case& c : std::vector<Case>{
              {0, 31, 3, "100000"},
-             {40, 31, 3, "01" "00101000"},
-             {31, 31, 3, "1" "11111"},
+             {40, 31, 3,
+              "01"
+              "00101000"},
+             {31, 31, 3,
+              "1"
+              "11111"},
              {0x80000000u, 7, 5, Repeat('0', 6) + "1" + "1" + Repeat('0', 31)},
              {0x20000, 0xFFFF, 16, "01" + std::string("00000000000000100000000000000000")},
              {70000, 31, 2, Repeat('0', 6) + "1" + "10001000101110000"},
-             {3, 2, 3, "1" "11"},
-             {4, 2, 3, "01" "00100"},
+             {3, 2, 3,
+              "1"
+              "11"},
+             {4, 2, 3,
+              "01"
+              "00100"},
          }) {
         mkStreamPacker p;
         const int written = p.WriteVarUInt(c.value, c.initMax, c.step);
@@ -99,8 +107,14 @@ TEST(mkStreamPackerTest, VariableLengthNumbers) {
 }
 
 TEST(mkStreamPackerTest, BitsNeededAndPopCount) {
-    for (auto [x, n] : std::vector<std::pair<std::uint32_t, int>>{
-             {0, 1}, {1, 1}, {2, 2}, {3, 2}, {255, 8}, {256, 9}, {0xFFFFFFFFu, 32}, {static_cast<std::uint32_t>(-5), 32}})
+    for (auto [x, n] : std::vector<std::pair<std::uint32_t, int>>{{0, 1},
+                                                                  {1, 1},
+                                                                  {2, 2},
+                                                                  {3, 2},
+                                                                  {255, 8},
+                                                                  {256, 9},
+                                                                  {0xFFFFFFFFu, 32},
+                                                                  {static_cast<std::uint32_t>(-5), 32}})
         EXPECT_EQ(mkBitsNeeded(x), n) << x;
     EXPECT_EQ(mkPopCount32(0xF1F0F0F0u), 17);
     EXPECT_EQ(mkPopCount32(0), 0);
@@ -111,17 +125,23 @@ TEST(mkStreamPackerTest, TextsAndByteStrings) {
     mkStreamPacker p;
     p.WriteText6("C1", 2);
     // Count 2 as (31, 3), then 'C' - 0x20 = 0x23 and '1' - 0x20 = 0x11 in six bits each.
-    EXPECT_EQ(Bits(p), "100010" "100011" "010001");
+    EXPECT_EQ(Bits(p), "100010"
+                       "100011"
+                       "010001");
 
     const std::uint8_t data[] = {0xAB, 0x01};
     mkStreamPacker q;
     q.WriteByteString(data, 2, 0, 0);
-    EXPECT_EQ(Bits(q), "100010" "10101011" "00000001");
+    EXPECT_EQ(Bits(q), "100010"
+                       "10101011"
+                       "00000001");
 
     mkBitString bs{{0xF0}, 12};
     mkStreamPacker r;
     r.WriteBitString(bs);
-    EXPECT_EQ(Bits(r), "100001" "11110000" "100");
+    EXPECT_EQ(Bits(r), "100001"
+                       "11110000"
+                       "100");
 }
 
 TEST(mkStreamPackerTest, APackerAppendsExactlyItsBits) {
@@ -142,7 +162,9 @@ TEST(mkStreamPackerTest, SetForms) {
     element.SetMember(218);
     mkStreamPacker a;
     mkPackSet(a, element, 219, false);
-    EXPECT_EQ(Bits(a), "0" "11100" + Repeat('0', 27 * 8) + "00000100");
+    EXPECT_EQ(Bits(a), "0"
+                       "11100" +
+                           Repeat('0', 27 * 8) + "00000100");
 
     mkSet empty(10);
     mkStreamPacker b;
@@ -150,10 +172,12 @@ TEST(mkStreamPackerTest, SetForms) {
     EXPECT_EQ(Bits(b), "1");
     mkStreamPacker c;
     mkPackSet(c, empty, 0, true);
-    EXPECT_EQ(Bits(c), "1001010" "1"); // size 10 as (63, 2), then empty
+    EXPECT_EQ(Bits(c), "1001010"
+                       "1"); // size 10 as (63, 2), then empty
     mkStreamPacker d;
     mkPackSet(d, empty, 0, false);
-    EXPECT_EQ(Bits(d), "1" "1001010");
+    EXPECT_EQ(Bits(d), "1"
+                       "1001010");
 
     // n < 0 stores the smallest size holding the members: 9 for {0, 8}, two member bytes.
     mkSet two(300);
@@ -161,10 +185,18 @@ TEST(mkStreamPackerTest, SetForms) {
     two.SetMember(8);
     mkStreamPacker e;
     mkPackSet(e, two, -1, false);
-    EXPECT_EQ(Bits(e), "0" "1001001" "10" "00000001" "00000001");
+    EXPECT_EQ(Bits(e), "0"
+                       "1001001"
+                       "10"
+                       "00000001"
+                       "00000001");
     mkStreamPacker f;
     mkPackSet(f, two, -1, true);
-    EXPECT_EQ(Bits(f), "1001001" "0" "10" "00000001" "00000001");
+    EXPECT_EQ(Bits(f), "1001001"
+                       "0"
+                       "10"
+                       "00000001"
+                       "00000001");
 
     // A fixed-size set never stores its size.
     mkSet fixed(16);
@@ -172,7 +204,10 @@ TEST(mkStreamPackerTest, SetForms) {
     fixed.SetMember(15);
     mkStreamPacker g;
     mkPackSet(g, fixed, 0, true);
-    EXPECT_EQ(Bits(g), "0" "10" "00000000" "10000000");
+    EXPECT_EQ(Bits(g), "0"
+                       "10"
+                       "00000000"
+                       "10000000");
 }
 
 TEST(mkStreamPackerTest, RangeForm) {
@@ -183,5 +218,9 @@ TEST(mkStreamPackerTest, RangeForm) {
     const std::int32_t range[2] = {1, 6};
     mkStreamPacker b;
     mkPackRange(b, range, 2, 2, 7, 5);
-    EXPECT_EQ(Bits(b), "1" "1" "01" "1" "110");
+    EXPECT_EQ(Bits(b), "1"
+                       "1"
+                       "01"
+                       "1"
+                       "110");
 }

@@ -152,12 +152,18 @@ TEST_F(mkStructureMechanicTest, AnswersMapToActionsAndUnofferedAnswersCountAsIgn
         int action;
     };
     const Case cases[] = {
-        {0x103, 0, 4, 2},  {0x103, 0, 32, 3}, {0x103, 0, 64, 4}, {0x103, 0, 256, 0}, {0x103, 0, 8, 1},
-        {0x103, 0, 2, 1},  {0x103, 0, 1, 1},  {0x103, 1, 4, 1}, // a repair the mechanic did not offer never
-                                                                // runs
-        {0x103, 1, 32, 1},                                      // corrected by the report policy: not offered
-        {0x003, 0, 64, 1},                                      // skipping not offered
-        {0x103, 0, 16, 1},                                      // nothing shown, so no flash
+        {0x103, 0, 4, 2},
+        {0x103, 0, 32, 3},
+        {0x103, 0, 64, 4},
+        {0x103, 0, 256, 0},
+        {0x103, 0, 8, 1},
+        {0x103, 0, 2, 1},
+        {0x103, 0, 1, 1},
+        {0x103, 1, 4, 1},  // a repair the mechanic did not offer never
+                           // runs
+        {0x103, 1, 32, 1}, // corrected by the report policy: not offered
+        {0x003, 0, 64, 1}, // skipping not offered
+        {0x103, 0, 16, 1}, // nothing shown, so no flash
     };
     for (const Case& c : cases) {
         Answer({c.answer});

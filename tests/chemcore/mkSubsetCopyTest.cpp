@@ -30,7 +30,8 @@ TEST(mkSubsetCopy, CopiesIntoAFilledDestination) {
     ASSERT_NE(source.GetAtom(1), nullptr);
 
     // Moving leaves empty slots behind; a null bond set takes the bonds among the atoms.
-    auto moved = mkCopyAtomsToNewMolecule(source, SetOf({0, 1}), nullptr, nullptr, nullptr, nullptr, nullptr, true, false);
+    auto moved = mkCopyAtomsToNewMolecule(source, SetOf({0, 1}), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          true, false);
     EXPECT_EQ(moved->GetNA(), 2);
     EXPECT_EQ(moved->GetNB(), 1);
     EXPECT_EQ(source.GetAtom(0), nullptr);
@@ -143,7 +144,8 @@ TEST(mkSubsetCopy, RefusesGroupsJoinedTwiceAndLabelsSingleAtoms) {
     mkCoreLog().Fork().AddOutput(&log);
     EXPECT_EQ(mkContractToNickname(ring, SetOf({1, 2}), nullptr), -1);
     mkCoreLog().Reset();
-    EXPECT_NE(log.str().find("Group is bonded to external atoms at several points: cannot be contracted to nickname"),
+    EXPECT_NE(log.str().find(
+                  "Group is bonded to external atoms at several points: cannot be contracted to nickname"),
               std::string::npos);
     EXPECT_EQ(ring.GetNA(), 3);
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "PerceptionTestSupport.h"
-#include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
 #include "chemcore/perception/mkCanonicalOrder.h"
 #include "chemcore/perception/mkSymmPartition.h"
 #include "chemcore/perception/mkSymmetry.h"
-#include "tests/support/Budget.h"
 #include "hvutil/PeriodicTable.h"
+#include "tests/support/Budget.h"
 #include "tests/support/MiniSmiles.h"
 
 namespace {
@@ -30,7 +30,8 @@ std::vector<int> ExchangeSorted(const std::vector<int>& ranks) {
         order[i] = static_cast<int>(i);
     for (std::size_t i = 0; i < order.size(); ++i)
         for (std::size_t j = i + 1; j < order.size(); ++j)
-            if (ranks[static_cast<std::size_t>(order[j])] < ranks[static_cast<std::size_t>(order[i])]) std::swap(order[i], order[j]);
+            if (ranks[static_cast<std::size_t>(order[j])] < ranks[static_cast<std::size_t>(order[i])])
+                std::swap(order[i], order[j]);
     return order;
 }
 
@@ -73,7 +74,8 @@ bool Same(const mkSymmPartition& fast, const mkSymmPartition& slow) {
     EXPECT_EQ(fast.m_order, slow.m_order);
     EXPECT_EQ(fast.m_classOf, slow.m_classOf);
     EXPECT_EQ(fast.ClassCount(), slow.ClassCount());
-    return fast.m_order == slow.m_order && fast.m_classOf == slow.m_classOf && fast.ClassCount() == slow.ClassCount();
+    return fast.m_order == slow.m_order && fast.m_classOf == slow.m_classOf &&
+           fast.ClassCount() == slow.ClassCount();
 }
 
 // The last position of the cell holding position pos.
@@ -206,31 +208,36 @@ TEST(mkSymmetryBoundsTest, LongChainsWithinBudget) {
     // "C" x n: n / 2 classes, the pairs at one distance from the ends. At 4,500 atoms (2,250 classes) the
     // rounds number more classes than their word holds.
     for (const int n : {4000, 4500})
-        EXPECT_EQ(testsupport::RunWithin(budget, [n] {
-                      mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(n), 'C'));
-                      mkSymmetry* s = mol.GetSymmetry(0, 13);
-                      if (!s || !s->IsPerceived()) return false;
-                      std::set<int> classes;
-                      for (int a = 0; a < mol.GetNA(); ++a)
-                          classes.insert(s->GetAtomClass(a));
-                      return classes.size() == static_cast<std::size_t>(n / 2) &&
-                             s->GetAtomClass(0) == s->GetAtomClass(n - 1) &&
-                             s->GetAtomClass(1) == s->GetAtomClass(n - 2) && s->GetAtomClass(0) != s->GetAtomClass(1);
-                  }),
+        EXPECT_EQ(testsupport::RunWithin(budget,
+                                         [n] {
+                                             mkMolecule mol = minismiles::Molecule(
+                                                 std::string(static_cast<std::size_t>(n), 'C'));
+                                             mkSymmetry* s = mol.GetSymmetry(0, 13);
+                                             if (!s || !s->IsPerceived()) return false;
+                                             std::set<int> classes;
+                                             for (int a = 0; a < mol.GetNA(); ++a)
+                                                 classes.insert(s->GetAtomClass(a));
+                                             return classes.size() == static_cast<std::size_t>(n / 2) &&
+                                                    s->GetAtomClass(0) == s->GetAtomClass(n - 1) &&
+                                                    s->GetAtomClass(1) == s->GetAtomClass(n - 2) &&
+                                                    s->GetAtomClass(0) != s->GetAtomClass(1);
+                                         }),
                   "ok")
             << n << " atoms";
     // The canonical code of "C" x 2000 is that of the chain however its atoms are numbered.
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-                  mkMolecule mol = minismiles::Molecule(std::string(2000, 'C'));
-                  mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
-                  return !code.IsEmpty() && !code.GetText().empty();
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         mkMolecule mol = minismiles::Molecule(std::string(2000, 'C'));
+                                         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                                         return !code.IsEmpty() && !code.GetText().empty();
+                                     }),
               "ok");
 }
 
 // A carbon graph with single bonds, its atoms numbered through `number` (atom i of the graph becomes atom
 // number[i] of the molecule).
-mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds, const std::vector<int>& number) {
+mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
+                       const std::vector<int>& number) {
     hv::gPeriodicTable->EnsureLoaded();
     std::vector<int> graphAtom(static_cast<std::size_t>(atoms));
     for (int i = 0; i < atoms; ++i)
@@ -242,7 +249,8 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
         mol.AppendAtom(atom);
     }
     for (const auto& [a, b] : bonds)
-        mol.AppendBond(mkNewBond(number[static_cast<std::size_t>(a)], number[static_cast<std::size_t>(b)], 1));
+        mol.AppendBond(
+            mkNewBond(number[static_cast<std::size_t>(a)], number[static_cast<std::size_t>(b)], 1));
     return mol;
 }
 
@@ -259,7 +267,8 @@ TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
         switch (trial % 3) {
         case 0: {
             // Copies of one random tree, a few joined at their roots.
-            const int size = 3 + static_cast<int>(random() % 12), copies = 2 + static_cast<int>(random() % 20);
+            const int size = 3 + static_cast<int>(random() % 12),
+                      copies = 2 + static_cast<int>(random() % 20);
             std::vector<int> parent(static_cast<std::size_t>(size), -1);
             for (int k = 1; k < size; ++k)
                 parent[static_cast<std::size_t>(k)] = static_cast<int>(random() % static_cast<unsigned>(k));
@@ -320,14 +329,16 @@ TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
                 for (int a = 0; a < atoms; ++a) {
                     std::uint64_t sum = 0;
                     for (int i = 0; i < table.Count(a); ++i)
-                        sum += static_cast<std::uint64_t>(plain.ClassOf(table.NeighborAt(a, i))) << (table.CodeAt(a, i) * unit);
+                        sum += static_cast<std::uint64_t>(plain.ClassOf(table.NeighborAt(a, i)))
+                               << (table.CodeAt(a, i) * unit);
                     keys.push_back({{plain.ClassOf(a), sum}, a});
                 }
                 std::sort(keys.begin(), keys.end());
                 std::vector<std::uint64_t> ranks(static_cast<std::size_t>(atoms));
                 for (std::size_t k = 1; k < keys.size(); ++k)
                     ranks[static_cast<std::size_t>(keys[k].second)] =
-                        ranks[static_cast<std::size_t>(keys[k - 1].second)] + (keys[k].first != keys[k - 1].first);
+                        ranks[static_cast<std::size_t>(keys[k - 1].second)] +
+                        (keys[k].first != keys[k - 1].first);
                 plain.Init(ranks, &members, false);
                 if (plain.ClassCount() == before) break;
             }
@@ -380,20 +391,22 @@ TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
             same[static_cast<std::size_t>(i)] = i;
         shuffled = same;
         std::shuffle(shuffled.begin(), shuffled.end(), random);
-        EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                      std::string codes[2];
-                      for (int k = 0; k < 2; ++k) {
-                          mkMolecule mol = CarbonGraph(shape.atoms, shape.bonds, k ? shuffled : same);
-                          mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
-                          if (!order.m_computed ||
-                              std::set<int>(order.m_atomRank.begin(), order.m_atomRank.end()).size() !=
-                                  static_cast<std::size_t>(shape.atoms))
-                              return false;
-                          mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
-                          codes[k] = code.GetText();
-                      }
-                      return !codes[0].empty() && codes[0] == codes[1];
-                  }),
+        EXPECT_EQ(testsupport::RunWithin(
+                      budget,
+                      [&] {
+                          std::string codes[2];
+                          for (int k = 0; k < 2; ++k) {
+                              mkMolecule mol = CarbonGraph(shape.atoms, shape.bonds, k ? shuffled : same);
+                              mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
+                              if (!order.m_computed ||
+                                  std::set<int>(order.m_atomRank.begin(), order.m_atomRank.end()).size() !=
+                                      static_cast<std::size_t>(shape.atoms))
+                                  return false;
+                              mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                              codes[k] = code.GetText();
+                          }
+                          return !codes[0].empty() && codes[0] == codes[1];
+                      }),
                   "ok")
             << shape.name;
     }

@@ -32,7 +32,8 @@ public:
     }
     void Add(const std::string& text) {
         Add(static_cast<std::int64_t>(text.size()));
-        for (char c : text) Add(static_cast<std::int64_t>(static_cast<unsigned char>(c)));
+        for (char c : text)
+            Add(static_cast<std::int64_t>(static_cast<unsigned char>(c)));
     }
     std::uint64_t Value() const { return m_hash; }
 
@@ -49,13 +50,16 @@ std::uint64_t MoleculeDigest(mkMolecule& mol) {
             mkSymmetry* s = mol.GetSymmetry(modes, static_cast<std::uint16_t>(level));
             d.Add(s && s->IsPerceived() ? 1 : 0);
             if (!s || !s->IsPerceived()) continue;
-            for (int a = 0; a < mol.GetNA(); ++a) d.Add(s->GetAtomClass(a));
+            for (int a = 0; a < mol.GetNA(); ++a)
+                d.Add(s->GetAtomClass(a));
         }
     mol.InvalidatePerception();
     mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
     d.Add(order.m_computed ? 1 : 0);
-    for (std::int32_t r : order.m_atomRank) d.Add(r);
-    for (std::int32_t r : order.m_bondRank) d.Add(r);
+    for (std::int32_t r : order.m_atomRank)
+        d.Add(r);
+    for (std::int32_t r : order.m_bondRank)
+        d.Add(r);
     mol.InvalidatePerception();
     mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
     d.Add(code.GetText());
@@ -64,29 +68,37 @@ std::uint64_t MoleculeDigest(mkMolecule& mol) {
 
 std::string Repeated(const std::string& unit, int times, const std::string& between) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += (i ? between : "") + unit;
+    for (int i = 0; i < times; ++i)
+        out += (i ? between : "") + unit;
     return out;
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
     std::vector<std::pair<std::string, std::uint64_t>> out;
-    for (const char* file : {"perception.tsv", "ring_data.tsv", "stereo.tsv"})
-    {
+    for (const char* file : {"perception.tsv", "ring_data.tsv", "stereo.tsv"}) {
         int index = 0;
         for (const moltable::Molecule& table : moltable::LoadFile(moltable::DataFile(file))) {
             mkMolecule mol;
             perceptiontest::Build(table, mol);
-            out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name, MoleculeDigest(mol));
+            out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name,
+                             MoleculeDigest(mol));
         }
     }
     // Beside chains and rings, shapes whose order rests on many tie breaks: identical fragments, twin
     // methyls, a large ring, repeated ring systems and ions.
-    const std::vector<std::string> generated = {
-        std::string(150, 'C'), "C1" + std::string(119, 'C') + "1", "N" + std::string(80, 'C') + "O",
-        "CC(C)" + std::string(60, 'C') + "C(C)C", "c1ccc2cc3ccccc3cc2c1",
-        Repeated("C", 300, "."), Repeated("CC(C)(C)", 60, ""), "C1" + std::string(298, 'C') + "1",
-        Repeated("CCO", 12, ".") + ".C1CC1.C1CC1.CN.NC", "[Na+].[Na+].[O-]C(=O)C(=O)[O-].c1ccccc1.c1ccccc1",
-        Repeated("C1CC2CCC1CC2", 6, "."), Repeated("c1ccc2ccccc2c1", 10, "."), Repeated("CC(C)C(C)C", 25, ".")};
+    const std::vector<std::string> generated = {std::string(150, 'C'),
+                                                "C1" + std::string(119, 'C') + "1",
+                                                "N" + std::string(80, 'C') + "O",
+                                                "CC(C)" + std::string(60, 'C') + "C(C)C",
+                                                "c1ccc2cc3ccccc3cc2c1",
+                                                Repeated("C", 300, "."),
+                                                Repeated("CC(C)(C)", 60, ""),
+                                                "C1" + std::string(298, 'C') + "1",
+                                                Repeated("CCO", 12, ".") + ".C1CC1.C1CC1.CN.NC",
+                                                "[Na+].[Na+].[O-]C(=O)C(=O)[O-].c1ccccc1.c1ccccc1",
+                                                Repeated("C1CC2CCC1CC2", 6, "."),
+                                                Repeated("c1ccc2ccccc2c1", 10, "."),
+                                                Repeated("CC(C)C(C)C", 25, ".")};
     for (const std::string& smiles : generated) {
         mkMolecule mol = minismiles::Molecule(smiles);
         out.emplace_back("generated " + smiles, MoleculeDigest(mol));

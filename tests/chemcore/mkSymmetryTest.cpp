@@ -206,8 +206,12 @@ TEST_F(mkSymmetryTest, NamedClasses) {
         const char* name;
         int classes;
     };
-    for (const Case& c : std::vector<Case>{{"benzene", 1}, {"toluene", 5}, {"naphthalene", 3}, {"adamantane", 2},
-                                           {"cubane", 1}, {"pyridine", 4}}) {
+    for (const Case& c : std::vector<Case>{{"benzene", 1},
+                                           {"toluene", 5},
+                                           {"naphthalene", 3},
+                                           {"adamantane", 2},
+                                           {"cubane", 1},
+                                           {"pyridine", 4}}) {
         mkMolecule mol;
         perceptiontest::Build(perceptiontest::Named(c.name), mol);
         EXPECT_EQ(ClassCount(mol), c.classes) << c.name;
@@ -249,8 +253,11 @@ TEST_F(mkSymmetryTest, NamedClasses) {
 TEST_F(mkSymmetryTest, ModesAndInvariants) {
     // A carboxylate's two oxygens are one class only when charges and bond orders are both ignored.
     mkMolecule acetate = minismiles::Molecule("CC(=O)[O-]");
-    for (auto [modes, same] : std::vector<std::pair<std::int32_t, bool>>{
-             {0, false}, {kmkEquivCharge, false}, {kmkEquivBondType, false}, {kmkEquivCharge | kmkEquivBondType, true}}) {
+    for (auto [modes, same] :
+         std::vector<std::pair<std::int32_t, bool>>{{0, false},
+                                                    {kmkEquivCharge, false},
+                                                    {kmkEquivBondType, false},
+                                                    {kmkEquivCharge | kmkEquivBondType, true}}) {
         mkSymmetry* s = acetate.GetSymmetry(modes, 13);
         EXPECT_EQ(s->GetAtomClass(2) == s->GetAtomClass(3), same) << modes;
     }
@@ -323,7 +330,8 @@ TEST_F(mkSymmetryTest, ClassesAgainstRdkit) {
         for (int a = 0; a < mol.GetNA() && same; ++a)
             for (int b = a + 1; b < mol.GetNA() && same; ++b)
                 same = (s->GetAtomClass(a) == s->GetAtomClass(b)) ==
-                       (table.atoms.Int(static_cast<std::size_t>(a), "rank") == table.atoms.Int(static_cast<std::size_t>(b), "rank"));
+                       (table.atoms.Int(static_cast<std::size_t>(a), "rank") ==
+                        table.atoms.Int(static_cast<std::size_t>(b), "rank"));
         EXPECT_TRUE(same) << table.name << " (" << table.source << ")";
         ++compared;
     }
@@ -338,7 +346,8 @@ TEST_F(mkSymmetryTest, StereoCentres) {
         std::vector<DrawnAtom> atoms{{6, 0, 0, 0}};
         const double angles[] = {90, 210, 330};
         for (std::size_t k = 0; k < elements.size(); ++k)
-            atoms.push_back({elements[k], std::cos(angles[k] * 3.14159265 / 180), std::sin(angles[k] * 3.14159265 / 180), 0});
+            atoms.push_back({elements[k], std::cos(angles[k] * 3.14159265 / 180),
+                             std::sin(angles[k] * 3.14159265 / 180), 0});
         std::vector<DrawnBond> bonds;
         for (std::size_t k = 0; k < elements.size(); ++k)
             bonds.push_back({0, static_cast<int>(k) + 1, 1, k == 0 ? 1 : 0});
@@ -357,7 +366,9 @@ TEST_F(mkSymmetryTest, StereoCentres) {
     mkMolecule meso;
     centre(meso, {9, 6, 6});
     mkSymm_Imp& m = meso.GetSymmetry(0, 13)->Imp();
-    if (m.m_asCentreCandidates.IsMember(0)) { EXPECT_TRUE(m.m_asNonStereo.IsMember(0)); }
+    if (m.m_asCentreCandidates.IsMember(0)) {
+        EXPECT_TRUE(m.m_asNonStereo.IsMember(0));
+    }
     EXPECT_EQ(meso.GetSymmetry(0, 13)->GetAtomClass(2), meso.GetSymmetry(0, 13)->GetAtomClass(3));
 
     mkSymm_Imp& off = chiral.GetSymmetry(kmkEquivAtomStereo, 13)->Imp();

@@ -63,8 +63,9 @@ TEST_F(mkTautomerTest, Regions) {
         EXPECT_EQ(Descriptions(mol), c.regions) << c.smiles;
     }
     // Tautomers and their regions: the same descriptions under either numbering of the mobile hydrogen.
-    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{
-             {"O=C1C=CC=CN1", "OC1=NC=CC=C1"}, {"CC1=CNC=N1", "CC1=CN=CN1"}, {"O=c1cccc[nH]1", "Oc1ccccn1"}}) {
+    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{{"O=C1C=CC=CN1", "OC1=NC=CC=C1"},
+                                                                        {"CC1=CNC=N1", "CC1=CN=CN1"},
+                                                                        {"O=c1cccc[nH]1", "Oc1ccccn1"}}) {
         mkMolecule ma = minismiles::Molecule(a), mb = minismiles::Molecule(b);
         EXPECT_EQ(Descriptions(ma), Descriptions(mb)) << a << " / " << b;
         EXPECT_EQ(Descriptions(ma).size(), 1u) << a;

@@ -40,7 +40,9 @@ protected:
     // The Windows-style path of a name inside the scratch folder.
     std::u16string W(const std::string& name) const { return fs::FromNativePath(dir_ + "/" + name); }
     std::string N(const std::string& name) const { return dir_ + "/" + name; }
-    static void Put(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+    static void Put(const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
     static std::string Get(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
@@ -80,9 +82,11 @@ TEST_F(FsTest, WindowsPathsMapToConfiguredDriveFolders) {
         {u"D:rel", "/srv/disk/rel"},
         {u"rel\\sub\\f", "rel/sub/f"},
         {u"\\tmp\\a", "/tmp/a"},
-        {u"C:\\Gr\u00fc\u00dfe\\\u6587.txt", "/Gr\xc3\xbc\xc3\x9f" "e/\xe6\x96\x87.txt"},
+        {u"C:\\Gr\u00fc\u00dfe\\\u6587.txt", "/Gr\xc3\xbc\xc3\x9f"
+                                             "e/\xe6\x96\x87.txt"},
     };
-    for (const auto& c : cases) EXPECT_EQ(fs::ToNativePath(c.path), c.native) << ToUtf8(c.path);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::ToNativePath(c.path), c.native) << ToUtf8(c.path);
 
     // Back to Windows style: the longest drive folder wins, C: covers the rest.
     EXPECT_EQ(fs::FromNativePath("/srv/disk/x/y.pdb"), u"D:\\x\\y.pdb");
@@ -130,12 +134,15 @@ TEST_F(FsTest, ErrnoMapsToWin32Numbers) {
         const std::string* path;
         int win32;
     } cases[] = {
-        {ENOENT, &inExisting, 2}, {ENOENT, &inMissing, 3}, {ENOENT, nullptr, 2}, {ENOTDIR, nullptr, 3},
-        {EACCES, nullptr, 5},     {EPERM, nullptr, 5},      {EROFS, nullptr, 5},  {EEXIST, nullptr, 80},
-        {ENOSPC, nullptr, 112},   {EDQUOT, nullptr, 112},   {EBUSY, nullptr, 32}, {ETXTBSY, nullptr, 32},
-        {EMFILE, nullptr, 4},     {ENAMETOOLONG, nullptr, 206}, {ENOTEMPTY, nullptr, 145}, {0, nullptr, 0},
+        {ENOENT, &inExisting, 2}, {ENOENT, &inMissing, 3},      {ENOENT, nullptr, 2},
+        {ENOTDIR, nullptr, 3},    {EACCES, nullptr, 5},         {EPERM, nullptr, 5},
+        {EROFS, nullptr, 5},      {EEXIST, nullptr, 80},        {ENOSPC, nullptr, 112},
+        {EDQUOT, nullptr, 112},   {EBUSY, nullptr, 32},         {ETXTBSY, nullptr, 32},
+        {EMFILE, nullptr, 4},     {ENAMETOOLONG, nullptr, 206}, {ENOTEMPTY, nullptr, 145},
+        {0, nullptr, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(fs::ErrorFromErrno(c.err, c.path), c.win32) << c.err;
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::ErrorFromErrno(c.err, c.path), c.win32) << c.err;
 }
 
 TEST_F(FsTest, OpenReportsWin32Errors) {
@@ -143,7 +150,7 @@ TEST_F(FsTest, OpenReportsWin32Errors) {
     EXPECT_EQ(fs::OpenFile(W("missing.txt"), fs::Access::Read, fs::Disposition::OpenExisting, f), 2);
     EXPECT_EQ(fs::OpenFile(W("nofolder\\x.txt"), fs::Access::Read, fs::Disposition::OpenExisting, f), 3);
     EXPECT_EQ(fs::OpenFile(W("nofolder\\x.txt"), fs::Access::ReadWrite, fs::Disposition::OpenAlways, f), 3);
-    EXPECT_EQ(fs::OpenFile(W(""), fs::Access::Read, fs::Disposition::OpenExisting, f), 5);  // a folder
+    EXPECT_EQ(fs::OpenFile(W(""), fs::Access::Read, fs::Disposition::OpenExisting, f), 5); // a folder
     Put(N("there.txt"), "abc");
     EXPECT_EQ(fs::OpenFile(W("there.txt"), fs::Access::ReadWrite, fs::Disposition::CreateNew, f), 80);
     EXPECT_FALSE(f.IsOpen());
@@ -176,7 +183,7 @@ TEST_F(FsTest, ReadWriteSeekSizeAndCounters) {
     fs::FileStat st;
     EXPECT_EQ(f.Stat(st), 0);
     EXPECT_EQ(st.size, 11u);
-    EXPECT_GT(st.writeTime, 116444736000000000ull);  // after 1970 in FILETIME units
+    EXPECT_GT(st.writeTime, 116444736000000000ull); // after 1970 in FILETIME units
     EXPECT_EQ(f.Close(), 0);
     EXPECT_EQ(f.Write("x", 1), 6);
 }
@@ -217,7 +224,7 @@ TEST_F(FsTest, UniqueFilesAreNewAndNeverReused) {
 TEST_F(FsTest, PrivateFoldersAndExclusiveFilesAreNewAndOwnOnly) {
     std::u16string folder;
     ASSERT_EQ(fs::CreatePrivateFolder(W(""), u"pic", folder), 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(fs::ToNativePath(folder).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -259,7 +266,8 @@ TEST_F(FsTest, MoveAndCopyHonourTheReplaceRule) {
     EXPECT_EQ(fs::CopyFile(W("nothing.txt"), W("b.txt"), false), 2);
     // No temporary files are left behind.
     int count = 0;
-    for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(dir_)) ++count;
+    for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(dir_))
+        ++count;
     EXPECT_EQ(count, 2);
 }
 
@@ -271,7 +279,7 @@ TEST_F(FsTest, ReplacementFileSitsBesideTheTargetWithItsPermissions) {
     std::u16string temp, target;
     ASSERT_EQ(fs::CreateReplacementFile(W("link.txt"), f, temp, target), 0);
     EXPECT_EQ(target, W("real.txt"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(fs::ToNativePath(temp).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(f.Write("new", 3), 0);
@@ -319,4 +327,4 @@ TEST_F(FsTest, ModuleFolderIsTheExecutablesUnlessOverridden) {
     EXPECT_EQ(file, u"C:\\opt\\veranth\\" + FromUtf8(stdfs::path(exe).filename().string()));
 }
 
-}  // namespace
+} // namespace

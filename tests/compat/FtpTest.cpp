@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "compat/text/Text.h"
 #include "../support/FileBytes.h"
 #include "../support/FtpServer.h"
+#include "compat/text/Text.h"
 
 namespace net = compat::net;
 
@@ -65,10 +65,11 @@ TEST(FtpPaths, JoinResolvesStepsAgainstTheCurrentFolder) {
         const char *current, *path, *joined;
     };
     const Case kCases[] = {
-        {"/", "a", "/a"},          {"/a", "b/c", "/a/b/c"}, {"/a/b", "..", "/a"},       {"/a", "../../..", "/"},
+        {"/", "a", "/a"},          {"/a", "b/c", "/a/b/c"}, {"/a/b", "..", "/a"},     {"/a", "../../..", "/"},
         {"/a", "/x/./y/", "/x/y"}, {"/a", ".", "/a"},       {"/a", "b//c", "/a/b/c"}, {"/", "", "/"},
     };
-    for (const Case& c : kCases) EXPECT_EQ(net::JoinFtpPath(c.current, c.path), c.joined) << c.current << " " << c.path;
+    for (const Case& c : kCases)
+        EXPECT_EQ(net::JoinFtpPath(c.current, c.path), c.joined) << c.current << " " << c.path;
 }
 
 class FtpSession : public ::testing::Test {

@@ -31,7 +31,9 @@ TEST_F(HeadlessWidgets, DeletingTheSelectedTreeItemSelectsANeighbour) {
 
     // Label editing asks before and after; a refused label keeps the old text.
     tree->onBeginLabelEdit = [](ui::TreeItem) { return true; };
-    tree->onEndLabelEdit = [](ui::TreeItem, const std::optional<std::u16string>& t) { return t && *t != u"no"; };
+    tree->onEndLabelEdit = [](ui::TreeItem, const std::optional<std::u16string>& t) {
+        return t && *t != u"no";
+    };
     tree->EditLabel(root);
     tree->EndLabelEdit(u"no");
     EXPECT_EQ(tree->ItemText(root), u"root");
@@ -94,7 +96,11 @@ TEST_F(HeadlessWidgets, TimersTickOnTheClockAndDialogsFollowTheirScript) {
     EXPECT_EQ(kit.shownDialogs, (std::vector<std::u16string>{u"Caption", u"Caption"}));
 
     // A popup answers the chosen command only when it is enabled.
-    ui::MenuItem popup{ui::MenuKind::Popup, 0, u"p", {}, {{ui::MenuKind::Normal, 7, u"a", {}, {}}, {ui::MenuKind::Normal, 8, u"b", {}, {}}}};
+    ui::MenuItem popup{ui::MenuKind::Popup,
+                       0,
+                       u"p",
+                       {},
+                       {{ui::MenuKind::Normal, 7, u"a", {}, {}}, {ui::MenuKind::Normal, 8, u"b", {}, {}}}};
     auto update = [](int id) -> std::optional<ui::CommandState> {
         if (id == 7) return ui::CommandState{true, false};
         return std::nullopt;

@@ -22,7 +22,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<std::uint8_t> Utf16Z(std::u16string_view s) {
     std::vector<std::uint8_t> out;
@@ -67,7 +69,8 @@ protected:
                            const std::vector<std::uint8_t>& data) {
         return reg::SetValue(key, name, type, data.data(), data.size());
     }
-    static reg::Status Get(reg::Hive hive, std::u16string_view path, std::u16string_view name, reg::Value& value) {
+    static reg::Status Get(reg::Hive hive, std::u16string_view path, std::u16string_view name,
+                           reg::Value& value) {
         reg::Key key;
         if (reg::Status s = reg::OpenKey(hive, path, false, key); s != reg::kOk) return s;
         return reg::QueryValue(key, name, value);
@@ -76,7 +79,8 @@ protected:
 
 TEST_F(RegistryStore, EveryValueSurvivesTheTextFileUnchanged) {
     std::vector<std::uint8_t> allBytes;
-    for (int i = 0; i < 256; ++i) allBytes.push_back(static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 256; ++i)
+        allBytes.push_back(static_cast<std::uint8_t>(i));
     const std::u16string longText(100000, u'x');
     struct Case {
         std::u16string name;
@@ -99,7 +103,8 @@ TEST_F(RegistryStore, EveryValueSurvivesTheTextFileUnchanged) {
         {u"", reg::kTypeSz, Utf16Z(u"default value")},
     };
     reg::Key key = Create(u"Software\\Test\\Types");
-    for (const Case& c : cases) ASSERT_EQ(Put(key, c.name, c.type, c.data), reg::kOk) << reg::LastErrorMessage();
+    for (const Case& c : cases)
+        ASSERT_EQ(Put(key, c.name, c.type, c.data), reg::kOk) << reg::LastErrorMessage();
 
     EXPECT_EQ(reg::CheckHive(reg::Hive::CurrentUser), reg::kOk) << reg::LastErrorMessage();
     for (const Case& c : cases) {
@@ -118,13 +123,13 @@ TEST_F(RegistryStore, EveryValueSurvivesTheTextFileUnchanged) {
 TEST_F(RegistryStore, NamesCompareWithoutCase) {
     reg::Key key = Create(u"Software\\Halvorne\\Caf\u00e9");
     ASSERT_EQ(Put(key, u"Image Dpi", reg::kTypeDword, {1, 0, 0, 0}), reg::kOk);
-    ASSERT_EQ(Put(key, u"IMAGE DPI", reg::kTypeDword, {2, 0, 0, 0}), reg::kOk);  // replaces, not adds
+    ASSERT_EQ(Put(key, u"IMAGE DPI", reg::kTypeDword, {2, 0, 0, 0}), reg::kOk); // replaces, not adds
 
     reg::Value v;
     ASSERT_EQ(Get(reg::Hive::CurrentUser, u"SOFTWARE\\halvorne\\CAF\u00c9", u"image dpi", v), reg::kOk);
     EXPECT_EQ(v.data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
     std::string text = ReadFile(UserFile());
-    EXPECT_EQ(text.find("IMAGE DPI"), std::string::npos);  // the first spelling stays
+    EXPECT_EQ(text.find("IMAGE DPI"), std::string::npos); // the first spelling stays
     // Parents exist; a missing key and a missing value are "not found".
     reg::Key parent;
     EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"software", false, parent), reg::kOk);
@@ -134,9 +139,11 @@ TEST_F(RegistryStore, NamesCompareWithoutCase) {
 }
 
 TEST_F(RegistryStore, MachineHiveIsReadOnly) {
-    WriteFile(dir_ + "/HKLM.reg.txt", "[SOFTWARE\\Microsoft\\Internet Explorer]\n\"Version\" sz \"7.0.5730\"\n");
+    WriteFile(dir_ + "/HKLM.reg.txt",
+              "[SOFTWARE\\Microsoft\\Internet Explorer]\n\"Version\" sz \"7.0.5730\"\n");
     reg::Value v;
-    ASSERT_EQ(Get(reg::Hive::LocalMachine, u"Software\\Microsoft\\Internet Explorer", u"version", v), reg::kOk);
+    ASSERT_EQ(Get(reg::Hive::LocalMachine, u"Software\\Microsoft\\Internet Explorer", u"version", v),
+              reg::kOk);
     EXPECT_EQ(v.data, Utf16Z(u"7.0.5730"));
 
     reg::Key key;
@@ -145,7 +152,8 @@ TEST_F(RegistryStore, MachineHiveIsReadOnly) {
     ASSERT_EQ(reg::OpenKey(reg::Hive::LocalMachine, u"SOFTWARE", false, key), reg::kOk);
     EXPECT_EQ(Put(key, u"x", reg::kTypeDword, {1, 0, 0, 0}), reg::kAccessDenied);
     // The user hive is separate.
-    EXPECT_EQ(Get(reg::Hive::CurrentUser, u"SOFTWARE\\Microsoft\\Internet Explorer", u"Version", v), reg::kNotFound);
+    EXPECT_EQ(Get(reg::Hive::CurrentUser, u"SOFTWARE\\Microsoft\\Internet Explorer", u"Version", v),
+              reg::kNotFound);
 }
 
 TEST_F(RegistryStore, ValueWrittenByOneProcessIsReadByTheNext) {
@@ -167,7 +175,7 @@ TEST_F(RegistryStore, ValueWrittenByOneProcessIsReadByTheNext) {
         if (Get(reg::Hive::CurrentUser, u"Software\\Shared", u"From parent", got) != reg::kOk) return 1;
         return got.data == Utf16Z(u"hello") ? 0 : 2;
     });
-    EXPECT_EQ(status, 1);  // not written yet
+    EXPECT_EQ(status, 1); // not written yet
     ASSERT_EQ(Put(key, u"From parent", reg::kTypeSz, Utf16Z(u"hello")), reg::kOk);
     status = RunInChild([] {
         reg::Value got;
@@ -209,25 +217,26 @@ TEST_F(RegistryStore, ConcurrentWritersKeepEachOthersValues) {
                                   std::u16string(1, static_cast<char16_t>(u'A' + i));
             reg::Value v;
             ASSERT_EQ(Get(reg::Hive::CurrentUser, u"Software\\Race", name, v), reg::kOk) << p << " " << i;
-            EXPECT_EQ(v.data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(i), 0, 0}));
+            EXPECT_EQ(v.data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(p),
+                                                         static_cast<std::uint8_t>(i), 0, 0}));
         }
     }
     // Only the hive and its lock file remain: no temporary files left behind.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"HKCU.reg.lock", "HKCU.reg.txt"}));
 }
 
 TEST_F(RegistryStore, DamagedHiveKeepsItsValuesAndRefusesWrites) {
-    const std::string damaged =
-        "[Software\\A]\n"
-        "\"Before\" dword 0x00000007\n"
-        "\"Broken\" dword 0xZZ\n"
-        "\"After\" sz \"still here\"\n"
-        "garbage line\n"
-        "[Software\\B]\n"
-        "\"Other\" binary hex:0102\n";
+    const std::string damaged = "[Software\\A]\n"
+                                "\"Before\" dword 0x00000007\n"
+                                "\"Broken\" dword 0xZZ\n"
+                                "\"After\" sz \"still here\"\n"
+                                "garbage line\n"
+                                "[Software\\B]\n"
+                                "\"Other\" binary hex:0102\n";
     WriteFile(UserFile(), damaged);
 
     EXPECT_EQ(reg::CheckHive(reg::Hive::CurrentUser), reg::kDamaged);
@@ -247,21 +256,21 @@ TEST_F(RegistryStore, DamagedHiveKeepsItsValuesAndRefusesWrites) {
     EXPECT_THAT(reg::LastErrorMessage(), HasSubstr(UserFile()));
     EXPECT_THAT(reg::LastErrorMessage(), HasSubstr("line 3"));
     EXPECT_EQ(reg::CreateKey(reg::Hive::CurrentUser, u"Software\\C", key), reg::kDamaged);
-    EXPECT_EQ(ReadFile(UserFile()), damaged);  // not touched
+    EXPECT_EQ(ReadFile(UserFile()), damaged); // not touched
 }
 
 TEST_F(RegistryStore, BadLinesOfEveryKindAreReported) {
     const std::vector<std::string> badLines = {
-        "\"x\" dword 0x123456789",   // more than 8 digits
-        "\"x\" binary hex:012",      // odd digit count
-        "\"x\" binary hex:zz",       // not hex
-        "\"x\" dword",               // no data
-        "\"x\" nonsense 0x1",        // unknown type
-        "\"x\" sz \"bad %g1\"",      // bad escape
-        "\"x\" sz \"%ff\"",          // not UTF-8
-        "\"unterminated dword 0x1",  // name without closing quote
-        "[Software\\A",              // key without "]"
-        "[\\Software]",              // key path starting with "\"
+        "\"x\" dword 0x123456789",  // more than 8 digits
+        "\"x\" binary hex:012",     // odd digit count
+        "\"x\" binary hex:zz",      // not hex
+        "\"x\" dword",              // no data
+        "\"x\" nonsense 0x1",       // unknown type
+        "\"x\" sz \"bad %g1\"",     // bad escape
+        "\"x\" sz \"%ff\"",         // not UTF-8
+        "\"unterminated dword 0x1", // name without closing quote
+        "[Software\\A",             // key without "]"
+        "[\\Software]",             // key path starting with "\"
     };
     for (const std::string& bad : badLines) {
         WriteFile(UserFile(), "# comment\n\n[Software\\A]\n" + bad + "\n");
@@ -352,7 +361,8 @@ TEST_F(RegistryStore, KeyWithManyValuesReadsInLinearTime) {
         reg::Key key;
         if (reg::OpenKey(reg::Hive::CurrentUser, u"Software\\Many", true, key) != reg::kOk) return false;
         for (char16_t c = u'a'; c <= u'z'; ++c)
-            if (Put(key, std::u16string(u"Added") + c, reg::kTypeDword, {1, 0, 0, 0}) != reg::kOk) return false;
+            if (Put(key, std::u16string(u"Added") + c, reg::kTypeDword, {1, 0, 0, 0}) != reg::kOk)
+                return false;
         const std::string written = ReadFile(UserFile());
         return written.find("\"Value0\" dword") < written.find("\"Value63999\" dword 0x00000007") &&
                written.find("\"Value63999\"") < written.find("\"Addedz\"") &&
@@ -381,7 +391,7 @@ TEST_F(RegistryStore, UnwritableFolderGivesAClearError) {
     EXPECT_THAT(reg::LastErrorMessage(), HasSubstr(folder));
     EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"Software\\X", false, key), reg::kIoFailed);
 
-    if (::geteuid() != 0) {  // permissions do not stop root
+    if (::geteuid() != 0) { // permissions do not stop root
         std::string locked = dir_ + "/locked";
         ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
         ::setenv("VERANTH_REGISTRY_DIR", locked.c_str(), 1);
@@ -398,7 +408,7 @@ TEST_F(RegistryStore, FolderFollowsTheEnvironment) {
     std::string savedXdg = oldXdg ? oldXdg : "";
     ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
     EXPECT_EQ(reg::HiveFolder(), "/x/config/veranth");
-    ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+    ::setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute: ignored
     const char* home = std::getenv("HOME");
     if (home && *home) {
         EXPECT_EQ(reg::HiveFolder(), std::string(home) + "/.config/veranth");
@@ -410,4 +420,4 @@ TEST_F(RegistryStore, FolderFollowsTheEnvironment) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/FileBytes.h"
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
-#include "../support/FileBytes.h"
 #include "tests/support/Budget.h"
 
 namespace dom = compat::xmldom;
@@ -371,7 +371,8 @@ TEST(XmlDomGrowth, ManyDeclarationsAndAttributesCostLittle) {
         const char* pattern;
         int count;
     };
-    const Case cases[] = {{"declarations", " xmlns:p%d=\"urn:x:%d\"", 40000}, {"attributes", " a%d=\"%d\"", 10000}};
+    const Case cases[] = {{"declarations", " xmlns:p%d=\"urn:x:%d\"", 40000},
+                          {"attributes", " a%d=\"%d\"", 10000}};
     for (const Case& c : cases) {
         const std::string xml = Crowded(c.pattern, c.count);
         const std::string outcome = testsupport::RunWithin({0, 20}, [&] {
@@ -382,13 +383,15 @@ TEST(XmlDomGrowth, ManyDeclarationsAndAttributesCostLittle) {
             if (attributes.length() != c.count) return false;
             char last[64];
             std::snprintf(last, sizeof last, c.pattern, c.count - 1, c.count - 1);
-            if (compat::text::FromUtf8(std::string(last + 1)) != attributes.item(c.count - 1).xml()) return false;
+            if (compat::text::FromUtf8(std::string(last + 1)) != attributes.item(c.count - 1).xml())
+                return false;
             return compat::text::ToUtf8(root.xml()) == xml && compat::text::ToUtf8(doc.xml()) == xml + "\n";
         });
         EXPECT_EQ(outcome, "ok") << c.what;
     }
     // 10^5 plain attributes are refused at once, naming the element and its line; declarations do not count.
-    const std::string hostile = Crowded(" a%d='%d'", 100000, "<!-- <x" + Crowded(" b%d=\"%d\"", 10001) + " -->\n");
+    const std::string hostile =
+        Crowded(" a%d='%d'", 100000, "<!-- <x" + Crowded(" b%d=\"%d\"", 10001) + " -->\n");
     const std::string outcome = testsupport::RunWithin({0, 10}, [&] {
         dom::Document doc = dom::Document::Create();
         if (doc.loadXML(compat::text::FromUtf8(hostile))) return false;
@@ -398,7 +401,8 @@ TEST(XmlDomGrowth, ManyDeclarationsAndAttributesCostLittle) {
     });
     EXPECT_EQ(outcome, "ok");
     dom::Document doc = dom::Document::Create();
-    EXPECT_TRUE(doc.loadXML(compat::text::FromUtf8(Crowded(" xmlns:p%d='urn:%d'", 10001, "<?pi <y a='1' ?>"))));
+    EXPECT_TRUE(
+        doc.loadXML(compat::text::FromUtf8(Crowded(" xmlns:p%d='urn:%d'", 10001, "<?pi <y a='1' ?>"))));
 }
 
-}  // namespace
+} // namespace

@@ -99,9 +99,11 @@ TEST(Jpeg, PicturesTheDataCannotHoldAreRefused) {
     std::vector<std::uint8_t> pixels(noise.size());
     EXPECT_FALSE(compat::jpeg::ReadImage(file.data(), file.size() / 2, pixels.data(), pixels.size(), error));
     EXPECT_EQ(error, "the picture's data ends before its last row");
-    EXPECT_TRUE(compat::jpeg::ReadImage(file.data(), file.size(), pixels.data(), pixels.size(), error)) << error;
+    EXPECT_TRUE(compat::jpeg::ReadImage(file.data(), file.size(), pixels.data(), pixels.size(), error))
+        << error;
     const std::vector<std::uint8_t> whole = pixels;
-    EXPECT_TRUE(compat::jpeg::ReadImage(file.data(), file.size() - 2, pixels.data(), pixels.size(), error)) << error;
+    EXPECT_TRUE(compat::jpeg::ReadImage(file.data(), file.size() - 2, pixels.data(), pixels.size(), error))
+        << error;
     EXPECT_EQ(pixels, whole);
 }
 

@@ -28,9 +28,7 @@ protected:
         compat::ui::Headless().dialogs.clear();
         CguiSetting::RememberedPreview() = false;
     }
-    void TearDown() override {
-        ControlViewFixture::TearDown();
-    }
+    void TearDown() override { ControlViewFixture::TearDown(); }
     // A column whose first atoms take the values given.
     void AddColumn(std::int32_t type, const std::string& name, const std::string& source,
                    const std::vector<std::string>& values) {
@@ -58,15 +56,14 @@ protected:
         }
         return window;
     }
-
 };
 
 TEST(TruncateToSignificantDigits, CutsTowardZeroInDoubles) {
     // 7 gives 6.99: the remainder of 7 by 0.01 in doubles is just under 0.01.
     struct {
         double x, expected;
-    } cases[] = {{1234.5, 1230}, {-1234.5, -1230}, {0.012345, 0.0123}, {0.58, 0.579},
-                 {-0.58, -0.579}, {0, 0}, {7, 6.99}};
+    } cases[] = {{1234.5, 1230},  {-1234.5, -1230}, {0.012345, 0.0123}, {0.58, 0.579},
+                 {-0.58, -0.579}, {0, 0},           {7, 6.99}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(TruncateToSignificantDigits(c.x, 3), c.expected) << c.x;
     EXPECT_FALSE(std::signbit(TruncateToSignificantDigits(-0.0, 3))) << "shown as 0.000, not -0.000";

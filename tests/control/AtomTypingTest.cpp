@@ -7,10 +7,10 @@
 #include "ControlTestSupport.h"
 #include "control/module/OrpluginApp.h"
 #include "fileio/FilterReadWrite.h"
-#include "parameters/AtomTypeEntry.h"
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace {
 
@@ -29,10 +29,15 @@ TEST_F(ControlAtomTyping, AModelTheControlReadIsTypedByTheBuildingTable) {
     // whatever perception makes of the rings.
     for (std::size_t i = 0; i < model->GetAtoms().size(); ++i)
         ASSERT_NE(model->GetAtoms()[i]->GetAtomType(), nullptr) << "atom " << i + 1 << " untyped";
-    auto name = [&](int serial) { return model->GetAtoms()[static_cast<std::size_t>(serial - 1)]->GetAtomType()->Name; };
-    for (const int methyl : {1, 13, 14}) EXPECT_EQ(name(methyl), "C Alkane") << methyl;
-    for (const int oxygen : {8, 11}) EXPECT_EQ(name(oxygen), "O Carbonyl") << oxygen;
-    for (int hydrogen = 15; hydrogen <= 24; ++hydrogen) EXPECT_EQ(name(hydrogen), "H") << hydrogen;
+    auto name = [&](int serial) {
+        return model->GetAtoms()[static_cast<std::size_t>(serial - 1)]->GetAtomType()->Name;
+    };
+    for (const int methyl : {1, 13, 14})
+        EXPECT_EQ(name(methyl), "C Alkane") << methyl;
+    for (const int oxygen : {8, 11})
+        EXPECT_EQ(name(oxygen), "O Carbonyl") << oxygen;
+    for (int hydrogen = 15; hydrogen <= 24; ++hydrogen)
+        EXPECT_EQ(name(hydrogen), "H") << hydrogen;
 }
 
 // The read path's route for files without bond orders, on models the control read: orders from the bond

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compat/clock/Clock.h"
-#include "compat/ui/Balloon.h"
 #include "compat/ui/Backend.h"
+#include "compat/ui/Balloon.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Timers.h"
@@ -45,10 +45,10 @@ TEST_F(BalloonTest, TheTailFollowsTheAnchorsQuarterAndTheTipStaysOnTheAnchor) {
         bool tailOnTop;
         int tipX; // in the window, before any push
     } cases[] = {
-        {{100, 100}, true, 50},        // upper left: a quarter of the way along
-        {{700, 100}, true, 170},       // upper right: three quarters
-        {{100, 600}, false, 50},       // lower left
-        {{700, 600}, false, 170},      // lower right
+        {{100, 100}, true, 50},   // upper left: a quarter of the way along
+        {{700, 100}, true, 170},  // upper right: three quarters
+        {{100, 600}, false, 50},  // lower left
+        {{700, 600}, false, 170}, // lower right
     };
     for (const Case& c : cases) {
         const BalloonPlacement p = PlaceBalloon(size, c.anchor, area);
@@ -135,7 +135,8 @@ TEST_F(BalloonTest, WhatClosesABalloon) {
         EXPECT_EQ(b.Window() == ui::kNoWindow, c.closed) << c.name;
         EXPECT_EQ(!Shown().hidden.empty() && Shown().hidden.back() == window, c.closed) << c.name;
         if (std::string(c.name) == "a key starts the timeout")
-            EXPECT_EQ(b.Options() & (kCloseOnKey | kCloseAfterTimeout), 0u) << "the close options are dropped";
+            EXPECT_EQ(b.Options() & (kCloseOnKey | kCloseAfterTimeout), 0u)
+                << "the close options are dropped";
     }
 }
 
@@ -157,7 +158,8 @@ TEST_F(BalloonTest, TheCloseBoxClosesOnAReleaseOverIt) {
 }
 
 TEST_F(BalloonTest, ALaunchedBalloonClosesAndGoesAwayByItself) {
-    LaunchBalloon(u"Choose", u"Please choose.", {300, 300}, true, kCloseOnKey | kNoFadeOut, ui::kNoWindow, 2000);
+    LaunchBalloon(u"Choose", u"Please choose.", {300, 300}, true, kCloseOnKey | kNoFadeOut, ui::kNoWindow,
+                  2000);
     ASSERT_EQ(Shown().shown.size(), 1u);
     EXPECT_TRUE(Shown().shown[0].icon.Width() > 0);
     ui::RunLoopFor(2100);

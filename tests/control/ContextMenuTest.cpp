@@ -26,7 +26,8 @@ using compat::ui::MenuItem;
 using compat::ui::MenuKind;
 
 // The ids of a built menu, depth first, with each command's caption.
-void Flatten(const MenuItem& menu, std::map<int, std::u16string>& out, std::vector<std::u16string>& submenus) {
+void Flatten(const MenuItem& menu, std::map<int, std::u16string>& out,
+             std::vector<std::u16string>& submenus) {
     for (const MenuItem& item : menu.items) {
         if (item.kind == MenuKind::Popup) {
             submenus.push_back(item.text);
@@ -68,14 +69,18 @@ protected:
         auto add = [&bytes](const ModelDisplayProperties& r) {
             bytes += std::to_string(r.color.red) + "," + std::to_string(r.color.green) + "," +
                      std::to_string(r.color.blue) + "," + std::to_string(r.colorApplied) + "," +
-                     std::to_string(r.atomSize) + std::to_string(r.atomSizeApplied) + "," + std::to_string(r.bondSize) +
-                     std::to_string(r.bondSizeApplied) + "," + std::to_string(r.displayMode) + "," +
-                     std::to_string(r.visibility) + std::to_string(r.symbolLabel) + std::to_string(r.serialLabel) +
+                     std::to_string(r.atomSize) + std::to_string(r.atomSizeApplied) + "," +
+                     std::to_string(r.bondSize) + std::to_string(r.bondSizeApplied) + "," +
+                     std::to_string(r.displayMode) + "," + std::to_string(r.visibility) +
+                     std::to_string(r.symbolLabel) + std::to_string(r.serialLabel) +
                      std::to_string(r.atomDots) + std::to_string(r.groupLabels) + ";";
         };
-        for (Atom* a : model->GetAtoms()) add(a->GetDisplayProperties());
-        for (Bond* b : model->GetBonds()) add(b->GetDisplayProperties());
-        for (ModelFragment* f : Fragments()) add(f->GetDisplayProperties());
+        for (Atom* a : model->GetAtoms())
+            add(a->GetDisplayProperties());
+        for (Bond* b : model->GetBonds())
+            add(b->GetDisplayProperties());
+        for (ModelFragment* f : Fragments())
+            add(f->GetDisplayProperties());
         return bytes;
     }
     std::vector<ModelFragment*> Fragments() {
@@ -88,7 +93,8 @@ protected:
     }
     void Select(std::initializer_list<ModelObject*> objects) {
         model->ClearSelection();
-        for (ModelObject* o : objects) model->SelectObject(o, true);
+        for (ModelObject* o : objects)
+            model->SelectObject(o, true);
     }
     // Right-click: the popup is shown and answers `choice` (0: dismissed).
     const compat::ui::ShownPopup* RightClick(int choice = 0) {
@@ -101,10 +107,10 @@ protected:
     }
     std::map<int, compat::ui::CommandState> States(const compat::ui::ShownPopup& shown) {
         std::map<int, compat::ui::CommandState> out;
-        for (const auto& [id, state] : shown.states) out[id] = state;
+        for (const auto& [id, state] : shown.states)
+            out[id] = state;
         return out;
     }
-
 };
 
 TEST_F(ContextMenuTest, TheSummaryAndItsKindWord) {
@@ -117,12 +123,9 @@ TEST_F(ContextMenuTest, TheSummaryAndItsKindWord) {
         const char* kind;
         bool plural;
     } cases[] = {
-        {{a}, "Atom", false},
-        {{a, b}, "Atom", true},
-        {{bond}, "Bond", false},
-        {{&group}, "Group", true}, // a group counts as plural
-        {{a, bond}, "Object", true},
-        {{}, "Object", false},
+        {{a}, "Atom", false},        {{a, b}, "Atom", true},
+        {{bond}, "Bond", false},     {{&group}, "Group", true}, // a group counts as plural
+        {{a, bond}, "Object", true}, {{}, "Object", false},
     };
     std::vector<ModelFragment*> fragments = Fragments();
     ASSERT_FALSE(fragments.empty());
@@ -155,14 +158,20 @@ TEST_F(ContextMenuTest, TheMenuFollowsTheSelection) {
         {"one atom",
          {a},
          {kShow, kHide, kShowSerial, kShowSymbol, kShowDots, kAtomSizeSlider, kApplyAtomSize, kWireFrame},
-         {kBondSizeSlider, kApplyBondSize, kShowGroupLabels, kRibbons, kResetToDefault, kResetChildrenToDefault},
-         {{kShow, "Show Atom"}, {kHide, "Hide Atom"}, {kAtomSizeSlider, "Select Atom Size"},
-          {kShowSerial, "Show Atom Serial Number"}, {kApplyAtomSize, "Apply Atom Size"}}},
+         {kBondSizeSlider, kApplyBondSize, kShowGroupLabels, kRibbons, kResetToDefault,
+          kResetChildrenToDefault},
+         {{kShow, "Show Atom"},
+          {kHide, "Hide Atom"},
+          {kAtomSizeSlider, "Select Atom Size"},
+          {kShowSerial, "Show Atom Serial Number"},
+          {kApplyAtomSize, "Apply Atom Size"}}},
         {"two atoms",
          {a, b},
          {kShowSerial},
          {kBondSizeSlider},
-         {{kShow, "Show Atoms"}, {kShowSerial, "Show Atom Serial Numbers"}, {kShowSymbol, "Show Atom Symbols"},
+         {{kShow, "Show Atoms"},
+          {kShowSerial, "Show Atom Serial Numbers"},
+          {kShowSymbol, "Show Atom Symbols"},
           {kShowDots, "Show Atom Dots"}}},
         {"one bond",
          {bond},
@@ -179,20 +188,25 @@ TEST_F(ContextMenuTest, TheMenuFollowsTheSelection) {
          // Caffeine (24 atoms with nitrogen) is no small molecule: ribbons and cartoons are offered.
          {kAtomSizeSlider, kBondSizeSlider, kShowGroupLabels, kShowGroupLabelOnly, kRibbons, kCartoons},
          {kShowSerial, kResetChildrenToDefault},
-         {{kAtomSizeSlider, "Select Fragment Atom Size"}, {kApplyBondSize, "Apply Fragment Bond Size"},
+         {{kAtomSizeSlider, "Select Fragment Atom Size"},
+          {kApplyBondSize, "Apply Fragment Bond Size"},
           {kInheritAtomSize, "Inherit Fragment Atom Size"}}},
     };
     for (const Case& c : cases) {
         model->ClearSelection();
-        for (ModelObject* o : c.objects) model->SelectObject(o, true);
+        for (ModelObject* o : c.objects)
+            model->SelectObject(o, true);
         const compat::ui::ShownPopup* shown = RightClick();
         ASSERT_NE(shown, nullptr) << c.name;
         std::map<int, std::u16string> items;
         std::vector<std::u16string> submenus;
         Flatten(shown->popup, items, submenus);
-        for (int id : c.present) EXPECT_TRUE(items.count(id)) << c.name << ": " << id;
-        for (int id : c.absent) EXPECT_FALSE(items.count(id)) << c.name << ": " << id;
-        for (const auto& [id, caption] : c.captions) EXPECT_EQ(Narrow(items[id]), caption) << c.name;
+        for (int id : c.present)
+            EXPECT_TRUE(items.count(id)) << c.name << ": " << id;
+        for (int id : c.absent)
+            EXPECT_FALSE(items.count(id)) << c.name << ": " << id;
+        for (const auto& [id, caption] : c.captions)
+            EXPECT_EQ(Narrow(items[id]), caption) << c.name;
         // Every item of the menu is enabled; only the states shared by all objects are checked (all
         // records are at their defaults: inherit everything).
         const auto states = States(*shown);
@@ -241,13 +255,15 @@ TEST_F(ContextMenuTest, EveryCommandIsOneUndoStepThatUndoTakesBack) {
     UndoRedoSys3D& undo = model->GetUndoSystem();
     for (const Case& c : cases) {
         Select(std::initializer_list<ModelObject*>{});
-        for (ModelObject* o : c.objects) model->SelectObject(o, true);
+        for (ModelObject* o : c.objects)
+            model->SelectObject(o, true);
         const std::string before = NativeBytes();
         const std::size_t commands = undo.GetUndoCount();
         ASSERT_NE(RightClick(c.id), nullptr) << c.id;
         EXPECT_EQ(undo.GetUndoCount(), commands + 1) << c.id;
         EXPECT_EQ(undo.GetUndoName(), "Change Object Display Properties") << c.id;
-        for (ModelObject* o : c.objects) EXPECT_TRUE(c.done(o->GetDisplayProperties())) << c.id;
+        for (ModelObject* o : c.objects)
+            EXPECT_TRUE(c.done(o->GetDisplayProperties())) << c.id;
         EXPECT_EQ(model->GetNumObjectsSelected() == 0, c.clearsSelection) << c.id;
         EXPECT_NE(NativeBytes(), before) << c.id;
         undo.Undo(1);

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "ControlTestSupport.h"
-#include "control/ctrl/TypeLibrary.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "formats/linear/SMILESToMolecule.h"
+#include "control/ctrl/TypeLibrary.h"
 #include "control/docview/HVWView.h"
+#include "formats/linear/SMILESToMolecule.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
@@ -181,7 +181,8 @@ TEST_F(Control, AnAddressThatDoesNotLoadLeavesAnEmptyRedModel) {
                 << c.what << ": names the address";
         } else {
             const std::string shown = compat::text::ToUtf8(messages[0]);
-            EXPECT_EQ(shown.rfind(std::string("Cannot read the data\n") + c.reason, 0), 0u) << c.what << ": " << shown;
+            EXPECT_EQ(shown.rfind(std::string("Cannot read the data\n") + c.reason, 0), 0u)
+                << c.what << ": " << shown;
         }
     }
     EXPECT_FALSE(fetched) << "no identifier, no fetch";
@@ -476,19 +477,22 @@ TEST_F(Control, ConversionCheckingHoldsForEveryControlOfTheProcess) {
     ComPtr<CVeranthCtrl> first = Embed({{u"SRC", u"caffeine.tbl"}});
     ComPtr<CVeranthCtrl> second = Embed({{u"SRC", u"caffeine.tbl"}});
     auto convertInto = [](CVeranthCtrl& c) {
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule("CC(=O)NC(C)C(=O)O", 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule("CC(=O)NC(C)C(=O)O", 0, nullptr, nullptr, kmkErrDest_Throw));
         c.GetModel()->SetName("before");
         EXPECT_TRUE(c.GetModel()->ImportMkMolecule(molecule.get(), 1, 0, false));
         return c.GetModel()->GetName();
     };
     EXPECT_EQ(convertInto(*second), "before") << "no check while the switch is off";
-    Call(*first, u"SetControlParameter", {MakeTextVariant(u"CheckConversionQuality"), MakeTextVariant(u""), MakeIntVariant(0)});
+    Call(*first, u"SetControlParameter",
+         {MakeTextVariant(u"CheckConversionQuality"), MakeTextVariant(u""), MakeIntVariant(0)});
     for (CVeranthCtrl* c : {second.Get(), first.Get()}) {
         const std::string name = convertInto(*c);
         EXPECT_EQ(name.rfind("<conversionResults conversionTime=\"", 0), 0u) << name;
     }
     ComPtr<CVeranthCtrl> later = Embed({{u"SRC", u"caffeine.tbl"}});
-    EXPECT_EQ(convertInto(*later).rfind("<conversionResults", 0), 0u) << "a control made afterwards checks too";
+    EXPECT_EQ(convertInto(*later).rfind("<conversionResults", 0), 0u)
+        << "a control made afterwards checks too";
 }
 
 TEST_F(Control, ObjectSafetyOptions) {

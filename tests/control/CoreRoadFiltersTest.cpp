@@ -52,7 +52,8 @@ TEST_F(CoreRoadFilters, EachFilterRegistersItsNamesAndTypes) {
     };
     const Case cases[] = {
         {u"chemical/x-mdl-molfile", "MDLFilter(1)", u"MDL MolFile", u"MOL", u"chemical/mdl-molfile", true},
-        {u"chemical/x-mdl-molfile-v3000", "MDLFilter(2)", u"MDL MolFile 3000", u"MOL", u"chemical/mdl-molfile-v3000", true},
+        {u"chemical/x-mdl-molfile-v3000", "MDLFilter(2)", u"MDL MolFile 3000", u"MOL",
+         u"chemical/mdl-molfile-v3000", true},
         {u"chemical/x-daylight-smiles", "SMILESFilter", u"SMILES", u"SMI", u"chemical/daylight-smiles", true},
         {u"chemical/x-inchi", "InChIFilter", u"InChI", u"InChI", u"chemical/inchi", false},
     };
@@ -95,7 +96,8 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
         c.filter->detectFormat = c.tryAll ? 1 : 0;
         const ErrCode err = Open(*c.filter, *c.text);
         c.filter->detectFormat = saved;
-        SCOPED_TRACE(std::string(c.filter->GetClassName()) + (c.tryAll ? " trying all, " : " alone, ") + c.text->substr(0, 8));
+        SCOPED_TRACE(std::string(c.filter->GetClassName()) + (c.tryAll ? " trying all, " : " alone, ") +
+                     c.text->substr(0, 8));
         if (c.atoms == 0) {
             EXPECT_NE(err, 0);
             EXPECT_EQ(Atoms(), 0u) << "nothing of a failed read is left";
@@ -106,8 +108,8 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
     }
     // InChI keeps the configuration the model's 3D coordinates give, also at a centre that bears a hydrogen.
     const std::pair<std::string, std::string> stereo[] = {{"C[C@H](Br)C(O)=O", "/t2-/m0/s1"},
-                                                         {"C[C@@H](Br)C(O)=O", "/t2-/m1/s1"},
-                                                         {"N[C@@H](C)C(=O)O", "/t2-/m0/s1"}};
+                                                          {"C[C@@H](Br)C(O)=O", "/t2-/m1/s1"},
+                                                          {"N[C@@H](C)C(=O)O", "/t2-/m0/s1"}};
     for (const auto& [text, layers] : stereo) {
         ASSERT_TRUE(DocumentAccess(document).ReadData(text, u"chemical/x-daylight-smiles", false)) << text;
         const std::string inchi = Write(u"chemical/x-inchi");
@@ -116,10 +118,12 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
     // Data that does not read leaves the model that was there.
     ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
     ErrCode error = 0;
-    EXPECT_FALSE(DocumentAccess(document).ReadData(kEthanol.substr(0, 120), u"chemical/x-mdl-molfile", false, &error));
+    EXPECT_FALSE(
+        DocumentAccess(document).ReadData(kEthanol.substr(0, 120), u"chemical/x-mdl-molfile", false, &error));
     EXPECT_NE(GetStoredError().text.find("Line Number"), std::string::npos) << GetStoredError().text;
     EXPECT_EQ(Atoms(), 24u);
-    EXPECT_EQ(Write(u"chemical/x-inchi"), kCaffeineInChI) << Write(u"chemical/x-mdl-molfile") << GetStoredError().text;
+    EXPECT_EQ(Write(u"chemical/x-inchi"), kCaffeineInChI)
+        << Write(u"chemical/x-mdl-molfile") << GetStoredError().text;
     // The InChI filter writes only; opening through it fails.
     EXPECT_NE(Open(Filter(u"chemical/x-inchi"), "InChI=1S/CH4/h1H4"), 0);
     EXPECT_EQ(Atoms(), 0u);
@@ -128,8 +132,11 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
 TEST_F(CoreRoadFilters, WritersTakeTheAtomsTheModelShows) {
     ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
     ASSERT_EQ(Atoms(), 24u);
-    auto atomLines = [](const std::string& molfile) { return std::stoi(molfile.substr(molfile.find("V2000") - 33, 3)); };
-    EXPECT_EQ(atomLines(Write(u"chemical/x-mdl-molfile")), 24) << "the molfile keeps the hydrogens on display";
+    auto atomLines = [](const std::string& molfile) {
+        return std::stoi(molfile.substr(molfile.find("V2000") - 33, 3));
+    };
+    EXPECT_EQ(atomLines(Write(u"chemical/x-mdl-molfile")), 24)
+        << "the molfile keeps the hydrogens on display";
     EXPECT_EQ(Write(u"chemical/x-inchi"), kCaffeineInChI);
     const std::string smiles = Write(u"chemical/x-daylight-smiles");
     EXPECT_EQ(smiles.find('H'), std::string::npos) << "SMILES is written without hydrogen atoms: " << smiles;

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "ControlTestSupport.h"
+#include "compat/text/Text.h"
 #include "control/ctrl/DataUrl.h"
 #include "control/ctrl/UrlPolicy.h"
-#include "compat/text/Text.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "compat/fs/Fs.h"
 #include "compat/imaging/Image.h"
 #include "control/docview/ControlDocument.h"
-#include "surfaces/PointerUtilities.h"
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
 #include "fileio/HVWFilter.h"
 #include "model/containers/PartModel.h"
 #include "platform/FileIO.h"
+#include "surfaces/PointerUtilities.h"
 
 namespace {
 

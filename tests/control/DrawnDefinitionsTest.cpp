@@ -33,7 +33,8 @@ protected:
         page->AddChild(table_);
     }
     // One row of four cells at the top edge: row number, the pattern's fragment, functional type, name.
-    PLXFragment* Row(int top, const std::string& row, const std::string& functional, const std::string& name) {
+    PLXFragment* Row(int top, const std::string& row, const std::string& functional,
+                     const std::string& name) {
         auto cell = [&](std::unique_ptr<PLXObject> content) {
             auto* page = new PLXPage(next_++);
             page->SetBoundingBox(PLXRect{top * 65536, 0, (top + 40) * 65536, 100 * 65536});
@@ -86,8 +87,10 @@ TEST_F(DrawnDefinitions, TheStartUpImportsATableOfDefinitionsFromADrawing) {
     PLXFragment* ring = Row(50, "2", "37", "C Aromatic");
     std::vector<PLXNode*> atoms;
     const int corners[6][2] = {{0, 20}, {17, 10}, {17, -10}, {0, -20}, {-17, -10}, {-17, 10}};
-    for (int k = 0; k < 6; ++k) atoms.push_back(Node(*ring, 6, corners[k][0], corners[k][1], k == 0 ? "2" : ""));
-    for (int k = 0; k < 6; ++k) Bond(*ring, atoms[k], atoms[(k + 1) % 6], k % 2 ? 1 : 2);
+    for (int k = 0; k < 6; ++k)
+        atoms.push_back(Node(*ring, 6, corners[k][0], corners[k][1], k == 0 ? "2" : ""));
+    for (int k = 0; k < 6; ++k)
+        Bond(*ring, atoms[k], atoms[(k + 1) % 6], k % 2 ? 1 : 2);
 
     VrtFFAtomTypeSetter typer(nullptr);
     ASSERT_TRUE(typer.ImportDefinitions(Write())) << typer.GetLastError();

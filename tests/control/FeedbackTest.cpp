@@ -71,8 +71,9 @@ TEST_F(FeedbackCommand, TheUserSeesTheAddressBeforeItOpens) {
     EXPECT_TRUE(opened.empty()) << "cancelled: nothing goes";
     ASSERT_FALSE(headless.messageBoxes.empty());
     const std::string shown = compat::text::ToUtf8(headless.messageBoxes.back().request.text);
-    EXPECT_NE(shown.find("https://www.halvorne.com/services/mail/feedback.cfm?product=Veranth%20ActiveX%20Control"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find("https://www.halvorne.com/services/mail/feedback.cfm?product=Veranth%20ActiveX%20Control"),
+        std::string::npos)
         << shown;
     headless.answers = {{compat::ui::IDOK}};
     EXPECT_TRUE(control->OnCmdMsg(35082));

@@ -15,10 +15,12 @@ using namespace controltest;
 
 class NamedFilter : public HVWFilter {
 public:
-    NamedFilter(std::u16string_view name, std::vector<std::u16string> exts, bool read = true, bool write = true)
+    NamedFilter(std::u16string_view name, std::vector<std::u16string> exts, bool read = true,
+                bool write = true)
         : read_(read), write_(write) {
         SetName(name, false);
-        for (const auto& e : exts) AddExtension(e);
+        for (const auto& e : exts)
+            AddExtension(e);
     }
     bool CanRead() const override { return read_; }
     bool CanWrite() const override { return write_; }
@@ -29,7 +31,8 @@ private:
 
 std::u16string Join(const std::vector<CguiFileDialog::Entry>& entries) {
     std::u16string out;
-    for (const auto& e : entries) out += e.text + u"|" + e.pattern + u"\n";
+    for (const auto& e : entries)
+        out += e.text + u"|" + e.pattern + u"\n";
     return out;
 }
 
@@ -47,8 +50,8 @@ TEST_F(FileDialogs, TheFilterStringListsEveryFormatOfTheList) {
     std::vector<CguiFileDialog::Entry> entries;
     std::map<std::u16string, HVWFilter*> byName;
     int index = -1;
-    const std::u16string open = CguiFileDialog::BuildFilterString({&mdl, &sd, &hidden, &readOnly}, true, true, u"SD",
-                                                                  entries, byName, index);
+    const std::u16string open = CguiFileDialog::BuildFilterString({&mdl, &sd, &hidden, &readOnly}, true, true,
+                                                                  u"SD", entries, byName, index);
     EXPECT_EQ(Join(entries), u"All Readable Files|*.hid;*.mol;*.rd;*.sdf\n"
                              u"All Files(*.*)|*.*\n"
                              u"MDL (*.mol;*.mdl)|*.mol;*.mdl\n"
@@ -63,7 +66,8 @@ TEST_F(FileDialogs, TheFilterStringListsEveryFormatOfTheList) {
     entries.clear();
     byName.clear();
     index = -1;
-    CguiFileDialog::BuildFilterString({&mdl, &sd, &bare, &readOnly}, false, true, u"", entries, byName, index);
+    CguiFileDialog::BuildFilterString({&mdl, &sd, &bare, &readOnly}, false, true, u"", entries, byName,
+                                      index);
     EXPECT_EQ(Join(entries), u"MDL (*.mol)|*.mol;*.mdl\nSD (*.sdf)|*.sdf;*.mol\nBare ()|\n")
         << "saving: writers only, no \"all\" entries, the first extension shown";
     EXPECT_EQ(index, -1);
@@ -83,11 +87,16 @@ TEST_F(FileDialogs, TheNameFollowsTheFormatWhenSaving) {
         const char16_t* name;
         const char16_t* stripped;
     } cases[] = {
-        {u"model.mol", u"model"},     {u".mol", u".mol"},       {u"model", u"model"},
+        {u"model.mol", u"model"},
+        {u".mol", u".mol"},
+        {u"model", u"model"},
         {u"my.data/model", u"my.data/model"}, // a folder's dot is no extension
-        {u"my.data\\model", u"my.data\\model"}, {u"a/b.c.d", u"a/b.c"}, {u"dir/.rc", u"dir/.rc"},
+        {u"my.data\\model", u"my.data\\model"},
+        {u"a/b.c.d", u"a/b.c"},
+        {u"dir/.rc", u"dir/.rc"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CguiFileDialog::StripExtension(c.name), c.stripped) << (void*)c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(CguiFileDialog::StripExtension(c.name), c.stripped) << (void*)c.name;
     CguiFileDialog save({&mdl, &sd, &bare}, false);
     EXPECT_EQ(save.OnTypeChange(2, u"model.mol"), u"model.sdf");
     EXPECT_EQ(save.GetCurrentFilter(), &sd);
@@ -113,7 +122,8 @@ TEST_F(FileDialogs, TheChosenTypeIsRememberedOnlyWhenConfirmed) {
     }
     RegistryTool registry;
     std::uint32_t stored = 0;
-    EXPECT_FALSE(registry.OpenSection(CguiFileDialog::kSection, true) && registry.QueryDWord(u"OpenFile", stored));
+    EXPECT_FALSE(registry.OpenSection(CguiFileDialog::kSection, true) &&
+                 registry.QueryDWord(u"OpenFile", stored));
     {
         CguiFileDialog dialog({&mdl, &sd}, true, u"", u"OpenFile", true);
         kit.fileAnswers = {u"/data/x.sdf"};
@@ -157,15 +167,16 @@ TEST_F(FileDialogsOnTheControl, OpenReadsTheChosenFile) {
         bool gives = f->GetExtensionCount() == 0;
         for (int i = 0; i < f->GetExtensionCount(); ++i) {
             std::u16string ext = f->GetExtension(i);
-            for (char16_t& c : ext) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+            for (char16_t& c : ext)
+                c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
             gives = gives || all.find(u"*." + ext + u";") != std::u16string::npos;
         }
         EXPECT_TRUE(gives) << name;
         if (!f->listed) continue;
         ++listed;
-        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
-                                [&](const auto& e) { return e.label.rfind(f->GetName() + u" (", 0) == 0; }))
-            << name;
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& e) {
+            return e.label.rfind(f->GetName() + u" (", 0) == 0;
+        })) << name;
     }
     EXPECT_GT(listed, 20u);
     EXPECT_EQ(shown.size(), listed + 2);

@@ -50,10 +50,12 @@ protected:
     // The texts of the message boxes and alerts shown, one entry per window.
     std::vector<std::string> Shown() const {
         std::vector<std::string> texts;
-        for (const auto& box : compat::ui::Headless().messageBoxes) texts.push_back(compat::text::Narrow(box.request.text));
+        for (const auto& box : compat::ui::Headless().messageBoxes)
+            texts.push_back(compat::text::Narrow(box.request.text));
         for (const auto& dialog : compat::ui::Headless().dialogs) {
             std::string text;
-            for (const auto& control : dialog.controls) text += compat::text::Narrow(control.text) + "\n";
+            for (const auto& control : dialog.controls)
+                text += compat::text::Narrow(control.text) + "\n";
             texts.push_back(text);
         }
         return texts;
@@ -92,7 +94,8 @@ TEST_F(MacromoleculeSaves, EachFormatSavesAndOpensAgainAsTheSameAtoms) {
     compat::ui::Headless().Reset();
     SaveAs(path, u"chemical/x-pdb");
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_NE(Shown()[0].find("this model can not be saved in this format because the atom "), std::string::npos)
+    EXPECT_NE(Shown()[0].find("this model can not be saved in this format because the atom "),
+              std::string::npos)
         << Shown()[0];
     EXPECT_NE(Shown()[0].find(" lies at 12345.000, which the 8 columns of a PDB coordinate cannot hold"),
               std::string::npos)

@@ -20,7 +20,9 @@ MenuItem Sub(const char16_t* text, std::vector<MenuItem> items) {
 std::string Shape(const MenuItem& m) {
     std::string s;
     for (const MenuItem& i : m.items)
-        s += i.kind == MenuKind::Separator ? "-" : i.kind == MenuKind::Popup ? "[" + Shape(i) + "]" : std::to_string(i.id);
+        s += i.kind == MenuKind::Separator ? "-"
+             : i.kind == MenuKind::Popup   ? "[" + Shape(i) + "]"
+                                           : std::to_string(i.id);
     return s;
 }
 
@@ -50,12 +52,14 @@ TEST(MenuUtilities, CaptionsPathsAndCommands) {
     EXPECT_TRUE(MenuCaptionsMatch(u"&View\tCtrl+V", u"view"));
     EXPECT_FALSE(MenuCaptionsMatch(u"View", u"Views"));
     EXPECT_EQ(SplitText(u"a||b|", u'|'), (std::vector<std::u16string>{u"a", u"b"}));
-    MenuItem bar = Sub(u"", {Sub(u"&File", {Cmd(1, u"&Open")}),
-                             Sub(u"&View", {Sub(u"Model &Display", {Sub(u"Display Mode", {Cmd(5, u"Sticks")})})})});
+    MenuItem bar =
+        Sub(u"", {Sub(u"&File", {Cmd(1, u"&Open")}),
+                  Sub(u"&View", {Sub(u"Model &Display", {Sub(u"Display Mode", {Cmd(5, u"Sticks")})})})});
     MenuItem* mode = FindSubmenuByPath(&bar, u"View|Model Display|Display Mode");
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->items[0].id, 5);
-    EXPECT_EQ(FindSubmenuByPath(&bar, u"View||Model Display"), FindSubmenuByPath(&bar, u"View|Model Display"));
+    EXPECT_EQ(FindSubmenuByPath(&bar, u"View||Model Display"),
+              FindSubmenuByPath(&bar, u"View|Model Display"));
     EXPECT_EQ(FindSubmenuByPath(&bar, u"View|Nothing"), nullptr);
     EXPECT_EQ(FindSubmenuByPath(&bar, u""), nullptr);
     EXPECT_EQ(FindSubmenuByCaption(&bar.items[0], u"Open"), nullptr) << "a command, not a submenu";

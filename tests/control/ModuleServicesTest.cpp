@@ -38,8 +38,10 @@ std::string ReadThroughCore(std::string_view text, std::u16string_view mime) {
     ResetStoredError();
     const ErrCode err = ReadModelThroughCoreAs(model, *io.GetStorage(), mime);
     int heavy = 0;
-    for (int i = 0; i < model.GetNumAtoms(); ++i) heavy += model.GetAtom(i)->GetSymbol() != "H";
-    std::string said = err ? GetStoredError().text : "read into the model: " + std::to_string(heavy) + " heavy atoms";
+    for (int i = 0; i < model.GetNumAtoms(); ++i)
+        heavy += model.GetAtom(i)->GetSymbol() != "H";
+    std::string said =
+        err ? GetStoredError().text : "read into the model: " + std::to_string(heavy) + " heavy atoms";
     document.Close();
     return said;
 }
@@ -78,7 +80,8 @@ TEST(ModuleServices, TheStructureImportReadsLegacyDrawings) {
     ASSERT_TRUE(file);
     PLXDocumentHolder holder;
     std::string error;
-    ASSERT_EQ(ImportStructure(file, "chemical/x-plexane", {}, holder, 0, &error), "chemical/x-plexane") << error;
+    ASSERT_EQ(ImportStructure(file, "chemical/x-plexane", {}, holder, 0, &error), "chemical/x-plexane")
+        << error;
     // As the core road does: the page's loose nodes and bonds become one fragment.
     ASSERT_TRUE(MoveLooseObjectsIntoFragment(*holder.Get()));
     const std::unique_ptr<mkMolecule> molecule = CoreMoleculeFromPLX(*holder.Get());
@@ -99,14 +102,16 @@ TEST(ModuleServices, TheStructureImportReadsSketchesInBothForms) {
     ASSERT_TRUE(file);
     PLXDocumentHolder holder;
     std::string error;
-    ASSERT_EQ(ImportStructure(file, "chemical/x-mdl-tgf", {}, holder, 0, &error), "chemical/x-mdl-tgf") << error;
+    ASSERT_EQ(ImportStructure(file, "chemical/x-mdl-tgf", {}, holder, 0, &error), "chemical/x-mdl-tgf")
+        << error;
     const std::unique_ptr<mkMolecule> molecule = CoreMoleculeFromPLX(*holder.Get());
     ASSERT_TRUE(molecule);
     ASSERT_EQ(molecule->GetNA(), 3);
     EXPECT_EQ(molecule->GetAtom(2)->m_type, 8);
     std::istringstream binary(WriteSketchOfDocument(*holder.Get(), 1));
     PLXDocumentHolder again;
-    ASSERT_EQ(ImportStructure(binary, "chemical/x-mdl-isis", {}, again, 0, &error), "chemical/x-mdl-isis") << error;
+    ASSERT_EQ(ImportStructure(binary, "chemical/x-mdl-isis", {}, again, 0, &error), "chemical/x-mdl-isis")
+        << error;
     const std::unique_ptr<mkMolecule> reread = CoreMoleculeFromPLX(*again.Get());
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->GetNA(), 3);

@@ -21,7 +21,8 @@ using namespace controltest;
 struct Orbitals : ESCalcSurfaces {
     std::vector<std::pair<std::string, std::int32_t>> entries; // label, type
     std::int32_t CountOrbitals() const override { return static_cast<std::int32_t>(entries.size()); }
-    bool GetOrbitalEntry(std::int32_t i, std::string& label, std::int32_t& type, double& energy) const override {
+    bool GetOrbitalEntry(std::int32_t i, std::string& label, std::int32_t& type,
+                         double& energy) const override {
         if (i < 0 || i >= CountOrbitals()) return false;
         label = entries[static_cast<std::size_t>(i)].first;
         type = entries[static_cast<std::size_t>(i)].second;
@@ -29,10 +30,13 @@ struct Orbitals : ESCalcSurfaces {
         return true;
     }
     explicit Orbitals(int n, int lumo) {
-        for (int i = 0; i < n; ++i) entries.emplace_back("MO" + std::to_string(i), i == lumo ? 2 : 0);
+        for (int i = 0; i < n; ++i)
+            entries.emplace_back("MO" + std::to_string(i), i == lumo ? 2 : 0);
     }
     // As a result's surface set: the list can be rebuilt, one entry selected, one mapped.
-    void ResetOrbitals(std::int32_t count) override { entries.assign(static_cast<std::size_t>(count), {"", 0}); }
+    void ResetOrbitals(std::int32_t count) override {
+        entries.assign(static_cast<std::size_t>(count), {"", 0});
+    }
     void SetOrbitalEntry(std::int32_t i, const std::string& label, std::int32_t type, double) override {
         entries.at(static_cast<std::size_t>(i)) = {label, type};
     }
@@ -74,7 +78,8 @@ TEST(OrbitalMenu, EntriesAroundTheLumoCappedAtTheMenusIds) {
     EXPECT_EQ(OrbitalMenuText("HOMO-1000", 0, 0, 0), "HOMO-1000(N = 1)  [0.000 eV]");
 
     const std::int32_t wraps[][3] = {{5, 10, 4}, {1, 10, 0}, {0, 10, 9}, {-1, 10, 9}, {3, 0, -1}};
-    for (const auto& w : wraps) EXPECT_EQ(PreviousOrbitalIndex(w[0], w[1]), w[2]) << w[0] << " of " << w[1];
+    for (const auto& w : wraps)
+        EXPECT_EQ(PreviousOrbitalIndex(w[0], w[1]), w[2]) << w[0] << " of " << w[1];
 }
 
 class OrbitalCommands : public ControlFixture {
@@ -101,7 +106,8 @@ TEST_F(OrbitalCommands, TheMenuAndThePreviousOrbitalActOnTheCurrentSurface) {
     ESCalcSurfaces& set = result->GetSurfaces();
     set.ResetOrbitals(6);
     ASSERT_EQ(set.CountOrbitals(), 6);
-    for (int i = 0; i < 6; ++i) set.SetOrbitalEntry(i, i == 3 ? "LUMO" : "MO", i == 3 ? 2 : 0, -1.0 * i);
+    for (int i = 0; i < 6; ++i)
+        set.SetOrbitalEntry(i, i == 3 ? "LUMO" : "MO", i == 3 ? 2 : 0, -1.0 * i);
     EXPECT_TRUE(view.BuildOrbitalMenu().empty()) << "no current surface";
     view.OnCommand(34054);
     EXPECT_EQ(view.GetCurrentSurface(), 34054);
@@ -123,9 +129,9 @@ TEST_F(OrbitalCommands, TheMenuAndThePreviousOrbitalActOnTheCurrentSurface) {
 }
 
 // The view's context menu lists the orbitals of the current surface in place of its "Select Molecular
-// Orbital" item, the shown orbital checked; choosing an entry shows that orbital. Without orbitals to list the
-// item stays, disabled.
-// The result's own surface set, whose charge density surface offers the orbital choice.
+// Orbital" item, the shown orbital checked; choosing an entry shows that orbital. Without orbitals to list
+// the item stays, disabled. The result's own surface set, whose charge density surface offers the orbital
+// choice.
 class OrbitalContextMenu : public ControlFixture {
 protected:
     void SetUp() override {
@@ -141,7 +147,8 @@ TEST_F(OrbitalContextMenu, ListsTheOrbitalsOfTheCurrentSurface) {
     model.GetCalculationResults().Insert(-1, std::make_unique<ESCalcResults>(&model));
     ESCalcSurfaces& set = model.GetCalculationResults().GetCurrent()->GetSurfaces();
     set.ResetOrbitals(4);
-    for (int i = 0; i < 4; ++i) set.SetOrbitalEntry(i, i == 2 ? "LUMO" : "MO", i == 2 ? 2 : 0, -1.0 * i);
+    for (int i = 0; i < 4; ++i)
+        set.SetOrbitalEntry(i, i == 2 ? "LUMO" : "MO", i == 2 ? 2 : 0, -1.0 * i);
     auto& kit = compat::ui::HeadlessWidgets();
     auto find = [](const compat::ui::MenuItem& menu, int id, auto& self) -> const compat::ui::MenuItem* {
         for (const compat::ui::MenuItem& item : menu.items) {

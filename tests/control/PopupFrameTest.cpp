@@ -79,7 +79,8 @@ TEST_F(PopupFrameTest, LettingGoOfTheThumbCommitsTheValueAndRunsTheCommandOnce) 
         EXPECT_EQ(shown.opened.valueText, c.openedValue) << c.minimum;
         EXPECT_EQ(shown.opened.minimumText, c.openedMinimum);
         EXPECT_EQ(shown.opened.maximumText, c.openedMaximum);
-        EXPECT_EQ(shown.opened.position, static_cast<int>(100 * (c.start - c.minimum) / (c.maximum - c.minimum)));
+        EXPECT_EQ(shown.opened.position,
+                  static_cast<int>(100 * (c.start - c.minimum) / (c.maximum - c.minimum)));
         EXPECT_TRUE(shown.closed.closed);
         EXPECT_EQ(routed, std::vector<std::uint32_t>{34068});
         double value = 0;
@@ -122,11 +123,14 @@ TEST_F(PopupFrameTest, OnlyAPickedColourReachesTheCommandColourTable) {
 }
 
 TEST_F(PopupFrameTest, AContextPopupTurnsSliderAndColourItemsIntoDropDowns) {
-    const ui::MenuItem menu{ui::MenuKind::Popup, 0, u"", {}, {
-        {ui::MenuKind::Normal, 34068, u"Resolution", {}, {}},
-        {ui::MenuKind::Normal, 34072, u"Positive Color", {}, {}},
-        {ui::MenuKind::Normal, 32889, u"Select Atom Size", {}, {}},
-        {ui::MenuKind::Normal, 7, u"Plain", {}, {}}}};
+    const ui::MenuItem menu{ui::MenuKind::Popup,
+                            0,
+                            u"",
+                            {},
+                            {{ui::MenuKind::Normal, 34068, u"Resolution", {}, {}},
+                             {ui::MenuKind::Normal, 34072, u"Positive Color", {}, {}},
+                             {ui::MenuKind::Normal, 32889, u"Select Atom Size", {}, {}},
+                             {ui::MenuKind::Normal, 7, u"Plain", {}, {}}}};
     const ui::UpdateHandler enabled = [](int) { return ui::CommandState{}; };
     auto& kit = ui::HeadlessWidgets();
     auto& drops = ui::HeadlessDropDownHost();

@@ -10,9 +10,9 @@
 #include "control/ctrl/TypeLibrary.h"
 #include "control/module/ModuleCounts.h"
 #include "forcefield/build/RingTemplate.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "model/objects/Atom.h"
+#include "parameters/ParameterSet.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
 #include "render/PortFonts.h"
@@ -122,7 +122,8 @@ TEST_F(Server, StartUpFindsTheDataFolderBesideTheProgram) {
     ASSERT_TRUE(app.EnsureInitialized());
     Embed();
     ASSERT_NE(gElementTable, nullptr);
-    EXPECT_NE(gElementTable->GetFileName().find("Vrt Items"), std::string::npos) << gElementTable->GetFileName();
+    EXPECT_NE(gElementTable->GetFileName().find("Vrt Items"), std::string::npos)
+        << gElementTable->GetFileName();
     const CqvTblElement::Record* nitrogen = FindElementRecord("N");
     ASSERT_NE(nitrogen, nullptr);
     EXPECT_EQ(nitrogen->Color, static_cast<std::int32_t>(MakeColorRef(48, 80, 248)));
@@ -145,7 +146,8 @@ TEST_F(Server, StartUpFindsTheDataFolderBesideTheProgram) {
 TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
     // The module's own patterns run from 1 without a gap; one more past the first free id must not load.
     std::uint16_t firstFree = 1;
-    while (compat::res::Find(MakeFourCC("SPAT"), firstFree)) ++firstFree;
+    while (compat::res::Find(MakeFourCC("SPAT"), firstFree))
+        ++firstFree;
     static const unsigned char bits[8] = {};
     const compat::res::ResourceEntry patterns[] = {
         {MakeFourCC("SPAT"), static_cast<std::uint16_t>(firstFree + 1), nullptr, bits, 8, nullptr}};

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 #include <functional>
 #include <numbers>
+#include <unistd.h>
 
 #include "ControlViewFixture.h"
-#include "compat/text/Text.h"
-#include "compat/ui/HeadlessToolkit.h"
 #include "compat/clock/Clock.h"
 #include "compat/imaging/Image.h"
+#include "compat/text/Text.h"
 #include "compat/ui/Balloon.h"
+#include "compat/ui/HeadlessToolkit.h"
 #include "compat/ui/Timers.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/view/PartModelView.h"
@@ -45,13 +45,13 @@ protected:
         return c ? *c : none;
     }
     // The user changes a control and the page reacts.
-    static void Change(CguiSetting& d, int page, int id, const std::function<void(compat::ui::Control&)>& edit) {
+    static void Change(CguiSetting& d, int page, int id,
+                       const std::function<void(compat::ui::Control&)>& edit) {
         edit(C(d, page, id));
         d.Page(page).OnControl(id);
     }
     ModelDisplayProperties& Own() { return *model->GetDisplayProperties(); }
     ModelDisplaySettings& Settings() { return model->GetDisplaySettings(); }
-
 };
 
 // Every page control against its record field: change the control, apply, read the model.
@@ -65,44 +65,81 @@ TEST_F(SettingsDialog, EachControlMapsToItsSetting) {
         std::function<void(compat::ui::Control&)> edit;
         std::function<bool(PartModel&)> holds;
     } cases[] = {
-        {"model type Sticks", 0, 1005, row(1), [](PartModel& m) { return m.GetDisplayProperties()->displayMode == 4; }},
-        {"model type Cartoons", 0, 1005, row(6), [](PartModel& m) { return m.GetDisplayProperties()->displayMode == 6; }},
-        {"ligands None", 0, 1006, row(5), [](PartModel& m) { return m.GetDisplaySettings().ligandsModelType == -1; }},
-        {"solvent Space Filling", 0, 1053, row(4), [](PartModel& m) { return m.GetDisplaySettings().solventModelType == 3; }},
-        {"hydrogens polar", 0, 1135, row(1), [](PartModel& m) { return m.GetDisplaySettings().hydrogenAtomDisplay == 1; }},
-        {"hydrogens none chosen", 0, 1135, row(-1), [](PartModel& m) { return m.GetDisplaySettings().hydrogenAtomDisplay == 2; }},
-        {"hydrogen bonds all", 0, 1133, row(2), [](PartModel& m) { return m.GetDisplaySettings().hydrogenBondDisplay == 2; }},
-        {"lone pairs hidden", 0, 1134, row(0), [](PartModel& m) { return m.GetDisplaySettings().lonePairDisplay == 0; }},
-        {"delocalised plain", 0, 1070, tick(false), [](PartModel& m) { return m.GetDisplaySettings().displayDelocalizedSystems == 0; }},
-        {"symbols", 0, 1008, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->symbolLabel == 1; }},
-        {"serial numbers", 0, 1009, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->serialLabel == 1; }},
-        {"clean-up off", 1, 1021, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoCleanup == 0; }},
-        {"rectify off", 1, 1022, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoRectify == 0; }},
-        {"standards off", 1, 1023, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoApplyStandards == 0; }},
-        {"centre off", 1, 1024, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoCenter == 0; }},
-        {"bond proximity", 1, 1013, pos(35), [](PartModel& m) { return m.GetBuildingOptionsRecord().bondProx == 35; }},
+        {"model type Sticks", 0, 1005, row(1),
+         [](PartModel& m) { return m.GetDisplayProperties()->displayMode == 4; }},
+        {"model type Cartoons", 0, 1005, row(6),
+         [](PartModel& m) { return m.GetDisplayProperties()->displayMode == 6; }},
+        {"ligands None", 0, 1006, row(5),
+         [](PartModel& m) { return m.GetDisplaySettings().ligandsModelType == -1; }},
+        {"solvent Space Filling", 0, 1053, row(4),
+         [](PartModel& m) { return m.GetDisplaySettings().solventModelType == 3; }},
+        {"hydrogens polar", 0, 1135, row(1),
+         [](PartModel& m) { return m.GetDisplaySettings().hydrogenAtomDisplay == 1; }},
+        {"hydrogens none chosen", 0, 1135, row(-1),
+         [](PartModel& m) { return m.GetDisplaySettings().hydrogenAtomDisplay == 2; }},
+        {"hydrogen bonds all", 0, 1133, row(2),
+         [](PartModel& m) { return m.GetDisplaySettings().hydrogenBondDisplay == 2; }},
+        {"lone pairs hidden", 0, 1134, row(0),
+         [](PartModel& m) { return m.GetDisplaySettings().lonePairDisplay == 0; }},
+        {"delocalised plain", 0, 1070, tick(false),
+         [](PartModel& m) { return m.GetDisplaySettings().displayDelocalizedSystems == 0; }},
+        {"symbols", 0, 1008, tick(true),
+         [](PartModel& m) { return m.GetDisplayProperties()->symbolLabel == 1; }},
+        {"serial numbers", 0, 1009, tick(true),
+         [](PartModel& m) { return m.GetDisplayProperties()->serialLabel == 1; }},
+        {"clean-up off", 1, 1021, tick(false),
+         [](PartModel& m) { return m.GetBuildingOptionsRecord().autoCleanup == 0; }},
+        {"rectify off", 1, 1022, tick(false),
+         [](PartModel& m) { return m.GetBuildingOptionsRecord().autoRectify == 0; }},
+        {"standards off", 1, 1023, tick(false),
+         [](PartModel& m) { return m.GetBuildingOptionsRecord().autoApplyStandards == 0; }},
+        {"centre off", 1, 1024, tick(false),
+         [](PartModel& m) { return m.GetBuildingOptionsRecord().autoCenter == 0; }},
+        {"bond proximity", 1, 1013, pos(35),
+         [](PartModel& m) { return m.GetBuildingOptionsRecord().bondProx == 35; }},
         {"atom size", 2, 1016, pos(44), [](PartModel& m) { return m.GetDisplaySettings().atomScale == 44; }},
-        {"bond size", 2, 1017, pos(12), [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 12; }},
+        {"bond size", 2, 1017, pos(12),
+         [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 12; }},
         {"dots", 2, 1013, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->atomDots == 1; }},
-        {"dot density", 2, 1006, pos(70), [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
-        {"coloured by group", 3, 1007, tick(true), [](PartModel& m) { return m.GetDisplaySettings().colorByType == 2; }},
-        {"coloured by depth", 3, 1032, tick(true), [](PartModel& m) { return m.GetDisplaySettings().colorByType == 5; }},
-        {"selection colour", 3, 1012, pos(0x00010203), [](PartModel& m) { return m.GetDisplaySettings().highlightedColor == 0x010203u; }},
-        {"helix colour", 3, 1013, pos(0x00040506), [](PartModel& m) { return m.GetDisplaySettings().helixColor == 0x040506u; }},
-        {"sheet colour", 3, 1031, pos(7), [](PartModel& m) { return m.GetDisplaySettings().sheetsColor == 7u; }},
+        {"dot density", 2, 1006, pos(70),
+         [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
+        {"coloured by group", 3, 1007, tick(true),
+         [](PartModel& m) { return m.GetDisplaySettings().colorByType == 2; }},
+        {"coloured by depth", 3, 1032, tick(true),
+         [](PartModel& m) { return m.GetDisplaySettings().colorByType == 5; }},
+        {"selection colour", 3, 1012, pos(0x00010203),
+         [](PartModel& m) { return m.GetDisplaySettings().highlightedColor == 0x010203u; }},
+        {"helix colour", 3, 1013, pos(0x00040506),
+         [](PartModel& m) { return m.GetDisplaySettings().helixColor == 0x040506u; }},
+        {"sheet colour", 3, 1031, pos(7),
+         [](PartModel& m) { return m.GetDisplaySettings().sheetsColor == 7u; }},
         {"coil colour", 3, 1015, pos(8), [](PartModel& m) { return m.GetDisplaySettings().turnColor == 8u; }},
-        {"nucleic acid colour", 3, 1016, pos(9), [](PartModel& m) { return m.GetDisplaySettings().nucleoColor == 9u; }},
-        {"label colour", 3, 1039, pos(0x00FF0000), [](PartModel& m) { return m.GetDisplaySettings().labelColor == 0xFF0000u; }},
-        {"label size 20", 3, 1127, row(10), [](PartModel& m) { return m.GetDisplaySettings().labelFontSize == 20; }},
-        {"red and blue", 4, 1068, tick(true), [](PartModel& m) { return m.GetDisplaySettings().showStereoView == 3; }},
-        {"eye separation", 4, 1018, pos(80), [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
-        {"pair separation", 4, 1019, pos(9), [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 9; }},
-        {"depth fading", 4, 1033, tick(true), [](PartModel& m) { return m.GetDisplaySettings().depthFading == 1; }},
+        {"nucleic acid colour", 3, 1016, pos(9),
+         [](PartModel& m) { return m.GetDisplaySettings().nucleoColor == 9u; }},
+        {"label colour", 3, 1039, pos(0x00FF0000),
+         [](PartModel& m) { return m.GetDisplaySettings().labelColor == 0xFF0000u; }},
+        {"label size 20", 3, 1127, row(10),
+         [](PartModel& m) { return m.GetDisplaySettings().labelFontSize == 20; }},
+        {"red and blue", 4, 1068, tick(true),
+         [](PartModel& m) { return m.GetDisplaySettings().showStereoView == 3; }},
+        {"eye separation", 4, 1018, pos(80),
+         [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
+        {"pair separation", 4, 1019, pos(9),
+         [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 9; }},
+        {"depth fading", 4, 1033, tick(true),
+         [](PartModel& m) { return m.GetDisplaySettings().depthFading == 1; }},
         {"field of view 0 as 1", 4, 1035, pos(0),
-         [](PartModel& m) { return std::fabs(m.GetDisplaySettings().fieldOfView - std::numbers::pi / 200) < 1e-12; }},
-        {"background colour", 5, 1227, pos(0x00332211), [](PartModel& m) { return m.GetDisplaySettings().backgroundColor == 0x332211u; }},
-        {"background shape", 5, 1128, row(3), [](PartModel& m) { return m.GetDisplaySettings().backgroundShape == 3; }},
-        {"brightness grey", 5, 1195, pos(77), [](PartModel& m) { return m.GetDisplaySettings().backgroundShapeColor == MakeColorRef(77, 77, 77); }},
+         [](PartModel& m) {
+             return std::fabs(m.GetDisplaySettings().fieldOfView - std::numbers::pi / 200) < 1e-12;
+         }},
+        {"background colour", 5, 1227, pos(0x00332211),
+         [](PartModel& m) { return m.GetDisplaySettings().backgroundColor == 0x332211u; }},
+        {"background shape", 5, 1128, row(3),
+         [](PartModel& m) { return m.GetDisplaySettings().backgroundShape == 3; }},
+        {"brightness grey", 5, 1195, pos(77),
+         [](PartModel& m) {
+             return m.GetDisplaySettings().backgroundShapeColor == MakeColorRef(77, 77, 77);
+         }},
     };
     for (const Case& c : cases) {
         const ModelDisplaySettings before = Settings();
@@ -156,18 +193,28 @@ TEST_F(SettingsDialog, SlidersActWhileTheirThumbsMove) {
         bool live;
         std::function<bool(PartModel&)> stored;
     } cases[] = {
-        {"bond proximity", 1, 1013, 40, 1123, u"40%", false, [](PartModel& m) { return m.GetBuildingOptionsRecord().bondProx == 40; }},
-        {"atom size", 2, 1016, 60, 1085, u"Size:60%", false, [](PartModel& m) { return m.GetDisplaySettings().atomScale == 60; }},
-        {"bond size", 2, 1017, 33, 1087, u"Size:33%", false, [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 33; }},
-        {"dot density", 2, 1006, 70, 1086, u"Density:70%", false, [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
-        {"pair separation", 4, 1019, 12, 1125, u"12%", false, [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 12; }},
-        {"eye separation", 4, 1018, 80, 0, u"", true, [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
+        {"bond proximity", 1, 1013, 40, 1123, u"40%", false,
+         [](PartModel& m) { return m.GetBuildingOptionsRecord().bondProx == 40; }},
+        {"atom size", 2, 1016, 60, 1085, u"Size:60%", false,
+         [](PartModel& m) { return m.GetDisplaySettings().atomScale == 60; }},
+        {"bond size", 2, 1017, 33, 1087, u"Size:33%", false,
+         [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 33; }},
+        {"dot density", 2, 1006, 70, 1086, u"Density:70%", false,
+         [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
+        {"pair separation", 4, 1019, 12, 1125, u"12%", false,
+         [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 12; }},
+        {"eye separation", 4, 1018, 80, 0, u"", true,
+         [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
         {"field of view", 4, 1035, 30, 0, u"", true,
-         [pi](PartModel& m) { return std::fabs(m.GetDisplaySettings().fieldOfView - 30 * pi / 200) < 1e-12; }},
+         [pi](PartModel& m) {
+             return std::fabs(m.GetDisplaySettings().fieldOfView - 30 * pi / 200) < 1e-12;
+         }},
         {"field of view at 0 as 1", 4, 1035, 0, 0, u"", true,
          [pi](PartModel& m) { return std::fabs(m.GetDisplaySettings().fieldOfView - pi / 200) < 1e-12; }},
         {"brightness", 5, 1195, 90, 0, u"", false,
-         [](PartModel& m) { return m.GetDisplaySettings().backgroundShapeColor == MakeColorRef(90, 90, 90); }},
+         [](PartModel& m) {
+             return m.GetDisplaySettings().backgroundShapeColor == MakeColorRef(90, 90, 90);
+         }},
     };
     for (const Case& c : cases) {
         const ModelDisplaySettings settings = Settings();
@@ -233,9 +280,11 @@ TEST_F(SettingsDialog, TheColourAndFontPageLists) {
     EXPECT_EQ(sizes.items.front(), u"13");
     EXPECT_EQ(sizes.selection, 0);
     EXPECT_EQ(sizes.items.size(), 6u + 9u + 3u + 1u);
-    for (int id : {1001, 1006, 1007, 1009, 1032, 1033}) EXPECT_FALSE(C(d, 3, id).checked) << id;
+    for (int id : {1001, 1006, 1007, 1009, 1032, 1033})
+        EXPECT_FALSE(C(d, 3, id).checked) << id;
     const compat::ui::Control& fonts = C(d, 3, 1126);
-    for (const std::u16string& name : fonts.items) EXPECT_NE(name, u"System");
+    for (const std::u16string& name : fonts.items)
+        EXPECT_NE(name, u"System");
     EXPECT_TRUE(std::is_sorted(fonts.items.begin(), fonts.items.end()));
     Change(d, 3, 1012, [](compat::ui::Control& c) { c.position = 0x00112233; });
     d.OnApply();
@@ -255,14 +304,14 @@ TEST_F(SettingsDialog, ApplyOkCancelPreviewAndUndo) {
     const ModelDisplaySettings opening = Settings();
     const BuildingOptions openingBuilding = model->GetBuildingOptionsRecord();
     const std::size_t commands = undo.GetUndoCount();
-    {   // OK without changes: nothing.
+    { // OK without changes: nothing.
         CguiSetting d(model, view, 0);
         d.OnInitDialog();
         d.OnOK();
         EXPECT_EQ(undo.GetUndoCount(), commands);
         EXPECT_EQ(Settings(), opening);
     }
-    {   // Preview off, change, Cancel: nothing.
+    { // Preview off, change, Cancel: nothing.
         CguiSetting d(model, view, 0);
         d.OnInitDialog();
         Change(d, 2, 1016, [](compat::ui::Control& c) { c.position = 60; });
@@ -270,7 +319,7 @@ TEST_F(SettingsDialog, ApplyOkCancelPreviewAndUndo) {
         EXPECT_EQ(Settings(), opening);
         EXPECT_EQ(undo.GetUndoCount(), commands);
     }
-    {   // Preview on: the change shows at once; Cancel takes it back.
+    { // Preview on: the change shows at once; Cancel takes it back.
         CguiSetting d(model, view, 0);
         d.OnInitDialog();
         d.OnPreview(true);
@@ -283,7 +332,7 @@ TEST_F(SettingsDialog, ApplyOkCancelPreviewAndUndo) {
         d.OnCancel();
         EXPECT_EQ(Settings(), opening);
     }
-    {   // Preview on, change, Apply, change again, Cancel: the applied state, one command; undo gives the
+    { // Preview on, change, Apply, change again, Cancel: the applied state, one command; undo gives the
         // opening back, the building options included.
         CguiSetting d(model, view, 0);
         d.OnInitDialog();
@@ -471,8 +520,9 @@ TEST_F(SettingsDialog, EveryPageLaysOutItsControlsApart) {
         if (c.kind == ControlKind::Tabs) strip = &c;
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->rect, tabs);
-    EXPECT_EQ(strip->items, (std::vector<std::u16string>{u"Model Display", u"Model Building", u"Atom && Bond",
-                                                          u"Colors && Fonts", u"Stereo && Depth", u"Background"}));
+    EXPECT_EQ(strip->items,
+              (std::vector<std::u16string>{u"Model Display", u"Model Building", u"Atom && Bond",
+                                           u"Colors && Fonts", u"Stereo && Depth", u"Background"}));
 }
 
 // The background page's arrows step the transparency and the offsets by one within their bounds and beep
@@ -486,7 +536,9 @@ TEST_F(SettingsDialog, TheBackgroundArrowsStepWithinBounds) {
     Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
     auto& headless = compat::ui::Headless();
     const int beeps = headless.beeps;
-    const auto press = [&](int id, int delta) { Change(d, 5, id, [delta](compat::ui::Control& c) { c.position = delta; }); };
+    const auto press = [&](int id, int delta) {
+        Change(d, 5, id, [delta](compat::ui::Control& c) { c.position = delta; });
+    };
     press(1205, -1); // 256: beyond
     press(1210, -1); // 1001: beyond
     press(1208, 1);  // -1001: beyond
@@ -510,7 +562,8 @@ TEST_F(SettingsDialog, LoadPictureTakesTheChosenFile) {
     Settings().backgroundPicture.Clear();
     auto& kit = compat::ui::HeadlessWidgets();
     kit.Reset();
-    const std::u16string png = compat::text::FromUtf8(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.png");
+    const std::u16string png =
+        compat::text::FromUtf8(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.png");
     CguiSetting d(model, view, 0);
     d.OnInitDialog();
     EXPECT_EQ(C(d, 5, 1212).text, u"No Picture");
@@ -539,7 +592,9 @@ TEST_F(SettingsDialog, ThePreviewShowsThePictureAndAClickPicksItsTransparentColo
     // A picture of 2 x 2 pixels: red, green over blue, yellow (rows of the image count from the bottom).
     compat::imaging::Image image;
     ASSERT_TRUE(image.Create(2, 2, 24));
-    const auto quad = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return compat::imaging::RGBQuad{b, g, r, 0}; };
+    const auto quad = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return compat::imaging::RGBQuad{b, g, r, 0};
+    };
     image.SetPixelColor(0, 1, quad(255, 0, 0));
     image.SetPixelColor(1, 1, quad(0, 255, 0));
     image.SetPixelColor(0, 0, quad(0, 0, 255));
@@ -567,8 +622,11 @@ TEST_F(SettingsDialog, ThePreviewShowsThePictureAndAClickPicksItsTransparentColo
     ASSERT_EQ(preview.picture.size(), static_cast<std::size_t>(w) * h);
     EXPECT_EQ(preview.text, u"");
     const compat::ui::Rect r = PictureRectangle({0, 0, w, h}, 2, 2);
-    const auto at = [&](int x, int y) { return preview.picture[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
-    const int left = r.left + r.Width() / 4, right = r.right - r.Width() / 4, top = r.top, bottom = r.bottom - 1;
+    const auto at = [&](int x, int y) {
+        return preview.picture[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
+    };
+    const int left = r.left + r.Width() / 4, right = r.right - r.Width() / 4, top = r.top,
+              bottom = r.bottom - 1;
     EXPECT_EQ(at(left, top), 0xFF0000u);
     EXPECT_EQ(at(right, top), 0x00FF00u);
     EXPECT_EQ(at(left, bottom), 0x0000FFu);
@@ -576,7 +634,9 @@ TEST_F(SettingsDialog, ThePreviewShowsThePictureAndAClickPicksItsTransparentColo
     ASSERT_GT(r.left, 0) << "a square picture in a wider preview leaves room at the sides";
     EXPECT_EQ(at(0, h / 2), 0x0A141Eu) << "the background colour beside the picture";
     // Clicks: with "Transparent" off nothing is taken; on, beside the picture nothing; on it, its colour.
-    const auto click = [&](compat::ui::Point p) { Change(d, 5, 1212, [p](compat::ui::Control& c) { c.clicked = p; }); };
+    const auto click = [&](compat::ui::Point p) {
+        Change(d, 5, 1212, [p](compat::ui::Control& c) { c.clicked = p; });
+    };
     const std::uint32_t before = Settings().backgroundPictureTransColor;
     click({left, top});
     d.OnApply();

@@ -16,11 +16,11 @@
 #include "control/ui/SliderButton.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
+#include "model/records/ESCalcResults.h"
 #include "platform/PreferenceSettings.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
 #include "surfaces/calc/CalcSurfaceSet.h"
-#include "model/records/ESCalcResults.h"
 
 namespace {
 
@@ -119,7 +119,8 @@ TEST_F(SurfaceCommands, DisplayModesMappingsAndValues) {
     const std::size_t steps = model->GetUndoSystem().GetUndoCount();
     view->OnCommand(34057);
     EXPECT_EQ(model->GetUndoSystem().GetUndoCount(), steps) << "the same mode records no step";
-    for (std::int32_t expected : {IVeranthSurface::kDots, IVeranthSurface::kTranslucent, IVeranthSurface::kSolid}) {
+    for (std::int32_t expected :
+         {IVeranthSurface::kDots, IVeranthSurface::kTranslucent, IVeranthSurface::kSolid}) {
         view->OnCommand(31490);
         EXPECT_EQ(Solvent().GetDisplayMode(), expected);
     }
@@ -220,7 +221,8 @@ TEST_F(SurfaceCommands, TheMenusSlidersAndColourButtonsFollowTheCurrentSurface) 
         EXPECT_EQ(textOf(shown.popup, 34072, textOf), c.first) << c.surface;
         EXPECT_EQ(textOf(shown.popup, 34073, textOf), c.second) << c.surface;
         // Each slider chosen from the menu drops down at the surface's value; dismissed, it changes nothing.
-        for (const auto& [id, offered] : {std::pair{34055u, c.radius}, {34068u, c.resolution}, {34071u, c.contour}}) {
+        for (const auto& [id, offered] :
+             {std::pair{34055u, c.radius}, {34068u, c.resolution}, {34071u, c.contour}}) {
             if (!offered) continue;
             drops.Reset();
             drops.scripts.push_back([](compat::ui::TrackDropDown&) {});
@@ -246,7 +248,8 @@ TEST_F(SurfaceCommands, TheMenusSlidersAndColourButtonsFollowTheCurrentSurface) 
             CguiColorPopupBtn button(id, u"Color");
             button.SetColor(0x123456, false);
             view->UpdateSurfaceColour(button);
-            EXPECT_EQ(button.GetColor(), s ? s->GetColor(id == 34073) : 0x123456u) << id << " on " << c.surface;
+            EXPECT_EQ(button.GetColor(), s ? s->GetColor(id == 34073) : 0x123456u)
+                << id << " on " << c.surface;
         }
     }
 }

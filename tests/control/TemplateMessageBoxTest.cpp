@@ -103,7 +103,8 @@ TEST(TemplateMessageBoxTest, PixelLayoutIconAndCheckBox) {
     CDialogTemplate longText(std::u16string(3000, u'x'), 0, m);
     EXPECT_EQ(longText.items[0].text.size(), kMaxText);
     std::u16string words;
-    for (int i = 0; i < 300; ++i) words += u"word ";
+    for (int i = 0; i < 300; ++i)
+        words += u"word ";
     CDialogTemplate wrapped(words, 0, m);
     EXPECT_LE(wrapped.dialogPixels.Width(), 1024 / 2 + 100 + 28);
     EXPECT_GT(wrapped.dialogPixels.Height(), 5 * 13);

@@ -26,8 +26,8 @@ protected:
         view = ui::Headless().AddWindow({0, 0, 400, 300});
         model.GetBuildingOptionsRecord().autoRectify = 0;
         // The view's point x, y is the model position (x / 10, y / 10, 0).
-        ASSERT_TRUE(box.Create(view, [this] { return &model; },
-                               [](int x, int y) { return Point3D(x / 10.0, y / 10.0, 0); }));
+        ASSERT_TRUE(box.Create(
+            view, [this] { return &model; }, [](int x, int y) { return Point3D(x / 10.0, y / 10.0, 0); }));
     }
     void TearDown() override {
         box.Destroy();
@@ -59,7 +59,8 @@ TEST_F(TextBuildingBoxTest, EnterBuildsTheTrimmedLabelAtTheBoxInOneCommand) {
     ASSERT_EQ(model.GetNumAtoms(), 4);
     bool carbonAtPoint = false;
     for (const Atom* atom : model.GetAtoms())
-        if (atom->GetSymbol() == "C" && atom->GetXYZ().x == 5.0 && atom->GetXYZ().y == 2.0) carbonAtPoint = true;
+        if (atom->GetSymbol() == "C" && atom->GetXYZ().x == 5.0 && atom->GetXYZ().y == 2.0)
+            carbonAtPoint = true;
     EXPECT_TRUE(carbonAtPoint);
     EXPECT_EQ(model.GetUndoSystem().GetUndoName(), "Add atoms");
     model.GetUndoSystem().Undo(1);
@@ -87,7 +88,8 @@ TEST_F(TextBuildingBoxTest, EnterWithAtomsSelectedReplacesThem) {
     Type(u"N");
     Key(13);
     int nitrogens = 0;
-    for (const Atom* atom : model.GetAtoms()) nitrogens += atom->GetSymbol() == "N";
+    for (const Atom* atom : model.GetAtoms())
+        nitrogens += atom->GetSymbol() == "N";
     EXPECT_EQ(nitrogens, 1);
     EXPECT_EQ(model.GetNumAtoms(), 8);
 }
@@ -119,7 +121,8 @@ TEST_F(TextBuildingBoxTest, EscapeBlanksAndBadLabels) {
     for (const ui::ShownDialog& alert : ui::Headless().dialogs) {
         EXPECT_EQ(alert.templateId, 510);
         bool named = false;
-        for (const ui::Control& control : alert.controls) named |= control.text.find(u"Invalid Label") != std::u16string::npos;
+        for (const ui::Control& control : alert.controls)
+            named |= control.text.find(u"Invalid Label") != std::u16string::npos;
         EXPECT_TRUE(named);
     }
 }
@@ -157,7 +160,8 @@ TEST_F(ControlTextBuilding, ALabelTypedOnASelectedAtomReplacesItAndTheControlSav
     std::int32_t methyl = -1;
     for (const Atom* atom : model->GetAtoms()) {
         int hydrogens = 0;
-        for (int i = 0; i < atom->GetNumBonds(); ++i) hydrogens += atom->GetNeighbour(i)->GetSymbol() == "H";
+        for (int i = 0; i < atom->GetNumBonds(); ++i)
+            hydrogens += atom->GetNeighbour(i)->GetSymbol() == "H";
         if (atom->GetSymbol() == "C" && hydrogens == 3) methyl = atom->GetIndex();
     }
     ASSERT_GE(methyl, 0);
@@ -181,7 +185,8 @@ TEST_F(ControlTextBuilding, ALabelTypedOnASelectedAtomReplacesItAndTheControlSav
     ASSERT_NE(carbon, nullptr);
     EXPECT_EQ(carbon->GetSymbol(), "C");
     std::string neighbours;
-    for (int i = 0; i < carbon->GetNumBonds(); ++i) neighbours += carbon->GetNeighbour(i)->GetSymbol();
+    for (int i = 0; i < carbon->GetNumBonds(); ++i)
+        neighbours += carbon->GetNeighbour(i)->GetSymbol();
     std::sort(neighbours.begin(), neighbours.end());
     EXPECT_EQ(neighbours, "FFFN");
     EXPECT_EQ(model->GetNumAtoms(), 24);
@@ -207,7 +212,8 @@ TEST_F(ControlTextBuilding, ATextThatIsNoLabelIsReadAsStructureData) {
     EXPECT_TRUE(view->PreTranslateMessage(box.GetWindow(), compat::ui::WM_KEYDOWN, 13));
     ASSERT_EQ(model->GetNumAtoms(), before + 11) << "pyridine with its hydrogens";
     int nitrogens = 0;
-    for (const Atom* atom : model->GetAtoms()) nitrogens += atom->GetSymbol() == "N";
+    for (const Atom* atom : model->GetAtoms())
+        nitrogens += atom->GetSymbol() == "N";
     EXPECT_EQ(nitrogens, 4 + 1);
     EXPECT_EQ(model->GetUndoSystem().GetUndoName(), "Add atoms");
     model->GetUndoSystem().Undo(1);

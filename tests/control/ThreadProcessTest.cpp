@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "compat/ui/Dialog.h"
-#include "compat/ui/MessageBox.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/MessageBox.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST_F(ThreadProcessTest, CancelAsksTheTaskWhichDecidesWhenToStop) {
         return UntilCancelled(p);
     };
     Headless().answers.push_back({compat::ui::IDCANCEL, false, 3});
-    Headless().answers.push_back({compat::ui::IDCANCEL, false, 1});  // pressed twice: still one flag
+    Headless().answers.push_back({compat::ui::IDCANCEL, false, 1}); // pressed twice: still one flag
     ThreadProcess process(task, u"Process", true);
     EXPECT_EQ(process.RunModal(nullptr), 3);
     ASSERT_EQ(Headless().dialogs.size(), 1u);

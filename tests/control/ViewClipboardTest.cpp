@@ -44,7 +44,8 @@ TEST(EmbeddedModelRecord, FoundWholeOrNotAtAll) {
         {record, true, "at the start"},
         {Record("", 0), false, "16 bytes or less are never searched"},
         {std::string(20, '.') + Record(payload, 25), false, "one byte short"},
-        {std::string(20, '.') + Record(payload, 0xFFFFFFFF), false, "a length whose sum with 8 passes 32 bits"},
+        {std::string(20, '.') + Record(payload, 0xFFFFFFFF), false,
+         "a length whose sum with 8 passes 32 bits"},
         {std::string(20, '.') + Record(payload, 0xFFFFFFF8), false, "a length that wraps to 0 in 32 bits"},
         {std::string(40, 'Q'), false, "no signature"},
     };
@@ -66,8 +67,9 @@ TEST(HtmlClipboardText, OffsetsPointAtTheirMarks) {
     const std::string dir = ::testing::TempDir();
     std::ofstream(dir + "/cf_html.txt", std::ios::binary) << text;
     std::ofstream(dir + "/cf_fragment.txt", std::ios::binary) << fragment;
-    const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) + "/view/check_cf_html.py " +
-                                dir + "/cf_html.txt " + dir + "/cf_fragment.txt > /dev/null";
+    const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) +
+                                "/view/check_cf_html.py " + dir + "/cf_html.txt " + dir +
+                                "/cf_fragment.txt > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -88,7 +90,9 @@ protected:
         c.GetModel()->SaveToString(filter, text, false);
         return text;
     }
-    static void PutText(const std::string& text) { Put(ui::CF_TEXT, text + std::string(1, '\0') + "after the zero"); }
+    static void PutText(const std::string& text) {
+        Put(ui::CF_TEXT, text + std::string(1, '\0') + "after the zero");
+    }
     static void Put(std::uint32_t format, const std::string& bytes) {
         ui::DataClipboard& clipboard = ui::SystemDataClipboard();
         ASSERT_TRUE(clipboard.Open(ui::kNoWindow));
@@ -100,7 +104,8 @@ protected:
 
 std::string LittleEndian32(std::int32_t v) {
     std::string b;
-    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
     return b;
 }
 
@@ -119,7 +124,8 @@ TEST(MetafilePicture, ExtentsBecomeScreenPixels) {
     for (const Case& c : cases) {
         screen.pixelsPerInch = c.dpi;
         std::string record;
-        ASSERT_TRUE(MetafilePictureRecord(LittleEndian32(8) + LittleEndian32(c.x) + LittleEndian32(c.y) + "bits", record));
+        ASSERT_TRUE(MetafilePictureRecord(
+            LittleEndian32(8) + LittleEndian32(c.x) + LittleEndian32(c.y) + "bits", record));
         EXPECT_EQ(record, LittleEndian32(c.px) + LittleEndian32(c.py) + "bits") << c.x << " at " << c.dpi;
     }
     screen.pixelsPerInch = 96;
@@ -149,7 +155,8 @@ TEST_F(ViewClipboard, PastedAtomsAreSelectedAndRectifiedAsTheModelAllows) {
         EXPECT_EQ(model.GetAtoms().size(), 24 + c.added) << c.what;
         EXPECT_EQ(model.GetNumAtomsSelected(true), static_cast<std::int32_t>(c.selected)) << c.what;
         for (std::size_t i = 0; i < model.GetAtoms().size(); ++i)
-            EXPECT_EQ(model.IsAtomSelected(model.GetAtoms()[i], true), c.selected > 0 && i >= 24) << c.what << ", atom " << i;
+            EXPECT_EQ(model.IsAtomSelected(model.GetAtoms()[i], true), c.selected > 0 && i >= 24)
+                << c.what << ", atom " << i;
     }
 }
 
@@ -184,10 +191,11 @@ TEST_F(ViewClipboard, TextInEachReadableFormatReachesItsReader) {
         std::string text;
         std::size_t atoms;
         const char* what;
-    } cases[] = {{"CCO", 3, "SMILES"},
-                 {"Ph", 6, "a typed label"},
-                 {molfile, 3, "a molfile through the structure import"},
-                 {ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.vrxml"), 9, "an XML model"}};
+    } cases[] = {
+        {"CCO", 3, "SMILES"},
+        {"Ph", 6, "a typed label"},
+        {molfile, 3, "a molfile through the structure import"},
+        {ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.vrxml"), 9, "an XML model"}};
     for (const Case& c : cases) {
         ComPtr<CVeranthCtrl> control = Embed({{u"VIEWONLY", u"false"}});
         PutText(c.text);
@@ -202,7 +210,8 @@ TEST_F(ViewClipboard, APasteLandsBesideTheModelUnlessItKeepsCoordinates) {
     auto xOf = [](CVeranthCtrl& c, std::size_t from) {
         std::vector<double> x;
         const std::vector<Atom*>& atoms = c.GetModel()->GetAtoms();
-        for (std::size_t i = from; i < atoms.size(); ++i) x.push_back(atoms[i]->GetXYZ().x);
+        for (std::size_t i = from; i < atoms.size(); ++i)
+            x.push_back(atoms[i]->GetXYZ().x);
         return x;
     };
     PutText("CCO");
@@ -306,7 +315,8 @@ TEST_F(ViewClipboard, HostileDataGivesNothingAndKeepsTheModel) {
     ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
     EXPECT_FALSE(PasteInto(ViewOf(*viewOnly), clipboard));
     EXPECT_EQ(viewOnly->GetModel()->GetAtoms().size(), 24u);
-    EXPECT_TRUE(PasteInto(ViewOf(*control), clipboard)) << "the same text pastes where the document may change";
+    EXPECT_TRUE(PasteInto(ViewOf(*control), clipboard))
+        << "the same text pastes where the document may change";
 }
 
 TEST_F(ViewClipboard, ACopyThatFailsLeavesTheClipboardAsItWas) {
@@ -343,7 +353,8 @@ TEST_F(ViewClipboard, TheHtmlCopyEmbedsTheModelInAPage) {
     EXPECT_NE(html->find("<object classid=\"CLSID:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"400\""),
               std::string::npos);
     EXPECT_NE(html->find("<param name=\"SRC\" value=\"data:"), std::string::npos);
-    EXPECT_EQ(html->find('\n', html->find("<!--StartFragment -->\r\n") + 23), html->find("\r\n<!--EndFragment") + 1)
+    EXPECT_EQ(html->find('\n', html->find("<!--StartFragment -->\r\n") + 23),
+              html->find("\r\n<!--EndFragment") + 1)
         << "the model's line feeds are escaped inside the fragment";
 }
 

@@ -2,8 +2,8 @@
 // print options: a double click selects the enclosing group and then the next one; the right button gives
 // the view's menu over empty space (without the editing items when view-only) and the object menu over an
 // atom; the cursor follows the tool and held keys; dropped files open as one "Paste structure" step, an
-// unreadable or missing one among them skipped; the model dragged to another view lands there and a drag back over
-// its own view is cancelled; the drag offers the model as an exchange document.
+// unreadable or missing one among them skipped; the model dragged to another view lands there and a drag back
+// over its own view is cancelled; the drag offers the model as an exchange document.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -16,15 +16,15 @@
 #include "compat/clock/Clock.h"
 #include "compat/resources/Resources.h"
 #include "compat/ui/Display.h"
-#include "compat/ui/MessageBox.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "compat/ui/Input.h"
+#include "compat/ui/MessageBox.h"
 #include "control/view/PartModelView.h"
 #include "control/view/ViewClipboard.h"
 #include "control/view/ViewPrinting.h"
-#include "model/display/ModelDisplaySettings.h"
 #include "model/containers/ModelObjectSet.h"
+#include "model/display/ModelDisplaySettings.h"
 #include "model/objects/ModelGroup.h"
 #include "platform/PreferenceSettings.h"
 
@@ -177,7 +177,8 @@ TEST_F(ViewGestures, TheRightButtonGivesTheViewsMenuOrTheObjectMenu) {
     ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
     ViewOf(*viewOnly).OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(1, 1));
     ASSERT_EQ(kit.popups.size(), 3u);
-    for (int id : {57635, 57637, 33292, 57632}) EXPECT_FALSE(hasItem(kit.popups[2].popup, id, hasItem)) << id;
+    for (int id : {57635, 57637, 33292, 57632})
+        EXPECT_FALSE(hasItem(kit.popups[2].popup, id, hasItem)) << id;
     EXPECT_TRUE(hasItem(kit.popups[2].popup, 57634, hasItem));
     ViewOf(*viewOnly).contextMenuEnabled = false;
     EXPECT_FALSE(ViewOf(*viewOnly).OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(1, 1)));
@@ -196,16 +197,20 @@ TEST_F(ViewGestures, TheCursorFollowsTheToolAndTheHeldKeys) {
         Point at;
         std::int32_t cursor;
     } cases[] = {
-        {32515, 0, centre, 901},   {32515, 'X', centre, 900}, {32515, 'Y', centre, 809}, {32515, 'Z', centre, 805},
-        {32516, 0, centre, 904},   {32514, 0, centre, 802},   {32523, 0, centre, 801},   {32518, 0, centre, 807},
-        {32513, 0, centre, 32512}, {32513, ui::VK_SHIFT, centre, 808}, {32522, 0, centre, 806},
+        {32515, 0, centre, 901},   {32515, 'X', centre, 900},
+        {32515, 'Y', centre, 809}, {32515, 'Z', centre, 805},
+        {32516, 0, centre, 904},   {32514, 0, centre, 802},
+        {32523, 0, centre, 801},   {32518, 0, centre, 807},
+        {32513, 0, centre, 32512}, {32513, ui::VK_SHIFT, centre, 808},
+        {32522, 0, centre, 806},
     };
     for (const Case& k : cases) {
         view.OnCommand(k.tool);
         if (k.key) ui::SetKeyDown(k.key, true);
         ui::SendMouse(w, ui::WM_MOUSEMOVE, k.at.x, k.at.y);
         EXPECT_EQ(view.GetCursorId(), k.cursor) << k.tool << " with key " << k.key;
-        if (k.cursor != ui::kCursorArrow) EXPECT_TRUE(ui::LoadCursorPicture(k.cursor)) << k.cursor << " has a picture";
+        if (k.cursor != ui::kCursorArrow)
+            EXPECT_TRUE(ui::LoadCursorPicture(k.cursor)) << k.cursor << " has a picture";
         if (k.key) ui::SetKeyDown(k.key, false);
     }
     EXPECT_EQ(ui::Screen().Cursor(), ui::kModuleCursorBit | 806u);
@@ -215,11 +220,14 @@ TEST_F(ViewGestures, TheCursorFollowsTheToolAndTheHeldKeys) {
     model.ToggleAtomSelection(model.GetAtoms()[1], false);
     model.SelectBond(FindBondBetween(model.GetAtoms()[0], model.GetAtoms()[1]), true);
     view.OnCommand(32515);
-    for (auto [keys, cursor] : {std::pair{std::vector<int>{'V'}, 903}, {std::vector<int>{ui::VK_SHIFT, 'B'}, 902}}) {
-        for (int key : keys) ui::SetKeyDown(key, true);
+    for (auto [keys, cursor] :
+         {std::pair{std::vector<int>{'V'}, 903}, {std::vector<int>{ui::VK_SHIFT, 'B'}, 902}}) {
+        for (int key : keys)
+            ui::SetKeyDown(key, true);
         ui::SendMouse(w, ui::WM_MOUSEMOVE, centre.x, centre.y);
         EXPECT_EQ(view.GetCursorId(), cursor);
-        for (int key : keys) ui::SetKeyDown(key, false);
+        for (int key : keys)
+            ui::SetKeyDown(key, false);
     }
     model.ClearSelection();
     // Rotation zones: the top zone turns about z, the centre is the trackball.
@@ -248,7 +256,8 @@ TEST_F(ViewGestures, EachCursorOfTheViewIsAPictureWithItsHotSpot) {
         EXPECT_EQ(picture->hotX, k.hotX) << k.id;
         EXPECT_EQ(picture->hotY, k.hotY) << k.id;
         std::size_t black = 0, white = 0, clear = 0;
-        for (std::uint8_t code : picture->pixels) (code == 1 ? black : code == 2 ? white : clear)++;
+        for (std::uint8_t code : picture->pixels)
+            (code == 1 ? black : code == 2 ? white : clear)++;
         // Black strokes edged in white, on a clear ground.
         EXPECT_GT(black, 20u) << k.id;
         EXPECT_GT(white, 20u) << k.id;
@@ -260,7 +269,8 @@ TEST_F(ViewGestures, EachCursorOfTheViewIsAPictureWithItsHotSpot) {
     // The pictures differ from one another.
     for (const Case& a : cases)
         for (const Case& b : cases)
-            if (a.id < b.id) EXPECT_NE(ui::LoadCursorPicture(a.id)->pixels, ui::LoadCursorPicture(b.id)->pixels);
+            if (a.id < b.id)
+                EXPECT_NE(ui::LoadCursorPicture(a.id)->pixels, ui::LoadCursorPicture(b.id)->pixels);
     // No picture for ids the view never chooses.
     EXPECT_FALSE(ui::LoadCursorPicture(803));
     EXPECT_FALSE(ui::LoadCursorPicture(0));
@@ -309,7 +319,9 @@ TEST_F(ViewGestures, TheModelDraggedToAnotherViewLandsThereAndNotOnItsOwn) {
     Point p;
     ASSERT_NE(PickableAtom(from, p), nullptr);
     const ui::WindowHandle w = from.GetWindow();
-    ui::ScriptDrag({{w, {p.x + 10, p.y}, true}, {to.GetWindow(), {150, 150}, true}, {to.GetWindow(), {150, 150}, false}});
+    ui::ScriptDrag({{w, {p.x + 10, p.y}, true},
+                    {to.GetWindow(), {150, 150}, true},
+                    {to.GetWindow(), {150, 150}, false}});
     ui::SendMouse(w, ui::WM_LBUTTONDOWN, p.x, p.y);
     ui::SendMouse(w, ui::WM_MOUSEMOVE, p.x + 10, p.y);
     ui::SendMouse(w, ui::WM_LBUTTONUP, p.x + 10, p.y);
@@ -320,7 +332,8 @@ TEST_F(ViewGestures, TheModelDraggedToAnotherViewLandsThereAndNotOnItsOwn) {
     // Out and back over its own view: cancelled, nothing added anywhere; released before leaving the view:
     // no drag at all.
     const std::size_t atoms = a->GetModel()->GetAtoms().size(), landed = b->GetModel()->GetAtoms().size();
-    ui::ScriptDrag({{to.GetWindow(), {10, 10}, true}, {w, {p.x + 20, p.y}, true}, {to.GetWindow(), {150, 150}, false}});
+    ui::ScriptDrag(
+        {{to.GetWindow(), {10, 10}, true}, {w, {p.x + 20, p.y}, true}, {to.GetWindow(), {150, 150}, false}});
     EXPECT_FALSE(from.DragModelOut());
     ui::ScriptDrag({{w, {p.x + 20, p.y}, false}});
     EXPECT_FALSE(from.DragModelOut());
@@ -367,7 +380,8 @@ TEST_F(ViewGestures, TheDragOffersTheModelAsAnExchangeDocumentToTheDesktopsDrag)
 
 TEST_F(ViewGestures, TheFooterAndThePrintOptions) {
     std::tm t{};
-    t.tm_year = 2026 - 1900, t.tm_mon = 11, t.tm_mday = 17, t.tm_hour = 9, t.tm_min = 30, t.tm_sec = 5, t.tm_isdst = -1;
+    t.tm_year = 2026 - 1900, t.tm_mon = 11, t.tm_mday = 17, t.tm_hour = 9, t.tm_min = 30, t.tm_sec = 5,
+    t.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&t);
     const std::uint64_t units = (static_cast<std::uint64_t>(seconds) * 10000000ULL) + 116444736000000000ULL;
     EXPECT_EQ(FooterText("caffeine", units), "caffeine 2026-12-17 09:30:05");
@@ -381,11 +395,13 @@ TEST_F(ViewGestures, TheFooterAndThePrintOptions) {
         const int W = 800, H = 600;
         MemoryImage page{W, H, std::vector<std::uint32_t>(std::size_t{W} * H, 0xFFFFFFFFu)};
         EXPECT_EQ(c->SetPrintTarget(&page, {0, 0, W, H}, 300), S_OK);
-        Call(*c, u"SetControlParameter", {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
+        Call(*c, u"SetControlParameter",
+             {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
         EXPECT_EQ(c->SetPrintTarget(nullptr, {}), S_OK);
         int ink = 0;
         for (int y = H - 30 - 60; y < H - 30; ++y)
-            for (int x = 40; x < 240; ++x) ink += (page.pixels[std::size_t(y) * W + x] & 0xFFFFFF) != 0xFFFFFF;
+            for (int x = 40; x < 240; ++x)
+                ink += (page.pixels[std::size_t(y) * W + x] & 0xFFFFFF) != 0xFFFFFF;
         return ink;
     };
     EXPECT_EQ(inkBottomLeft(false), 0);
@@ -418,7 +434,8 @@ TEST_F(ViewGestures, TheFooterAndThePrintOptions) {
 TEST_F(ViewGestures, ThePrintOptionsDialogMapsItsItemsToTheOptions) {
     ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
     PartModel& model = *c->GetModel();
-    for (int id : {21002, 21003, 21004, 328}) EXPECT_NE(compat::res::FindDialog(id), nullptr) << id;
+    for (int id : {21002, 21003, 21004, 328})
+        EXPECT_NE(compat::res::FindDialog(id), nullptr) << id;
     auto dialogOf = [] {
         ui::Dialog dialog(kPrintOptionsTemplate, ui::kNoWindow);
         dialog.controls = ui::TemplateControls(*compat::res::FindDialog(kPrintOptionsTemplate));

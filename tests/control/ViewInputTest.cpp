@@ -59,10 +59,12 @@ protected:
         return bytes;
     }
     // A left-button drag from a to b through the points between, released at b.
-    void Drag(Point a, Point b, int steps = 1, unsigned down = ui::WM_LBUTTONDOWN, unsigned up = ui::WM_LBUTTONUP) {
+    void Drag(Point a, Point b, int steps = 1, unsigned down = ui::WM_LBUTTONDOWN,
+              unsigned up = ui::WM_LBUTTONUP) {
         ui::SendMouse(window_, down, a.x, a.y);
         for (int i = 1; i <= steps; ++i)
-            ui::SendMouse(window_, ui::WM_MOUSEMOVE, a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps);
+            ui::SendMouse(window_, ui::WM_MOUSEMOVE, a.x + (b.x - a.x) * i / steps,
+                          a.y + (b.y - a.y) * i / steps);
         ui::SendMouse(window_, up, b.x, b.y);
     }
     Point Centre() { return view_->ModelToScreen(view_->center, false); }
@@ -88,7 +90,8 @@ void ExpectTurned(const hv::MatrixTemplate3D<double>& before, const hv::MatrixTe
     hv::MatrixTemplate3D<double> expected = before;
     expected.RotateAboutLine(Point3D(), axis, angle);
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(after[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-9) << "element " << i;
+        EXPECT_NEAR(after[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-9)
+            << "element " << i;
 }
 
 TEST(ViewTrackerMath, TrackballAxisAngleAndIdentity) {
@@ -115,7 +118,8 @@ TEST(ViewTrackerMath, TrackballAxisAngleAndIdentity) {
         Point cursor;
         int mode;
         double degrees;
-    } cases[] = {{{30, 0}, 1, 15}, {{30, 0}, 3, -15}, {{0, 40}, 2, 20}, {{0, -40}, 4, -20}, {{0, 8}, 5, 4}, {{9, 9}, 0, 0}};
+    } cases[] = {{{30, 0}, 1, 15},   {{30, 0}, 3, -15}, {{0, 40}, 2, 20},
+                 {{0, -40}, 4, -20}, {{0, 8}, 5, 4},    {{9, 9}, 0, 0}};
     for (const Case& c : cases)
         EXPECT_NEAR(AxisAngle(c.cursor, {0, 0}, c.mode), c.degrees * kRadian, 1e-12) << "mode " << c.mode;
 
@@ -137,7 +141,8 @@ TEST_F(ViewInput, ATrackballDragTurnsTheViewSixTimesTheBallsStepAndUndoes) {
     auto* ball = dynamic_cast<CRotationTrackBall*>(view_->GetActiveTracker());
     ASSERT_NE(ball, nullptr) << "a drag with the rotate tool and no axis key is the trackball";
     const PortRect r = view_->GetViewRect();
-    const double R = std::trunc(std::max(std::hypot(c.x - r.left, c.y - r.top), std::hypot(c.x - r.right, c.y - r.bottom)));
+    const double R = std::trunc(
+        std::max(std::hypot(c.x - r.left, c.y - r.top), std::hypot(c.x - r.right, c.y - r.bottom)));
     EXPECT_EQ(ball->GetBallRadius(), static_cast<int>(R));
     const double m = 1.1 * R;
     const double t = std::trunc(std::sqrt(m * m - 400));
@@ -159,7 +164,8 @@ TEST_F(ViewInput, AxisKeysTurnHalfADegreePerPixel) {
         Point by;
         Point3D axis;
         double degrees;
-    } cases[] = {{'X', {0, 40}, {1, 0, 0}, 20}, {'Y', {30, 0}, {0, 1, 0}, 15}, {'Z', {30, 0}, {0, 0, 1}, -15}};
+    } cases[] = {
+        {'X', {0, 40}, {1, 0, 0}, 20}, {'Y', {30, 0}, {0, 1, 0}, 15}, {'Z', {30, 0}, {0, 0, 1}, -15}};
     for (const Case& k : cases) {
         const hv::MatrixTemplate3D<double> before = Transform();
         ui::SendKey(window_, k.key, true);
@@ -189,7 +195,8 @@ TEST_F(ViewInput, AShiftDragTurnsTheAtomsAboutTheirCentroidAndUndoRestoresTheFil
     ui::SendKey(window_, ui::VK_SHIFT, false);
     ui::SendKey(window_, 'X', false);
     // 30 degrees about the view's x axis through the centroid, seen in model space.
-    const Point3D axis = view.Inverse().TransformPoint(Point3D(1, 0, 0)) - view.Inverse().TransformPoint(Point3D());
+    const Point3D axis =
+        view.Inverse().TransformPoint(Point3D(1, 0, 0)) - view.Inverse().TransformPoint(Point3D());
     hv::MatrixTemplate3D<double> turn;
     turn.RotateAboutLine(centroid, centroid + axis, 30 * kRadian);
     const std::vector<Point3D> after = Positions();
@@ -200,7 +207,8 @@ TEST_F(ViewInput, AShiftDragTurnsTheAtomsAboutTheirCentroidAndUndoRestoresTheFil
         EXPECT_NEAR(after[i].z, expected.z, 1e-6) << i;
     }
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(Transform()[static_cast<std::size_t>(i)], view[static_cast<std::size_t>(i)], 1e-12) << "the view stays";
+        EXPECT_NEAR(Transform()[static_cast<std::size_t>(i)], view[static_cast<std::size_t>(i)], 1e-12)
+            << "the view stays";
     EXPECT_EQ(UndoName(), "Rotate structure");
     view_->OnCommand(57643);
     EXPECT_TRUE(Native() == native);
@@ -214,7 +222,8 @@ TEST_F(ViewInput, ABondDragTurnsOneSideAboutTheBond) {
         for (int i = 0; a && a->GetSymbol() == "N" && !axis && i < a->GetNumBonds(); ++i) {
             Atom* c = a->GetBond(i)->GetOtherAtom(a);
             int hydrogens = 0;
-            for (int k = 0; k < c->GetNumBonds(); ++k) hydrogens += c->GetBond(k)->GetOtherAtom(c)->GetSymbol() == "H";
+            for (int k = 0; k < c->GetNumBonds(); ++k)
+                hydrogens += c->GetBond(k)->GetOtherAtom(c)->GetSymbol() == "H";
             if (c->GetSymbol() == "C" && hydrogens == 3) axis = a->GetBond(i);
         }
     ASSERT_NE(axis, nullptr) << "caffeine's methyl groups";
@@ -247,7 +256,9 @@ TEST_F(ViewInput, ABondDragTurnsOneSideAboutTheBond) {
         const Point3D r1 = d1 - Point3D(u.x * along1, u.y * along1, u.z * along1);
         EXPECT_NEAR(along1, along0, 1e-6) << i;
         EXPECT_NEAR(r1.Length(), r0.Length(), 1e-6) << i;
-        EXPECT_NEAR(std::acos(std::clamp(r0.Dot(r1) / (r0.Length() * r1.Length()), -1.0, 1.0)), 20 * kRadian, 1e-6) << i;
+        EXPECT_NEAR(std::acos(std::clamp(r0.Dot(r1) / (r0.Length() * r1.Length()), -1.0, 1.0)), 20 * kRadian,
+                    1e-6)
+            << i;
     }
     EXPECT_EQ(moved, 3) << "the methyl's hydrogens, the smaller side";
     EXPECT_EQ(UndoName(), "Rotate structure");
@@ -281,7 +292,8 @@ TEST_F(ViewInput, TranslationOfTheViewOrOfTheAtoms) {
     const std::vector<Point3D> before = Positions();
     const Point p0 = view_->ModelToScreen(before[0], false);
     ui::SendKey(window_, ui::VK_SHIFT, true);
-    view_->SetTool(3); // the tracker route: Shift over a selection with the translate tool drags the model out
+    view_->SetTool(
+        3); // the tracker route: Shift over a selection with the translate tool drags the model out
     ui::SendMouse(window_, ui::WM_MBUTTONDOWN, 100, 100);
     ui::SendMouse(window_, ui::WM_MOUSEMOVE, 130, 100);
     ui::SendMouse(window_, ui::WM_MBUTTONUP, 130, 100);
@@ -383,8 +395,8 @@ TEST_F(ViewInput, TheKeyTable) {
         bool z;
         Point3D axis;
         double degrees;
-    } cases[] = {{39, false, {0, 1, 0}, 5}, {37, false, {0, 1, 0}, -5}, {40, false, {1, 0, 0}, 5},
-                 {38, false, {1, 0, 0}, -5}, {39, true, {0, 0, 1}, 5}, {38, true, {0, 0, 1}, -5}};
+    } cases[] = {{39, false, {0, 1, 0}, 5},  {37, false, {0, 1, 0}, -5}, {40, false, {1, 0, 0}, 5},
+                 {38, false, {1, 0, 0}, -5}, {39, true, {0, 0, 1}, 5},   {38, true, {0, 0, 1}, -5}};
     const std::size_t steps = UndoCount();
     for (const Case& c : cases) {
         const hv::MatrixTemplate3D<double> before = Transform();
@@ -418,8 +430,9 @@ TEST_F(ViewInput, TheKeyTable) {
     ui::SendKey(window_, 'V', true);
     EXPECT_EQ(view_->GetTool(), 3) << "V needs two selected atoms";
     ui::SendKey(window_, 'V', false);
-    // Space cycles the display mode: ball and stick, cylinders, space filling, ribbons and cartoons (caffeine's
-    // nitrogens keep it from counting as a small molecule), wire frame, sticks, and ball and stick again.
+    // Space cycles the display mode: ball and stick, cylinders, space filling, ribbons and cartoons
+    // (caffeine's nitrogens keep it from counting as a small molecule), wire frame, sticks, and ball and
+    // stick again.
     const int cycle[] = {2, 3, 5, 6, 0, 4, 1};
     ModelDisplayProperties* root = model_->GetDisplayProperties();
     ASSERT_EQ(root->displayMode, 1);
@@ -547,7 +560,8 @@ TEST_F(ViewInput, HoverTextsNameTheAtomOrBondAndMeasureAgainstTheSelection) {
     model_->ToggleAtomSelection(h16, false);
     model_->ToggleAtomSelection(c1, false);
     model_->ToggleAtomSelection(n2, false);
-    EXPECT_EQ(BuildAtomHoverText(*model_, *c3, widest, nullptr), "C(3)\r\nH(16)-C(1)-N(2)-C(3): 119.7\xC2\xB0");
+    EXPECT_EQ(BuildAtomHoverText(*model_, *c3, widest, nullptr),
+              "C(3)\r\nH(16)-C(1)-N(2)-C(3): 119.7\xC2\xB0");
     // A bond: its name and length; with one more atom selected, the angle.
     Bond* bond = FindBondBetween(c1, n2);
     ASSERT_NE(bond, nullptr);
@@ -621,7 +635,8 @@ TEST_F(ViewInput, TheSmallMoleculesCycleRibbonsByDepthAndTheZoomStepsEdges) {
 }
 
 // The measures of the hover texts against RDKit's on the same coordinates, run live: the bond length and a
-// distance (GetBondLength), an angle (GetAngleDeg) and a dihedral (GetDihedralDeg), each as the popup rounds it.
+// distance (GetBondLength), an angle (GetAngleDeg) and a dihedral (GetDihedralDeg), each as the popup rounds
+// it.
 TEST_F(ViewInput, HoverMeasuresEqualRdkitsOnTheSameCoordinates) {
     if (std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "RDKit (Debian's python3-rdkit) is not installed";
@@ -632,7 +647,8 @@ TEST_F(ViewInput, HoverMeasuresEqualRdkitsOnTheSameCoordinates) {
     char line[256];
     while (std::fgets(line, sizeof line, pipe)) {
         std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
         const std::size_t cut = text.rfind(' ');
         if (cut != std::string::npos) rdkit[text.substr(0, cut)] = text.substr(cut + 1);
     }
@@ -656,9 +672,11 @@ TEST_F(ViewInput, HoverMeasuresEqualRdkitsOnTheSameCoordinates) {
     std::int32_t widest = 0;
     for (const Case& c : cases) {
         model_->ClearSelection();
-        for (int serial : c.selected) model_->ToggleAtomSelection(AtomAt(serial - 1), false);
+        for (int serial : c.selected)
+            model_->ToggleAtomSelection(AtomAt(serial - 1), false);
         const std::string text = BuildAtomHoverText(*model_, *AtomAt(c.hovered - 1), widest, nullptr);
-        const std::string unit = c.measure.starts_with("angle") || c.measure.starts_with("dihedral") ? "\xC2\xB0" : "\xC3\x85";
+        const std::string unit =
+            c.measure.starts_with("angle") || c.measure.starts_with("dihedral") ? "\xC2\xB0" : "\xC3\x85";
         EXPECT_NE(text.find("\r\n" + c.expected + rdkit.at(c.measure) + unit), std::string::npos)
             << c.measure << ": RDKit " << rdkit.at(c.measure) << ", the popup " << text;
     }
@@ -666,7 +684,8 @@ TEST_F(ViewInput, HoverMeasuresEqualRdkitsOnTheSameCoordinates) {
     model_->ClearSelection();
     Bond* bond = FindBondBetween(AtomAt(0), AtomAt(1));
     ASSERT_NE(bond, nullptr);
-    EXPECT_NE(BuildBondHoverText(*model_, *bond, widest, nullptr).find("Length: " + rdkit.at("bond 1-2")), std::string::npos);
+    EXPECT_NE(BuildBondHoverText(*model_, *bond, widest, nullptr).find("Length: " + rdkit.at("bond 1-2")),
+              std::string::npos);
     GetPreferenceSettings()->popupAtomType = true;
 }
 

@@ -23,10 +23,10 @@ TEST(PrintLayout, MarginsAndScale) {
         int mx, my;
         double scale;
     } cases[] = {
-        {4800, 6400, 400, 300, 20, 0, 600, 240, 320, 216},             // full page: 20 x min(4320/400, 5760/300)
-        {4800, 6400, 400, 300, 20, 1, 600, 240, 320, 23.6220474},      // 1 mm per angstrom at 600 dpi
-        {1000, 1000, 400, 300, 50, 0, 96, 50, 50, 50 * 900.0 / 400},   // the wider side decides
-        {999, 777, 0, 0, 50, 0, 96, 49, 38, 0},                       // no view: no scale
+        {4800, 6400, 400, 300, 20, 0, 600, 240, 320, 216},        // full page: 20 x min(4320/400, 5760/300)
+        {4800, 6400, 400, 300, 20, 1, 600, 240, 320, 23.6220474}, // 1 mm per angstrom at 600 dpi
+        {1000, 1000, 400, 300, 50, 0, 96, 50, 50, 50 * 900.0 / 400}, // the wider side decides
+        {999, 777, 0, 0, 50, 0, 96, 49, 38, 0},                      // no view: no scale
     };
     for (const Case& c : cases) {
         const PrintLayout l = ComputePrintLayout(c.W, c.H, c.viewW, c.viewH, c.zoom, c.printScale, c.dpi);
@@ -59,7 +59,8 @@ TEST_F(ViewPrint, APageThroughTheHostsChannelAt600DotsPerInch) {
     const int W = 1200, H = 1600;
     MemoryImage page{W, H, std::vector<std::uint32_t>(std::size_t{W} * H, 0xFF123456u)};
     ASSERT_EQ(c->SetPrintTarget(&page, {0, 0, W, H}, 600), S_OK);
-    Call(*c, u"SetControlParameter", {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
+    Call(*c, u"SetControlParameter",
+         {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
     ASSERT_EQ(c->SetPrintTarget(nullptr, {}), S_OK);
     EXPECT_NEAR(view.GetLastPrintScale(), 23.62, 0.005) << "1 mm per angstrom at 600 dots per inch";
     // The picture: white outside, the model's pixels only inside the margins of 60 and 80 pixels.
@@ -107,7 +108,8 @@ TEST_F(ViewPrint, TheDialogsChoiceHoldsUntilTheNextModelLoads) {
         const int W = 600, H = 800;
         MemoryImage page{W, H, std::vector<std::uint32_t>(std::size_t{W} * H, 0xFFFFFFFFu)};
         EXPECT_EQ(control.SetPrintTarget(&page, {0, 0, W, H}, 600), S_OK);
-        Call(control, u"SetControlParameter", {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
+        Call(control, u"SetControlParameter",
+             {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
         EXPECT_EQ(control.SetPrintTarget(nullptr, {}), S_OK);
     };
     print(*c);

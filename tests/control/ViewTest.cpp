@@ -40,7 +40,8 @@ protected:
 };
 
 bool Near(const Point3D& a, const Point3D& b, double tolerance = 1e-9) {
-    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
+    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
+           std::fabs(a.z - b.z) < tolerance;
 }
 
 TEST_F(View, TheGLWindowComesWithTheFirstModel) {
@@ -100,8 +101,9 @@ TEST_F(View, ADemoTurnsThePictureAndEndsAsOneUndoableRotation) {
     PartModel& model = *c->GetModel();
     const std::size_t undoBefore = model.GetUndoSystem().GetUndoCount();
     const std::uint64_t frames = view.FramesPresented();
-    Call(*c, u"PlayDemo", {MakeDoubleVariant(0), MakeDoubleVariant(0), MakeDoubleVariant(0), MakeDoubleVariant(0),
-                           MakeDoubleVariant(1), MakeDoubleVariant(0), MakeDoubleVariant(90), MakeDoubleVariant(0)});
+    Call(*c, u"PlayDemo",
+         {MakeDoubleVariant(0), MakeDoubleVariant(0), MakeDoubleVariant(0), MakeDoubleVariant(0),
+          MakeDoubleVariant(1), MakeDoubleVariant(0), MakeDoubleVariant(90), MakeDoubleVariant(0)});
     compat::ui::RunLoopFor(50);
     // One tick of 90 degrees about y, right-handed: x goes to -z.
     EXPECT_TRUE(Near(Rotation(view).TransformPoint(Point3D(1, 0, 0)), Point3D(0, 0, -1)));
@@ -124,8 +126,9 @@ TEST_F(View, ADemoTurnsThePictureAndEndsAsOneUndoableRotation) {
 
     // About a line off the origin the turn carries a translation: stopping moves it into the view offset, so
     // the picture stays where it was.
-    Call(*c, u"PlayDemo", {MakeDoubleVariant(3), MakeDoubleVariant(0), MakeDoubleVariant(0), MakeDoubleVariant(3),
-                           MakeDoubleVariant(1), MakeDoubleVariant(0), MakeDoubleVariant(90), MakeDoubleVariant(0)});
+    Call(*c, u"PlayDemo",
+         {MakeDoubleVariant(3), MakeDoubleVariant(0), MakeDoubleVariant(0), MakeDoubleVariant(3),
+          MakeDoubleVariant(1), MakeDoubleVariant(0), MakeDoubleVariant(90), MakeDoubleVariant(0)});
     compat::ui::RunLoopFor(50);
     Atom* atom = model.GetAtoms()[5];
     const Point3D shown = view.ModelToViewPoint(atom->GetXYZ());
@@ -256,10 +259,18 @@ TEST_F(View, KeysTranslateThroughTheAcceleratorTable) {
         std::uint32_t key, modifiers, command;
     };
     const Case cases[] = {
-        {'Z', V::kCtrl, 57643},           {'Z', V::kCtrl | V::kShift, 57644}, {'Y', V::kCtrl, 57644},
-        {0x74, 0, 33593},                 {0x74, V::kCtrl, 33594},            {'C', V::kCtrl, 57634},
-        {'C', V::kCtrl | V::kShift, 33287}, {'C', V::kCtrl | V::kAlt, 33286}, {'C', V::kShift, 0},
-        {'C', 0, 0},                      {0x7A, 0, 33580},                   {'9', V::kCtrl, 33560},
+        {'Z', V::kCtrl, 57643},
+        {'Z', V::kCtrl | V::kShift, 57644},
+        {'Y', V::kCtrl, 57644},
+        {0x74, 0, 33593},
+        {0x74, V::kCtrl, 33594},
+        {'C', V::kCtrl, 57634},
+        {'C', V::kCtrl | V::kShift, 33287},
+        {'C', V::kCtrl | V::kAlt, 33286},
+        {'C', V::kShift, 0},
+        {'C', 0, 0},
+        {0x7A, 0, 33580},
+        {'9', V::kCtrl, 33560},
     };
     for (const Case& c : cases)
         EXPECT_EQ(V::AcceleratorCommand(c.key, c.modifiers), c.command) << c.key << " " << c.modifiers;
@@ -302,15 +313,18 @@ TEST_F(View, StoredViewStateTurnsTheViewWithoutMovingIt) {
     EXPECT_NE(view.ReadViewData(views), 0) << "a short rotation is a read error";
 }
 
-// Pixels of the image whose red, green or blue differ from the frame's (scaled to the image) by more than 10 %.
+// Pixels of the image whose red, green or blue differ from the frame's (scaled to the image) by more than 10
+// %.
 std::int64_t DifferentFromFrame(const MemoryImage& image, const compat::gdi::Bitmap& frame) {
     std::int64_t n = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
-            const std::uint32_t q = frame.Row(y * frame.Height() / image.height)[x * frame.Width() / image.width];
+            const std::uint32_t q =
+                frame.Row(y * frame.Height() / image.height)[x * frame.Width() / image.width];
             for (int shift : {0, 8, 16})
-                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 25) {
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) >
+                    25) {
                     ++n;
                     break;
                 }
@@ -364,8 +378,8 @@ TEST_F(SampleSession, DataPutReadBackAndEvents) {
     std::uint32_t cookie = 0;
     ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
     const VARIANT mime = MakeTextVariant(u"chemical/x-veranth");
-    ASSERT_EQ(InvokeByName(*c, u"Data", DISPATCH_PROPERTYPUT, {mime, MakeTextVariant(compat::text::FromUtf8(b64))},
-                           nullptr),
+    ASSERT_EQ(InvokeByName(*c, u"Data", DISPATCH_PROPERTYPUT,
+                           {mime, MakeTextVariant(compat::text::FromUtf8(b64))}, nullptr),
               S_OK);
     ComPtr<IDispatch> atoms = GetObject(*c, u"Atoms");
     ASSERT_EQ(Get(*atoms, u"Count").intValue, 24);

@@ -100,8 +100,10 @@ TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
         if (key.empty()) key = "-"; // no InChI, as for an R-group query, which Open Babel refuses too
         const bool sameAsBabel = key == babel;
         const bool sameAsRDKit = rdkit == "-" || key == rdkit;
-        if (sameAsBabel && sameAsRDKit) ++equal;
-        else misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
+        if (sameAsBabel && sameAsRDKit)
+            ++equal;
+        else
+            misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
     }
     EXPECT_EQ(rows, 93);
     // Every file gives Open Babel's key (the methyl radical from SMILES and CML too: its hydrogen count is
@@ -130,7 +132,8 @@ TEST_F(InChIOracleTest, PubChemSetKeepsInChIAndCanonicalCodeThroughAnExchangeDoc
             const MDLMolFile file(in, false, '\n');
             direct.reset(MolFileToMolecule(&file, kmkErrDest_Throw));
         } catch (const std::exception& e) {
-            misses += "record " + std::to_string(records) + ": the molfile does not read (" + e.what() + ")\n";
+            misses +=
+                "record " + std::to_string(records) + ": the molfile does not read (" + e.what() + ")\n";
             continue;
         }
         std::string why;
@@ -149,7 +152,8 @@ TEST_F(InChIOracleTest, PubChemSetKeepsInChIAndCanonicalCodeThroughAnExchangeDoc
         if (key == keyBack && code == codeBack) {
             ++kept;
         } else {
-            misses += "record " + std::to_string(records) + ": " + (key == keyBack ? "" : key + " became " + keyBack + " ") +
+            misses += "record " + std::to_string(records) + ": " +
+                      (key == keyBack ? "" : key + " became " + keyBack + " ") +
                       (code == codeBack ? "" : "canonical code changed") + "\n";
         }
     }

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "exchange/base/PLXBinary.h"
-#include "exchange/base/PLXDataSink.h"
-#include "exchange/base/PLXDataSource.h"
 #include "conversions/KrvDocumentBuilder.h"
 #include "conversions/KrvReader.h"
 #include "conversions/StructureImport.h"
+#include "exchange/base/PLXBinary.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
 #include "exchange/drawing/PLXCurve.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXEmbeddedObject.h"
@@ -31,8 +31,8 @@
 namespace {
 
 const std::string kDir = std::string(VERANTH_TEST_DATA) + "/conversions/krv/";
-const char* const kDrawings[] = {"v_recent.krv", "v_old.krv", "v_groups.krv", "v_grid.krv", "s_big.krv",
-                                 "s_little.krv", "s_reversed.krv", "s_switch.krv"};
+const char* const kDrawings[] = {"v_recent.krv", "v_old.krv",    "v_groups.krv",   "v_grid.krv",
+                                 "s_big.krv",    "s_little.krv", "s_reversed.krv", "s_switch.krv"};
 
 std::string Load(const std::string& name) {
     std::ifstream in(kDir + name, std::ios::binary);
@@ -54,10 +54,12 @@ TEST(KrvReader, VersionTagsAreTold) {
         std::string tag;
         bool known;
     };
-    const Case cases[] = {{"V1", true}, {"Va", true}, {"VQ", true}, {"VR", false}, {"VS", false}, {"V0", false},
-                          {"Vb", false}, {"STR2", true}, {"STR\xff", true}, {"ABCZ", true}, {"ABCz", false},
-                          {"ABC\x80", true}, {"XY", false}};
-    for (const Case& c : cases) EXPECT_EQ(KrvReader::IsKnownVersionTag(c.tag), c.known) << c.tag;
+    const Case cases[] = {{"V1", true},      {"Va", true},   {"VQ", true},    {"VR", false},
+                          {"VS", false},     {"V0", false},  {"Vb", false},   {"STR2", true},
+                          {"STR\xff", true}, {"ABCZ", true}, {"ABCz", false}, {"ABC\x80", true},
+                          {"XY", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KrvReader::IsKnownVersionTag(c.tag), c.known) << c.tag;
     // An accepted tag of neither family reads as an empty drawing with the defaults.
     std::istringstream other(std::string("AR!Z"));
     const KrvReader empty(other);
@@ -116,12 +118,12 @@ TEST(KrvReader, OldVFamilyCodesAndLabelLayouts) {
     const KrvReader r = Read("v_old.krv");
     const KrvPage& p = *r.panes.at(0);
     ASSERT_EQ(p.nodes.size(), 5u);
-    EXPECT_EQ(p.nodes[0]->labelText->text, "H\rO\r");  // layout 13: written from the end
-    EXPECT_EQ(p.nodes[1]->labelText->text, "C\rH3");   // layout 14 becomes 7
+    EXPECT_EQ(p.nodes[0]->labelText->text, "H\rO\r"); // layout 13: written from the end
+    EXPECT_EQ(p.nodes[1]->labelText->text, "C\rH3");  // layout 14 becomes 7
     EXPECT_EQ(p.nodes[1]->kind, 7);
-    EXPECT_EQ(p.nodes[2]->labelText->text, "N");       // code 3 as the last byte
+    EXPECT_EQ(p.nodes[2]->labelText->text, "N"); // code 3 as the last byte
     EXPECT_EQ(p.nodes[2]->labelText->runs.size(), 1u);
-    EXPECT_EQ(p.nodes[3]->kind, 0);                    // no label, no bond
+    EXPECT_EQ(p.nodes[3]->kind, 0); // no label, no bond
     EXPECT_EQ(p.nodes[4]->labelText->text, "C");
     EXPECT_EQ(p.nodes[4]->labelText->justification, 1);
     EXPECT_EQ(r.fonts.count(12345), 1u);
@@ -247,9 +249,10 @@ TEST(KrvReader, TheFourErrors) {
 
 TEST(KrvDocumentBuilder, FixedValuesDoNotOverflow) {
     const std::pair<std::int64_t, std::int32_t> cases[] = {
-        {30, 98304}, {-30, -98304}, {0, 0}, {32767, 107370905}, {40000, 131072000}, {65535, 214745088},
-        {-32768, -107374182}};
-    for (const auto& [v, fixed] : cases) EXPECT_EQ(KrvFixed(v), fixed) << v;
+        {30, 98304},        {-30, -98304},       {0, 0}, {32767, 107370905}, {40000, 131072000},
+        {65535, 214745088}, {-32768, -107374182}};
+    for (const auto& [v, fixed] : cases)
+        EXPECT_EQ(KrvFixed(v), fixed) << v;
 }
 
 TEST(KrvDocumentBuilder, RecentDrawingBecomesADocument) {
@@ -321,7 +324,8 @@ TEST(KrvDocumentBuilder, OldDrawingSkipsNodesWithoutLabelOrBond) {
     const auto* page = Find<PLXPage>(*doc, 2);
     ASSERT_TRUE(page);
     int nodes = 0;
-    for (auto [it, end] = page->GetChildrenByTag(PLXNode(0).tag); it != end; ++it) ++nodes;
+    for (auto [it, end] = page->GetChildrenByTag(PLXNode(0).tag); it != end; ++it)
+        ++nodes;
     EXPECT_EQ(nodes, 4); // node 3 (kind 0) gives nothing, nor does its label
     EXPECT_EQ(Find<PLXNode>(*page, 3)->labelDisplay, 4);
     EXPECT_EQ(Find<PLXNode>(*page, 4)->labelDisplay, 1);
@@ -365,7 +369,8 @@ TEST(KrvDocumentBuilder, GroupsAndRecordsWithoutNodes) {
     for (const PLXDocument* read : {binary.get(), text.get()}) {
         ASSERT_TRUE(read);
         EXPECT_EQ(read->FindDescendantByID(7), nullptr);
-        for (std::uint32_t id : {3u, 4u, 5u, 6u, 8u}) EXPECT_TRUE(read->FindDescendantByID(id)) << id;
+        for (std::uint32_t id : {3u, 4u, 5u, 6u, 8u})
+            EXPECT_TRUE(read->FindDescendantByID(id)) << id;
     }
 }
 
@@ -411,7 +416,8 @@ TEST(KrvReader, TemplateGridPanesColourRunsAndPictureComments) {
     ASSERT_EQ(pages.size(), 2u);
     int nodes[2] = {0, 0};
     for (int k = 0; k < 2; ++k)
-        for (auto [it, end] = pages[std::size_t(k)]->GetChildrenByTag(kPLXNodeTag); it != end; ++it) ++nodes[k];
+        for (auto [it, end] = pages[std::size_t(k)]->GetChildrenByTag(kPLXNodeTag); it != end; ++it)
+            ++nodes[k];
     EXPECT_EQ(nodes[0], 3);
     EXPECT_EQ(nodes[1], 1);
     auto [objects, objectsEnd] = pages[1]->GetChildrenByTag(PLXEmbeddedObject::kTag);

@@ -16,18 +16,18 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkDelocAtom.h"
-#include "chemcore/objects/mkVarAttachAtom.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/objects/mkVarAttachAtom.h"
 #include "chemcore/perception/mkCanonicalCode.h"
 #include "chemcore/rgroup/mkRGroup.h"
+#include "conversions/MoleculeToPLX.h"
+#include "conversions/PLXToMolecule.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
 #include "exchange/base/PLXDataSource.h"
-#include "conversions/MoleculeToPLX.h"
-#include "conversions/PLXToMolecule.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXGeometry.h"
 #include "exchange/drawing/PLXNamedAlternativeGroup.h"
@@ -69,7 +69,9 @@ std::unique_ptr<mkMolecule> Molfile(const std::string& text) {
     return std::unique_ptr<mkMolecule>(MolFileToMolecule(&file, kmkErrDest_Throw));
 }
 
-std::string Canonical(mkMolecule& molecule) { return mkCanonicalCode(&molecule, 0, nullptr, nullptr, 0, nullptr, 7).GetText(); }
+std::string Canonical(mkMolecule& molecule) {
+    return mkCanonicalCode(&molecule, 0, nullptr, nullptr, 0, nullptr, 7).GetText();
+}
 
 std::string Key(const mkMolecule& molecule) {
     std::string why;
@@ -112,12 +114,31 @@ protected:
 // Through the product's writer entry (fileio) and back through the reader, also through the binary form.
 TEST_F(MoleculeToPLXTest, AVariedSetKeepsCanonicalCodeAndInChIKey) {
     std::vector<std::pair<std::string, std::unique_ptr<mkMolecule>>> set;
-    for (const char* smiles :
-         {"C[C@H](N)C(=O)O", "C[C@@H](N)C(=O)O", "F[C@](Cl)(Br)I", "C/C=C/C", "C/C=C\\C", "CC=C=CC",
-          "C[C@H]1CC[C@@H](C)CC1", "OC[C@@H](O)[C@@H](O)[C@H](O)[C@H](O)C=O", "[13CH4]", "[2H]OC([2H])([2H])[2H]",
-          "[CH3]", "[O-][N+](=O)C", "[Na+].CC(=O)[O-]", "Cl[Pt-2](Cl)(Cl)Cl", "c1ccc2ccccc2c1", "c1cc[nH]c1",
-          "CS(=O)(=O)N", "[NH4+].[Cl-]", "C1CC/C=C/CCC1", "OC(=O)c1ccccc1OC(C)=O", "[Fe+3]", "P(Cl)(Cl)(Cl)(Cl)Cl",
-          "O=C1N=C(N)C=CN1", "C#N", "[He]"})
+    for (const char* smiles : {"C[C@H](N)C(=O)O",
+                               "C[C@@H](N)C(=O)O",
+                               "F[C@](Cl)(Br)I",
+                               "C/C=C/C",
+                               "C/C=C\\C",
+                               "CC=C=CC",
+                               "C[C@H]1CC[C@@H](C)CC1",
+                               "OC[C@@H](O)[C@@H](O)[C@H](O)[C@H](O)C=O",
+                               "[13CH4]",
+                               "[2H]OC([2H])([2H])[2H]",
+                               "[CH3]",
+                               "[O-][N+](=O)C",
+                               "[Na+].CC(=O)[O-]",
+                               "Cl[Pt-2](Cl)(Cl)Cl",
+                               "c1ccc2ccccc2c1",
+                               "c1cc[nH]c1",
+                               "CS(=O)(=O)N",
+                               "[NH4+].[Cl-]",
+                               "C1CC/C=C/CCC1",
+                               "OC(=O)c1ccccc1OC(C)=O",
+                               "[Fe+3]",
+                               "P(Cl)(Cl)(Cl)(Cl)Cl",
+                               "O=C1N=C(N)C=CN1",
+                               "C#N",
+                               "[He]"})
         set.emplace_back(smiles, Smiles(smiles));
     for (const char* file : {"r_alanine.mol", "e_stilbene.mol", "allene_ra.mol", "d_glucose_open.mol",
                              "trans_cyclooctene.mol", "ferrocenium_free_ions.mol", "tetrachloroplatinate.mol",
@@ -138,21 +159,26 @@ TEST_F(MoleculeToPLXTest, AVariedSetKeepsCanonicalCodeAndInChIKey) {
         ASSERT_TRUE(read) << name;
         std::unique_ptr<mkMolecule> back = CoreMoleculeFromPLX(*read);
         const std::string codeBack = Canonical(*back), keyBack = Key(*back);
-        if (code == codeBack && key == keyBack) ++kept;
-        else misses += name + ": " + (code == codeBack ? "" : "canonical code changed; ") + key + " -> " + keyBack + "\n";
+        if (code == codeBack && key == keyBack)
+            ++kept;
+        else
+            misses += name + ": " + (code == codeBack ? "" : "canonical code changed; ") + key + " -> " +
+                      keyBack + "\n";
     }
     EXPECT_EQ(kept, int(set.size())) << misses;
 }
 
 // A molecule built atom by atom: element numbers and bonds (pairs of atom numbers, single unless given).
-std::unique_ptr<mkMolecule> Build(const std::vector<int>& elements, const std::vector<std::array<int, 3>>& bonds) {
+std::unique_ptr<mkMolecule> Build(const std::vector<int>& elements,
+                                  const std::vector<std::array<int, 3>>& bonds) {
     auto molecule = std::make_unique<mkMolecule>();
     double x = 0;
     for (int e : elements) {
         x += 1.5;
         molecule->AppendAtom(mkNewAtom(e, x, 0.5 * (int(x) % 2), 0));
     }
-    for (const auto& b : bonds) molecule->AppendBond(mkNewBond(b[0], b[1], b[2] ? b[2] : kmkOrderSingle));
+    for (const auto& b : bonds)
+        molecule->AppendBond(mkNewBond(b[0], b[1], b[2] ? b[2] : kmkOrderSingle));
     return molecule;
 }
 
@@ -188,7 +214,9 @@ TEST_F(MoleculeToPLXTest, ComponentsNodesAndLabelsGetTheirObjectsAndIDs) {
     EXPECT_EQ(atomIDs[2], 6u);
     EXPECT_EQ(bondIDs[0], 7u);
     EXPECT_EQ(bondIDs[1], 8u);
-    auto node = [&](int atom) { return dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[std::size_t(atom)])); };
+    auto node = [&](int atom) {
+        return dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[std::size_t(atom)]));
+    };
     EXPECT_EQ(node(2)->charge, std::int32_t(0xFF000000u));
     EXPECT_EQ(node(4)->charge, 0) << "charge 31 is left out";
     EXPECT_EQ(node(1)->atomNumber, "1");
@@ -200,7 +228,8 @@ TEST_F(MoleculeToPLXTest, ComponentsNodesAndLabelsGetTheirObjectsAndIDs) {
     EXPECT_EQ(bond->beginNodeID, atomIDs[0]);
     EXPECT_EQ(bond->endNodeID, atomIDs[1]);
     // Positions: a C-C bond 30 points long, inside the page.
-    const double dx = node(1)->position.x - node(0)->position.x, dy = node(1)->position.y - node(0)->position.y;
+    const double dx = node(1)->position.x - node(0)->position.x,
+                 dy = node(1)->position.y - node(0)->position.y;
     EXPECT_NEAR(std::hypot(dx, dy) / 65536.0, 30.0, 6.0);
     for (const PLXNode* n : nodes) {
         EXPECT_GE(n->position.x, 30 * 65536 - 1);
@@ -214,12 +243,16 @@ TEST_F(MoleculeToPLXTest, ComponentsNodesAndLabelsGetTheirObjectsAndIDs) {
     EXPECT_EQ(back->GetAtom(2)->m_charge, -1);
 
     // Without a prefix the text begins with the driver's name.
-    EXPECT_EQ(MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, true)->creationProgram.text.rfind("HV PLX driver 3.0 / ", 0), 0u);
+    EXPECT_EQ(MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, true)
+                  ->creationProgram.text.rfind("HV PLX driver 3.0 / ", 0),
+              0u);
 }
 
 // Pseudo elements, R labels, query atoms, link nodes, element lists and bond features.
 TEST_F(MoleculeToPLXTest, PseudoElementsQueriesAndBondFeatures) {
-    std::unique_ptr<mkMolecule> molecule = Build({6, 229, 222, 221, 6, 244, 234, 235}, {{0, 1, 0}, {0, 2, 0}, {0, 3, 2}, {3, 4, kmkOrderList}, {4, 5, 0}, {4, 6, 0}, {6, 7, 0}});
+    std::unique_ptr<mkMolecule> molecule =
+        Build({6, 229, 222, 221, 6, 244, 234, 235},
+              {{0, 1, 0}, {0, 2, 0}, {0, 3, 2}, {3, 4, kmkOrderList}, {4, 5, 0}, {4, 6, 0}, {6, 7, 0}});
     molecule->GetAtom(1)->m_label = "R1";
     molecule->GetAtom(5)->m_label = "[~]";
     mkQueryAtom* list = molecule->MakeQueryAtom(3);
@@ -242,8 +275,12 @@ TEST_F(MoleculeToPLXTest, PseudoElementsQueriesAndBondFeatures) {
     const std::unique_ptr<PLXDocument> document =
         MoleculeToPLXDocument(*molecule, nullptr, &atomIDs, &bondIDs, kMolToPLXLabelPseudoElements, true);
     ASSERT_TRUE(document);
-    auto node = [&](int atom) { return dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[std::size_t(atom)])); };
-    auto plxBond = [&](int k) { return dynamic_cast<PLXBond*>(document->FindDescendantByID(bondIDs[std::size_t(k)])); };
+    auto node = [&](int atom) {
+        return dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[std::size_t(atom)]));
+    };
+    auto plxBond = [&](int k) {
+        return dynamic_cast<PLXBond*>(document->FindDescendantByID(bondIDs[std::size_t(k)]));
+    };
     EXPECT_EQ(node(1)->nodeType, 7);
     EXPECT_EQ(node(1)->genericNickname, "R1");
     {
@@ -323,7 +360,8 @@ TEST_F(MoleculeToPLXTest, NicknamesAndAlternativeGroupsKeepTheirInnerStructures)
     nickname->m_label = "OH";
     molecule->ReplaceAtom(2, nickname);
     std::vector<std::uint32_t> atomIDs;
-    std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(*molecule, nullptr, &atomIDs, nullptr, 0, true);
+    std::unique_ptr<PLXDocument> document =
+        MoleculeToPLXDocument(*molecule, nullptr, &atomIDs, nullptr, 0, true);
     ASSERT_TRUE(document);
     const auto* node = dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[2]));
     ASSERT_TRUE(node);
@@ -357,7 +395,8 @@ TEST_F(MoleculeToPLXTest, NicknamesAndAlternativeGroupsKeepTheirInnerStructures)
             EXPECT_EQ(r->altGroupID, groups[0]->GetID());
             EXPECT_EQ(groups[0]->valence, 1);
         }
-        std::unique_ptr<mkMolecule> read(ReadMoleculeFromPLX(*document, nullptr, nullptr, 0, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> read(
+            ReadMoleculeFromPLX(*document, nullptr, nullptr, 0, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(read) << name;
         mkRGroupTable* readTable = read->GetRGroupTable();
         const int index = readTable->FindRGroup(name);
@@ -384,7 +423,8 @@ TEST_F(MoleculeToPLXTest, GeometryObjectsAndTheBondsTheyCannotHave) {
     const std::unique_ptr<PLXDocument> document =
         MoleculeToPLXDocument(*molecule, nullptr, &atomIDs, &bondIDs, 0, true);
     ASSERT_TRUE(document);
-    EXPECT_EQ(All<PLXFragment>(*document, kPLXFragmentTag).size(), 1u) << "the lone geometry object makes none";
+    EXPECT_EQ(All<PLXFragment>(*document, kPLXFragmentTag).size(), 1u)
+        << "the lone geometry object makes none";
     EXPECT_EQ(bondIDs, (std::vector<std::uint32_t>{7, 8, 0})) << "the bond to a geometry object is dropped";
     const std::vector<PLXGeometry*> geometries = All<PLXGeometry>(*document, PLXGeometry::kTag);
     ASSERT_EQ(geometries.size(), 2u);
@@ -420,7 +460,8 @@ TEST_F(MoleculeToPLXTest, AReactionGetsItsSchemeStepsAndAtomMap) {
     reaction.MapAtoms(1, 4);
     reaction.MapAtoms(2, 5);
     std::vector<std::uint32_t> atomIDs;
-    const std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(reaction, nullptr, &atomIDs, nullptr, 0, true);
+    const std::unique_ptr<PLXDocument> document =
+        MoleculeToPLXDocument(reaction, nullptr, &atomIDs, nullptr, 0, true);
     ASSERT_TRUE(document);
     const std::vector<PLXReactionStep*> steps = All<PLXReactionStep>(*document, PLXReactionStep::kTag);
     ASSERT_EQ(steps.size(), 1u);
@@ -448,7 +489,8 @@ TEST_F(MoleculeToPLXTest, AbnormalValencesKeepTheirHydrogensAndOrderingsHaveFour
     carbene->GetAtom(0)->m_valenceOverride = 3; // valence 2: CH2
     const std::string key = Key(*carbene);
     std::vector<std::uint32_t> atomIDs;
-    std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(*carbene, nullptr, &atomIDs, nullptr, 0, true);
+    std::unique_ptr<PLXDocument> document =
+        MoleculeToPLXDocument(*carbene, nullptr, &atomIDs, nullptr, 0, true);
     const auto* node = dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[0]));
     ASSERT_TRUE(node);
     EXPECT_TRUE(node->abnormalValence);
@@ -466,7 +508,8 @@ TEST_F(MoleculeToPLXTest, AbnormalValencesKeepTheirHydrogensAndOrderingsHaveFour
         }
         document = MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, true);
         ASSERT_TRUE(document) << smiles;
-        for (const PLXNode* n : All<PLXNode>(*document, kPLXNodeTag)) EXPECT_LE(n->bondOrdering.size(), 4u) << smiles;
+        for (const PLXNode* n : All<PLXNode>(*document, kPLXNodeTag))
+            EXPECT_LE(n->bondOrdering.size(), 4u) << smiles;
     }
 }
 
@@ -484,7 +527,8 @@ TEST_F(MoleculeToPLXTest, AttachmentAtomsNameTheirAtoms) {
     bonds.SetMember(1);
     const int deloc = molecule->AppendAtom(new mkDelocAtom(bonds, 0, 3, 3));
     std::vector<std::uint32_t> atomIDs;
-    const std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(*molecule, nullptr, &atomIDs, nullptr, 0, true);
+    const std::unique_ptr<PLXDocument> document =
+        MoleculeToPLXDocument(*molecule, nullptr, &atomIDs, nullptr, 0, true);
     ASSERT_TRUE(document);
     const auto* var = dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[4]));
     const auto* multi = dynamic_cast<PLXNode*>(document->FindDescendantByID(atomIDs[std::size_t(deloc)]));
@@ -493,7 +537,8 @@ TEST_F(MoleculeToPLXTest, AttachmentAtomsNameTheirAtoms) {
     EXPECT_EQ(var->attachments, (PLXIDList{atomIDs[0], atomIDs[1]}));
     EXPECT_EQ(multi->nodeType, 10);
     EXPECT_EQ(multi->attachments, (PLXIDList{atomIDs[0], atomIDs[1], atomIDs[2]}));
-    std::unique_ptr<mkMolecule> back(ReadMoleculeFromPLX(*document, nullptr, nullptr, 0, nullptr, kmkErrDest_Throw));
+    std::unique_ptr<mkMolecule> back(
+        ReadMoleculeFromPLX(*document, nullptr, nullptr, 0, nullptr, kmkErrDest_Throw));
     ASSERT_TRUE(back);
     int vars = 0, delocs = 0;
     for (int a = 0; a < back->GetNA(); ++a) {
@@ -515,8 +560,10 @@ TEST_F(MoleculeToPLXTest, AttachmentAtomsNameTheirAtoms) {
 TEST_F(MoleculeToPLXTest, ManyFragmentsConvertBothWaysInBoundedTime) {
     const std::string outcome = testsupport::RunWithin({0, 4}, [] {
         auto waters = std::make_unique<mkMolecule>();
-        for (int k = 0; k < 20000; ++k) waters->AppendAtom(mkNewAtom(8, 1.5 * (k % 200), 1.5 * (k / 200), 0));
-        const std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(*waters, nullptr, nullptr, nullptr, 0, true);
+        for (int k = 0; k < 20000; ++k)
+            waters->AppendAtom(mkNewAtom(8, 1.5 * (k % 200), 1.5 * (k / 200), 0));
+        const std::unique_ptr<PLXDocument> document =
+            MoleculeToPLXDocument(*waters, nullptr, nullptr, nullptr, 0, true);
         if (!document || All<PLXFragment>(*document, kPLXFragmentTag).size() != 20000) return false;
         return CoreMoleculeFromPLX(*document)->GetNA() == 20000;
     });

@@ -60,7 +60,8 @@ struct Drawing {
         node->AddChild(new PLXText(next++, label));
         return node;
     }
-    PLXBond* Bond(PLXNode* a, PLXNode* b, std::int32_t order = 1, std::int32_t display = 0, PLXObject* into = nullptr) {
+    PLXBond* Bond(PLXNode* a, PLXNode* b, std::int32_t order = 1, std::int32_t display = 0,
+                  PLXObject* into = nullptr) {
         auto* bond = new PLXBond(next++);
         bond->order = order;
         bond->display = display;
@@ -90,7 +91,8 @@ protected:
             CoreMoleculeFromPLX(document);
         } catch (const mkErr2& e) {
             std::string text;
-            for (const mkErr* err = e.GetError(); err; err = err->m_next) text += err->m_message + "|";
+            for (const mkErr* err = e.GetError(); err; err = err->m_next)
+                text += err->m_message + "|";
             return text;
         }
         return "accepted";
@@ -135,8 +137,12 @@ TEST_F(PLXToMoleculeTest, NodeLabelsBecomeElementsPseudoElementsAndRGroups) {
         bool warned;
     };
     const Case cases[] = {
-        {"Cl", 17, "", false},     {"R1", 229, "R1", false}, {"al", 235, "al", false},
-        {"A", 220, "", false},     {"CH2CH3", 244, "CH2CH3", true}, {"z", 238, "z", false},
+        {"Cl", 17, "", false},
+        {"R1", 229, "R1", false},
+        {"al", 235, "al", false},
+        {"A", 220, "", false},
+        {"CH2CH3", 244, "CH2CH3", true},
+        {"z", 238, "z", false},
         // A formula label is no element symbol: it stays an uninterpreted atom that keeps its label.
         {"OH", 244, "OH", true},
     };
@@ -188,7 +194,8 @@ TEST_F(PLXToMoleculeTest, MolfileRGroupAtomsStayRGroupAtoms) {
             mkRGroupTable* table = molecule->GetRGroupTable();
             const int group = table->FindRGroup("R1");
             ASSERT_GE(group, 0);
-            ASSERT_EQ(table->GetRGroup(group).GetNumValues(), 1) << "the chlorine member, with its attachment point";
+            ASSERT_EQ(table->GetRGroup(group).GetNumValues(), 1)
+                << "the chlorine member, with its attachment point";
             EXPECT_EQ(table->GetRGroup(group).GetValue(0).GetMolecule().GetNA(), 2);
         }
     }
@@ -272,7 +279,8 @@ TEST_F(PLXToMoleculeTest, ANicknameIsReplacedByItsContents) {
     ASSERT_EQ(molecule->GetNA(), 3) << "the nickname and its connection point leave no atom";
     ASSERT_EQ(molecule->GetNB(), 2);
     const mkBond& attached = *molecule->GetBond(1);
-    EXPECT_TRUE((attached.m_iatm1 == 0 && attached.m_iatm2 == 1) || (attached.m_iatm1 == 1 && attached.m_iatm2 == 0))
+    EXPECT_TRUE((attached.m_iatm1 == 0 && attached.m_iatm2 == 1) ||
+                (attached.m_iatm1 == 1 && attached.m_iatm2 == 0))
         << "the outer bond ends at the atom next to the connection point";
 }
 
@@ -281,7 +289,8 @@ TEST_F(PLXToMoleculeTest, DocumentNamesAndTheChiralMark) {
         const char* name;
         const char* molecule;
     };
-    for (const Case& c : {Case{"Untitled Document 3", ""}, Case{"Selvique - record 4", ""}, Case{"Aspirin", "Aspirin"}}) {
+    for (const Case& c :
+         {Case{"Untitled Document 3", ""}, Case{"Selvique - record 4", ""}, Case{"Aspirin", "Aspirin"}}) {
         Drawing d;
         d.Node(6);
         d.document->name.text = c.name;
@@ -376,7 +385,8 @@ TEST_F(PLXToMoleculeTest, AlternativeGroupsFillTheRGroupTable) {
 }
 
 // A bracket around the atoms with the bonds that cross it (each with its inner node).
-void AddBracket(PLXBracketedGroup& group, std::uint32_t id, std::vector<std::pair<PLXBond*, PLXNode*>> crossings) {
+void AddBracket(PLXBracketedGroup& group, std::uint32_t id,
+                std::vector<std::pair<PLXBond*, PLXNode*>> crossings) {
     auto* bracket = new PLXBracketAttachment(id);
     std::uint32_t next = id * 10;
     for (auto [bond, inner] : crossings) {
@@ -395,8 +405,9 @@ TEST_F(PLXToMoleculeTest, BracketsExpandIntoCopiesOfTheirUnit) {
         double count;
         int atoms, bonds;
     };
-    for (const Case& c : {Case{"repeating unit of 3", true, 3.0, 5, 4}, Case{"repeat count 2.5", true, 2.5, 5, 4},
-                          Case{"multiple group of 3", false, 3.0, 5, 3}}) {
+    for (const Case& c :
+         {Case{"repeating unit of 3", true, 3.0, 5, 4}, Case{"repeat count 2.5", true, 2.5, 5, 4},
+          Case{"multiple group of 3", false, 3.0, 5, 3}}) {
         SCOPED_TRACE(c.name);
         Drawing d;
         PLXNode* head = d.Node(6, 0, 0);
@@ -409,8 +420,9 @@ TEST_F(PLXToMoleculeTest, BracketsExpandIntoCopiesOfTheirUnit) {
         group->repeatCount = c.count;
         group->bracketedObjectIDs = {unit->GetID()};
         AddBracket(*group, 81, {{left, unit}});
-        AddBracket(*group, 82, c.repeating ? std::vector<std::pair<PLXBond*, PLXNode*>>{{right, unit}}
-                                           : std::vector<std::pair<PLXBond*, PLXNode*>>{});
+        AddBracket(*group, 82,
+                   c.repeating ? std::vector<std::pair<PLXBond*, PLXNode*>>{{right, unit}}
+                               : std::vector<std::pair<PLXBond*, PLXNode*>>{});
         d.page->AddChild(group);
         std::unique_ptr<mkMolecule> molecule = Read(*d.document);
         ASSERT_TRUE(molecule) << Rejection(*d.document);
@@ -418,7 +430,8 @@ TEST_F(PLXToMoleculeTest, BracketsExpandIntoCopiesOfTheirUnit) {
         EXPECT_EQ(molecule->GetNB(), c.bonds);
         if (c.repeating) {
             // A chain: head - O - O - O - tail, every atom with at most two neighbours.
-            for (int a = 0; a < molecule->GetNA(); ++a) EXPECT_LE(molecule->GetNeighborAtoms(a).Count(), 2) << a;
+            for (int a = 0; a < molecule->GetNA(); ++a)
+                EXPECT_LE(molecule->GetNeighborAtoms(a).Count(), 2) << a;
             EXPECT_EQ(molecule->GetNeighborAtoms(0).Count(), 1);
             EXPECT_EQ(molecule->GetNeighborAtoms(2).Count(), 1);
         } else {
@@ -431,9 +444,10 @@ TEST_F(PLXToMoleculeTest, BracketsExpandIntoCopiesOfTheirUnit) {
         double count;
         const char* cause;
     };
-    for (const Bad& c : {Bad{"three brackets", 3, 2, "More than two enclosing brackets"},
-                         Bad{"one bracket", 1, 2, "There must be two brackets"},
-                         Bad{"count above 99", 2, 150, "Bracket repeat count (150) is too great.  (Max is 99)"}}) {
+    for (const Bad& c :
+         {Bad{"three brackets", 3, 2, "More than two enclosing brackets"},
+          Bad{"one bracket", 1, 2, "There must be two brackets"},
+          Bad{"count above 99", 2, 150, "Bracket repeat count (150) is too great.  (Max is 99)"}}) {
         SCOPED_TRACE(c.name);
         Drawing d;
         PLXNode* head = d.Node(6, 0, 0);
@@ -442,10 +456,13 @@ TEST_F(PLXToMoleculeTest, BracketsExpandIntoCopiesOfTheirUnit) {
         auto* group = new PLXBracketedGroup(80);
         group->repeatCount = c.count;
         group->bracketedObjectIDs = {unit->GetID()};
-        for (int b = 0; b < c.brackets; ++b) AddBracket(*group, 81 + b, {{left, unit}});
+        for (int b = 0; b < c.brackets; ++b)
+            AddBracket(*group, 81 + b, {{left, unit}});
         d.page->AddChild(group);
-        EXPECT_EQ(Rejection(*d.document), std::string("Incomprehensible PLX|Plexane structure contains features which "
-                                                      "cannot be translated (") + c.cause + ")|");
+        EXPECT_EQ(Rejection(*d.document),
+                  std::string("Incomprehensible PLX|Plexane structure contains features which "
+                              "cannot be translated (") +
+                      c.cause + ")|");
     }
 }
 

@@ -6,9 +6,9 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/annotation/PLXObjectTag.h"
 #include "conversions/MoleculeToPLX.h"
 #include "conversions/PlxMol.h"
+#include "exchange/annotation/PLXObjectTag.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
@@ -40,7 +40,8 @@ TEST_F(PlxMolTest, AMoleculeReadFromADocumentStoresItsIDMap) {
     ASSERT_EQ(map.size(), 29u) << "flag, two counts, five IDs, end mark";
     EXPECT_EQ(map.substr(0, 5), std::string("\x11\x03\x00\x02\x00", 5));
     EXPECT_EQ(map.substr(25), "$end");
-    for (std::uint32_t id : source.AtomIDs()) EXPECT_NE(id, 0u);
+    for (std::uint32_t id : source.AtomIDs())
+        EXPECT_NE(id, 0u);
     EXPECT_TRUE(source.IsValid());
     EXPECT_TRUE(source.LoadMolMap());
     EXPECT_EQ(source.AtomIDs().size(), 3u);
@@ -81,9 +82,10 @@ TEST_F(PlxMolTest, StoredMapsThatDoNotFitAreRefused) {
         {"cut short", stored.substr(0, 20), false},
         {"end mark missing", stored.substr(0, 25) + "$eNd", false},
         {"no end mark asked for", "\x01" + stored.substr(1, 24), true},
-        {"counted IDs", std::string("\x00\x03\x00\x02\x00", 5) + std::string("\x01\x07\x00\x00\x00", 5) +
-                            std::string("\x00", 1) + std::string("\x02\x08\x00\x00\x00\x09\x00\x00\x00", 9) +
-                            std::string("\x01\xFF\xFF\xFF\xFF", 5) + std::string("\x01\x0A\x00\x00\x00", 5),
+        {"counted IDs",
+         std::string("\x00\x03\x00\x02\x00", 5) + std::string("\x01\x07\x00\x00\x00", 5) +
+             std::string("\x00", 1) + std::string("\x02\x08\x00\x00\x00\x09\x00\x00\x00", 9) +
+             std::string("\x01\xFF\xFF\xFF\xFF", 5) + std::string("\x01\x0A\x00\x00\x00", 5),
          true},
         {"empty", "", false},
     };
@@ -95,7 +97,8 @@ TEST_F(PlxMolTest, StoredMapsThatDoNotFitAreRefused) {
     }
     source.GetDocument(false)->attributes.Insert(PLXAttribute{PlxMol::kMapAttribute, cases[5].bytes});
     ASSERT_TRUE(source.LoadMolMap());
-    EXPECT_EQ(source.AtomIDs(), (std::vector<std::uint32_t>{7, 0, 8})) << "an atom takes the first of its IDs";
+    EXPECT_EQ(source.AtomIDs(), (std::vector<std::uint32_t>{7, 0, 8}))
+        << "an atom takes the first of its IDs";
     EXPECT_EQ(source.BondIDs(), (std::vector<std::uint32_t>{0, 10})) << "a bond the last; -1 is none";
 }
 
@@ -130,7 +133,8 @@ TEST_F(PlxMolTest, ADocumentIsRebuiltFromTheMolecule) {
     std::string map;
     EXPECT_TRUE(source.FindMolMap(map));
     ASSERT_EQ(source.AtomIDs().size(), 3u);
-    for (std::uint32_t id : source.AtomIDs()) EXPECT_NE(id, 0u);
+    for (std::uint32_t id : source.AtomIDs())
+        EXPECT_NE(id, 0u);
     EXPECT_TRUE(source.IsValid());
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "exchange/base/PLXObject.h"
 #include "conversions/LegacyBondStyle.h"
 #include "conversions/ModelToPLX.h"
+#include "exchange/base/PLXObject.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
@@ -21,11 +21,13 @@ TEST(LegacyBondStyle, TypesAndStylesGiveOrderDisplayAndPosition) {
         std::int32_t order, display, position;
     };
     const Case cases[] = {
-        {1, 0, 1, 0, 0},   {1, 1, 1, 0, 0},    {1, 2, 1, 1, 0},     {1, 6, 1, 5, 0},    {1, 7, 1, 6, 0},
-        {1, 11, 1, 10, 0}, {1, 12, 4096, 0, 0}, {1, 13, 4096, 0, 0}, {1, 14, -1, 0, 0},  {1, 15, 3, 0, 0},
-        {1, 16, 130, 0, 0}, {1, 17, 129, 0, 0}, {1, 18, 1, 0, 0},    {2, 0, 2, 0, 1},    {2, 1, 2, 0, 2},
-        {2, 2, 2, 0, 0},   {2, 9, 2, 0, 258},  {2, 0x04, 128, 0, 1}, {2, 0x40, 128, 1, 1}, {2, 0x30, 2, 5, 1},
-        {2, 0x20, 2, 8, 1}, {3, 5, 4, 0, 0},   {4, 0, 8, 0, 0},     {7, 3, 1, 0, 0},    {-1, 2, 1, 0, 0},
+        {1, 0, 1, 0, 0},    {1, 1, 1, 0, 0},      {1, 2, 1, 1, 0},      {1, 6, 1, 5, 0},
+        {1, 7, 1, 6, 0},    {1, 11, 1, 10, 0},    {1, 12, 4096, 0, 0},  {1, 13, 4096, 0, 0},
+        {1, 14, -1, 0, 0},  {1, 15, 3, 0, 0},     {1, 16, 130, 0, 0},   {1, 17, 129, 0, 0},
+        {1, 18, 1, 0, 0},   {2, 0, 2, 0, 1},      {2, 1, 2, 0, 2},      {2, 2, 2, 0, 0},
+        {2, 9, 2, 0, 258},  {2, 0x04, 128, 0, 1}, {2, 0x40, 128, 1, 1}, {2, 0x30, 2, 5, 1},
+        {2, 0x20, 2, 8, 1}, {3, 5, 4, 0, 0},      {4, 0, 8, 0, 0},      {7, 3, 1, 0, 0},
+        {-1, 2, 1, 0, 0},
     };
     for (const Case& c : cases) {
         const PLXBondStyle got = LegacyBondStyleToPLX(c.type, c.style);
@@ -47,7 +49,8 @@ TEST(LegacyBondStyle, TypesAndStylesGiveOrderDisplayAndPosition) {
 template <class T> std::vector<T*> All(const PLXObject& top, std::uint16_t tag) {
     std::vector<T*> found;
     PLXTagIterator it(&top, tag);
-    while (PLXObject* o = it.Next()) found.push_back(static_cast<T*>(o));
+    while (PLXObject* o = it.Next())
+        found.push_back(static_cast<T*>(o));
     std::sort(found.begin(), found.end(), [](const T* a, const T* b) { return a->GetID() < b->GetID(); });
     return found;
 }

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkReaction.h"
 #include "conversions/PLXToMolecule.h"
+#include "conversions/StructureImport.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
-#include "conversions/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/drawing/PLXReactionStep.h"
-#include "exchange/structure/PLXText.h"
-#include "chemcore/objects/mkAtom.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "exchange/xml/PLXMLWriter.h"
 #include "formats/FormatCoreHooks.h"
 #include "platform/Encodings.h"
@@ -63,21 +63,27 @@ std::string PLXMLText() {
     return out.str();
 }
 
-std::string BE16(unsigned v) { return {char(v >> 8), char(v & 0xFF)}; }
-std::string BE32(std::uint32_t v) { return BE16(v >> 16) + BE16(v & 0xFFFF); }
+std::string BE16(unsigned v) {
+    return {char(v >> 8), char(v & 0xFF)};
+}
+std::string BE32(std::uint32_t v) {
+    return BE16(v >> 16) + BE16(v & 0xFFFF);
+}
 
 // The text Python's base64.encodebytes writes: lines of 76 characters, each ended by a line feed.
 std::string PythonBase64(const std::string& bytes) {
     std::string line, text;
     Base64Encode(bytes, line, false, 0);
-    for (std::size_t at = 0; at < line.size(); at += 76) text += line.substr(at, 76) + "\n";
+    for (std::size_t at = 0; at < line.size(); at += 76)
+        text += line.substr(at, 76) + "\n";
     return text;
 }
 
 // An AppleSingle file (RFC 1740): magic, version 2, 16 filler bytes, the entry count, then entries of
 // identifier, offset and length; the real name (3) first, then the data fork (1) at `forkOffset`.
 std::string AppleSingle(const std::string& fork, std::uint32_t forkOffset) {
-    std::string file = std::string("\x00\x05\x16\x00", 4) + BE32(0x00020000) + std::string(16, '\0') + BE16(2);
+    std::string file =
+        std::string("\x00\x05\x16\x00", 4) + BE32(0x00020000) + std::string(16, '\0') + BE16(2);
     const std::string name = "ethanol.plx";
     const std::uint32_t nameOffset = 26 + 2 * 12;
     file += BE32(3) + BE32(nameOffset) + BE32(std::uint32_t(name.size()));
@@ -103,8 +109,8 @@ std::string MacBinaryII(const std::string& fork) {
 
 // A QuickDraw picture, version 2, whose long comment of kind 100 holds "PLIF", a byte and the document.
 std::string PictWithLongComment(const std::string& document, unsigned sizeField) {
-    std::string pict(512, '\0'); // the file's header
-    pict += BE16(0) + std::string("\x00\x00\x00\x00\x00\x40\x00\x40", 8); // size, frame
+    std::string pict(512, '\0');                                                // the file's header
+    pict += BE16(0) + std::string("\x00\x00\x00\x00\x00\x40\x00\x40", 8);       // size, frame
     pict += std::string("\x00\x11\x02\xFF\x0C\x00", 6) + std::string(24, '\0'); // version 2, header opcode
     const std::string payload = std::string("PLIF\0", 5) + document;
     pict += std::string("\x00\xA1\x00\x64", 4) + BE16(sizeField) + payload;
@@ -131,10 +137,11 @@ std::string Utf16LE(std::string ascii) {
     return out;
 }
 
-const char* const kRxn = "$RXN\n\n  test\n\n  1  1\n$MOL\n\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
-                         "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n$MOL\n\n"
-                         "  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
-                         "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+const char* const kRxn =
+    "$RXN\n\n  test\n\n  1  1\n$MOL\n\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n$MOL\n\n"
+    "  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
 
 class StructureImportTest : public ::testing::Test {
 protected:
@@ -157,34 +164,96 @@ TEST_F(StructureImportTest, EachContentAndWrappingReachesItsReader) {
     const std::string plx = PLXBytes();
     const std::string smiles300 = "C" + std::string(298, 'C') + "O";
     const Case cases[] = {
-        {"Python base64 of a binary document", [&] { return PythonBase64(plx); }, "chemical/x-plx", {}, "chemical/x-plx"},
-        {"the same with the legacy drawing as a candidate", [&] { return PythonBase64(plx); }, "chemical/x-plx",
-         {"chemical/x-plexane"}, "chemical/x-plx"},
-        {"AppleSingle data fork", [&] { return AppleSingle(plx, 100); }, "chemical/x-plx", {}, "chemical/x-plx"},
-        {"AppleSingle whose fork names its own header", [&] { return AppleSingle(plx, 0); }, "chemical/x-plx", {}, ""},
-        {"AppleSingle whose fork lies inside its header", [&] { return AppleSingle(plx, 30); }, "chemical/x-plx", {}, ""},
+        {"Python base64 of a binary document",
+         [&] { return PythonBase64(plx); },
+         "chemical/x-plx",
+         {},
+         "chemical/x-plx"},
+        {"the same with the legacy drawing as a candidate",
+         [&] { return PythonBase64(plx); },
+         "chemical/x-plx",
+         {"chemical/x-plexane"},
+         "chemical/x-plx"},
+        {"AppleSingle data fork",
+         [&] { return AppleSingle(plx, 100); },
+         "chemical/x-plx",
+         {},
+         "chemical/x-plx"},
+        {"AppleSingle whose fork names its own header",
+         [&] { return AppleSingle(plx, 0); },
+         "chemical/x-plx",
+         {},
+         ""},
+        {"AppleSingle whose fork lies inside its header",
+         [&] { return AppleSingle(plx, 30); },
+         "chemical/x-plx",
+         {},
+         ""},
         {"MacBinary II header", [&] { return MacBinaryII(plx); }, "chemical/x-plx", {}, "chemical/x-plx"},
-        {"MacBinary II not at the stream's start", [&] { return "12345" + MacBinaryII(plx); }, "chemical/x-plx", {}, "", 5},
-        {"PLIF prefix", [&] { return std::string("PLIF\x01", 5) + plx; }, "chemical/x-plx", {}, "chemical/x-plx"},
-        {"picture long comment", [&] { return PictWithLongComment(plx, unsigned(plx.size() + 5)); }, "chemical/x-plx", {},
+        {"MacBinary II not at the stream's start",
+         [&] { return "12345" + MacBinaryII(plx); },
+         "chemical/x-plx",
+         {},
+         "",
+         5},
+        {"PLIF prefix",
+         [&] { return std::string("PLIF\x01", 5) + plx; },
+         "chemical/x-plx",
+         {},
          "chemical/x-plx"},
-        {"picture long comment, type only a candidate", [&] { return PictWithLongComment(plx, unsigned(plx.size() + 5)); },
-         "chemical/x-cml", {"chemical/x-plx"}, ""},
-        {"long comment larger than the data", [&] { return PictWithLongComment(plx, 0xFFFF); }, "chemical/x-plx", {},
+        {"picture long comment",
+         [&] { return PictWithLongComment(plx, unsigned(plx.size() + 5)); },
+         "chemical/x-plx",
+         {},
          "chemical/x-plx"},
-        {"long comment smaller than its prefix", [&] { return PictWithLongComment(plx, 3); }, "chemical/x-plx", {}, ""},
+        {"picture long comment, type only a candidate",
+         [&] { return PictWithLongComment(plx, unsigned(plx.size() + 5)); },
+         "chemical/x-cml",
+         {"chemical/x-plx"},
+         ""},
+        {"long comment larger than the data",
+         [&] { return PictWithLongComment(plx, 0xFFFF); },
+         "chemical/x-plx",
+         {},
+         "chemical/x-plx"},
+        {"long comment smaller than its prefix",
+         [&] { return PictWithLongComment(plx, 3); },
+         "chemical/x-plx",
+         {},
+         ""},
         {"PLXML of 262,144 bytes", [] { return PLXMLOfSize(262144); }, "text/xml", {}, "text/xml"},
         {"PLXML of 262,145 bytes", [] { return PLXMLOfSize(262145); }, "text/xml", {}, "text/xml"},
-        {"PLXML in UTF-16 with a byte-order mark", [] { return Utf16LE(PLXMLText()); }, "text/xml", {}, "text/xml"},
-        {"rxnfile given as molfile", [] { return std::string("\n\n") + kRxn; }, "chemical/x-mdl-molfile", {},
+        {"PLXML in UTF-16 with a byte-order mark",
+         [] { return Utf16LE(PLXMLText()); },
+         "text/xml",
+         {},
+         "text/xml"},
+        {"rxnfile given as molfile",
+         [] { return std::string("\n\n") + kRxn; },
+         "chemical/x-mdl-molfile",
+         {},
          "chemical/x-mdl-rxn"},
-        {"SMILES token and line feed", [] { return std::string("CCO\n"); }, "chemical/x-smiles", {},
+        {"SMILES token and line feed",
+         [] { return std::string("CCO\n"); },
+         "chemical/x-smiles",
+         {},
          "chemical/x-daylight-smiles"},
         {"SMILES with a name", [] { return std::string("CCO ethanol\n"); }, "chemical/x-smiles", {}, ""},
-        {"long SMILES as the given type", [&] { return smiles300; }, "chemical/x-smiles", {}, "chemical/x-daylight-smiles"},
-        {"long SMILES only as a candidate", [&] { return smiles300; }, "chemical/x-cml", {"chemical/x-smiles"}, ""},
+        {"long SMILES as the given type",
+         [&] { return smiles300; },
+         "chemical/x-smiles",
+         {},
+         "chemical/x-daylight-smiles"},
+        {"long SMILES only as a candidate",
+         [&] { return smiles300; },
+         "chemical/x-cml",
+         {"chemical/x-smiles"},
+         ""},
         {"InChI", [] { return std::string("InChI=1S/CH4/h1H4\n"); }, "chemical/x-inchi", {}, "chemical/x-ct"},
-        {"a candidate after a failed type", [] { return std::string("CCO\n"); }, "chemical/x-cml", {"chemical/x-smiles"},
+        {"a candidate after a failed type",
+         [] { return std::string("CCO\n"); },
+         "chemical/x-cml",
+         {"chemical/x-smiles"},
          "chemical/x-daylight-smiles"},
     };
     for (const Case& c : cases) {
@@ -202,12 +271,16 @@ TEST_F(StructureImportTest, EachContentAndWrappingReachesItsReader) {
 TEST_F(StructureImportTest, AFailedImportKeepsTheDocumentHeld) {
     PLXDocumentHolder holder;
     std::istringstream first("CCO\n");
-    ASSERT_EQ(ImportStructure(first, "chemical/x-smiles", {}, holder, 0, nullptr), "chemical/x-daylight-smiles");
+    ASSERT_EQ(ImportStructure(first, "chemical/x-smiles", {}, holder, 0, nullptr),
+              "chemical/x-daylight-smiles");
     PLXDocument* held = holder.Get();
     for (const std::string& bytes :
-         {std::string("not any structure at all"), std::string("\x00\x05\x16\x00 broken", 11), std::string("$RXN\nbroken")}) {
+         {std::string("not any structure at all"), std::string("\x00\x05\x16\x00 broken", 11),
+          std::string("$RXN\nbroken")}) {
         std::istringstream in(bytes);
-        EXPECT_EQ(ImportStructure(in, "chemical/x-mdl-molfile", {"chemical/x-plx", "text/xml"}, holder, 0, nullptr), "");
+        EXPECT_EQ(
+            ImportStructure(in, "chemical/x-mdl-molfile", {"chemical/x-plx", "text/xml"}, holder, 0, nullptr),
+            "");
         EXPECT_EQ(holder.Get(), held);
     }
 }
@@ -219,12 +292,15 @@ TEST_F(StructureImportTest, ReadersErrorsNameTheFormatAndTheLine) {
         const char* begins;
     };
     const ErrorCase cases[] = {
-        {"chemical/x-mdl-molfile", "ethanol\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0x00", "Problem reading file"},
+        {"chemical/x-mdl-molfile", "ethanol\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0x00",
+         "Problem reading file"},
         {"chemical/x-smiles", "C1CC(\n", "Sorry, an error occurred while parsing SMILES string: "},
         {"text/xml", "<?xml version=\"1.0\"?>\n<PLXML>\n<page\n", "Error reading PLXML document at line "},
         {"chemical/x-plx", std::string("VjPL0100\x00\x01 cut", 14), ""},
-        {"chemical/x-mdl-isis", std::string("\x00\x01\x02", 3), "reading ISIS sketches is not part of this build"},
-        {"chemical/x-plexane", std::string("KRVD\x00\x00STR1", 10), "reading legacy binary drawings is not part of this build"},
+        {"chemical/x-mdl-isis", std::string("\x00\x01\x02", 3),
+         "reading ISIS sketches is not part of this build"},
+        {"chemical/x-plexane", std::string("KRVD\x00\x00STR1", 10),
+         "reading legacy binary drawings is not part of this build"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.mime);
@@ -268,7 +344,8 @@ TEST_F(StructureImportTest, AMappedReactionBecomesACoreReaction) {
     EXPECT_EQ(reaction->GetComponentAtoms(0).Count(), 2);
     EXPECT_EQ(reaction->GetComponentAtoms(1).Count(), 2);
     int mapped = 0;
-    for (int a = 0; a < 4; ++a) mapped += reaction->GetMappedAtoms(a).Count();
+    for (int a = 0; a < 4; ++a)
+        mapped += reaction->GetMappedAtoms(a).Count();
     EXPECT_EQ(mapped, 4) << "each atom mapped to its partner";
 
     // A reagent written as a text above the arrow joins the reaction as a text atom of its own component.
@@ -292,14 +369,16 @@ TEST_F(StructureImportTest, AMappedReactionBecomesACoreReaction) {
 // Every truncation and a thousand byte changes of each wrapped form: an answer, never a hang or a crash.
 TEST_F(StructureImportTest, DamagedWrappingsFailCleanly) {
     const std::string plx = PLXBytes();
-    const std::string samples[] = {PythonBase64(plx), AppleSingle(plx, 100), MacBinaryII(plx),
-                                   PictWithLongComment(plx, unsigned(plx.size() + 5)), PLXMLText(), std::string(kRxn)};
+    const std::string samples[] = {PythonBase64(plx), AppleSingle(plx, 100),
+                                   MacBinaryII(plx),  PictWithLongComment(plx, unsigned(plx.size() + 5)),
+                                   PLXMLText(),       std::string(kRxn)};
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     int reads = 0;
     for (const std::string& sample : samples) {
         std::vector<std::string> inputs;
-        for (std::size_t n = 0; n < sample.size(); n += 1 + sample.size() / 400) inputs.push_back(sample.substr(0, n));
+        for (std::size_t n = 0; n < sample.size(); n += 1 + sample.size() / 400)
+            inputs.push_back(sample.substr(0, n));
         for (int k = 0; k < 1000; ++k) {
             std::string changed = sample;
             changed[next() % changed.size()] = char(next() >> 24);
@@ -310,7 +389,8 @@ TEST_F(StructureImportTest, DamagedWrappingsFailCleanly) {
             PLXDocumentHolder holder;
             std::string error;
             try {
-                if (!ImportStructure(in, "chemical/x-plx", {"text/xml", "chemical/x-mdl-molfile"}, holder, 0, &error)
+                if (!ImportStructure(in, "chemical/x-plx", {"text/xml", "chemical/x-mdl-molfile"}, holder, 0,
+                                     &error)
                          .empty())
                     ++reads;
             } catch (const std::exception& e) {

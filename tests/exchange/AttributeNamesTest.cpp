@@ -33,10 +33,18 @@ TEST(AttributeNamesTest, SpotChecksOfTheTable) {
         std::uint16_t tag;
         const char* name;
     } cases[] = {
-        {0x0001, "CreationUserName"}, {0x000A, "Z"},          {0x0200, "p"},
-        {0x0201, "xyz"},              {0x0437, "AS"},         {0x0604, "B"},
-        {0x0605, "E"},                {0x0A87, "Class"},      {0x0BC4, "TarvisktPSA"},
-        {0x0824, "FixInPlaceExtent"}, {0x1FF0, "SplitterPositions"}, {0x1FF1, "PageDefinition"},
+        {0x0001, "CreationUserName"},
+        {0x000A, "Z"},
+        {0x0200, "p"},
+        {0x0201, "xyz"},
+        {0x0437, "AS"},
+        {0x0604, "B"},
+        {0x0605, "E"},
+        {0x0A87, "Class"},
+        {0x0BC4, "TarvisktPSA"},
+        {0x0824, "FixInPlaceExtent"},
+        {0x1FF0, "SplitterPositions"},
+        {0x1FF1, "PageDefinition"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PLXMLAttributeName(c.tag), c.name);
@@ -67,11 +75,20 @@ TEST(AttributeNamesTest, GenericFormReadsBackToItsTag) {
         const char* name;
         std::uint16_t tag;
     } cases[] = {
-        {"attrib0a1f", 0x0A1F}, {"attrib0A1F", 0x0A1F}, {"attrib080a", 0x080A}, {"attrib7fff", 0x7FFF},
-        {"attrib0000", 0},      {"attrib0a1", 0},       {"attrib0a1f0", 0},     {"attrib0g1f", 0},
-        {"Attrib0a1f", 0},      {"attrib", 0},          {"", 0},
+        {"attrib0a1f", 0x0A1F},
+        {"attrib0A1F", 0x0A1F},
+        {"attrib080a", 0x080A},
+        {"attrib7fff", 0x7FFF},
+        {"attrib0000", 0},
+        {"attrib0a1", 0},
+        {"attrib0a1f0", 0},
+        {"attrib0g1f", 0},
+        {"Attrib0a1f", 0},
+        {"attrib", 0},
+        {"", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(PLXMLGenericAttributeTag(c.name), c.tag) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(PLXMLGenericAttributeTag(c.name), c.tag) << c.name;
     // Every name the writer makes for a tag without a name reads back to that tag.
     for (unsigned tag = 1; tag <= 0xFFFF; ++tag) {
         const std::string name = PLXMLAttributeName(static_cast<std::uint16_t>(tag));
@@ -95,8 +112,8 @@ TEST(AttributeNamesTest, ElementTableOfTheDialect) {
     const struct {
         const char* name;
         std::uint16_t tag;
-    } cases[] = {{"PLXML", 0x8000}, {"n", 0x8004}, {"b", 0x8005}, {"t", 0x8006}, {"regnum", 0x800C},
-                 {"sequence", 0x8013}, {"annotation", 0x802B}, {"rlogicitem", 0x802A}};
+    } cases[] = {{"PLXML", 0x8000},  {"n", 0x8004},        {"b", 0x8005},          {"t", 0x8006},
+                 {"regnum", 0x800C}, {"sequence", 0x8013}, {"annotation", 0x802B}, {"rlogicitem", 0x802A}};
     for (const auto& c : cases) {
         ASSERT_TRUE(tags.count(c.name)) << c.name;
         EXPECT_EQ(tags.at(c.name), c.tag);

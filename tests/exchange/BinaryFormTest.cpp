@@ -84,7 +84,7 @@ TEST(BinaryFormTest, HeaderAndEndMarks) {
     const std::string head("VjPL0100\x04\x03\x02\x01\0\0\0\0\0\0\0\0\0\0\x00\x80\x04\x03\x02\x01", 28);
     EXPECT_EQ(bytes.substr(0, 28), head);
     EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
-    WritePLXDocument(nullptr, *std::make_unique<PLXStringDataSink>());  // nothing, no crash
+    WritePLXDocument(nullptr, *std::make_unique<PLXStringDataSink>()); // nothing, no crash
 }
 
 TEST(BinaryFormTest, RichDocumentRoundTripsByteIdentical) {
@@ -92,7 +92,7 @@ TEST(BinaryFormTest, RichDocumentRoundTripsByteIdentical) {
     std::string bytes = plxtest::WriteBinary(*doc);
     std::unique_ptr<PLXDocument> back = plxtest::ReadBinary(bytes);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetID(), 0u);  // the root's ID is not read
+    EXPECT_EQ(back->GetID(), 0u); // the root's ID is not read
     back->id = 77;
     EXPECT_EQ(plxtest::WriteBinary(*back), bytes);
 
@@ -131,7 +131,7 @@ TEST(BinaryFormTest, BothByteOrdersReadTheSameDocument) {
         b.U16(0x8004).U32(0x01020304);
         b.Attr(0x0200, 8).U32(0xFFFF0000).U32(0x00010000);
         b.Attr(0x000E, 6).U32(9).U16(0x0421);
-        b.U16(0);  // node end
+        b.U16(0); // node end
         b.U16(0).U16(0);
         docs[big] = plxtest::ReadBinary(b.data);
         ASSERT_NE(docs[big], nullptr) << big;
@@ -185,13 +185,13 @@ TEST(BinaryFormTest, DeclaredSizesAreBoundedByTheData) {
     };
     Bytes tooLong;
     tooLong.Header().U16(0x7001).U16(0xFFFF).U32(0x10000001);
-    Bytes maxLong;  // accepted length, but the data is not there
+    Bytes maxLong; // accepted length, but the data is not there
     maxLong.Header().U16(0x7001).U16(0xFFFF).U32(0x10000000).Raw("abc");
-    Bytes bigColors;  // a colour count that the attribute cannot hold
+    Bytes bigColors; // a colour count that the attribute cannot hold
     bigColors.Header().Attr(0x0300, 2).U16(0xFFFF).U16(0).U16(0);
     Bytes bigFonts;
     bigFonts.Header().Attr(0x0100, 10).U16(0).U16(0xFFFF).U16(1).U16(0).U16(0xFFFF).U16(0).U16(0);
-    Bytes runs;  // a styled string whose run count exceeds the value reads as text
+    Bytes runs; // a styled string whose run count exceeds the value reads as text
     runs.Header().Attr(0x0009, 6).U16(3).Raw("abcd").U16(0).U16(0);
     const Case cases[] = {
         {"length above the limit", tooLong.data, "PLX data format error"},
@@ -201,11 +201,14 @@ TEST(BinaryFormTest, DeclaredSizesAreBoundedByTheData) {
         {"not a file", "VjPL0101xxxxxxxxxxxxxxxxxxxxxx", "Not a PLX file"},
         {"empty", "", "Unexpected end of input or other read error"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunError(c.bytes), c.error) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(RunError(c.bytes), c.error) << c.what;
 
     auto doc = plxtest::ReadBinary(runs.data);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->comment.text, std::string("\x03\x00" "abcd", 6));
+    EXPECT_EQ(doc->comment.text, std::string("\x03\x00"
+                                             "abcd",
+                                             6));
     EXPECT_TRUE(doc->comment.runs.empty());
 }
 
@@ -236,12 +239,12 @@ TEST(BinaryFormTest, EveryReaderConsumesExactlyTheDeclaredLength) {
     // and more (a 2-byte style, which must be 8) stay within their frames.
     Bytes b;
     b.Header();
-    b.Attr(0x080E, 6).U32(0).U16(42);   // magnification: last piece of 6 bytes
-    b.Attr(0x0444, 3).U8(0).U8(0).U8(1);  // hide implicit hydrogens: non-zero
-    b.Attr(0x0708, 5).U32(0).U8(0);     // zero: false
+    b.Attr(0x080E, 6).U32(0).U16(42);    // magnification: last piece of 6 bytes
+    b.Attr(0x0444, 3).U8(0).U8(0).U8(1); // hide implicit hydrogens: non-zero
+    b.Attr(0x0708, 5).U32(0).U8(0);      // zero: false
     b.Attr(0x0009, 1).Raw("c");
     b.U16(0x8004).U32(1);
-    b.Attr(0x000A, 7).U32(0).U8(9).U16(0);  // Z of 7 bytes: its 3-byte rest
+    b.Attr(0x000A, 7).U32(0).U8(9).U16(0); // Z of 7 bytes: its 3-byte rest
     b.U16(0);
     b.U16(0).U16(0);
     auto doc = plxtest::ReadBinary(b.data);
@@ -268,11 +271,11 @@ public:
     using PLXObject::PLXObject;
     void ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) override {
         if (tag == 0x0001) {
-            source.GetUINT32();  // whatever the length
+            source.GetUINT32(); // whatever the length
             return;
         }
         if (tag == 0x0002) {
-            source.GetUINT8();  // one byte of any length
+            source.GetUINT8(); // one byte of any length
             return;
         }
         PLXObject::ReadAttribute(source, tag, length);
@@ -324,7 +327,7 @@ TEST(BinaryFormTest, RootShapes) {
     Bytes pageFirst;
     pageFirst.Header().U16(0x8001).U32(1).U16(0).U16(0).U16(0);
     EXPECT_EQ(plxtest::ReadBinary(pageFirst.data), nullptr);
-    Bytes empty;  // a root without attributes or children
+    Bytes empty; // a root without attributes or children
     empty.Header().U16(0).U16(0);
     EXPECT_NE(plxtest::ReadBinary(empty.data), nullptr);
 }
@@ -347,8 +350,10 @@ TEST(BinaryFormTest, NestingDepthIsCapped) {
     auto nested = [](int depth) {
         Bytes b;
         b.Header().Attr(0x7001, 0);
-        for (int i = 0; i < depth; ++i) b.U16(0x8200).U32(0);
-        for (int i = 0; i < depth; ++i) b.U16(0);
+        for (int i = 0; i < depth; ++i)
+            b.U16(0x8200).U32(0);
+        for (int i = 0; i < depth; ++i)
+            b.U16(0);
         b.U16(0).U16(0);
         return b.data;
     };
@@ -422,4 +427,4 @@ TEST(BinaryFormTest, FullDiskFailsTheSave) {
     DeleteFileIfExists(path);
 }
 
-}  // namespace
+} // namespace

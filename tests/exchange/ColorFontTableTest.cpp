@@ -37,8 +37,10 @@ std::string ReadError(const std::string& attribute) {
 
 TEST(ColorFontTableTest, NewColorTable) {
     PLXColorTable table;
-    EXPECT_EQ(Binary(table), std::string("\x00\x03\x0E\x00\x02\x00\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00", 18));
-    EXPECT_EQ(XML(table), "<colortable>\r\n<color r=\"1\" g=\"1\" b=\"1\"/>\r\n<color r=\"0\" g=\"0\" b=\"0\"/>\r\n</colortable>");
+    EXPECT_EQ(Binary(table),
+              std::string("\x00\x03\x0E\x00\x02\x00\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00", 18));
+    EXPECT_EQ(XML(table), "<colortable>\r\n<color r=\"1\" g=\"1\" b=\"1\"/>\r\n<color r=\"0\" g=\"0\" "
+                          "b=\"0\"/>\r\n</colortable>");
     EXPECT_EQ(table.FindColor(0, 0, 0, false), 0);
     EXPECT_EQ(table.FindColor(0, 0, 0, true), 3);
     EXPECT_EQ(table.FindColor(1, 2, 3, false), -1);
@@ -69,7 +71,7 @@ TEST(ColorFontTableTest, FontTableForms) {
     table.AddFont({2, 10000, "Geneva"});
     table.AddFont({1, 0, "Other"});
     std::string bytes = Binary(table);
-    EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x01\x26\x00", 4));  // 4 + 11 + 12 + 11 = 38
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x01\x26\x00", 4)); // 4 + 11 + 12 + 11 = 38
     EXPECT_EQ(table.FindFont(1).name, "Arial");
     EXPECT_EQ(table.LookupFont(9), nullptr);
     EXPECT_THROW(table.FindFont(9), std::runtime_error);
@@ -99,7 +101,8 @@ TEST(ColorFontTableTest, FontTableLengthsMustAgree) {
         {"name beyond the value", nameBeyond.data},
         {"more fonts than bytes", count.data},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadError(c.attribute), "Bad font table") << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadError(c.attribute), "Bad font table") << c.what;
 }
 
 TEST(ColorFontTableTest, TablesTooLargeForTheirCountsFailToWrite) {
@@ -108,7 +111,7 @@ TEST(ColorFontTableTest, TablesTooLargeForTheirCountsFailToWrite) {
     EXPECT_THROW(Binary(colors), PLXWriteError);
     colors.colors.resize(2 + 65535);
     std::string bytes = Binary(colors);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x00\x03\xFF\xFF\xFC\xFF\x05\x00", 8));  // long form
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x00\x03\xFF\xFF\xFC\xFF\x05\x00", 8)); // long form
     PLXFontTable fonts;
     fonts.AddFont({1, 0, std::string(65536, 'n')});
     EXPECT_THROW(Binary(fonts), PLXWriteError);
@@ -124,7 +127,7 @@ TEST(ColorFontTableTest, CurrentFontTableStack) {
     EXPECT_EQ(CurrentFontTable(), &a);
     ClearCurrentFontTables();
     EXPECT_EQ(CurrentFontTable(), nullptr);
-    PopCurrentFontTable();  // harmless on an empty stack
+    PopCurrentFontTable(); // harmless on an empty stack
 }
 
-}  // namespace
+} // namespace

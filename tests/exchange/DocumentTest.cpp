@@ -44,7 +44,7 @@ TEST(DocumentTest, WindowIsZoomedFalseSurvivesTheBinaryForm) {
     PLXDocument doc;
     doc.colorTable.colors.clear();
     doc.windowIsZoomed = true;
-    EXPECT_EQ(BinaryBody(doc), std::string("\x00\x09\x00\x00", 4));  // the zero-length flag
+    EXPECT_EQ(BinaryBody(doc), std::string("\x00\x09\x00\x00", 4)); // the zero-length flag
     PLXDocument none;
     none.colorTable.colors.clear();
     EXPECT_EQ(BinaryBody(none), "");
@@ -58,12 +58,12 @@ TEST(DocumentTest, FixedWidthConversionsOfTheBinaryForm) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {0x0803, std::string("\xB0\x04", 2), &PLXDocument::chainAngle, 7864320},  // 1200 tenths
+        {0x0803, std::string("\xB0\x04", 2), &PLXDocument::chainAngle, 7864320}, // 1200 tenths
         {0x0803, std::string("\x00\x00\x78\x00", 4), &PLXDocument::chainAngle, 120 << 16},
-        {0x0706, std::string("\xF0\x00", 2), &PLXDocument::labelLineHeight, 786432},  // 240 twentieths
+        {0x0706, std::string("\xF0\x00", 2), &PLXDocument::labelLineHeight, 786432}, // 240 twentieths
         {0x0706, std::string("\x01\x00", 2), &PLXDocument::labelLineHeight, 1},
         {0x0707, std::string("\x00\x00", 2), &PLXDocument::captionLineHeight, 0},
-        {0x0707, std::string("\xFF\xFF", 2), &PLXDocument::captionLineHeight, -3276},  // signed arithmetic
+        {0x0707, std::string("\xFF\xFF", 2), &PLXDocument::captionLineHeight, -3276}, // signed arithmetic
         {0x0805, std::string("\x00\x00\x1E\x00", 4), &PLXDocument::bondLength, 30 << 16},
     };
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(DocumentTest, LineHeightsWrittenByTheirMeaning) {
         std::string xml;
     };
     const Case cases[] = {
-        {0, 1, "", ""},  // "variable" label and "auto" caption are not written
+        {0, 1, "", ""}, // "variable" label and "auto" caption are not written
         {1, 0, std::string("\x06\x07\x02\x00\x01\x00\x07\x07\x02\x00\x00\x00", 12),
          " LabelLineHeight=\"auto\"\r\n CaptionLineHeight=\"variable\"\r\n"},
         {786432, 98304, std::string("\x06\x07\x02\x00\xF0\x00\x07\x07\x02\x00\x1E\x00", 12),
@@ -125,19 +125,19 @@ TEST(DocumentTest, PropertiesAndStylesKeepTheirOrderAndPresence) {
     doc.properties.push_back({0x0BB7, PLXString("1")});
     doc.properties.push_back({0x0BB4, PLXString("name")});
     doc.properties.push_back({0x0BB7, PLXString("2")});
-    doc.XMLReadAttribute(0x081C, "12.5");  // LabelSize without LabelFont
+    doc.XMLReadAttribute(0x081C, "12.5"); // LabelSize without LabelFont
     EXPECT_TRUE(doc.hasLabelStyle);
     EXPECT_EQ(doc.labelStyle.size, 250);
     auto back = plxtest::ReadBinary(plxtest::WriteBinary(doc));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->properties, doc.properties);
-    EXPECT_FALSE(back->hasLabelStyle);  // font 0xFFFF: not written in binary
+    EXPECT_FALSE(back->hasLabelStyle); // font 0xFFFF: not written in binary
     EXPECT_NE(XMLAttributes(doc).find(" LabelSize=\"12.5\""), std::string::npos);
 
     PLXDocument colors;
     colors.labelStyle = {1, 0, 0, 3};
     colors.hasLabelStyle = true;
-    EXPECT_EQ(XMLAttributes(colors), " LabelFont=\"1\"\r\n");  // colour 3 is the default
+    EXPECT_EQ(XMLAttributes(colors), " LabelFont=\"1\"\r\n"); // colour 3 is the default
 }
 
 TEST(DocumentTest, XMLValueForms) {
@@ -184,7 +184,7 @@ TEST(DocumentTest, OutOfRangeXMLNumbersSaturate) {
         EXPECT_EQ(doc.*(c.member), std::optional<std::int32_t>(c.expected)) << c.text;
     }
     PLXDocument doc;
-    doc.XMLReadAttribute(0x0901, "2147483647 -2147483648");  // whole points far beyond 16.16
+    doc.XMLReadAttribute(0x0901, "2147483647 -2147483648"); // whole points far beyond 16.16
     EXPECT_EQ(doc.windowPosition, (PLXPoint2D{INT_MAX, INT_MIN}));
     doc.XMLReadAttribute(0x081D, "1e9");
     EXPECT_EQ(doc.captionStyle.size, 0xFFFF);
@@ -215,7 +215,7 @@ TEST(DocumentTest, XMLRoundTripKeepsMembersTablesAndUnknownAttributes) {
     EXPECT_EQ(back->properties, doc.properties);
     EXPECT_EQ(back->attributes.Find(0x0A1F)->bytes, "\x01\xAB");
     EXPECT_EQ(back->xmlAttributes, doc.xmlAttributes);
-    EXPECT_EQ(CurrentFontTable(), nullptr);  // the writer's stack is empty again
+    EXPECT_EQ(CurrentFontTable(), nullptr); // the writer's stack is empty again
 }
 
 TEST(DocumentTest, InterruptedXMLWritingLeavesNoFontTableBehind) {
@@ -223,10 +223,10 @@ TEST(DocumentTest, InterruptedXMLWritingLeavesNoFontTableBehind) {
         auto doc = std::make_unique<PLXDocument>();
         doc->fontTable.AddFont({1, 1252, "Arial"});
         std::ostringstream out;
-        doc->XMLWriteContent(out);  // pushes the table, as a write stopped among the children leaves it
+        doc->XMLWriteContent(out); // pushes the table, as a write stopped among the children leaves it
         EXPECT_EQ(CurrentFontTable(), &doc->fontTable);
     }
     EXPECT_EQ(CurrentFontTable(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "exchange/base/PLXBinary.h"
@@ -93,4 +93,4 @@ inline std::unique_ptr<PLXDocument> ReadBinary(const std::string& bytes) {
     return ReadPLXDocument(source, true);
 }
 
-}  // namespace plxtest
+} // namespace plxtest

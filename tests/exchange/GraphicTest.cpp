@@ -74,7 +74,7 @@ TEST(GraphicTest, VisibilityFlagsAndRepresents) {
     Bytes b;
     b.Attr(0x0011, 0).Attr(0x000F, 0).Attr(0x000E, 12).U32(7).U16(0x0421).U32(8).U16(0x0402).Attr(0x000E, 0);
     auto node = ReadNode(b.data);
-    EXPECT_FALSE(node->visible);  // a zero-length Visible is false
+    EXPECT_FALSE(node->visible); // a zero-length Visible is false
     EXPECT_TRUE(node->ignoreWarnings);
     EXPECT_EQ(node->represents, (std::vector<PLXRepresentEntry>{{7, 0x0421}, {8, 0x0402}}));
     EXPECT_EQ(Frames(*node), std::string("\x11\x00\x01\x00\x00"
@@ -84,13 +84,15 @@ TEST(GraphicTest, VisibilityFlagsAndRepresents) {
     EXPECT_EQ(XML(*node), " Visible=\"no\"\r\n IgnoreWarnings=\"yes\"\r\n");
     std::ostringstream content;
     node->XMLWriteContent(content);
-    EXPECT_EQ(content.str(), "<represent attribute=\"Charge\" object=\"7\"/><represent attribute=\"Element\" object=\"8\"/>");
+    EXPECT_EQ(
+        content.str(),
+        "<represent attribute=\"Charge\" object=\"7\"/><represent attribute=\"Element\" object=\"8\"/>");
 }
 
 TEST(GraphicTest, ChainAngleStylesAndLineHeights) {
     Bytes b;
     b.Attr(0x0803, 2).U16(1200);
-    b.Attr(0x080A, 8).U16(0xFFFF).U16(0).U16(0).U16(0xFFFF);  // font -1: not written back
+    b.Attr(0x080A, 8).U16(0xFFFF).U16(0).U16(0).U16(0xFFFF); // font -1: not written back
     b.Attr(0x080B, 8).U16(2).U16(1).U16(200).U16(3);
     b.Attr(0x0706, 2).U16(1).Attr(0x0707, 2).U16(0);
     auto node = ReadNode(b.data);
@@ -101,8 +103,9 @@ TEST(GraphicTest, ChainAngleStylesAndLineHeights) {
                                          "\x06\x07\x02\x00\x01\x00"
                                          "\x07\x07\x02\x00\x00\x00",
                                          32));
-    EXPECT_EQ(XML(*node), " CaptionFont=\"2\"\r\n CaptionSize=\"10\"\r\n CaptionFace=\"1\"\r\n ChainAngle=\"120\"\r\n"
-                          " LabelLineHeight=\"auto\"\r\n CaptionLineHeight=\"variable\"\r\n");
+    EXPECT_EQ(XML(*node),
+              " CaptionFont=\"2\"\r\n CaptionSize=\"10\"\r\n CaptionFace=\"1\"\r\n ChainAngle=\"120\"\r\n"
+              " LabelLineHeight=\"auto\"\r\n CaptionLineHeight=\"variable\"\r\n");
 
     auto fromXML = NewNode();
     fromXML->XMLReadAttribute(0x0706, "variable");
@@ -115,9 +118,10 @@ TEST(GraphicTest, SwitchesAreWrittenWhenPresentInTheirOwnOrders) {
     auto node = NewNode();
     node->XMLReadAttribute(0x0444, "no");   // HideImplicitHydrogens
     node->XMLReadAttribute(0x080D, "yes");  // FractionalWidths
-    node->XMLReadAttribute(0x043A, "true");  // ShowAtomQuery
+    node->XMLReadAttribute(0x043A, "true"); // ShowAtomQuery
     EXPECT_EQ(Frames(*node), std::string("\x0D\x08\x01\x00\x01\x3A\x04\x01\x00\x01\x44\x04\x01\x00\x00", 15));
-    EXPECT_EQ(XML(*node), " FractionalWidths=\"yes\"\r\n HideImplicitHydrogens=\"no\"\r\n ShowAtomQuery=\"yes\"\r\n");
+    EXPECT_EQ(XML(*node),
+              " FractionalWidths=\"yes\"\r\n HideImplicitHydrogens=\"no\"\r\n ShowAtomQuery=\"yes\"\r\n");
     auto back = ReadNode(Frames(*node));
     EXPECT_EQ(Frames(*back), Frames(*node));
     EXPECT_FALSE(back->hideImplicitHydrogens);
@@ -147,10 +151,11 @@ TEST(GraphicTest, BoundingBoxFromBoxPositionAndChildren) {
 
 TEST(GraphicTest, LongListsUseTheLongLength) {
     auto node = NewNode();
-    for (std::uint32_t i = 0; i < 20000; ++i) node->AddRepresent(i, 0x0402);
+    for (std::uint32_t i = 0; i < 20000; ++i)
+        node->AddRepresent(i, 0x0402);
     node->warning.text.assign(70000, 'w');
     std::string frames = Frames(*node);
-    EXPECT_EQ(frames.substr(0, 8), std::string("\x0E\x00\xFF\xFF\xC0\xD4\x01\x00", 8));  // 120000 bytes
+    EXPECT_EQ(frames.substr(0, 8), std::string("\x0E\x00\xFF\xFF\xC0\xD4\x01\x00", 8)); // 120000 bytes
     auto back = ReadNode(frames);
     EXPECT_EQ(back->represents, node->represents);
     EXPECT_EQ(back->warning.text, node->warning.text);
@@ -158,14 +163,14 @@ TEST(GraphicTest, LongListsUseTheLongLength) {
 
 TEST(GraphicTest, XMLNumbersSaturate) {
     auto node = NewNode();
-    node->XMLReadAttribute(0x0807, "1e40");     // LineWidth
-    node->XMLReadAttribute(0x0803, "-1e40");    // ChainAngle
-    node->XMLReadAttribute(0x0804, "nan");      // BondSpacing
-    node->XMLReadAttribute(0x081C, "-5");       // LabelSize
+    node->XMLReadAttribute(0x0807, "1e40");  // LineWidth
+    node->XMLReadAttribute(0x0803, "-1e40"); // ChainAngle
+    node->XMLReadAttribute(0x0804, "nan");   // BondSpacing
+    node->XMLReadAttribute(0x081C, "-5");    // LabelSize
     EXPECT_EQ(node->lineWidth, INT32_MAX);
     EXPECT_EQ(node->chainAngle, INT32_MIN);
     EXPECT_EQ(node->bondSpacing, 0);
     EXPECT_EQ(node->labelStyle.size, 0);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ PLXObject* Add(PLXObject& parent, std::uint16_t tag, std::uint32_t id) {
 std::vector<PLXObject*> Collect(const PLXObject& start, std::uint16_t tag) {
     std::vector<PLXObject*> out;
     PLXTagIterator it(&start, tag);
-    while (PLXObject* o = it.Next()) out.push_back(o);
+    while (PLXObject* o = it.Next())
+        out.push_back(o);
     return out;
 }
 
@@ -36,7 +37,8 @@ TEST(ObjectBaseTest, ChildrenAreOrderedByTagThenInsertion) {
     PLXObject* page = Add(doc, 0x8001, 2);
     PLXObject* n2 = Add(doc, 0x8004, 3);
     std::vector<PLXObject*> order;
-    for (const auto& entry : doc.children) order.push_back(entry.second);
+    for (const auto& entry : doc.children)
+        order.push_back(entry.second);
     EXPECT_EQ(order, (std::vector<PLXObject*>{page, n1, n2}));
     EXPECT_EQ(n1->GetParent(), &doc);
 
@@ -61,7 +63,7 @@ TEST(ObjectBaseTest, RemoveAndTransferKeepIndexesConsistent) {
     EXPECT_TRUE(doc.children.empty());
     EXPECT_TRUE(doc.childrenByID.empty());
 
-    doc.AddChild(static_cast<PLXObject*>(nullptr));  // ignored
+    doc.AddChild(static_cast<PLXObject*>(nullptr)); // ignored
     EXPECT_TRUE(doc.children.empty());
 }
 
@@ -87,14 +89,14 @@ TEST(ObjectBaseTest, CopyIsDeepAndDetached) {
 TEST(ObjectBaseTest, FindDescendantByIDPrefersChildrenAndFollowsOnlyTheIDIndex) {
     PLXDocument doc;
     PLXObject* child = Add(doc, 0x8001, 4);
-    Add(*child, 0x8003, 4);  // grandchild with the same ID
+    Add(*child, 0x8003, 4); // grandchild with the same ID
     PLXObject* deep = Add(*child, 0x8003, 11);
     EXPECT_EQ(doc.FindDescendantByID(4), child);
     EXPECT_EQ(doc.FindDescendantByID(11), deep);
 
     PLXObject* anonymous = Add(doc, 0x8001, 0);
     Add(*anonymous, 0x8004, 12);
-    EXPECT_EQ(doc.FindDescendantByID(12), nullptr);  // below a child of ID 0
+    EXPECT_EQ(doc.FindDescendantByID(12), nullptr); // below a child of ID 0
     EXPECT_EQ(doc.FindDescendantByID(99), nullptr);
 
     // The first child of an ID keeps the index entry.
@@ -118,23 +120,30 @@ TEST(ObjectBaseTest, ChildOrderSurvivesInterleavedTagsAndRemovals) {
     auto check = [&](const char* step) {
         SCOPED_TRACE(step);
         std::vector<PLXObject*> want, forwards, backwards, wantBackwards;
-        for (const auto& [tag, child] : expected) want.push_back(child);
-        for (const auto& [tag, child] : doc.children) forwards.push_back(child);
-        for (auto it = doc.children.rbegin(); it != doc.children.rend(); ++it) backwards.push_back(it->second);
+        for (const auto& [tag, child] : expected)
+            want.push_back(child);
+        for (const auto& [tag, child] : doc.children)
+            forwards.push_back(child);
+        for (auto it = doc.children.rbegin(); it != doc.children.rend(); ++it)
+            backwards.push_back(it->second);
         wantBackwards.assign(want.rbegin(), want.rend());
         EXPECT_EQ(forwards, want);
         EXPECT_EQ(backwards, wantBackwards);
         EXPECT_EQ(doc.children.size(), expected.size());
-        for (std::uint16_t tag : {std::uint16_t(0x8001), std::uint16_t(0x8002), std::uint16_t(0x8003), std::uint16_t(0x8004)}) {
+        for (std::uint16_t tag :
+             {std::uint16_t(0x8001), std::uint16_t(0x8002), std::uint16_t(0x8003), std::uint16_t(0x8004)}) {
             std::vector<PLXObject*> got, of;
-            for (auto [b, e] = doc.GetChildrenByTag(tag); b != e; ++b) got.push_back(b->second);
-            for (auto [b, e] = expected.equal_range(tag); b != e; ++b) of.push_back(b->second);
+            for (auto [b, e] = doc.GetChildrenByTag(tag); b != e; ++b)
+                got.push_back(b->second);
+            for (auto [b, e] = expected.equal_range(tag); b != e; ++b)
+                of.push_back(b->second);
             EXPECT_EQ(got, of) << "tag " << tag;
         }
     };
     check("added");
     std::vector<std::uint16_t> tagOf(added.size());
-    for (std::size_t i = 0; i < added.size(); ++i) tagOf[i] = added[i]->GetTag();
+    for (std::size_t i = 0; i < added.size(); ++i)
+        tagOf[i] = added[i]->GetTag();
     auto remove = [&](std::size_t i) {
         if (!added[i]) return;
         for (auto it = expected.begin(); it != expected.end(); ++it)
@@ -145,13 +154,16 @@ TEST(ObjectBaseTest, ChildOrderSurvivesInterleavedTagsAndRemovals) {
         doc.RemoveChild(added[i], true);
         added[i] = nullptr;
     };
-    for (std::size_t i = 0; i < 120; ++i) remove(i);  // from the front
+    for (std::size_t i = 0; i < 120; ++i)
+        remove(i); // from the front
     check("front removed");
-    for (std::size_t i = 299; i >= 250; --i) remove(i);  // from the back
+    for (std::size_t i = 299; i >= 250; --i)
+        remove(i); // from the back
     check("back removed");
-    for (std::size_t i = 121; i < 250; i += 3) remove(i);  // holes in the middle
+    for (std::size_t i = 121; i < 250; i += 3)
+        remove(i); // holes in the middle
     check("middle removed");
-    for (std::size_t i = 0; i < added.size(); ++i)  // every 0x8001 child: its tag's run goes
+    for (std::size_t i = 0; i < added.size(); ++i) // every 0x8001 child: its tag's run goes
         if (tagOf[i] == 0x8001) remove(i);
     check("a tag emptied");
     for (std::uint32_t i = 0; i < 12; ++i) {
@@ -166,10 +178,10 @@ TEST(ObjectBaseTest, ChildOrderSurvivesInterleavedTagsAndRemovals) {
 TEST(ObjectBaseTest, IDIndexKeepsFirstChildInAnyIDOrder) {
     PLXDocument doc;
     PLXObject* c30 = Add(doc, 0x8001, 30);
-    PLXObject* c10 = Add(doc, 0x8001, 10);  // below the last ID
+    PLXObject* c10 = Add(doc, 0x8001, 10); // below the last ID
     PLXObject* c20 = Add(doc, 0x8001, 20);
     PLXObject* c40 = Add(doc, 0x8001, 40);
-    Add(doc, 0x8001, 10);  // a second 10 and a second 40 are not listed
+    Add(doc, 0x8001, 10); // a second 10 and a second 40 are not listed
     Add(doc, 0x8001, 40);
     EXPECT_EQ(doc.FindChildByID(10), c10);
     EXPECT_EQ(doc.FindChildByID(20), c20);
@@ -214,9 +226,9 @@ TEST(ObjectBaseTest, TagIteratorEntersGroupsButNotMatchingContainers) {
     PLXObject* page = Add(doc, 0x8001, 0);
     PLXObject* group = Add(*page, 0x8002, 0);
     PLXObject* outer = Add(*group, 0x8003, 0);
-    Add(*outer, 0x8003, 0);  // nested inside a fragment: not returned
+    Add(*outer, 0x8003, 0); // nested inside a fragment: not returned
     PLXObject* step = Add(*page, 0x800E, 0);
-    Add(*step, 0x8003, 0);  // inside another kind of object: not visited
+    Add(*step, 0x8003, 0); // inside another kind of object: not visited
     EXPECT_EQ(Collect(doc, 0x8003), (std::vector<PLXObject*>{outer}));
 
     // Wanted tag 0: every object that is not a container.
@@ -234,7 +246,7 @@ TEST(ObjectBaseTest, BoundingBoxIsTheUnionOfTheChildren) {
     ASSERT_NE(doc.BoundingBox(), nullptr);
     EXPECT_EQ(*doc.BoundingBox(), (PLXRect{10, 20, 30, 40}));
     auto* n2 = static_cast<PLXGraphicObject*>(Add(*page, 0x8004, 2));
-    n2->SetPosition(50, 5);  // x, y
+    n2->SetPosition(50, 5); // x, y
     EXPECT_EQ(*doc.BoundingBox(), (PLXRect{5, 20, 30, 50}));
 }
 
@@ -250,7 +262,7 @@ TEST(ObjectBaseTest, InvalidPLXErrorMessage) {
 
 TEST(ObjectBaseTest, KeptAttributesNeverUseTheEndMarkTag) {
     PLXUnknownObject object(0x8012, 3);
-    object.XMLReadAttribute(0, "lost");  // no tag: not a raw attribute
+    object.XMLReadAttribute(0, "lost"); // no tag: not a raw attribute
     object.XMLReadAttribute(0x0A1F, "|x|01ab");
     object.XMLReadAttribute(0x0A20, "text");
     object.attributes.Insert({0, "end"});
@@ -316,4 +328,4 @@ TEST(ObjectBaseTest, EveryStandardTagHasItsOwnClass) {
     EXPECT_EQ(made, 42);
 }
 
-}  // namespace
+} // namespace

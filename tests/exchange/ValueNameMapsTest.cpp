@@ -110,39 +110,56 @@ TEST(ValueNameMapsTest, SingleFormLookups) {
         std::int32_t code;
         const char* name;
     } writes[] = {
-        {&V::NodeType, 5, "Fragment"},         {&V::NodeType, 14, "Unspecified"},
-        {&V::RingBondCount, -1, "Unspecified"}, {&V::DoublePosition, 0, "Center"},
-        {&V::DoublePosition, 256, "Center"},    {&V::DoublePosition, 2, "Left"},
-        {&V::AtomGeometry, 1, "1"},             {&V::AtomGeometry, 10, "5"},
-        {&V::Justification, -1, "Right"},       {&V::AtomStereo, 6, "u"},
-        {&V::OrbitalType, 520, "dxyFilled"},    {&V::BracketUsage, 3, "SRU"},
-        {&V::BioShapeType, 21, "RibosomeB"},    {&V::CharacterSet, 10000, "x-mac-roman"},
-        {&V::CharacterSet, 10039, "x-mac-keyboard-glyphs"}, {&V::CharacterSet, 10081, "x-mac-turkish"},
-        {&V::CharacterSet, 1252, "iso-8859-1"}, {&V::CharacterSet, 10040, "Unknown"},
+        {&V::NodeType, 5, "Fragment"},
+        {&V::NodeType, 14, "Unspecified"},
+        {&V::RingBondCount, -1, "Unspecified"},
+        {&V::DoublePosition, 0, "Center"},
+        {&V::DoublePosition, 256, "Center"},
+        {&V::DoublePosition, 2, "Left"},
+        {&V::AtomGeometry, 1, "1"},
+        {&V::AtomGeometry, 10, "5"},
+        {&V::Justification, -1, "Right"},
+        {&V::AtomStereo, 6, "u"},
+        {&V::OrbitalType, 520, "dxyFilled"},
+        {&V::BracketUsage, 3, "SRU"},
+        {&V::BioShapeType, 21, "RibosomeB"},
+        {&V::CharacterSet, 10000, "x-mac-roman"},
+        {&V::CharacterSet, 10039, "x-mac-keyboard-glyphs"},
+        {&V::CharacterSet, 10081, "x-mac-turkish"},
+        {&V::CharacterSet, 1252, "iso-8859-1"},
+        {&V::CharacterSet, 10040, "Unknown"},
         {&V::OvalType, 0x40, "Circle"},
     };
-    for (const auto& w : writes) EXPECT_EQ(w.table->NameOf(w.code), w.name) << w.code;
+    for (const auto& w : writes)
+        EXPECT_EQ(w.table->NameOf(w.code), w.name) << w.code;
 
     const struct {
         const PLXMLValueTable* table;
         const char* name;
         std::int32_t code;
     } reads[] = {
-        {&V::NodeType, "Fragment", 5},        {&V::NodeType, "fragment", 0},
-        {&V::RingBondCount, "Unknown", -1},   {&V::DoublePosition, "Center", 256},
-        {&V::DoublePosition, "Right", 257},   {&V::DoublePosition, "Left", 258},
-        {&V::AtomGeometry, "5", 10},          {&V::Justification, "BestInitial", 0},
-        {&V::Justification, "Best", 6},       {&V::Justification, " Best", 0},
-        {&V::CharacterSet, "x-mac-icelandic", 10079}, {&V::BondOrder, "", 1},
+        {&V::NodeType, "Fragment", 5},
+        {&V::NodeType, "fragment", 0},
+        {&V::RingBondCount, "Unknown", -1},
+        {&V::DoublePosition, "Center", 256},
+        {&V::DoublePosition, "Right", 257},
+        {&V::DoublePosition, "Left", 258},
+        {&V::AtomGeometry, "5", 10},
+        {&V::Justification, "BestInitial", 0},
+        {&V::Justification, "Best", 6},
+        {&V::Justification, " Best", 0},
+        {&V::CharacterSet, "x-mac-icelandic", 10079},
+        {&V::BondOrder, "", 1},
     };
-    for (const auto& r : reads) EXPECT_EQ(r.table->CodeOf(r.name), r.code) << r.name;
+    for (const auto& r : reads)
+        EXPECT_EQ(r.table->CodeOf(r.name), r.code) << r.name;
 }
 
 TEST(ValueNameMapsTest, FlagForms) {
     EXPECT_EQ(V::BondOrder.FlagNamesOf(3), "1 2");
     EXPECT_EQ(V::BondOrder.FlagNamesOf(0x1002), "2 dative");
     EXPECT_EQ(V::BondOrder.FlagNamesOf(0), "");
-    EXPECT_EQ(V::BondOrder.FlagNamesOf(0x10000), "");  // only the low 16 bits count
+    EXPECT_EQ(V::BondOrder.FlagNamesOf(0x10000), ""); // only the low 16 bits count
     EXPECT_EQ(V::BondOrder.FlagNamesOf(0x8000), "threecenter");
     EXPECT_EQ(V::OvalType.FlagNamesOf(0x40), "Circle");
     EXPECT_EQ(V::LineType.FlagNamesOf(0), "Solid");

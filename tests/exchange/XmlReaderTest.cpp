@@ -102,7 +102,7 @@ TEST(XmlReaderTest, DocumentRoundTripsThroughXml) {
     auto document = ReadXml(kSample);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->name.text, "Sample & test");
-    EXPECT_EQ(document->bondLength, 943718);  // 14.4 x 65536, truncated
+    EXPECT_EQ(document->bondLength, 943718); // 14.4 x 65536, truncated
     EXPECT_EQ(document->labelStyle.font, 3);
     EXPECT_EQ(document->labelStyle.size, 200);
     ASSERT_EQ(document->colorTable.size(), 5u);
@@ -118,7 +118,9 @@ TEST(XmlReaderTest, DocumentRoundTripsThroughXml) {
     EXPECT_EQ(raw->bytes, std::string("\x01\xAB", 2));
     const PLXObject* fragment = OnlyChild(*page, 0x8003);
     ASSERT_TRUE(fragment);
-    EXPECT_EQ(std::distance(fragment->GetChildrenByTag(0x8004).first, fragment->GetChildrenByTag(0x8004).second), 2);
+    EXPECT_EQ(
+        std::distance(fragment->GetChildrenByTag(0x8004).first, fragment->GetChildrenByTag(0x8004).second),
+        2);
     auto* node = dynamic_cast<const PLXGraphicObject*>(fragment->FindChildByID(4));
     ASSERT_TRUE(node);
     EXPECT_EQ(node->position, (PLXPoint2D{1998848, 1310720}));
@@ -142,13 +144,14 @@ TEST(XmlReaderTest, ElementsTheDialectDoesNotKnow) {
     ASSERT_TRUE(regnum->attributes.Find(0x0008));
     EXPECT_EQ(regnum->attributes.Find(0x0008)->bytes, "x");
     EXPECT_EQ(regnum->children.size(), 1u);
-    EXPECT_FALSE(ReadXml("<foo><PLXML/></foo>"));  // no root object at all
+    EXPECT_FALSE(ReadXml("<foo><PLXML/></foo>")); // no root object at all
 }
 
 TEST(XmlReaderTest, IdFirstAndEveryUnknownAttributeKept) {
     RecordingParser parser;
-    const std::string text = "<PLXML><t Visible=\"no\" zeta=\"1\" id=\"12\" alpha=\"a&#10;b\" attrib7001=\"|x|00\"/>"
-                             "<t p=\"1 1\"/></PLXML>";
+    const std::string text =
+        "<PLXML><t Visible=\"no\" zeta=\"1\" id=\"12\" alpha=\"a&#10;b\" attrib7001=\"|x|00\"/>"
+        "<t p=\"1 1\"/></PLXML>";
     ASSERT_TRUE(parser.ParseBuffer(text.data(), text.size(), true));
     ASSERT_TRUE(parser.GetDocument());
     auto [begin, end] = parser.GetDocument()->GetChildrenByTag(0x8006);
@@ -163,7 +166,7 @@ TEST(XmlReaderTest, IdFirstAndEveryUnknownAttributeKept) {
     EXPECT_FALSE(first.attributes.Find(0));
     ASSERT_TRUE(first.attributes.Find(0x7001));
     EXPECT_EQ(first.attributes.Find(0x7001)->bytes, std::string(1, '\0'));
-    ASSERT_TRUE(first.attributes.Find(0x0011));  // the recording object keeps even named tags raw
+    ASSERT_TRUE(first.attributes.Find(0x0011)); // the recording object keeps even named tags raw
     EXPECT_EQ(first.attributes.Find(0x0011)->bytes, "no");
 }
 
@@ -181,7 +184,7 @@ TEST(XmlReaderTest, UnknownAttributesSurviveXmlAndBinary) {
     const std::string binary = WriteBinary(*document);
     auto fromBinary = ReadBinary(binary);
     ASSERT_TRUE(fromBinary);
-    fromBinary->KeepXMLAttribute("vendorNote", "kept");  // names without a tag live in XML only
+    fromBinary->KeepXMLAttribute("vendorNote", "kept"); // names without a tag live in XML only
     EXPECT_EQ(WriteXml(*fromBinary), xml);
 
     // binary -> XML -> binary: byte for byte.
@@ -195,7 +198,7 @@ TEST(XmlReaderTest, BinaryDocumentWithUnknownAttributesRoundTrips) {
     document.attributes.Insert({0x7123, std::string("\x00\x01\x02", 3)});
     document.labelStyle = {5, 1, 240, 4};
     document.AddChild(PLXCreateStandardObject(0x8001, 8));
-    document.AddChild(std::make_unique<PLXUnknownObject>(0x8012, 0));  // has no element of its own
+    document.AddChild(std::make_unique<PLXUnknownObject>(0x8012, 0)); // has no element of its own
     PLXObject* page = document.FindChildByID(8);
     ASSERT_TRUE(page);
     page->attributes.Insert({0x0A1F, "\xff\r\n"});
@@ -229,17 +232,18 @@ TEST(XmlReaderTest, LineBreaksAndTabsInAttributesSurvive) {
 
 TEST(XmlReaderTest, StyledRuns) {
     RecordingParser parser;
-    const std::string text = "<PLXML><fonttable><font id=\"3\" charset=\"iso-8859-1\" name=\"Arial\"/></fonttable>"
-                             "<t><s size=\"12\" face=\"1\" color=\"5\">a\nb</s>"
-                             "<s font=\"3\" size=\"7.5\" face=\"32\" color=\"4\">caf\xC3\xA9</s>"
-                             "<s font=\"65535\">x</s><s font=\"-1\">y</s><s><q>skipped</q>z</s></t></PLXML>";
+    const std::string text =
+        "<PLXML><fonttable><font id=\"3\" charset=\"iso-8859-1\" name=\"Arial\"/></fonttable>"
+        "<t><s size=\"12\" face=\"1\" color=\"5\">a\nb</s>"
+        "<s font=\"3\" size=\"7.5\" face=\"32\" color=\"4\">caf\xC3\xA9</s>"
+        "<s font=\"65535\">x</s><s font=\"-1\">y</s><s><q>skipped</q>z</s></t></PLXML>";
     ASSERT_TRUE(parser.ParseBuffer(text.data(), text.size(), true));
     auto* t = dynamic_cast<const RecordingObject*>(OnlyChild(*parser.GetDocument(), 0x8006));
     ASSERT_TRUE(t);
     ASSERT_EQ(t->runs.size(), 5u);
     EXPECT_EQ(t->runs[0].text, "a\rb");
     EXPECT_TRUE(t->runs[0].runs.empty());
-    EXPECT_EQ(t->runs[1].text, "caf\xE9");  // back to the font's code page
+    EXPECT_EQ(t->runs[1].text, "caf\xE9"); // back to the font's code page
     ASSERT_EQ(t->runs[1].runs.size(), 1u);
     EXPECT_EQ(t->runs[1].runs[0], (PLXStyleRun{0, 3, 32, 150, 4}));
     EXPECT_TRUE(t->runs[2].runs.empty());
@@ -265,7 +269,7 @@ TEST(XmlReaderTest, RootFinishReadingAndCharacterData) {
     EXPECT_EQ(root->characters, "one two");
     EXPECT_FALSE(parser.GetDocument());
     EXPECT_FALSE(parser.TakeDocument());
-    EXPECT_TRUE(parser.Root());  // kept by the parser
+    EXPECT_TRUE(parser.Root()); // kept by the parser
 }
 
 TEST(XmlReaderTest, ColourAndFontTables) {
@@ -306,7 +310,8 @@ TEST(XmlReaderTest, ErrorsOfTheDialect) {
         {"<PLXML attrib0a1f=\"|x|ABC\"/>", "hex strings must have an even number of characters"},
         {"<PLXML MacPrintInfo=\"00\"/>", "print record must be exactly 120 bytes"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseError(c.text), c.message) << c.text;
 }
 
 TEST(XmlReaderTest, DamagedAndTruncatedXmlFailsCleanly) {
@@ -344,8 +349,10 @@ TEST(XmlReaderTest, DamagedAndTruncatedXmlFailsCleanly) {
 TEST(XmlReaderTest, NestingDepthIsCapped) {
     auto nested = [](const char* element, int depth) {
         std::string text = "<PLXML>";
-        for (int i = 0; i < depth; ++i) text += std::string("<") + element + ">";
-        for (int i = 0; i < depth; ++i) text += std::string("</") + element + ">";
+        for (int i = 0; i < depth; ++i)
+            text += std::string("<") + element + ">";
+        for (int i = 0; i < depth; ++i)
+            text += std::string("</") + element + ">";
         return text + "</PLXML>";
     };
     EXPECT_TRUE(ReadXml(nested("page", 900)));
@@ -355,7 +362,8 @@ TEST(XmlReaderTest, NestingDepthIsCapped) {
 }
 
 TEST(XmlReaderTest, EntitiesAreNeverLoadedOrExpandedWithoutLimit) {
-    const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE PLXML [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>";
+    const std::string dtd =
+        "<?xml version=\"1.0\"?><!DOCTYPE PLXML [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>";
     {
         PLXMLParser parser;
         EXPECT_EQ(parser.ParseString((dtd + "<PLXML><page Comment=\"&x;\"/></PLXML>").c_str()), 0);
@@ -369,7 +377,8 @@ TEST(XmlReaderTest, EntitiesAreNeverLoadedOrExpandedWithoutLimit) {
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE PLXML [<!ENTITY a \"aaaaaaaaaa\">";
     for (char c = 'b'; c <= 'i'; ++c) {
         laughs += std::string("<!ENTITY ") + c + " \"";
-        for (int i = 0; i < 10; ++i) laughs += std::string("&") + char(c - 1) + ";";
+        for (int i = 0; i < 10; ++i)
+            laughs += std::string("&") + char(c - 1) + ";";
         laughs += "\">";
     }
     laughs += "]><PLXML Name=\"&i;\"/>";
@@ -418,7 +427,8 @@ TEST(XmlReaderTest, NumericValues) {
     EXPECT_THROW(PLXMLHexToBytes("abc"), std::runtime_error);
 
     // Out-of-range values in a document read as saturated numbers.
-    auto document = ReadXml("<PLXML BoundingBox=\"1e300 -1e300 nan 5\" BondLength=\"-1e99\" LabelSize=\"1e9\"/>");
+    auto document =
+        ReadXml("<PLXML BoundingBox=\"1e300 -1e300 nan 5\" BondLength=\"-1e99\" LabelSize=\"1e9\"/>");
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->boundingBox);
     EXPECT_EQ(document->boundingBox->left, INT32_MAX);

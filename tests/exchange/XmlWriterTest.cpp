@@ -27,16 +27,18 @@ TEST(XmlWriterTest, FixedAndCoordinateForms) {
         double value;
         int decimals;
         const char* text;
-    } fixed[] = {{1.5, 2, "1.5"}, {2.0, 2, "2"}, {0.0, 2, "0"}, {1.25, 1, "1.2"}, {10.0, 0, "10"},
-                 {100.0, 2, "100"}, {0.5, 4, "0.5"}, {-2.505, 2, "-2.5"}};
-    for (const auto& f : fixed) EXPECT_EQ(FormatFixed(f.value, f.decimals), f.text) << f.value;
+    } fixed[] = {{1.5, 2, "1.5"}, {2.0, 2, "2"},     {0.0, 2, "0"},   {1.25, 1, "1.2"},
+                 {10.0, 0, "10"}, {100.0, 2, "100"}, {0.5, 4, "0.5"}, {-2.505, 2, "-2.5"}};
+    for (const auto& f : fixed)
+        EXPECT_EQ(FormatFixed(f.value, f.decimals), f.text) << f.value;
 
     const struct {
         std::int32_t value;
         const char* text;
-    } coordinates[] = {{98304, "1.5"}, {65536, "1"}, {-32768, "-0.5"}, {0, "0"}, {6553600, "100"},
-                       {INT32_MIN, "-32768"}};
-    for (const auto& c : coordinates) EXPECT_EQ(CoordinateToString(c.value), c.text) << c.value;
+    } coordinates[] = {{98304, "1.5"}, {65536, "1"},     {-32768, "-0.5"},
+                       {0, "0"},       {6553600, "100"}, {INT32_MIN, "-32768"}};
+    for (const auto& c : coordinates)
+        EXPECT_EQ(CoordinateToString(c.value), c.text) << c.value;
 }
 
 TEST(XmlWriterTest, CompoundValueForms) {
@@ -73,7 +75,7 @@ TEST(XmlWriterTest, TextEscaping) {
 
     EXPECT_EQ(XMLUnescape("x&lt;y"), "x<y");
     EXPECT_EQ(XMLUnescape("&amp;&apos;&quot;&gt;&#013;&#010;"), "&'\">\r\n");
-    EXPECT_EQ(XMLUnescape("a&b&lt;"), "a&b&lt;");  // the rest from an unknown "&" on is left alone
+    EXPECT_EQ(XMLUnescape("a&b&lt;"), "a&b&lt;"); // the rest from an unknown "&" on is left alone
     EXPECT_EQ(XMLUnescape("&lt"), "&lt");
 }
 
@@ -100,10 +102,13 @@ TEST(XmlWriterTest, KeptAttributes) {
 }
 
 TEST(XmlWriterTest, AttributeWriters) {
-    EXPECT_EQ(Written([](std::ostream& o) { XMLPutTextAttribute(o, 0x0008, "x&y"); }), " Name=\"x&amp;y\"\r\n");
+    EXPECT_EQ(Written([](std::ostream& o) { XMLPutTextAttribute(o, 0x0008, "x&y"); }),
+              " Name=\"x&amp;y\"\r\n");
     EXPECT_EQ(Written([](std::ostream& o) { XMLPutIntAttribute(o, 0x0402, 8); }), " Element=\"8\"\r\n");
     EXPECT_EQ(Written([](std::ostream& o) { XMLPutBoolAttribute(o, 0x0011, true); }), " Visible=\"yes\"\r\n");
-    EXPECT_EQ(Written([](std::ostream& o) { XMLPutPoint2DAttribute(o, 0x0200, {65536, 131072}); }),
+    EXPECT_EQ(Written([](std::ostream& o) {
+                  XMLPutPoint2DAttribute(o, 0x0200, {65536, 131072});
+              }),
               " p=\"1 2\"\r\n");
     EXPECT_EQ(Written([](std::ostream& o) { XMLPutJustificationAttribute(o, 0x0701, -1); }),
               " Justification=\"Right\"\r\n");

@@ -17,7 +17,9 @@ protected:
     HVWFilter* alchemy = nullptr;
 };
 
-std::string AlchemySample() { return fileiotest::ReadFile(std::string(VERANTH_TEST_DATA) + "/fileio/records/formaldehyde.alc"); }
+std::string AlchemySample() {
+    return fileiotest::ReadFile(std::string(VERANTH_TEST_DATA) + "/fileio/records/formaldehyde.alc");
+}
 
 TEST_F(AlchemyFilterTest, ReadsTypesBondWordsAndTheComment) {
     ModelFileRecord r;
@@ -34,38 +36,48 @@ TEST_F(AlchemyFilterTest, ReadsTypesBondWordsAndTheComment) {
     // alternating form: a lone delocalised bond is double).
     const std::string head = "    2 ATOMS,     1 BONDS\n    1 C3     0.0000   0.0000   0.0000\n"
                              "    2 N3     1.4700   0.0000   0.0000\n";
-    for (const auto& [word, order] : std::vector<std::pair<std::string, int>>{{"AMIDE", 1}, {"TRIPLE", 3}, {"xRO", 2}}) {
+    for (const auto& [word, order] :
+         std::vector<std::pair<std::string, int>>{{"AMIDE", 1}, {"TRIPLE", 3}, {"xRO", 2}}) {
         ModelFileRecord b;
-        ASSERT_EQ(ReadText(*alchemy, head + "     1    1     2  " + word + "\n", b), 0) << word << ": " << Error();
+        ASSERT_EQ(ReadText(*alchemy, head + "     1    1     2  " + word + "\n", b), 0)
+            << word << ": " << Error();
         EXPECT_EQ(b.bondOrders.at(0), order) << word;
     }
     ModelFileRecord gl;
     EXPECT_EQ(ReadText(*alchemy, head + "     1    1     2  GLOBAL\n", gl), kErrStored);
-    EXPECT_NE(Error().find("the bond order of bond 1 cannot be read because it must be between 0 and 5"), std::string::npos)
+    EXPECT_NE(Error().find("the bond order of bond 1 cannot be read because it must be between 0 and 5"),
+              std::string::npos)
         << Error();
 }
 
 TEST_F(AlchemyFilterTest, BadCountsFieldsAndBondAtoms) {
-    const std::string atom1 = "    1 C3     0.0000   0.0000   0.0000\n", atom2 = "    2 C3     1.5400   0.0000   0.0000\n";
+    const std::string atom1 = "    1 C3     0.0000   0.0000   0.0000\n",
+                      atom2 = "    2 C3     1.5400   0.0000   0.0000\n";
     const struct {
         std::string text;
         const char* error;
     } cases[] = {
         {"    0 ATOMS,     0 BONDS\n", "the number of atoms cannot be read because it is less than 1"},
         {"   -3 ATOMS,     0 BONDS\n", "it is less than 1"},
-        {"    2 ATOMS,    -1 BONDS\n" + atom1 + atom2, "the number of bonds cannot be read because it is less than 0"},
+        {"    2 ATOMS,    -1 BONDS\n" + atom1 + atom2,
+         "the number of bonds cannot be read because it is less than 0"},
         {"99999 ATOMS,     0 BONDS\n", "the number of atoms cannot be read because of insufficient memory"},
-        {"    2 ATOMS,     0 BONDS\n" + atom1, "the text of atom 2 cannot be read because the file ends unexpectedly"},
-        {"    2 ATOMS,     0 BONDS\n" + atom1 + "\n" + atom2, "the text of atom 2 cannot be read because an unexpected blank line"},
+        {"    2 ATOMS,     0 BONDS\n" + atom1,
+         "the text of atom 2 cannot be read because the file ends unexpectedly"},
+        {"    2 ATOMS,     0 BONDS\n" + atom1 + "\n" + atom2,
+         "the text of atom 2 cannot be read because an unexpected blank line"},
         {"    1 ATOMS,     0 BONDS\n    1 C3     0.0000   x.0000   0.0000\n",
          "the y coordinate of atom 1 cannot be read because it is not a number (Line Number 2;"},
-        {"    1 ATOMS,     0 BONDS\n    1 C3     0.0000\n", "the y coordinate of atom 1 cannot be read because the line ends"},
-        {"    2 ATOMS,     0 BONDS\n" + atom1 + atom1, "the serial number of atom 2 cannot be read because it is a duplicate"},
+        {"    1 ATOMS,     0 BONDS\n    1 C3     0.0000\n",
+         "the y coordinate of atom 1 cannot be read because the line ends"},
+        {"    2 ATOMS,     0 BONDS\n" + atom1 + atom1,
+         "the serial number of atom 2 cannot be read because it is a duplicate"},
         {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2 + "     1    1     3  SINGLE\n",
          "the second atom of bond 1 cannot be read because it is greater than the number of atoms"},
         {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2 + "     1    0     2  SINGLE\n",
          "the first atom of bond 1 cannot be read because it is less than 1"},
-        {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2, "the text of bond 1 cannot be read because the file ends"},
+        {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2,
+         "the text of bond 1 cannot be read because the file ends"},
     };
     for (const auto& c : cases) {
         ModelFileRecord r;
@@ -108,7 +120,8 @@ TEST_F(AlchemyFilterTest, LineEndsLongLinesAndCuts) {
     ASSERT_EQ(ReadText(*alchemy, plain, lf), 0) << Error();
     for (const std::string& eol : {std::string("\r\n"), std::string("\r")}) {
         std::string other;
-        for (char c : plain) other += c == '\n' ? eol : std::string(1, c);
+        for (char c : plain)
+            other += c == '\n' ? eol : std::string(1, c);
         ModelFileRecord r;
         ASSERT_EQ(ReadText(*alchemy, other, r), 0) << Error();
         EXPECT_EQ(r.bondOrders, lf.bondOrders);
@@ -117,7 +130,8 @@ TEST_F(AlchemyFilterTest, LineEndsLongLinesAndCuts) {
     for (std::size_t width : {255u, 256u, 100000u}) {
         std::string wide;
         std::istringstream in(plain);
-        for (std::string line; std::getline(in, line);) wide += line + std::string(width - line.size(), ' ') + "\n";
+        for (std::string line; std::getline(in, line);)
+            wide += line + std::string(width - line.size(), ' ') + "\n";
         ModelFileRecord r;
         ASSERT_EQ(ReadText(*alchemy, wide, r), 0) << width << ": " << Error();
         EXPECT_EQ(r.bondOrders, lf.bondOrders) << width;

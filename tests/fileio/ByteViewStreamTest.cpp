@@ -34,8 +34,9 @@ TEST(ByteViewStreamTest, ReadsAndSeeksAsAStringStreamDoes) {
         long long offset;
         std::ios_base::seekdir from;
     };
-    for (const Seek& s : {Seek{3, std::ios_base::beg}, Seek{2, std::ios_base::cur}, Seek{-4, std::ios_base::end},
-                          Seek{0, std::ios_base::end}, Seek{-1, std::ios_base::beg}, Seek{1, std::ios_base::end}}) {
+    for (const Seek& s :
+         {Seek{3, std::ios_base::beg}, Seek{2, std::ios_base::cur}, Seek{-4, std::ios_base::end},
+          Seek{0, std::ios_base::end}, Seek{-1, std::ios_base::beg}, Seek{1, std::ios_base::end}}) {
         view.clear();
         copy.clear();
         view.seekg(s.offset, s.from);

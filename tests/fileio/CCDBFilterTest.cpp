@@ -22,11 +22,11 @@ protected:
 };
 
 // Record 1 of an entry: the counts, the cell flag, the layout and the centrosymmetric flag.
-std::string CcdbRecord1(int operators, int radii, int atoms, int bonds, int connectivity, int layout = 1, int centro = 0,
-                    int cell = 1) {
+std::string CcdbRecord1(int operators, int radii, int atoms, int bonds, int connectivity, int layout = 1,
+                        int centro = 0, int cell = 1) {
     char text[96];
-    std::snprintf(text, sizeof text, "#%22s  0  0  0  0  0%3d%3d%3d  0%3d%3d%d0%d%d00000000 00000", "", operators, radii,
-                  atoms, bonds, connectivity, cell, layout, centro);
+    std::snprintf(text, sizeof text, "#%22s  0  0  0  0  0%3d%3d%3d  0%3d%3d%d0%d%d00000000 00000", "",
+                  operators, radii, atoms, bonds, connectivity, cell, layout, centro);
     std::string line = text;
     return line + std::string(80 - line.size(), ' ') + "\n";
 }
@@ -39,12 +39,14 @@ const std::string kCcdbAtoms = "O1    1000 1000 1000H1    1960 1000 1000H2    10
 const std::string kCcdbBonds = "  1  2      1  3    \n";
 
 std::string CcdbWater(int operators = 2, int centro = 0) {
-    return CcdbRecord1(operators, 2, 3, 2, 0, 1, centro) + kCcdbCell + (operators ? kCcdbOperators : "") + kCcdbRadii + kCcdbAtoms + kCcdbBonds;
+    return CcdbRecord1(operators, 2, 3, 2, 0, 1, centro) + kCcdbCell + (operators ? kCcdbOperators : "") +
+           kCcdbRadii + kCcdbAtoms + kCcdbBonds;
 }
 
 TEST_F(CCDBFilterTest, TheAsymmetricUnitByDefault) {
     ModelFileRecord r;
-    ASSERT_EQ(ReadText(*ccdb, fileiotest::ReadFile(fileiotest::DataPath("fileio/records/water.ccd")), r), 0) << Error();
+    ASSERT_EQ(ReadText(*ccdb, fileiotest::ReadFile(fileiotest::DataPath("fileio/records/water.ccd")), r), 0)
+        << Error();
     ASSERT_EQ(r.atomCount, 3);
     EXPECT_EQ(r.symbols, (std::vector<std::string>{"O", "H", "H"}));
     EXPECT_EQ(r.serialNumbers, (std::vector<std::int32_t>{1, 1, 2}));
@@ -87,13 +89,15 @@ TEST_F(CCDBFilterTest, CopiesByOperatorAndUnitCell) {
     ASSERT_EQ(ReadText(*ccdb, CcdbWater(), cell), 0) << Error();
     ASSERT_EQ(cell.atomCount, 6);
     for (const Point3D& p : cell.positions)
-        for (double v : {p.x, p.y, p.z}) EXPECT_TRUE(v >= 0 && v < 1) << v;
+        for (double v : {p.x, p.y, p.z})
+            EXPECT_TRUE(v >= 0 && v < 1) << v;
 }
 
 TEST_F(CCDBFilterTest, ConnectivityAndFieldScales) {
     // Two bonds from the connectivity list: atom 2 names atom 1 (already bonded: no second bond), then the
     // pair 2 3.
-    const std::string text = CcdbRecord1(0, 2, 3, 1, 5) + kCcdbCell + kCcdbRadii + kCcdbAtoms + "  1  2    \n" + " 0 1 0 2 3\n";
+    const std::string text =
+        CcdbRecord1(0, 2, 3, 1, 5) + kCcdbCell + kCcdbRadii + kCcdbAtoms + "  1  2    \n" + " 0 1 0 2 3\n";
     ModelFileRecord r;
     ASSERT_EQ(ReadText(*ccdb, text, r), 0) << Error();
     ASSERT_EQ(r.bondCount, 2);
@@ -101,7 +105,9 @@ TEST_F(CCDBFilterTest, ConnectivityAndFieldScales) {
     EXPECT_EQ(r.bondAtoms2[1], 2);
     // A label CL12 and a radius field CL099.
     ModelFileRecord cl;
-    ASSERT_EQ(ReadText(*ccdb, CcdbRecord1(0, 1, 1, 0, 0) + kCcdbCell + "CL099\n" + "CL12  1000 1000 1000\n", cl), 0) << Error();
+    ASSERT_EQ(
+        ReadText(*ccdb, CcdbRecord1(0, 1, 1, 0, 0) + kCcdbCell + "CL099\n" + "CL12  1000 1000 1000\n", cl), 0)
+        << Error();
     EXPECT_EQ(cl.symbols, (std::vector<std::string>{"Cl"}));
     EXPECT_EQ(cl.serialNumbers, (std::vector<std::int32_t>{12}));
     EXPECT_DOUBLE_EQ(cl.covalentRadii[0], 0.99);
@@ -119,20 +125,25 @@ TEST_F(CCDBFilterTest, DamagedRecords) {
         {"no record here\n", ""},
         {"# short\n", "Missing Record 1 in Cambridge Crystal File."},
         {CcdbRecord1(2, 2, 3, 2, 0), "Missing Record 2 in Cambridge Crystal File."},
-        {CcdbRecord1(2, 2, 3, 2, 0, 3), "the characters 59 through 59 of record 1 cannot be read because it does not match"},
+        {CcdbRecord1(2, 2, 3, 2, 0, 3),
+         "the characters 59 through 59 of record 1 cannot be read because it does not match"},
         {CcdbRecord1(2, 2, 3, 2, 0) + kCcdbCell + "211001210011200011001010011306\n",
          "because a symmetry value must be 0, 1 or 2"},
-        {CcdbRecord1(0, 1, 3, 0, 0) + kCcdbCell + "O 068\n" + kCcdbAtoms, "the a covalent radius in record 4 of atom 3 cannot be read because it "
-                                                           "is unspecified in record 5"},
-        {CcdbRecord1(0, 2, 3, 0, 0) + kCcdbCell + kCcdbRadii + "O1    1000 1x00 1000H1    1960 1000 1000H2    1000 1960 1000\n",
+        {CcdbRecord1(0, 1, 3, 0, 0) + kCcdbCell + "O 068\n" + kCcdbAtoms,
+         "the a covalent radius in record 4 of atom 3 cannot be read because it "
+         "is unspecified in record 5"},
+        {CcdbRecord1(0, 2, 3, 0, 0) + kCcdbCell + kCcdbRadii +
+             "O1    1000 1x00 1000H1    1960 1000 1000H2    1000 1960 1000\n",
          "the y coordinate of atom 1 cannot be read because it is not a number (Line Number 4;"},
-        {CcdbRecord1(0, 2, 3, 0, 0) + kCcdbCell + kCcdbRadii + "O1    1000      1000H1    1960 1000 1000H2    1000 1960 1000\n",
+        {CcdbRecord1(0, 2, 3, 0, 0) + kCcdbCell + kCcdbRadii +
+             "O1    1000      1000H1    1960 1000 1000H2    1000 1960 1000\n",
          "the y coordinate of atom 1 cannot be read because the line ends"},
         {CcdbRecord1(0, 2, 3, 1, 0) + kCcdbCell + kCcdbRadii + kCcdbAtoms + "  1  4    \n",
          "the second atom of bond 1 cannot be read because it is greater than the number of atoms"},
         {CcdbRecord1(0, 2, 3, 0, 5) + kCcdbCell + kCcdbRadii + kCcdbAtoms + " 0 0 0 9 1\n",
          "the first atom of bond 1 cannot be read because it is greater than the number of atoms"},
-        {CcdbRecord1(0, 0, 999, 0, 0) + kCcdbCell, "the number of atoms cannot be read because of insufficient memory"},
+        {CcdbRecord1(0, 0, 999, 0, 0) + kCcdbCell,
+         "the number of atoms cannot be read because of insufficient memory"},
     };
     for (const auto& c : cases) {
         ModelFileRecord r;
@@ -142,12 +153,16 @@ TEST_F(CCDBFilterTest, DamagedRecords) {
     // 999 operators of a centrosymmetric group and 999 atoms: copies past what the reader makes are refused.
     Show(0, 1, 0);
     std::string many = CcdbRecord1(999, 1, 999, 0, 0, 1, 1) + kCcdbCell;
-    for (int k = 0; k < 999; ++k) many += std::string(k % 5 == 0 && k ? "\n" : "") + "211001210011200";
+    for (int k = 0; k < 999; ++k)
+        many += std::string(k % 5 == 0 && k ? "\n" : "") + "211001210011200";
     many += "\nC 077\n";
-    for (int k = 0; k < 999; ++k) many += std::string(k % 4 == 0 && k ? "\n" : "") + "C1    1000 1000 1000";
+    for (int k = 0; k < 999; ++k)
+        many += std::string(k % 4 == 0 && k ? "\n" : "") + "C1    1000 1000 1000";
     ModelFileRecord r;
     EXPECT_EQ(ReadText(*ccdb, many + "\n", r), kErrStored);
-    EXPECT_NE(Error().find("the number of atoms cannot be read because of insufficient memory"), std::string::npos) << Error();
+    EXPECT_NE(Error().find("the number of atoms cannot be read because of insufficient memory"),
+              std::string::npos)
+        << Error();
     recordtest::EveryCutReadsOrFails(*ccdb, CcdbWater(), [](const ModelFileRecord&, std::size_t) {});
 }
 

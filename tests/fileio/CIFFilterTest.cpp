@@ -16,18 +16,18 @@
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/CIFFilter.h"
 #include "fileio/filters/PDBLineRecord.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
+#include "parameters/ParameterSet.h"
 #include "platform/FileIO.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/Budget.h"
@@ -60,11 +60,11 @@ TEST(CifTokens, FollowTheCifRules) {
 
 // ATOM/HETATM lines as the CIF rows become: elements from the name columns, alternate locations, residue
 // grouping and the template bonds of standard residues.
-std::string Line(const char* record, int serial, const char* name, const char* residue, char chain, int number,
-                 double x, double y = 0, double z = 0, const char* element = "  ") {
+std::string Line(const char* record, int serial, const char* name, const char* residue, char chain,
+                 int number, double x, double y = 0, double z = 0, const char* element = "  ") {
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%-6s%5d %-4s %-3s %c%4d    %8.3f%8.3f%8.3f%22s%2s  ", record, serial, name,
-                  residue, chain, number, x, y, z, "", element);
+    std::snprintf(buffer, sizeof buffer, "%-6s%5d %-4s %-3s %c%4d    %8.3f%8.3f%8.3f%22s%2s  ", record,
+                  serial, name, residue, chain, number, x, y, z, "", element);
     return buffer;
 }
 
@@ -76,12 +76,12 @@ TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
     };
     // Column 13 is the first character of the name field.
     const ElementCase elements[] = {
-        {Line("HETATM", 1, " CA ", "CA", 'A', 1, 0), "C"},      // blank column 13: carbon, not calcium
-        {Line("HETATM", 2, " FE ", "HEM", 'A', 1, 0), "Fe"},    // a listed two-letter name in 14-15
-        {Line("HETATM", 3, "HG  ", "HG", 'A', 1, 0), "Hg"},     // no amino acid read yet: mercury
+        {Line("HETATM", 1, " CA ", "CA", 'A', 1, 0), "C"},   // blank column 13: carbon, not calcium
+        {Line("HETATM", 2, " FE ", "HEM", 'A', 1, 0), "Fe"}, // a listed two-letter name in 14-15
+        {Line("HETATM", 3, "HG  ", "HG", 'A', 1, 0), "Hg"},  // no amino acid read yet: mercury
         {Line("HETATM", 4, "CA  ", "CA", 'A', 1, 0, 0, 0, "CA"), "Ca"}, // the element columns win
         {Line("ATOM", 5, " N  ", "GLY", 'A', 2, 0), "N"},
-        {Line("ATOM", 6, "HG21", "THR", 'A', 3, 9), "H"},       // after an amino acid, HG + digit is hydrogen
+        {Line("ATOM", 6, "HG21", "THR", 'A', 3, 9), "H"}, // after an amino acid, HG + digit is hydrogen
         {Line("ATOM", 7, " O5'", "DA", 'B', 1, 0), "O"},
     };
     ModelFileRecord record;
@@ -94,7 +94,8 @@ TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
     EXPECT_EQ(ReadPDBAtomLine(altB, record, state), 0);
     EXPECT_EQ(record.atomCount, 7) << "a second alternate location adds nothing";
     EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).substr(0, 50), record, state), 0);
-    EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).replace(32, 1, "x"), record, state), 0);
+    EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).replace(32, 1, "x"), record, state),
+              0);
     EXPECT_EQ(record.atomCount, 7);
     EXPECT_EQ(record.atomNames[5], "HG21");
     EXPECT_EQ(record.residues.size(), 7u) << "CA, HEM, HG, CA again (a new residue after HG), GLY, THR, DA";
@@ -105,14 +106,21 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
     PDBLineReadState state;
     // Two residues whose C and N lie 1.33 A apart, then one of another chain at the same distance.
     const std::string lines[] = {
-        Line("ATOM", 1, " N  ", "ASN", 'A', 1, 0),    Line("ATOM", 2, " CA ", "ASN", 'A', 1, 1.46),
-        Line("ATOM", 3, " C  ", "ASN", 'A', 1, 2.0),  Line("ATOM", 4, " O  ", "ASN", 'A', 1, 2.0, 1.2),
-        Line("ATOM", 5, " CB ", "ASN", 'A', 1, 1.46, 1.5), Line("ATOM", 6, " CG ", "ASN", 'A', 1, 1.46, 3.0),
-        Line("ATOM", 7, " AD1", "ASN", 'A', 1, 1.46, 4.0), Line("ATOM", 8, " AD2", "ASN", 'A', 1, 1.46, 3.0, 1.3),
-        Line("ATOM", 9, " N  ", "GLY", 'A', 2, 3.33), Line("ATOM", 10, " CA ", "GLY", 'A', 2, 4.8),
-        Line("ATOM", 11, " C  ", "GLY", 'A', 2, 6.0), Line("ATOM", 12, " N  ", "GLY", 'B', 3, 7.33),
+        Line("ATOM", 1, " N  ", "ASN", 'A', 1, 0),
+        Line("ATOM", 2, " CA ", "ASN", 'A', 1, 1.46),
+        Line("ATOM", 3, " C  ", "ASN", 'A', 1, 2.0),
+        Line("ATOM", 4, " O  ", "ASN", 'A', 1, 2.0, 1.2),
+        Line("ATOM", 5, " CB ", "ASN", 'A', 1, 1.46, 1.5),
+        Line("ATOM", 6, " CG ", "ASN", 'A', 1, 1.46, 3.0),
+        Line("ATOM", 7, " AD1", "ASN", 'A', 1, 1.46, 4.0),
+        Line("ATOM", 8, " AD2", "ASN", 'A', 1, 1.46, 3.0, 1.3),
+        Line("ATOM", 9, " N  ", "GLY", 'A', 2, 3.33),
+        Line("ATOM", 10, " CA ", "GLY", 'A', 2, 4.8),
+        Line("ATOM", 11, " C  ", "GLY", 'A', 2, 6.0),
+        Line("ATOM", 12, " N  ", "GLY", 'B', 3, 7.33),
     };
-    for (const std::string& l : lines) ASSERT_EQ(ReadPDBAtomLine(l, record, state), 0) << l;
+    for (const std::string& l : lines)
+        ASSERT_EQ(ReadPDBAtomLine(l, record, state), 0) << l;
     EXPECT_EQ(record.symbols[6], "O");
     EXPECT_EQ(record.symbols[7], "N");
     std::vector<std::string> bonds;
@@ -120,8 +128,8 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
         bonds.push_back(std::to_string(record.serialNumbers[record.bondAtoms1[b]]) + "-" +
                         std::to_string(record.serialNumbers[record.bondAtoms2[b]]) + ":" +
                         std::to_string(record.bondOrders[b]));
-    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2", "5-2:1", "6-5:1", "7-6:2", "8-6:1",
-                                               "9-3:1", "10-9:1", "11-10:1"};
+    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2", "5-2:1",  "6-5:1",
+                                               "7-6:2", "8-6:1", "9-3:1", "10-9:1", "11-10:1"};
     EXPECT_EQ(bonds, expected) << "no link across chains B and A";
     // A CONECT naming a partner twice, an existing bond and an unknown serial adds one bond.
     const std::int32_t before = record.bondCount;
@@ -169,7 +177,8 @@ protected:
     ErrCode Open(HVWDocument& document, const std::string& path) {
         HVWFileInfo file;
         if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
-        if (ErrCode err = file.Open(false)) return err; // the control opens the file before the filter reads it
+        if (ErrCode err = file.Open(false))
+            return err; // the control opens the file before the filter reads it
         const ErrCode result = filter->OpenFile(document, file);
         file.Close(false);
         return result;
@@ -227,7 +236,8 @@ TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
                              {"fileio/cif/6c83_cut_no_symbols.cif", "fileio/cif/6c83_cut.gemmi.tsv", 108},
                              {"fileio/cif/5dpv.cif", "fileio/cif/5dpv.gemmi.tsv", 2214}};
     for (const auto& [name, tableName, atoms] : entries) {
-        const std::vector<GemmiAtom> expected = ParseTable(fileiotest::ReadFile(fileiotest::DataPath(tableName)));
+        const std::vector<GemmiAtom> expected =
+            ParseTable(fileiotest::ReadFile(fileiotest::DataPath(tableName)));
         ASSERT_EQ(expected.size(), atoms);
         HVWDocument document;
         ASSERT_EQ(Open(document, fileiotest::DataPath(name)), 0) << GetStoredError().text;
@@ -243,7 +253,8 @@ TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
             EXPECT_EQ(got[i].location, expected[i].location) << name << " " << expected[i].serial;
         }
         // 5DPV holds 22 atoms in a second location (two arginines).
-        EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const GemmiAtom& a) { return a.location != "0"; }),
+        EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                                [](const GemmiAtom& a) { return a.location != "0"; }),
                   std::string(name).find("5dpv") != std::string::npos ? 22 : 0)
             << name;
         // The bond templates join a second location's atoms to each other and to atoms of no location, never
@@ -260,7 +271,8 @@ TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
             const Atom* other = inA ? bond->GetAtom2() : bond->GetAtom1();
             for (const ModelObject* member : location->GetChildSet())
                 if (const auto* atom = dynamic_cast<const Atom*>(member))
-                    EXPECT_NE(atom->nameText, other->nameText) << name << ": " << other->GetSerialNumber() << " is in a location";
+                    EXPECT_NE(atom->nameText, other->nameText)
+                        << name << ": " << other->GetSerialNumber() << " is in a location";
         }
         if (std::string(name).find("5dpv") != std::string::npos) EXPECT_GE(withinLocations, 18u);
         document.Close();
@@ -274,26 +286,32 @@ std::string GemmiReading(const std::string& path) {
         "t = b.find('_atom_site.', ['label_atom_id', 'label_comp_id', 'group_PDB'])\n"
         "for r in t: print(gemmi.cif.as_string(r[0]), r[1], r[2])\n"
         "st = gemmi.read_structure(sys.argv[1])\n"
-        "print(len(st), len(st[0]), sum(len(c) for c in st[0]), st[0].count_atom_sites())\n\" '" + path + "' 2>&1";
+        "print(len(st), len(st[0]), sum(len(c) for c in st[0]), st[0].count_atom_sites())\n\" '" +
+        path + "' 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
         pclose(pipe);
     }
     return out;
 }
 
 TEST_F(CIFFilterTest, OurOutputReadsBackInGemmiAndInUs) {
-    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0) GTEST_SKIP() << "python3-gemmi is missing";
+    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-gemmi is missing";
     HVWDocument document;
     ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/cif/6c83_cut.cif")), 0) << GetStoredError().text;
     const std::string path = dir_ + "/out.cif";
     ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
     const std::string saved = fileiotest::ReadFile(path);
     EXPECT_EQ(saved.find("HETA "), std::string::npos);
-    EXPECT_NE(saved.find("\r\n   9\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 0.00 9 ?\r\n"),
-              std::string::npos) << saved.substr(0, 1200);
+    EXPECT_NE(
+        saved.find(
+            "\r\n   9\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 0.00 9 ?\r\n"),
+        std::string::npos)
+        << saved.substr(0, 1200);
 
     std::istringstream reading(GemmiReading(path));
     std::multiset<std::string> ours, theirs;
@@ -310,7 +328,8 @@ TEST_F(CIFFilterTest, OurOutputReadsBackInGemmiAndInUs) {
 
     HVWDocument again;
     ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
-    EXPECT_EQ(fileiotest::SortedPositions(*again.GetModelHolder().model), fileiotest::SortedPositions(*document.GetModelHolder().model));
+    EXPECT_EQ(fileiotest::SortedPositions(*again.GetModelHolder().model),
+              fileiotest::SortedPositions(*document.GetModelHolder().model));
     document.Close();
     again.Close();
 }
@@ -329,10 +348,15 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
     io.BeginWrite();
     ASSERT_EQ(filter->WriteRecord(record, *io.GetStorage()), 0);
     const std::string text = io.buffer;
-    EXPECT_NE(text.find("\r\n   7\r\nATOM   C  CA    ALA A      1.000     2.000     3.000       1 . 1.00 0.00 7 ?\r\n"),
-              std::string::npos) << text;
-    EXPECT_NE(text.find("\r\n. HETATM O  O     HOH .  -1234.500     0.000     0.250       2 . 1.00 0.00 . ?\r\n"),
-              std::string::npos) << text;
+    EXPECT_NE(
+        text.find(
+            "\r\n   7\r\nATOM   C  CA    ALA A      1.000     2.000     3.000       1 . 1.00 0.00 7 ?\r\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find("\r\n. HETATM O  O     HOH .  -1234.500     0.000     0.250       2 . 1.00 0.00 . ?\r\n"),
+        std::string::npos)
+        << text;
     EXPECT_NE(text.find("       1 ALA     \r\n"), std::string::npos);
     ModelFileRecord back;
     ASSERT_EQ(ReadText(text, back), 0) << GetStoredError().text;
@@ -346,8 +370,9 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
     ASSERT_EQ(filter->WriteRecord(empty, *none.GetStorage()), 0);
     const std::string rule(50, '#');
     EXPECT_EQ(std::string(none.buffer),
-              "\r\n" + rule + "\r\n#  This mmCIF file is created by HV Veranth\r\n" + rule + "\r\n\r\ndata_XXXX\r\n\r\n" +
-                  "\r\n\r\n" + rule + "\r\n#  sequence section\r\n#\r\n\r\nloop_\r\n_entity_poly_seq.num\r\n" +
+              "\r\n" + rule + "\r\n#  This mmCIF file is created by HV Veranth\r\n" + rule +
+                  "\r\n\r\ndata_XXXX\r\n\r\n" + "\r\n\r\n" + rule +
+                  "\r\n#  sequence section\r\n#\r\n\r\nloop_\r\n_entity_poly_seq.num\r\n" +
                   "_entity_poly_seq.mon_id\r\n\r\n\r\n" + rule + "\r\n#  atom section\r\n#\r\n\r\nloop_\r\n" +
                   "_atom_site.label_seq_id\r\n_atom_site.group_PDB\r\n_atom_site.type_symbol\r\n" +
                   "_atom_site.label_atom_id\r\n_atom_site.label_comp_id\r\n_atom_site.label_asym_id\r\n" +
@@ -359,15 +384,18 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
 // A small-molecule CIF: fractional positions in a triclinic cell become the Cartesian positions gemmi
 // computes; bonds by label, a quoted label with a blank included.
 TEST_F(CIFFilterTest, SmallMoleculeCellGivesGemmisCartesianPositions) {
-    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0) GTEST_SKIP() << "python3-gemmi is missing";
+    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-gemmi is missing";
     const std::string path = fileiotest::DataPath("fileio/cif/triclinic.cif");
-    const std::string command = "/usr/bin/python3 -c \"\nimport sys, gemmi\ns = gemmi.read_small_structure(sys.argv[1])\n"
-                                "for a in s.sites: p = s.cell.orthogonalize(a.fract); print(p.x, p.y, p.z)\n\" '" +
-                                path + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"\nimport sys, gemmi\ns = gemmi.read_small_structure(sys.argv[1])\n"
+        "for a in s.sites: p = s.cell.orthogonalize(a.fract); print(p.x, p.y, p.z)\n\" '" +
+        path + "'";
     std::vector<Point3D> expected;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         double x, y, z;
-        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3) expected.push_back({x, y, z});
+        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3)
+            expected.push_back({x, y, z});
         pclose(pipe);
     }
     ASSERT_EQ(expected.size(), 3u);
@@ -392,7 +420,8 @@ TEST_F(CIFFilterTest, LineEndsAndLongLines) {
     ASSERT_EQ(ReadText(text, whole), 0);
     for (const char* eol : {"\r", "\r\n"}) {
         std::string changed;
-        for (char c : text) changed += c == '\n' ? std::string(eol) : std::string(1, c);
+        for (char c : text)
+            changed += c == '\n' ? std::string(eol) : std::string(1, c);
         ModelFileRecord record;
         ASSERT_EQ(ReadText(changed, record), 0) << GetStoredError().text;
         EXPECT_EQ(record.atomNames, whole.atomNames);
@@ -425,7 +454,8 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
         ResetStoredError();
         if (ReadText(text.substr(0, cut), record) != 0) {
             ++failures;
-            EXPECT_NE(GetStoredError().text.find("line"), std::string::npos) << cut << ": " << GetStoredError().text;
+            EXPECT_NE(GetStoredError().text.find("line"), std::string::npos)
+                << cut << ": " << GetStoredError().text;
             continue;
         }
         ASSERT_GE(record.atomCount, 1) << cut;
@@ -443,7 +473,8 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
     std::istringstream table(fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/two_models.gemmi.tsv")));
     std::vector<std::size_t> counts;
     std::string word, number;
-    for (std::size_t atoms; table >> word >> number >> atoms;) counts.push_back(atoms);
+    for (std::size_t atoms; table >> word >> number >> atoms;)
+        counts.push_back(atoms);
     ASSERT_EQ(counts.size(), 2u);
     const std::string path = fileiotest::DataPath("fileio/cif/two_models.cif");
     std::size_t firstBonds = 0;
@@ -476,13 +507,17 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
             const ModelGroup* chain = a->FindAncestorByName("Chain");
             ASSERT_TRUE(chain) << a->nameText << " of " << g->GetName();
             EXPECT_EQ(chain->GetLabel(), "A");
-            EXPECT_TRUE(chain->GetParent() == g || chain->GetParent()->GetParent() == g) << "the chain lies in the model";
+            EXPECT_TRUE(chain->GetParent() == g || chain->GetParent()->GetParent() == g)
+                << "the chain lies in the model";
             ++perModel[g->GetName()];
-            const bool hidden = const_cast<ModelGroup*>(g)->GetDisplayProperties().visibility == ModelDisplayProperties::kHidden;
+            const bool hidden = const_cast<ModelGroup*>(g)->GetDisplayProperties().visibility ==
+                                ModelDisplayProperties::kHidden;
             EXPECT_EQ(hidden, g->GetName() != "Model 1") << g->GetName();
         }
-        EXPECT_EQ(perModel, (std::map<std::string, std::size_t>{{"Model 1", counts[0]}, {"Model 2", counts[1]}}));
-        for (const Bond* b : model.GetBonds()) EXPECT_EQ(modelOf(b->GetAtom1()), modelOf(b->GetAtom2()));
+        EXPECT_EQ(perModel,
+                  (std::map<std::string, std::size_t>{{"Model 1", counts[0]}, {"Model 2", counts[1]}}));
+        for (const Bond* b : model.GetBonds())
+            EXPECT_EQ(modelOf(b->GetAtom1()), modelOf(b->GetAtom2()));
         document.Close();
     }
     filter->onlyFirstModel = 0;
@@ -497,7 +532,8 @@ TEST_F(CIFFilterTest, BondProximateAtomsBondsTheLigands) {
         SCOPED_TRACE(proximate);
         filter->autoBondProximate = proximate;
         HVWDocument document;
-        ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/cif/6c83_cut.cif")), 0) << GetStoredError().text;
+        ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/cif/6c83_cut.cif")), 0)
+            << GetStoredError().text;
         std::map<const ModelGroup*, int> ligandBonds;
         for (const Bond* b : document.GetModelHolder().model->GetBonds()) {
             const ModelGroup* g1 = b->GetAtom1()->GetParent();
@@ -505,7 +541,8 @@ TEST_F(CIFFilterTest, BondProximateAtomsBondsTheLigands) {
         }
         if (proximate) {
             ASSERT_EQ(ligandBonds.size(), 2u);
-            for (const auto& [group, bonds] : ligandBonds) EXPECT_EQ(bonds, 33) << group->GetLabel();
+            for (const auto& [group, bonds] : ligandBonds)
+                EXPECT_EQ(bonds, 33) << group->GetLabel();
         } else {
             EXPECT_TRUE(ligandBonds.empty());
         }

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "compat/ui/Dialog.h"
 #include "fileio/filters/CartesianFilter.h"
 #include "model/containers/ConnectionTable.h"
-#include "compat/ui/Dialog.h"
 #include "platform/FileIO.h"
 #include "platform/RegistryTool.h"
 #include "tests/fileio/RecordFilterSupport.h"
@@ -24,12 +24,11 @@ protected:
 };
 
 // Formaldehyde: the carbonyl carbon (type 3) and oxygen (type 7) name each other; two hydrogens (type 5).
-const char* const kFormaldehyde =
-    "4\n"
-    "C 1 0.0 0.0 0.0 3 2 3 4\n"
-    "O 2 1.2 0.0 0.0 7 1\n"
-    "H 3 -0.55 0.94 0.0 5 1\n"
-    "H 4 -0.55 -0.94 0.0 5 1\n";
+const char* const kFormaldehyde = "4\n"
+                                  "C 1 0.0 0.0 0.0 3 2 3 4\n"
+                                  "O 2 1.2 0.0 0.0 7 1\n"
+                                  "H 3 -0.55 0.94 0.0 5 1\n"
+                                  "H 4 -0.55 -0.94 0.0 5 1\n";
 
 TEST_F(CartesianFilterTest, MutualConnectionsGiveBondsWithOrdersFromTheTypes) {
     ModelFileRecord r;
@@ -49,19 +48,22 @@ TEST_F(CartesianFilterTest, ConnectionErrorsAndLimits) {
         const char* what;
         std::string text;
         int bySerial;
-        const char* error;  // empty: reads
+        const char* error; // empty: reads
     };
     // Atom 14 lists atoms 1 to 13; atoms 1 to 12 list it back, atom 13 does not: the 13th value is not read.
     std::string thirteen = "14\n";
     for (int i = 1; i <= 13; ++i)
-        thirteen += "C " + std::to_string(i) + " " + std::to_string(i) + ".0 0 0 1" + (i <= 12 ? " 14" : "") + "\n";
+        thirteen +=
+            "C " + std::to_string(i) + " " + std::to_string(i) + ".0 0 0 1" + (i <= 12 ? " 14" : "") + "\n";
     thirteen += "C 14 0 5 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13\n";
     const Case cases[] = {
         {"one-sided", "2\nC 1 0 0 0 1 2\nC 2 1.5 0 0 1\n", 1,
-         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not contain "
+         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not "
+         "contain "
          "this atom (\"2\")"},
         {"named back only", "2\nC 1 0 0 0 1\nC 2 1.5 0 0 1 1\n", 1,
-         "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not contain "
+         "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not "
+         "contain "
          "this atom (Line Number 3; \"C 2 1.5 0 0 1 1\")"},
         {"own position", "2\nC 1 0 0 0 1 1\nC 2 1.5 0 0 1\n", 0, "the bonded atom of atom 1 cannot be read"},
         {"negative position", "2\nC 1 0 0 0 1 -2\nC 2 1.5 0 0 1\n", 0,
@@ -115,7 +117,8 @@ TEST_F(CartesianFilterTest, CountLineCellAndFrames) {
     ModelFileRecord blank;
     EXPECT_EQ(ReadText(*cart1, frames, blank), kErrStored);
     EXPECT_NE(Error().find("the x coordinate of atom 3 cannot be read"), std::string::npos) << Error();
-    const std::string third = frames.substr(0, frames.find("\n\nH 3 -0.4")) + "\nH 3 -0.4 0.9 0\nH 4 -0.4 -0.9 0\n";
+    const std::string third =
+        frames.substr(0, frames.find("\n\nH 3 -0.4")) + "\nH 3 -0.4 0.9 0\nH 4 -0.4 -0.9 0\n";
     ModelFileRecord r3;
     ASSERT_EQ(ReadText(*cart1, third, r3), 0) << Error();
     EXPECT_EQ(r3.frameCount, 3);
@@ -123,7 +126,8 @@ TEST_F(CartesianFilterTest, CountLineCellAndFrames) {
     // A frame that ends early names the atom whose line is missing.
     ModelFileRecord early;
     EXPECT_EQ(ReadText(*cart1, std::string(kFormaldehyde) + "C 1 0.1 0 0\nO 2 1.3 0 0\n", early), kErrStored);
-    EXPECT_NE(Error().find("the text of atom 3 cannot be read because the file ends unexpectedly"), std::string::npos)
+    EXPECT_NE(Error().find("the text of atom 3 cannot be read because the file ends unexpectedly"),
+              std::string::npos)
         << Error();
 }
 
@@ -152,12 +156,13 @@ TEST_F(CartesianFilterTest, BadCountsAndFields) {
         std::string text;
         const char* error;
     } cases[] = {
-        {"", ""},  // the end of the data: no message of its own
+        {"", ""}, // the end of the data: no message of its own
         {"0\n", "the number of atoms cannot be read because it is less than 1 (Line Number 1; \"0\")"},
         {"-5\n", "because it is less than 1"},
         {"x\n", "the number of atoms cannot be read because it is not an integer"},
         {"1000000000\nC 1 0 0 0 1\n", "the number of atoms cannot be read because of insufficient memory"},
-        {"2\nC 1 0 0 0 1\n", "the text of atom 2 cannot be read because the file ends unexpectedly (Line Number 3)"},
+        {"2\nC 1 0 0 0 1\n",
+         "the text of atom 2 cannot be read because the file ends unexpectedly (Line Number 3)"},
         {"1\nC 1 0 0\n", "the z coordinate of atom 1 cannot be read because the line ends unexpectedly"},
         {"1\nC 1 0 y 0\n", "the y coordinate of atom 1 cannot be read because it is not a number"},
         {"1\nC x 0 0 0\n", "the serial number of atom 1 cannot be read because it is not an integer"},
@@ -180,18 +185,21 @@ TEST_F(CartesianFilterTest, LineEndsAndLongLinesReadTheSame) {
     std::string text = kFormaldehyde;
     for (const std::string& eol : {std::string("\r\n"), std::string("\r")}) {
         std::string other;
-        for (char c : text) other += c == '\n' ? eol : std::string(1, c);
+        for (char c : text)
+            other += c == '\n' ? eol : std::string(1, c);
         ModelFileRecord r;
         ASSERT_EQ(ReadText(*cart1, other, r), 0) << Error();
         ASSERT_EQ(r.positions.size(), lf.positions.size());
-        for (std::size_t k = 0; k < r.positions.size(); ++k) EXPECT_EQ(r.positions[k].x, lf.positions[k].x);
+        for (std::size_t k = 0; k < r.positions.size(); ++k)
+            EXPECT_EQ(r.positions[k].x, lf.positions[k].x);
         EXPECT_EQ(r.bondAtoms2, lf.bondAtoms2);
     }
     // Lines stretched by blanks to 255, 256 and 100,000 characters are still one line each.
     for (std::size_t width : {255u, 256u, 100000u}) {
         std::string wide;
         std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) wide += line + std::string(width - line.size(), ' ') + "\n";
+        for (std::string line; std::getline(in, line);)
+            wide += line + std::string(width - line.size(), ' ') + "\n";
         ModelFileRecord r;
         ASSERT_EQ(ReadText(*cart1, wide, r), 0) << width << ": " << Error();
         EXPECT_EQ(r.bondAtoms2, lf.bondAtoms2) << width;
@@ -206,7 +214,8 @@ TEST_F(CartesianFilterTest, WrittenLayoutReadsBackAsTheSameModel) {
     ASSERT_TRUE(document) << Error();
     const std::string written = Write(*cart1, document);
     // Serial numbers, 6 decimals in 12 columns, the type number from the table, the neighbours' serials.
-    EXPECT_EQ(written.substr(0, written.find("\r\n", 5) + 2), "  4\r\n  C    1    0.000000    0.000000    0.000000    3    2    3    4\r\n")
+    EXPECT_EQ(written.substr(0, written.find("\r\n", 5) + 2),
+              "  4\r\n  C    1    0.000000    0.000000    0.000000    3    2    3    4\r\n")
         << written;
     HVWDocument* again = Open(*cart1, written);
     ASSERT_TRUE(again) << Error();

@@ -19,10 +19,16 @@
 
 namespace {
 
-std::uint32_t T(const char (&s)[5]) { return MakeFourCC(s); }
+std::uint32_t T(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
-std::string LE16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string LE32(std::int32_t v) { return LE16(v & 0xFFFF) + LE16((v >> 16) & 0xFFFF); }
+std::string LE16(int v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string LE32(std::int32_t v) {
+    return LE16(v & 0xFFFF) + LE16((v >> 16) & 0xFFFF);
+}
 
 // A current-version stream: header, then chunks of stated length with the data given.
 std::string Stream(int atoms, int bonds, const std::vector<std::pair<std::string, std::string>>& chunks,
@@ -32,7 +38,8 @@ std::string Stream(int atoms, int bonds, const std::vector<std::pair<std::string
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string& name = chunks[k].first;
         s += std::string{name[3], name[2], name[1], name[0]};
-        s += LE32(static_cast<std::int32_t>(k < statedLengths.size() ? statedLengths[k] : chunks[k].second.size()));
+        s += LE32(
+            static_cast<std::int32_t>(k < statedLengths.size() ? statedLengths[k] : chunks[k].second.size()));
         s += chunks[k].second;
     }
     return s;
@@ -54,7 +61,8 @@ std::string Symbols(const std::vector<std::string>& s) {
 
 std::string Cart(const std::vector<double>& xyz) {
     std::string s;
-    for (double v : xyz) s += LE32(ToFixed16(v));
+    for (double v : xyz)
+        s += LE32(ToFixed16(v));
     return s;
 }
 
@@ -64,13 +72,13 @@ TEST(CompoundTest, SerialFormHeaderChunkOrderAndPadding) {
     c.SetChunkData(T("zzzz"), "abc");
     c.SetChunkData(T("aaaa"), "12");
     const std::string s = c.Serialize();
-    EXPECT_EQ(s.substr(16, 4), "aaaa");  // ascending tag order
+    EXPECT_EQ(s.substr(16, 4), "aaaa"); // ascending tag order
     EXPECT_EQ(s.substr(s.size() - 4), "abc ");
     Compound parsed;
     ASSERT_EQ(parsed.Parse(s), 0);
     EXPECT_EQ(parsed.chunks[T("zzzz")], "abc");
     EXPECT_EQ(parsed.Parse(s.substr(0, 15)), ErrEndOfData());
-    EXPECT_EQ(parsed.chunks.size(), 2u);  // a failed parse leaves the compound as it was
+    EXPECT_EQ(parsed.chunks.size(), 2u); // a failed parse leaves the compound as it was
     // The same bytes read as a stream keep the pad byte in the chunk.
     Compound read;
     ASSERT_EQ(ReadStream(read, s), 0);
@@ -105,11 +113,11 @@ TEST(CompoundTest, AtomsAndBondsFromChunks) {
     c.SetBondCount(3);
     c.chunks[T("symb")] = Symbols({"C", "O", "Lp"});
     c.chunks[T("cart")] = Cart({0, 0, 0, 1.25, 0, 0, 2000.0, 0, 0});
-    c.PutBonds({{0, 1, 2, 13}, {1, 3, 1, 0}, {1, 2, 1, 0}});  // the second names atom 3 of 3 atoms
+    c.PutBonds({{0, 1, 2, 13}, {1, 3, 1, 0}, {1, 2, 1, 0}}); // the second names atom 3 of 3 atoms
     std::string flcl = LE16(2) + LE16(255 * 256) + LE16(0) + LE16(0) + LE16(1) + LE16(2) + LE16(0) +
                        LE16(255 * 256) + LE16(0) + LE16(1) + LE16(2);
-    c.chunks[T("flcl")] = flcl;  // atom 2 in both groups: the second colour wins
-    c.chunks[T("pvis")] = std::string(1, '\xA0');  // atoms 0 and 2 visible, atom 1 hidden
+    c.chunks[T("flcl")] = flcl;                   // atom 2 in both groups: the second colour wins
+    c.chunks[T("pvis")] = std::string(1, '\xA0'); // atoms 0 and 2 visible, atom 1 hidden
     ViewableModel model;
     ASSERT_EQ(c.CreateAtoms(model, Point3D(0, 0, 0)), 0);
     ASSERT_EQ(c.CreateBonds(model, 0), 0);
@@ -119,7 +127,7 @@ TEST(CompoundTest, AtomsAndBondsFromChunks) {
     EXPECT_EQ(model.GetAtom(2)->GetDisplayProperties().color.green, 255);
     ASSERT_EQ(model.GetNumBonds(), 2);
     EXPECT_EQ(model.GetBond(0)->GetBondType(), kBondDouble);
-    EXPECT_EQ(model.GetBond(1)->GetBondType(), kBondNotReal);  // a bond to a lone pair loses its order
+    EXPECT_EQ(model.GetBond(1)->GetBondType(), kBondNotReal); // a bond to a lone pair loses its order
     EXPECT_EQ(model.GetBond(1)->GetStoredOrder(), 0);
 
     c.chunks[T("cart")] = Cart({0, 0, 0, 2000.5, 0, 0, 0, 0, 0});
@@ -144,7 +152,8 @@ TEST(CompoundTest, ShortPerAtomChunksAreDamageNotSmallerModels) {
     c.chunks[T("pINT")] = std::string(30, '\0');
     ViewableModel ok;
     ASSERT_EQ(c.CreateAtoms(ok, Point3D(0, 0, 0)), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ok.GetAtom(i)->GetDisplayProperties().symbolLabel, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ok.GetAtom(i)->GetDisplayProperties().symbolLabel, 2);
     std::vector<InternalCoordinateRecord> zm;
     ASSERT_EQ(c.GetInternalCoordinates(zm), 0);
     EXPECT_EQ(zm.size(), 1u);
@@ -153,12 +162,14 @@ TEST(CompoundTest, ShortPerAtomChunksAreDamageNotSmallerModels) {
 TEST(CompoundTest, OlderStreamsTurnTheirTablesIntoChunks) {
     // Version 20563: name field, charge, counts, old bond types recomputed from the orders.
     std::string s = std::string("\x50\x53", 2) + std::string(32, '\0');
-    auto be16 = [](int v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; };
+    auto be16 = [](int v) {
+        return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    };
     auto be32 = [&](std::int32_t v) { return be16((v >> 16) & 0xFFFF) + be16(v & 0xFFFF); };
     s += be32(0) + be16(0) + be16(2) + be16(2) + be16(0) + be16(0) + be32(0) + be16(0) + be16(0) + be16(0);
     s += be16(0) + be16(1) + std::string{1, 5} + be16(1) + be16(0) + std::string{0, 7};
     s += std::string{1, 'C', 0, 0, 1, 'C', 0, 0};
-    s += be32(65535) + be32(0);  // one charge per atom
+    s += be32(65535) + be32(0); // one charge per atom
     s += be32(0) + be32(0) + be32(0) + be32(65536) + be32(0) + be32(0);
     Compound c;
     ASSERT_EQ(ReadStream(c, s), 0);
@@ -170,7 +181,7 @@ TEST(CompoundTest, OlderStreamsTurnTheirTablesIntoChunks) {
     EXPECT_EQ(bonds[1].type, 17);
     std::vector<CompoundCharge> charges;
     ASSERT_EQ(c.ReadCharges(T("achg"), charges), 0);
-    ASSERT_EQ(charges.size(), 1u);  // the zero charge makes no record
+    ASSERT_EQ(charges.size(), 1u); // the zero charge makes no record
     EXPECT_NEAR(charges[0].charge, 1.0, 1e-4);
     // A stated length beyond the data is damage, found before anything is allocated.
     std::string big = s.substr(0, 2 + 32 + 4 + 2) + be16(30000) + s.substr(2 + 32 + 6 + 2);
@@ -195,7 +206,8 @@ TEST(CompoundTest, MergeKeepsOwnChunksAndOtherVersionsRegister) {
     HVWMemIO io;
     io.BeginRead(old);
     ASSERT_EQ(ReadStorageHeader(*io.GetStorage(), 20563, 20579, 20579), 0);
-    EXPECT_TRUE(IsErrBadVersion(ReadCompoundStream(*io.GetStorage(), static_cast<std::int64_t>(old.size()), serial)));
+    EXPECT_TRUE(
+        IsErrBadVersion(ReadCompoundStream(*io.GetStorage(), static_cast<std::int64_t>(old.size()), serial)));
     ASSERT_EQ(InitFilterModule(), 0);
     io.BeginRead(old);
     ASSERT_EQ(ReadStorageHeader(*io.GetStorage(), 20563, 20579, 20579), 0);
@@ -214,15 +226,18 @@ TEST(CompoundTest, StoredAtomTypeNamesTypeTheirAtomsByName) {
     const CqvTblAtomType& types =
         tables.InstallBuildingTypes({TestAtomType("O Carbonyl", "O", kGeometryOneLigand), carbonyl});
     auto entry = [](const std::string& name, std::vector<int> atoms) {
-        std::string s = LE32(static_cast<std::int32_t>(name.size())) + name + LE32(static_cast<std::int32_t>(atoms.size()));
-        for (int a : atoms) s += LE16(a);
+        std::string s = LE32(static_cast<std::int32_t>(name.size())) + name +
+                        LE32(static_cast<std::int32_t>(atoms.size()));
+        for (int a : atoms)
+            s += LE16(a);
         return s;
     };
     Compound c;
     c.SetAtomCount(3);
     c.PutSymbols({"C", "O", "C"});
     c.SetChunkData(T("cart"), Cart({0, 0, 0, 1.2, 0, 0, -1.5, 0, 0}));
-    c.SetChunkData(T("pATN"), LE32(3) + entry("c carbonyl", {0}) + entry("O Carbonyl", {1, 7}) + entry("C Unknown", {2}));
+    c.SetChunkData(T("pATN"), LE32(3) + entry("c carbonyl", {0}) + entry("O Carbonyl", {1, 7}) +
+                                  entry("C Unknown", {2}));
     ViewableModel model;
     ASSERT_EQ(BuildModelFromCompound(model, c), 0);
     ASSERT_EQ(model.GetNumAtoms(), 3);

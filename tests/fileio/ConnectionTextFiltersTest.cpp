@@ -9,13 +9,15 @@
 #include "chemcore/mkCoreInstall.h"
 #include "compat/ui/Dialog.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/coreio/CoreStructureImport.h"
+#include "fileio/coreio/PlainPLXMolecule.h"
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
 #include "fileio/filters/SMDFilter.h"
+#include "forcefield/perception/ModelCoreMolecule.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/text/CTText.h"
-#include "forcefield/perception/ModelCoreMolecule.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
@@ -24,8 +26,6 @@
 #include "model/records/ModelFileRecord.h"
 #include "model/standins/CoreMoleculeBuilder.h"
 #include "platform/FileIO.h"
-#include "fileio/coreio/CoreStructureImport.h"
-#include "fileio/coreio/PlainPLXMolecule.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/support/PlainMoleculeImport.h"
 #include "tests/support/ScopedCoreHooks.h"
@@ -48,7 +48,8 @@ protected:
         c->SetFormalCharge(1);
         Bond* double_ = model->CreateBond(c, o);
         double_->SetOrderAndType(2, false, false);
-        for (Atom* h : {h1, h2}) model->CreateBond(c, h)->SetOrderAndType(1, false, false);
+        for (Atom* h : {h1, h2})
+            model->CreateBond(c, h)->SetOrderAndType(1, false, false);
         samples::FinishModel(*model);
     }
     void TearDown() override {
@@ -120,8 +121,8 @@ TEST_F(ConnectionTextFilters, LeadingLinesFollowTheOptions) {
         const char* start;
     };
     const Case cases[] = {
-        {true, false, false, "water\r\n4 3"},   {true, true, true, "water\r\n4 3"},
-        {false, true, false, "\nwater\r\n4 3"}, {false, false, false, "\n\nwater\r\n4 3"},
+        {true, false, false, "water\r\n4 3"},     {true, true, true, "water\r\n4 3"},
+        {false, true, false, "\nwater\r\n4 3"},   {false, false, false, "\n\nwater\r\n4 3"},
         {false, false, true, "\n\nwater\r\n4 3"},
     };
     for (const Case& c : cases) {
@@ -182,7 +183,8 @@ TEST_F(ConnectionTextFilters, ChemNoteAndSMDNameTheProgramAndCMLKeepsHydrogens) 
     CMLFilter cml;
     const std::string cmlText = Written(cml, u"ignored");
     std::size_t atoms = 0, hydrogens = 0;
-    for (std::size_t at = cmlText.find("<atom "); at != std::string::npos; at = cmlText.find("<atom ", at + 1)) {
+    for (std::size_t at = cmlText.find("<atom "); at != std::string::npos;
+         at = cmlText.find("<atom ", at + 1)) {
         ++atoms;
         hydrogens += cmlText.compare(cmlText.find("elementType=\"", at) + 13, 2, "H\"") == 0;
     }
@@ -211,7 +213,9 @@ TEST_F(ConnectionTextFilters, EachTextReadsBackToTheModel) {
             const Point3D p = a->GetXYZ() - origin;
             out << a->GetSymbol() << a->GetFormalCharge() << " " << p.x << " " << p.y << " " << p.z << "\n";
         }
-        for (const Bond* b : m.GetBonds()) out << b->GetFirstAtom()->GetSymbol() << b->GetSecondAtom()->GetSymbol() << b->GetStoredOrder() << "\n";
+        for (const Bond* b : m.GetBonds())
+            out << b->GetFirstAtom()->GetSymbol() << b->GetSecondAtom()->GetSymbol() << b->GetStoredOrder()
+                << "\n";
         return out.str();
     };
     const std::string want = summary(*model);
@@ -224,7 +228,8 @@ TEST_F(ConnectionTextFilters, EachTextReadsBackToTheModel) {
             HVWMemIO io;
             io.BeginRead(text);
             ASSERT_EQ(reader->ReadModel(*copy.GetModelHolder().model, *io.GetStorage(), nullptr), 0)
-                << GetStoredError().text << "\n" << text;
+                << GetStoredError().text << "\n"
+                << text;
             EXPECT_EQ(summary(*copy.GetModelHolder().model), want) << text;
             copy.Close();
         }
@@ -235,7 +240,8 @@ TEST_F(ConnectionTextFilters, EachTextReadsBackToTheModel) {
         ASSERT_EQ(NewPartModelForView(&copy), 0);
         HVWMemIO io;
         io.BeginRead(text);
-        EXPECT_NE(ct.ReadModel(*copy.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << writer->GetClassName();
+        EXPECT_NE(ct.ReadModel(*copy.GetModelHolder().model, *io.GetStorage(), nullptr), 0)
+            << writer->GetClassName();
         EXPECT_EQ(copy.GetModelHolder().model->GetNumAtoms(), 0);
         copy.Close();
         ct.detectFormat = 1;
@@ -279,7 +285,8 @@ TEST_F(ConnectionTextFilters, TruncatedTextsFailAndLeaveTheModelAsItWas) {
             EXPECT_NE(c.filter->ReadModel(*model, *io.GetStorage(), nullptr), 0);
             EXPECT_EQ(model->GetNumAtoms(), 4);
             const std::string& message = GetStoredError().text;
-            EXPECT_TRUE(message.find("Line Number") != std::string::npos || message.find("[line:") != std::string::npos)
+            EXPECT_TRUE(message.find("Line Number") != std::string::npos ||
+                        message.find("[line:") != std::string::npos)
                 << message;
         }
         c.filter->detectFormat = 1;
@@ -291,9 +298,10 @@ TEST_F(ConnectionTextFilters, TruncatedTextsFailAndLeaveTheModelAsItWas) {
 TEST_F(ConnectionTextFilters, ExchangeObjectsBeyondPlainStructureAreRefusedByName) {
     SetPLXMoleculeReader(&PlainPLXToMolecule);
     plainimport::Scope import;
-    const std::string cml = "<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x3=\"0\" y3=\"0\" z3=\"0\"/>"
-                            "<atom id=\"a2\" elementType=\"R\" x3=\"1.5\" y3=\"0\" z3=\"0\"/></atomArray>"
-                            "<bondArray><bond atomRefs2=\"a1 a2\" order=\"1\"/></bondArray></molecule>";
+    const std::string cml =
+        "<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x3=\"0\" y3=\"0\" z3=\"0\"/>"
+        "<atom id=\"a2\" elementType=\"R\" x3=\"1.5\" y3=\"0\" z3=\"0\"/></atomArray>"
+        "<bondArray><bond atomRefs2=\"a1 a2\" order=\"1\"/></bondArray></molecule>";
     CMLFilter filter;
     HVWMemIO io;
     io.BeginRead(cml);

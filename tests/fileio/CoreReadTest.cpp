@@ -12,15 +12,14 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "conversions/KrvDocumentBuilder.h"
+#include "conversions/StructureImport.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
-#include "conversions/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
-#include "conversions/KrvDocumentBuilder.h"
-#include "conversions/StructureImport.h"
 #include "exchange/xml/PLXMLWriter.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/vrtMkmolRead.h"
@@ -115,12 +114,16 @@ std::unique_ptr<vrtMkmolRead> AnyType(const std::string& data, const std::string
 TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
     const std::string ethanolV2000 = Molfile("CCO", 1), ethanolV3000 = Molfile("CCO", 2);
     const std::string cml = vrtMkmolWrite(Smiles("CCO").get(), true).ToCML();
-    const std::string rxn = "$RXN\n\n  test\n\n  1  1\n$MOL\n" + Molfile("CC=O", 1) + "$MOL\n" + Molfile("CCO", 1);
-    const std::string chemnote = "! Polygen 133\n* Atom# Lbl\n1 C 1 150 -74 1.5 -0.75 0.2 0 0.0 0 0 0\n"
-                                 "2 C 1 150 -75 1.5 -0.75 0.2 0 0.0 0 0 0\n* Bond List\n* Bond# header\n1 2 1 2\n* End\n";
-    const std::string smd = ">STRT x\n>CT               4\n1 0 (A2,5I2) (2I4,4I2)\nC  3 0 0 1 1\n>CO   Points         2\n"
-                            "4 (2I8)\n   12345  -20000       0\n";
-    const std::string ct = "title\n2 1\n    1.0000    2.0000    0.0000 C\n    2.5000    2.0000    0.0000 O\n1 2 1 0\n";
+    const std::string rxn =
+        "$RXN\n\n  test\n\n  1  1\n$MOL\n" + Molfile("CC=O", 1) + "$MOL\n" + Molfile("CCO", 1);
+    const std::string chemnote =
+        "! Polygen 133\n* Atom# Lbl\n1 C 1 150 -74 1.5 -0.75 0.2 0 0.0 0 0 0\n"
+        "2 C 1 150 -75 1.5 -0.75 0.2 0 0.0 0 0 0\n* Bond List\n* Bond# header\n1 2 1 2\n* End\n";
+    const std::string smd =
+        ">STRT x\n>CT               4\n1 0 (A2,5I2) (2I4,4I2)\nC  3 0 0 1 1\n>CO   Points         2\n"
+        "4 (2I8)\n   12345  -20000       0\n";
+    const std::string ct =
+        "title\n2 1\n    1.0000    2.0000    0.0000 C\n    2.5000    2.0000    0.0000 O\n1 2 1 0\n";
     struct Case {
         const char* mime;
         const char* reader;
@@ -143,7 +146,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         {"chemical/x-mdl-molfile-v3000", "molfile", ethanolV3000, "3 atoms", "3 atoms"},
         {"chemical/mdl-molfile-v3000", "molfile", rxn, "6 atoms", "6 atoms"}, // the rxnfile hand-over
         {"chemical/x-cml", "CML", cml, "3 atoms", "3 atoms"},
-        {"chemical/cml", "CML", "<cml><molecule><atomArray><atom id=\"a1\" elementType=\"N\"/></atomArray></molecule></cml>",
+        {"chemical/cml", "CML",
+         "<cml><molecule><atomArray><atom id=\"a1\" elementType=\"N\"/></atomArray></molecule></cml>",
          "1 atoms", "1 atoms"},
         {"chemical/x-mdl-tgf", "transportable graphics", tgf, "2 atoms", "2 atoms"},
         {"chemical/mdl-tgf", "transportable graphics", "any bytes", "", ""},
@@ -173,7 +177,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         EXPECT_EQ(CoreReaderName(c.mime), c.reader) << c.mime;
         const std::string asType = Outcome(&AsType, c.data, c.mime);
         if (c.read.empty()) // a reader's own complaint about its data
-            EXPECT_TRUE(asType.find("atoms") == std::string::npos && asType != "nothing") << c.mime << ": " << asType;
+            EXPECT_TRUE(asType.find("atoms") == std::string::npos && asType != "nothing")
+                << c.mime << ": " << asType;
         else
             EXPECT_NE(asType.find(c.read), std::string::npos) << c.mime << ": " << asType;
         if (!c.recognised.empty())
@@ -183,11 +188,13 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
             const vrtMkmolRead reader(c.data, c.mime, true);
             EXPECT_EQ(reader.GetMimeRead().empty(), reader.GetMolecule() == nullptr) << c.mime;
             const std::string kind = c.reader;
-            EXPECT_EQ(vrtMkmolRead::ListsEveryBond(c.mime), kind == "molfile" || kind == "rxnfile" || kind == "SMILES")
+            EXPECT_EQ(vrtMkmolRead::ListsEveryBond(c.mime),
+                      kind == "molfile" || kind == "rxnfile" || kind == "SMILES")
                 << c.mime;
         }
     }
-    EXPECT_EQ(vrtMkmolRead(ethanolV2000, true).GetMimeRead(), "chemical/x-mdl-molfile") << "recognised by content";
+    EXPECT_EQ(vrtMkmolRead(ethanolV2000, true).GetMimeRead(), "chemical/x-mdl-molfile")
+        << "recognised by content";
     EXPECT_EQ(vrtMkmolRead("CCO", true).GetMimeRead(), "chemical/x-daylight-smiles");
     EXPECT_EQ(vrtMkmolRead(cml, true).GetMimeRead(), "chemical/x-cml");
 }
@@ -217,7 +224,8 @@ TEST_F(CoreRead, SMILESIsTriedFirstOnlyOnOneLineText) {
         EXPECT_EQ(molecule->GetNA(), c.atoms) << c.text;
         EXPECT_EQ(molecule->GetAtom(0)->m_type, c.firstElement) << c.text;
     }
-    EXPECT_EQ(Outcome(&AsType, benzene, "chemical/x-daylight-smiles"), "SMILES is one line of text; this text has several lines")
+    EXPECT_EQ(Outcome(&AsType, benzene, "chemical/x-daylight-smiles"),
+              "SMILES is one line of text; this text has several lines")
         << "a molfile read as SMILES alone is not read";
 }
 
@@ -247,7 +255,8 @@ TEST_F(CoreRead, FailuresNameTheirLineAndLeaveNoMolecule) {
     const std::string chain(100000, 'C');
     EXPECT_EQ(Outcome(&AnyType, chain + "\n", ""), "100000 atoms");
     EXPECT_EQ(Outcome(&AsType, chain, "chemical/smiles"), "100000 atoms");
-    EXPECT_EQ(Outcome(&AnyType, "?? no structure here\nat all\n", ""), "nothing") << "unknown data ends silently";
+    EXPECT_EQ(Outcome(&AnyType, "?? no structure here\nat all\n", ""), "nothing")
+        << "unknown data ends silently";
     EXPECT_NE(Outcome(&AsType, "C1CC", "chemical/x-smiles").find("ring"), std::string::npos)
         << "the parser's message: " << Outcome(&AsType, "C1CC", "chemical/x-smiles");
 }
@@ -276,8 +285,9 @@ TEST_F(CoreRead, ExchangeDocumentsAreGatheredAndCleaned) {
     EXPECT_EQ(Outcome(&AsType, empty.data, "chemical/x-plx"), "nothing") << "a document without a page";
 
     SetPLXMoleculeReader(nullptr);
-    EXPECT_NE(Outcome(&AsType, sink.data, "chemical/x-plx").find("exchange conversions, which are not installed"),
-              std::string::npos);
+    EXPECT_NE(
+        Outcome(&AsType, sink.data, "chemical/x-plx").find("exchange conversions, which are not installed"),
+        std::string::npos);
 }
 
 TEST(IOStateBackup, PutsTheStreamBackWhereItWas) {

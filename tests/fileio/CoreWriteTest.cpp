@@ -139,12 +139,14 @@ TEST_F(CoreWrite, SDRecordsWriteItemsInPiecesWithLineFeeds) {
     {
         SdfWriter writer(out);
         const std::string long450 = std::string(200, 'a') + std::string(200, 'b') + std::string(50, 'c');
-        EXPECT_TRUE(writer.Write(*ethanol, {{"long", long450}, {"empty", ""}, {"id", "7"}, {"id", "8"}, {"", "x"}}, 3));
+        EXPECT_TRUE(writer.Write(*ethanol,
+                                 {{"long", long450}, {"empty", ""}, {"id", "7"}, {"id", "8"}, {"", "x"}}, 3));
         EXPECT_TRUE(writer.Write(*ethanol, {}, 0));
         // A molecule the molfile writer cannot render writes nothing at all.
         auto bad = Unrenderable();
         EXPECT_FALSE(writer.Write(*bad, {{"id", "9"}}, 0));
-        EXPECT_NE(writer.GetLastError().find("Could not make sense"), std::string::npos) << writer.GetLastError();
+        EXPECT_NE(writer.GetLastError().find("Could not make sense"), std::string::npos)
+            << writer.GetLastError();
         EXPECT_TRUE(writer.Finish());
     }
     const std::string text = out.str();
@@ -178,7 +180,8 @@ TEST_F(CoreWrite, AnUnreadableRecordIsNamedAndTheNextOneRead) {
     std::ostringstream out;
     {
         SdfWriter writer(out);
-        for (const char* smiles : {"C", "CC", "CCC", "CCCC"}) writer.Write(*Smiles(smiles), {{"smiles", smiles}}, 0);
+        for (const char* smiles : {"C", "CC", "CCC", "CCCC"})
+            writer.Write(*Smiles(smiles), {{"smiles", smiles}}, 0);
     }
     std::string text = out.str();
     // Record 2's first bond names atom 9.

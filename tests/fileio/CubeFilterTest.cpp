@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "fileio/filters/CubeFilter.h"
-#include "model/records/ESCalcResults.h"
-#include "model/records/ESCalcResultsList.h"
 #include "grids/CubeFileReader.h"
 #include "grids/DensityCube.h"
+#include "model/records/ESCalcResults.h"
+#include "model/records/ESCalcResultsList.h"
 #include "tests/fileio/RecordFilterSupport.h"
 
 namespace {
@@ -29,7 +29,8 @@ struct CubeSurfaces : ESCalcSurfaces {
         kind = k;
         if (orbital > 0 && static_cast<std::size_t>(orbital) != cubes.size()) return false;
         DensityCube c;
-        if (!c.SetGeometry(grid.origin, grid.extent, grid.points[0], grid.points[1], grid.points[2])) return false;
+        if (!c.SetGeometry(grid.origin, grid.extent, grid.points[0], grid.points[1], grid.points[2]))
+            return false;
         c.values = grid.values;
         cubes.push_back(c);
         return true;
@@ -43,7 +44,9 @@ class CubeFilterTest : public recordtest::RecordFilterTest {
 protected:
     void SetUp() override {
         RecordFilterTest::SetUp();
-        SetESCalcSurfacesFactory([](ESCalcResults&) -> std::unique_ptr<ESCalcSurfaces> { return std::make_unique<CubeSurfaces>(); });
+        SetESCalcSurfacesFactory([](ESCalcResults&) -> std::unique_ptr<ESCalcSurfaces> {
+            return std::make_unique<CubeSurfaces>();
+        });
         cube = &Filter("CubeFilter");
         fchk = &Filter("FChkFilter");
     }
@@ -65,14 +68,17 @@ protected:
         return last == 0 ? document : nullptr;
     }
     static CubeSurfaces& Surfaces(HVWDocument* document) {
-        return static_cast<CubeSurfaces&>(Model(document).GetCalculationResults().GetCurrent()->GetSurfaces());
+        return static_cast<CubeSurfaces&>(
+            Model(document).GetCalculationResults().GetCurrent()->GetSurfaces());
     }
     HVWFilter* cube = nullptr;
     HVWFilter* fchk = nullptr;
     ErrCode last = 0;
 };
 
-std::string CubeSample() { return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/water.cube")); }
+std::string CubeSample() {
+    return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/water.cube"));
+}
 
 TEST_F(CubeFilterTest, AtomsOfACube) {
     ModelFileRecord r;
@@ -91,11 +97,14 @@ TEST_F(CubeFilterTest, AtomsOfACube) {
         std::string text;
         const char* error;
     } cases[] = {
-        {" a\n b\n    2 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n    8 8.0 0.0 0.0 0.22\n", "the text of atom 2 cannot be read"},
-        {" a\n b\n    1 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n    8 8.0 0.0 zero 0.22\n", "the y coordinate of atom 1"},
+        {" a\n b\n    2 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n    8 8.0 0.0 0.0 0.22\n",
+         "the text of atom 2 cannot be read"},
+        {" a\n b\n    1 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n    8 8.0 0.0 zero 0.22\n",
+         "the y coordinate of atom 1"},
         {" a\n b\n    1 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n    O 8.0 0.0 0.0 0.22\n",
          "the atom type text number of atom 1 cannot be read"},
-        {" a\n b\n    1000000000 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n", "because of insufficient memory"},
+        {" a\n b\n    1000000000 0 0 0\n    2 1 0 0\n    2 0 1 0\n    2 0 0 1\n",
+         "because of insufficient memory"},
     };
     for (const auto& c : cases) {
         ModelFileRecord r2;
@@ -122,8 +131,11 @@ TEST_F(CubeFilterTest, KindsFromTheHeaderWords) {
         EXPECT_EQ(CubeKindOfText(c.header + grid, orbitals), c.kind) << c.header;
     }
     std::int32_t orbitals = 0;
-    EXPECT_EQ(CubeKindOfText(" TOTAL\n x\n   -1 0 0 0\n 2 1 0 0\n 1 0 1 0\n 1 0 0 1\n 1 1 0 0 0\n 10 1 2 3 4 5 6 7 8 9 10\n", orbitals),
-              CubeFilter::kOrbitals);
+    EXPECT_EQ(
+        CubeKindOfText(
+            " TOTAL\n x\n   -1 0 0 0\n 2 1 0 0\n 1 0 1 0\n 1 0 0 1\n 1 1 0 0 0\n 10 1 2 3 4 5 6 7 8 9 10\n",
+            orbitals),
+        CubeFilter::kOrbitals);
     EXPECT_EQ(orbitals, 10);
 }
 
@@ -144,8 +156,10 @@ TEST_F(CubeFilterTest, TheGridBecomesTheCurrentResultsSurface) {
     EXPECT_NEAR(c.values[static_cast<std::size_t>(0 + 3 * 0 + 9 * 2)], 0.01 * 2, 1e-12);
 
     // An orbital cube of ten orbitals: ten cubes, named "Orbital 1" to "Orbital 10", orbital 0 selected.
-    std::string orbitals = " TOTAL\n x\n   -1 0 0 0\n    1 1 0 0\n    1 0 1 0\n    1 0 0 1\n    1 1.0 0 0 0\n 10 1 2 3 4 5 6 7 8 9 10\n";
-    for (int k = 0; k < 10; ++k) orbitals += " " + std::to_string(0.1 * k);
+    std::string orbitals = " TOTAL\n x\n   -1 0 0 0\n    1 1 0 0\n    1 0 1 0\n    1 0 0 1\n    1 1.0 0 0 "
+                           "0\n 10 1 2 3 4 5 6 7 8 9 10\n";
+    for (int k = 0; k < 10; ++k)
+        orbitals += " " + std::to_string(0.1 * k);
     HVWDocument* orbital = OpenAsFile(*cube, orbitals + "\n", "orbitals.cub");
     ASSERT_TRUE(orbital) << Error();
     CubeSurfaces& o = Surfaces(orbital);
@@ -170,7 +184,8 @@ TEST_F(CubeFilterTest, APsi4DensityIntegratesToItsElectrons) {
     ASSERT_TRUE(document) << Error();
     const DensityCube& c = Surfaces(document).cubes.at(0);
     double sum = 0;
-    for (double v : c.values) sum += v;
+    for (double v : c.values)
+        sum += v;
     const double bohr3 = std::pow(1 / 0.52917715, 3);
     EXPECT_NEAR(sum * c.step.x * c.step.y * c.step.z * bohr3, 10.0, 0.1);
 }
@@ -191,13 +206,15 @@ TEST_F(CubeFilterTest, DamagedCubesLeaveTheModelAsItWas) {
         {truncated, "the grid values end"},
         {noKind, "does not say what its values are"},
         {infinite, "the charge of atom 1 cannot be read because it is not a number"},
-        {" TOTAL\n x\n   -1 0 0 0\n    1 1 0 0\n    1 0 1 0\n    1 0 0 1\n    1 1.0 0 0 0\n 0\n", "fewer than one orbital"},
+        {" TOTAL\n x\n   -1 0 0 0\n    1 1 0 0\n    1 0 1 0\n    1 0 0 1\n    1 1.0 0 0 0\n 0\n",
+         "fewer than one orbital"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OpenAsFile(*cube, c.text, "bad.cub"), nullptr) << c.text;
         EXPECT_NE(Error().find(c.error), std::string::npos) << c.error << ": " << Error();
         const ViewableModel* model = documents_.back()->GetModelHolder().model;
-        EXPECT_TRUE(!model || (model->GetNumAtoms() == 0 && model->GetCalculationResults().Count() == 0)) << c.error;
+        EXPECT_TRUE(!model || (model->GetNumAtoms() == 0 && model->GetCalculationResults().Count() == 0))
+            << c.error;
     }
     // Without the surfaces module the grid cannot be shown: the open says so.
     SetESCalcSurfacesFactory(nullptr);
@@ -224,25 +241,39 @@ TEST_F(CubeFilterTest, CheckpointAtomsAndResult) {
     const std::string head = "title\nSP        RHF                            STO-3G\n";
     const std::string count = "Number of Atoms                            I                3\n";
     ModelFileRecord mismatch;
-    EXPECT_EQ(ReadText(*fchk, head + count + "Atomic numbers                             I   N=           4\n 8 1 1 1\n", mismatch),
-              kErrStored);
+    EXPECT_EQ(
+        ReadText(*fchk,
+                 head + count + "Atomic numbers                             I   N=           4\n 8 1 1 1\n",
+                 mismatch),
+        kErrStored);
     EXPECT_NE(Error().find("the number of atoms cannot be read"), std::string::npos) << Error();
     ModelFileRecord wrapped;
-    ASSERT_EQ(ReadText(*fchk, head + "Current cartesian coordinates              R   N=           6\n 1 2 3 4 5\n 6\n", wrapped), 0)
+    ASSERT_EQ(
+        ReadText(*fchk,
+                 head + "Current cartesian coordinates              R   N=           6\n 1 2 3 4 5\n 6\n",
+                 wrapped),
+        0)
         << Error();
     EXPECT_NEAR(wrapped.positions[1].z, 6 * 0.52917715, 1e-12);
     ModelFileRecord bad;
-    EXPECT_EQ(ReadText(*fchk, head + "Atomic numbers                             I   N=           2\n 8 x\n", bad), kErrStored);
-    EXPECT_NE(Error().find("the atom type text number of atom 2 cannot be read"), std::string::npos) << Error();
+    EXPECT_EQ(
+        ReadText(*fchk, head + "Atomic numbers                             I   N=           2\n 8 x\n", bad),
+        kErrStored);
+    EXPECT_NE(Error().find("the atom type text number of atom 2 cannot be read"), std::string::npos)
+        << Error();
     ModelFileRecord huge;
-    EXPECT_EQ(ReadText(*fchk, head + "Atomic numbers                             I   N=  1000000000\n 8\n", huge), kErrStored);
+    EXPECT_EQ(
+        ReadText(*fchk, head + "Atomic numbers                             I   N=  1000000000\n 8\n", huge),
+        kErrStored);
     EXPECT_NE(Error().find("insufficient memory"), std::string::npos) << Error();
-    recordtest::EveryCutReadsOrFails(*fchk, water.substr(0, 1200), [](const ModelFileRecord&, std::size_t) {});
+    recordtest::EveryCutReadsOrFails(*fchk, water.substr(0, 1200),
+                                     [](const ModelFileRecord&, std::size_t) {});
 }
 
 TEST_F(CubeFilterTest, OpenBabelReadsTheSameAtoms) {
     // Open Babel's reading of the Psi4 cube and checkpoint: the same elements and positions.
-    for (const auto& [format, file] : {std::pair{"cube", "calc/water_potential.cube"}, std::pair{"fchk", "calc/benzene.fchk"}}) {
+    for (const auto& [format, file] :
+         {std::pair{"cube", "calc/water_potential.cube"}, std::pair{"fchk", "calc/benzene.fchk"}}) {
         const std::string text = fileiotest::ReadFile(fileiotest::DataPath(file));
         std::string theirs;
         if (!recordtest::Babel(format, "sdf", text, theirs)) GTEST_SKIP() << "no Open Babel";

@@ -12,12 +12,17 @@
 
 namespace {
 
-std::string LE16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string LE32(std::uint32_t v) { return LE16(static_cast<int>(v & 0xFFFF)) + LE16(static_cast<int>(v >> 16)); }
+std::string LE16(int v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string LE32(std::uint32_t v) {
+    return LE16(static_cast<int>(v & 0xFFFF)) + LE16(static_cast<int>(v >> 16));
+}
 
 std::string Emf(const std::vector<std::string>& comments) {
     compat::metafile::EmfRecorder recorder;
-    for (const std::string& c : comments) recorder.Comment(c);
+    for (const std::string& c : comments)
+        recorder.Comment(c);
     const std::vector<std::uint8_t> bytes = recorder.Finish();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -26,19 +31,25 @@ std::string WmfComment(const std::string& data, int stated = -1) {
     std::string d = data;
     if (d.size() % 2) d += '\0';
     const std::uint32_t words = static_cast<std::uint32_t>((10 + d.size()) / 2);
-    return LE32(words) + LE16(0x0626) + LE16(15) + LE16(stated < 0 ? static_cast<int>(data.size()) : stated) + d;
+    return LE32(words) + LE16(0x0626) + LE16(15) + LE16(stated < 0 ? static_cast<int>(data.size()) : stated) +
+           d;
 }
 
 std::string Wmf(const std::vector<std::string>& records) {
     std::string body;
-    for (const std::string& r : records) body += r;
+    for (const std::string& r : records)
+        body += r;
     body += LE32(3) + LE16(0);
     const std::uint32_t words = static_cast<std::uint32_t>((18 + body.size()) / 2);
     return LE16(1) + LE16(9) + LE16(0x300) + LE32(words) + LE16(0) + LE32(0) + LE16(0) + body;
 }
 
-std::string Code(int code, const std::string& payload) { return LE16(code) + payload; }
-std::string Split(int part, const std::string& payload) { return "dVrO" + LE32(1) + LE16(part) + payload; }
+std::string Code(int code, const std::string& payload) {
+    return LE16(code) + payload;
+}
+std::string Split(int part, const std::string& payload) {
+    return "dVrO" + LE32(1) + LE16(part) + payload;
+}
 
 TEST(EmbeddedDataTest, CompoundBlocksOfEnhancedMetafiles) {
     const std::string sample = fileiotest::ReadFile(fileiotest::SamplePath("caffeine.vrt"));
@@ -51,7 +62,7 @@ TEST(EmbeddedDataTest, CompoundBlocksOfEnhancedMetafiles) {
     EXPECT_EQ(c.GetFormula(), "C8H10N4O2");
     std::string old = "VRNT" + sample;
     old[4] = static_cast<char>(0x50);
-    old[5] = static_cast<char>(0x52);  // 20562
+    old[5] = static_cast<char>(0x52); // 20562
     EXPECT_EQ(c.ReadEmbedded(old), kErrStored);
     EXPECT_NE(GetStoredError().text.find("does not recognize the format of the item on the Clipboard"),
               std::string::npos);
@@ -66,14 +77,14 @@ TEST(EmbeddedDataTest, CompoundBlocksOfEnhancedMetafiles) {
 
 TEST(EmbeddedDataTest, MarkedSequencesAndSplitComments) {
     MetafileEmbeddedData d;
-    d.CollectFromMetafile(Wmf({WmfComment(Code(100, "VRNT")), WmfComment(Code(15677, "one")),
-                               WmfComment(Code(15677, "two")), WmfComment(Code(101, "")),
-                               WmfComment(Code(15677, "late"))}));
+    d.CollectFromMetafile(
+        Wmf({WmfComment(Code(100, "VRNT")), WmfComment(Code(15677, "one")), WmfComment(Code(15677, "two")),
+             WmfComment(Code(101, "")), WmfComment(Code(15677, "late"))}));
     EXPECT_EQ(d.pieces, (std::vector<std::string>{"one", "two"}));
 
     MetafileEmbeddedData split;
-    split.CollectFromMetafile(Wmf({WmfComment(Split(100, "VRNTab")), WmfComment(Split(100, "cd")),
-                                   WmfComment(Code(100, "ef"))}));
+    split.CollectFromMetafile(
+        Wmf({WmfComment(Split(100, "VRNTab")), WmfComment(Split(100, "cd")), WmfComment(Code(100, "ef"))}));
     EXPECT_EQ(split.pieces, (std::vector<std::string>{"VRNTabcdef"}));
 
     MetafileEmbeddedData sketch;
@@ -94,7 +105,7 @@ TEST(EmbeddedDataTest, LegacyDrawingBlocks) {
     d.Dispatch(100, first);
     d.Dispatch(100, part);
     EXPECT_EQ(d.legacyData, first + "BB");
-    d.Dispatch(100, "KRVD" + LE16(0) + "CC");  // a second whole block closes the first
+    d.Dispatch(100, "KRVD" + LE16(0) + "CC"); // a second whole block closes the first
     d.Dispatch(100, part);
     EXPECT_EQ(d.legacyData, first + "BB");
     EXPECT_EQ(d.legacyClosed, 1);

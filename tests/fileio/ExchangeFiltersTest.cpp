@@ -9,10 +9,10 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "conversions/ModelToPLX.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
 #include "exchange/drawing/PLXDocument.h"
-#include "conversions/ModelToPLX.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/PlainPLXMolecule.h"
@@ -128,8 +128,9 @@ TEST_F(ExchangeFilters, WritingNamesTheMissingConversionsAndRestoresHydrogens) {
         SCOPED_TRACE(filter->GetClassName());
         std::string bytes;
         EXPECT_NE(WriteDocumentToString(doc, *filter, bytes), 0);
-        EXPECT_NE(GetStoredError().text.find("through the exchange conversions, which are not part of this build"),
-                  std::string::npos)
+        EXPECT_NE(
+            GetStoredError().text.find("through the exchange conversions, which are not part of this build"),
+            std::string::npos)
             << GetStoredError().text;
         EXPECT_EQ(shown->GetDisplayProperties().visibility, ModelDisplayProperties::kShown);
         EXPECT_EQ(model.GetAtom(3)->GetDisplayProperties().visibility, ModelDisplayProperties::kAsParent);
@@ -155,10 +156,12 @@ TEST_F(ExchangeFilters, SavedDocumentsHoldAFragmentPerPieceAndNoHiddenHydrogens)
     PLXMLFilter plxml;
     std::string xml;
     ASSERT_EQ(WriteDocumentToString(doc, plxml, xml), 0) << GetStoredError().text;
-    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<!DOCTYPE PLXML SYSTEM \"", 0), 0u) << xml.substr(0, 200);
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<!DOCTYPE PLXML SYSTEM \"", 0), 0u)
+        << xml.substr(0, 200);
     auto count = [&](const std::string& what) {
         std::size_t n = 0;
-        for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+        for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(count("<fragment"), 3u) << xml;
@@ -180,9 +183,10 @@ TEST_F(ExchangeFilters, SavedDocumentsHoldAFragmentPerPieceAndNoHiddenHydrogens)
 TEST_F(ExchangeFilters, XMLReadersLoadNoExternalEntity) {
     const std::string secret = dir_.string() + "/secret.xml";
     std::ofstream(secret) << "<atom id=\"a9\" elementType=\"U\" x3=\"9\" y3=\"9\" z3=\"9\"/>";
-    const std::string cml = "<?xml version=\"1.0\"?>\n<!DOCTYPE molecule [<!ENTITY ext SYSTEM \"file://" + secret +
-                            "\">]>\n<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x3=\"0\" y3=\"0\" z3=\"0\"/>"
-                            "&ext;</atomArray></molecule>";
+    const std::string cml =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE molecule [<!ENTITY ext SYSTEM \"file://" + secret +
+        "\">]>\n<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x3=\"0\" y3=\"0\" z3=\"0\"/>"
+        "&ext;</atomArray></molecule>";
     CMLFilter filter;
     EXPECT_LE(AtomsRead(filter, cml), 1) << "at most the carbon, never the entity's uranium";
     std::string plxml = XMLText("<!DOCTYPE PLXML [<!ENTITY ext SYSTEM \"file://" + secret + "\">]>\n");

@@ -53,7 +53,7 @@ TEST(FileRecordTest, FormalChargesFollowTheBondOrders) {
     r.FormalChargesFromBonds();
     ASSERT_EQ(r.charges.size(), 7u);
     EXPECT_EQ(r.charges[0], 0);
-    EXPECT_EQ(r.charges[4], -1);  // two real bonds count: the dummy bond is left out
+    EXPECT_EQ(r.charges[4], -1); // two real bonds count: the dummy bond is left out
     EXPECT_EQ(r.charges[5], -1);
 }
 
@@ -77,7 +77,8 @@ TEST(FileRecordTest, KekuleFormsAreTheMoleculesRDKitKnows) {
     };
     auto ring = [](int first, int n) {
         std::vector<std::vector<int>> b;
-        for (int k = 0; k < n; ++k) b.push_back({first + k, first + (k + 1) % n, 4});
+        for (int k = 0; k < n; ++k)
+            b.push_back({first + k, first + (k + 1) % n, 4});
         return b;
     };
     std::vector<Case> cases;
@@ -91,14 +92,26 @@ TEST(FileRecordTest, KekuleFormsAreTheMoleculesRDKitKnows) {
     }
     {
         // naphthalene: two fused rings sharing atoms 0 and 5
-        Case c{"naphthalene", "c1ccc2ccccc2c1", std::vector<std::string>(10, "C"),
-               {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 0, 4},
-                {5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}};
+        Case c{"naphthalene",
+               "c1ccc2ccccc2c1",
+               std::vector<std::string>(10, "C"),
+               {{0, 1, 4},
+                {1, 2, 4},
+                {2, 3, 4},
+                {3, 4, 4},
+                {4, 5, 4},
+                {5, 0, 4},
+                {5, 6, 4},
+                {6, 7, 4},
+                {7, 8, 4},
+                {8, 9, 4},
+                {9, 0, 4}}};
         cases.push_back(c);
     }
     {
         Case c{"biphenyl", "c1ccc(-c2ccccc2)cc1", std::vector<std::string>(12, "C"), ring(0, 6)};
-        for (auto& b : ring(6, 6)) c.bonds.push_back(b);
+        for (auto& b : ring(6, 6))
+            c.bonds.push_back(b);
         c.bonds.push_back({0, 6, 1});
         cases.push_back(c);
     }
@@ -135,20 +148,24 @@ for line in sys.stdin:
         EXPECT_EQ(doubles, c.atoms.size() == 12 ? 6 : static_cast<int>(c.atoms.size()) / 2) << c.name;
         std::ostringstream line;
         line << c.name << " " << c.smiles << " " << c.atoms.size();
-        for (const auto& s : c.atoms) line << " " << s;
+        for (const auto& s : c.atoms)
+            line << " " << s;
         for (int k = 0; k < r.bondCount; ++k)
-            line << " " << r.bondAtoms1[static_cast<std::size_t>(k)] << " " << r.bondAtoms2[static_cast<std::size_t>(k)]
-                 << " " << int(r.bondOrders[static_cast<std::size_t>(k)]);
+            line << " " << r.bondAtoms1[static_cast<std::size_t>(k)] << " "
+                 << r.bondAtoms2[static_cast<std::size_t>(k)] << " "
+                 << int(r.bondOrders[static_cast<std::size_t>(k)]);
         input += line.str() + "\n";
     }
     std::string output;
     if (!RunPython(script, input, output)) GTEST_SKIP() << "RDKit (python3-rdkit) is not available";
-    for (const Case& c : cases) EXPECT_NE(output.find(std::string(c.name) + " True"), std::string::npos) << output;
+    for (const Case& c : cases)
+        EXPECT_NE(output.find(std::string(c.name) + " True"), std::string::npos) << output;
 }
 
 TEST(FileRecordTest, KekuleFormsKeepTheirLimits) {
     // A five-membered ring started at its first bond: two doubles, three singles, no atom with two doubles.
-    ModelFileRecord five = Record({"C", "C", "C", "C", "N"}, {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 0, 4}});
+    ModelFileRecord five =
+        Record({"C", "C", "C", "C", "N"}, {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 0, 4}});
     five.KekulizeBonds();
     EXPECT_EQ(five.bondOrders, (std::vector<std::uint8_t>{2, 1, 1, 2, 1}));
     std::vector<int> doublesAt(5, 0);
@@ -157,7 +174,8 @@ TEST(FileRecordTest, KekuleFormsKeepTheirLimits) {
             ++doublesAt[static_cast<std::size_t>(five.bondAtoms1[static_cast<std::size_t>(k)])];
             ++doublesAt[static_cast<std::size_t>(five.bondAtoms2[static_cast<std::size_t>(k)])];
         }
-    for (int d : doublesAt) EXPECT_LE(d, 1);
+    for (int d : doublesAt)
+        EXPECT_LE(d, 1);
     // An aromatic bond next to a double bond becomes single.
     ModelFileRecord next = Record({"C", "C", "C"}, {{0, 1, 2}, {1, 2, 4}});
     next.KekulizeBonds();
@@ -175,7 +193,8 @@ ModelFileRecord RingChain(int rings, bool trap) {
     std::vector<std::vector<int>> bonds;
     int n = 0, previous = -1;
     for (int i = 0; i < rings; ++i, n += 6) {
-        for (int k = 0; k < 6; ++k) bonds.push_back({n + k, n + (k + 1) % 6, 4});
+        for (int k = 0; k < 6; ++k)
+            bonds.push_back({n + k, n + (k + 1) % 6, 4});
         if (previous >= 0) bonds.push_back({previous, n, 4});
         previous = n + 3;
     }
@@ -192,32 +211,37 @@ TEST(FileRecordTest, KekuleSearchIsBoundedAndKeepsNoCallStack) {
     budget.cpuSeconds = 20;
     // A chain of 30,000 rings is one system of 210,000 bonds decided one after another: three double bonds a
     // ring, none on the joins.
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-                  ModelFileRecord chain = RingChain(30000, false);
-                  if (!chain.KekulizeBonds()) return false;
-                  std::vector<int> doublesAt(static_cast<std::size_t>(chain.atomCount), 0);
-                  for (int k = 0; k < chain.bondCount; ++k) {
-                      const auto b = static_cast<std::size_t>(k);
-                      if (chain.bondOrders[b] != 2) continue;
-                      ++doublesAt[static_cast<std::size_t>(chain.bondAtoms1[b])];
-                      ++doublesAt[static_cast<std::size_t>(chain.bondAtoms2[b])];
-                  }
-                  for (int d : doublesAt)
-                      if (d != 1) return false;
-                  return true;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         ModelFileRecord chain = RingChain(30000, false);
+                                         if (!chain.KekulizeBonds()) return false;
+                                         std::vector<int> doublesAt(static_cast<std::size_t>(chain.atomCount),
+                                                                    0);
+                                         for (int k = 0; k < chain.bondCount; ++k) {
+                                             const auto b = static_cast<std::size_t>(k);
+                                             if (chain.bondOrders[b] != 2) continue;
+                                             ++doublesAt[static_cast<std::size_t>(chain.bondAtoms1[b])];
+                                             ++doublesAt[static_cast<std::size_t>(chain.bondAtoms2[b])];
+                                         }
+                                         for (int d : doublesAt)
+                                             if (d != 1) return false;
+                                         return true;
+                                     }),
               "ok");
     // A trapped chain of eight rings has no form and too many tries: the search stops at its limit, leaves
     // the bonds as they were and says why; with the default limit it stops too.
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-                  ModelFileRecord trapped = RingChain(8, true);
-                  const std::vector<std::uint8_t> before = trapped.bondOrders;
-                  std::string error;
-                  if (trapped.KekulizeBonds(500, &error) || trapped.bondOrders != before) return false;
-                  if (error.find("500 ms") == std::string::npos) return false;
-                  ModelFileRecord again = RingChain(8, true);
-                  return !again.KekulizeBonds() && again.bondOrders == before;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         ModelFileRecord trapped = RingChain(8, true);
+                                         const std::vector<std::uint8_t> before = trapped.bondOrders;
+                                         std::string error;
+                                         if (trapped.KekulizeBonds(500, &error) ||
+                                             trapped.bondOrders != before)
+                                             return false;
+                                         if (error.find("500 ms") == std::string::npos) return false;
+                                         ModelFileRecord again = RingChain(8, true);
+                                         return !again.KekulizeBonds() && again.bondOrders == before;
+                                     }),
               "ok");
 }
 
@@ -243,7 +267,8 @@ TEST(FileRecordTest, ZMatrixPlacementMatchesOpenBabel) {
         double distance, angle, dihedral;
     };
     const std::vector<std::pair<std::string, std::vector<Line>>> molecules = {
-        {"water", {{"O", -2, -2, -2, 0, 0, 0}, {"H", 0, -2, -2, 0.96, 0, 0}, {"H", 0, 1, -2, 0.96, 104.5, 0}}},
+        {"water",
+         {{"O", -2, -2, -2, 0, 0, 0}, {"H", 0, -2, -2, 0.96, 0, 0}, {"H", 0, 1, -2, 0.96, 104.5, 0}}},
         {"methane",
          {{"C", -2, -2, -2, 0, 0, 0},
           {"H", 0, -2, -2, 1.09, 0, 0},
@@ -278,7 +303,8 @@ TEST(FileRecordTest, ZMatrixPlacementMatchesOpenBabel) {
         }
         gz << "\n";
         std::string xyz;
-        if (!RunPeer("obabel -igzmat -oxyz", gz.str(), xyz)) GTEST_SKIP() << "Open Babel (obabel) is not available";
+        if (!RunPeer("obabel -igzmat -oxyz", gz.str(), xyz))
+            GTEST_SKIP() << "Open Babel (obabel) is not available";
         std::istringstream in(xyz);
         std::string line;
         std::getline(in, line);
@@ -305,7 +331,8 @@ TEST(FileRecordTest, ZMatrixPlacementMatchesOpenBabel) {
         if (peer.size() >= 4) {
             auto volume = [](const std::vector<Point3D>& p) {
                 const Point3D a = p[1] - p[0], b = p[2] - p[0], c = p[3] - p[0];
-                return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+                return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
+                       a.z * (b.x * c.y - b.y * c.x);
             };
             EXPECT_GT(volume(r.positions) * volume(peer), 0) << name;
         }

@@ -27,12 +27,16 @@
 
 namespace fileiotest {
 
-inline std::string DataPath(const std::string& name) { return std::string(VERANTH_TEST_DATA) + "/" + name; }
+inline std::string DataPath(const std::string& name) {
+    return std::string(VERANTH_TEST_DATA) + "/" + name;
+}
 inline std::string SamplePath(const std::string& name) {
     return std::string(VERANTH_TEST_DATA) + "/../../samples/" + name;
 }
 
-inline std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
+inline std::string ReadFile(const std::string& path) {
+    return ReadFileBytes(path);
+}
 
 // The filter's file roads on a path, as the control's open and save commands use them.
 inline ErrCode OpenFileWith(HVWFilter& filter, HVWDocument& document, const std::string& path) {
@@ -109,7 +113,7 @@ struct Snapshot {
     std::vector<int> serials;
     std::vector<double> coords;
     std::vector<double> charges;
-    std::vector<std::vector<int>> bonds;  // atom1, atom2, stored order, type code
+    std::vector<std::vector<int>> bonds; // atom1, atom2, stored order, type code
     std::vector<std::vector<int>> display;
     bool operator==(const Snapshot&) const = default;
 };
@@ -119,11 +123,12 @@ inline Snapshot Take(const ViewableModel& model) {
     for (const Atom* a : model.GetAtoms()) {
         s.symbols.push_back(a->GetSymbol());
         s.serials.push_back(a->GetSerialNumber());
-        for (double c : {a->GetXYZ().x, a->GetXYZ().y, a->GetXYZ().z}) s.coords.push_back(c);
+        for (double c : {a->GetXYZ().x, a->GetXYZ().y, a->GetXYZ().z})
+            s.coords.push_back(c);
         s.charges.push_back(a->GetPartialCharge());
         const ModelDisplayProperties& d = const_cast<Atom*>(a)->GetDisplayProperties();
-        s.display.push_back({d.visibility, d.symbolLabel, d.serialLabel, d.atomDots, d.atomSpheres, d.colorApplied,
-                             d.color.red, d.color.green, d.color.blue});
+        s.display.push_back({d.visibility, d.symbolLabel, d.serialLabel, d.atomDots, d.atomSpheres,
+                             d.colorApplied, d.color.red, d.color.green, d.color.blue});
     }
     for (const Bond* b : model.GetBonds())
         s.bonds.push_back({b->GetFirstAtom()->GetIndex(), b->GetSecondAtom()->GetIndex(), b->GetStoredOrder(),
@@ -168,7 +173,8 @@ inline bool RunPeer(const std::string& command, const std::string& input, std::s
     output.clear();
     char buffer[4096];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
     const int status = ::pclose(pipe);
     ::unlink(path);
     return status == 0;
@@ -210,7 +216,8 @@ private:
 };
 
 // A file that does not read, opened into a document holding the model of `good`, leaves that model as it was.
-inline void ExpectFailedOpenLeavesTheModel(HVWFilter& filter, const std::string& good, const std::string& bad) {
+inline void ExpectFailedOpenLeavesTheModel(HVWFilter& filter, const std::string& good,
+                                           const std::string& bad) {
     HVWDocument loaded;
     ASSERT_EQ(OpenFileWith(filter, loaded, good), 0);
     const std::vector<std::string> before = SortedPositions(*loaded.GetModelHolder().model);
@@ -221,8 +228,8 @@ inline void ExpectFailedOpenLeavesTheModel(HVWFilter& filter, const std::string&
 
 // Saves that cannot be written, onto a full disk and onto a folder's path, fail and leave the target as it
 // was, with no file beside it in `folder` (empty before).
-inline void ExpectFailedSavesLeaveTheTarget(HVWFilter& filter, HVWDocument& document, const std::string& folder,
-                                            const std::string& name) {
+inline void ExpectFailedSavesLeaveTheTarget(HVWFilter& filter, HVWDocument& document,
+                                            const std::string& folder, const std::string& name) {
     const std::string target = folder + "/" + name;
     std::ofstream(target) << "old contents";
     {
@@ -231,7 +238,8 @@ inline void ExpectFailedSavesLeaveTheTarget(HVWFilter& filter, HVWDocument& docu
     }
     EXPECT_EQ(ReadFile(target), "old contents");
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no file left beside the target";
     std::filesystem::remove(target);
     std::filesystem::create_directory(target);

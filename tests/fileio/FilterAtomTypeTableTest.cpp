@@ -43,9 +43,10 @@ TEST(FilterAtomTypeTableTest, MissingTypesAreReportedAndFallBackToTheirLetters) 
     ModelFileRecord r = Typed({"N.am", "CAR", "XX", "O.2"});
     EXPECT_EQ(table.TranslateAtomTypes(r, 0, -1, true), kErrStored);
     EXPECT_EQ(GetStoredError().code, 1804);
-    EXPECT_NE(GetStoredError().text.find("there is no information about atom type O.2 in the file interpreter \""),
-              std::string::npos);
-    EXPECT_EQ(r.symbols, (std::vector<std::string>{"", "C", "", ""}));  // "Qq" is no element
+    EXPECT_NE(
+        GetStoredError().text.find("there is no information about atom type O.2 in the file interpreter \""),
+        std::string::npos);
+    EXPECT_EQ(r.symbols, (std::vector<std::string>{"", "C", "", ""})); // "Qq" is no element
     r.SymbolsFromTypeTexts(0, -1);
     EXPECT_EQ(r.symbols, (std::vector<std::string>{"N", "C", "Du", "O"}));
 

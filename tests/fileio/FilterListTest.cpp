@@ -8,8 +8,8 @@
 #include "compat/text/Text.h"
 #include "fileio/VrtFilter.h"
 #include "model/containers/HVWDocument.h"
-#include "platform/FileIO.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/FileIO.h"
 #include "platform/FileTypeFilters.h"
 #include "platform/FourCC.h"
 #include "platform/RegistryTool.h"
@@ -33,13 +33,23 @@ protected:
 
 TEST_F(FilterListTest, RowsStandInTheirFixedOrderWithTheirNames) {
     ASSERT_EQ(list->size(), 49u);
-    const std::vector<std::pair<int, std::u16string>> rows = {
-        {0, u"Veranth XML"},  {1, u"Veranth 8.0"}, {2, u"Veranth 3.2"},  {3, u"Veranth Template"},
-        {4, u"Alchemy"},      {10, u"Chemical Markup Language"},         {20, u"MDL MolFile"},
-        {21, u"MDL MolFile 3000"},                 {28, u"Schrodinger Maestro"}, {33, u"Tinker MM2 Input"},
-        {38, u"Bitmap"},      {44, u"PostScript"}, {45, u"QuickDraw3D Metafile"}, {47, u"Windows AVI Movie"},
-        {48, u""}};
-    for (const auto& [k, name] : rows) EXPECT_EQ((*list)[static_cast<std::size_t>(k)]->GetName(), name) << k;
+    const std::vector<std::pair<int, std::u16string>> rows = {{0, u"Veranth XML"},
+                                                              {1, u"Veranth 8.0"},
+                                                              {2, u"Veranth 3.2"},
+                                                              {3, u"Veranth Template"},
+                                                              {4, u"Alchemy"},
+                                                              {10, u"Chemical Markup Language"},
+                                                              {20, u"MDL MolFile"},
+                                                              {21, u"MDL MolFile 3000"},
+                                                              {28, u"Schrodinger Maestro"},
+                                                              {33, u"Tinker MM2 Input"},
+                                                              {38, u"Bitmap"},
+                                                              {44, u"PostScript"},
+                                                              {45, u"QuickDraw3D Metafile"},
+                                                              {47, u"Windows AVI Movie"},
+                                                              {48, u""}};
+    for (const auto& [k, name] : rows)
+        EXPECT_EQ((*list)[static_cast<std::size_t>(k)]->GetName(), name) << k;
     const HVWFilter& v8 = *(*list)[1];
     EXPECT_EQ(v8.extensions, (std::vector<std::u16string>{u"Vrt", u"VRM"}));
     EXPECT_EQ(v8.mimeTypes, (std::vector<std::u16string>{u"chemical/x-veranth", u"chemical/veranth"}));
@@ -102,7 +112,7 @@ TEST_F(FilterListTest, OptionsLoadFromTheFilterSectionWhenTheFilterHasADialog) {
     }
     VrtFilter configured(45);
     EXPECT_EQ(configured.SaveAllFrames, 0);
-    VrtFilter other(44);  // its section is absent: the constructor's value stays
+    VrtFilter other(44); // its section is absent: the constructor's value stays
     EXPECT_EQ(other.SaveAllFrames, 1);
     EXPECT_EQ(configured.GetOptionsDialogId(false), 1171);
     EXPECT_EQ(configured.GetOptionsDialogId(true), 0);
@@ -148,11 +158,16 @@ TEST_F(FilterListTest, PictureMovieAndVectorEntriesAreFiltersOfTheirOwn) {
         const char* className;
         bool reads, writes;
     } rows[] = {
-        {u"image/bmp", "ImageFilter", false, true},   {u"image/emf", "EMFFilter", true, true},
-        {u"image/wmf", "WMFFilter", true, false},     {u"image/gif", "ImageFilter", false, true},
-        {u"image/jpeg", "ImageFilter", false, true},  {u"image/png", "ImageFilter", false, true},
-        {u"image/tiff", "ImageFilter", false, true},  {u"video/x-msvideo", "AVIFilter", false, true},
-        {u"application/postscript", "EPSFilter", false, true}, {u"x-world/x-3dmf", "QD3DMFFilter", false, true},
+        {u"image/bmp", "ImageFilter", false, true},
+        {u"image/emf", "EMFFilter", true, true},
+        {u"image/wmf", "WMFFilter", true, false},
+        {u"image/gif", "ImageFilter", false, true},
+        {u"image/jpeg", "ImageFilter", false, true},
+        {u"image/png", "ImageFilter", false, true},
+        {u"image/tiff", "ImageFilter", false, true},
+        {u"video/x-msvideo", "AVIFilter", false, true},
+        {u"application/postscript", "EPSFilter", false, true},
+        {u"x-world/x-3dmf", "QD3DMFFilter", false, true},
     };
     for (const Row& row : rows) {
         HVWFilter* filter = FindFilterByMimeType(*list, row.mime);
@@ -176,7 +191,8 @@ TEST_F(FilterListTest, PictureMovieAndVectorEntriesAreFiltersOfTheirOwn) {
     HVWFileInfo file, name;
     ASSERT_EQ(file.SetPath(kFileTypeText, compat::text::FromUtf8(dir_ + "/x.eps")), 0);
     for (const char16_t* mime : {u"application/postscript", u"x-world/x-3dmf"})
-        EXPECT_TRUE(IsErrNotImplemented(FindFilterByMimeType(*list, mime)->SaveDocumentToFileDefault(document, file, name, {})));
+        EXPECT_TRUE(IsErrNotImplemented(
+            FindFilterByMimeType(*list, mime)->SaveDocumentToFileDefault(document, file, name, {})));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fileio/filters/GPTFilter.h"
-#include "platform/FourCC.h"
 #include "model/records/ESCalcResults.h"
+#include "platform/FourCC.h"
 #include "platform/RealMatrix.h"
 #include "tests/fileio/RecordFilterSupport.h"
 
@@ -21,7 +21,9 @@ protected:
     HVWFilter* gpt = nullptr;
 };
 
-std::string GraphSample(const char* name) { return fileiotest::ReadFile(fileiotest::DataPath(std::string("fileio/records/") + name)); }
+std::string GraphSample(const char* name) {
+    return fileiotest::ReadFile(fileiotest::DataPath(std::string("fileio/records/") + name));
+}
 
 // The chunks of a record as the wave function reads them.
 void ExpectHydrogenChunks(const ModelFileRecord& r) {
@@ -100,9 +102,12 @@ TEST_F(GPTFilterTest, DamagedAndHostileFiles) {
         {" 2 -1 4\n", "the number of orbitals cannot be read because it is less than 0"},
         {" 2 3 x\n", "the number of electrons cannot be read because it is not an integer"},
         {" 2 10000 2" + body, "because of insufficient memory"},
-        {" 2 2 2\n 0 0\n" + std::string(40, '\n'), "the z coordinate of atom 0 cannot be read because the line ends"},
-        {" 2 2 2" + body.substr(0, body.find("H 1.2")) + "H 1.2 0 0 200000\n", "the atom type text number of atom 0"},
-        {" 2 2 2" + body.substr(0, body.rfind(" 0.4")), "the text of overlaps cannot be read because the file ends"},
+        {" 2 2 2\n 0 0\n" + std::string(40, '\n'),
+         "the z coordinate of atom 0 cannot be read because the line ends"},
+        {" 2 2 2" + body.substr(0, body.find("H 1.2")) + "H 1.2 0 0 200000\n",
+         "the atom type text number of atom 0"},
+        {" 2 2 2" + body.substr(0, body.rfind(" 0.4")),
+         "the text of overlaps cannot be read because the file ends"},
     };
     for (const auto& c : cases) {
         ModelFileRecord r;
@@ -123,9 +128,9 @@ TEST_F(GPTFilterTest, DamagedAndHostileFiles) {
         ModelFileRecord r;
         EXPECT_NE(ReadText(*gpt, bytes, r), 0);
     }
-    recordtest::EveryCutReadsOrFails(*gpt, GraphSample("hydrogen.gpt"), [](const ModelFileRecord& r, std::size_t cut) {
-        EXPECT_EQ(r.compound.CountChunks(), 5u) << cut;
-    });
+    recordtest::EveryCutReadsOrFails(
+        *gpt, GraphSample("hydrogen.gpt"),
+        [](const ModelFileRecord& r, std::size_t cut) { EXPECT_EQ(r.compound.CountChunks(), 5u) << cut; });
 }
 
 } // namespace

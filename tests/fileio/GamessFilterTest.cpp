@@ -30,19 +30,24 @@ TEST_F(GamessFilterTest, DataGroupAtomsByNuclearCharge) {
     // A charge of 0 is a dummy (as the writer writes dummies), a negative one no element; a line of only a
     // label is a carbon at the origin; a line without z puts the atom at z 0.
     ModelFileRecord odd;
-    ASSERT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nX 0.0 1 2 3\nQ -1.0 0 0 0\nC\nN 7.0 1 2\n $END\n", odd), 0) << Error();
+    ASSERT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nX 0.0 1 2 3\nQ -1.0 0 0 0\nC\nN 7.0 1 2\n $END\n", odd), 0)
+        << Error();
     EXPECT_EQ(odd.symbols, (std::vector<std::string>{"Du", "", "C", "N"}));
     EXPECT_EQ(odd.positions[2].x, 0);
     EXPECT_EQ(odd.positions[3].z, 0);
     // The group name is case-sensitive; a group without "$END" is damaged.
-    EXPECT_EQ(ReadText(*gamess, " $data\nt\nC1\nO 8.0 0 0 0\n $end\n", r = ModelFileRecord()), ErrEndOfData());
+    EXPECT_EQ(ReadText(*gamess, " $data\nt\nC1\nO 8.0 0 0 0\n $end\n", r = ModelFileRecord()),
+              ErrEndOfData());
     EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\n", r = ModelFileRecord()), ErrEndOfData());
     // A number that does not read names its atom and line.
-    EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\nH 1.0 0 y 0\n $END\n", r = ModelFileRecord()), kErrStored);
-    EXPECT_NE(Error().find("the y coordinate of atom 2 cannot be read because it is not a number (Line Number 5"),
-              std::string::npos)
+    EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\nH 1.0 0 y 0\n $END\n", r = ModelFileRecord()),
+              kErrStored);
+    EXPECT_NE(
+        Error().find("the y coordinate of atom 2 cannot be read because it is not a number (Line Number 5"),
+        std::string::npos)
         << Error();
-    EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\nH 1.0 0\n $END\n", r = ModelFileRecord()), kErrStored);
+    EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\nH 1.0 0\n $END\n", r = ModelFileRecord()),
+              kErrStored);
     EXPECT_NE(Error().find("the y coordinate of atom 2 cannot be read because the line ends unexpectedly"),
               std::string::npos)
         << Error();
@@ -53,15 +58,15 @@ TEST_F(GamessFilterTest, WrittenGroupAndItsDummies) {
     ASSERT_TRUE(document) << Error();
     const std::string written = Write(*gamess, document);
     EXPECT_NE(written.find(" $DATA\r\n"), std::string::npos);
-    EXPECT_NE(written.find("\r\nC1\r\nC   6.0    0.000000    0.000000    0.000000\r\nX   0.0    1.500000"), std::string::npos)
+    EXPECT_NE(written.find("\r\nC1\r\nC   6.0    0.000000    0.000000    0.000000\r\nX   0.0    1.500000"),
+              std::string::npos)
         << written;
     EXPECT_EQ(written.substr(written.size() - 9), "\r\n $END\r\n");
     ModelFileRecord back;
     ASSERT_EQ(ReadText(*gamess, written, back), 0) << Error();
     EXPECT_EQ(back.symbols, (std::vector<std::string>{"C", "Du"})) << "the dummy comes back a dummy";
-    recordtest::EveryCutReadsOrFails(*gamess, kGamessWater, [](const ModelFileRecord& r, std::size_t) {
-        EXPECT_EQ(r.atomCount, 3);
-    });
+    recordtest::EveryCutReadsOrFails(
+        *gamess, kGamessWater, [](const ModelFileRecord& r, std::size_t) { EXPECT_EQ(r.atomCount, 3); });
 }
 
 // Open Babel's GAMESS input of public molecules read by us, and ours read by Open Babel: the same elements in
@@ -88,7 +93,8 @@ TEST_F(GamessFilterTest, OpenBabelAndWeReadEachOthersInput) {
         EXPECT_EQ(recordtest::CompareAtoms(reference, recordtest::ParseMolfile(back).symbols,
                                            recordtest::ParseMolfile(back).positions, 1e-5),
                   "")
-            << written << "\n" << back;
+            << written << "\n"
+            << back;
     }
 }
 

@@ -17,7 +17,9 @@ protected:
     InternalFilter* internal = nullptr;
 };
 
-std::string InternalSample() { return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/ethane_part.int")); }
+std::string InternalSample() {
+    return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/ethane_part.int"));
+}
 
 double AtomDistanceOf(const Atom* a, const Atom* b) {
     const Point3D d = a->GetXYZ() - b->GetXYZ();
@@ -39,8 +41,10 @@ TEST_F(InternalFilterTest, ReadsEntriesBondsAndPlacesTheAtoms) {
     EXPECT_NEAR(AtomDistanceOf(m.GetAtom(0), m.GetAtom(1)), 1.54, 1e-6);
     EXPECT_NEAR(AtomDistanceOf(m.GetAtom(1), m.GetAtom(3)), 1.09, 1e-6);
     // The two hydrogens anti across the C-C bond: 1.09 + 1.54 cos(70.5) twice along it.
-    EXPECT_NEAR(AtomDistanceOf(m.GetAtom(2), m.GetAtom(3)),
-                std::hypot(1.54 + 2 * 1.09 * std::cos(70.5 * M_PI / 180), 2 * 1.09 * std::sin(70.5 * M_PI / 180)), 1e-6);
+    EXPECT_NEAR(
+        AtomDistanceOf(m.GetAtom(2), m.GetAtom(3)),
+        std::hypot(1.54 + 2 * 1.09 * std::cos(70.5 * M_PI / 180), 2 * 1.09 * std::sin(70.5 * M_PI / 180)),
+        1e-6);
 
     // Only the first line: no atoms. An atom 4 line ending after its angle has no third reference.
     ModelFileRecord empty;
@@ -53,7 +57,8 @@ TEST_F(InternalFilterTest, ReadsEntriesBondsAndPlacesTheAtoms) {
     // A first reference of -1 places from atom 1 without a bond; a correction pair removes an implied bond
     // (once: naming it twice removes nothing more) or adds one.
     ModelFileRecord corrected;
-    ASSERT_EQ(ReadText(*internal, "\n1\n1 -1 1.5\n1 2 1.5 1 109.5\n\n3 2\n3 2\n1 3\n", corrected), 0) << Error();
+    ASSERT_EQ(ReadText(*internal, "\n1\n1 -1 1.5\n1 2 1.5 1 109.5\n\n3 2\n3 2\n1 3\n", corrected), 0)
+        << Error();
     EXPECT_EQ(corrected.bondCount, 1);
     EXPECT_EQ(corrected.bondAtoms1, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(corrected.bondAtoms2, (std::vector<std::int32_t>{2}));
@@ -67,13 +72,17 @@ TEST_F(InternalFilterTest, RefusedLines) {
         {"", ""},
         {"\nC\n", "the text of atom 1 cannot be read because it has non numeric characters"},
         {"\n1\n1\n", "the bond defining atom of atom 2 cannot be read because the line ends"},
-        {"\n1\n1 2 1.5\n", "the bond defining atom of atom 2 cannot be read because that atom has not been positioned"},
+        {"\n1\n1 2 1.5\n",
+         "the bond defining atom of atom 2 cannot be read because that atom has not been positioned"},
         {"\n1\n1 0 1.5\n", "the bond defining atom of atom 2 cannot be read because it is less than 1"},
-        {"\n1\n1 1 1.5\n1 1 1.5 1 90\n", "the first angle defining atom of atom 3 cannot be read because it is the same as the bond"},
+        {"\n1\n1 1 1.5\n1 1 1.5 1 90\n",
+         "the first angle defining atom of atom 3 cannot be read because it is the same as the bond"},
         {"\n1\n1 1 1.5\n1 1 1.5 2 90\n1 1 1.5 2 90 2 120 0\n",
          "the second angle defining atom of atom 4 cannot be read because it is the same as the first angle"},
-        {"\n1\n1 1 1.5\n1 1 1.5 2 90\n1 1 1.5 2 90 3 120\n", "the second angle type of atom 4 cannot be read"},
-        {"\n1\n1 1 1.5\n\n1 3\n", "the second atom of bond 2 cannot be read because it is greater than the number of atoms"},
+        {"\n1\n1 1 1.5\n1 1 1.5 2 90\n1 1 1.5 2 90 3 120\n",
+         "the second angle type of atom 4 cannot be read"},
+        {"\n1\n1 1 1.5\n\n1 3\n",
+         "the second atom of bond 2 cannot be read because it is greater than the number of atoms"},
         {"\n1\n1 1 1.5\n\n1 2\n\n2 1\n", "the first atom of bond 1 cannot be read because the line ends"},
     };
     for (const auto& c : cases) {
@@ -115,7 +124,8 @@ TEST_F(InternalFilterTest, ARingWrittenBySerialNumbersReadsBackWithAllItsBonds) 
     EXPECT_EQ(written.substr(written.find("\r\n\r\n") + 4), "    5    6\r\n") << written;
     std::istringstream lines(written);
     std::string line;
-    for (int k = 0; k < 7; ++k) std::getline(lines, line);
+    for (int k = 0; k < 7; ++k)
+        std::getline(lines, line);
     EXPECT_EQ(line.substr(4, 4), "   1") << written;
     checkRing(Open(*internal, written), 2);
 

@@ -20,9 +20,8 @@ protected:
     MOPACFilter* mopac = nullptr;
 };
 
-const char* const kMopacZMatrix =
-    "AM1 PRECISE &\nXYZ\nethyl fragment\n"
-    "C\nC 1.54 1\nC 1.54 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 3 2 1\n";
+const char* const kMopacZMatrix = "AM1 PRECISE &\nXYZ\nethyl fragment\n"
+                                  "C\nC 1.54 1\nC 1.54 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 3 2 1\n";
 
 TEST_F(MOPACFilterTest, KeywordsHeaderAndAZMatrix) {
     ModelFileRecord r;
@@ -51,33 +50,44 @@ TEST_F(MOPACFilterTest, KeywordsHeaderAndAZMatrix) {
 
 TEST_F(MOPACFilterTest, LabelsAndGeometryKinds) {
     ModelFileRecord r;
-    ASSERT_EQ(Read("\nt\n\n6\n99 1.5 1\nXX 1.5 1 90 1\nC (12) 1.5 1 90 1 180 1 3 2 1\nCl 1.5 1 90 1 0 1 4 3 2\nTv 1 0 0\nO 1 1\n", r),
+    ASSERT_EQ(Read("\nt\n\n6\n99 1.5 1\nXX 1.5 1 90 1\nC (12) 1.5 1 90 1 180 1 3 2 1\nCl 1.5 1 90 1 0 1 4 3 "
+                   "2\nTv 1 0 0\nO 1 1\n",
+                   r),
               0)
         << Error();
     EXPECT_EQ(r.symbols, (std::vector<std::string>{"C", "Du", "Du", "C", "Cl"})) << "Tv ends the geometry";
     // Six values each and no references on the fourth atom: Cartesian coordinates.
-    const std::string cartesian = "\nt\n\nC 0.0 1 0.0 1 0.0 1\nO 1.2 1 0.0 1 0.0 1\nH -0.5 1 0.9 1 0.0 1\nH -0.5 1 -0.9 1 0.0 1\n";
+    const std::string cartesian =
+        "\nt\n\nC 0.0 1 0.0 1 0.0 1\nO 1.2 1 0.0 1 0.0 1\nH -0.5 1 0.9 1 0.0 1\nH -0.5 1 -0.9 1 0.0 1\n";
     ASSERT_EQ(Read(cartesian, r = ModelFileRecord()), 0) << Error();
     EXPECT_TRUE(r.zMatrix.empty());
     ASSERT_EQ(r.positions.size(), 4u);
     EXPECT_DOUBLE_EQ(r.positions[3].y, -0.9);
     // References must name earlier atoms.
-    EXPECT_EQ(Read("\nt\n\nC\nC 1.5 1\nC 1.5 1 90 1\nC 1.5 1 90 1 0 1 4 2 1\n", r = ModelFileRecord()), kErrStored);
-    EXPECT_NE(Error().find("the bond defining atom of atom 4 cannot be read because that atom has not been positioned (Line Number 7)"),
+    EXPECT_EQ(Read("\nt\n\nC\nC 1.5 1\nC 1.5 1 90 1\nC 1.5 1 90 1 0 1 4 2 1\n", r = ModelFileRecord()),
+              kErrStored);
+    EXPECT_NE(Error().find("the bond defining atom of atom 4 cannot be read because that atom has not been "
+                           "positioned (Line Number 7)"),
               std::string::npos)
         << Error();
-    EXPECT_EQ(Read("\nt\n\nC\nC 1.5 1\nC 1.5 1 90 1\nC 1.5 1 90 1 0 1 3 -2 1\n", r = ModelFileRecord()), kErrStored);
-    EXPECT_NE(Error().find("the first angle defining atom of atom 4 cannot be read because it is less than 1"), std::string::npos)
+    EXPECT_EQ(Read("\nt\n\nC\nC 1.5 1\nC 1.5 1 90 1\nC 1.5 1 90 1 0 1 3 -2 1\n", r = ModelFileRecord()),
+              kErrStored);
+    EXPECT_NE(
+        Error().find("the first angle defining atom of atom 4 cannot be read because it is less than 1"),
+        std::string::npos)
         << Error();
     EXPECT_EQ(Read("\nt\n\nC 1.5x 1\n", r = ModelFileRecord()), 0) << "a number stops before the x";
     EXPECT_EQ(Read("\nt\n\nC 1 1 x 1\n", r = ModelFileRecord()), kErrStored);
-    EXPECT_NE(Error().find("the coordinates of atom 1 cannot be read because it is not a number"), std::string::npos) << Error();
+    EXPECT_NE(Error().find("the coordinates of atom 1 cannot be read because it is not a number"),
+              std::string::npos)
+        << Error();
     EXPECT_EQ(Read("\nt\n\nC (x) 1 1\n", r = ModelFileRecord()), kErrStored);
     EXPECT_NE(Error().find("the serial number of atom 1 cannot be read"), std::string::npos) << Error();
 }
 
 TEST_F(MOPACFilterTest, FramesWithTheOption) {
-    const std::string two = std::string(kMopacZMatrix) + "\nC\nC 1.50 1\nC 1.50 1 110.0 1\nH 1.10 1 110.0 1 60.0 1 3 2 1\n";
+    const std::string two =
+        std::string(kMopacZMatrix) + "\nC\nC 1.50 1\nC 1.50 1 110.0 1\nH 1.10 1 110.0 1 60.0 1 3 2 1\n";
     ModelFileRecord r;
     ASSERT_EQ(Read(two, r), 0) << Error();
     EXPECT_EQ(r.frameCount, 1) << "without the option the second geometry is not read";
@@ -90,7 +100,9 @@ TEST_F(MOPACFilterTest, FramesWithTheOption) {
     EXPECT_EQ(r.zMatrix[7].thirdAtom, 0);
     // A second frame cut short names the atom whose line is missing; a single geometry is one frame short.
     EXPECT_EQ(Read(two.substr(0, two.rfind("H 1.10")), r = ModelFileRecord()), kErrStored);
-    EXPECT_NE(Error().find("the text of atom 4 cannot be read because the file ends unexpectedly"), std::string::npos) << Error();
+    EXPECT_NE(Error().find("the text of atom 4 cannot be read because the file ends unexpectedly"),
+              std::string::npos)
+        << Error();
     EXPECT_EQ(Read(kMopacZMatrix, r = ModelFileRecord()), kErrStored);
     compat::ui::Dialog panel(755, 0);
     panel.controls.push_back({});
@@ -108,7 +120,8 @@ TEST_F(MOPACFilterTest, WrittenZMatrixReadsBackToTheSameGeometry) {
     const std::string written = Write(*mopac, document);
     // An empty keyword line, the title, a comment line of 80 blanks, then the z-matrix.
     EXPECT_EQ(written.substr(0, 2), "\r\n");
-    EXPECT_NE(written.find("\r\n" + std::string(80, ' ') + "\r\n  C    0.000000  0    0.000000  0    0.000000  0    0   0   0\r\n"),
+    EXPECT_NE(written.find("\r\n" + std::string(80, ' ') +
+                           "\r\n  C    0.000000  0    0.000000  0    0.000000  0    0   0   0\r\n"),
               std::string::npos)
         << written;
     EXPECT_NE(written.find(" XX "), std::string::npos) << "a dummy is written XX";
@@ -145,8 +158,8 @@ TEST_F(MOPACFilterTest, DihedralReferencesOfAFlatDrawingAreTakenOffTheLine) {
     EXPECT_EQ(recordtest::CompareAtoms(flat, Model(again), 1e-4, true), "") << written;
 }
 
-// A model of dummy atoms alone has no geometry MOPAC reads: the save fails, naming why, rather than writing an
-// empty geometry that reads back as no atoms.
+// A model of dummy atoms alone has no geometry MOPAC reads: the save fails, naming why, rather than writing
+// an empty geometry that reads back as no atoms.
 TEST_F(MOPACFilterTest, AModelOfDummyAtomsAloneIsNotSaved) {
     HVWDocument* document = Open(*mopac, "AM1\ntitle\n\nXX\nXX 1.0 1\n", "dummies.mop");
     ASSERT_TRUE(document) << Error();
@@ -179,8 +192,10 @@ TEST_F(MOPACFilterTest, OpenBabelAndWeReadEachOthersInput) {
             HVWDocument* document = Open(*mopac, theirs);
             ASSERT_TRUE(document) << Error() << "\n" << theirs;
             const bool zmatrix = std::string(format) == "mopin";
-            EXPECT_EQ(recordtest::CompareAtoms(reference, Model(document), zmatrix ? 1e-3 : 1e-4, zmatrix), "")
-                << format << "\n" << theirs;
+            EXPECT_EQ(recordtest::CompareAtoms(reference, Model(document), zmatrix ? 1e-3 : 1e-4, zmatrix),
+                      "")
+                << format << "\n"
+                << theirs;
         }
         HVWDocument* ours = new HVWDocument();
         documents_.push_back(ours);
@@ -198,7 +213,9 @@ TEST_F(MOPACFilterTest, OpenBabelAndWeReadEachOthersInput) {
             ourOrder.symbols.push_back(a->GetSymbol());
             ourOrder.positions.push_back(a->GetXYZ());
         }
-        EXPECT_EQ(recordtest::CompareAtoms(ourOrder, theirs.symbols, theirs.positions, 1e-3, true), "") << written << "\n" << back;
+        EXPECT_EQ(recordtest::CompareAtoms(ourOrder, theirs.symbols, theirs.positions, 1e-3, true), "")
+            << written << "\n"
+            << back;
     }
 }
 
@@ -208,14 +225,16 @@ TEST_F(MOPACFilterTest, ZMatricesBuildTheHandComputedGeometries) {
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     };
     // Water: O-H 0.96 A at 104.5 degrees, the hydrogens 2 x 0.96 x sin(52.25) = 1.518124 A apart.
-    HVWDocument* water = Open(*mopac, "AM1\nwater\n\nO\nH 0.96 1 0 0 0 0 1 0 0\nH 0.96 1 104.5 1 0 0 1 2 0\n");
+    HVWDocument* water =
+        Open(*mopac, "AM1\nwater\n\nO\nH 0.96 1 0 0 0 0 1 0 0\nH 0.96 1 104.5 1 0 0 1 2 0\n");
     ASSERT_TRUE(water) << Error();
     ASSERT_EQ(Model(water).GetNumAtoms(), 3);
     EXPECT_NEAR(distance(Model(water).GetAtom(0), Model(water).GetAtom(2)), 0.96, 1e-6);
     EXPECT_NEAR(distance(Model(water).GetAtom(1), Model(water).GetAtom(2)), 1.518124, 1e-5);
     // A flat six-ring of 1.40 A sides: next-but-one atoms 2.424871 A apart, opposite ones 2.80 A.
-    HVWDocument* ring = Open(*mopac, "AM1\nring\n\nC\nC 1.40 1 0 0 0 0 1 0 0\nC 1.40 1 120 1 0 0 2 1 0\n"
-                                     "C 1.40 1 120 1 0 1 3 2 1\nC 1.40 1 120 1 0 1 4 3 2\nC 1.40 1 120 1 0 1 5 4 3\n");
+    HVWDocument* ring =
+        Open(*mopac, "AM1\nring\n\nC\nC 1.40 1 0 0 0 0 1 0 0\nC 1.40 1 120 1 0 0 2 1 0\n"
+                     "C 1.40 1 120 1 0 1 3 2 1\nC 1.40 1 120 1 0 1 4 3 2\nC 1.40 1 120 1 0 1 5 4 3\n");
     ASSERT_TRUE(ring) << Error();
     const ViewableModel& m = Model(ring);
     ASSERT_GE(m.GetNumAtoms(), 6);

@@ -17,7 +17,9 @@ protected:
     HVWFilter* mcm = nullptr;
 };
 
-std::string MacroModelSample() { return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.mcm")); }
+std::string MacroModelSample() {
+    return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.mcm"));
+}
 
 // An atom line: type, six (atom, order) pairs, x.
 std::string MacroModelLine(const char* type, std::vector<std::pair<int, int>> connections, double x) {
@@ -41,11 +43,19 @@ TEST_F(MacroModelFilterTest, ReadsConnectionsTypesAndOrders) {
     // The later line's order wins; commas read as blanks; "!" comments are skipped; a type the table lacks
     // is a dummy atom.
     ModelFileRecord later;
-    ASSERT_EQ(ReadText(*mcm, "2\n" + MacroModelLine("3", {{2, 1}}, 0) + "! note\n" + MacroModelLine("999", {{1, 2}}, 1.3), later), 0) << Error();
+    ASSERT_EQ(
+        ReadText(*mcm,
+                 "2\n" + MacroModelLine("3", {{2, 1}}, 0) + "! note\n" + MacroModelLine("999", {{1, 2}}, 1.3),
+                 later),
+        0)
+        << Error();
     EXPECT_EQ(later.bondOrders, (std::vector<std::uint8_t>{2}));
     EXPECT_EQ(later.symbols, (std::vector<std::string>{"C", "Du"}));
     ModelFileRecord commas;
-    ASSERT_EQ(ReadText(*mcm, "2\n 3,2,1,0,0,0,0,0,0,0,0,0,0,0.0,0.0,0.0\n 3,1,1,0,0,0,0,0,0,0,0,0,0,1.5,0,0\n", commas), 0)
+    ASSERT_EQ(ReadText(*mcm,
+                       "2\n 3,2,1,0,0,0,0,0,0,0,0,0,0,0.0,0.0,0.0\n 3,1,1,0,0,0,0,0,0,0,0,0,0,1.5,0,0\n",
+                       commas),
+              0)
         << Error();
     EXPECT_EQ(commas.bondCount, 1);
 }
@@ -57,9 +67,9 @@ TEST_F(MacroModelFilterTest, TheFormatsOtherTypeNumbersReadAsTheirElements) {
     const struct {
         const char* type;
         const char* symbol;
-    } cases[] = {{"4", "C"},  {"6", "C"},  {"7", "C"},  {"9", "C"},  {"10", "C"}, {"11", "C"}, {"12", "C"},
-                 {"14", "C"}, {"20", "O"}, {"23", "O"}, {"29", "N"}, {"35", "N"}, {"36", "N"}, {"45", "H"},
-                 {"52", "S"}, {"54", "B"}, {"55", "B"}, {"63", "Lp"}};
+    } cases[] = {{"4", "C"},  {"6", "C"},  {"7", "C"},  {"9", "C"},  {"10", "C"}, {"11", "C"},
+                 {"12", "C"}, {"14", "C"}, {"20", "O"}, {"23", "O"}, {"29", "N"}, {"35", "N"},
+                 {"36", "N"}, {"45", "H"}, {"52", "S"}, {"54", "B"}, {"55", "B"}, {"63", "Lp"}};
     for (const auto& c : cases) {
         ModelFileRecord r;
         ASSERT_EQ(ReadText(*mcm, "1\n" + MacroModelLine(c.type, {}, 0), r), 0) << c.type << ": " << Error();
@@ -67,8 +77,10 @@ TEST_F(MacroModelFilterTest, TheFormatsOtherTypeNumbersReadAsTheirElements) {
     }
     // Acetate with both oxygens of type 20: the charge comes from the bonds, on the singly bonded oxygen.
     ModelFileRecord acetate;
-    ASSERT_EQ(ReadText(*mcm, "4 acetate\n" + MacroModelLine("3", {{2, 1}}, 0) + MacroModelLine("2", {{1, 1}, {3, 2}, {4, 1}}, 1.5) +
-                                 MacroModelLine("20", {{2, 2}}, 2.2) + MacroModelLine("20", {{2, 1}}, 2.9),
+    ASSERT_EQ(ReadText(*mcm,
+                       "4 acetate\n" + MacroModelLine("3", {{2, 1}}, 0) +
+                           MacroModelLine("2", {{1, 1}, {3, 2}, {4, 1}}, 1.5) +
+                           MacroModelLine("20", {{2, 2}}, 2.2) + MacroModelLine("20", {{2, 1}}, 2.9),
                        acetate),
               0)
         << Error();
@@ -83,16 +95,22 @@ TEST_F(MacroModelFilterTest, DamagedText) {
     } cases[] = {
         {"! only a comment\n\n", ""},
         {"0 title\n", "the number of atoms cannot be read because it is less than 1"},
-        {"1000000000\n" + MacroModelLine("3", {}, 0), "the number of atoms cannot be read because of insufficient memory"},
-        {"3\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {}, 1.5), "the text of atom 3 cannot be read because the file ends"},
+        {"1000000000\n" + MacroModelLine("3", {}, 0),
+         "the number of atoms cannot be read because of insufficient memory"},
+        {"3\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {}, 1.5),
+         "the text of atom 3 cannot be read because the file ends"},
         {"2\n" + MacroModelLine("3", {{2, 1}}, 0) + MacroModelLine("3", {}, 1.5),
-         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not contain this "
+         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not "
+         "contain this "
          "atom (\"2\")"},
         {"2\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {{1, 1}}, 1.5),
-         "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not contain this atom "
+         "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not "
+         "contain this atom "
          "(Line Number 3;"},
-        {"1\n" + MacroModelLine("3", {{-1, 1}}, 0), "because the other atom's position must be greater than 0"},
-        {"1\n 3 0 0 0 0 0 0 0 0 0 0 0 0 0.0 0.0\n", "the z coordinate of atom 1 cannot be read because the line ends"},
+        {"1\n" + MacroModelLine("3", {{-1, 1}}, 0),
+         "because the other atom's position must be greater than 0"},
+        {"1\n 3 0 0 0 0 0 0 0 0 0 0 0 0 0.0 0.0\n",
+         "the z coordinate of atom 1 cannot be read because the line ends"},
         {"1\n 3 0 x\n", "the bonded atom of atom 1 cannot be read because it is not an integer"},
     };
     for (const auto& c : cases) {
@@ -100,9 +118,9 @@ TEST_F(MacroModelFilterTest, DamagedText) {
         EXPECT_NE(ReadText(*mcm, c.text, r), 0) << c.text;
         if (*c.error) EXPECT_NE(Error().find(c.error), std::string::npos) << c.text << ": " << Error();
     }
-    recordtest::EveryCutReadsOrFails(*mcm, MacroModelSample(), [&](const ModelFileRecord& r, std::size_t cut) {
-        EXPECT_EQ(r.atomCount, 4) << cut;
-    });
+    recordtest::EveryCutReadsOrFails(
+        *mcm, MacroModelSample(),
+        [&](const ModelFileRecord& r, std::size_t cut) { EXPECT_EQ(r.atomCount, 4) << cut; });
 }
 
 TEST_F(MacroModelFilterTest, WrittenFieldsReadBack) {
@@ -110,8 +128,10 @@ TEST_F(MacroModelFilterTest, WrittenFieldsReadBack) {
     ASSERT_TRUE(document) << Error();
     const std::string written = Write(*mcm, document);
     // Six connection fields per line: the neighbours' positions and orders, then empty "     0 0" slots.
-    const std::string first = written.substr(written.find("\r\n") + 2, written.find("\r\n", written.find("\r\n") + 2) - written.find("\r\n") - 2);
-    EXPECT_EQ(first.substr(0, 4 + 3 * 8 + 3 * 8), "   2     2 2     3 1     4 1     0 0     0 0     0 0") << written;
+    const std::string first = written.substr(
+        written.find("\r\n") + 2, written.find("\r\n", written.find("\r\n") + 2) - written.find("\r\n") - 2);
+    EXPECT_EQ(first.substr(0, 4 + 3 * 8 + 3 * 8), "   2     2 2     3 1     4 1     0 0     0 0     0 0")
+        << written;
     HVWDocument* again = Open(*mcm, written);
     ASSERT_TRUE(again) << Error() << "\n" << written;
     EXPECT_EQ(recordtest::Take(Model(again), 4), recordtest::Take(Model(document), 4));

@@ -20,8 +20,8 @@ namespace {
 std::string Atom(int serial, const char* name, const char* residue, char chain, int number, double x,
                  const char* record = "ATOM", char insertion = ' ') {
     char line[100];
-    std::snprintf(line, sizeof line, "%-6s%5d %-4s %3s %c%4d%c   %8.3f%8.3f%8.3f%22s%2s\n", record, serial, name,
-                  residue, chain, number, insertion, x, 0.0, 0.0, "", "C");
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s %3s %c%4d%c   %8.3f%8.3f%8.3f%22s%2s\n", record, serial,
+                  name, residue, chain, number, insertion, x, 0.0, 0.0, "", "C");
     return line;
 }
 
@@ -35,8 +35,8 @@ void Outline(const PLXObject& element, int depth, std::string& out) {
         }
         if (tag != VrxGroup::kTag && tag != VrxFragment::kTag) continue;
         const auto* g = static_cast<const VrxGroup*>(child);
-        out += std::string(depth * 2, ' ') + (tag == VrxFragment::kTag ? "fragment " : "group ") + g->groupName + " [" +
-               g->groupID + "]\n";
+        out += std::string(depth * 2, ' ') + (tag == VrxFragment::kTag ? "fragment " : "group ") +
+               g->groupName + " [" + g->groupID + "]\n";
         Outline(*child, depth + 1, out);
     }
     if (atoms) out += std::string(depth * 2, ' ') + std::to_string(atoms) + " atoms\n";
@@ -52,7 +52,8 @@ T* Group(PLXObject& parent, std::uint32_t id, const char* name, const std::strin
     return g;
 }
 
-void Member(PLXObject& parent, std::uint32_t id, const char* symbol, const char* pdbName, std::uint32_t serial = 0) {
+void Member(PLXObject& parent, std::uint32_t id, const char* symbol, const char* pdbName,
+            std::uint32_t serial = 0) {
     auto* a = new VrxAtom(id);
     a->symbol = symbol;
     a->pdbSymbol = pdbName;
@@ -84,7 +85,8 @@ TEST(MacroMolImportTest, DocumentShape) {
     const std::string text = Atom(1, " N", "GLY", 'A', 12, 0.0) + Atom(2, " CA", "GLY", 'A', 12, 1.45) +
                              Atom(3, " C", "GLY", 'A', 12, 2.9) + Atom(4, " N", "GLY", 'A', 13, 4.2) +
                              Atom(5, " CA", "GLY", 'A', 13, 5.6) + Atom(6, " C", "GLY", 'A', 13, 7.0) +
-                             Atom(7, " N", "ALA", 'A', 20, 30.0) + Atom(8, " O", "HOH", 'A', 90, 50.0, "HETATM") +
+                             Atom(7, " N", "ALA", 'A', 20, 30.0) +
+                             Atom(8, " O", "HOH", 'A', 90, 50.0, "HETATM") +
                              Atom(9, " S", "SO4", 'A', 91, 60.0, "HETATM") + "TITLE     A TITLE\n";
     std::istringstream in(text);
     MacroMolImport import(in, "chemical/x-pdb", false, false);
@@ -171,7 +173,8 @@ TEST(VrxToMacroMolTest, AtomsBeforeBondsAndFullPrecision) {
     // The bond between the ligand and the cysteine was met before the cysteine's atom: it is kept.
     ExGroup* ligandGroup = nullptr;
     for (ExObject* c : tree->Children())
-        if (c->GetKind() == kExGroup && static_cast<ExGroup*>(c)->name == "Ligands") ligandGroup = static_cast<ExGroup*>(c);
+        if (c->GetKind() == kExGroup && static_cast<ExGroup*>(c)->name == "Ligands")
+            ligandGroup = static_cast<ExGroup*>(c);
     ASSERT_TRUE(ligandGroup);
     std::vector<ExObject*> bonds;
     ligandGroup->GetChildrenOfKind(bonds, kExBond);
@@ -191,21 +194,28 @@ TEST(VrxToMacroMolTest, ChainPiecesRejoinTheirResiduesAndSegmentsKeepTheFileOrde
     document.AddChild(model);
     auto* main = Group<VrxGroup>(*model, 3, "Main", "");
     main->isCollapsed = true;
-    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 4, "Chain", "A.1"), 5, "MET", "1 "), 6, "H", " H1 ", 3);
-    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 7, "Chain", "A.1.1"), 8, "GLN", "2 "), 9, "H", " H  ", 5);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 4, "Chain", "A.1"), 5, "MET", "1 "), 6, "H", " H1 ",
+           3);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 7, "Chain", "A.1.1"), 8, "GLN", "2 "), 9, "H", " H  ",
+           5);
     auto* chainA = Group<VrxFragment>(*main, 10, "Chain", "A");
     auto* met = Group<VrxGroup>(*chainA, 11, "MET", "1 ");
     Member(*met, 12, "N", " N  ", 1);
     Member(*met, 13, "C", " CA ", 2);
     Member(*Group<VrxGroup>(*chainA, 14, "GLN", "2 "), 15, "N", " N  ", 4);
     auto* chainB = Group<VrxGroup>(*main, 16, "Chain", "B");
-    Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 17, "Fragment", "1"), 18, "ALA", "10 "), 19, "N", " N  ", 20);
-    Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 20, "Fragment", "2"), 21, "GLY", "5 "), 22, "N", " N  ", 10);
-    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 23, "Chain", "AB"), 24, "SER", "7 "), 25, "N", " N  ", 30);
-    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 26, "Fragment", "2.1"), 27, "GLY", "5 "), 28, "H", " H  ", 11);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 17, "Fragment", "1"), 18, "ALA", "10 "), 19, "N",
+           " N  ", 20);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 20, "Fragment", "2"), 21, "GLY", "5 "), 22, "N",
+           " N  ", 10);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 23, "Chain", "AB"), 24, "SER", "7 "), 25, "N", " N  ",
+           30);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 26, "Fragment", "2.1"), 27, "GLY", "5 "), 28, "H",
+           " H  ", 11);
     VrxToMacroMol converter(&document);
     ASSERT_TRUE(converter.GetResult());
-    EXPECT_EQ(ChainsOutline(*converter.GetResult()), "A: MET1  N    CA   H1 ; GLN2  N    H  ; |  : SER7  N  ; | B: GLY5  N    H  ; ALA10  N  ;");
+    EXPECT_EQ(ChainsOutline(*converter.GetResult()),
+              "A: MET1  N    CA   H1 ; GLN2  N    H  ; |  : SER7  N  ; | B: GLY5  N    H  ; ALA10  N  ;");
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/MaestroWriter.h"
 #include "fileio/macromol/PDBReader.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "hvutil/TextUtil.h"
@@ -33,6 +32,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "platform/FileIO.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/ScratchRegistry.h"
@@ -79,7 +79,8 @@ std::map<int, const ExAtom*> AtomsByIndex(const ExGroup& table) {
     std::vector<const ExAtom*> atoms;
     Collect(table, &atoms, nullptr);
     std::map<int, const ExAtom*> out;
-    for (const ExAtom* a : atoms) out.emplace(a->number, a);
+    for (const ExAtom* a : atoms)
+        out.emplace(a->number, a);
     return out;
 }
 
@@ -89,25 +90,30 @@ std::set<std::tuple<int, int, int>> BondSet(const ExGroup& table) {
     Collect(table, nullptr, &bonds);
     std::set<std::tuple<int, int, int>> out;
     for (const ExBond* b : bonds)
-        out.emplace(std::min(b->first->number, b->second->number), std::max(b->first->number, b->second->number),
-                    b->Order());
+        out.emplace(std::min(b->first->number, b->second->number),
+                    std::max(b->first->number, b->second->number), b->Order());
     return out;
 }
 
-// A header (its keys, " :::" and its values; none when empty), an atom block with the ten columns (and extra ones) and an optional bond block.
+// A header (its keys, " :::" and its values; none when empty), an atom block with the ten columns (and extra
+// ones) and an optional bond block.
 std::string Table(const std::string& header, const std::vector<std::string>& atomRows,
                   const std::vector<std::string>& bondRows = {}, const std::string& extraColumns = "") {
     std::string t = "f_m_ct {\n" + (header.empty() ? std::string(" :::\n") : header);
-    t += " m_atom[" + std::to_string(atomRows.size()) + "] {\n  # First column is atom index #\n"
-         "  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n  s_m_chain_name\n"
+    t += " m_atom[" + std::to_string(atomRows.size()) +
+         "] {\n  # First column is atom index #\n"
+         "  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n  "
+         "s_m_chain_name\n"
          "  i_m_residue_number\n  s_m_insertion_code\n  s_m_pdb_residue_name\n  s_m_pdb_atom_name\n" +
          extraColumns + "  :::\n";
-    for (const std::string& r : atomRows) t += "  " + r + "\n";
+    for (const std::string& r : atomRows)
+        t += "  " + r + "\n";
     t += "  :::\n }\n";
     if (!bondRows.empty()) {
         t += " m_bond[" + std::to_string(bondRows.size()) +
              "] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n  i_m_order\n  :::\n";
-        for (const std::string& r : bondRows) t += "  " + r + "\n";
+        for (const std::string& r : bondRows)
+            t += "  " + r + "\n";
         t += "  :::\n }\n";
     }
     return t + "}\n";
@@ -118,8 +124,8 @@ const std::string kVersion = "{\n s_m_m2io_version\n :::\n 2.0.0\n}\n";
 // Row of atom index i, element z in residue n of chain c.
 std::string Row(int i, int z, const std::string& chain, int n, const std::string& residue = "ALA",
                 const std::string& name = " CA ", double x = 0) {
-    return std::to_string(i) + " " + std::to_string(z) + " 0 " + hv::DoubleToString(x, "%.3f") + " 0 0 \"" + chain +
-           "\" " + std::to_string(n) + " \" \" \"" + residue + "\" \"" + name + "\"";
+    return std::to_string(i) + " " + std::to_string(z) + " 0 " + hv::DoubleToString(x, "%.3f") + " 0 0 \"" +
+           chain + "\" " + std::to_string(n) + " \" \" \"" + residue + "\" \"" + name + "\"";
 }
 
 std::vector<std::vector<std::string>> PeerRows(const std::string& text) {
@@ -220,12 +226,12 @@ TEST(MaestroReader, ReadsTheFixtureAsRDKitAndOpenBabelDo) {
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0]->number, 1);
     EXPECT_EQ(tables[1]->number, 2);
-    ExpectAsPeersRead(*r.tree, fileiotest::ReadFile(fileiotest::DataPath("fileio/maestro/5dpv_parts.peers.tsv")));
+    ExpectAsPeersRead(*r.tree,
+                      fileiotest::ReadFile(fileiotest::DataPath("fileio/maestro/5dpv_parts.peers.tsv")));
     // The gap between residues 134 and 137 is a chain break; 139 and 139A stay apart.
     const ExChain* chain = tables[0]->FindChildChain('A');
     ASSERT_TRUE(chain);
-    EXPECT_EQ(chain->JoinChildGroupNames(' ', false),
-              "GLN TRP ALA LEU GLU ASP PHE GLU ... ARG PRO LEU GLY");
+    EXPECT_EQ(chain->JoinChildGroupNames(' ', false), "GLN TRP ALA LEU GLU ASP PHE GLU ... ARG PRO LEU GLY");
     EXPECT_TRUE(chain->FindChildGroup(139, 'A'));
     EXPECT_TRUE(chain->FindChildGroup(139, ' '));
     const auto* charge = tables[0]->properties.FindProperty("charge", "Meastro File");
@@ -238,7 +244,8 @@ TEST(MaestroReader, ReadsTheFixtureAsRDKitAndOpenBabelDo) {
 TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
     const std::string withValues =
         kVersion +
-        Table("s_m_title\nr_m_energy\ni_m_ct_format\nb_m_flag\ns_m_quoted\n :::\n first table\n -2.5\n 3000000000\n"
+        Table("s_m_title\nr_m_energy\ni_m_ct_format\nb_m_flag\ns_m_quoted\n :::\n first table\n -2.5\n "
+              "3000000000\n"
               " 1\n \"say \\\"hi\\\" \\\\ now\"\n",
               {Row(1, 6, "A", 1), Row(2, 8, "A", 1)}, {"1 1 2 2"}) +
         "p_m_ct {\n s_m_x\n :::\n skipped\n}\n" +
@@ -254,9 +261,10 @@ TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
         std::int32_t type;
         const char* text;
     };
-    for (const Value& e : {Value{"title", kNameValueString, "first table"}, Value{"energy", kNameValueDouble, "-2.5"},
-                           Value{"ct_format", kNameValueLong, "3000000000"}, Value{"b_m_flag", kNameValueString, "1"},
-                           Value{"quoted", kNameValueString, "say \"hi\" \\ now"}}) {
+    for (const Value& e :
+         {Value{"title", kNameValueString, "first table"}, Value{"energy", kNameValueDouble, "-2.5"},
+          Value{"ct_format", kNameValueLong, "3000000000"}, Value{"b_m_flag", kNameValueString, "1"},
+          Value{"quoted", kNameValueString, "say \"hi\" \\ now"}}) {
         SCOPED_TRACE(e.name);
         ASSERT_TRUE(v.GetValue(e.name));
         EXPECT_EQ(v.GetValue(e.name)->GetType(), e.type);
@@ -270,16 +278,18 @@ TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
 
     // Holders: a bond inside a residue goes to it, between residues of a chain to the chain, across chains to
     // the table. Residues 10 and 12 without a bond get a break between them; a one-residue chain none.
-    const ReadResult h = ReadText(Table("", {Row(1, 6, "A", 10), Row(2, 6, "A", 10), Row(3, 6, "A", 11),
-                                             Row(4, 6, "A", 12), Row(5, 6, "B", 1)},
-                                        {"1 1 2 1", "2 2 3 1", "3 4 5 1"}));
+    const ReadResult h = ReadText(Table(
+        "",
+        {Row(1, 6, "A", 10), Row(2, 6, "A", 10), Row(3, 6, "A", 11), Row(4, 6, "A", 12), Row(5, 6, "B", 1)},
+        {"1 1 2 1", "2 2 3 1", "3 4 5 1"}));
     ASSERT_TRUE(h.tree) << h.error;
     const ExMacroMol& t = *Tables(*h.tree)[0];
     const std::map<int, const ExAtom*> atoms = AtomsByIndex(t);
     std::map<std::pair<int, int>, const ExGroup*> holders;
     std::vector<const ExBond*> bonds;
     Collect(t, nullptr, &bonds);
-    for (const ExBond* b : bonds) holders[{b->first->number, b->second->number}] = b->parent;
+    for (const ExBond* b : bonds)
+        holders[{b->first->number, b->second->number}] = b->parent;
     EXPECT_EQ(holders.at({1, 2}), atoms.at(1)->parent);
     EXPECT_EQ(holders.at({2, 3}), t.FindChildChain('A'));
     EXPECT_EQ(holders.at({4, 5}), &t);
@@ -288,9 +298,10 @@ TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
 
     // Names of protonation states become standard names (HID stays); two names under one number and
     // insertion code make one residue named by the first; an empty chain name is a blank.
-    const ReadResult n = ReadText(Table("", {Row(1, 6, "A", 1, "GLH"), Row(2, 6, "A", 2, "LYN"), Row(3, 6, "A", 3, "ASH"),
-                                             Row(4, 6, "A", 4, "ARN"), Row(5, 6, "A", 5, "HID"), Row(6, 6, "A", 5, "SER"),
-                                             Row(7, 6, "", 7, "HOH", "    ")}));
+    const ReadResult n =
+        ReadText(Table("", {Row(1, 6, "A", 1, "GLH"), Row(2, 6, "A", 2, "LYN"), Row(3, 6, "A", 3, "ASH"),
+                            Row(4, 6, "A", 4, "ARN"), Row(5, 6, "A", 5, "HID"), Row(6, 6, "A", 5, "SER"),
+                            Row(7, 6, "", 7, "HOH", "    ")}));
     ASSERT_TRUE(n.tree) << n.error;
     const ExMacroMol& nt = *Tables(*n.tree)[0];
     EXPECT_EQ(nt.FindChildChain('A')->JoinChildGroupNames(' ', false), "GLU ... LYS ... ASP ... ARG ... HID");
@@ -307,9 +318,9 @@ TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
 
     // Extra columns: typed by prefix, source "Meastro File", "<>" no value; integers that need 64 bits make a
     // Long column; two names equal without their prefixes make one column fed by the later position.
-    const ReadResult c = ReadText(Table(
-        "", {Row(1, 6, "A", 1) + " 0.5 7 \"a b\" 1.5 u", Row(2, 6, "A", 1) + " <> 3000000000 <> 2 v"},
-        {}, "  r_m_charge\n  i_m_big\n  s_m_label\n  r_m_x\n  s_m_x\n"));
+    const ReadResult c = ReadText(
+        Table("", {Row(1, 6, "A", 1) + " 0.5 7 \"a b\" 1.5 u", Row(2, 6, "A", 1) + " <> 3000000000 <> 2 v"},
+              {}, "  r_m_charge\n  i_m_big\n  s_m_label\n  r_m_x\n  s_m_x\n"));
     ASSERT_TRUE(c.tree) << c.error;
     const ExMacroMol& ct = *Tables(*c.tree)[0];
     const std::map<int, const ExAtom*> ca = AtomsByIndex(ct);
@@ -336,22 +347,26 @@ TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
 // names is a group of the residue with its letter and chain; a residue begun in a location, a water, and
 // letters "" or "<>" (no location). Residues in locations and groups of no template keep their chain.
 TEST(MaestroReader, TheLetterColumnMakesTheLocationsOfThePDBReader) {
-    auto row = [](int i, int n, const std::string& residue, const std::string& name, const std::string& letter) {
+    auto row = [](int i, int n, const std::string& residue, const std::string& name,
+                  const std::string& letter) {
         return Row(i, name == " O  " ? 8 : 6, "A", n, residue, name) + " \"" + letter + "\"";
     };
     const std::string text =
-        kVersion + Table("", {row(1, 10, "SER", " N  ", ""), row(2, 10, "SER", " CA ", "A"), row(3, 10, "SER", " CA ", "B"),
-                              row(4, 10, "SER", " CB ", "A"), row(5, 10, "SER", " CB ", "B"), row(6, 11, "GLY", " N  ", "B"),
-                              row(7, 11, "GLY", " CA ", "B"), row(8, 11, "GLY", " C  ", "<>"), row(9, 501, "HOH", " O  ", "A"),
-                              row(10, 501, "HOH", " O  ", "B")},
-                         {}, "  s_m_alt_loc\n");
+        kVersion +
+        Table("",
+              {row(1, 10, "SER", " N  ", ""), row(2, 10, "SER", " CA ", "A"), row(3, 10, "SER", " CA ", "B"),
+               row(4, 10, "SER", " CB ", "A"), row(5, 10, "SER", " CB ", "B"), row(6, 11, "GLY", " N  ", "B"),
+               row(7, 11, "GLY", " CA ", "B"), row(8, 11, "GLY", " C  ", "<>"),
+               row(9, 501, "HOH", " O  ", "A"), row(10, 501, "HOH", " O  ", "B")},
+              {}, "  s_m_alt_loc\n");
     const ReadResult r = ReadText(text);
     ASSERT_TRUE(r.tree) << r.error;
     ExChain* chain = Tables(*r.tree)[0]->FindChildChain('A');
     ASSERT_TRUE(chain);
     // Each group of the chain, its letter, chain and atom names, and its groups the same way.
     std::function<std::string(const ExGroup&)> dump = [&](const ExGroup& g) {
-        std::string out = g.name + " " + std::to_string(g.number) + " " + StoredAltLocOf(g) + StoredChainOf(g) + " (";
+        std::string out =
+            g.name + " " + std::to_string(g.number) + " " + StoredAltLocOf(g) + StoredChainOf(g) + " (";
         for (const ExObject* c : g.Children())
             out += c->GetKind() == kExAtom ? static_cast<const ExAtom*>(c)->name + "," : "";
         for (const ExObject* c : g.Children())
@@ -367,21 +382,23 @@ TEST(MaestroReader, TheLetterColumnMakesTheLocationsOfThePDBReader) {
         return out;
     };
     // GLY 11 begins in location B; its atom of no location (C) comes before the B atoms that join it.
-    EXPECT_EQ(residues(*chain), (std::vector<std::string>{"SER 10 AA ( N  , CA , CB , SER 66 BA ( CA , CB ,))",
-                                                          "GLY 11 BA ( N  , C  , CA ,)", "HOH 501 AA ( O  , HOH 66 BA ( O  ,))"}));
+    EXPECT_EQ(residues(*chain), (std::vector<std::string>{
+                                    "SER 10 AA ( N  , CA , CB , SER 66 BA ( CA , CB ,))",
+                                    "GLY 11 BA ( N  , C  , CA ,)", "HOH 501 AA ( O  , HOH 66 BA ( O  ,))"}));
     // The column stays too: a save writes the letters of the atoms.
     ASSERT_TRUE(Tables(*r.tree)[0]->properties.FindProperty("alt_loc", kMaestroColumnSource));
 
     // The same atoms read from PDB lines make the same locations.
     std::string pdb;
-    const char* lines[][4] = {{"N  ", " ", "SER", " 10"}, {"CA ", "A", "SER", " 10"}, {"CA ", "B", "SER", " 10"},
-                              {"CB ", "A", "SER", " 10"}, {"CB ", "B", "SER", " 10"}, {"N  ", "B", "GLY", " 11"},
+    const char* lines[][4] = {{"N  ", " ", "SER", " 10"}, {"CA ", "A", "SER", " 10"},
+                              {"CA ", "B", "SER", " 10"}, {"CB ", "A", "SER", " 10"},
+                              {"CB ", "B", "SER", " 10"}, {"N  ", "B", "GLY", " 11"},
                               {"CA ", "B", "GLY", " 11"}, {"C  ", " ", "GLY", " 11"}};
     int serial = 0;
     for (const auto& l : lines) {
         const std::string number = std::to_string(++serial);
-        pdb += "ATOM  " + std::string(4 - number.size(), ' ') + " " + number + "  " + l[0] +
-               l[1] + l[2] + " A " + l[3] + "       0.000   0.000   0.000  1.00  0.00           C\n";
+        pdb += "ATOM  " + std::string(4 - number.size(), ' ') + " " + number + "  " + l[0] + l[1] + l[2] +
+               " A " + l[3] + "       0.000   0.000   0.000  1.00  0.00           C\n";
     }
     std::istringstream in(pdb);
     PDBReader reader(in);
@@ -391,7 +408,8 @@ TEST(MaestroReader, TheLetterColumnMakesTheLocationsOfThePDBReader) {
     ASSERT_TRUE(pdbChain);
     // The PDB reader keeps the chain on the location groups only.
     EXPECT_EQ(residues(*pdbChain),
-              (std::vector<std::string>{"SER 10 A  ( N  , CA , CB , SER 66 BA ( CA , CB ,))", "GLY 11 B  ( N  , C  , CA ,)"}));
+              (std::vector<std::string>{"SER 10 A  ( N  , CA , CB , SER 66 BA ( CA , CB ,))",
+                                        "GLY 11 B  ( N  , C  , CA ,)"}));
 }
 
 TEST(MaestroReader, FailuresNameTheirLine) {
@@ -401,25 +419,29 @@ TEST(MaestroReader, FailuresNameTheirLine) {
         std::string error; // empty: the read succeeds
         std::size_t tables = 0;
     };
-    const std::string ten = "  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
-                            "  s_m_chain_name\n  i_m_residue_number\n  s_m_insertion_code\n  s_m_pdb_residue_name\n"
-                            "  s_m_pdb_atom_name\n";
+    const std::string ten =
+        "  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
+        "  s_m_chain_name\n  i_m_residue_number\n  s_m_insertion_code\n  s_m_pdb_residue_name\n"
+        "  s_m_pdb_atom_name\n";
     std::string noComment = Table("", {Row(1, 6, "A", 1)});
     noComment.erase(noComment.find("  # First column is atom index #\n"), 33);
     std::string missing = Table("", {Row(1, 6, "A", 1)});
     missing.erase(missing.find("  s_m_insertion_code\n"), 21);
-    std::string bondFirst = "f_m_ct {\n :::\n m_bond[1] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n"
-                            "  i_m_order\n  :::\n  1 1 2 1\n  :::\n }\n m_atom[2] {\n  # First column is atom index #\n" +
-                            ten + "  :::\n  " + Row(1, 6, "A", 1) + "\n  " + Row(2, 6, "A", 1) + "\n  :::\n }\n}\n";
+    std::string bondFirst =
+        "f_m_ct {\n :::\n m_bond[1] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n"
+        "  i_m_order\n  :::\n  1 1 2 1\n  :::\n }\n m_atom[2] {\n  # First column is atom index #\n" +
+        ten + "  :::\n  " + Row(1, 6, "A", 1) + "\n  " + Row(2, 6, "A", 1) + "\n  :::\n }\n}\n";
     std::string badBondColumns = Table("", {Row(1, 6, "A", 1), Row(2, 6, "A", 1)}, {"1 1 2"});
     badBondColumns.replace(badBondColumns.find("  i_m_order\n"), 12, "");
     const Case cases[] = {
         {"no table", "", "Line 0: Cannot recognize line return."},
         {"only other blocks", "p_m_ct {\n :::\n}\n", "Cannot find connection-table entry!"},
         {"no atom block", "f_m_ct {\n :::\n}\n", "Line 3: Cannot find atom entry!"},
-        {"no header end", "f_m_ct {\n s_m_title\n", "Line 3: The header of connection table 1 has no \":::\" line"},
+        {"no header end", "f_m_ct {\n s_m_title\n",
+         "Line 3: The header of connection table 1 has no \":::\" line"},
         {"no comment line", noComment, "Line 15: Column number doesn't match header number."},
-        {"a blank row", Table("", {Row(1, 6, "A", 1), ""}), "Line 17: Column number doesn't match header number."},
+        {"a blank row", Table("", {Row(1, 6, "A", 1), ""}),
+         "Line 17: Column number doesn't match header number."},
         {"a required column missing", missing, "Line 14: The atom block has no column s_m_insertion_code"},
         {"a bond column missing", badBondColumns, "The bond block has no column i_m_order"},
         {"bond block first", bondFirst, "", 1},
@@ -431,7 +453,8 @@ TEST(MaestroReader, FailuresNameTheirLine) {
          "Line 16: the atom row has no atom index (\"<>\")"},
         {"an atom index that is no number", Table("", {"x" + Row(1, 6, "A", 1).substr(1)}),
          "Line 16: the atom row has no atom index (\"x\")"},
-        {"a line over a megabyte", Table("", {Row(1, 6, "A", 1) + std::string(MaestroReader::kMaxMaestroLine, ' ')}),
+        {"a line over a megabyte",
+         Table("", {Row(1, 6, "A", 1) + std::string(MaestroReader::kMaxMaestroLine, ' ')}),
          "Line 16: Read failed: the line is longer than 1048576 characters"},
     };
     for (const Case& c : cases) {
@@ -449,7 +472,8 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     ASSERT_TRUE(bondFirstRead.tree);
     EXPECT_EQ(AtomsByIndex(*Tables(*bondFirstRead.tree)[0]).size(), 2u);
     EXPECT_TRUE(BondSet(*Tables(*bondFirstRead.tree)[0]).empty()) << "a bond block before the atoms is lost";
-    EXPECT_NE(bondFirstRead.log.find("Line 3: the m_bond block comes before the atom block; its entries are left out"),
+    EXPECT_NE(bondFirstRead.log.find(
+                  "Line 3: the m_bond block comes before the atom block; its entries are left out"),
               std::string::npos)
         << bondFirstRead.log;
     const ReadResult dangling = ReadText(Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}));
@@ -490,12 +514,15 @@ TEST(MaestroReader, TruncationsLineEndsAndLongLines) {
     EXPECT_GT(read, 0u);
     auto replaced = [&](const std::string& lineEnd) {
         std::string text;
-        for (char ch : full) text += ch == '\n' ? lineEnd : std::string(1, ch);
+        for (char ch : full)
+            text += ch == '\n' ? lineEnd : std::string(1, ch);
         return text;
     };
     // Every line past the 255 characters of the PDB reader's limit, one of them by 100,000 blanks.
     std::string stretched;
-    for (char ch : full) stretched += ch == '\n' ? std::string(stretched.empty() ? 100000 : 300, ' ') + "\n" : std::string(1, ch);
+    for (char ch : full)
+        stretched +=
+            ch == '\n' ? std::string(stretched.empty() ? 100000 : 300, ' ') + "\n" : std::string(1, ch);
     for (const std::string& text : {replaced("\r"), replaced("\r\n"), stretched}) {
         const ReadResult r = ReadText(text);
         ASSERT_TRUE(r.tree) << r.error;
@@ -547,17 +574,23 @@ TEST(MaestroWriter, RowsBlocksAndTypedValues) {
         "{ \ns_m_m2io_version\n:::\n1.1.0 \n} \nf_m_ct {\ns_m_title\nr_m_energy\ni_m_count\ni_m_flag\n  :::\n"
         " \"ABC\"\n        2.5\n     7\n 1\n  m_atom[3] {\n     # First column is atom index #\n";
     EXPECT_EQ(written.substr(0, expectedStart.size()), expectedStart);
-    EXPECT_NE(written.find("\n     r_m_charge\n     r_m_kept\n     code\n     i_m_flag\n     s_m_label\n     :::\n"),
+    EXPECT_NE(written.find(
+                  "\n     r_m_charge\n     r_m_kept\n     code\n     i_m_flag\n     s_m_label\n     :::\n"),
               std::string::npos)
         << written;
-    EXPECT_NE(written.find("\n     1          7   0      1.23400     -0.50000     10.00000 \"A\"    1  \" \"  \"ALA\"  "
-                           "\" N  \" 0.10000000000000001         <> \"\" <> \"say \\\"hi\\\"\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find(
+            "\n     1          7   0      1.23400     -0.50000     10.00000 \"A\"    1  \" \"  \"ALA\"  "
+            "\" N  \" 0.10000000000000001         <> \"\" <> \"say \\\"hi\\\"\"\n"),
+        std::string::npos)
         << written;
-    EXPECT_NE(written.find("\"A\"    1  \" \"  \"ALA\"  \"CLONG\"         <>         <> \"\" 1 \"\"\n"), std::string::npos)
+    EXPECT_NE(written.find("\"A\"    1  \" \"  \"ALA\"  \"CLONG\"         <>         <> \"\" 1 \"\"\n"),
+              std::string::npos)
         << "a long name is written whole; a bool as 1";
-    EXPECT_NE(written.find("\"A\"    2  \"B\"  \"  G\"  \"    \""), std::string::npos) << "short names padded";
-    EXPECT_NE(written.find("  m_bond[3] {\n"), std::string::npos) << "both bonds between c and o, not the stranger's";
+    EXPECT_NE(written.find("\"A\"    2  \"B\"  \"  G\"  \"    \""), std::string::npos)
+        << "short names padded";
+    EXPECT_NE(written.find("  m_bond[3] {\n"), std::string::npos)
+        << "both bonds between c and o, not the stranger's";
     EXPECT_NE(written.find("\n     2               2        3   2\n"), std::string::npos) << written;
 
     // A tree without models is one table; a table without header values or bonds.
@@ -618,8 +651,10 @@ TEST(MaestroWriter, TheFixtureRoundTripsAndThePeersReadOurOutput) {
     const std::string path = ::testing::TempDir() + "/maestro_roundtrip.mae";
     std::ofstream(path, std::ios::binary) << text;
     const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) +
-                                "/../../tools/maestro/make_fixtures.py --read " + path + " > " + path + ".tsv 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "peer readers unavailable: " << fileiotest::ReadFile(path + ".tsv");
+                                "/../../tools/maestro/make_fixtures.py --read " + path + " > " + path +
+                                ".tsv 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "peer readers unavailable: " << fileiotest::ReadFile(path + ".tsv");
     ExpectAsPeersRead(*second.tree, fileiotest::ReadFile(path + ".tsv"));
 }
 
@@ -632,12 +667,18 @@ TEST(MaestroWriter, EveryTypedColumnAndValueRoundTrips) {
         std::int32_t readType;
     };
     const Typed values[] = {
-        {kNameValueBool, "true", kNameValueInt},          {kNameValueChar, "q", kNameValueString},
-        {kNameValueShort, "-7", kNameValueInt},           {kNameValueInt, "-2147483648", kNameValueInt},
-        {kNameValueLong, "-5000000000", kNameValueLong},  {kNameValueUChar, "z", kNameValueString},
-        {kNameValueUShort, "65535", kNameValueInt},       {kNameValueUInt, "4294967295", kNameValueLong},
-        {kNameValueULong, "18446744073709551615", kNameValueULong}, {kNameValueFloat, "0.333333343", kNameValueDouble},
-        {kNameValueDouble, "0.33333333333333331", kNameValueDouble}, {kNameValueString, "a \"b\" \\c", kNameValueString},
+        {kNameValueBool, "true", kNameValueInt},
+        {kNameValueChar, "q", kNameValueString},
+        {kNameValueShort, "-7", kNameValueInt},
+        {kNameValueInt, "-2147483648", kNameValueInt},
+        {kNameValueLong, "-5000000000", kNameValueLong},
+        {kNameValueUChar, "z", kNameValueString},
+        {kNameValueUShort, "65535", kNameValueInt},
+        {kNameValueUInt, "4294967295", kNameValueLong},
+        {kNameValueULong, "18446744073709551615", kNameValueULong},
+        {kNameValueFloat, "0.333333343", kNameValueDouble},
+        {kNameValueDouble, "0.33333333333333331", kNameValueDouble},
+        {kNameValueString, "a \"b\" \\c", kNameValueString},
     };
     ExMacroMol tree;
     auto* residue = tree.Add(std::make_unique<ExChain>('A'))->Add(std::make_unique<ExGroup>("ALA", 1, ' '));
@@ -647,7 +688,8 @@ TEST(MaestroWriter, EveryTypedColumnAndValueRoundTrips) {
     for (const Typed& v : values) {
         const std::string name = "v" + std::to_string(v.type);
         tree.values.SetFromText(name, v.type, v.text, true);
-        ASSERT_TRUE(tree.properties.AddProperty(v.type, name, "Meastro File")->SetValueText(atom, v.text)) << name;
+        ASSERT_TRUE(tree.properties.AddProperty(v.type, name, "Meastro File")->SetValueText(atom, v.text))
+            << name;
     }
     const ReadResult r = ReadText(Written(tree));
     ASSERT_TRUE(r.tree) << r.error;
@@ -693,8 +735,12 @@ protected:
         DestroyParameterSet();
         ScratchRegistryTest::TearDown();
     }
-    ErrCode Open(HVWDocument& document, const std::string& path) { return fileiotest::OpenFileWith(*filter, document, path); }
-    ErrCode Save(HVWDocument& document, const std::string& path) { return fileiotest::SaveFileWith(*filter, document, path); }
+    ErrCode Open(HVWDocument& document, const std::string& path) {
+        return fileiotest::OpenFileWith(*filter, document, path);
+    }
+    ErrCode Save(HVWDocument& document, const std::string& path) {
+        return fileiotest::SaveFileWith(*filter, document, path);
+    }
     MaestroFilter* filter = nullptr;
     std::string files_;
 };
@@ -709,7 +755,8 @@ TEST_F(MaestroFilterTest, OpensEveryTableTypesTheAtomsAndSavesBack) {
     model->GetGroupHierarchy()->FindGroups(subModels, "SubModel", "", model->GetGroupHierarchy()->GetRoot());
     EXPECT_EQ(subModels.size(), 2u);
     std::size_t typed = 0;
-    for (const Atom* a : model->GetAtoms()) typed += a->GetAtomType() != nullptr;
+    for (const Atom* a : model->GetAtoms())
+        typed += a->GetAtomType() != nullptr;
     EXPECT_EQ(typed, model->GetAtoms().size()) << "every atom is typed after reading";
     auto countValues = [](ViewableModel& m) {
         IAtomProperty<Atom*>* charge = m.GetAtomProperties().FindProperty("charge", "Meastro File");
@@ -732,9 +779,10 @@ TEST_F(MaestroFilterTest, OpensEveryTableTypesTheAtomsAndSavesBack) {
     ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
     const std::string saved = fileiotest::ReadFile(path);
     EXPECT_EQ(saved.rfind("{ \r\ns_m_m2io_version\r\n", 0), 0u) << saved.substr(0, 100);
-    EXPECT_EQ(saved.find("\n", saved.find("f_m_ct")) , saved.find("\r\n", saved.find("f_m_ct")) + 1);
+    EXPECT_EQ(saved.find("\n", saved.find("f_m_ct")), saved.find("\r\n", saved.find("f_m_ct")) + 1);
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(files_)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(files_))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no file left beside the target";
     HVWDocument again;
     ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
@@ -761,7 +809,8 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
     const Case cases[] = {
         {"", "Cannot open the file"},
         {"p_m_ct {\n :::\n}\n", "Line 4: Cannot find connection-table entry!"},
-        {"f_m_ct {\n :::\n m_atom[1] {\n  # First column is atom index #\n  i_m_atomic_number\n  :::\n  1 6\n }\n}\n",
+        {"f_m_ct {\n :::\n m_atom[1] {\n  # First column is atom index #\n  i_m_atomic_number\n  :::\n  1 "
+         "6\n }\n}\n",
          "Line 6: The atom block has no column i_m_formal_charge"},
     };
     for (const Case& c : cases) {
@@ -786,8 +835,10 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
     ASSERT_EQ(Open(read, dangling), 0) << GetStoredError().text;
     ASSERT_EQ(compat::ui::Headless().messageBoxes.size(), 1u);
     const std::string shown = compat::text::Narrow(compat::ui::Headless().messageBoxes[0].request.text);
-    EXPECT_EQ(shown.rfind("1 item of the file \"dangling.mae\" was read with a change: line ", 0), 0u) << shown;
-    EXPECT_NE(shown.find(": the bond 1 names atom 9, which the table does not have; it is left out"), std::string::npos)
+    EXPECT_EQ(shown.rfind("1 item of the file \"dangling.mae\" was read with a change: line ", 0), 0u)
+        << shown;
+    EXPECT_NE(shown.find(": the bond 1 names atom 9, which the table does not have; it is left out"),
+              std::string::npos)
         << shown;
     std::filesystem::create_directory(files_ + "/saves");
     fileiotest::ExpectFailedSavesLeaveTheTarget(*filter, read, files_ + "/saves", "out.mae");

@@ -35,7 +35,8 @@ std::vector<std::uint32_t> Types(const std::string& m, bool enhanced, bool* ok =
 }
 
 void Put32(std::string& m, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) m[at + static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        m[at + static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
 TEST(MetafileRecords, RecordedEnhancedMetafilesWalkBack) {
@@ -46,10 +47,14 @@ TEST(MetafileRecords, RecordedEnhancedMetafilesWalkBack) {
     const std::string m = Text(recorder.Finish());
     mf::EmfInfo info;
     std::string comment;
-    ASSERT_TRUE(mf::WalkEnhMetafile(m, [&](const mf::MetaRecord& r) {
-        if (r.type == mf::EMR_GDICOMMENT) comment = std::string(r.bytes.substr(12));
-    }, nullptr, &info));
-    EXPECT_EQ(Types(m, true), (std::vector<std::uint32_t>{mf::EMR_HEADER, mf::EMR_GDICOMMENT, mf::EMR_STRETCHDIBITS, mf::EMR_EOF}));
+    ASSERT_TRUE(mf::WalkEnhMetafile(
+        m,
+        [&](const mf::MetaRecord& r) {
+            if (r.type == mf::EMR_GDICOMMENT) comment = std::string(r.bytes.substr(12));
+        },
+        nullptr, &info));
+    EXPECT_EQ(Types(m, true), (std::vector<std::uint32_t>{mf::EMR_HEADER, mf::EMR_GDICOMMENT,
+                                                          mf::EMR_STRETCHDIBITS, mf::EMR_EOF}));
     EXPECT_EQ(comment, std::string("VRNT12345\0\0\0", 12)); // padded to four bytes
     EXPECT_EQ(info.records, 4u);
     EXPECT_EQ(info.bytes, m.size());
@@ -64,8 +69,8 @@ TEST(MetafileRecords, RecordedWindowsMetafilesWalkBackWithOrWithoutThePlaceableH
     EXPECT_FALSE(recorder.Comment(std::string(70000, 'x')));
     ASSERT_TRUE(recorder.StretchDIB({0, 0, 3, 2}, {0, 0, 3, 2}, SmallDib()));
     const std::string m = Text(recorder.Finish());
-    const std::vector<std::uint32_t> expected = {mf::META_SETWINDOWORG, mf::META_SETWINDOWEXT, mf::META_ESCAPE,
-                                                 mf::META_STRETCHDIB, mf::META_EOF};
+    const std::vector<std::uint32_t> expected = {mf::META_SETWINDOWORG, mf::META_SETWINDOWEXT,
+                                                 mf::META_ESCAPE, mf::META_STRETCHDIB, mf::META_EOF};
     EXPECT_EQ(Types(m, false), expected);
     std::string placeable(22, '\0');
     Put32(placeable, 0, mf::kPlaceableKey);
@@ -89,8 +94,8 @@ TEST(MetafileRecords, LyingSizesCountsAndCommentLengthsAreRefused) {
     };
     for (const Lie& lie : {Lie{"stated size beyond the data", 48, 100000}, Lie{"header size", 4, 7},
                            Lie{"record count", 52, 1}, Lie{"record size past the end", 112, 4000},
-                           Lie{"record size not a multiple of four", 112, 22}, Lie{"record size below eight", 112, 4},
-                           Lie{"signature", 40, 0}}) {
+                           Lie{"record size not a multiple of four", 112, 22},
+                           Lie{"record size below eight", 112, 4}, Lie{"signature", 40, 0}}) {
         SCOPED_TRACE(lie.what);
         std::string bad = e;
         Put32(bad, lie.at, lie.value);
@@ -108,8 +113,9 @@ TEST(MetafileRecords, LyingSizesCountsAndCommentLengthsAreRefused) {
     mf::WmfRecorder wmf(3, 2);
     wmf.Comment("abcdef");
     const std::string w = Text(wmf.Finish());
-    for (const Lie& lie : {Lie{"stated size beyond the data", 6, 100000}, Lie{"record size past the end", 18, 4000},
-                           Lie{"record size below three words", 18, 2}}) {
+    for (const Lie& lie :
+         {Lie{"stated size beyond the data", 6, 100000}, Lie{"record size past the end", 18, 4000},
+          Lie{"record size below three words", 18, 2}}) {
         SCOPED_TRACE(lie.what);
         std::string bad = w;
         Put32(bad, lie.at, lie.value);

@@ -25,9 +25,9 @@ TEST(NamedPropertyListTest, ChunksRoundTripAndTheirBytes) {
     Compound c;
     ASSERT_EQ(list.WriteToCompound(c), 0);
     EXPECT_EQ(c.chunks[MakeFourCC("pnam")], "MOPACr");
-    const std::string expected = std::string("\0\1DNIW", 6) + LE32(1) + LE32(3) + LE32(MakeFourCC("pnam")) + LE32(15) +
-                                 "Partial Charges" + LE32(MakeFourCC("pTYP")) + LE32(4) + LE32(MakeFourCC("doub")) +
-                                 LE32(MakeFourCC("data")) + LE32(24) +
+    const std::string expected = std::string("\0\1DNIW", 6) + LE32(1) + LE32(3) + LE32(MakeFourCC("pnam")) +
+                                 LE32(15) + "Partial Charges" + LE32(MakeFourCC("pTYP")) + LE32(4) +
+                                 LE32(MakeFourCC("doub")) + LE32(MakeFourCC("data")) + LE32(24) +
                                  std::string(reinterpret_cast<const char*>(values), 24);
     EXPECT_EQ(c.chunks[MakeFourCC("pMPo")], expected);
     NamedPropertyList back;

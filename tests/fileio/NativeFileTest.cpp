@@ -77,7 +77,7 @@ TEST_F(NativeFileTest, SampleOpensByExtensionAndByEveryMimeType) {
     HVWFilter* byExtension = FindFilterByExtension(*list, u"vrt", nullptr);
     ASSERT_NE(byExtension, nullptr);
     ASSERT_EQ(OpenBytes(*byExtension, document, sample), 0);
-    ExpectCaffeine(*Model(), 0.0);  // 'Cart' holds the doubles themselves
+    ExpectCaffeine(*Model(), 0.0); // 'Cart' holds the doubles themselves
     for (const char16_t* mime : {u"chemical/x-veranth", u"chemical/veranth"}) {
         TestDocument other;
         HVWFilter* filter = FindFilterByMimeType(*list, mime);
@@ -110,7 +110,9 @@ TEST_F(NativeFileTest, WriteAndReReadGiveTheSameModelAndViewData) {
     std::string written;
     ASSERT_EQ(WriteDocumentToString(document, *filter, written), 0);
     ASSERT_GE(written.size(), 6u);
-    EXPECT_EQ(written.substr(0, 6), std::string("\x50\x63" "DNIW", 6));  // 20579, little-endian
+    EXPECT_EQ(written.substr(0, 6), std::string("\x50\x63"
+                                                "DNIW",
+                                                6)); // 20579, little-endian
 
     TestDocument again;
     ASSERT_EQ(OpenBytes(*filter, again, written), 0);
@@ -159,7 +161,7 @@ TEST_F(NativeFileTest, OlderTableVersionsReadTheirGeometryBondsAndSerialNumbers)
         ExpectCaffeine(*d.GetModelHolder().model, 1.0 / 65535.0 + 1e-9, false);
         EXPECT_EQ(d.GetModelHolder().model->GetAtom(0)->GetSymbol(), "Du");
         if (version == 22348) {
-            EXPECT_EQ(GetVrtFrameState(), 2);  // the stored 1 is increased by one
+            EXPECT_EQ(GetVrtFrameState(), 2); // the stored 1 is increased by one
             // Kept frames ask whether their window is on screen: off screen they are dropped, and without
             // the test installed the read fails saying so.
             SetSavedWindowOnScreenTest([](const HVWRect&) { return false; });
@@ -170,7 +172,8 @@ TEST_F(NativeFileTest, OlderTableVersionsReadTheirGeometryBondsAndSerialNumbers)
             SetSavedWindowOnScreenTest(nullptr);
             TestDocument missing;
             EXPECT_NE(OpenBytes(*filter, missing, bytes), 0);
-            EXPECT_NE(GetStoredError().text.find("IsTitleBarOnScreen"), std::string::npos) << GetStoredError().text;
+            EXPECT_NE(GetStoredError().text.find("IsTitleBarOnScreen"), std::string::npos)
+                << GetStoredError().text;
             missing.Close();
             SetSavedWindowOnScreenTest(&OnScreen);
         }
@@ -202,7 +205,8 @@ TEST_F(NativeFileTest, VersionsOutsideTheTableAreRefusedNamingTheFile) {
         const ErrCode err = OpenBytes(*filter, d, bytes, "old.vrt");
         EXPECT_NE(err, 0);
         EXPECT_TRUE(IsErrBadVersion(err));
-        EXPECT_NE(GetStoredError().text.find("\"old.vrt\" was saved in a format unrecognized"), std::string::npos)
+        EXPECT_NE(GetStoredError().text.find("\"old.vrt\" was saved in a format unrecognized"),
+                  std::string::npos)
             << GetStoredError().text;
         EXPECT_EQ(d.GetModelHolder().model, nullptr);
     }
@@ -244,8 +248,8 @@ TEST_F(NativeFileTest, ChangedBytesAreRefusedNamingTheFileOrReadAWholeModel) {
         ResetStoredError();
         const ErrCode err = OpenBytes(*filter, d, bytes, "changed.vrt");
         EXPECT_NE(err, 0) << what;
-        EXPECT_NE(GetStoredError().text.find("\"changed.vrt\""), std::string::npos) << what << ": "
-                                                                                     << GetStoredError().text;
+        EXPECT_NE(GetStoredError().text.find("\"changed.vrt\""), std::string::npos)
+            << what << ": " << GetStoredError().text;
         EXPECT_EQ(d.GetModelHolder().model, nullptr) << what;
         d.Close();
     };
@@ -285,7 +289,8 @@ TEST_F(NativeFileTest, ChangedBytesAreRefusedNamingTheFileOrReadAWholeModel) {
         } else {
             const ViewableModel* model = d.GetModelHolder().model;
             ASSERT_NE(model, nullptr) << "round " << round;
-            EXPECT_EQ(std::pair(model->GetNumAtoms(), model->GetNumBonds()), sizes[which]) << "round " << round;
+            EXPECT_EQ(std::pair(model->GetNumAtoms(), model->GetNumBonds()), sizes[which])
+                << "round " << round;
         }
         d.Close();
     }
@@ -295,12 +300,14 @@ TEST_F(NativeFileTest, LargeModelsAreRefusedByTheFileAndByTheCompound) {
     HVWFilter* filter = FindFilterByExtension(*list, u"Vrt", nullptr);
     ASSERT_EQ(CreateEmptyModel(document), 0);
     ViewableModel& model = *Model();
-    for (int i = 0; i < 30000; ++i) model.CreateAtom()->SetSymbol("C");
+    for (int i = 0; i < 30000; ++i)
+        model.CreateAtom()->SetSymbol("C");
     EXPECT_TRUE(filter->CanSave(model));
     model.CreateAtom()->SetSymbol("C");
     EXPECT_FALSE(filter->CanSave(model));
     // The template filter saves anything; the compound itself cannot hold more than 32767 atoms.
-    while (model.GetNumAtoms() <= 32767) model.CreateAtom()->SetSymbol("C");
+    while (model.GetNumAtoms() <= 32767)
+        model.CreateAtom()->SetSymbol("C");
     std::string bytes;
     const ErrCode err = WriteDocumentToString(document, *filter, bytes);
     EXPECT_NE(err, 0);

@@ -8,25 +8,25 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
+#include "compat/ui/Dialog.h"
 #include "compat/ui/HeadlessBackend.h"
-#include "forcefield/perception/ModelListTable.h"
-#include "forcefield/perception/PerceptionInstall.h"
-#include "fileio/HVWFilter.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/HVWFilter.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
+#include "forcefield/perception/ModelListTable.h"
+#include "forcefield/perception/PerceptionInstall.h"
 #include "hvutil/TextUtil.h"
-#include "model/containers/PartModel.h"
 #include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelGroup.h"
 #include "model/standins/ModelPerception.h"
 #include "platform/FileIO.h"
 #include "platform/RegistryTool.h"
-#include "compat/ui/Dialog.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/ScratchRegistry.h"
 
@@ -50,9 +50,15 @@ protected:
         ShutdownFilterModule();
         ScratchRegistryTest::TearDown();
     }
-    ErrCode Open(HVWDocument& document, const std::string& path) { return fileiotest::OpenFileWith(*filter, document, path); }
-    ErrCode Save(HVWDocument& document, const std::string& path) { return fileiotest::SaveFileWith(*filter, document, path); }
-    static std::vector<std::string> Positions(const ViewableModel& model) { return fileiotest::SortedPositions(model); }
+    ErrCode Open(HVWDocument& document, const std::string& path) {
+        return fileiotest::OpenFileWith(*filter, document, path);
+    }
+    ErrCode Save(HVWDocument& document, const std::string& path) {
+        return fileiotest::SaveFileWith(*filter, document, path);
+    }
+    static std::vector<std::string> Positions(const ViewableModel& model) {
+        return fileiotest::SortedPositions(model);
+    }
     // "residue label atom name" of every atom, sorted; backbone atoms under their residue.
     static std::vector<std::string> Residues(const ViewableModel& model) {
         std::vector<std::string> out;
@@ -66,7 +72,8 @@ protected:
     }
     static std::vector<std::string> Shown() {
         std::vector<std::string> texts;
-        for (const auto& box : compat::ui::Headless().messageBoxes) texts.push_back(compat::text::Narrow(box.request.text));
+        for (const auto& box : compat::ui::Headless().messageBoxes)
+            texts.push_back(compat::text::Narrow(box.request.text));
         return texts;
     }
     PDBFilter* filter = nullptr;
@@ -90,13 +97,17 @@ TEST_F(PDBFilterTest, ReadsModelsAndSavesThemBack) {
         std::ofstream(path) << "old contents";
         ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
         const std::string saved = fileiotest::ReadFile(path);
-        EXPECT_EQ(saved.rfind("REMARK   This PDB file is created by HV Veranth.\r\nSEQRES   1 A    4  ARG GLU VAL GLU", 0), 0u)
+        EXPECT_EQ(
+            saved.rfind(
+                "REMARK   This PDB file is created by HV Veranth.\r\nSEQRES   1 A    4  ARG GLU VAL GLU", 0),
+            0u)
             << saved.substr(0, 200);
         EXPECT_NE(saved.find(" VAL A  52A "), std::string::npos) << "the insertion code is written";
         EXPECT_NE(saved.find("MODEL        1\r\n"), std::string::npos);
         EXPECT_NE(saved.find("MODEL        2\r\n"), std::string::npos);
         std::size_t files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(files_)) files += entry.is_regular_file();
+        for (const auto& entry : std::filesystem::directory_iterator(files_))
+            files += entry.is_regular_file();
         EXPECT_EQ(files, 1u) << "no file left beside the target";
         HVWDocument again;
         ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
@@ -118,9 +129,10 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
         HVWDocument document;
         ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
         if (typing)
-            EXPECT_EQ(Shown(), (std::vector<std::string>{"1 item of the file \"5dpv.pdb\" was read with a change: the "
-                                                         "atom types could not be assigned; the atoms keep the types "
-                                                         "the file gives"}));
+            EXPECT_EQ(Shown(),
+                      (std::vector<std::string>{"1 item of the file \"5dpv.pdb\" was read with a change: the "
+                                                "atom types could not be assigned; the atoms keep the types "
+                                                "the file gives"}));
         else
             EXPECT_TRUE(Shown().empty()) << "CONECT pairs listed from both ends are no loss";
         ViewableModel* model = document.GetModelHolder().model;
@@ -161,7 +173,8 @@ TEST_F(PDBFilterTest, AProteinsRingMarksAreThoseOfTheWholeModel) {
     GetModelPerceptionBridge().PerceiveTable(whole, false);
     for (std::size_t i = 0; i < read.size(); ++i) {
         const Atom* atom = model.GetAtoms()[i];
-        EXPECT_EQ(read[i], std::make_pair(atom->GetRingState(), atom->GetRingSize())) << "atom " << atom->nameText << " " << i;
+        EXPECT_EQ(read[i], std::make_pair(atom->GetRingState(), atom->GetRingSize()))
+            << "atom " << atom->nameText << " " << i;
     }
     EXPECT_GT(inRings, 100);
     document.Close();
@@ -182,7 +195,8 @@ TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     ASSERT_EQ(NewPartModelForView(&again), 0);
     HVWMemIO io;
     io.BeginRead(text);
-    ASSERT_EQ(xml.ReadModel(*again.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << GetStoredError().text;
+    ASSERT_EQ(xml.ReadModel(*again.GetModelHolder().model, *io.GetStorage(), nullptr), 0)
+        << GetStoredError().text;
     ViewableModel& first = *document.GetModelHolder().model;
     ViewableModel& second = *again.GetModelHolder().model;
     EXPECT_EQ(Positions(second), Positions(first));
@@ -191,7 +205,8 @@ TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     ASSERT_TRUE(second.GetBioChainManager());
     // The chains are perceived from the residue groups on demand, as drawing does.
     second.GetBioChainManager()->BuildBiopolymers();
-    EXPECT_EQ(second.GetBioChainManager()->GetChains().size(), first.GetBioChainManager()->GetChains().size());
+    EXPECT_EQ(second.GetBioChainManager()->GetChains().size(),
+              first.GetBioChainManager()->GetChains().size());
     document.Close();
     again.Close();
 }
@@ -207,8 +222,9 @@ TEST_F(PDBFilterTest, BondsLeftOutAreNamed) {
     HVWDocument document;
     ASSERT_EQ(Open(document, path), 0) << GetStoredError().text;
     EXPECT_EQ(document.GetModelHolder().model->GetBonds().size(), 1u);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 item of the file \"conect.pdb\" was read with a change: line 5: the "
-                                                 "CONECT bond 1-99 is left out: no atom has serial 99"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "1 item of the file \"conect.pdb\" was read with a change: line 5: the "
+                           "CONECT bond 1-99 is left out: no atom has serial 99"}));
     document.Close();
 }
 
@@ -228,8 +244,9 @@ TEST_F(PDBFilterTest, SavesThatCannotBeWrittenFailAndLeaveTheTarget) {
                                          hv::Trim(atom->nameText) + "\""),
               std::string::npos)
         << GetStoredError().text;
-    EXPECT_NE(GetStoredError().text.find(" lies at -1000.000, which the 8 columns of a PDB coordinate cannot hold"),
-              std::string::npos)
+    EXPECT_NE(
+        GetStoredError().text.find(" lies at -1000.000, which the 8 columns of a PDB coordinate cannot hold"),
+        std::string::npos)
         << GetStoredError().text;
     EXPECT_EQ(fileiotest::ReadFile(path), "old contents");
     document.Close();
@@ -275,7 +292,8 @@ TEST_F(PDBFilterTest, ErrorsNameTheLineAndLeaveTheDocumentAlone) {
         std::string text; // empty: no file at all
         std::string message;
     };
-    const std::string atom = "ATOM      1  CA  ALA A   1       0.000   0.000   0.000                       C\n";
+    const std::string atom =
+        "ATOM      1  CA  ALA A   1       0.000   0.000   0.000                       C\n";
     const Case cases[] = {
         {"", "Cannot open the file"},
         {atom + "REMARK " + std::string(250, 'x') + "\n" + atom, "Line 2: Read failed"},
@@ -291,7 +309,8 @@ TEST_F(PDBFilterTest, ErrorsNameTheLineAndLeaveTheDocumentAlone) {
         EXPECT_EQ(GetStoredError().code, 9987);
         EXPECT_EQ(GetStoredError().text, c.message);
         EXPECT_FALSE(document.GetModelHolder().model) << "no model is made for a file that does not read";
-        fileiotest::ExpectFailedOpenLeavesTheModel(*filter, fileiotest::DataPath("fileio/pdb/two_models.pdb"), path);
+        fileiotest::ExpectFailedOpenLeavesTheModel(*filter, fileiotest::DataPath("fileio/pdb/two_models.pdb"),
+                                                   path);
     }
     // Saving into a folder that does not exist fails and makes nothing; a document without a model gives 1.
     HVWDocument document;

@@ -41,21 +41,29 @@ ReadResult ReadText(const std::string& text) {
     return r;
 }
 
-std::string Slurp(const std::string& path) { return fileiotest::ReadFile(path); }
+std::string Slurp(const std::string& path) {
+    return fileiotest::ReadFile(path);
+}
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 // Every atom of the subtree in child order.
 void CollectAtoms(const ExGroup& g, std::vector<const ExAtom*>& out) {
     for (const ExObject* c : g.Children()) {
-        if (c->GetKind() == kExAtom) out.push_back(static_cast<const ExAtom*>(c));
-        else if (c->GetKind() >= kExGroup) CollectAtoms(*static_cast<const ExGroup*>(c), out);
+        if (c->GetKind() == kExAtom)
+            out.push_back(static_cast<const ExAtom*>(c));
+        else if (c->GetKind() >= kExGroup)
+            CollectAtoms(*static_cast<const ExGroup*>(c), out);
     }
 }
 void CollectBonds(const ExGroup& g, std::vector<const ExBond*>& out) {
     for (const ExObject* c : g.Children()) {
-        if (c->GetKind() == kExBond) out.push_back(static_cast<const ExBond*>(c));
-        else if (c->GetKind() >= kExGroup) CollectBonds(*static_cast<const ExGroup*>(c), out);
+        if (c->GetKind() == kExBond)
+            out.push_back(static_cast<const ExBond*>(c));
+        else if (c->GetKind() >= kExGroup)
+            CollectBonds(*static_cast<const ExGroup*>(c), out);
     }
 }
 
@@ -97,10 +105,11 @@ std::string OurTable(const ExMacroMol& tree) {
             const ExChain* c = residue->GetChain();
             const char id = c ? c->Identifier() : StoredChainOf(*residue);
             const std::string chain(1, id != ' ' ? id : '_');
-            const std::string number = std::to_string(residue->number) +
-                                       std::string(1, residue->insertionCode == ' ' ? '_' : residue->insertionCode);
-            out << "atom " << mi << " " << a->number << " " << name << " " << alt << " " << resName << " " << chain
-                << " " << number << " " << a->Element() << "\n";
+            const std::string number =
+                std::to_string(residue->number) +
+                std::string(1, residue->insertionCode == ' ' ? '_' : residue->insertionCode);
+            out << "atom " << mi << " " << a->number << " " << name << " " << alt << " " << resName << " "
+                << chain << " " << number << " " << a->Element() << "\n";
         }
     }
     return out.str();
@@ -117,7 +126,8 @@ void ExpectSameLines(const std::string& expected, const std::string& actual, con
         ++line;
         if (ge && ga && le == la) continue;
         ++differing;
-        if (shown++ < 5) ADD_FAILURE() << what << " line " << line << ": expected '" << le << "', got '" << la << "'";
+        if (shown++ < 5)
+            ADD_FAILURE() << what << " line " << line << ": expected '" << le << "', got '" << la << "'";
     }
     EXPECT_EQ(differing, 0) << what;
 }
@@ -135,7 +145,8 @@ std::string BondRows(const std::vector<const ExGroup*>& residues) {
             }
     std::sort(rows.begin(), rows.end());
     std::string out;
-    for (const std::string& row : rows) out += row + "\n";
+    for (const std::string& row : rows)
+        out += row + "\n";
     return out;
 }
 
@@ -158,9 +169,10 @@ std::multiset<std::string> PeerRows(const ExGroup& model) {
         const ExChain* chain = residue->GetChain();
         const char c = chain ? chain->Identifier() : StoredChainOf(*residue);
         const Point3D& p = a->XYZ();
-        rows.insert(field(a->name) + " " + field(residue->name) + " " + (c == ' ' ? "_" : std::string(1, c)) + " " +
-                    std::to_string(std::max(residue->number, 0)) + (residue->insertionCode == ' ' ? '_' : residue->insertionCode) +
-                    " " + std::to_string(a->Element()) + " " + coordinate(p.x) + " " + coordinate(p.y) + " " +
+        rows.insert(field(a->name) + " " + field(residue->name) + " " + (c == ' ' ? "_" : std::string(1, c)) +
+                    " " + std::to_string(std::max(residue->number, 0)) +
+                    (residue->insertionCode == ' ' ? '_' : residue->insertionCode) + " " +
+                    std::to_string(a->Element()) + " " + coordinate(p.x) + " " + coordinate(p.y) + " " +
                     coordinate(p.z));
     }
     return rows;
@@ -169,11 +181,13 @@ std::multiset<std::string> PeerRows(const ExGroup& model) {
 void ExpectSameRows(const std::multiset<std::string>& expected, const std::multiset<std::string>& actual,
                     const std::string& what) {
     std::vector<std::string> missing, extra;
-    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                        std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
     EXPECT_TRUE(missing.empty() && extra.empty())
-        << what << ": " << missing.size() << " atoms not read, first '" << (missing.empty() ? "" : missing[0]) << "'; "
-        << extra.size() << " read otherwise, first '" << (extra.empty() ? "" : extra[0]) << "'";
+        << what << ": " << missing.size() << " atoms not read, first '" << (missing.empty() ? "" : missing[0])
+        << "'; " << extra.size() << " read otherwise, first '" << (extra.empty() ? "" : extra[0]) << "'";
 }
 
 std::string Pad(std::string s) {
@@ -187,8 +201,8 @@ std::string AtomLine(const char* record, int serial, const char* name, const cha
     // Names shorter than four characters start in column 14, as element-aligned names do.
     const std::string field = std::strlen(name) < 4 ? " " + std::string(name) : std::string(name);
     char buffer[100];
-    std::snprintf(buffer, sizeof buffer, "%-6s%5d %-4s%c%3s %c%4d%c   %8.3f%8.3f%8.3f%22s%2s", record, serial, field.c_str(),
-                  alt, res, chain, num, ins, x, y, z, "", element);
+    std::snprintf(buffer, sizeof buffer, "%-6s%5d %-4s%c%3s %c%4d%c   %8.3f%8.3f%8.3f%22s%2s", record, serial,
+                  field.c_str(), alt, res, chain, num, ins, x, y, z, "", element);
     return buffer;
 }
 
@@ -210,7 +224,8 @@ TEST(PDBReaderTest, RealEntriesMatchGemmi) {
     }
     if (std::filesystem::is_directory(kPeerData)) {
         for (const auto& entry : std::filesystem::directory_iterator(kPeerData))
-            if (entry.path().extension() == ".pdb") files.emplace_back(entry.path().string(), entry.path().stem().string());
+            if (entry.path().extension() == ".pdb")
+                files.emplace_back(entry.path().string(), entry.path().stem().string());
     } else {
         std::printf("skipped the rdkit-data entries: rdkit-data is not installed\n");
     }
@@ -218,7 +233,8 @@ TEST(PDBReaderTest, RealEntriesMatchGemmi) {
     for (const auto& [path, stem] : files) {
         ReadResult r = ReadText(Slurp(path));
         ASSERT_TRUE(r.tree) << path << ": " << r.error;
-        ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/" + stem + ".gemmi.tsv")), OurTable(*r.tree), stem);
+        ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/" + stem + ".gemmi.tsv")), OurTable(*r.tree),
+                        stem);
     }
 }
 
@@ -235,13 +251,17 @@ TEST(PDBReaderTest, TemplateBondsMatchRDKit) {
                 if (g->GetKind() == kExGroup) {
                     auto* res = static_cast<const ExGroup*>(g);
                     bool hasAlt = false;
-                    for (const ExObject* k : res->Children()) hasAlt |= k->GetKind() == kExGroup;
-                    if (!hasAlt && FindResidueTemplate(res->name) && res->name[0] != ' ') first.emplace(res->name, res);
+                    for (const ExObject* k : res->Children())
+                        hasAlt |= k->GetKind() == kExGroup;
+                    if (!hasAlt && FindResidueTemplate(res->name) && res->name[0] != ' ')
+                        first.emplace(res->name, res);
                 }
     ASSERT_EQ(first.size(), 20u);
     std::vector<const ExGroup*> residues;
-    for (const auto& entry : first) residues.push_back(entry.second);
-    ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/6c83.rdkit_bonds.tsv")), BondRows(residues), "template bonds");
+    for (const auto& entry : first)
+        residues.push_back(entry.second);
+    ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/6c83.rdkit_bonds.tsv")), BondRows(residues),
+                    "template bonds");
 }
 
 // All bonds of all 20 amino acids, read from a peptide without CONECT records, equal RDKit's residue
@@ -295,7 +315,8 @@ TEST(PDBReaderTest, GroupingAndBondingRules) {
     ASSERT_EQ(bonds.size(), 3u);
     EXPECT_EQ(bonds[0]->Order(), 2);
     int links = 0;
-    for (ExObject* c : chain->Children()) links += c->GetKind() == kExBond;
+    for (ExObject* c : chain->Children())
+        links += c->GetKind() == kExBond;
     EXPECT_EQ(links, 1);
 
     // A CONECT record between C of residue 1 and N of residue 2 counts as their link: no break.
@@ -304,7 +325,8 @@ TEST(PDBReaderTest, GroupingAndBondingRules) {
     EXPECT_EQ(conect.tree->FindChildChain('A')->JoinChildGroupNames(' ', false), "GLY GLY");
     std::vector<const ExBond*> all;
     CollectBonds(*conect.tree, all);
-    EXPECT_EQ(all.size(), 3u + 2u + 1u); // two residues' backbones (CA-N, C-CA of the second) and the link once
+    EXPECT_EQ(all.size(),
+              3u + 2u + 1u); // two residues' backbones (CA-N, C-CA of the second) and the link once
 
     // Residues listed from C end to N end are still linked (the swapped test).
     ReadResult reversed = ReadText(AtomLine("ATOM", 1, "N", "GLY", 'A', 2, 3.3, 1.5, 0, "N") + "\n" +
@@ -339,7 +361,8 @@ TEST(PDBReaderTest, ProximityBonding) {
         ExMacroMol m;
         ExGroup* ligand = m.Add(std::make_unique<ExGroup>("LIG", 1, ' '));
         ExGroup* other = m.Add(std::make_unique<ExGroup>("LIG", 2, ' '));
-        for (ExAtom* a : {atom(1, 6, 0), atom(2, 6, 1.69), atom(3, 6, 3.39), atom(4, 0, 0, 1.0)}) ligand->AddChild(a);
+        for (ExAtom* a : {atom(1, 6, 0), atom(2, 6, 1.69), atom(3, 6, 3.39), atom(4, 0, 0, 1.0)})
+            ligand->AddChild(a);
         other->AddChild(atom(5, 6, 0, -1.0));
         m.BondProximate(0.1);
         EXPECT_EQ(bonds(*ligand), "1-2 ");
@@ -367,7 +390,8 @@ TEST(PDBReaderTest, ProximityBonding) {
         ExAtom* h = atom(2, 1, 1.0);
         ExAtom* last = atom(3, 6, 2.0);
         ExGroup g("LIG", 1, ' ');
-        for (ExAtom* a : {last, h, first}) g.AddChild(a);
+        for (ExAtom* a : {last, h, first})
+            g.AddChild(a);
         g.BondProximate(0.1);
         EXPECT_EQ(bonds(g), "3-2 ");
     }
@@ -381,11 +405,11 @@ TEST(PDBReaderTest, CoordinatesAndSerials) {
         double x;
     };
     const Coordinate coordinates[] = {
-        {"  12.345", 12.345}, {"-123.456", -123.456}, {"  -0.000", -0.0},   {"   1.5e2", 150.0},
-        {"      .5", 0.5},    {"     -.5", -0.5},     {"   1.2.3", 1.2},    {"12345678", 12345678.0},
-        {"  0.1234", 0.1234}, {"9999.999", 9999.999}, {"   +1.25", 1.25},   {"     inf", 0.0},
-        {"     abc", 0.0},    {"       -", 0.0},      {"1.23e-01", 0.123},  {"  -7.10 ", -7.1},
-        {" 1 2.345", 1.0},    {" --1.234", 0.0},      {"  12.34a", 12.34},  {"-   .123", 0.0},
+        {"  12.345", 12.345}, {"-123.456", -123.456}, {"  -0.000", -0.0},     {"   1.5e2", 150.0},
+        {"      .5", 0.5},    {"     -.5", -0.5},     {"   1.2.3", 1.2},      {"12345678", 12345678.0},
+        {"  0.1234", 0.1234}, {"9999.999", 9999.999}, {"   +1.25", 1.25},     {"     inf", 0.0},
+        {"     abc", 0.0},    {"       -", 0.0},      {"1.23e-01", 0.123},    {"  -7.10 ", -7.1},
+        {" 1 2.345", 1.0},    {" --1.234", 0.0},      {"  12.34a", 12.34},    {"-   .123", 0.0},
         {"+  1.234", 0.0},    {"   0.001", 0.001},    {"-999.999", -999.999}, {" -12.3 5", -12.3},
     };
     for (const Coordinate& c : coordinates) {
@@ -400,20 +424,25 @@ TEST(PDBReaderTest, CoordinatesAndSerials) {
         EXPECT_EQ(std::signbit(atoms[0]->XYZ().x), std::signbit(c.x)) << c.field;
     }
 
-    auto het = [](int serial, double x) { return AtomLine("HETATM", serial, "C1", "LIG", 'A', 1, x, 0, 0, "C") + "\n"; };
+    auto het = [](int serial, double x) {
+        return AtomLine("HETATM", serial, "C1", "LIG", 'A', 1, x, 0, 0, "C") + "\n";
+    };
     // The bond's ends by their x: ascending serials 1 2 3; then 1 3 2 3, where the second 3 is not reached.
     auto bondEnds = [](const ReadResult& r) {
         std::vector<const ExBond*> bonds;
         CollectBonds(*r.tree, bonds);
         std::string out;
         for (const ExBond* b : bonds)
-            out += std::to_string(static_cast<int>(b->first->XYZ().x)) + "-" + std::to_string(static_cast<int>(b->second->XYZ().x)) + " ";
+            out += std::to_string(static_cast<int>(b->first->XYZ().x)) + "-" +
+                   std::to_string(static_cast<int>(b->second->XYZ().x)) + " ";
         return out;
     };
-    ReadResult ascending = ReadText(het(1, 10) + het(2, 20) + het(3, 30) + "CONECT    1    3\nCONECT    3    2\n");
+    ReadResult ascending =
+        ReadText(het(1, 10) + het(2, 20) + het(3, 30) + "CONECT    1    3\nCONECT    3    2\n");
     ASSERT_TRUE(ascending.tree);
     EXPECT_EQ(bondEnds(ascending), "10-30 30-20 ");
-    ReadResult unordered = ReadText(het(1, 10) + het(3, 30) + het(2, 20) + het(3, 40) + "CONECT    3    2\nCONECT    1    3\n");
+    ReadResult unordered =
+        ReadText(het(1, 10) + het(3, 30) + het(2, 20) + het(3, 40) + "CONECT    3    2\nCONECT    1    3\n");
     ASSERT_TRUE(unordered.tree);
     EXPECT_EQ(bondEnds(unordered), "30-20 10-30 ");
 }
@@ -428,16 +457,18 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     };
     const Case cases[] = {
         {" CA ", "", false, "ALA", 6},  {"CA  ", "CA", true, "CA ", 20}, {" CAL", "", false, "XXX", 20},
-        {" CAL", "C", true, "AKI", 6},
-        {" D1 ", "D", false, "ALA", 1}, {" AD1", "", false, "ASN", 8},   {" AD2", "", false, "ASN", 7},
-        {" AE1", "", false, "GLU", 8},  {" QA ", "", false, "ALA", 0},   {" C1 ", "1+", true, "LIG", 0},
-        {" FE ", "FE", true, "HEM", 26},
+        {" CAL", "C", true, "AKI", 6},  {" D1 ", "D", false, "ALA", 1},  {" AD1", "", false, "ASN", 8},
+        {" AD2", "", false, "ASN", 7},  {" AE1", "", false, "GLU", 8},   {" QA ", "", false, "ALA", 0},
+        {" C1 ", "1+", true, "LIG", 0}, {" FE ", "FE", true, "HEM", 26},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PDBReader::DeduceElement(c.name, c.element, c.hetero, c.residue), c.z) << c.name << "/" << c.element;
+        EXPECT_EQ(PDBReader::DeduceElement(c.name, c.element, c.hetero, c.residue), c.z)
+            << c.name << "/" << c.element;
 
     // Hetero atoms without element columns: the two-character pass, then the fall-back to column 14.
-    auto het = [](int serial, const char* name) { return AtomLine("HETATM", serial, "", "LIG", 'A', 1, serial, 0, 0) .replace(12, 4, name) + "\n"; };
+    auto het = [](int serial, const char* name) {
+        return AtomLine("HETATM", serial, "", "LIG", 'A', 1, serial, 0, 0).replace(12, 4, name) + "\n";
+    };
     ReadResult ok = ReadText(het(1, " C1 ") + het(2, " O1 ") + het(3, "CL1 "));
     ASSERT_TRUE(ok.tree);
     std::vector<const ExAtom*> atoms;
@@ -454,7 +485,8 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     EXPECT_NE(fallback.log.find("Unknown atom: atom id=3 atom name=CL1 "), std::string::npos);
 
     // CONECT listed from both ends makes one bond and warns once; a CONECT to a missing serial warns.
-    ReadResult conect = ReadText(het(1, " C1 ") + het(2, " O1 ") + "CONECT    1    2\nCONECT    2    1\nCONECT    1   77\n");
+    ReadResult conect =
+        ReadText(het(1, " C1 ") + het(2, " O1 ") + "CONECT    1    2\nCONECT    2    1\nCONECT    1   77\n");
     ASSERT_TRUE(conect.tree);
     std::vector<const ExBond*> bonds;
     CollectBonds(*conect.tree, bonds);
@@ -463,11 +495,12 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     EXPECT_NE(conect.log.find("Cannot create bond between: 1-77\n"), std::string::npos);
 
     // MODRES renames MSE to MET, which then gets methionine's bonds; header values are joined.
-    const std::string mse = "HEADER    PROTEIN                                 01-JAN-00   1ABC              \n"
-                            "TITLE     FIRST\nTITLE    2 SECOND\n"
-                            "MODRES 1ABC MSE A    1  MET  SELENOMETHIONINE\n" +
-                            AtomLine("HETATM", 1, "CA", "MSE", 'A', 1, 0, 0, 0, "C") + "\n" +
-                            AtomLine("HETATM", 2, "CB", "MSE", 'A', 1, 1.5, 0, 0, "C") + "\n";
+    const std::string mse =
+        "HEADER    PROTEIN                                 01-JAN-00   1ABC              \n"
+        "TITLE     FIRST\nTITLE    2 SECOND\n"
+        "MODRES 1ABC MSE A    1  MET  SELENOMETHIONINE\n" +
+        AtomLine("HETATM", 1, "CA", "MSE", 'A', 1, 0, 0, 0, "C") + "\n" +
+        AtomLine("HETATM", 2, "CB", "MSE", 'A', 1, 1.5, 0, 0, "C") + "\n";
     ReadResult modres = ReadText(mse);
     ASSERT_TRUE(modres.tree);
     ExGroup* res = static_cast<ExGroup*>(modres.tree->FindChildChain('A')->Children()[0]);
@@ -494,9 +527,13 @@ TEST(PDBReaderTest, ElementsOfManyNameCombinations) {
                     const std::string name = std::string(element).substr(0, 1) + std::to_string(n);
                     const bool hetero = (n + serial) % 2 == 0 && pass == 0;
                     ++serial;
-                    text += AtomLine(hetero ? "HETATM" : "ATOM  ", serial, name.c_str(), residue, 'A', serial, 0, 0, 0, element) + "\n";
-                    const std::string line = AtomLine("ATOM  ", 1, name.c_str(), residue, 'A', 1, 0, 0, 0, element);
-                    expected.push_back(PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), hetero, residue));
+                    text += AtomLine(hetero ? "HETATM" : "ATOM  ", serial, name.c_str(), residue, 'A', serial,
+                                     0, 0, 0, element) +
+                            "\n";
+                    const std::string line =
+                        AtomLine("ATOM  ", 1, name.c_str(), residue, 'A', 1, 0, 0, 0, element);
+                    expected.push_back(
+                        PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), hetero, residue));
                 }
     ReadResult r = ReadText(text);
     ASSERT_TRUE(r.tree);
@@ -520,7 +557,8 @@ TEST(PDBReaderTest, LineEndsAndBadInput) {
     const std::string expected = OurTable(*lf.tree);
     for (const char* end : {"\r", "\r\n"}) {
         std::string text;
-        for (char c : sample) text += c == '\n' ? std::string(end) : std::string(1, c);
+        for (char c : sample)
+            text += c == '\n' ? std::string(end) : std::string(1, c);
         ReadResult r = ReadText(text);
         ASSERT_TRUE(r.tree) << r.error;
         EXPECT_EQ(OurTable(*r.tree), expected) << "line end " << (end[1] ? "CR LF" : "CR");
@@ -586,13 +624,15 @@ TEST(PDBWriterTest, RecordLayout) {
     ASSERT_TRUE(PDBWriter(out).Write(tree));
     std::vector<std::string> lines;
     std::istringstream in(out.str());
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     ASSERT_GE(lines.size(), 20u);
     EXPECT_EQ(lines[0], "REMARK   This PDB file is created by HV Veranth.");
     EXPECT_EQ(lines[1].substr(0, 20), "SEQRES   1 A   14  G");
     EXPECT_EQ(lines[1].size(), 19u + 52u);
     EXPECT_EQ(lines[2], "SEQRES   2 A   14  GLY");
-    EXPECT_EQ(lines[3], Pad("HELIX    1   1 GLY A    1  GLY A    2 ").substr(0, 38) + std::string(38, ' ') + "1");
+    EXPECT_EQ(lines[3],
+              Pad("HELIX    1   1 GLY A    1  GLY A    2 ").substr(0, 38) + std::string(38, ' ') + "1");
     EXPECT_EQ(lines[4], "SHEET    1   A 1 GLY A   3A GLY A   4  0");
     EXPECT_EQ(lines[5], "ATOM      1  CA  GLY A   1    -999.9999999.999   3.000                       C");
     EXPECT_EQ(lines[6].substr(12, 4), "1HB ");
@@ -608,8 +648,9 @@ TEST(PDBWriterTest, CoordinatesOutsideTheColumnsAreRefused) {
     struct Case {
         double x, y, z;
         bool fits;
-    } cases[] = {{-999.999, 9999.999, 0.0, true},  {-999.9994, 0.0, 9999.9994, true}, {-1000.0, 0.0, 0.0, false},
-                 {0.0, 10000.0, 0.0, false},        {0.0, 0.0, -999.9996, false},      {0.0, 9999.9996, 0.0, false}};
+    } cases[] = {{-999.999, 9999.999, 0.0, true}, {-999.9994, 0.0, 9999.9994, true},
+                 {-1000.0, 0.0, 0.0, false},      {0.0, 10000.0, 0.0, false},
+                 {0.0, 0.0, -999.9996, false},    {0.0, 9999.9996, 0.0, false}};
     for (const Case& c : cases) {
         ExMacroMol tree;
         ExGroup* g = tree.Add(std::make_unique<ExGroup>("LIG", 7, ' '));
@@ -634,11 +675,11 @@ TEST(PDBWriterTest, NumbersPastTheirColumnsGoOnInBase36) {
         long long value;
         int width;
         const char* text; // nullptr: no field of that width holds it
-    } cases[] = {{99999, 5, "99999"},      {100000, 5, "A0000"},    {100001, 5, "A0001"},
-                 {43770015, 5, "ZZZZZ"},   {43770016, 5, "a0000"},  {87440031, 5, "zzzzz"},
-                 {87440032, 5, nullptr},   {7, 5, "    7"},         {9999, 4, "9999"},
-                 {10000, 4, "A000"},       {2436111, 4, "zzzz"},    {2436112, 4, nullptr},
-                 {-999, 4, "-999"},        {-1000, 4, nullptr}};
+    } cases[] = {{99999, 5, "99999"},    {100000, 5, "A0000"},   {100001, 5, "A0001"},
+                 {43770015, 5, "ZZZZZ"}, {43770016, 5, "a0000"}, {87440031, 5, "zzzzz"},
+                 {87440032, 5, nullptr}, {7, 5, "    7"},        {9999, 4, "9999"},
+                 {10000, 4, "A000"},     {2436111, 4, "zzzz"},   {2436112, 4, nullptr},
+                 {-999, 4, "-999"},      {-1000, 4, nullptr}};
     for (const Case& c : cases) {
         const auto text = Hybrid36Encode(c.value, c.width);
         ASSERT_EQ(text.has_value(), c.text != nullptr) << c.value;
@@ -646,7 +687,8 @@ TEST(PDBWriterTest, NumbersPastTheirColumnsGoOnInBase36) {
         EXPECT_EQ(*text, c.text) << c.value;
         if (c.value >= (c.width == 5 ? 100000 : 10000)) EXPECT_EQ(Hybrid36Decode(*text), c.value) << *text;
     }
-    for (const char* bad : {"A00a0", "a00A0", "A-000", "9A000"}) EXPECT_FALSE(Hybrid36Decode(bad)) << bad;
+    for (const char* bad : {"A00a0", "a00A0", "A-000", "9A000"})
+        EXPECT_FALSE(Hybrid36Decode(bad)) << bad;
 
     ExMacroMol tree;
     ExGroup* g = tree.Add(std::make_unique<ExGroup>("LIG", 2436112, ' '));
@@ -654,13 +696,14 @@ TEST(PDBWriterTest, NumbersPastTheirColumnsGoOnInBase36) {
     std::ostringstream out;
     PDBWriter writer(out);
     EXPECT_FALSE(writer.Write(tree));
-    EXPECT_NE(writer.GetErrorText().find("residue number 2436112 does not fit the 4 columns"), std::string::npos)
+    EXPECT_NE(writer.GetErrorText().find("residue number 2436112 does not fit the 4 columns"),
+              std::string::npos)
         << writer.GetErrorText();
 }
 
-// 102,002 atoms: a chain of 12,000 residues, 18,000 waters numbered from 20,001 and a bonded ligand at the end.
-// Written and read back, by us and by gemmi, every atom keeps its residue, number and (for us) serial and
-// bonds.
+// 102,002 atoms: a chain of 12,000 residues, 18,000 waters numbered from 20,001 and a bonded ligand at the
+// end. Written and read back, by us and by gemmi, every atom keeps its residue, number and (for us) serial
+// and bonds.
 TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
     ExMacroMol tree;
     ExChain* chain = tree.Add(std::make_unique<ExChain>('A'));
@@ -674,7 +717,8 @@ TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
     int place = 0;
     for (int r = 1; r <= 12000; ++r, ++place) {
         ExGroup* res = chain->Add(std::make_unique<ExGroup>("GLY", r, ' '));
-        for (const char* name : {" N  ", " CA ", " C  ", " O  "}) atom(res, name, name[1] == 'C' ? 6 : name[1] == 'N' ? 7 : 8, place);
+        for (const char* name : {" N  ", " CA ", " C  ", " O  "})
+            atom(res, name, name[1] == 'C' ? 6 : name[1] == 'N' ? 7 : 8, place);
     }
     for (int w = 0; w < 18000; ++w, ++place) {
         ExGroup* water = tree.Add(std::make_unique<ExGroup>("HOH", 20001 + w, ' '));
@@ -692,8 +736,10 @@ TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
     ASSERT_TRUE(writer.Write(tree)) << writer.GetErrorText();
     const std::string text = out.str();
     EXPECT_NE(text.find("\nATOM  39997  N   GLY AA000 "), std::string::npos) << "residue 10,000";
-    EXPECT_NE(text.find("\nHETATMA0000  O   HOH  AL3A "), std::string::npos) << "serial 100,000, water 37,334";
-    EXPECT_NE(text.find("\nCONECTA01JLA01JM\n"), std::string::npos) << "the ligand's atoms 102,001 and 102,002";
+    EXPECT_NE(text.find("\nHETATMA0000  O   HOH  AL3A "), std::string::npos)
+        << "serial 100,000, water 37,334";
+    EXPECT_NE(text.find("\nCONECTA01JLA01JM\n"), std::string::npos)
+        << "the ligand's atoms 102,001 and 102,002";
 
     const std::string table = OurTable(tree);
     ReadResult again = ReadText(text);
@@ -701,22 +747,27 @@ TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
     ExpectSameLines(table, OurTable(*again.tree), "read back");
     std::vector<const ExBond*> bonds;
     CollectBonds(*again.tree, bonds);
-    EXPECT_EQ(std::count_if(bonds.begin(), bonds.end(), [](auto* b) { return b->first->number == 102001; }), 1);
+    EXPECT_EQ(std::count_if(bonds.begin(), bonds.end(), [](auto* b) { return b->first->number == 102001; }),
+              1);
 
     // gemmi: one line per residue, "<name> <number> <atoms>", in file order.
     const std::string written = ::testing::TempDir() + "/pdb_large.pdb";
     std::ofstream(written) << text;
     const std::string script = ::testing::TempDir() + "/pdb_large.py";
-    std::ofstream(script) << "import sys, gemmi\nst = gemmi.read_structure(sys.argv[1])\n"
-                             "for ch in st[0]:\n    for r in ch:\n        print(r.name, r.seqid.num, len(r))\n";
-    if (std::system(("/usr/bin/python3 " + script + " " + written + " > " + written + ".txt 2>&1").c_str()) != 0) {
+    std::ofstream(script)
+        << "import sys, gemmi\nst = gemmi.read_structure(sys.argv[1])\n"
+           "for ch in st[0]:\n    for r in ch:\n        print(r.name, r.seqid.num, len(r))\n";
+    if (std::system(("/usr/bin/python3 " + script + " " + written + " > " + written + ".txt 2>&1").c_str()) !=
+        0) {
         std::printf("gemmi unavailable: %s\n", Slurp(written + ".txt").substr(0, 300).c_str());
         return;
     }
     std::string expected;
     for (const ExObject* r : chain->Children())
-        if (r->GetKind() == kExGroup) expected += "GLY " + std::to_string(static_cast<const ExGroup*>(r)->number) + " 4\n";
-    for (int w = 0; w < 18000; ++w) expected += "HOH " + std::to_string(20001 + w) + " 3\n";
+        if (r->GetKind() == kExGroup)
+            expected += "GLY " + std::to_string(static_cast<const ExGroup*>(r)->number) + " 4\n";
+    for (int w = 0; w < 18000; ++w)
+        expected += "HOH " + std::to_string(20001 + w) + " 3\n";
     expected += "LIG 50000 2\n";
     ExpectSameLines(expected, Slurp(written + ".txt"), "gemmi");
 }
@@ -744,9 +795,11 @@ TEST(PDBWriterTest, RoundTripAndPeers) {
             while (std::getline(in, l)) {
                 std::istringstream w(l);
                 std::string f[9];
-                for (auto& x : f) w >> x;
+                for (auto& x : f)
+                    w >> x;
                 if (f[0] == "atom") f[4] = f[4] == "0" ? "0" : "x";
-                for (auto& x : f) o += x + " ";
+                for (auto& x : f)
+                    o += x + " ";
                 o += "\n";
             }
             return o;
@@ -755,15 +808,18 @@ TEST(PDBWriterTest, RoundTripAndPeers) {
         if (path.find("two_models") != std::string::npos)
             for (const ExMacroMol* tree : {first.tree.get(), second.tree.get()})
                 for (const ExGroup* model : Models(*tree)) // the helix runs from 51 to 52A, in both models
-                    EXPECT_EQ(model->FindChildChain('A')->JoinChildGroupNames(' ', true), "ARG[H] GLU[H] VAL[H] GLU");
+                    EXPECT_EQ(model->FindChildChain('A')->JoinChildGroupNames(' ', true),
+                              "ARG[H] GLU[H] VAL[H] GLU");
         std::vector<const ExAtom*> a1, a2;
         CollectAtoms(*first.tree, a1);
         CollectAtoms(*second.tree, a2);
         ASSERT_EQ(a1.size(), a2.size());
         std::map<int, const ExAtom*> bySerial;
-        for (auto* a : a2) bySerial.emplace(a->number, a);
+        for (auto* a : a2)
+            bySerial.emplace(a->number, a);
         double worst = 0;
-        for (auto* a : a1) worst = std::max(worst, a->DistanceTo(*bySerial.at(a->number)));
+        for (auto* a : a1)
+            worst = std::max(worst, a->DistanceTo(*bySerial.at(a->number)));
         EXPECT_LT(worst, 0.001);
         std::vector<const ExBond*> bondsAfter;
         CollectBonds(*second.tree, bondsAfter);
@@ -772,7 +828,8 @@ TEST(PDBWriterTest, RoundTripAndPeers) {
         const std::string written = ::testing::TempDir() + "/pdb_roundtrip.pdb";
         std::ofstream(written) << out.str();
         const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) +
-                                    "/../../tools/pdb/peer_read.py " + written + " > " + written + ".txt 2>&1";
+                                    "/../../tools/pdb/peer_read.py " + written + " > " + written +
+                                    ".txt 2>&1";
         if (std::system(command.c_str()) != 0) {
             std::printf("peer readers unavailable: %s\n", Slurp(written + ".txt").c_str());
             continue;
@@ -791,7 +848,8 @@ TEST(PDBWriterTest, RoundTripAndPeers) {
         }
         const std::multiset<std::string> ours = PeerRows(*Models(*first.tree)[0]);
         ASSERT_EQ(peers.size(), 3u) << Slurp(written + ".txt").substr(0, 500);
-        for (const auto& [peer, rows] : peers) ExpectSameRows(ours, rows, peer + " on " + path);
+        for (const auto& [peer, rows] : peers)
+            ExpectSameRows(ours, rows, peer + " on " + path);
         EXPECT_EQ(modelsLine, "gemmi models " + std::to_string(Models(*first.tree).size()));
     }
 }

@@ -39,8 +39,8 @@ TEST_F(PictureFilterOptions, ResolutionStepsAlongThePresets) {
         int delta;
         std::int32_t to;
         bool changed;
-    } cases[] = {{96, -1, 120, true}, {96, 1, 90, true}, {1200, -1, 1200, false}, {72, 1, 72, false},
-                 {100, -1, 120, true}, {100, 1, 96, true}};
+    } cases[] = {{96, -1, 120, true}, {96, 1, 90, true},    {1200, -1, 1200, false},
+                 {72, 1, 72, false},  {100, -1, 120, true}, {100, 1, 96, true}};
     for (const Case& c : cases) {
         std::int32_t dpi = c.from;
         EXPECT_EQ(StepResolution(dpi, c.delta), c.changed) << c.from << " " << c.delta;

@@ -13,10 +13,12 @@ protected:
         rosdal = &Filter("ROSDALFilter");
     }
     // The text of a record of the atoms (numbered 1, 2, ...) and bonds (1-based atoms, order).
-    std::string Text(std::vector<std::string> symbols, std::vector<std::array<int, 3>> bonds, std::vector<double> charges = {}) {
+    std::string Text(std::vector<std::string> symbols, std::vector<std::array<int, 3>> bonds,
+                     std::vector<double> charges = {}) {
         ModelFileRecord r;
         r.atomCount = static_cast<std::int32_t>(symbols.size());
-        for (std::size_t i = 0; i < symbols.size(); ++i) r.serialNumbers.push_back(static_cast<std::int32_t>(i) + 1);
+        for (std::size_t i = 0; i < symbols.size(); ++i)
+            r.serialNumbers.push_back(static_cast<std::int32_t>(i) + 1);
         r.symbols = symbols;
         r.charges = charges.empty() ? std::vector<double>(symbols.size(), 0) : charges;
         for (const auto& b : bonds) {
@@ -49,7 +51,8 @@ TEST_F(ROSDALFilterTest, ChainsBranchesAndFirstMentions) {
 }
 
 TEST_F(ROSDALFilterTest, AModelWritesThroughTheFilterList) {
-    HVWDocument* document = Open(Filter("Cart1Filter"), "3\nO 1 0 0 0 6 2\nC 2 1.43 0 0 1 1 3\nC 3 2.0 1.4 0 1 2\n");
+    HVWDocument* document =
+        Open(Filter("Cart1Filter"), "3\nO 1 0 0 0 6 2\nC 2 1.43 0 0 1 1 3\nC 3 2.0 1.4 0 1 2\n");
     ASSERT_TRUE(document) << Error();
     const std::string text = Write(*rosdal, document);
     EXPECT_EQ(text.substr(text.size() - 2), ".@");

@@ -17,11 +17,11 @@
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
 #include "parameters/ParameterSet.h"
-#include "tests/support/ScopedParameterTables.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/ScopedParameterTables.h"
 
 using namespace fileiotest;
 
@@ -96,12 +96,12 @@ TEST_F(ReadWritePathTest, RecordsBuildAtomsBondsAndSymbols) {
     r.typeTexts = {" -12x", "", "7", ""};
     r.bondCount = 3;
     r.bondAtoms1 = {0, 1, 0};
-    r.bondAtoms2 = {1, 2, 1};  // the third record repeats the first
+    r.bondAtoms2 = {1, 2, 1}; // the third record repeats the first
     r.bondOrders = {2, 1, 3};
     ASSERT_EQ(BuildModelFromRecord(*model, options, r), 0);
     ASSERT_EQ(model->GetNumAtoms(), 4);
-    EXPECT_EQ(model->GetAtom(1)->GetSymbol(), "C");  // "CL" is no symbol, "C" is
-    EXPECT_EQ(model->GetAtom(2)->GetSymbol(), "C");  // so is "CA"
+    EXPECT_EQ(model->GetAtom(1)->GetSymbol(), "C"); // "CL" is no symbol, "C" is
+    EXPECT_EQ(model->GetAtom(2)->GetSymbol(), "C"); // so is "CA"
     EXPECT_EQ(model->GetAtom(0)->GetSerialNumber(), 10);
     EXPECT_EQ(model->GetAtom(0)->typeNumber, -12);
     ASSERT_EQ(model->GetNumBonds(), 2);
@@ -122,7 +122,8 @@ TEST_F(ReadWritePathTest, EmptyRecordsAndCellsAndTheirErrors) {
     EXPECT_NEAR(model->GetAtom(0)->GetXYZ().x, 2.5, 1e-12);
     EXPECT_NEAR(model->GetAtom(0)->GetXYZ().y, 6.0, 1e-12);
 
-    for (auto [alpha, gamma, text] : {std::tuple{0.0, 90.0, "alpha angle"}, std::tuple{90.0, 180.0, "gamma angle"}}) {
+    for (auto [alpha, gamma, text] :
+         {std::tuple{0.0, 90.0, "alpha angle"}, std::tuple{90.0, 180.0, "gamma angle"}}) {
         ModelFileRecord bad = Atoms({"C"}, {{0, 0, 0}});
         bad.cell = {1, 10, 10, 10, alpha, 90, gamma, 0};
         EXPECT_EQ(BuildModelFromRecord(*model, options, bad), kErrStored);
@@ -149,10 +150,11 @@ TEST_F(ReadWritePathTest, FailedBuildsLeaveTheModelAsItWas) {
     bond.bondAtoms1 = {0};
     bond.bondAtoms2 = {2};
     EXPECT_EQ(BuildModelFromRecord(*model, options, bond), kErrStored);
-    EXPECT_NE(GetStoredError().text.find("second atom of bond 1"), std::string::npos) << GetStoredError().text;
+    EXPECT_NE(GetStoredError().text.find("second atom of bond 1"), std::string::npos)
+        << GetStoredError().text;
     EXPECT_EQ(Take(*model), before);
 
-    bond.bondAtoms2 = {-1};  // negative: no atom, the record is dropped
+    bond.bondAtoms2 = {-1}; // negative: no atom, the record is dropped
     ASSERT_EQ(BuildModelFromRecord(*model, options, bond), 0);
     EXPECT_EQ(model->GetNumBonds(), before.bonds.size());
     EXPECT_EQ(model->GetNumAtoms(), 4);
@@ -191,11 +193,11 @@ TEST_F(ReadWritePathTest, ProximityBondingUsesTheTolerance) {
         a->SetSymbol("Q");
         a->SetXYZ(r.positions[static_cast<std::size_t>(i)]);
     }
-        ASSERT_EQ(BondByProximity(*model, 10), 0);
+    ASSERT_EQ(BondByProximity(*model, 10), 0);
     EXPECT_EQ(model->GetNumBonds(), 1);
     model->GetAtom(2)->SetXYZ(Point3D(4.38, 0, 0));
     ASSERT_EQ(BondByProximity(*model, 10), 0);
-    EXPECT_EQ(model->GetNumBonds(), 2);  // existing bonds are not doubled
+    EXPECT_EQ(model->GetNumBonds(), 2); // existing bonds are not doubled
 }
 
 TEST_F(ReadWritePathTest, WritingHidesHydrogensOnlyForTheFillAndRestoresTheirState) {
@@ -223,20 +225,20 @@ TEST_F(ReadWritePathTest, FillRecordOrdersAtomsAndLeavesOutLonePairs) {
     ASSERT_EQ(BuildModelFromRecord(*model, options, r), 0);
     RecordFilter filter;
     filter.keepLonePairs = 0;
-    filter.coordinateOption = 0;  // serial order
+    filter.coordinateOption = 0; // serial order
     HVWMemIO io;
     io.BeginWrite();
     ASSERT_EQ(filter.WriteModel(*model, *io.GetStorage(), u"t", {}), 0);
     const ModelFileRecord& w = filter.written;
     EXPECT_EQ(w.atomCount, 3);
     EXPECT_EQ(w.bondCount, 2);
-    EXPECT_EQ(w.symbols, (std::vector<std::string>{"O", "H", "H"}));  // serials 4, 7, 9
+    EXPECT_EQ(w.symbols, (std::vector<std::string>{"O", "H", "H"})); // serials 4, 7, 9
     EXPECT_EQ(w.serialNumbers, (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(filter.atomToRecord, (std::vector<std::int32_t>{0, 2, -1, 1}));
     EXPECT_EQ(w.bondAtoms1, (std::vector<std::int32_t>{0, 0}));
     EXPECT_EQ(w.bondAtoms2, (std::vector<std::int32_t>{1, 2}));
 
-    filter.coordinateOption = 4;  // model order
+    filter.coordinateOption = 4; // model order
     ASSERT_EQ(filter.WriteModel(*model, *io.GetStorage(), u"t", {}), 0);
     EXPECT_EQ(filter.written.symbols, (std::vector<std::string>{"O", "H", "H"}));
     EXPECT_EQ(filter.atomToRecord, (std::vector<std::int32_t>{0, 1, -1, 2}));
@@ -271,7 +273,8 @@ TEST_F(ReadWritePathTest, FreshZMatrixReferencesGrowAtomByAtom) {
     filter.zMatrixOption = 0;
     ASSERT_EQ(filter.WriteModel(*model, *io.GetStorage(), u"t", {}), 0);
     EXPECT_EQ(filter.written.atomCount, 4);
-    for (std::int32_t index : filter.atomToRecord) EXPECT_GE(index, 0);
+    for (std::int32_t index : filter.atomToRecord)
+        EXPECT_GE(index, 0);
 }
 
 TEST(ReadErrorTest, SentencesNameFieldItemReasonAndLine) {
@@ -279,17 +282,20 @@ TEST(ReadErrorTest, SentencesNameFieldItemReasonAndLine) {
         ErrCode (*report)();
         const char* text;
     } cases[] = {
-        {[] { return ReportAtomReadError(5, 18, 11); },
-         "the x coordinate of atom 5 cannot be read because  Cartesian coordinates must be less than 500\xC5 and "
-         "greater than -500\xC5"},
+        {[] { return ReportAtomReadError(5, 18, 11); }, "the x coordinate of atom 5 cannot be read because  "
+                                                        "Cartesian coordinates must be less than 500\xC5 and "
+                                                        "greater than -500\xC5"},
         {[] { return ReportBondReadError(2, 22, 0, "1 2 x", 40); },
          "the bond order of bond 2 cannot be read (Line Number 40; \"1 2 x\")"},
-        {[] { return ReportAtomReadError(1, 17, 0, nullptr, 7); }, "the serial number of atom 1 cannot be read (Line Number 7)"},
-        {[] { return ReportAtomReadError(1, 17, 0, "", 0); }, "the serial number of atom 1 cannot be read (\"\")"},
+        {[] { return ReportAtomReadError(1, 17, 0, nullptr, 7); },
+         "the serial number of atom 1 cannot be read (Line Number 7)"},
+        {[] { return ReportAtomReadError(1, 17, 0, "", 0); },
+         "the serial number of atom 1 cannot be read (\"\")"},
         {[] { return ReportReadError(34, 30, 0); }, "the name of the molecule cannot be read"},
         {[] { return FormatReadError("name", "x", " because it is odd", nullptr, 0); },
          "the name of x cannot be read because it is odd"},
-        {[] { return ReportColumnError(6, 4, "ab"); }, "An error occurred reading characters 7 through 10 in \"ab\""},
+        {[] { return ReportColumnError(6, 4, "ab"); },
+         "An error occurred reading characters 7 through 10 in \"ab\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.report(), kErrStored);
@@ -305,7 +311,7 @@ TEST(ReadErrorTest, ColumnReadersStayInsideTheirColumns) {
     EXPECT_EQ(ReadColumnInt("xxxxxx    99", 6, 4, v), kErrStored);
     EXPECT_EQ(GetStoredError().text, "An error occurred reading characters 7 through 10 in \"xxxxxx    99\"");
     EXPECT_EQ(ReadColumnInt("  -  ", 0, 5, v), kErrStored);
-    EXPECT_EQ(ReadColumnInt("ab", 5, 3, v), kErrStored);  // a column past the line is blank
+    EXPECT_EQ(ReadColumnInt("ab", 5, 3, v), kErrStored); // a column past the line is blank
     double d = 0;
     EXPECT_EQ(ReadColumnDouble("  1.5D2xx", 0, 7, d), 0);
     EXPECT_DOUBLE_EQ(d, 150.0);
@@ -358,7 +364,8 @@ TEST(ReadErrorTest, WordsSymbolsAndSerialNumbers) {
 // length), double when its carbon is planar with no other bond to take the double bond.
 TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallMolecules) {
     ScopedParameterTables tables;
-    tables.InstallElements({{"C", "0.77", "#000000", "6"}, {"N", "0.71", "#000000", "7"}, {"H", "0.32", "#000000", "1"}});
+    tables.InstallElements(
+        {{"C", "0.77", "#000000", "6"}, {"N", "0.71", "#000000", "7"}, {"H", "0.32", "#000000", "1"}});
     struct Case {
         const char* name;
         std::vector<std::string> symbols;
@@ -383,29 +390,59 @@ TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallMolecules) {
         benzeneTypes.push_back(kBondSingle);
     }
     const std::vector<Case> cases = {
-        {"ethane", {"C", "C", "H", "H", "H", "H", "H", "H"},
-         {{0, 0, 0.7675}, {0, 0, -0.7675}, {1.0189, 0, 1.1649}, {-0.5094, 0.8824, 1.1649}, {-0.5094, -0.8824, 1.1649},
-          {-1.0189, 0, -1.1649}, {0.5094, -0.8824, -1.1649}, {0.5094, 0.8824, -1.1649}},
+        {"ethane",
+         {"C", "C", "H", "H", "H", "H", "H", "H"},
+         {{0, 0, 0.7675},
+          {0, 0, -0.7675},
+          {1.0189, 0, 1.1649},
+          {-0.5094, 0.8824, 1.1649},
+          {-0.5094, -0.8824, 1.1649},
+          {-1.0189, 0, -1.1649},
+          {0.5094, -0.8824, -1.1649},
+          {0.5094, 0.8824, -1.1649}},
          {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}, {1, 7}},
          {kBondSingle, kBondSingle, kBondSingle, kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
-        {"ethylene", {"C", "C", "H", "H", "H", "H"},
-         {{0, 0, 0.6695}, {0, 0, -0.6695}, {0, 0.9289, 1.2321}, {0, -0.9289, 1.2321}, {0, 0.9289, -1.2321},
+        {"ethylene",
+         {"C", "C", "H", "H", "H", "H"},
+         {{0, 0, 0.6695},
+          {0, 0, -0.6695},
+          {0, 0.9289, 1.2321},
+          {0, -0.9289, 1.2321},
+          {0, 0.9289, -1.2321},
           {0, -0.9289, -1.2321}},
          {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {1, 5}},
          {kBondDouble, kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
-        {"acetylene", {"C", "C", "H", "H"}, {{0, 0, 0.6015}, {0, 0, -0.6015}, {0, 0, 1.6615}, {0, 0, -1.6615}},
-         {{0, 1}, {0, 2}, {1, 3}}, {kBondTriple, kBondSingle, kBondSingle}},
-        {"benzene", {"C", "C", "C", "C", "C", "C", "H", "H", "H", "H", "H", "H"}, benzene, benzeneBonds, benzeneTypes},
-        {"C-C=N", {"C", "C", "N", "H", "H", "H", "H"},
-         {{-1.355, 0, 0}, {0, 0, 0}, {0.65, 1.126, 0}, {-1.9, 0.94, 0}, {-1.9, -0.94, 0}, {0.545, -0.944, 0}, {1.66, 1.1, 0}},
+        {"acetylene",
+         {"C", "C", "H", "H"},
+         {{0, 0, 0.6015}, {0, 0, -0.6015}, {0, 0, 1.6615}, {0, 0, -1.6615}},
+         {{0, 1}, {0, 2}, {1, 3}},
+         {kBondTriple, kBondSingle, kBondSingle}},
+        {"benzene",
+         {"C", "C", "C", "C", "C", "C", "H", "H", "H", "H", "H", "H"},
+         benzene,
+         benzeneBonds,
+         benzeneTypes},
+        {"C-C=N",
+         {"C", "C", "N", "H", "H", "H", "H"},
+         {{-1.355, 0, 0},
+          {0, 0, 0},
+          {0.65, 1.126, 0},
+          {-1.9, 0.94, 0},
+          {-1.9, -0.94, 0},
+          {0.545, -0.944, 0},
+          {1.66, 1.1, 0}},
          {{0, 1}, {1, 2}, {0, 3}, {0, 4}, {1, 5}, {2, 6}},
          {kBondSingle, kBondDouble, kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
-        {"planar H2C=NH", {"C", "N", "H", "H", "H"},
+        {"planar H2C=NH",
+         {"C", "N", "H", "H", "H"},
          {{0, 0, 0}, {1.352, 0, 0}, {-0.545, 0.944, 0}, {-0.545, -0.944, 0}, {1.852, 0.866, 0}},
-         {{0, 1}, {0, 2}, {0, 3}, {1, 4}}, {kBondDouble, kBondSingle, kBondSingle, kBondSingle}},
-        {"pyramidal H2C-NH", {"C", "N", "H", "H", "H"},
+         {{0, 1}, {0, 2}, {0, 3}, {1, 4}},
+         {kBondDouble, kBondSingle, kBondSingle, kBondSingle}},
+        {"pyramidal H2C-NH",
+         {"C", "N", "H", "H", "H"},
          {{0, 0, 0}, {1.352, 0, 0}, {-0.364, 0.514, 0.890}, {-0.364, 0.514, -0.890}, {1.852, 0.866, 0}},
-         {{0, 1}, {0, 2}, {0, 3}, {1, 4}}, {kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
+         {{0, 1}, {0, 2}, {0, 3}, {1, 4}},
+         {kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
     };
     for (const Case& c : cases) {
         TestDocument d;
@@ -441,7 +478,8 @@ TEST_F(ReadWritePathTest, UnknownElementsStopTypingWithTheirSymbol) {
     EXPECT_EQ(setter.capacity[0], 0);
 }
 
-// A type with a ring limit fits only ring atoms whose smallest ring is no larger, and beats a type without one.
+// A type with a ring limit fits only ring atoms whose smallest ring is no larger, and beats a type without
+// one.
 TEST_F(ReadWritePathTest, RingLimitsOfTypesFitSmallRingsAndWinOverNoLimit) {
     Atom* a = model->CreateAtom();
     a->SetSymbol("C");
@@ -454,7 +492,8 @@ TEST_F(ReadWritePathTest, RingLimitsOfTypesFitSmallRingsAndWinOverNoLimit) {
         int ringSize;
         bool open, ring4, ring6;
     };
-    for (const Case& c : {Case{0, true, false, false}, Case{4, true, true, true}, Case{5, true, false, true}}) {
+    for (const Case& c :
+         {Case{0, true, false, false}, Case{4, true, true, true}, Case{5, true, false, true}}) {
         a->SetRingSize(c.ringSize);
         EXPECT_EQ(setter.MatchesAtom(a, 0, open, false), c.open) << c.ringSize;
         EXPECT_EQ(setter.MatchesAtom(a, 0, ring4, false), c.ring4) << c.ringSize;
@@ -498,16 +537,18 @@ TEST(UnitCellTest, FractionalPositionsAsGemmiPlacesThem) {
 TEST(FormulaTest, FormulasAsRDKitWritesThem) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> molecules = {
         {"CCO", {"C", "C", "O", "H", "H", "H", "H", "H", "H"}},
-        {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", {"C", "N", "C", "N", "C", "C", "C", "O", "N", "C", "O", "N", "C", "C",
-                                         "H", "H", "H", "H", "H", "H", "H", "H", "H", "H"}},
+        {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", {"C", "N", "C", "N", "C", "C", "C", "O", "N", "C", "O", "N",
+                                        "C", "C", "H", "H", "H", "H", "H", "H", "H", "H", "H", "H"}},
         {"ClC(Cl)Cl", {"Cl", "C", "Cl", "Cl", "H"}},
         {"[Na+].[Cl-]", {"Na", "Cl"}},
         {"Cl", {"H", "Cl"}},
-        {"OS(=O)(=O)c1ccccc1Br", {"O", "S", "O", "O", "C", "C", "C", "C", "C", "C", "Br", "H", "H", "H", "H", "H"}},
+        {"OS(=O)(=O)c1ccccc1Br",
+         {"O", "S", "O", "O", "C", "C", "C", "C", "C", "C", "Br", "H", "H", "H", "H", "H"}},
     };
-    std::string input, script = "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem.rdMolDescriptors import "
-                                "CalcMolFormula\nfor line in sys.stdin:\n    m = Chem.MolFromSmiles(line.strip())\n"
-                                "    print(CalcMolFormula(m).replace('+', '').replace('-', ''))\n";
+    std::string input,
+        script = "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem.rdMolDescriptors import "
+                 "CalcMolFormula\nfor line in sys.stdin:\n    m = Chem.MolFromSmiles(line.strip())\n"
+                 "    print(CalcMolFormula(m).replace('+', '').replace('-', ''))\n";
     std::vector<std::string> ours;
     for (const auto& [smiles, symbols] : molecules) {
         Compound c;
@@ -516,14 +557,14 @@ TEST(FormulaTest, FormulasAsRDKitWritesThem) {
         ours.push_back(c.GetFormula());
         input += smiles + "\n";
     }
-    EXPECT_EQ(ours[4], "HCl");  // no carbon: H keeps its place before Cl
+    EXPECT_EQ(ours[4], "HCl"); // no carbon: H keeps its place before Cl
     std::string out;
     if (!RunPython(script, input, out)) GTEST_SKIP() << "RDKit (python3-rdkit) is not available";
     std::istringstream in(out);
     for (std::size_t k = 0; k < molecules.size(); ++k) {
         std::string formula;
         in >> formula;
-        if (molecules[k].first == "[Na+].[Cl-]") continue;  // RDKit adds the charges
+        if (molecules[k].first == "[Na+].[Cl-]") continue; // RDKit adds the charges
         EXPECT_EQ(ours[k], formula) << molecules[k].first;
     }
     EXPECT_EQ(ours[3], "ClNa");

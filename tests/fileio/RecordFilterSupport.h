@@ -19,7 +19,6 @@
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -30,6 +29,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
 #include "platform/TextLineReader.h"
@@ -49,8 +49,8 @@ struct Structure {
 inline std::string AtomText(const std::string& symbol, double x, double y, double z, int decimals) {
     char buffer[128];
     auto clean = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
-    std::snprintf(buffer, sizeof buffer, "%s %.*f %.*f %.*f", symbol.c_str(), decimals, clean(x), decimals, clean(y),
-                  decimals, clean(z));
+    std::snprintf(buffer, sizeof buffer, "%s %.*f %.*f %.*f", symbol.c_str(), decimals, clean(x), decimals,
+                  clean(y), decimals, clean(z));
     return buffer;
 }
 
@@ -74,15 +74,16 @@ inline Structure Take(const ViewableModel& model, int decimals, bool orders = tr
 
 // Runs Open Babel on the text: `from` and `to` are its format names; false (the caller skips) without the
 // program. The text is given as a file (Open Babel's Mol2 reader does not take CR LF text from its input).
-inline bool Babel(const std::string& from, const std::string& to, const std::string& input, std::string& output,
-                  const std::string& options = "") {
+inline bool Babel(const std::string& from, const std::string& to, const std::string& input,
+                  std::string& output, const std::string& options = "") {
     if (std::system("command -v obabel >/dev/null 2>&1") != 0) return false;
     char path[] = "/tmp/veranth-babel-XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0) return false;
     const bool written = ::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
     ::close(fd);
-    const bool ran = written && fileiotest::RunPeer("obabel -i" + from + " " + path + " -o" + to + " " + options, "", output);
+    const bool ran = written && fileiotest::RunPeer(
+                                    "obabel -i" + from + " " + path + " -o" + to + " " + options, "", output);
     ::unlink(path);
     return ran;
 }
@@ -93,7 +94,7 @@ struct Molecule {
     std::vector<Point3D> positions;
     std::vector<int> charges;
     struct BondEntry {
-        int a, b, order;  // 0-based atoms
+        int a, b, order; // 0-based atoms
     };
     std::vector<BondEntry> bonds;
 };
@@ -103,7 +104,8 @@ inline Molecule ParseMolfile(const std::string& text) {
     Molecule m;
     std::istringstream in(text);
     std::string line;
-    for (int k = 0; k < 3; ++k) std::getline(in, line);
+    for (int k = 0; k < 3; ++k)
+        std::getline(in, line);
     std::getline(in, line);
     const int atoms = std::atoi(line.substr(0, 3).c_str()), bonds = std::atoi(line.substr(3, 3).c_str());
     for (int i = 0; i < atoms && std::getline(in, line); ++i) {
@@ -166,7 +168,8 @@ inline ErrCode ModelFromMolecule(ViewableModel& model, const Molecule& m) {
     r.atomCount = static_cast<std::int32_t>(m.symbols.size());
     r.symbols = m.symbols;
     r.positions = m.positions;
-    for (int q : m.charges) r.charges.push_back(q);
+    for (int q : m.charges)
+        r.charges.push_back(q);
     r.chargesAreFormal = 1;
     for (const Molecule::BondEntry& b : m.bonds) {
         r.bondAtoms1.push_back(b.a);
@@ -183,7 +186,8 @@ inline ErrCode ModelFromMolecule(ViewableModel& model, const Molecule& m) {
 // positions within `tolerance`; with `distancesOnly` the positions are compared through all interatomic
 // distances (placement free, as a z-matrix gives it). Empty when they agree.
 inline std::string CompareAtoms(const Molecule& reference, const std::vector<std::string>& symbols,
-                                const std::vector<Point3D>& positions, double tolerance, bool distancesOnly = false) {
+                                const std::vector<Point3D>& positions, double tolerance,
+                                bool distancesOnly = false) {
     std::ostringstream out;
     if (symbols.size() != reference.symbols.size()) {
         out << symbols.size() << " atoms for " << reference.symbols.size();
@@ -193,12 +197,14 @@ inline std::string CompareAtoms(const Molecule& reference, const std::vector<std
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
     };
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        if (symbols[i] != reference.symbols[i]) out << "atom " << i + 1 << " " << symbols[i] << " for " << reference.symbols[i] << "; ";
+        if (symbols[i] != reference.symbols[i])
+            out << "atom " << i + 1 << " " << symbols[i] << " for " << reference.symbols[i] << "; ";
         if (!distancesOnly && distance(positions[i], reference.positions[i]) > tolerance)
             out << "atom " << i + 1 << " moved " << distance(positions[i], reference.positions[i]) << "; ";
         if (distancesOnly)
             for (std::size_t j = 0; j < i; ++j) {
-                const double d = distance(positions[i], positions[j]), e = distance(reference.positions[i], reference.positions[j]);
+                const double d = distance(positions[i], positions[j]),
+                             e = distance(reference.positions[i], reference.positions[j]);
                 if (std::fabs(d - e) > tolerance) {
                     out << "distance " << j + 1 << "-" << i + 1 << " " << d << " for " << e << "; ";
                     break;
@@ -276,8 +282,7 @@ protected:
         ADD_FAILURE() << "no filter " << className;
         return *GetFilterList()->front();
     }
-    template <class F>
-    F& FilterAs(const std::string& className) {
+    template <class F> F& FilterAs(const std::string& className) {
         F* f = dynamic_cast<F*>(&Filter(className));
         EXPECT_NE(f, nullptr) << className << " is not of the expected class";
         return *f;
@@ -302,7 +307,8 @@ protected:
     // The stored message, with the blank that the reason texts' leading blank doubles after "because" single.
     static std::string Error() {
         std::string text = GetStoredError().text;
-        for (std::size_t at = text.find("because  "); at != std::string::npos; at = text.find("because  ", at))
+        for (std::size_t at = text.find("because  "); at != std::string::npos;
+             at = text.find("because  ", at))
             text.erase(at + 7, 1);
         return text;
     }
@@ -312,8 +318,8 @@ protected:
     // molecule's atoms within `tolerance` (`distancesOnly`: by interatomic distances, for z-matrices) and,
     // with `bonds`, its bonds. `theirs` false leaves out the first direction (formats Open Babel only
     // reads). False, with nothing checked, without Open Babel.
-    bool PeerBothWays(HVWFilter& filter, const std::string& format, double tolerance, bool bonds, bool theirs = true,
-                      bool distancesOnly = false) {
+    bool PeerBothWays(HVWFilter& filter, const std::string& format, double tolerance, bool bonds,
+                      bool theirs = true, bool distancesOnly = false) {
         std::string probe;
         if (!Babel("smi", "sdf", "C\n", probe)) return false;
         for (const std::string& molfile : PeerSampleRecords()) {
@@ -324,10 +330,12 @@ protected:
                 ModelFileRecord r;
                 EXPECT_EQ(ReadText(filter, text, r), 0) << GetStoredError().text << "\n" << text;
                 if (r.zMatrix.empty()) {
-                    EXPECT_EQ(CompareAtoms(reference, r.symbols, r.positions, tolerance, distancesOnly), "") << text;
+                    EXPECT_EQ(CompareAtoms(reference, r.symbols, r.positions, tolerance, distancesOnly), "")
+                        << text;
                 }
                 std::vector<Molecule::BondEntry> read;
-                for (std::int32_t b = 0; b < r.bondCount; ++b) read.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
+                for (std::int32_t b = 0; b < r.bondCount; ++b)
+                    read.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
                 if (bonds) EXPECT_EQ(BondTexts(read, false), BondTexts(reference.bonds, false)) << text;
             }
             auto* document = new HVWDocument();
@@ -338,7 +346,8 @@ protected:
             std::string back;
             EXPECT_TRUE(Babel(format, "sdf", written, back)) << written;
             const Molecule read = ParseMolfile(back);
-            EXPECT_EQ(CompareAtoms(reference, read.symbols, read.positions, tolerance, distancesOnly), "") << written;
+            EXPECT_EQ(CompareAtoms(reference, read.symbols, read.positions, tolerance, distancesOnly), "")
+                << written;
             if (bonds) EXPECT_EQ(BondTexts(read.bonds, false), BondTexts(reference.bonds, false)) << written;
         }
         return true;
@@ -349,8 +358,7 @@ protected:
 
 // Every cut of the text at a line end or inside a line either reads (then `check` may look at the record)
 // or fails with a stored message that names a line, an atom, a bond or the end of the data.
-template <class Check>
-void EveryCutReadsOrFails(HVWFilter& filter, const std::string& text, Check check) {
+template <class Check> void EveryCutReadsOrFails(HVWFilter& filter, const std::string& text, Check check) {
     for (std::size_t cut = 0; cut < text.size(); ++cut) {
         ModelFileRecord record;
         const ErrCode err = RecordFilterTest::ReadText(filter, text.substr(0, cut), record);
@@ -360,8 +368,10 @@ void EveryCutReadsOrFails(HVWFilter& filter, const std::string& text, Check chec
         }
         const std::string message = GetStoredError().text;
         if (err == kErrStored)
-            EXPECT_TRUE(message.find("Line Number") != std::string::npos || message.find("atom") != std::string::npos ||
-                        message.find("bond") != std::string::npos || message.find("variable") != std::string::npos)
+            EXPECT_TRUE(message.find("Line Number") != std::string::npos ||
+                        message.find("atom") != std::string::npos ||
+                        message.find("bond") != std::string::npos ||
+                        message.find("variable") != std::string::npos)
                 << "cut " << cut << ": " << message;
     }
 }

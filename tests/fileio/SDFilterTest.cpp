@@ -16,14 +16,14 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/filters/SDFilter.h"
-#include "formats/FormatCoreHooks.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
+#include "formats/FormatCoreHooks.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
 #include "model/standins/CoreMoleculeBuilder.h"
 #include "platform/FileIO.h"
 #include "tests/support/FileBytes.h"
@@ -47,8 +47,8 @@ std::string Molfile(const std::string& title, const std::vector<MolAtom>& atoms,
     std::snprintf(line, sizeof line, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(), bonds);
     text += line;
     for (const MolAtom& a : atoms) {
-        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", a.x, a.y, a.z,
-                      a.symbol);
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", a.x,
+                      a.y, a.z, a.symbol);
         text += line;
     }
     for (std::size_t b = 1; b <= bonds; ++b) {
@@ -58,9 +58,13 @@ std::string Molfile(const std::string& title, const std::vector<MolAtom>& atoms,
     return text + "M  END\n";
 }
 
-std::string Item(const std::string& name, const std::string& value) { return "> <" + name + ">\n" + value + "\n\n"; }
+std::string Item(const std::string& name, const std::string& value) {
+    return "> <" + name + ">\n" + value + "\n\n";
+}
 
-std::string Record(const std::string& molfile, const std::string& items) { return molfile + items + "$$$$\n"; }
+std::string Record(const std::string& molfile, const std::string& items) {
+    return molfile + items + "$$$$\n";
+}
 
 const std::vector<MolAtom> kEthane = {{"C", 1, 1, 1}, {"C", 2.5, 1, 1}};
 const std::vector<MolAtom> kWater = {{"O", 0, 0, 5}, {"H", 0.96, 0, 5}};
@@ -99,13 +103,15 @@ protected:
         std::vector<ModelObject*> found;
         model->GetGroupHierarchy()->GetRoot()->CollectMatching(found, MolGroupExportF(), false, false);
         std::vector<ModelGroup*> groups;
-        for (ModelObject* o : found) groups.push_back(static_cast<ModelGroup*>(o));
+        for (ModelObject* o : found)
+            groups.push_back(static_cast<ModelGroup*>(o));
         std::sort(groups.begin(), groups.end(), CompareGroupsByLabel);
         return groups;
     }
     std::vector<std::string> Shown() {
         std::vector<std::string> texts;
-        for (const auto& box : compat::ui::Headless().messageBoxes) texts.push_back(compat::text::Narrow(box.request.text));
+        for (const auto& box : compat::ui::Headless().messageBoxes)
+            texts.push_back(compat::text::Narrow(box.request.text));
         return texts;
     }
 
@@ -136,7 +142,8 @@ TEST_F(SDFilterTest, RecordsBecomeCentredLabelledGroupsOnlyTheFirstShown) {
         std::vector<ModelObject*> atoms;
         groups[k]->CollectMatching(atoms, IsAtomF(), true, false);
         Point3D sum{0, 0, 0};
-        for (ModelObject* o : atoms) sum = sum + static_cast<Atom*>(o)->GetXYZ();
+        for (ModelObject* o : atoms)
+            sum = sum + static_cast<Atom*>(o)->GetXYZ();
         EXPECT_EQ(atoms.size(), 2u);
         EXPECT_NEAR(std::fabs(sum.x) + std::fabs(sum.y) + std::fabs(sum.z), 0.0, 1e-9);
     }
@@ -168,7 +175,8 @@ TEST_F(SDFilterTest, ItemsAreTypedOverTheWholeFileAndKeepTheirText) {
     std::string file;
     for (std::size_t r = 0; r < 3; ++r) {
         std::string items;
-        for (const Case& c : cases) items += Item(c.name, c.values[r]);
+        for (const Case& c : cases)
+            items += Item(c.name, c.values[r]);
         file += Record(Molfile("m", kEthane), items);
     }
     ASSERT_EQ(Read(file), 0);
@@ -189,7 +197,8 @@ TEST_F(SDFilterTest, ItemsAreTypedOverTheWholeFileAndKeepTheirText) {
 }
 
 TEST_F(SDFilterTest, ARecordOfTwoMoleculesIsOneGroupOfTwoFragments) {
-    ASSERT_EQ(Read(Record(Molfile("salt", {{"Na", 0, 0, 0}, {"Cl", 5, 0, 0}}, false), Item("MOLNAME", "salt"))), 0);
+    ASSERT_EQ(
+        Read(Record(Molfile("salt", {{"Na", 0, 0, 0}, {"Cl", 5, 0, 0}}, false), Item("MOLNAME", "salt"))), 0);
     const std::vector<ModelGroup*> groups = Groups();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->GetLabel(), "M001");
@@ -217,12 +226,16 @@ TEST_F(SDFilterTest, UnreadableRecordsAreSkippedAndNamed) {
         std::string message; // empty: none shown
     };
     const Case cases[] = {
-        {good1 + Record(bad, Item("MOLNAME", "second")) + good2, {"first", "third"},
+        {good1 + Record(bad, Item("MOLNAME", "second")) + good2,
+         {"first", "third"},
          "1 record of the SD file \"test.sdf\" could not be read and was left out: record 2 (line 18: "},
-        {Record(bad, "") + Record(bad, "") + good2, {"third"},
+        {Record(bad, "") + Record(bad, "") + good2,
+         {"third"},
          "2 records of the SD file \"test.sdf\" could not be read and were left out: record 1 (line 6: "},
         // A stray line among the data items ends that record's items; the record itself is kept.
-        {good1.substr(0, good1.size() - 5) + "stray text\n> <late>\nx\n\n$$$$\n" + good2, {"first", "third"}, ""},
+        {good1.substr(0, good1.size() - 5) + "stray text\n> <late>\nx\n\n$$$$\n" + good2,
+         {"first", "third"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 200));
@@ -232,7 +245,8 @@ TEST_F(SDFilterTest, UnreadableRecordsAreSkippedAndNamed) {
         model = document.GetModelHolder().model;
         ASSERT_EQ(Read(c.file), 0);
         std::vector<std::string> names;
-        for (ModelGroup* g : Groups()) names.push_back(g->GetName());
+        for (ModelGroup* g : Groups())
+            names.push_back(g->GetName());
         EXPECT_EQ(names, c.names);
         const std::vector<std::string> shown = Shown();
         if (c.message.empty()) {
@@ -262,7 +276,8 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     const std::string out = Write();
     EXPECT_EQ(out.find('\r'), std::string::npos) << "memory gets LF line ends";
     std::vector<std::string> order;
-    for (std::size_t at = out.find(">  <MOLNAME> ("); at != std::string::npos; at = out.find(">  <MOLNAME> (", at + 1))
+    for (std::size_t at = out.find(">  <MOLNAME> ("); at != std::string::npos;
+         at = out.find(">  <MOLNAME> (", at + 1))
         order.push_back(out.substr(at, out.find("\n\n", at) - at));
     ASSERT_EQ(order.size(), 10u);
     for (int k = 1; k <= 10; ++k)
@@ -294,12 +309,16 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     EXPECT_EQ(picked.find("mol1\n"), std::string::npos);
 
     // Past M999 the records keep the order they were read in: M1000 follows M999, not M100.
-    const char* const labels[] = {"M1000", "M100", "M999", "M101", "M1001", "M009", "M010", "M99", "LIG", "7"};
-    const char* const written[] = {"7", "LIG", "M009", "M010", "M99", "M100", "M101", "M999", "M1000", "M1001"};
-    for (std::size_t k = 0; k < groups.size(); ++k) groups[k]->SetLabel(labels[k]);
+    const char* const labels[] = {"M1000", "M100", "M999", "M101", "M1001",
+                                  "M009",  "M010", "M99",  "LIG",  "7"};
+    const char* const written[] = {"7",    "LIG",  "M009", "M010",  "M99",
+                                   "M100", "M101", "M999", "M1000", "M1001"};
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        groups[k]->SetLabel(labels[k]);
     std::vector<ModelGroup*> sorted = groups;
     std::sort(sorted.begin(), sorted.end(), CompareGroupsByLabel);
-    for (std::size_t k = 0; k < sorted.size(); ++k) EXPECT_EQ(sorted[k]->GetLabel(), written[k]) << k;
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        EXPECT_EQ(sorted[k]->GetLabel(), written[k]) << k;
 }
 
 // A molecule the molfile writer cannot render (here a geometry object that does not come last) fails the
@@ -308,10 +327,12 @@ TEST_F(SDFilterTest, AnUnrenderableMoleculeFailsTheSaveNamingItsGroup) {
     ASSERT_EQ(Read(Record(Molfile("a", kEthane), Item("MOLNAME", "first")) +
                    Record(Molfile("b", kWater), Item("MOLNAME", "second"))),
               0);
-    SetCoreMoleculeBuilder([](ViewableModel& m, ModelGroup& group, std::vector<Atom*>& atoms, std::map<Atom*, int>& numbers,
+    SetCoreMoleculeBuilder([](ViewableModel& m, ModelGroup& group, std::vector<Atom*>& atoms,
+                              std::map<Atom*, int>& numbers,
                               const FilterTemplate<Atom>* predicate) -> mkMolecule* {
         mkMolecule* molecule = BuildGroupCoreMolecule(m, group, atoms, numbers, predicate);
-        if (group.GetLabel() == "M002") molecule->AppendAtom(new mkAtom(kmkElemGeom)), molecule->AppendAtom(new mkAtom(6));
+        if (group.GetLabel() == "M002")
+            molecule->AppendAtom(new mkAtom(kmkElemGeom)), molecule->AppendAtom(new mkAtom(6));
         return molecule;
     });
     HVWMemIO io;
@@ -319,7 +340,9 @@ TEST_F(SDFilterTest, AnUnrenderableMoleculeFailsTheSaveNamingItsGroup) {
     EXPECT_EQ(filter.WriteDocumentDefault(document, *io.GetStorage()), kErrStored);
     EXPECT_EQ(io.buffer, "");
     const std::string message = GetStoredError().text;
-    EXPECT_EQ(message.rfind("record 2 of the SD file, the group second M002, cannot be written as a molfile: ", 0), 0u)
+    EXPECT_EQ(
+        message.rfind("record 2 of the SD file, the group second M002, cannot be written as a molfile: ", 0),
+        0u)
         << message;
 }
 
@@ -334,7 +357,8 @@ TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {
     const std::string saved = ReadFileBytes(path);
     EXPECT_NE(saved.find("M  END\r\n>  <MOLNAME> (1)\r\nethane\r\n\r\n$$$$\r\n"), std::string::npos) << saved;
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no file left beside the target";
     EXPECT_EQ(saved.find("old contents"), std::string::npos);
 

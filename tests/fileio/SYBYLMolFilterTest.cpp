@@ -15,7 +15,9 @@ protected:
     HVWFilter* mol = nullptr;
 };
 
-std::string SybylMolSample() { return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.sml")); }
+std::string SybylMolSample() {
+    return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.sml"));
+}
 
 TEST_F(SYBYLMolFilterTest, ReadsTheBlocks) {
     ModelFileRecord r;
@@ -24,10 +26,13 @@ TEST_F(SYBYLMolFilterTest, ReadsTheBlocks) {
     EXPECT_EQ(r.bondOrders, (std::vector<std::uint8_t>{2, 1, 1}));
     EXPECT_DOUBLE_EQ(r.positions[1].x, 1.2);
     // Orders outside 1 to 5 read single; a symbol after column 35 is not read.
-    const std::string two = "   2 MOL\n   1 C.3   0.0000   0.0000   0.0000Xx\n   2 C.3   1.5400   0.0000   0.0000Xx\n";
+    const std::string two =
+        "   2 MOL\n   1 C.3   0.0000   0.0000   0.0000Xx\n   2 C.3   1.5400   0.0000   0.0000Xx\n";
     for (const char* order : {"0", "7"}) {
         ModelFileRecord b;
-        ASSERT_EQ(ReadText(*mol, two + "   1 MOL\n   1   1   2" + std::string(12, ' ') + order + "\n   0 MOL\n", b), 0)
+        ASSERT_EQ(
+            ReadText(*mol, two + "   1 MOL\n   1   1   2" + std::string(12, ' ') + order + "\n   0 MOL\n", b),
+            0)
             << Error();
         EXPECT_EQ(b.bondOrders, (std::vector<std::uint8_t>{1})) << order;
         EXPECT_EQ(b.symbols, (std::vector<std::string>{"C", "C"}));
@@ -35,23 +40,30 @@ TEST_F(SYBYLMolFilterTest, ReadsTheBlocks) {
 }
 
 TEST_F(SYBYLMolFilterTest, DamagedText) {
-    const std::string a1 = "   1 C.3   0.0000   0.0000   0.0000\n", a2 = "   2 C.3   1.5400   0.0000   0.0000\n";
+    const std::string a1 = "   1 C.3   0.0000   0.0000   0.0000\n",
+                      a2 = "   2 C.3   1.5400   0.0000   0.0000\n";
     const struct {
         std::string text;
-        const char* error;  // empty: the end-of-data code without a message
+        const char* error; // empty: the end-of-data code without a message
     } cases[] = {
         {"\n  \n", ""},
         {"0 MOL\n", "the number of atoms cannot be read because it is less than 1"},
         {"1000000000 MOL\n" + a1, "the number of atoms cannot be read because of insufficient memory"},
-        {"   2 MOL\n" + a1 + "\n" + a2, "the text of atom 2 cannot be read because an unexpected blank line was found"},
-        {"   2 MOL\n" + a1 + "   1 C.3   1.5400   0.0000   0.0000\n", "the serial number of atom 2 cannot be read because it is a duplicate"},
-        {"   1 MOL\n   1 C.3   0.0000   0.00yy   0.0000\n", "the y coordinate of atom 1 cannot be read because it is not a number (Line Number 2;"},
+        {"   2 MOL\n" + a1 + "\n" + a2,
+         "the text of atom 2 cannot be read because an unexpected blank line was found"},
+        {"   2 MOL\n" + a1 + "   1 C.3   1.5400   0.0000   0.0000\n",
+         "the serial number of atom 2 cannot be read because it is a duplicate"},
+        {"   1 MOL\n   1 C.3   0.0000   0.00yy   0.0000\n",
+         "the y coordinate of atom 1 cannot be read because it is not a number (Line Number 2;"},
         {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   9            1\n   0 MOL\n",
-         "the second atom of bond 1 cannot be read because the set of atoms bonded to that atom does not contain this atom"},
+         "the second atom of bond 1 cannot be read because the set of atoms bonded to that atom does not "
+         "contain this atom"},
         {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   1            1\n   0 MOL\n",
          "the second atom of bond 1 cannot be read because it is the same as the first bond atom"},
-        {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   2            1\n", "the number of ignored lines cannot be read because the file ends"},
-        {"   2 MOL\n" + a1 + a2 + "   0 MOL\n   2 MOL\n x\n", "the text of ignored lines cannot be read because the file ends"},
+        {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   2            1\n",
+         "the number of ignored lines cannot be read because the file ends"},
+        {"   2 MOL\n" + a1 + a2 + "   0 MOL\n   2 MOL\n x\n",
+         "the text of ignored lines cannot be read because the file ends"},
         {"   2 MOL\n" + a1 + a2, "the number of bonds cannot be read because the file ends"},
     };
     for (const auto& c : cases) {
@@ -79,7 +91,8 @@ TEST_F(SYBYLMolFilterTest, WrittenLayoutReadsBack) {
     HVWMemIO io;
     io.BeginWrite();
     ASSERT_EQ(mol->WriteRecord(titled, *io.GetStorage()), 0);
-    EXPECT_EQ(io.buffer.substr(0, io.buffer.find("\r\n")), "   3 MOL" + std::string(35, ' ') + "abcde" + std::string(14, ' ') + "0");
+    EXPECT_EQ(io.buffer.substr(0, io.buffer.find("\r\n")),
+              "   3 MOL" + std::string(35, ' ') + "abcde" + std::string(14, ' ') + "0");
     EXPECT_NE(written.find("   1 C.2   0.0000   0.0000   0.0000C\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("   1   1   2            2\r\n"), std::string::npos) << written;
     EXPECT_EQ(written.substr(written.size() - 10), "   0 MOL\r\n");

@@ -45,7 +45,8 @@ std::vector<std::string> Mol2Types(const std::string& text) {
         if (!atoms || line.empty()) continue;
         std::istringstream words(line);
         std::string field, type;
-        for (int k = 0; k < 5; ++k) words >> field;
+        for (int k = 0; k < 5; ++k)
+            words >> field;
         words >> type;
         out.push_back(type);
     }
@@ -62,8 +63,10 @@ std::map<std::string, int> Differences(recordtest::RecordFilterTest& test, HVWFi
         HVWDocument* document = nullptr;
         {
             auto* d = new HVWDocument();
-            if (fileiotest::OpenBytes(sd, *d, record + "$$$$\n", "set.sdf") == 0) document = d;
-            else delete d;
+            if (fileiotest::OpenBytes(sd, *d, record + "$$$$\n", "set.sdf") == 0)
+                document = d;
+            else
+                delete d;
         }
         EXPECT_TRUE(document) << GetStoredError().text;
         if (!document) continue;
@@ -184,8 +187,9 @@ TEST_F(SybylTypesTest, RulesOnHandMadeModels) {
     // A nitrogen with a lone pair types as the same nitrogen without it; metals by their neighbours.
     recordtest::Molecule amine;
     amine.symbols = {"N", "C", "C", "C", "Lp", "Ti", "O", "O", "O", "O", "Na", "Du"};
-    const std::vector<Point3D> places = {{0, 0, 0},  {1.47, 0, 0}, {-0.7, 1.2, 0}, {-0.7, -1.2, 0}, {0, 0, 0.5}, {9, 0, 0},
-                                          {11, 0, 0}, {7, 0, 0},    {9, 2, 0},      {9, -2, 0},     {20, 0, 0},  {25, 0, 0}};
+    const std::vector<Point3D> places = {{0, 0, 0},   {1.47, 0, 0}, {-0.7, 1.2, 0}, {-0.7, -1.2, 0},
+                                         {0, 0, 0.5}, {9, 0, 0},    {11, 0, 0},     {7, 0, 0},
+                                         {9, 2, 0},   {9, -2, 0},   {20, 0, 0},     {25, 0, 0}};
     amine.positions = places;
     amine.charges.assign(amine.symbols.size(), 0);
     amine.bonds = {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {5, 6, 1}, {5, 7, 1}, {5, 8, 1}, {5, 9, 1}};

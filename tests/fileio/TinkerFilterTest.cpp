@@ -18,10 +18,13 @@ protected:
     HVWFilter* mm3 = nullptr;
 };
 
-std::string TinkerSample() { return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.xyz")); }
+std::string TinkerSample() {
+    return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.xyz"));
+}
 
 TEST(TinkerTypePairs, FirstPairAnswersBothWays) {
-    // Reading: the first pair carrying the Tinker number; writing: the first pair carrying the program number.
+    // Reading: the first pair carrying the Tinker number; writing: the first pair carrying the program
+    // number.
     EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 13), 13);
     EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 2), 2);
     EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 6), 6);
@@ -32,7 +35,8 @@ TEST(TinkerTypePairs, FirstPairAnswersBothWays) {
     // The MM3 differences (pair 11, 56, 110, 158) and pairs they leave alone; both MM3 variants share them.
     const struct {
         std::int32_t program, mm2, mm3;
-    } rows[] = {{560, -1, 127}, {28, 28, 21}, {81, 6, 81}, {380, -1, 126}, {1, 1, 1}, {120, 59, -1}, {40, 40, 8}};
+    } rows[] = {{560, -1, 127}, {28, 28, 21},  {81, 6, 81}, {380, -1, 126},
+                {1, 1, 1},      {120, 59, -1}, {40, 40, 8}};
     for (const auto& r : rows) {
         EXPECT_EQ(TinkerNumberOfProgramType(19, r.program), r.mm2) << r.program;
         EXPECT_EQ(TinkerNumberOfProgramType(20, r.program), r.mm3) << r.program;
@@ -49,17 +53,20 @@ TEST_F(TinkerFilterTest, ReadsTypesConnectionsAndSymbols) {
     // A Tinker number without a pair keeps the file's symbol; "C-" reads as C; a later atom not naming an
     // earlier one back gives no bond and no message; blank and comment lines between atoms are skipped.
     ModelFileRecord odd;
-    ASSERT_EQ(ReadText(*mm2, "3\n 1 Cl 0 0 0 999 2\n\n! note\n 2 C- 1.8 0 0 1 1 3\n 3 C 3.3 0 0 1\n", odd), 0) << Error();
+    ASSERT_EQ(ReadText(*mm2, "3\n 1 Cl 0 0 0 999 2\n\n! note\n 2 C- 1.8 0 0 1 1 3\n 3 C 3.3 0 0 1\n", odd), 0)
+        << Error();
     EXPECT_EQ(odd.symbols, (std::vector<std::string>{"Cl", "C", "C"}));
     EXPECT_EQ(odd.bondCount, 1);
     ModelFileRecord oneSided;
     EXPECT_EQ(ReadText(*mm2, "2\n 1 C 0 0 0 1\n 2 C 1.5 0 0 1 1\n", oneSided), kErrStored);
-    EXPECT_NE(Error().find("the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom"),
-              std::string::npos)
+    EXPECT_NE(
+        Error().find("the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom"),
+        std::string::npos)
         << Error();
     // At most 12 bonds from a line.
     std::string many = "14\n";
-    for (int i = 1; i <= 13; ++i) many += " " + std::to_string(i) + " H " + std::to_string(i) + " 0 0 5 14\n";
+    for (int i = 1; i <= 13; ++i)
+        many += " " + std::to_string(i) + " H " + std::to_string(i) + " 0 0 5 14\n";
     many += " 14 C 0 5 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13\n";
     ModelFileRecord hub;
     ASSERT_EQ(ReadText(*mm2, many, hub), 0) << Error();
@@ -91,7 +98,9 @@ TEST_F(TinkerFilterTest, WrittenHeaderAndTypes) {
     ASSERT_TRUE(document) << Error();
     const std::string written = Write(*mm2, document);
     EXPECT_EQ(written.substr(0, 5), "  4  ") << written;
-    EXPECT_NE(written.find("    1  C    0.000000    0.000000    0.000000    3    2    3    4\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("    1  C    0.000000    0.000000    0.000000    3    2    3    4\r\n"),
+              std::string::npos)
+        << written;
     HVWDocument* again = Open(*mm2, written);
     ASSERT_TRUE(again) << Error();
     EXPECT_EQ(recordtest::Take(Model(again), 4), recordtest::Take(Model(document), 4));

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "parameters/ParameterSet.h"
-#include "tests/support/ScopedParameterTables.h"
 #include "platform/ErrorCodes.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "xmlmodel/VrxMLParser.h"
 
 namespace {

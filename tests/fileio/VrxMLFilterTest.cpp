@@ -37,7 +37,9 @@ public:
     ErrCode GetRemaining(std::int64_t& count) override { return count = 0, 0; }
     ErrCode GetSize(std::int64_t& size) override { return size = 0, 0; }
     ErrCode Read(std::string&, std::uint32_t) override { return ErrEndOfData(); }
-    ErrCode Write(const void*, std::uint32_t) override { return SetErrorText(kErrCodeCustomMessage, "disk full"); }
+    ErrCode Write(const void*, std::uint32_t) override {
+        return SetErrorText(kErrCodeCustomMessage, "disk full");
+    }
 };
 
 class VrxMLFilterTest : public ScratchFolderTest {
@@ -73,8 +75,9 @@ TEST_F(VrxMLFilterTest, ReadsTheDocumentAndNamesWhatItLeftOut) {
     EXPECT_NE(filter.LastDropped()[0].find("atom ID 77"), std::string::npos) << filter.LastDropped()[0];
 
     // What cannot be read leaves the model as it was.
-    for (const char* text : {"", "<VrxML><model id=\"1\"><atom id=\"2\"", "<?xml version=\"1.0\"?><model/>",
-                             "<VrxML><model id=\"1\"><atom id=\"2\" cartCoords=\"3 0 nope\"/></model></VrxML>x"}) {
+    for (const char* text :
+         {"", "<VrxML><model id=\"1\"><atom id=\"2\"", "<?xml version=\"1.0\"?><model/>",
+          "<VrxML><model id=\"1\"><atom id=\"2\" cartCoords=\"3 0 nope\"/></model></VrxML>x"}) {
         SCOPED_TRACE(text);
         EXPECT_NE(Read(text), 0);
         EXPECT_FALSE(GetStoredError().text.empty());
@@ -96,7 +99,8 @@ TEST_F(VrxMLFilterTest, SavesThroughAFileBesideAndReportsFailedWrites) {
     EXPECT_EQ(ReadFileBytes(path), bytes) << "the file holds exactly what GetData gives";
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<VrxML\r\n", 0), 0u);
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no file left beside the target";
 
     HVWFileInfo missing;

@@ -9,10 +9,10 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/ModelSamples.h"
 
 namespace {
@@ -50,7 +50,8 @@ TEST_F(BondOrdersFrom3DTest, Cdk2MoleculesGetTheFilesOrderSums) {
     std::string differing;
     for (const auto& molecule : samples::ReadSDFile(samples::kCdk2)) {
         ++molecules;
-        const bool same = PerceivedSums(samples::RecordWithoutOrders(*molecule)) == samples::OrderSums(*molecule);
+        const bool same =
+            PerceivedSums(samples::RecordWithoutOrders(*molecule)) == samples::OrderSums(*molecule);
         agreed += same;
         if (!samples::Charged(*molecule)) {
             ++uncharged;
@@ -72,9 +73,17 @@ TEST_F(BondOrdersFrom3DTest, SulphoneSulphurTakesTwoDoubleBonds) {
         ModelFileRecord record;
         record.perceiveTypes = 1;
         record.symbols = {"S", "O", "O", "C", "C", "H", "H", "H", "H", "H", "H"};
-        record.positions = {{0, 0, 0},           {0, y, z},           {0, -y, z},           {1.285, 0, -1.225},
-                            {-1.285, 0, -1.225}, {2.232, 0, -0.684},  {1.186, 0.896, -1.84}, {1.186, -0.896, -1.84},
-                            {-2.232, 0, -0.684}, {-1.186, 0.896, -1.84}, {-1.186, -0.896, -1.84}};
+        record.positions = {{0, 0, 0},
+                            {0, y, z},
+                            {0, -y, z},
+                            {1.285, 0, -1.225},
+                            {-1.285, 0, -1.225},
+                            {2.232, 0, -0.684},
+                            {1.186, 0.896, -1.84},
+                            {1.186, -0.896, -1.84},
+                            {-2.232, 0, -0.684},
+                            {-1.186, 0.896, -1.84},
+                            {-1.186, -0.896, -1.84}};
         record.atomCount = 11;
         const std::vector<std::pair<int, int>> bonds = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {3, 5},
                                                         {3, 6}, {3, 7}, {4, 8}, {4, 9}, {4, 10}};

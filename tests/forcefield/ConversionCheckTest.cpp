@@ -17,12 +17,12 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/XmlDoc.h"
+#include "model/geometry/PointGeometry.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ForceFieldTables.h"
 #include "parameters/ParameterSet.h"
-#include "hvutil/PeriodicTable.h"
-#include "model/geometry/PointGeometry.h"
-#include "hvutil/XmlDoc.h"
 #include "tests/support/ScopedParameterTables.h"
 
 namespace {
@@ -45,7 +45,8 @@ std::vector<std::string> ReportLines(Vrt2DStructureConverter& converter, const c
         if (kind && child->GetName() != kind) continue;
         std::string line = child->GetName();
         std::string name, value;
-        for (int k = 0; child->GetAttributeAt(k, name, value); ++k) line += " " + name + "=" + value;
+        for (int k = 0; child->GetAttributeAt(k, name, value); ++k)
+            line += " " + name + "=" + value;
         out.push_back(line);
     }
     return out;
@@ -54,9 +55,12 @@ std::vector<std::string> ReportLines(Vrt2DStructureConverter& converter, const c
 // n carbons of one building type along a chain, laid out by bond lengths, angles and torsions (degrees):
 // atom k > 1 at `length` from k - 1, `angle` at k - 1 and `torsion` about (k - 2, k - 1) from k - 3.
 struct Chain {
-    Chain(const char* type, int n, const std::vector<int>& orders, double length, double angle, double torsion) {
-        for (int i = 0; i < n; ++i) molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
-        for (int i = 0; i + 1 < n; ++i) molecule.AppendBond(mkNewBond(i, i + 1, orders[static_cast<std::size_t>(i)]));
+    Chain(const char* type, int n, const std::vector<int>& orders, double length, double angle,
+          double torsion) {
+        for (int i = 0; i < n; ++i)
+            molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
+        for (int i = 0; i + 1 < n; ++i)
+            molecule.AppendBond(mkNewBond(i, i + 1, orders[static_cast<std::size_t>(i)]));
         converter.molecule = &molecule;
         for (int i = 0; i < n; ++i) {
             auto* atom = new vrtAtom(&molecule, i);
@@ -64,8 +68,9 @@ struct Chain {
             converter.atoms.push_back(atom);
         }
         for (int j = 0; j + 1 < n; ++j) {
-            auto* bond = new vrtBond(converter.atoms[static_cast<std::size_t>(j)],
-                                     converter.atoms[static_cast<std::size_t>(j + 1)], molecule.GetBond(j), j);
+            auto* bond =
+                new vrtBond(converter.atoms[static_cast<std::size_t>(j)],
+                            converter.atoms[static_cast<std::size_t>(j + 1)], molecule.GetBond(j), j);
             converter.bonds.push_back(bond);
             bond->atom1->AddBond(bond);
             bond->atom2->AddBond(bond);
@@ -89,11 +94,12 @@ struct Chain {
             nrm.Cross(bc, m);
             const double d2x = -length * std::cos(a), d2y = length * std::sin(a) * std::cos(t),
                          d2z = length * std::sin(a) * std::sin(t);
-            p[static_cast<std::size_t>(k)] = x + Point3D(bc.x * d2x + m.x * d2y + nrm.x * d2z,
-                                                         bc.y * d2x + m.y * d2y + nrm.y * d2z,
-                                                         bc.z * d2x + m.z * d2y + nrm.z * d2z);
+            p[static_cast<std::size_t>(k)] =
+                x + Point3D(bc.x * d2x + m.x * d2y + nrm.x * d2z, bc.y * d2x + m.y * d2y + nrm.y * d2z,
+                            bc.z * d2x + m.z * d2y + nrm.z * d2z);
         }
-        for (int i = 0; i < n; ++i) converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(p[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < n; ++i)
+            converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(p[static_cast<std::size_t>(i)]);
     }
 
     // The report's elements below the root, each as "name a=1 b=2" with the attributes in order.
@@ -121,7 +127,8 @@ protected:
 TEST_F(ConversionCheckTest, CleanAntiChainGivesTheRootAlone) {
     Chain butane("C Alkane", 4, {1, 1, 1}, AlkaneLength(), 109.5, 180.0);
     EXPECT_TRUE(butane.Findings().empty()) << butane.converter.message;
-    EXPECT_EQ(butane.converter.message.find("<conversionResults conversionTime=\""), 0u) << butane.converter.message;
+    EXPECT_EQ(butane.converter.message.find("<conversionResults conversionTime=\""), 0u)
+        << butane.converter.message;
 }
 
 TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
@@ -131,20 +138,25 @@ TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
         std::function<void(Chain&)> spoil;
         std::vector<std::string> expected;
     } cases[] = {
-        {"missing type", [](Chain& c) { c.converter.atoms[3]->atomType = nullptr; },
+        {"missing type",
+         [](Chain& c) { c.converter.atoms[3]->atomType = nullptr; },
          {"missingAtomType atomNumber=4"}},
-        {"stretched bond", [l](Chain& c) {
+        {"stretched bond",
+         [l](Chain& c) {
              // The tail moves along the bond 1-2: only that bond's length changes.
              Point3D along = c.converter.atoms[2]->GetXYZ() - c.converter.atoms[1]->GetXYZ();
              along.SetLength(0.3 * l);
              for (int i : {2, 3, 4})
-                 c.converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(c.converter.atoms[static_cast<std::size_t>(i)]->GetXYZ() + along);
+                 c.converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(
+                     c.converter.atoms[static_cast<std::size_t>(i)]->GetXYZ() + along);
          },
          {"bondLengthError atom1Number=2 atom2Number=3"}},
         // Four bonds apart: the all-cis chain folds its ends onto each other.
-        {"ends four bonds apart touch", [l](Chain& c) {
+        {"ends four bonds apart touch",
+         [l](Chain& c) {
              Chain cis("C Alkane", 5, {1, 1, 1, 1}, l, 109.5, 0.0);
-             for (std::size_t i = 0; i < 5; ++i) c.converter.atoms[i]->SetXYZ(cis.converter.atoms[i]->GetXYZ());
+             for (std::size_t i = 0; i < 5; ++i)
+                 c.converter.atoms[i]->SetXYZ(cis.converter.atoms[i]->GetXYZ());
          },
          {"atomVDWError atom1Number=5 atom2Number=1"}},
     };
@@ -160,7 +172,8 @@ TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
     EXPECT_TRUE(cisButane.Findings().empty()) << cisButane.converter.message;
     Chain folded("C Alkane", 4, {1, 1, 1}, l, 95.0, 0.0);
     const std::vector<std::string> found = folded.Findings();
-    EXPECT_EQ(std::count(found.begin(), found.end(), "atomVDWError atom1Number=4 atom2Number=1"), 1) << folded.converter.message;
+    EXPECT_EQ(std::count(found.begin(), found.end(), "atomVDWError atom1Number=4 atom2Number=1"), 1)
+        << folded.converter.message;
 }
 
 // Angles: a record's ideal angle judges a ring centre (25 degrees either way in a five-ring, 15 otherwise);
@@ -174,12 +187,12 @@ TEST_F(ConversionCheckTest, AngleRules) {
         double angle;
         bool wrong;
     } cases[] = {
-        {"109.5", 6, 109.5, false}, {"109.5", 6, 92.0, true},  {"109.5", 6, 126.0, true},
-        {"109.5", 5, 130.0, false}, {"109.5", 5, 136.0, true}, {"109.5", -1, 126.0, true},
-        {"109.5", 0, 126.0, false}, {"109.5", 0, 98.0, true},  {"109.5", 3, 75.0, true},
+        {"109.5", 6, 109.5, false}, {"109.5", 6, 92.0, true},   {"109.5", 6, 126.0, true},
+        {"109.5", 5, 130.0, false}, {"109.5", 5, 136.0, true},  {"109.5", -1, 126.0, true},
+        {"109.5", 0, 126.0, false}, {"109.5", 0, 98.0, true},   {"109.5", 3, 75.0, true},
         {"109.5", 3, 118.0, false}, {"109.5", 4, 105.0, false}, {"109.5", 4, 112.0, false},
         {"109.5", 4, 126.0, true},  {"0", 3, 105.0, false},     {"0", 4, 95.0, true},
-        {"0", 6, 105.0, false},     {"-181", 6, 105.0, false}, {"0", 6, 95.0, true},
+        {"0", 6, 105.0, false},     {"-181", 6, 105.0, false},  {"0", 6, 95.0, true},
     };
     const int t = gBuildingAtomTypeTable->FindByName("C Alkane")->TypeNumber;
     const std::string key = std::to_string(t) + "-" + std::to_string(t) + "-" + std::to_string(t);
@@ -208,8 +221,9 @@ TEST_F(ConversionCheckTest, CentresWithoutRecordsHaveTheirOwnLowerBounds) {
         double angle;
         bool wrong;
     } cases[] = {
-        {16, "S Thiophene", 5, 92.0, false}, {16, "S Thiophene", 5, 78.0, true}, {15, "P Phosphine", 0, 94.0, false},
-        {6, "C Alkene", 6, 92.0, true},      {6, "C Alkene", 6, 104.0, false},   {6, "C Alkene", 0, 98.0, true},
+        {16, "S Thiophene", 5, 92.0, false}, {16, "S Thiophene", 5, 78.0, true},
+        {15, "P Phosphine", 0, 94.0, false}, {6, "C Alkene", 6, 92.0, true},
+        {6, "C Alkene", 6, 104.0, false},    {6, "C Alkene", 0, 98.0, true},
         {6, "C Alkene", 5, 94.0, false},     {6, "C Alkene", 5, 84.0, true},
     };
     for (const auto& c : cases) {
@@ -220,7 +234,8 @@ TEST_F(ConversionCheckTest, CentresWithoutRecordsHaveTheirOwnLowerBounds) {
         chain.converter.atoms[1]->ringSize = c.ringSize;
         const std::vector<std::string> found = ReportLines(chain.converter, "bondAngleError");
         EXPECT_EQ(found.size(), c.wrong ? 1u : 0u)
-            << c.type << " in ring " << c.ringSize << " at " << c.angle << "\n" << chain.converter.message;
+            << c.type << " in ring " << c.ringSize << " at " << c.angle << "\n"
+            << chain.converter.message;
     }
 }
 
@@ -240,11 +255,14 @@ struct SmallRing {
         const double tilt = std::acos(-std::cos(substituent / kDegreesPerRadian) / std::cos(a / 2));
         p.push_back(Point3D(-bisector.x * std::cos(tilt) * length, -bisector.y * std::cos(tilt) * length,
                             std::sin(tilt) * length));
-        for (std::size_t i = 0; i < p.size(); ++i) molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
+        for (std::size_t i = 0; i < p.size(); ++i)
+            molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
         std::vector<std::pair<int, int>> links;
-        for (int i = 0; i < n; ++i) links.emplace_back(i, (i + 1) % n);
+        for (int i = 0; i < n; ++i)
+            links.emplace_back(i, (i + 1) % n);
         links.emplace_back(0, n);
-        for (const auto& [i, k] : links) molecule.AppendBond(mkNewBond(i, k, 1));
+        for (const auto& [i, k] : links)
+            molecule.AppendBond(mkNewBond(i, k, 1));
         converter.molecule = &molecule;
         for (std::size_t i = 0; i < p.size(); ++i) {
             auto* atom = new vrtAtom(&molecule, static_cast<int>(i));
@@ -261,7 +279,8 @@ struct SmallRing {
             bond->atom2->AddBond(bond);
         }
         converter.AssignGeometryClasses();
-        for (std::size_t i = 0; i < p.size(); ++i) converter.atoms[i]->SetXYZ(p[i]);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            converter.atoms[i]->SetXYZ(p[i]);
     }
 
     // The angle findings alone: a bent ring has stretched bonds and close atoms as well.
@@ -285,19 +304,30 @@ TEST_F(ConversionCheckTest, SmallRingsJudgeOnlyTheirRingAnglesAgainstTheRing) {
         // Bent: the apex of 85 degrees is off 60; the base angles of 47.5 are not.
         {3, 85.0, 118.0, {"bondAngleError atom1Number=3 atom2Number=1 atom3Number=2"}},
         // A rhombus of 112 and 68 degrees: every ring angle is off 90.
-        {4, 112.0, 118.0,
-         {"bondAngleError atom1Number=4 atom2Number=1 atom3Number=2", "bondAngleError atom1Number=3 atom2Number=2 atom3Number=1",
-          "bondAngleError atom1Number=4 atom2Number=3 atom3Number=2", "bondAngleError atom1Number=1 atom2Number=4 atom3Number=3"}},
+        {4,
+         112.0,
+         118.0,
+         {"bondAngleError atom1Number=4 atom2Number=1 atom3Number=2",
+          "bondAngleError atom1Number=3 atom2Number=2 atom3Number=1",
+          "bondAngleError atom1Number=4 atom2Number=3 atom3Number=2",
+          "bondAngleError atom1Number=1 atom2Number=4 atom3Number=3"}},
         // The substituent 18.5 degrees off the record's 109.5.
-        {3, 60.0, 128.0,
-         {"bondAngleError atom1Number=4 atom2Number=1 atom3Number=2", "bondAngleError atom1Number=4 atom2Number=1 atom3Number=3"}},
-        {4, 90.0, 128.0,
-         {"bondAngleError atom1Number=5 atom2Number=1 atom3Number=2", "bondAngleError atom1Number=5 atom2Number=1 atom3Number=4"}},
+        {3,
+         60.0,
+         128.0,
+         {"bondAngleError atom1Number=4 atom2Number=1 atom3Number=2",
+          "bondAngleError atom1Number=4 atom2Number=1 atom3Number=3"}},
+        {4,
+         90.0,
+         128.0,
+         {"bondAngleError atom1Number=5 atom2Number=1 atom3Number=2",
+          "bondAngleError atom1Number=5 atom2Number=1 atom3Number=4"}},
     };
     for (const auto& c : cases) {
         SmallRing ring(c.n, AlkaneLength(), c.apex, c.substituent);
         EXPECT_EQ(ring.AngleFindings(), c.expected)
-            << c.n << "-ring, apex " << c.apex << ", substituent " << c.substituent << "\n" << ring.converter.message;
+            << c.n << "-ring, apex " << c.apex << ", substituent " << c.substituent << "\n"
+            << ring.converter.message;
     }
 }
 
@@ -316,8 +346,9 @@ TEST_F(ConversionCheckTest, RecordedStereoThatChangedIsReported) {
     butane.converter.atomStereoLabels = {"", "(R)", "", ""};
     butane.converter.bondStereoLabels = {"", "", "(E)"};
     butane.converter.atoms[0]->atomType = nullptr;
-    EXPECT_EQ(butane.Findings(), (std::vector<std::string>{"missingAtomType atomNumber=1", "atomStereoError atomNumber=2",
-                                                            "bondStereoError atom1Number=3 atom2Number=4"}));
+    EXPECT_EQ(butane.Findings(),
+              (std::vector<std::string>{"missingAtomType atomNumber=1", "atomStereoError atomNumber=2",
+                                        "bondStereoError atom1Number=3 atom2Number=4"}));
 }
 
 // A ring of at most seven atoms holds its double bond cis: a descriptor recorded for a ring bond, which
@@ -331,14 +362,17 @@ TEST_F(ConversionCheckTest, RecordedStereoOfSmallRingBondsIsNotCompared) {
     } cases[] = {
         {4, {outOfRing}},
         {7, {outOfRing}},
-        {8, {"bondStereoError atom1Number=1 atom2Number=2", "bondStereoError atom1Number=4 atom2Number=1", outOfRing}},
+        {8,
+         {"bondStereoError atom1Number=1 atom2Number=2", "bondStereoError atom1Number=4 atom2Number=1",
+          outOfRing}},
     };
     for (const auto& c : cases) {
         SmallRing ring(4, AlkaneLength(), 90.0, 118.0);
         // The ring's record; atoms beyond the fourth, between the second and third, stand for the rest of a
         // larger ring through the bonds 1-2 and 4-1.
         Vrt2DStructureConverter::ConverterRing record;
-        for (int i = 0; i < 4; ++i) record.atoms.push_back(ring.converter.atoms[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 4; ++i)
+            record.atoms.push_back(ring.converter.atoms[static_cast<std::size_t>(i)]);
         record.atoms.insert(record.atoms.begin() + 2, static_cast<std::size_t>(c.size - 4), nullptr);
         ring.converter.rings.push_back(record);
         ring.converter.bondStereoLabels = {"(Z)", "", "", "(Z)", "(E)"};

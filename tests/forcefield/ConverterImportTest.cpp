@@ -20,8 +20,6 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "forcefield/convert/StructureConversionInstall.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -36,8 +34,10 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/standins/ModelConvertor.h"
-#include "tests/forcefield/ModelSamples.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/ConverterSamples.h"
+#include "tests/forcefield/ModelSamples.h"
 #include "tests/forcefield/RingShapes.h"
 
 namespace {
@@ -59,12 +59,14 @@ protected:
     }
     std::vector<std::string> Symbols() const {
         std::vector<std::string> out;
-        for (int i = 0; i < model_.GetNumAtoms(); ++i) out.push_back(model_.GetAtom(i)->GetSymbol());
+        for (int i = 0; i < model_.GetNumAtoms(); ++i)
+            out.push_back(model_.GetAtom(i)->GetSymbol());
         return out;
     }
     std::vector<int> Serials() const {
         std::vector<int> out;
-        for (int i = 0; i < model_.GetNumAtoms(); ++i) out.push_back(model_.GetAtom(i)->GetSerialNumber());
+        for (int i = 0; i < model_.GetNumAtoms(); ++i)
+            out.push_back(model_.GetAtom(i)->GetSerialNumber());
         return out;
     }
 
@@ -84,7 +86,8 @@ TEST_F(ConverterImportTest, BondsAreReadFromDistancesOnlyWhenTheSourceGivesNone)
         salt.AppendAtom(mkNewAtom(17, 2.5, 0.0, 0.1));
         salt.GetAtom(0)->m_charge = 1;
         salt.GetAtom(1)->m_charge = -1;
-        ASSERT_TRUE(model.ImportMkMolecule(&salt, 2, 0, false, MoleculeImportOptions{listed})) << model.GetImportFailure();
+        ASSERT_TRUE(model.ImportMkMolecule(&salt, 2, 0, false, MoleculeImportOptions{listed}))
+            << model.GetImportFailure();
         EXPECT_EQ(model.GetNumAtoms(), 2);
         EXPECT_EQ(model.GetNumBonds(), listed ? 0 : 1);
     }
@@ -145,10 +148,12 @@ TEST_F(ConverterImportTest, PlacementBesideTheModel) {
         view.zoom = 50.0;
         if (withView) model.SetAttachedView(&view);
         mkMolecule molecule;
-        for (double x : {2.0, 4.0, 9.0}) molecule.AppendAtom(mkNewAtom(8, x, 1.0, 0.0));
+        for (double x : {2.0, 4.0, 9.0})
+            molecule.AppendAtom(mkNewAtom(8, x, 1.0, 0.0));
         EXPECT_TRUE(model.ImportMkMolecule(&molecule, 2, addMode, false)) << model.GetImportFailure();
         std::vector<double> xs;
-        for (int i = 0; i < model.GetNumAtoms(); ++i) xs.push_back(model.GetAtom(i)->GetXYZ().x);
+        for (int i = 0; i < model.GetNumAtoms(); ++i)
+            xs.push_back(model.GetAtom(i)->GetXYZ().x);
         model.SetAttachedView(nullptr);
         return xs;
     };
@@ -189,9 +194,9 @@ TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
         int checkpoints = 0;
         {
             SetStructureConversionOptions({5.0, [&] {
-                ++checkpoints;
-                return 0.0;
-            }});
+                                               ++checkpoints;
+                                               return 0.0;
+                                           }});
             auto molecule = Smiles(smiles);
             ASSERT_TRUE(ViewableModel().ImportMkMolecule(molecule.get(), 1, 0, false));
             checkpoints -= 1; // the reading at the start
@@ -202,7 +207,8 @@ TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
         // thousands of readings cost no thousands of conversions.
         std::vector<int> expiries;
         const int last = checkpoints + 1, spacing = std::max(1, checkpoints / 60);
-        for (int k = 2; k <= last; k += k < 40 ? 1 : spacing) expiries.push_back(k);
+        for (int k = 2; k <= last; k += k < 40 ? 1 : spacing)
+            expiries.push_back(k);
         if (expiries.back() != last) expiries.push_back(last);
         std::string stages;
         for (const int k : expiries) {
@@ -283,12 +289,14 @@ TEST_F(ConverterImportTest, AromaticInputKeepsItsHydrogensOnTheMarkedNitrogens) 
         ViewableModel model;
         model.GetBuildingOptionsRecord().autoRectify = true;
         auto molecule = Smiles(c.smiles);
-        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 2, 0, false)) << c.smiles << ": " << model.GetImportFailure();
+        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 2, 0, false))
+            << c.smiles << ": " << model.GetImportFailure();
         std::vector<int> hydrogens;
         for (std::size_t i = 0; i < c.hydrogens.size(); ++i) {
             const Atom* atom = model.GetAtom(static_cast<std::int32_t>(i));
             int n = 0;
-            for (const Bond* bond : atom->GetBondList()) n += bond->GetOtherAtom(atom)->IsHydrogen() ? 1 : 0;
+            for (const Bond* bond : atom->GetBondList())
+                n += bond->GetOtherAtom(atom)->IsHydrogen() ? 1 : 0;
             hydrogens.push_back(n);
         }
         EXPECT_EQ(hydrogens, c.hydrogens) << c.smiles;
@@ -316,7 +324,8 @@ TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
         {"Clc1ccc2c(c1)[C@H]1OCC[C@@H]1[C@@H](c1ccco1)N2", {}},
         // Methyl oleanolate: the closure and the side search leave the pentacycle a bond 6 % long, with the
         // E ring a twisted boat; the chair search, once kept from such a block, closes it as a chair.
-        {"C1[C@H]2[C@](C)([C@@]3(C)C(=C1)[C@@H]1CC(C)(C)CC[C@]1(C(OC)=O)CC3)CC[C@@H]1[C@]2(C)CC[C@H](O)C1(C)C",
+        {"C1[C@H]2[C@](C)([C@@]3(C)C(=C1)[C@@H]1CC(C)(C)CC[C@]1(C(OC)=O)CC3)CC[C@@H]1[C@]2(C)CC[C@H](O)C1(C)"
+         "C",
          {9, 10, 13, 14, 15, 8}},
     };
     for (const auto& c : cases) {
@@ -333,7 +342,8 @@ TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
             const mkBond* bond = core->GetBond(j);
             around[static_cast<std::size_t>(bond->m_iatm1)].insert(bond->m_iatm2);
             around[static_cast<std::size_t>(bond->m_iatm2)].insert(bond->m_iatm1);
-            const double length = core->GetAtom(bond->m_iatm1)->XYZ().DistanceTo(core->GetAtom(bond->m_iatm2)->XYZ());
+            const double length =
+                core->GetAtom(bond->m_iatm1)->XYZ().DistanceTo(core->GetAtom(bond->m_iatm2)->XYZ());
             EXPECT_GT(length, 1.2) << "bond " << bond->m_iatm1 + 1 << "-" << bond->m_iatm2 + 1;
             EXPECT_LT(length, 1.9) << "bond " << bond->m_iatm1 + 1 << "-" << bond->m_iatm2 + 1;
         }
@@ -342,12 +352,15 @@ TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
             for (int k = 0; k < i; ++k) {
                 const auto& near = around[static_cast<std::size_t>(i)];
                 bool related = near.count(k) > 0;
-                for (int m : near) related = related || around[static_cast<std::size_t>(m)].count(k) > 0;
-                if (!related) closest = std::min(closest, core->GetAtom(i)->XYZ().DistanceTo(core->GetAtom(k)->XYZ()));
+                for (int m : near)
+                    related = related || around[static_cast<std::size_t>(m)].count(k) > 0;
+                if (!related)
+                    closest = std::min(closest, core->GetAtom(i)->XYZ().DistanceTo(core->GetAtom(k)->XYZ()));
             }
         EXPECT_GT(closest, 2.0);
         std::vector<Point3D> ring;
-        for (int i : c.chair) ring.push_back(core->GetAtom(i)->XYZ());
+        for (int i : c.chair)
+            ring.push_back(core->GetAtom(i)->XYZ());
         if (!ring.empty()) ring_shapes::ExpectShape(ring, 'c', c.smiles);
     }
     SetStructureConversionOptions(ConvertOptions{});
@@ -470,7 +483,9 @@ TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
                               "C[S@+](CC)c1ccccc1", "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2",
                               "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes, kSpiroAdamantane}) {
         const bool drawn = input == kFusedChromanes || input == kSpiroAdamantane;
-        SCOPED_TRACE(input == kFusedChromanes ? "fused chromanes" : input == kSpiroAdamantane ? "spiro adamantane" : input);
+        SCOPED_TRACE(input == kFusedChromanes    ? "fused chromanes"
+                     : input == kSpiroAdamantane ? "spiro adamantane"
+                                                 : input);
         std::unique_ptr<mkMolecule> molecule;
         if (drawn) {
             std::istringstream text(std::string(input) + "$$$$\n");
@@ -497,4 +512,4 @@ TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
     SetStructureConversionOptions(ConvertOptions{});
 }
 
-}  // namespace
+} // namespace

@@ -17,24 +17,23 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "formats/FormatCoreHooks.h"
-#include "formats/linear/SMILESToMolecule.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/build/RingPlane.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ForceFieldTables.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "formats/FormatCoreHooks.h"
+#include "formats/linear/SMILESToMolecule.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ForceFieldTables.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/ModelSamples.h"
 
 namespace {
-
 
 double AngleAt(const Point3D& a, const Point3D& centre, const Point3D& b) {
     return AngleBetweenVectors(a - centre, b - centre) * kDegreesPerRadian;
@@ -54,8 +53,10 @@ public:
     };
 
     HandBuilt(const std::vector<AtomSpec>& atomSpecs, const std::vector<BondSpec>& bondSpecs) {
-        for (const AtomSpec& s : atomSpecs) molecule.AppendAtom(mkNewAtom(s.element, s.x, s.y, 0.0));
-        for (const BondSpec& s : bondSpecs) molecule.AppendBond(mkNewBond(s.a, s.b, s.order));
+        for (const AtomSpec& s : atomSpecs)
+            molecule.AppendAtom(mkNewAtom(s.element, s.x, s.y, 0.0));
+        for (const BondSpec& s : bondSpecs)
+            molecule.AppendBond(mkNewBond(s.a, s.b, s.order));
         Adopt(converter, molecule);
         for (std::size_t i = 0; i < atomSpecs.size(); ++i) {
             vrtAtom* atom = converter.atoms[i];
@@ -70,7 +71,8 @@ public:
     // The converter's atoms and bonds for every atom and bond of the molecule, untyped.
     static void Adopt(Vrt2DStructureConverter& converter, mkMolecule& molecule) {
         converter.molecule = &molecule;
-        for (int i = 0; i < molecule.GetNA(); ++i) converter.atoms.push_back(new vrtAtom(&molecule, i));
+        for (int i = 0; i < molecule.GetNA(); ++i)
+            converter.atoms.push_back(new vrtAtom(&molecule, i));
         for (int j = 0; j < molecule.GetNB(); ++j) {
             mkBond* core = molecule.GetBond(j);
             auto* bond = new vrtBond(converter.atoms[static_cast<std::size_t>(core->m_iatm1)],
@@ -180,9 +182,9 @@ TEST_F(ConverterPlacementTest, MoveToDistanceAndRotateAboutAxis) {
 // Hexane drawn as a flat zigzag, grown from one end: bonds at the table's alkane length, 109.5 degrees at
 // every centre and every torsion anti; a same-turn atom takes the gauche position instead.
 TEST_F(ConverterPlacementTest, SaturatedChainIsATetrahedralZigzag) {
-    const std::vector<HandBuilt::AtomSpec> carbons = {{"C Alkane", 6, 0, 0},    {"C Alkane", 6, 1.3, 0.75},
-                                                      {"C Alkane", 6, 2.6, 0},  {"C Alkane", 6, 3.9, 0.75},
-                                                      {"C Alkane", 6, 5.2, 0},  {"C Alkane", 6, 6.5, 0.75}};
+    const std::vector<HandBuilt::AtomSpec> carbons = {{"C Alkane", 6, 0, 0},   {"C Alkane", 6, 1.3, 0.75},
+                                                      {"C Alkane", 6, 2.6, 0}, {"C Alkane", 6, 3.9, 0.75},
+                                                      {"C Alkane", 6, 5.2, 0}, {"C Alkane", 6, 6.5, 0.75}};
     const std::vector<HandBuilt::BondSpec> chain = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}};
     HandBuilt hexane(carbons, chain);
     const int type = hexane.Atom(0)->atomType->TypeNumber;
@@ -190,27 +192,39 @@ TEST_F(ConverterPlacementTest, SaturatedChainIsATetrahedralZigzag) {
     ASSERT_NE(stretch, nullptr);
     EXPECT_EQ(hexane.Atom(2)->geometryClass, kGeometryClassTetrahedral);
     hexane.GrowInOrder();
-    for (int i = 0; i + 1 < 6; ++i) EXPECT_NEAR(hexane.At(i).DistanceTo(hexane.At(i + 1)), stretch->Length, 1e-9);
-    for (int i = 1; i + 1 < 6; ++i) EXPECT_NEAR(AngleAt(hexane.At(i - 1), hexane.At(i), hexane.At(i + 1)), 109.5, 1e-6);
+    for (int i = 0; i + 1 < 6; ++i)
+        EXPECT_NEAR(hexane.At(i).DistanceTo(hexane.At(i + 1)), stretch->Length, 1e-9);
+    for (int i = 1; i + 1 < 6; ++i)
+        EXPECT_NEAR(AngleAt(hexane.At(i - 1), hexane.At(i), hexane.At(i + 1)), 109.5, 1e-6);
     for (int i = 0; i + 3 < 6; ++i)
-        EXPECT_NEAR(std::fabs(DihedralAngle(hexane.At(i), hexane.At(i + 1), hexane.At(i + 2), hexane.At(i + 3))) * kDegreesPerRadian,
-                    180.0, 1e-6)
+        EXPECT_NEAR(
+            std::fabs(DihedralAngle(hexane.At(i), hexane.At(i + 1), hexane.At(i + 2), hexane.At(i + 3))) *
+                kDegreesPerRadian,
+            180.0, 1e-6)
             << "torsion from atom " << i;
 
     HandBuilt turned(carbons, chain);
-    for (vrtAtom* atom : turned.converter.atoms) atom->block = 0;
+    for (vrtAtom* atom : turned.converter.atoms)
+        atom->block = 0;
     turned.Atom(4)->sameTurn = 1;
     turned.GrowInOrder();
-    EXPECT_NEAR(std::fabs(DihedralAngle(turned.At(0), turned.At(1), turned.At(2), turned.At(3))) * kDegreesPerRadian, 180.0, 1e-6);
-    EXPECT_NEAR(std::fabs(DihedralAngle(turned.At(1), turned.At(2), turned.At(3), turned.At(4))) * kDegreesPerRadian, 60.0, 1e-6)
+    EXPECT_NEAR(std::fabs(DihedralAngle(turned.At(0), turned.At(1), turned.At(2), turned.At(3))) *
+                    kDegreesPerRadian,
+                180.0, 1e-6);
+    EXPECT_NEAR(std::fabs(DihedralAngle(turned.At(1), turned.At(2), turned.At(3), turned.At(4))) *
+                    kDegreesPerRadian,
+                60.0, 1e-6)
         << "the same-turn atom sits gauche";
     EXPECT_NEAR(AngleAt(turned.At(2), turned.At(3), turned.At(4)), 109.5, 1e-6);
 }
 
 // Trigonal centres stay flat at 120 degrees, bonds at the table's length; an alkyne centre is straight.
 TEST_F(ConverterPlacementTest, Sp2CentresAreFlatAndSpCentresStraight) {
-    HandBuilt butadiene({{"C Alkene", 6, 0, 0}, {"C Alkene", 6, 1.3, 0.75}, {"C Alkene", 6, 2.6, 0},
-                         {"C Alkene", 6, 3.9, 0.75}, {"C Alkane", 6, 5.2, 0}},
+    HandBuilt butadiene({{"C Alkene", 6, 0, 0},
+                         {"C Alkene", 6, 1.3, 0.75},
+                         {"C Alkene", 6, 2.6, 0},
+                         {"C Alkene", 6, 3.9, 0.75},
+                         {"C Alkane", 6, 5.2, 0}},
                         {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}});
     EXPECT_EQ(butadiene.Atom(1)->geometryClass, kGeometryClassTrigonal);
     butadiene.GrowInOrder();
@@ -218,13 +232,16 @@ TEST_F(ConverterPlacementTest, Sp2CentresAreFlatAndSpCentresStraight) {
         EXPECT_NEAR(AngleAt(butadiene.At(i - 1), butadiene.At(i), butadiene.At(i + 1)), 120.0, 1e-6) << i;
     for (int i = 0; i + 3 < 5; ++i) {
         const double t = std::fabs(DihedralAngle(butadiene.At(i), butadiene.At(i + 1), butadiene.At(i + 2),
-                                                 butadiene.At(i + 3))) * kDegreesPerRadian;
+                                                 butadiene.At(i + 3))) *
+                         kDegreesPerRadian;
         EXPECT_TRUE(t < 1e-5 || std::fabs(t - 180.0) < 1e-5) << "torsion " << i << " is " << t;
     }
     EXPECT_NEAR(butadiene.At(0).DistanceTo(butadiene.At(1)),
                 butadiene.converter.IdealBondLength(butadiene.Atom(0), butadiene.Atom(1)), 1e-9);
 
-    HandBuilt butyne({{"C Alkane", 6, 0, 0}, {"C Alkyne", 6, 1.3, 0.75}, {"C Alkyne", 6, 2.6, 0},
+    HandBuilt butyne({{"C Alkane", 6, 0, 0},
+                      {"C Alkyne", 6, 1.3, 0.75},
+                      {"C Alkyne", 6, 2.6, 0},
                       {"C Alkane", 6, 3.9, 0.75}},
                      {{0, 1, 1}, {1, 2, 3}, {2, 3, 1}});
     EXPECT_EQ(butyne.Atom(1)->geometryClass, kGeometryClassLinear);
@@ -248,14 +265,22 @@ TEST_F(ConverterPlacementTest, AromaticAndPolarBondsTakeTableLengths) {
         int order;
         double relaxed;
     } cases[] = {
-        {"C Benzene", 6, "C Benzene", 6, 1, 1.395},   {"C Benzene", 6, "C Benzene", 6, 2, 1.395},
-        {"C Benzene", 6, "H", 1, 1, 1.087},           {"C Benzene", 6, "C Alkane", 6, 1, 1.500},
-        {"C Benzene", 6, "Cl", 17, 1, 1.721},         {"C Benzene", 6, "O Phenol", 8, 1, 1.364},
-        {"C Benzene", 6, "N Aniline", 7, 1, 1.400},   {"C Benzene", 6, "N Pyridine", 7, 2, 1.351},
-        {"C Benzene", 6, "S Thiophene", 16, 1, 1.712}, {"N Pyridine", 7, "N Pyrrole", 7, 1, 1.344},
-        {"C Alkyne", 6, "N Nitrile", 7, 3, 1.161},    {"C Carbonyl", 6, "N Amide", 7, 1, 1.362},
-        {"C Carbonyl", 6, "O Ether", 8, 1, 1.361},    {"C Carbonyl", 6, "C Alkane", 6, 1, 1.505},
-        {"N Nitro", 7, "O Carboxylate", 8, 1, 1.240}, {"S Sulfone", 16, "O Sulfone", 8, 2, 1.450},
+        {"C Benzene", 6, "C Benzene", 6, 1, 1.395},
+        {"C Benzene", 6, "C Benzene", 6, 2, 1.395},
+        {"C Benzene", 6, "H", 1, 1, 1.087},
+        {"C Benzene", 6, "C Alkane", 6, 1, 1.500},
+        {"C Benzene", 6, "Cl", 17, 1, 1.721},
+        {"C Benzene", 6, "O Phenol", 8, 1, 1.364},
+        {"C Benzene", 6, "N Aniline", 7, 1, 1.400},
+        {"C Benzene", 6, "N Pyridine", 7, 2, 1.351},
+        {"C Benzene", 6, "S Thiophene", 16, 1, 1.712},
+        {"N Pyridine", 7, "N Pyrrole", 7, 1, 1.344},
+        {"C Alkyne", 6, "N Nitrile", 7, 3, 1.161},
+        {"C Carbonyl", 6, "N Amide", 7, 1, 1.362},
+        {"C Carbonyl", 6, "O Ether", 8, 1, 1.361},
+        {"C Carbonyl", 6, "C Alkane", 6, 1, 1.505},
+        {"N Nitro", 7, "O Carboxylate", 8, 1, 1.240},
+        {"S Sulfone", 16, "O Sulfone", 8, 2, 1.450},
         {"S Sulfone", 16, "C Alkane", 6, 1, 1.776},
     };
     for (const auto& c : cases) {
@@ -277,17 +302,18 @@ TEST_F(ConverterPlacementTest, SingleBondsBetweenTrigonalCarbonsAreConjugated) {
         bool sameBlock;
         double relaxed;
     } cases[] = {
-        {"C Alkene", "C Alkene", 1, true, 1.46},     {"C Alkene", "C Carbonyl", 1, true, 1.476},
-        {"C Benzene", "C Benzene", 1, false, 1.48},  {"C Alkene", "C Benzene", 1, false, 1.47},
-        {"C Benzene", "C Benzene", 1, true, 1.395},  {"C Carbonyl", "C Benzene", 1, false, 1.488},
-        {"C Alkene", "C Alkene", 2, true, 1.337},    {"C Alkene", "C Alkane", 1, true, 1.50},
+        {"C Alkene", "C Alkene", 1, true, 1.46},    {"C Alkene", "C Carbonyl", 1, true, 1.476},
+        {"C Benzene", "C Benzene", 1, false, 1.48}, {"C Alkene", "C Benzene", 1, false, 1.47},
+        {"C Benzene", "C Benzene", 1, true, 1.395}, {"C Carbonyl", "C Benzene", 1, false, 1.488},
+        {"C Alkene", "C Alkene", 2, true, 1.337},   {"C Alkene", "C Alkane", 1, true, 1.50},
     };
     for (const auto& c : cases) {
         HandBuilt pair({{c.type1, 6, 0, 0}, {c.type2, 6, 1.4, 0}}, {{0, 1, c.order}});
         pair.Atom(0)->block = 0;
         pair.Atom(1)->block = c.sameBlock ? 0 : 1;
         EXPECT_NEAR(pair.converter.IdealBondLength(pair.Atom(0), pair.Atom(1)), c.relaxed, 0.02)
-            << c.type1 << " - " << c.type2 << " of order " << c.order << (c.sameBlock ? "" : " across blocks");
+            << c.type1 << " - " << c.type2 << " of order " << c.order
+            << (c.sameBlock ? "" : " across blocks");
     }
     // Converted whole: every C-C single bond between trigonal carbons of a chain or between two rings is
     // built at that length, double bonds at theirs.
@@ -301,7 +327,8 @@ TEST_F(ConverterPlacementTest, SingleBondsBetweenTrigonalCarbonsAreConjugated) {
         for (const vrtBond* bond : converter.bonds) {
             const vrtAtom* a = bond->atom1;
             const vrtAtom* b = bond->atom2;
-            if (a->symbol != "C" || b->symbol != "C" || !a->HasPlanarGeometry() || !b->HasPlanarGeometry()) continue;
+            if (a->symbol != "C" || b->symbol != "C" || !a->HasPlanarGeometry() || !b->HasPlanarGeometry())
+                continue;
             const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
             if (bond->IsTrueSingle()) {
                 ++conjugated;
@@ -317,7 +344,10 @@ TEST_F(ConverterPlacementTest, SingleBondsBetweenTrigonalCarbonsAreConjugated) {
 // The rules' special cases: a fourth tetrahedral neighbour opposite the other three, an octahedral centre
 // with two opposite neighbours (the fall-back axis) at 90 degrees, a class-0 centre that places nothing.
 TEST_F(ConverterPlacementTest, RuleFallBacks) {
-    HandBuilt methane({{"C Alkane", 6, 0, 0}, {"H", 1, 1, 0}, {"H", 1, -0.3, 0.9}, {"H", 1, -0.3, -0.9},
+    HandBuilt methane({{"C Alkane", 6, 0, 0},
+                       {"H", 1, 1, 0},
+                       {"H", 1, -0.3, 0.9},
+                       {"H", 1, -0.3, -0.9},
                        {"H", 1, 0.1, 0.1}},
                       {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
     methane.converter.SetAllVisited(true);
@@ -337,8 +367,13 @@ TEST_F(ConverterPlacementTest, RuleFallBacks) {
     q.Normalize();
     EXPECT_NEAR(q.Dot(sum), -1.0, 1e-9) << "opposite the mean of the three bond directions";
 
-    HandBuilt octahedral({{nullptr, 16, 0, 0}, {"F", 9, 1, 0}, {"F", 9, -1, 0}, {"F", 9, 0, 1}, {"F", 9, 0, -1},
-                          {"F", 9, 0.5, 0.5}, {"F", 9, -0.5, 0.5}},
+    HandBuilt octahedral({{nullptr, 16, 0, 0},
+                          {"F", 9, 1, 0},
+                          {"F", 9, -1, 0},
+                          {"F", 9, 0, 1},
+                          {"F", 9, 0, -1},
+                          {"F", 9, 0.5, 0.5},
+                          {"F", 9, -0.5, 0.5}},
                          {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}});
     EXPECT_EQ(octahedral.Atom(0)->geometryClass, kGeometryClassOctahedral) << "six bonds without a type";
     octahedral.converter.SetAllVisited(false);
@@ -360,20 +395,23 @@ TEST_F(ConverterPlacementTest, RuleFallBacks) {
 // wedged centre keeps its descriptor when its last two neighbours are placed from two placed ones.
 TEST_F(ConverterPlacementTest, DrawnStereoDecidesBetweenMirrorPositions) {
     for (const bool cis : {true, false}) {
-        HandBuilt butene({{"C Alkane", 6, 0, 0}, {"C Alkene", 6, 0.75, 1.3}, {"C Alkene", 6, 2.25, 1.3},
+        HandBuilt butene({{"C Alkane", 6, 0, 0},
+                          {"C Alkene", 6, 0.75, 1.3},
+                          {"C Alkene", 6, 2.25, 1.3},
                           {"C Alkane", 6, 3.0, cis ? 0.0 : 2.6}},
                          {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}});
         ASSERT_NE(butene.molecule.GetStereo(), nullptr);
         EXPECT_TRUE(butene.converter.HasBondStereo(butene.Atom(1), butene.Atom(2)));
         butene.GrowInOrder();
-        const double t = std::fabs(DihedralAngle(butene.At(0), butene.At(1), butene.At(2), butene.At(3))) * kDegreesPerRadian;
+        const double t = std::fabs(DihedralAngle(butene.At(0), butene.At(1), butene.At(2), butene.At(3))) *
+                         kDegreesPerRadian;
         EXPECT_NEAR(t, cis ? 0.0 : 180.0, 1e-6) << (cis ? "cis" : "trans");
     }
 
     // Alanine's centre drawn with a wedge each way: the descriptor of the 3D result is the drawing's.
     for (const int wedge : {1, 6}) {
-        std::unique_ptr<mkMolecule> alanine(
-            SMILESToMolecule(wedge == 1 ? "N[C@@H](C)C(=O)O" : "N[C@H](C)C(=O)O", 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> alanine(SMILESToMolecule(
+            wedge == 1 ? "N[C@@H](C)C(=O)O" : "N[C@H](C)C(=O)O", 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(alanine);
         const std::string before = cipDescriptorAnalysis(alanine.get()).GetAtomDescriptorText(1);
         ASSERT_FALSE(before.empty());
@@ -389,14 +427,16 @@ TEST_F(ConverterPlacementTest, DrawnStereoDecidesBetweenMirrorPositions) {
         converter.atoms[0]->visited = converter.atoms[1]->visited = 1;
         for (int i : {2, 3}) {
             Point3D q;
-            ASSERT_TRUE(converter.PlaceNeighbour(converter.atoms[static_cast<std::size_t>(i)], converter.atoms[1], q, true));
+            ASSERT_TRUE(converter.PlaceNeighbour(converter.atoms[static_cast<std::size_t>(i)],
+                                                 converter.atoms[1], q, true));
             converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(q);
             converter.atoms[static_cast<std::size_t>(i)]->visited = 1;
         }
         converter.atoms[4]->SetXYZ(converter.atoms[3]->GetXYZ() + Point3D(0.5, 1.0, 0.3));
         converter.atoms[5]->SetXYZ(converter.atoms[3]->GetXYZ() + Point3D(0.6, -1.0, -0.2));
         // Only the coordinates speak now: the parsed parities are dropped.
-        for (int i = 0; i < alanine->GetNA(); ++i) alanine->GetAtom(i)->SetNonGSter(0);
+        for (int i = 0; i < alanine->GetNA(); ++i)
+            alanine->GetAtom(i)->SetNonGSter(0);
         alanine->InvalidatePerception();
         EXPECT_EQ(cipDescriptorAnalysis(alanine.get()).GetAtomDescriptorText(1), before) << "wedge " << wedge;
     }
@@ -409,15 +449,25 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
         const char* smiles;
         int heavy, withHydrogens; // RDKit: GetNumAtoms before and after Chem.AddHs
     } cases[] = {
-        {"CCO", 3, 9},          {"C=CC=O", 4, 8},        {"CC#N", 3, 6},        {"c1ccccc1O", 7, 13},
-        {"C[N+](C)(C)C", 5, 17}, {"CC(=O)[O-]", 4, 7},   {"NC(=O)N", 4, 8},     {"OS(=O)(=O)O", 5, 7},
-        {"C1CC1N", 4, 11},      {"[NH4+]", 1, 5},        {"CP(C)C", 4, 13},     {"Clc1ccncc1", 7, 11},
+        {"CCO", 3, 9},
+        {"C=CC=O", 4, 8},
+        {"CC#N", 3, 6},
+        {"c1ccccc1O", 7, 13},
+        {"C[N+](C)(C)C", 5, 17},
+        {"CC(=O)[O-]", 4, 7},
+        {"NC(=O)N", 4, 8},
+        {"OS(=O)(=O)O", 5, 7},
+        {"C1CC1N", 4, 11},
+        {"[NH4+]", 1, 5},
+        {"CP(C)C", 4, 13},
+        {"Clc1ccncc1", 7, 11},
         {"c1cc[nH]c1", 5, 10},
         // A bracket atom without an H is given none: the sulphonyl radical keeps its five bonds.
         {"CC[S](=O)=O", 5, 10},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule) << c.smiles;
         ASSERT_EQ(molecule->GetNA(), c.heavy) << c.smiles;
         Vrt2DStructureConverter converter;
@@ -447,14 +497,15 @@ TEST_F(ConverterPlacementTest, HydrogensOfBentAndPyramidalCentresStandTetrahedra
     const struct {
         const char* smiles;
         int centre;
-        double angle;  // every angle at the centre that a hydrogen makes, within 4 degrees
-        bool pyramid;  // the centre's bonds out of one plane
+        double angle; // every angle at the centre that a hydrogen makes, within 4 degrees
+        bool pyramid; // the centre's bonds out of one plane
     } cases[] = {
-        {"CCO", 2, 109.5, false}, {"CCS", 2, 109.5, false}, {"C1CCNCC1", 3, 109.5, true},
+        {"CCO", 2, 109.5, false}, {"CCS", 2, 109.5, false},      {"C1CCNCC1", 3, 109.5, true},
         {"CNC", 1, 109.5, true},  {"CC(=O)NC", 3, 120.0, false},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule) << c.smiles;
         Vrt2DStructureConverter converter;
         ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << c.smiles;
@@ -468,7 +519,8 @@ TEST_F(ConverterPlacementTest, HydrogensOfBentAndPyramidalCentresStandTetrahedra
                 const double angle = AngleAt(around[i]->GetXYZ(), centre->GetXYZ(), around[k]->GetXYZ());
                 sum += angle;
                 if (around[i]->IsHydrogen() || around[k]->IsHydrogen())
-                    EXPECT_NEAR(angle, c.angle, 4.0) << c.smiles << ": " << around[i]->symbol << "-" << around[k]->symbol;
+                    EXPECT_NEAR(angle, c.angle, 4.0)
+                        << c.smiles << ": " << around[i]->symbol << "-" << around[k]->symbol;
             }
         if (around.size() == 3) {
             if (c.pyramid)
@@ -489,8 +541,10 @@ namespace {
 // staggered, the chain a zigzag.
 TEST_F(ConverterPlacementTest, ChainBranchedAtEveryAtomIsAStaggeredZigzag) {
     std::string smiles;
-    for (int unit = 0; unit < 8; ++unit) smiles += "C(C(C)(C)C)";
-    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles.c_str(), 0, nullptr, nullptr, kmkErrDest_Throw));
+    for (int unit = 0; unit < 8; ++unit)
+        smiles += "C(C(C)(C)C)";
+    std::unique_ptr<mkMolecule> molecule(
+        SMILESToMolecule(smiles.c_str(), 0, nullptr, nullptr, kmkErrDest_Throw));
     ASSERT_TRUE(molecule);
     Vrt2DStructureConverter converter;
     ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(false, false));
@@ -500,7 +554,8 @@ TEST_F(ConverterPlacementTest, ChainBranchedAtEveryAtomIsAStaggeredZigzag) {
     };
     // The chain is atoms 0, 5, 10, ...; atom 5u + 1 is the branch of chain atom 5u.
     for (int u = 0; u + 3 < 8; ++u)
-        EXPECT_NEAR(torsion(5 * u, 5 * u + 5, 5 * u + 10, 5 * u + 15), 180.0, 1.0) << "chain torsion from unit " << u;
+        EXPECT_NEAR(torsion(5 * u, 5 * u + 5, 5 * u + 10, 5 * u + 15), 180.0, 1.0)
+            << "chain torsion from unit " << u;
     for (int u = 0; u + 1 < 8; ++u) {
         const double branch = torsion(5 * u + 1, 5 * u, 5 * u + 5, 5 * u + 6);
         EXPECT_TRUE(std::fabs(branch - 60.0) < 5.0 || std::fabs(branch - 180.0) < 5.0)
@@ -525,14 +580,25 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
         const char* smiles;
         bool noContacts;
     } cases[] = {
-        {"CCCCCC", true},           {"CC(C)(C)CO", true},        {"CCC(C)(C)CC", false},
-        {"C/C=C/C(=O)OC", true},    {"C/C=C\\CC#N", true},       {"CC(=O)NC(C)C(=O)O", true},
-        {"N[C@@H](CC(C)C)C(=O)O", true}, {"OCC(O)CO", true}, {"C=CC=CC=C", true},
-        {"CS(=O)(=O)N(C)C", true},  {"FC(F)(F)C(Cl)Br", true},   {"CS(C)=O", true},
-        {"CCN(CC)C(C)=O", true},    {"Cc1ccccc1C", true},        {"C/C=C\\C", true},
+        {"CCCCCC", true},
+        {"CC(C)(C)CO", true},
+        {"CCC(C)(C)CC", false},
+        {"C/C=C/C(=O)OC", true},
+        {"C/C=C\\CC#N", true},
+        {"CC(=O)NC(C)C(=O)O", true},
+        {"N[C@@H](CC(C)C)C(=O)O", true},
+        {"OCC(O)CO", true},
+        {"C=CC=CC=C", true},
+        {"CS(=O)(=O)N(C)C", true},
+        {"FC(F)(F)C(Cl)Br", true},
+        {"CS(C)=O", true},
+        {"CCN(CC)C(C)=O", true},
+        {"Cc1ccccc1C", true},
+        {"C/C=C\\C", true},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule) << c.smiles;
         ProcessSwitches saved = GetProcessSwitches();
         GetProcessSwitches().checkConversionQuality = true;
@@ -541,9 +607,11 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
         GetProcessSwitches() = saved;
         ASSERT_TRUE(converted) << c.smiles << ": " << converter.GetFailure();
         for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError", "sp2BondPlaneError"})
-            EXPECT_EQ(converter.message.find(kind), std::string::npos) << c.smiles << "\n" << converter.message;
+            EXPECT_EQ(converter.message.find(kind), std::string::npos) << c.smiles << "\n"
+                                                                       << converter.message;
         if (c.noContacts)
-            EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << c.smiles << "\n" << converter.message;
+            EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << c.smiles << "\n"
+                                                                                 << converter.message;
         for (std::size_t i = 1; i < converter.atoms.size(); ++i)
             for (std::size_t k = 0; k < i; ++k)
                 EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 0.5)
@@ -557,12 +625,14 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
 struct Span {
     double low, high;
 };
-void ExpectSubstituentsInBisectingPlane(const char* smiles, int ringSize, Span between, Span toRing, int centres) {
+void ExpectSubstituentsInBisectingPlane(const char* smiles, int ringSize, Span between, Span toRing,
+                                        int centres) {
     SCOPED_TRACE(smiles);
     std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
     ASSERT_TRUE(molecule);
     Vrt2DStructureConverter converter;
-    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+        << converter.GetFailure();
     const auto closeRing = [ringSize](const vrtAtom* c, const vrtAtom* o, const vrtAtom* p) {
         if (ringSize == 3) return o->FindBondTo(p) != nullptr;
         for (const vrtBond* across : o->bonds)
@@ -618,13 +688,15 @@ TEST_F(ConverterPlacementTest, FourRingSubstituentsShareTheBisectingPlane) {
 // other coordinates than an unchecked one and its report described neither. The import's order, checked
 // and not: the same coordinates, and the report is that of the final structure.
 TEST_F(ConverterPlacementTest, CheckedConversionsEndWhereTheirReportSaysAndWhereUncheckedOnesDo) {
-    for (const char* smiles : {"CCC[N+](CCC)(CCC)CC1=CC=CC=C1", "CC(=O)C(CC1=CC=CC=C1)(C2=CC=CC=C2)C3=CC=CC=C3",
-                               "CC(C)(C)OC(=O)C(C1=CC=CC=C1)C2=CC=CC=C2"}) {
+    for (const char* smiles :
+         {"CCC[N+](CCC)(CCC)CC1=CC=CC=C1", "CC(=O)C(CC1=CC=CC=C1)(C2=CC=CC=C2)C3=CC=CC=C3",
+          "CC(C)(C)OC(=O)C(C1=CC=CC=C1)C2=CC=CC=C2"}) {
         SCOPED_TRACE(smiles);
         std::vector<std::vector<Point3D>> runs;
         std::string report;
         for (bool checking : {false, true}) {
-            std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+            std::unique_ptr<mkMolecule> molecule(
+                SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
             ASSERT_TRUE(molecule);
             ProcessSwitches saved = GetProcessSwitches();
             GetProcessSwitches().checkConversionQuality = checking;
@@ -641,13 +713,17 @@ TEST_F(ConverterPlacementTest, CheckedConversionsEndWhereTheirReportSaysAndWhere
             const auto findings = [](const std::string& text) {
                 return std::regex_replace(text, std::regex("conversionTime=\"[0-9]*\""), "");
             };
-            if (checking) EXPECT_EQ(findings(report), findings(converter.message)) << "the report describes the final structure";
+            if (checking)
+                EXPECT_EQ(findings(report), findings(converter.message))
+                    << "the report describes the final structure";
             std::vector<Point3D> positions;
-            for (const vrtAtom* atom : converter.atoms) positions.push_back(atom->GetXYZ());
+            for (const vrtAtom* atom : converter.atoms)
+                positions.push_back(atom->GetXYZ());
             runs.push_back(positions);
         }
         ASSERT_EQ(runs[0].size(), runs[1].size());
-        for (std::size_t i = 0; i < runs[0].size(); ++i) EXPECT_LT(runs[0][i].DistanceTo(runs[1][i]), 1e-9) << "atom " << i + 1;
+        for (std::size_t i = 0; i < runs[0].size(); ++i)
+            EXPECT_LT(runs[0][i].DistanceTo(runs[1][i]), 1e-9) << "atom " << i + 1;
     }
 }
 
@@ -681,7 +757,8 @@ TEST_F(ConverterPlacementTest, StructuresWithoutCoordinatesFaceTheViewer) {
         for (const vrtAtom* atom : converter.atoms) {
             const Point3D p = atom->GetXYZ();
             const double v[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+            for (int k = 0; k < 3; ++k)
+                low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
         }
         EXPECT_LT(high[2] - low[2], 0.25) << smiles << ": out of the screen's plane";
         EXPECT_GE(high[0] - low[0], high[1] - low[1]) << smiles;
@@ -703,9 +780,10 @@ int PairsWithinOneAngstrom(const Vrt2DStructureConverter& converter) {
 // rings, three propyl arms on one nitrogen): the completed structure turns them apart about bonds in no
 // ring, so that no two atoms that are not bonded end up within 1 A.
 TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
-    for (const char* smiles : {"COC1=CC=C(CC2=CC=C(OC)C=C2)C=C1", "CCC[N+](CCC)(CCC)CC1=CC=CC=C1",
-                               "CC(OC(=O)C1=CC=CC=C1)=CC2=CC=CC=C2", "C1=CC=C(C=C1)N=C(C2=CC=CC=C2)C3=CC=CC=C3",
-                               "N#CC(CC1=CC=CC=C1)(C2=CC=CC=C2)C3=CC=CC=C3"}) {
+    for (const char* smiles :
+         {"COC1=CC=C(CC2=CC=C(OC)C=C2)C=C1", "CCC[N+](CCC)(CCC)CC1=CC=CC=C1",
+          "CC(OC(=O)C1=CC=CC=C1)=CC2=CC=CC=C2", "C1=CC=C(C=C1)N=C(C2=CC=CC=C2)C3=CC=CC=C3",
+          "N#CC(CC1=CC=CC=C1)(C2=CC=CC=C2)C3=CC=CC=C3"}) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule) << smiles;
         Vrt2DStructureConverter converter;
@@ -756,9 +834,10 @@ TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
 }
 
 // Structures whose conversion left a double or delocalised bond with its ends and substituents out of one
-// plane (tools/peers/crowded_fixtures.py): the C=N of partly saturated rings, the C=C of a ring fused to an aromatic ring, of a chlorinated
-// bicyclic dienone and of a macrocycle, an aromatic ring under a bridge, a chain's isothiocyanate. Each
-// report is clean: every such bond flat, and nothing else the report judges given up for it.
+// plane (tools/peers/crowded_fixtures.py): the C=N of partly saturated rings, the C=C of a ring fused to an
+// aromatic ring, of a chlorinated bicyclic dienone and of a macrocycle, an aromatic ring under a bridge, a
+// chain's isothiocyanate. Each report is clean: every such bond flat, and nothing else the report judges
+// given up for it.
 TEST_F(ConverterPlacementTest, BentDoubleBondsEndFlat) {
     ExpectCleanReports("bent_planes_2d.sdf", 8);
 }
@@ -774,24 +853,27 @@ TEST_F(ConverterPlacementTest, WrongAnglesAreEasedIntoTheirRange) {
 }
 
 // Rings of planar centres (aromatic rings, the fused seven- and five-rings of a cycloheptafuranone) end flat
-// when their bent double bonds are flattened: no torsion of such a ring beyond 5 degrees, though the planes of
-// their double bonds alone leave them free to twist about their single bonds.
+// when their bent double bonds are flattened: no torsion of such a ring beyond 5 degrees, though the planes
+// of their double bonds alone leave them free to twist about their single bonds.
 TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
     int converted = 0;
     for (const char* file : {"bent_planes_2d.sdf", "twisted_rings_2d.sdf"}) {
-        for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
+        for (const auto& molecule :
+             samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
             SCOPED_TRACE(molecule->m_name);
             ConvertOptions options;
             options.timeLimitSeconds = 0.0;
             Vrt2DStructureConverter converter(nullptr, options);
-            ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+            ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+                << converter.GetFailure();
             const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
             for (const auto& ring : converter.rings) {
                 if (!ring.aromatic && !std::all_of(ring.atoms.begin(), ring.atoms.end(), planar)) continue;
                 const std::size_t n = ring.atoms.size();
                 for (std::size_t i = 0; i < n; ++i) {
-                    const double t = DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
-                                                   ring.atoms[(i + 2) % n]->GetXYZ(), ring.atoms[(i + 3) % n]->GetXYZ());
+                    const double t =
+                        DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
+                                      ring.atoms[(i + 2) % n]->GetXYZ(), ring.atoms[(i + 3) % n]->GetXYZ());
                     EXPECT_LE(std::fabs(t) * kDegreesPerRadian, 5.0)
                         << "ring of " << n << " atoms, torsion from atom " << ring.atoms[i]->serialNumber;
                 }
@@ -816,14 +898,17 @@ TEST_F(ConverterPlacementTest, ConjugatedRingsEndFlat) {
         int folded; // rings without a tetrahedral carbon that stay folded beyond 20 degrees
     };
     std::vector<Input> inputs;
-    for (const auto& [smiles, folded] : std::vector<std::pair<const char*, int>>{
-             {"S=c1[nH]nc(N)s1", 0},
-             {"O=c1cc2ccccc2c[nH]1", 0},
-             {"Cc1cc2nc3c(=O)[nH]c(=O)nc-3n(C)c2cc1C", 0},
-             {"c1ccc2c(c1)Sc1ccccc1S2", 1}})
-        inputs.push_back({smiles, std::unique_ptr<mkMolecule>(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw)),
-                          folded});
-    for (auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/conjugated_rings_2d.sdf"))
+    for (const auto& [smiles, folded] :
+         std::vector<std::pair<const char*, int>>{{"S=c1[nH]nc(N)s1", 0},
+                                                  {"O=c1cc2ccccc2c[nH]1", 0},
+                                                  {"Cc1cc2nc3c(=O)[nH]c(=O)nc-3n(C)c2cc1C", 0},
+                                                  {"c1ccc2c(c1)Sc1ccccc1S2", 1}})
+        inputs.push_back(
+            {smiles,
+             std::unique_ptr<mkMolecule>(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw)),
+             folded});
+    for (auto& molecule :
+         samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/conjugated_rings_2d.sdf"))
         inputs.push_back({molecule->m_name, std::move(molecule), 0});
     ASSERT_EQ(inputs.size(), 8u);
     for (Input& input : inputs) {
@@ -840,14 +925,17 @@ TEST_F(ConverterPlacementTest, ConjugatedRingsEndFlat) {
         EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
         int folded = 0;
         for (const auto& ring : converter.rings) {
-            const auto tetrahedralCarbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
+            const auto tetrahedralCarbon = [](const vrtAtom* atom) {
+                return atom->symbol == "C" && atom->bonds.size() == 4;
+            };
             if (std::any_of(ring.atoms.begin(), ring.atoms.end(), tetrahedralCarbon)) continue;
             const double largest = LargestRingTorsion(ring.atoms);
             if (largest > 20.0 && folded < input.folded) {
                 ++folded;
                 continue;
             }
-            EXPECT_LE(largest, 5.0) << "ring of " << ring.atoms.size() << " atoms from atom " << ring.atoms[0]->serialNumber;
+            EXPECT_LE(largest, 5.0) << "ring of " << ring.atoms.size() << " atoms from atom "
+                                    << ring.atoms[0]->serialNumber;
         }
         EXPECT_EQ(folded, input.folded);
     }
@@ -859,17 +947,22 @@ TEST_F(ConverterPlacementTest, ConjugatedRingsEndFlat) {
 // keeps none of. Every aromatic ring (the charged imidazoliums' too) ends flat, and both six-rings of
 // tetrahedral carbons stand as chairs.
 TEST_F(ConverterPlacementTest, CyclophaneRingsEndFlatAndItsChairsStand) {
-    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
+    const auto molecules =
+        samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
     ASSERT_EQ(molecules.size(), 1u);
     ConvertOptions options;
     options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
     Vrt2DStructureConverter converter(nullptr, options);
-    ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false))
+        << converter.GetFailure();
     std::vector<std::vector<vrtAtom*>> saturated;
     int aromatic = 0;
     for (const auto& ring : converter.rings) {
-        const auto carbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
-        if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon)) saturated.push_back(ring.atoms);
+        const auto carbon = [](const vrtAtom* atom) {
+            return atom->symbol == "C" && atom->bonds.size() == 4;
+        };
+        if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon))
+            saturated.push_back(ring.atoms);
         if (!ring.aromatic) continue;
         ++aromatic;
         EXPECT_LE(LargestRingTorsion(ring.atoms), 5.0)
@@ -892,7 +985,8 @@ TEST_F(ConverterPlacementTest, AtomsWithoutATypeArePartedByTheReportsRadius) {
     const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
     GetProcessSwitches() = saved;
     ASSERT_TRUE(converted) << converter.GetFailure();
-    EXPECT_NE(converter.message.find("<missingAtomType atomNumber=\"1\""), std::string::npos) << converter.message;
+    EXPECT_NE(converter.message.find("<missingAtomType atomNumber=\"1\""), std::string::npos)
+        << converter.message;
     EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << converter.message;
 }
 
@@ -900,7 +994,8 @@ TEST_F(ConverterPlacementTest, AtomsWithoutATypeArePartedByTheReportsRadius) {
 // relaxation may part its crowded hydrogens only where it leaves that centre on its side, so the report
 // finds its descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdingReliefLeavesFlattenedStereoCentresOnTheirSide) {
-    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/flattened_centres_2d.sdf");
+    const auto molecules =
+        samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/flattened_centres_2d.sdf");
     ASSERT_EQ(molecules.size(), 1u);
     ProcessSwitches saved = GetProcessSwitches();
     GetProcessSwitches().checkConversionQuality = true;
@@ -910,7 +1005,8 @@ TEST_F(ConverterPlacementTest, CrowdingReliefLeavesFlattenedStereoCentresOnTheir
     const bool ok = converter.Setup(molecules[0].get(), false) && converter.Convert(true, false);
     GetProcessSwitches() = saved;
     ASSERT_TRUE(ok) << converter.GetFailure();
-    EXPECT_EQ(converter.message.find("<atomStereoError atomNumber=\"9\""), std::string::npos) << converter.message;
+    EXPECT_EQ(converter.message.find("<atomStereoError atomNumber=\"9\""), std::string::npos)
+        << converter.message;
 }
 
 // The charged nitrogen of an iminium, a nitrone or an azoxy group takes the table's tetrahedral ammonium
@@ -928,13 +1024,17 @@ TEST_F(ConverterPlacementTest, ChargedNitrogensOfDoubleBondsKeepTheirSide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule);
         ConvertOptions options;
         options.timeLimitSeconds = 0.0;
         Vrt2DStructureConverter converter(nullptr, options);
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
-        const auto at = [&converter](int i) { return converter.atoms[static_cast<std::size_t>(i)]->GetXYZ(); };
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << converter.GetFailure();
+        const auto at = [&converter](int i) {
+            return converter.atoms[static_cast<std::size_t>(i)]->GetXYZ();
+        };
         const double t = std::fabs(DihedralAngle(at(c.x), at(c.a), at(c.b), at(c.y))) * kDegreesPerRadian;
         EXPECT_NEAR(t, c.cis ? 0.0 : 180.0, 5.0);
     }
@@ -980,14 +1080,16 @@ TEST_F(ConverterPlacementTest, LineNotationStereoIsJudgedByTheCoordinates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule);
         ProcessSwitches saved = GetProcessSwitches();
         GetProcessSwitches().checkConversionQuality = true;
         ConvertOptions options;
         options.timeLimitSeconds = 0.0;
         Vrt2DStructureConverter converter(nullptr, options);
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << converter.GetFailure();
         EXPECT_EQ(converter.message.find("Stereo"), std::string::npos) << converter.message;
         vrtAtom* centre = converter.atoms[static_cast<std::size_t>(c.centre)];
         vrtAtom* ligand = converter.atoms[static_cast<std::size_t>(c.ligand)];

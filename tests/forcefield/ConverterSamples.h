@@ -12,7 +12,6 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/StructureConversionInstall.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "formats/linear/SMILESToMolecule.h"
@@ -20,6 +19,7 @@
 #include "model/containers/ModelView.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedCoreHooks.h"
 
 namespace converter_samples {
@@ -37,10 +37,13 @@ struct CoreBond {
     int b;
     int order; // core order code
 };
-inline std::unique_ptr<mkMolecule> Core(const std::vector<CoreAtom>& atoms, const std::vector<CoreBond>& bonds) {
+inline std::unique_ptr<mkMolecule> Core(const std::vector<CoreAtom>& atoms,
+                                        const std::vector<CoreBond>& bonds) {
     auto molecule = std::make_unique<mkMolecule>();
-    for (const CoreAtom& a : atoms) molecule->AppendAtom(mkNewAtom(a.element, a.position.x, a.position.y, a.position.z));
-    for (const CoreBond& b : bonds) molecule->AppendBond(mkNewBond(b.a, b.b, b.order));
+    for (const CoreAtom& a : atoms)
+        molecule->AppendAtom(mkNewAtom(a.element, a.position.x, a.position.y, a.position.z));
+    for (const CoreBond& b : bonds)
+        molecule->AppendBond(mkNewBond(b.a, b.b, b.order));
     return molecule;
 }
 

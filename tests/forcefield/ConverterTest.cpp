@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,8 +19,6 @@
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "parameters/AtomTypeEntry.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "formats/linear/SMILESToMolecule.h"
@@ -32,6 +30,8 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/standins/ModelConvertor.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/support/KekuleSamples.h"
@@ -53,7 +53,8 @@ TEST_F(ConverterTest, ConverterAtomsMirrorTheirCoreAtoms) {
     molecule->GetAtom(1)->m_label = "Lp";
     molecule->GetAtom(2)->m_label = "X";
     std::vector<vrtAtom> atoms;
-    for (int i = 0; i < molecule->GetNA(); ++i) atoms.emplace_back(molecule.get(), i);
+    for (int i = 0; i < molecule->GetNA(); ++i)
+        atoms.emplace_back(molecule.get(), i);
     EXPECT_EQ(atoms[1].symbol, "Lp");
     EXPECT_EQ(atoms[2].symbol, hv::gPeriodicTable->GetSymbol(229)) << "the label decides only with \"Lp\"";
     EXPECT_FALSE(atoms[1].IsRealAtom());
@@ -61,7 +62,8 @@ TEST_F(ConverterTest, ConverterAtomsMirrorTheirCoreAtoms) {
     EXPECT_EQ(atoms[5].GetSerialNumber(), 6);
     EXPECT_EQ(atoms[0].formalCharge, -1);
     EXPECT_DOUBLE_EQ(atoms[0].GetPartialCharge(), -1.0);
-    for (double value : {atoms[0].distance, atoms[0].angle, atoms[0].dihedral}) EXPECT_DOUBLE_EQ(value, 181.0);
+    for (double value : {atoms[0].distance, atoms[0].angle, atoms[0].dihedral})
+        EXPECT_DOUBLE_EQ(value, 181.0);
 
     // A copy (as the ring-block optimiser makes) reads and writes the same core atom.
     vrtAtom copy(atoms[0]);
@@ -170,8 +172,9 @@ TEST_F(ConverterTest, SetupCutsRingSystemsAndChains) {
         for (vrtBond* bond : converter.bonds) {
             EXPECT_NE(bond->atom1->FindBondTo(bond->atom2), nullptr);
             EXPECT_NE(bond->atom2->FindBondTo(bond->atom1), nullptr);
-            EXPECT_EQ(bond->inBlock != 0, bond->atom1->block == bond->atom2->block &&
-                                              converter.blocks[static_cast<std::size_t>(bond->atom1->block)].kind == 2);
+            EXPECT_EQ(bond->inBlock != 0,
+                      bond->atom1->block == bond->atom2->block &&
+                          converter.blocks[static_cast<std::size_t>(bond->atom1->block)].kind == 2);
         }
         std::vector<int> kinds;
         std::vector<int> links;
@@ -231,14 +234,13 @@ TEST_F(ConverterTest, ThreeConnectedAromaticNitrogensArePlanar) {
         int nitrogen;
         const char* type;
     } cases[] = {
-        {"Cn1cccc1", 1, "N Pyrrole"},
-        {"c1ccccc1-n1cccn1", 6, "N Pyrrole"},
+        {"Cn1cccc1", 1, "N Pyrrole"},      {"c1ccccc1-n1cccn1", 6, "N Pyrrole"},
         {"c1ccc2nccn2c1", 7, "N Pyrrole"}, // the fusion nitrogen of imidazo[1,2-a]pyridine
-        {"c1ccc2nccn2c1", 4, "N Azole"}, // two-connected, in a five-ring: kept
-        {"c1ccncc1", 3, "N Pyridine"},
-        {"c1cc[nH]c1", 3, "N Pyrrole"},
+        {"c1ccc2nccn2c1", 4, "N Azole"},   // two-connected, in a five-ring: kept
+        {"c1ccncc1", 3, "N Pyridine"},     {"c1cc[nH]c1", 3, "N Pyrrole"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TypeNameOf(c.smiles, c.nitrogen, "N"), c.type) << c.smiles;
+    for (const auto& c : cases)
+        EXPECT_EQ(TypeNameOf(c.smiles, c.nitrogen, "N"), c.type) << c.smiles;
 }
 
 // Charged atoms as drawings give them are typed: the singly bonded oxide oxygen of an alkoxide, phenolate,
@@ -250,17 +252,24 @@ TEST_F(ConverterTest, ChargedAtomsOfDrawingsAreTyped) {
         int atom;
         const char* type;
     } cases[] = {
-        {"CC[O-]", 2, "O Oxide"},          {"[O-]c1ccccc1", 0, "O Oxide"},
-        {"CS(=O)(=O)[O-]", 4, "O Oxide"},  {"[O-][Cl+3]([O-])([O-])[O-]", 1, "Cl Perchlorate"},
-        {"CC[S-]", 2, "S Thiolate"},       {"CN=[N+]=[N-]", 2, "N Azide Center"},
-        {"CN=[N+]=[N-]", 3, "N Azide End"}, {"C[P+](C)(C)[O-]", 1, "P Phosphonium"},
-        {"[Na+].[Cl-]", 0, "Na Ion"},      {"[Na+].[Cl-]", 1, "Cl Chloride"},
-        {"[K+].[Br-]", 0, "K Ion"},        {"[Li+].[I-]", 1, "I Iodide"},
+        {"CC[O-]", 2, "O Oxide"},
+        {"[O-]c1ccccc1", 0, "O Oxide"},
+        {"CS(=O)(=O)[O-]", 4, "O Oxide"},
+        {"[O-][Cl+3]([O-])([O-])[O-]", 1, "Cl Perchlorate"},
+        {"CC[S-]", 2, "S Thiolate"},
+        {"CN=[N+]=[N-]", 2, "N Azide Center"},
+        {"CN=[N+]=[N-]", 3, "N Azide End"},
+        {"C[P+](C)(C)[O-]", 1, "P Phosphonium"},
+        {"[Na+].[Cl-]", 0, "Na Ion"},
+        {"[Na+].[Cl-]", 1, "Cl Chloride"},
+        {"[K+].[Br-]", 0, "K Ion"},
+        {"[Li+].[I-]", 1, "I Iodide"},
         // The azide's end only beside the azide's centre: the nitrile nitrogen's bond length to an allene
         // carbon (1.14 A) would be taken for a ketenimine anion's C=N.
         {"CC=C=[N-]", 3, "untyped"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TypeNameOf(c.smiles, c.atom), c.type) << c.smiles << " atom " << c.atom;
+    for (const auto& c : cases)
+        EXPECT_EQ(TypeNameOf(c.smiles, c.atom), c.type) << c.smiles << " atom " << c.atom;
 }
 
 // ---- Geometry services ----
@@ -272,8 +281,8 @@ TEST_F(ConverterTest, PerceiveBondsTakesOrdersFromDistances) {
         int order; // 0: no bond
     };
     // Atoms at one place (no coordinates, as a SMILES gives them) are not bonded.
-    for (const Case& c : {Case{0.78, 3}, Case{0.87, 2}, Case{0.91, 6}, Case{0.95, 1}, Case{1.1, 0}, Case{1.3, 0},
-                          Case{0.0, 0}, Case{0.001, 0}}) {
+    for (const Case& c : {Case{0.78, 3}, Case{0.87, 2}, Case{0.91, 6}, Case{0.95, 1}, Case{1.1, 0},
+                          Case{1.3, 0}, Case{0.0, 0}, Case{0.001, 0}}) {
         SCOPED_TRACE(c.ratio);
         auto molecule = Core({{6, {0, 0, 0}}, {6, {c.ratio * s, 0, 0}}}, {});
         Vrt2DStructureConverter converter;
@@ -301,9 +310,9 @@ TEST_F(ConverterTest, ChargeShiftsByElementClass) {
         int charge;
         int shift;
     };
-    for (const Case& c : {Case{"C", 2, 2}, Case{"Cl", -2, -2}, Case{"Na", 2, -2}, Case{"H", -2, 2},
-                          Case{"S", -2, -2}, Case{"S", 2, 0}, Case{"P", 2, 2}, Case{"P", -2, 0}, Case{"Xe", 2, 0},
-                          Case{"c", 2, 0}})
+    for (const Case& c :
+         {Case{"C", 2, 2}, Case{"Cl", -2, -2}, Case{"Na", 2, -2}, Case{"H", -2, 2}, Case{"S", -2, -2},
+          Case{"S", 2, 0}, Case{"P", 2, 2}, Case{"P", -2, 0}, Case{"Xe", 2, 0}, Case{"c", 2, 0}})
         EXPECT_EQ(ChargeElectronShift(c.symbol, c.charge), c.shift) << c.symbol << " " << c.charge;
 }
 
@@ -324,7 +333,8 @@ TEST_F(ConverterTest, ThreeDimensionalCoordinatesAreTold) {
     };
     for (const Case& c : cases) {
         std::vector<CoreAtom> atoms;
-        for (const Point3D& p : c.points) atoms.push_back({6, p});
+        for (const Point3D& p : c.points)
+            atoms.push_back({6, p});
         auto molecule = Core(atoms, {});
         EXPECT_EQ(HasThreeDCoordinates(molecule.get()), c.threeD) << c.what;
         EXPECT_EQ(GetMoleculeImportBridge().Has3DCoordinates(*molecule), c.threeD) << c.what;
@@ -385,8 +395,10 @@ TEST_F(ConverterTest, RingOrderAndChainPathsNeedNoChordlessCycleOrShallowChain) 
     // A chain far longer than a call stack allows recursion for: one path through every atom.
     const int n = 400000;
     mkMolecule chain;
-    for (int i = 0; i < n; ++i) chain.AppendAtom(mkNewAtom(6, i, 0, 0));
-    for (int i = 0; i + 1 < n; ++i) chain.AppendBond(mkNewBond(i, i + 1, 1));
+    for (int i = 0; i < n; ++i)
+        chain.AppendAtom(mkNewAtom(6, i, 0, 0));
+    for (int i = 0; i + 1 < n; ++i)
+        chain.AppendBond(mkNewBond(i, i + 1, 1));
     Vrt2DStructureConverter walker;
     walker.molecule = &chain;
     Vrt2DStructureConverter::ConverterBlock block;
@@ -395,7 +407,8 @@ TEST_F(ConverterTest, RingOrderAndChainPathsNeedNoChordlessCycleOrShallowChain) 
         walker.atoms.push_back(new vrtAtom(&chain, i));
         walker.atoms.back()->block = 0;
     }
-    for (int j = 0; j + 1 < n; ++j) walker.bonds.push_back(new vrtBond(walker.atoms[j], walker.atoms[j + 1], chain.GetBond(j), j));
+    for (int j = 0; j + 1 < n; ++j)
+        walker.bonds.push_back(new vrtBond(walker.atoms[j], walker.atoms[j + 1], chain.GetBond(j), j));
     walker.LinkBondsToAtoms();
     block.atoms = walker.atoms;
     walker.blocks.push_back(block);
@@ -430,7 +443,8 @@ TEST_F(ConverterTest, ChainTurnsAreMarkedOnlyWhereTheDrawingBendsTwiceTheSameWay
         ASSERT_EQ(converter.blocks.size(), 1u);
         converter.MarkChainTurns(0);
         std::vector<int> marks;
-        for (const vrtAtom* atom : converter.atoms) marks.push_back(atom->sameTurn);
+        for (const vrtAtom* atom : converter.atoms)
+            marks.push_back(atom->sameTurn);
         EXPECT_EQ(marks, c.sameTurn) << c.what;
     }
 }
@@ -451,13 +465,18 @@ TEST_F(ConverterTest, UnbondedAtomsAreLaidOutInARow) {
 // The largest block is put back on its input coordinates after any rigid motion (and the whole structure
 // moves with it).
 TEST_F(ConverterTest, AlignmentUndoesARigidMotion) {
-    auto molecule = Core({{6, {0.0, 0.0, 0.0}}, {6, {1.52, 0.0, 0.0}}, {8, {2.03, 1.35, 0.0}}, {6, {-0.6, -0.9, 1.1}},
-                          {7, {2.1, -0.8, -1.0}}, {17, {9.0, 9.0, 9.0}}},
+    auto molecule = Core({{6, {0.0, 0.0, 0.0}},
+                          {6, {1.52, 0.0, 0.0}},
+                          {8, {2.03, 1.35, 0.0}},
+                          {6, {-0.6, -0.9, 1.1}},
+                          {7, {2.1, -0.8, -1.0}},
+                          {17, {9.0, 9.0, 9.0}}},
                          {{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {1, 4, 1}});
     Vrt2DStructureConverter converter;
     ASSERT_TRUE(converter.Setup(molecule.get(), false));
     std::vector<Point3D> input;
-    for (int i = 0; i < molecule->GetNA(); ++i) input.push_back(molecule->GetAtom(i)->GetXYZ());
+    for (int i = 0; i < molecule->GetNA(); ++i)
+        input.push_back(molecule->GetAtom(i)->GetXYZ());
     converter.referencePositions = input;
     const double angles[][3] = {{0.3, -1.2, 2.0}, {3.0, 0.1, -0.7}};
     for (const auto& a : angles) {
@@ -472,7 +491,8 @@ TEST_F(ConverterTest, AlignmentUndoesARigidMotion) {
         converter.AlignToInputGeometry();
         for (std::size_t i = 0; i + 1 < input.size(); ++i)
             EXPECT_NEAR(converter.atoms[i]->GetXYZ().DistanceTo(input[i]), 0.0, 1e-6) << i;
-        EXPECT_NEAR(converter.atoms[5]->GetXYZ().DistanceTo(input[5]), 0.0, 1e-6) << "the lone chlorine moves along";
+        EXPECT_NEAR(converter.atoms[5]->GetXYZ().DistanceTo(input[5]), 0.0, 1e-6)
+            << "the lone chlorine moves along";
     }
 }
 
@@ -486,7 +506,8 @@ TEST_F(ConverterTest, PerceivedBondsMatchCdk2Connectivity) {
     for (const auto& file : samples::ReadSDFile(samples::kCdk2)) {
         ++molecules;
         mkMolecule bare;
-        for (int i = 0; i < file->GetNA(); ++i) bare.AppendAtom(file->GetAtom(i)->Clone());
+        for (int i = 0; i < file->GetNA(); ++i)
+            bare.AppendAtom(file->GetAtom(i)->Clone());
         Vrt2DStructureConverter converter;
         converter.molecule = &bare;
         converter.PerceiveBonds(0.1);
@@ -533,7 +554,8 @@ TEST_F(ConverterTest, FusionAtomsAndRadii) {
     std::vector<vrtAtom*> fusion;
     converter.GetFusionAtoms(0, fusion);
     ASSERT_EQ(fusion.size(), 2u);
-    for (const vrtAtom* atom : fusion) EXPECT_TRUE(atom->ringJunction);
+    for (const vrtAtom* atom : fusion)
+        EXPECT_TRUE(atom->ringJunction);
     converter.GetFusionAtoms(5, fusion);
     EXPECT_TRUE(fusion.empty());
 
@@ -558,7 +580,8 @@ TEST_F(ConverterTest, ZMatrixMeasuresAndCollinearity) {
     EXPECT_DOUBLE_EQ(MeasureDistance(points, a, c), std::sqrt(2.0));
     EXPECT_NEAR(MeasureAngle(points, a, b, c), 90.0, 1e-12);
     EXPECT_NEAR(std::fabs(MeasureDihedral(points, a, b, c, d)), 90.0, 1e-9);
-    EXPECT_THROW(MeasureDistance(AtomPointMap{{a, {1, 0, 0}}}, a, b), std::out_of_range) << "b was never entered";
+    EXPECT_THROW(MeasureDistance(AtomPointMap{{a, {1, 0, 0}}}, a, b), std::out_of_range)
+        << "b was never entered";
     struct Case {
         Point3D p3;
         bool collinear;
@@ -578,7 +601,8 @@ TEST_F(ConverterTest, LargeStructuresEndWithinTheTimeLimit) {
     const auto fullerene = [] {
         auto molecule = std::make_unique<mkMolecule>();
         kekulesample::Build(kekulesample::Fullerene(1), *molecule);
-        for (int i = 0; i < molecule->GetNA(); ++i) molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
+        for (int i = 0; i < molecule->GetNA(); ++i)
+            molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
         return molecule;
     };
     const auto macrocycle = [] { return Smiles("C1" + std::string(148, 'C') + "C1"); };
@@ -594,10 +618,11 @@ TEST_F(ConverterTest, LargeStructuresEndWithinTheTimeLimit) {
         int readings = 0;
         {
             // The process's own clock, its readings counted.
-            Vrt2DStructureConverter converter(nullptr, ConvertOptions{600.0, [&readings] {
-                                                          ++readings;
-                                                          return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-                                                      }});
+            Vrt2DStructureConverter converter(
+                nullptr, ConvertOptions{600.0, [&readings] {
+                                            ++readings;
+                                            return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+                                        }});
             ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
             ASSERT_TRUE(converter.Convert(true, false)) << converter.GetFailure();
             EXPECT_EQ(converter.atoms.size(), c.atoms);
@@ -608,12 +633,14 @@ TEST_F(ConverterTest, LargeStructuresEndWithinTheTimeLimit) {
         int ticks = 0;
         const double limit = 0.001 * (readings / 2);
         double last = 0.0;
-        Vrt2DStructureConverter converter(nullptr, ConvertOptions{limit, [&] { return last = 0.001 * ticks++; }});
+        Vrt2DStructureConverter converter(nullptr,
+                                          ConvertOptions{limit, [&] { return last = 0.001 * ticks++; }});
         const bool converted = converter.Setup(again.get(), false) && converter.Convert(true, false);
         EXPECT_FALSE(converted);
-        EXPECT_NE(converter.GetFailure().find("ran out of time"), std::string::npos) << converter.GetFailure();
+        EXPECT_NE(converter.GetFailure().find("ran out of time"), std::string::npos)
+            << converter.GetFailure();
         EXPECT_LE(last, 1.1 * limit) << "stopped at the first reading past the limit";
     }
 }
 
-}  // namespace
+} // namespace

@@ -74,7 +74,8 @@ TEST_F(CoreMoleculeTest, ConverterLeavesOutLonePairsAndKeepsBothMapsDense) {
         Atom* atom;
         int element, mass;
     };
-    for (const AtomCase& c : {AtomCase{o, 8, 0}, AtomCase{d, 1, 2}, AtomCase{t, 226, 0}, AtomCase{dummy, 220, 0}}) {
+    for (const AtomCase& c :
+         {AtomCase{o, 8, 0}, AtomCase{d, 1, 2}, AtomCase{t, 226, 0}, AtomCase{dummy, 220, 0}}) {
         const mkAtom& a = *converter.GetMolAtom(c.atom);
         EXPECT_EQ(a.m_type, c.element) << c.atom->GetSymbol();
         EXPECT_EQ(a.m_mass, c.mass) << c.atom->GetSymbol();
@@ -86,14 +87,17 @@ TEST_F(CoreMoleculeTest, ConverterLeavesOutLonePairsAndKeepsBothMapsDense) {
         Bond* bond;
         int order;
     };
-    for (const BondCase& c : {BondCase{unset, 6}, BondCase{double2, 2}, BondCase{zero, 1}, BondCase{triple, 3}})
+    for (const BondCase& c :
+         {BondCase{unset, 6}, BondCase{double2, 2}, BondCase{zero, 1}, BondCase{triple, 3}})
         EXPECT_EQ(converter.GetMolBond(c.bond)->m_order, c.order) << converter.GetMolBondIndex(c.bond);
 
     // A second conversion numbers alike; an empty table gives an empty molecule.
     std::vector<int> first;
-    for (int i = 0; i < model.GetNumAtoms(); ++i) first.push_back(converter.GetMolAtomIndex(model.GetAtom(i)));
+    for (int i = 0; i < model.GetNumAtoms(); ++i)
+        first.push_back(converter.GetMolAtomIndex(model.GetAtom(i)));
     EXPECT_EQ(converter.Convert(), 6);
-    for (int i = 0; i < model.GetNumAtoms(); ++i) EXPECT_EQ(converter.GetMolAtomIndex(model.GetAtom(i)), first[i]);
+    for (int i = 0; i < model.GetNumAtoms(); ++i)
+        EXPECT_EQ(converter.GetMolAtomIndex(model.GetAtom(i)), first[i]);
     EXPECT_EQ(converter.GetMolecule()->GetNA(), 6);
     ViewableModel empty;
     ModelListTable none(empty);
@@ -119,7 +123,8 @@ struct Ethanol {
             AddBond(model, heavy, hydrogens.back());
         }
         const int n = model.GetNumAtoms();
-        for (int i = 0; i < n; ++i) model.GetAtom(i)->SetSerialNumber(n - i);
+        for (int i = 0; i < n; ++i)
+            model.GetAtom(i)->SetSerialNumber(n - i);
         samples::FinishModel(model);
     }
 };
@@ -143,7 +148,8 @@ TEST_F(CoreMoleculeTest, WritersMoleculeFollowsSerialNumbersAndCountsHydrogensOn
     std::unique_ptr<mkMolecule> all(e.model.MakeCoreMolecule(nullptr, true, false));
     ASSERT_EQ(all->GetNA(), 9);
     ASSERT_EQ(all->GetNB(), 8);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(all->GetAtom(i)->m_labelHCount, -1) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(all->GetAtom(i)->m_labelHCount, -1) << i;
 
     // Hydrogens hidden by the display option are left out of a visible-only molecule even when included;
     // their atoms count them.
@@ -155,7 +161,8 @@ TEST_F(CoreMoleculeTest, WritersMoleculeFollowsSerialNumbersAndCountsHydrogensOn
     // A methane carbon has no heavy neighbour: its hydrogens as a count.
     ViewableModel methane;
     Atom* c = AddAtom(methane, "C");
-    for (int i = 0; i < 4; ++i) AddBond(methane, c, AddAtom(methane, "H", i, 1, 0));
+    for (int i = 0; i < 4; ++i)
+        AddBond(methane, c, AddAtom(methane, "H", i, 1, 0));
     samples::FinishModel(methane);
     std::unique_ptr<mkMolecule> m(methane.MakeCoreMolecule(nullptr, false, false));
     ASSERT_EQ(m->GetNA(), 1);
@@ -172,7 +179,8 @@ TEST_F(CoreMoleculeTest, HeteroatomShortOfItsValenceGetsNoHydrogenTheModelLacks)
     const auto methyl = [&](Atom* to, double x, double y) {
         Atom* c = AddAtom(model, "C", x, y, 0);
         AddBond(model, to, c);
-        for (int h = 0; h < 3; ++h) AddBond(model, c, AddAtom(model, "H", x + 0.5 * h, y + 0.5, 0.7));
+        for (int h = 0; h < 3; ++h)
+            AddBond(model, c, AddAtom(model, "H", x + 0.5 * h, y + 0.5, 0.7));
     };
     methyl(radical, 1.5, 0);
     methyl(radical, -1, 1);
@@ -255,8 +263,8 @@ TEST_F(CoreMoleculeTest, ModelsWrittenThroughTheCoreReadBackInRdkitAsTheirSource
     if (std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "RDKit (Debian's python3-rdkit) is not installed";
     if (!std::filesystem::exists(samples::kCdk2)) GTEST_SKIP() << "rdkit-data's cdk2.sdf is not installed";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("core_molfiles_" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("core_molfiles_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string ours = (folder / "ours.sdf").string();
     const std::string deuterated = (folder / "caffeine_d.tsv").string();
@@ -289,8 +297,9 @@ TEST_F(CoreMoleculeTest, ModelsWrittenThroughTheCoreReadBackInRdkitAsTheirSource
     out.close();
     EXPECT_EQ(records, 47);
     const std::string command = "/usr/bin/python3 '" + std::string(VERANTH_TEST_DATA) +
-                                "/../../tools/peers/check_core_molfiles.py' '" + ours + "' '" + samples::kCdk2 + "' '" +
-                                VERANTH_TEST_DATA + "/caffeine_rdkit.tsv' '" + deuterated + "'";
+                                "/../../tools/peers/check_core_molfiles.py' '" + ours + "' '" +
+                                samples::kCdk2 + "' '" + VERANTH_TEST_DATA + "/caffeine_rdkit.tsv' '" +
+                                deuterated + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::filesystem::remove_all(folder);
 }

@@ -9,12 +9,12 @@
 
 #include <unistd.h>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/typing/VrtAppModelWrapper.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/LCETestModel.h"
 
 namespace {

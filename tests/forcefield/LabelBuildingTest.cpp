@@ -27,7 +27,8 @@ protected:
     // A methyl carbon with its hydrogens, bonded to a carbon that is selected for the label to replace.
     static Atom* MethylHost(ViewableModel& model) {
         Atom* c = Add(model, "C", 0);
-        for (int i = 0; i < 3; ++i) model.CreateBond(c, Add(model, "H", -1));
+        for (int i = 0; i < 3; ++i)
+            model.CreateBond(c, Add(model, "H", -1));
         Atom* x = Add(model, "C", 1.5);
         model.CreateBond(c, x);
         x->selectedMark = 1;
@@ -42,20 +43,24 @@ protected:
             for (int i = 0; i < atom->GetNumBonds(); ++i)
                 (atom->GetBond(i)->GetOtherAtom(atom)->GetSymbol() == "H" ? hydrogens : heavy) += 1;
             const int charge = atom->GetCharge();
-            atoms.push_back(atom->GetSymbol() + ":" + std::to_string(heavy) + ":" + std::to_string(hydrogens) +
+            atoms.push_back(atom->GetSymbol() + ":" + std::to_string(heavy) + ":" +
+                            std::to_string(hydrogens) +
                             (charge ? (charge > 0 ? ":+" : ":") + std::to_string(charge) : ""));
         }
         for (const Bond* bond : model.GetBonds()) {
             std::string a = bond->GetAtom1()->GetSymbol(), b = bond->GetAtom2()->GetSymbol();
             if (b < a) std::swap(a, b);
-            const int order = bond->GetBondType() == kBondDouble ? 2 : bond->GetBondType() == kBondTriple ? 3 : 1;
+            const int order = bond->GetBondType() == kBondDouble   ? 2
+                              : bond->GetBondType() == kBondTriple ? 3
+                                                                   : 1;
             bonds.push_back(a + "-" + b + ":" + std::to_string(order));
         }
         std::sort(atoms.begin(), atoms.end());
         std::sort(bonds.begin(), bonds.end());
         auto join = [](const std::vector<std::string>& parts) {
             std::string out;
-            for (const std::string& p : parts) out += (out.empty() ? "" : ",") + p;
+            for (const std::string& p : parts)
+                out += (out.empty() ? "" : ",") + p;
             return out;
         };
         return {join(atoms), join(bonds)};
@@ -90,11 +95,14 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
             const Point3D d = bond->GetAtom1()->GetXYZ() - bond->GetAtom2()->GetXYZ();
             const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
             EXPECT_TRUE(length > 0.85 && length < 2.0)
-                << label << ": " << bond->GetAtom1()->GetSymbol() << "-" << bond->GetAtom2()->GetSymbol() << " " << length;
+                << label << ": " << bond->GetAtom1()->GetSymbol() << "-" << bond->GetAtom2()->GetSymbol()
+                << " " << length;
         }
         if (replaced && host == "methyl") {
-            // The label's first atom takes the replaced atom's serial number and its bond to the methyl carbon.
-            EXPECT_EQ(model.GetNumAtoms() - before + 1, static_cast<int>(std::count(atoms.begin(), atoms.end(), ',')) + 1 - 4)
+            // The label's first atom takes the replaced atom's serial number and its bond to the methyl
+            // carbon.
+            EXPECT_EQ(model.GetNumAtoms() - before + 1,
+                      static_cast<int>(std::count(atoms.begin(), atoms.end(), ',')) + 1 - 4)
                 << label;
             bool serialKept = false;
             for (const Atom* atom : model.GetAtoms())
@@ -109,8 +117,9 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
 }
 
 TEST_F(LabelBuilding, InvalidLabelsLeaveTheModelAlone) {
-    for (const std::string& bad : {std::string("Xx"), std::string(""), std::string("   "), std::string("C1025"),
-                                  std::string("(CH2)999999"), std::string(2000, '('), std::string("((((C9)99)99)99)99")}) {
+    for (const std::string& bad :
+         {std::string("Xx"), std::string(""), std::string("   "), std::string("C1025"),
+          std::string("(CH2)999999"), std::string(2000, '('), std::string("((((C9)99)99)99)99")}) {
         ViewableModel model;
         MethylHost(model);
         ResetStoredError();

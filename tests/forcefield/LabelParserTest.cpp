@@ -60,24 +60,24 @@ TEST_F(LabelParser, LabelsGiveTheirTreeAndAtomCount) {
         {"C2H5", 7, "C:4 C:4 H:1 H:1 H:1 H:1 H:1"},
         {"(CH2)3", 9, "[[C:4 H:1 H:1]] [[C:4 H:1 H:1]] [[C:4 H:1 H:1]]"},
         {"NH4+", 5, "[N+1:4 H:1 H:1 H:1 H:1]"},
-        {"CH5", 6, "C:4 H:1 H:1 H:1 H:1 H:1"},              // carbon cannot take five hydrogens
-        {"+NH4", 5, "N+1:4 H:1 H:1 H:1 H:1"},              // a sign starts no atom token
+        {"CH5", 6, "C:4 H:1 H:1 H:1 H:1 H:1"},                   // carbon cannot take five hydrogens
+        {"+NH4", 5, "N+1:4 H:1 H:1 H:1 H:1"},                    // a sign starts no atom token
         {"NH4+CH3", 9, "N:3 H:1 H:1 H:1 H:1 C+1:5 H:1 H:1 H:1"}, // a saturated atom token must end the text
-        {"((OH)", 2, "[[[O:2 H:1]]]"},                     // the outer parenthesis never closes
+        {"((OH)", 2, "[[[O:2 H:1]]]"},                           // the outer parenthesis never closes
         {"CH0", 1, "[C:4]"},
-        {"O\x96", 1, "O-1:1"},                             // an en dash is a minus sign
+        {"O\x96", 1, "O-1:1"}, // an en dash is a minus sign
         {"H2N", 3, "[N:3 H:1 H:1]"},
         {"Cl", 1, "Cl:1"},
         {"CO", 2, "C:4 O:2"},
         {"Co", 1, "Co:0"},
-        {"Ac", 1, "Ac:0"},                                 // an element that is the whole text wins
-        {"Ph", 11, "{Ph}"},                                // the stored group holds its hydrogens
+        {"Ac", 1, "Ac:0"},  // an element that is the whole text wins
+        {"Ph", 11, "{Ph}"}, // the stored group holds its hydrogens
         {"CH2Ph", 14, "[C:4 H:1 H:1] {Ph}"},
-        {"COOH", 4, "{COOH}"},                             // a name beats an atom token at the start
-        {"CH2\r\nOH", 5, "[C:4 H:1 H:1] [[[O:2 H:1]]]"},   // each line a branch of the lines before
+        {"COOH", 4, "{COOH}"},                           // a name beats an atom token at the start
+        {"CH2\r\nOH", 5, "[C:4 H:1 H:1] [[[O:2 H:1]]]"}, // each line a branch of the lines before
         {"CH2\rOH", 5, "[C:4 H:1 H:1] [[O:2 H:1]]"},
-        {"NH3\r\n+", 4, "[N+1:4 H:1 H:1 H:1]"},            // a sign on its own line goes on the line before
-        {"C0", 0, ""},                                     // a multiplier of 0 builds nothing
+        {"NH3\r\n+", 4, "[N+1:4 H:1 H:1 H:1]"}, // a sign on its own line goes on the line before
+        {"C0", 0, ""},                          // a multiplier of 0 builds nothing
         {"C1024", 1024, ""},
         {"O++", 1, "O+2:4"},
         {"O+-", 1, "O:2"},
@@ -131,9 +131,10 @@ TEST_F(LabelParser, HostileLabelsFailBoundedWithAMessage) {
 TEST_F(LabelParser, IsValidLabelNeedsAnAtom) {
     ViewableModel model;
     ModelLabelParser parser(model);
-    for (const char* good : {"CH3", "Ph", "NH4+", "C1024", "OMe"}) EXPECT_TRUE(parser.IsValidLabel(good)) << good;
-    for (const std::string& bad : {std::string(), std::string("C0"), std::string("Xx"), std::string(1025, 'C'),
-                                  std::string("C1025"), std::string("()")})
+    for (const char* good : {"CH3", "Ph", "NH4+", "C1024", "OMe"})
+        EXPECT_TRUE(parser.IsValidLabel(good)) << good;
+    for (const std::string& bad : {std::string(), std::string("C0"), std::string("Xx"),
+                                   std::string(1025, 'C'), std::string("C1025"), std::string("()")})
         EXPECT_FALSE(parser.IsValidLabel(bad)) << bad.substr(0, 20);
 }
 
@@ -144,8 +145,9 @@ TEST_F(LabelParser, ChargesAndValences) {
         int charge;
         std::size_t length;
     };
-    const Case charges[] = {{"+", true, 1, 1},  {"+2", true, 2, 2},  {"++", true, 2, 2}, {"-3", true, -3, 2},
-                            {"+-", true, 0, 2}, {"2-", false, 0, 0}, {"+2+", true, 3, 3}, {"+999999999", true, 127, 10}};
+    const Case charges[] = {{"+", true, 1, 1},   {"+2", true, 2, 2},           {"++", true, 2, 2},
+                            {"-3", true, -3, 2}, {"+-", true, 0, 2},           {"2-", false, 0, 0},
+                            {"+2+", true, 3, 3}, {"+999999999", true, 127, 10}};
     for (const Case& c : charges) {
         int charge = 0;
         std::size_t length = 0;

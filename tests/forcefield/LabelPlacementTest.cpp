@@ -10,10 +10,10 @@
 #include "model/building/LabelBuildingHelpers.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/PointGeometry.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "platform/ErrorCodes.h"
 #include "tests/forcefield/LabelTablesFixture.h"
 
@@ -34,7 +34,8 @@ protected:
     }
     static int Neighbours(const Atom* atom, const char* symbol) {
         int n = 0;
-        for (int i = 0; i < atom->GetNumBonds(); ++i) n += atom->GetNeighbour(i)->GetSymbol() == symbol;
+        for (int i = 0; i < atom->GetNumBonds(); ++i)
+            n += atom->GetNeighbour(i)->GetSymbol() == symbol;
         return n;
     }
     // The smallest distance between two atoms that are not bonded and share no neighbour.
@@ -44,7 +45,8 @@ protected:
             for (const Atom* b : model.GetAtoms()) {
                 if (a >= b || FindBondBetween(a, b)) continue;
                 bool geminal = false;
-                for (int i = 0; i < a->GetNumBonds(); ++i) geminal = geminal || FindBondBetween(a->GetNeighbour(i), b);
+                for (int i = 0; i < a->GetNumBonds(); ++i)
+                    geminal = geminal || FindBondBetween(a->GetNeighbour(i), b);
                 if (!geminal) closest = std::min(closest, a->GetXYZ().DistanceTo(b->GetXYZ()));
             }
         return closest;
@@ -63,12 +65,15 @@ protected:
             if (n == 4 && geometry == kGeometryTetrahedral) {
                 for (int i = 0; i < 4; ++i)
                     for (int k = i + 1; k < 4; ++k)
-                        EXPECT_NEAR(AtomAngleDegrees(centre->GetNeighbour(i), centre, centre->GetNeighbour(k)), 109.47, 5.0)
+                        EXPECT_NEAR(
+                            AtomAngleDegrees(centre->GetNeighbour(i), centre, centre->GetNeighbour(k)),
+                            109.47, 5.0)
                             << centre->GetSymbol() << centre->GetSerialNumber();
             } else if (n == 3 && geometry == kGeometryTrigonalPlanar) {
                 double sum = 0;
                 for (int i = 0; i < 3; ++i)
-                    sum += AtomAngleDegrees(centre->GetNeighbour(i), centre, centre->GetNeighbour((i + 1) % 3));
+                    sum +=
+                        AtomAngleDegrees(centre->GetNeighbour(i), centre, centre->GetNeighbour((i + 1) % 3));
                 EXPECT_NEAR(sum, 360.0, 1.0) << centre->GetSymbol() << centre->GetSerialNumber();
             }
         }
@@ -79,7 +84,8 @@ protected:
 // Labels typed alone, and groups typed on the end carbon of an ethane, are placed with the standard
 // geometry of their atom types.
 TEST_F(LabelPlacement, LabelsGetStandardGeometry) {
-    for (const char* label : {"CH3CH2OH", "CH3(CH2)3CH3", "CH2CH2", "CF3", "COOH", "NO2", "Ph", "tBu", "SO3H", "OAc"}) {
+    for (const char* label :
+         {"CH3CH2OH", "CH3(CH2)3CH3", "CH2CH2", "CF3", "COOH", "NO2", "Ph", "tBu", "SO3H", "OAc"}) {
         SCOPED_TRACE(label);
         ViewableModel alone;
         ASSERT_EQ(alone.ApplyAtomLabel(label, Point3D(1, 2, 3)), 0) << GetStoredError().text;
@@ -132,7 +138,8 @@ TEST_F(LabelPlacement, LabelsTypedIntoAChainBondToBothNeighbours) {
     };
     auto shown = [](int id) {
         const auto& dialogs = compat::ui::Headless().dialogs;
-        return std::count_if(dialogs.begin(), dialogs.end(), [id](const auto& d) { return d.templateId == id; });
+        return std::count_if(dialogs.begin(), dialogs.end(),
+                             [id](const auto& d) { return d.templateId == id; });
     };
     {
         ViewableModel model;
@@ -172,7 +179,8 @@ TEST_F(LabelPlacement, ALabelTypedIntoAnAromaticRingKeepsItAromatic) {
         if (atom->GetSymbol() == "C" && Neighbours(atom, "H") == 1) para = atom;
     ASSERT_NE(para, nullptr);
     int delocalised = 0;
-    for (int i = 0; i < para->GetNumBonds(); ++i) delocalised += para->GetBond(i)->GetBondType() == kBondDelocalized;
+    for (int i = 0; i < para->GetNumBonds(); ++i)
+        delocalised += para->GetBond(i)->GetBondType() == kBondDelocalized;
     ASSERT_EQ(delocalised, 2) << "the substructure's ring is aromatic";
     para->selectedMark = 1;
     ASSERT_EQ(model.ApplyAtomLabel("N", NoInsertionPoint()), 0) << GetStoredError().text;

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 
 class LabelTablesFixture : public ::testing::Test {
@@ -17,7 +17,8 @@ protected:
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
         InstallModelAtomTyping();
         InstallLabelSubstructureFinder();
-        // The labels' own bonds are checked: no perception bridge left by an earlier test turns them delocalised.
+        // The labels' own bonds are checked: no perception bridge left by an earlier test turns them
+        // delocalised.
         SetModelPerceptionBridge(nullptr);
         ResetStoredError();
     }

@@ -22,7 +22,9 @@ public:
         objective = f_(values, gradient, n);
         return 0;
     }
-    void AcceptPoint(int, const double*, const double*, double objective) override { accepted.push_back(objective); }
+    void AcceptPoint(int, const double*, const double*, double objective) override {
+        accepted.push_back(objective);
+    }
     void Message(int iteration, const char* prefix, const char* reason) override {
         text = std::string(prefix) + reason;
         lastIteration = iteration;
@@ -58,9 +60,10 @@ double Quadratic(const double* x, double* g, int n) {
 const std::string kNormal = "Minimization terminated normally because ";
 
 bool EndsNormally(const std::string& text) {
-    for (int state : {vrtMinimize::kBelowMinimumError, vrtMinimize::kBelowMinimumGradient,
-                      vrtMinimize::kIterationLimit})
-        if (text == std::string(vrtMinimize::MessagePrefix(state)) + vrtMinimize::MessageReason(state)) return true;
+    for (int state :
+         {vrtMinimize::kBelowMinimumError, vrtMinimize::kBelowMinimumGradient, vrtMinimize::kIterationLimit})
+        if (text == std::string(vrtMinimize::MessagePrefix(state)) + vrtMinimize::MessageReason(state))
+            return true;
     return false;
 }
 
@@ -85,7 +88,8 @@ TEST(MinimizeTest, ReachesTheMinimaOfRosenbrockAndAQuadratic) {
         const int n = static_cast<int>(x.size());
         EXPECT_EQ(probe.Minimize(n, x.data(), 1e-10, 1e-5, 2000, iterations, 18, 64.0, &stop, &last), 0);
         EXPECT_TRUE(EndsNormally(probe.text)) << probe.text;
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], c.minimum[i], 1e-4);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(x[i], c.minimum[i], 1e-4);
         EXPECT_LT(last, 1e-6);
         EXPECT_EQ(probe.lastIteration, iterations);
         // One accepted point per step after the first.
@@ -109,10 +113,11 @@ TEST(MinimizeTest, EndsOnEachLimitWithItsMessage) {
         Probe probe(Rosenbrock);
         double x[] = {-1.2, 1.0};
         int iterations = 0;
-        EXPECT_EQ(probe.Minimize(2, x, c.minError, c.minGradient, c.maxIterations, iterations, 0, 0.0, nullptr,
-                                 nullptr),
+        EXPECT_EQ(probe.Minimize(2, x, c.minError, c.minGradient, c.maxIterations, iterations, 0, 0.0,
+                                 nullptr, nullptr),
                   0);
-        EXPECT_EQ(probe.text, std::string(vrtMinimize::MessagePrefix(c.state)) + vrtMinimize::MessageReason(c.state));
+        EXPECT_EQ(probe.text,
+                  std::string(vrtMinimize::MessagePrefix(c.state)) + vrtMinimize::MessageReason(c.state));
         if (c.maxIterations) {
             EXPECT_EQ(iterations, c.maxIterations);
         }
@@ -143,7 +148,8 @@ TEST(MinimizeTest, StopsOnTheFlagAnErrorCodeOrAValueThatCannotBeComputed) {
     EXPECT_EQ(probe.Minimize(5, y, 0.0, 0.0, 100, iterations, 0, 0.0, nullptr, nullptr), 0);
     EXPECT_EQ(probe.text, std::string(vrtMinimize::MessagePrefix(vrtMinimize::kInvalidValues)) +
                               vrtMinimize::MessageReason(vrtMinimize::kInvalidValues));
-    for (double v : y) EXPECT_TRUE(std::isfinite(v));
+    for (double v : y)
+        EXPECT_TRUE(std::isfinite(v));
     EXPECT_LE(y[0], 0.5);
 }
 

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "parameters/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "parameters/AtomTypeEntry.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/model/ModelSetTestModel.h"
 #include "tests/support/KekuleSamples.h"
@@ -58,7 +58,8 @@ std::uint64_t KekuleDigest(ModelObjectSet& model) {
         d.Add(bond->GetBondType());
         d.Add(bond->GetStoredOrder());
     }
-    for (const Atom* atom : model.GetAtoms()) d.Add(atom->IsFormalChargeSet() ? 100 + atom->GetFormalCharge() : 0);
+    for (const Atom* atom : model.GetAtoms())
+        d.Add(atom->IsFormalChargeSet() ? 100 + atom->GetFormalCharge() : 0);
     return d.Value();
 }
 
@@ -73,7 +74,8 @@ Graph Carbons(int atoms, std::vector<std::pair<int, int>> bonds) {
 
 Graph Polyene(int n, bool closed) {
     Graph g = Carbons(n, {});
-    for (int k = 0; k + 1 < n; ++k) g.bonds.emplace_back(k, k + 1);
+    for (int k = 0; k + 1 < n; ++k)
+        g.bonds.emplace_back(k, k + 1);
     if (closed) g.bonds.emplace_back(n - 1, 0);
     return g;
 }
@@ -82,7 +84,8 @@ Graph Polyene(int n, bool closed) {
 Graph Polyacene(int rings) {
     Graph g = Carbons(4 * rings + 2, {});
     const int bottom = rings + 1;
-    for (int k = 0; k <= rings; ++k) g.bonds.emplace_back(k, bottom + k);
+    for (int k = 0; k <= rings; ++k)
+        g.bonds.emplace_back(k, bottom + k);
     for (int k = 0; k < rings; ++k) {
         const int up = 2 * (rings + 1) + 2 * k;
         g.bonds.insert(g.bonds.end(), {{k, up}, {up, k + 1}, {bottom + k, up + 1}, {up + 1, bottom + k + 1}});
@@ -98,7 +101,8 @@ Graph FromFramework(const kekulesample::Framework& f) {
 Graph WithoutAtoms(const Graph& g, int count, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<int> keep(g.symbols.size(), 1);
-    for (int k = 0; k < count; ++k) keep[random() % keep.size()] = 0;
+    for (int k = 0; k < count; ++k)
+        keep[random() % keep.size()] = 0;
     std::vector<int> number(g.symbols.size(), -1);
     Graph out;
     for (std::size_t a = 0; a < g.symbols.size(); ++a)
@@ -115,7 +119,8 @@ Graph WithoutAtoms(const Graph& g, int count, unsigned seed) {
 // Atoms numbered from 1; with a type name every atom is typed and every bond drawn single, for the model's
 // bond orders to decide; without one every bond is drawn delocalised. `hydrogens` lists atoms that carry
 // one hydrogen (drawn after the graph's atoms).
-void Build(TestTable& model, const Graph& g, const std::string& type, const std::vector<int>& hydrogens = {}) {
+void Build(TestTable& model, const Graph& g, const std::string& type,
+           const std::vector<int>& hydrogens = {}) {
     const AtomTypeEntry* entry = type.empty() ? nullptr : gBuildingAtomTypeTable->FindByName(type);
     ASSERT_TRUE(type.empty() || entry) << type;
     for (const std::string& symbol : g.symbols) {
@@ -128,7 +133,8 @@ void Build(TestTable& model, const Graph& g, const std::string& type, const std:
         bond->SetBondType(kBondDelocalized);
         bond->SetStoredOrder(-1);
     }
-    for (int a : hydrogens) model.CreateBond(model.GetAtom(a), model.Add("H", model.GetNumAtoms() + 1));
+    for (int a : hydrogens)
+        model.CreateBond(model.GetAtom(a), model.Add("H", model.GetNumAtoms() + 1));
     if (entry) model.AssignBondOrders(false);
 }
 
@@ -137,14 +143,18 @@ class ModelKekuleDigestTest : public converter_samples::ConverterFixture {};
 std::vector<std::pair<std::string, std::uint64_t>> FrameworkDigests() {
     std::vector<std::pair<std::string, Graph>> graphs;
     for (int level : {0, 1, 2, 3})
-        graphs.emplace_back("fullerene " + std::to_string(level), FromFramework(kekulesample::Fullerene(level)));
+        graphs.emplace_back("fullerene " + std::to_string(level),
+                            FromFramework(kekulesample::Fullerene(level)));
     for (auto [n, m] : std::vector<std::pair<int, int>>{
              {1, 1}, {2, 1}, {3, 2}, {4, 4}, {5, 3}, {6, 6}, {8, 2}, {10, 10}, {14, 14}, {20, 20}})
         graphs.emplace_back("sheet " + std::to_string(n) + "x" + std::to_string(m),
                             FromFramework(kekulesample::BenzenoidSheet(n, m)));
-    for (int rings : {1, 10, 100}) graphs.emplace_back("polyacene " + std::to_string(rings), Polyacene(rings));
-    for (int n : {18, 20, 101}) graphs.emplace_back("annulene " + std::to_string(n), Polyene(n, true));
-    for (int n : {100, 101}) graphs.emplace_back("polyene " + std::to_string(n), Polyene(n, false));
+    for (int rings : {1, 10, 100})
+        graphs.emplace_back("polyacene " + std::to_string(rings), Polyacene(rings));
+    for (int n : {18, 20, 101})
+        graphs.emplace_back("annulene " + std::to_string(n), Polyene(n, true));
+    for (int n : {100, 101})
+        graphs.emplace_back("polyene " + std::to_string(n), Polyene(n, false));
 
     std::vector<std::pair<std::string, std::uint64_t>> out;
     for (const auto& [name, g] : graphs)
@@ -171,7 +181,8 @@ std::vector<std::pair<std::string, std::uint64_t>> FrameworkDigests() {
     for (int variant = 0; variant < 4; ++variant) {
         Graph g = FromFramework(kekulesample::BenzenoidSheet(3, 3));
         std::vector<int> degree(g.symbols.size(), 0);
-        for (auto [a, b] : g.bonds) ++degree[static_cast<std::size_t>(a)], ++degree[static_cast<std::size_t>(b)];
+        for (auto [a, b] : g.bonds)
+            ++degree[static_cast<std::size_t>(a)], ++degree[static_cast<std::size_t>(b)];
         std::vector<int> edge;
         for (std::size_t a = 0; a < degree.size(); ++a)
             if (degree[a] == 2) edge.push_back(static_cast<int>(a));
@@ -221,7 +232,8 @@ TEST_F(ModelKekuleDigestTest, VariedSetKeepsItsKekuleStructures) {
     digests.insert(digests.end(), nci.begin(), nci.end());
     storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
     storeddigests::Map stored;
-    ASSERT_TRUE(storeddigests::Read("model_kekule_digests.txt", stored)) << "missing model_kekule_digests.txt";
+    ASSERT_TRUE(storeddigests::Read("model_kekule_digests.txt", stored))
+        << "missing model_kekule_digests.txt";
     EXPECT_GT(nci.size(), 3000u);
     EXPECT_EQ(digests.size(), stored.size());
     const auto [differ, missing] = storeddigests::Compare(digests, stored);

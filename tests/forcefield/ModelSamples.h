@@ -17,15 +17,16 @@
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelGroupHierarchy.h"
-#include "model/records/ModelFileRecord.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/records/ModelFileRecord.h"
 
 namespace samples {
 
 inline constexpr char kCdk2[] = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf";
 
-inline Atom* AddAtom(ViewableModel& model, const std::string& symbol, double x = 0, double y = 0, double z = 0) {
+inline Atom* AddAtom(ViewableModel& model, const std::string& symbol, double x = 0, double y = 0,
+                     double z = 0) {
     Atom* atom = model.CreateAtom();
     atom->SetSymbol(symbol);
     atom->SetXYZ(x, y, z);
@@ -62,7 +63,9 @@ inline void AddMolecule(ViewableModel& model, const mkMolecule& molecule, bool s
     for (int i = 0; i < molecule.GetNA(); ++i) {
         const mkAtom& core = *molecule.GetAtom(i);
         const std::string symbol =
-            core.m_type == 1 && core.m_mass == 2 ? "D" : hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(core.m_type));
+            core.m_type == 1 && core.m_mass == 2
+                ? "D"
+                : hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(core.m_type));
         const Point3D& p = core.GetXYZ();
         Atom* atom = AddAtom(model, symbol, p.x, p.y, p.z);
         if (core.m_charge != 0) atom->SetFormalCharge(core.m_charge);
@@ -70,8 +73,8 @@ inline void AddMolecule(ViewableModel& model, const mkMolecule& molecule, bool s
     }
     for (int i = 0; i < molecule.GetNB(); ++i) {
         const mkBond& core = *molecule.GetBond(i);
-        AddBond(model, atoms[static_cast<std::size_t>(core.m_iatm1)], atoms[static_cast<std::size_t>(core.m_iatm2)],
-                singleBonds ? 1 : core.m_order);
+        AddBond(model, atoms[static_cast<std::size_t>(core.m_iatm1)],
+                atoms[static_cast<std::size_t>(core.m_iatm2)], singleBonds ? 1 : core.m_order);
     }
     FinishModel(model);
 }
@@ -99,7 +102,8 @@ inline bool ReadTable(std::istream& in, ViewableModel& model) {
         } else {
             std::size_t a = std::stoul(first), b = 0;
             int order = 1;
-            if (!(words >> b >> order) || a < 1 || b < 1 || a > atoms.size() || b > atoms.size()) return false;
+            if (!(words >> b >> order) || a < 1 || b < 1 || a > atoms.size() || b > atoms.size())
+                return false;
             AddBond(model, atoms[a - 1], atoms[b - 1], order);
         }
     }

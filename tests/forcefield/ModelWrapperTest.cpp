@@ -119,15 +119,17 @@ TEST_F(ModelWrapper, TypesAndChargesArePropertyColumnsOfTheTyper) {
 }
 
 TEST_F(ModelWrapper, StoredTextsOfDigitsAreTypeNumbers) {
-    IAtomProperty<Atom*>* types = model.GetAtomProperties().AddProperty(kNameValueString, "Atom Type", "Rules");
+    IAtomProperty<Atom*>* types =
+        model.GetAtomProperties().AddProperty(kNameValueString, "Atom Type", "Rules");
     struct Case {
         const char* text;
-        int number;         // looked up by this number, or -1
-        const char* name;   // else by this name
-        int type;           // the type found, or -1
+        int number;       // looked up by this number, or -1
+        const char* name; // else by this name
+        int type;         // the type found, or -1
     };
-    for (const Case& c : {Case{"12", 12, nullptr, 0}, Case{" 12 ", 12, nullptr, 0}, Case{"7", 7, nullptr, 1},
-                          Case{"12a", -1, "12a", -1}, Case{"O.2", -1, "O.2", 1}, Case{"99", 99, nullptr, -1}}) {
+    for (const Case& c :
+         {Case{"12", 12, nullptr, 0}, Case{" 12 ", 12, nullptr, 0}, Case{"7", 7, nullptr, 1},
+          Case{"12a", -1, "12a", -1}, Case{"O.2", -1, "O.2", 1}, Case{"99", 99, nullptr, -1}}) {
         typer.lastNumber = -1;
         typer.lastName = "(none)";
         types->SetValueText(atoms[0], c.text);
@@ -154,7 +156,8 @@ TEST_F(ModelWrapper, AColumnOfTheWrongTypeIsIgnoredThenReplaced) {
     EXPECT_EQ(table.GetPropertyAt(0)->name, "Energy") << "the replaced columns move to the end";
     EXPECT_EQ(Column("Atom Type", "Rules")->valueType, kNameValueString);
     EXPECT_EQ(Column("Charge", "Rules")->valueType, kNameValueDouble);
-    EXPECT_FALSE(Column("Atom Type", "Rules")->HasValue(atoms[0])) << "the old values went with the old column";
+    EXPECT_FALSE(Column("Atom Type", "Rules")->HasValue(atoms[0]))
+        << "the old values went with the old column";
     EXPECT_EQ(wrapper.GetAtomType(&typer, atoms[1]), typer.Type(0));
 }
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/KekuleSamples.h"
 #include "tests/support/TyperPeers.h"
 
@@ -40,9 +40,11 @@ TEST(OldAtomTypeSetterPeers, TheSampleIsTypedAsThePeersTypeIt) {
     // what the table cannot tell.
     for (const auto& [pair, count] : tally.mmffMismatches) {
         const std::string type = pair.substr(0, pair.find(" -> "));
-        const bool fiveRing = type.find(" Alpha") != std::string::npos || type.find(" Beta") != std::string::npos ||
-                              type == "H Pyrrole" || type == "N Azole";
-        if (fiveRing && pair != "N Azole -> 65" && pair != "N Azole -> 39") ADD_FAILURE() << count << " x " << pair;
+        const bool fiveRing = type.find(" Alpha") != std::string::npos ||
+                              type.find(" Beta") != std::string::npos || type == "H Pyrrole" ||
+                              type == "N Azole";
+        if (fiveRing && pair != "N Azole -> 65" && pair != "N Azole -> 39")
+            ADD_FAILURE() << count << " x " << pair;
     }
     SetModelAtomTyping(nullptr);
     SetOldTypeSetterHooks({});
@@ -65,17 +67,28 @@ TEST(OldAtomTypeSetterPeers, FiveRingCarbonsAreToldByTheirPlaceBesideTheHeteroat
         std::vector<const char*> types;
     };
     const Case cases[] = {
-        {"furan", {{"O", 5}, {"C", 5}, {"C", 5}, {"C", 5}, {"C", 5}},
+        {"furan",
+         {{"O", 5}, {"C", 5}, {"C", 5}, {"C", 5}, {"C", 5}},
          {{0, 1, 1, 1}, {1, 2, 2, 1}, {2, 3, 1, 1}, {3, 4, 2, 1}, {4, 0, 1, 1}},
          {"O Furan", "C Furan Alpha", "C Furan Beta", "C Furan Beta", "C Furan Alpha"}},
-        {"thiophene", {{"S", 5}, {"C", 5}, {"C", 5}, {"C", 5}, {"C", 5}},
+        {"thiophene",
+         {{"S", 5}, {"C", 5}, {"C", 5}, {"C", 5}, {"C", 5}},
          {{0, 1, 1, 1}, {1, 2, 2, 1}, {2, 3, 1, 1}, {3, 4, 2, 1}, {4, 0, 1, 1}},
          {"S Thiophene", "C Thiophene Alpha", "C Thiophene Beta", "C Thiophene Beta", "C Thiophene Alpha"}},
         // Indole: N1 (with its hydrogen), C2, C3, C3a, C4 to C7, C7a.
         {"indole",
          {{"N", 5}, {"C", 5}, {"C", 5}, {"C", 5}, {"C", 6}, {"C", 6}, {"C", 6}, {"C", 6}, {"C", 5}, {"H", 0}},
-         {{0, 1, 1, 1}, {1, 2, 2, 1}, {2, 3, 1, 1}, {3, 4, 1, 1}, {4, 5, 2, 1}, {5, 6, 1, 1}, {6, 7, 2, 1},
-          {7, 8, 1, 1}, {8, 3, 2, 1}, {8, 0, 1, 1}, {0, 9, 1, 0}},
+         {{0, 1, 1, 1},
+          {1, 2, 2, 1},
+          {2, 3, 1, 1},
+          {3, 4, 1, 1},
+          {4, 5, 2, 1},
+          {5, 6, 1, 1},
+          {6, 7, 2, 1},
+          {7, 8, 1, 1},
+          {8, 3, 2, 1},
+          {8, 0, 1, 1},
+          {0, 9, 1, 0}},
          {"N Pyrrole", "C Pyrrole Alpha", "C Pyrrole Beta", "C Pyrrole Beta", "C Benzene", "C Benzene",
           "C Benzene", "C Benzene", "C Pyrrole Alpha", "H Pyrrole"}},
     };

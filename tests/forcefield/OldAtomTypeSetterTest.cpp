@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "tests/support/TyperPeers.h"
 
@@ -77,7 +77,8 @@ AtomTypeEntry Bound(AtomTypeEntry e, int order) {
 // The names of the types given, "-" for an untyped atom.
 std::string Names(const std::vector<const AtomTypeEntry*>& types) {
     std::string text;
-    for (const AtomTypeEntry* type : types) text += (text.empty() ? "" : " ") + (type ? type->Name : "-");
+    for (const AtomTypeEntry* type : types)
+        text += (text.empty() ? "" : " ") + (type ? type->Name : "-");
     return text;
 }
 
@@ -93,12 +94,12 @@ TEST(OldAtomTypeSetter, CandidatesGoFromTheMostDemandingAndTiesKeepTableOrder) {
     ScopedParameterTables tables;
     AtomTypeEntry ring = Type("C ring", "C");
     ring.MaxRing = 3;
-    CqvTblAtomType& table = InstallTable(
-        tables,
-        {Type("C plain", "C"), ring, Type("C alkyne", "C", 0, 1), Bound(Type("C to H", "C"), 1),
-         Bound(Type("C to O", "C"), 2), Type("C aromatic", "C", 0, 0, 2), Type("C allene", "C", 2),
-         Type("C pi", "C", 1, 0, 1), Type("O", "O"), Type("H", "H")},
-        {"", "", "", "H", "O", "", "", "", "", ""});
+    CqvTblAtomType& table =
+        InstallTable(tables,
+                     {Type("C plain", "C"), ring, Type("C alkyne", "C", 0, 1), Bound(Type("C to H", "C"), 1),
+                      Bound(Type("C to O", "C"), 2), Type("C aromatic", "C", 0, 0, 2),
+                      Type("C allene", "C", 2), Type("C pi", "C", 1, 0, 1), Type("O", "O"), Type("H", "H")},
+                     {"", "", "", "H", "O", "", "", "", "", ""});
     VrtOldAtomTypeSetter* setter = table.GetOldTypeSetter();
     ASSERT_NE(setter, nullptr);
     EXPECT_EQ(table.GetOldTypeSetter(), setter) << "one typer per table";
@@ -170,10 +171,12 @@ TEST(OldAtomTypeSetter, EntriesFitByChargeRingAndBondCounts) {
         << "formal charge +1 stands in for the partial charge";
     EXPECT_EQ(Names(setter.TypeAtoms(ammonium, false, false)), "N C plain") << "not when charges are guessed";
     ammonium.At(0)->SetPartialCharge(1.0);
-    EXPECT_EQ(Names(setter.TypeAtoms(ammonium, false, false)), "N cation C plain") << "the partial charge fits";
+    EXPECT_EQ(Names(setter.TypeAtoms(ammonium, false, false)), "N cation C plain")
+        << "the partial charge fits";
     Molecule ring({"C", "C", "C"});
     ring.Bond(0, 1).Bond(1, 2).Bond(2, 0);
-    for (int i = 0; i < 3; ++i) ring.At(i)->SetRingSize(3);
+    for (int i = 0; i < 3; ++i)
+        ring.At(i)->SetRingSize(3);
     EXPECT_EQ(Names(setter.TypeAtoms(ring, true, false)), "C three C three C three");
     ring.At(1)->SetRingSize(4);
     EXPECT_EQ(Names(setter.TypeAtoms(ring, true, false)), "C three C plain C three");
@@ -184,12 +187,12 @@ TEST(OldAtomTypeSetter, APartnerRuleThatFailsIsUndoneAndTheNextCandidateTried) {
     ScopedTyper typer;
     ScopedParameterTables tables;
     // N amide needs a C carbonyl partner; a carbon is C carbonyl only with a double-bonded O carbonyl.
-    CqvTblAtomType& table = InstallTable(
-        tables,
-        {Bound(Type("N amide", "N"), 1), Type("N amine", "N"), Bound(Type("C carbonyl", "C", 1), 2),
-         Type("C alkene", "C", 1), Type("C alkane", "C"), Type("O carbonyl", "O", 1), Type("O", "O"),
-         Type("H", "H"), Type("H on N", "H")},
-        {"C carbonyl", "", "O carbonyl", "", "", "", "", "", ""}, {{1, "H on N"}, {4, "H"}});
+    CqvTblAtomType& table =
+        InstallTable(tables,
+                     {Bound(Type("N amide", "N"), 1), Type("N amine", "N"),
+                      Bound(Type("C carbonyl", "C", 1), 2), Type("C alkene", "C", 1), Type("C alkane", "C"),
+                      Type("O carbonyl", "O", 1), Type("O", "O"), Type("H", "H"), Type("H on N", "H")},
+                     {"C carbonyl", "", "O carbonyl", "", "", "", "", "", ""}, {{1, "H on N"}, {4, "H"}});
     VrtOldAtomTypeSetter& setter = *table.GetOldTypeSetter();
 
     Molecule amide({"N", "C", "O", "H"});
@@ -231,8 +234,8 @@ TEST(OldAtomTypeSetter, APartnerRuleThatFailsIsUndoneAndTheNextCandidateTried) {
 TEST(OldAtomTypeSetter, TheRectificationPassOverridesAnEarlierHydrogenType) {
     ScopedTyper typer;
     ScopedParameterTables tables;
-    CqvTblAtomType& table = InstallTable(tables, {Bound(Type("H on C", "H"), 1), Type("C", "C"), Type("H", "H")},
-                                         {"C", "", ""}, {{1, "H"}});
+    CqvTblAtomType& table = InstallTable(
+        tables, {Bound(Type("H on C", "H"), 1), Type("C", "C"), Type("H", "H")}, {"C", "", ""}, {{1, "H"}});
     VrtOldAtomTypeSetter& setter = *table.GetOldTypeSetter();
     Molecule methane({"H", "C", "H"});
     methane.Bond(1, 0).Bond(1, 2);
@@ -246,7 +249,9 @@ struct RecursiveTyper {
     VrtOldAtomTypeSetter& setter;
     std::vector<const AtomTypeEntry*> result;
 
-    const AtomTypeEntry*& Of(const VrtAtom* atom) { return result[static_cast<std::size_t>(atom->GetIndex())]; }
+    const AtomTypeEntry*& Of(const VrtAtom* atom) {
+        return result[static_cast<std::size_t>(atom->GetIndex())];
+    }
     bool Rectify(const VrtAtom* p) {
         if (p->GetNumBonds() != 1) return false;
         const AtomTypeEntry* e = Of(p->GetBond(0)->GetOtherAtom(p));
@@ -255,7 +260,8 @@ struct RecursiveTyper {
         return true;
     }
     void Cut(std::vector<VrtAtom*>& path, std::size_t length) {
-        for (std::size_t k = length; k < path.size(); ++k) Of(path[k]) = nullptr;
+        for (std::size_t k = length; k < path.size(); ++k)
+            Of(path[k]) = nullptr;
         if (path.size() > length) path.resize(length);
     }
     void Type(VrtAtom* p, std::size_t depth, std::vector<VrtAtom*>& path) {
@@ -268,7 +274,8 @@ struct RecursiveTyper {
             if (!setter.EntryFits(p, d)) continue;
             Of(p) = d;
             path.push_back(p);
-            if (VrtOldAtomTypeSetter::IsImplicitHydrogenCase(d, p) || d->BoundToOrder == 0 || !d->BoundToType) return;
+            if (VrtOldAtomTypeSetter::IsImplicitHydrogenCase(d, p) || d->BoundToOrder == 0 || !d->BoundToType)
+                return;
             std::vector<VrtAtom*> partners;
             setter.CollectBoundPartners(p, d, partners);
             for (VrtAtom* g : partners) {
@@ -287,7 +294,8 @@ struct RecursiveTyper {
             Type(model.GetAtom(i), 0, path);
             path.clear();
         }
-        for (int i = 0; i < model.GetNumAtoms(); ++i) Rectify(model.GetAtom(i));
+        for (int i = 0; i < model.GetNumAtoms(); ++i)
+            Rectify(model.GetAtom(i));
         return result;
     }
 };
@@ -312,7 +320,8 @@ TEST(OldAtomTypeSetter, TheLoopDecidesAsTheRecursionOnRandomTablesAndMolecules) 
                                    next(10) == 0 ? 1 : 0, next(5) == 0 ? 1 + next(3) : 0);
             e.MaxRing = next(5) == 0 ? 3 + next(2) : 0;
             e.Charge = next(6) == 0 ? 1.0 : 0.0;
-            e.BoundToOrder = next(4) == 0 ? 0 : std::vector<int>{1, 1, 2, 5, 4}[static_cast<std::size_t>(next(5))];
+            e.BoundToOrder =
+                next(4) == 0 ? 0 : std::vector<int>{1, 1, 2, 5, 4}[static_cast<std::size_t>(next(5))];
             entries.push_back(e);
             boundTo.push_back(next(3) == 0 ? "" : "T" + std::to_string(next(count)));
             if (next(4) == 0) rectifications.emplace_back(k, "T" + std::to_string(next(count)));
@@ -322,20 +331,24 @@ TEST(OldAtomTypeSetter, TheLoopDecidesAsTheRecursionOnRandomTablesAndMolecules) 
 
         const int atoms = 3 + next(12);
         std::vector<std::string> names;
-        for (int i = 0; i < atoms; ++i) names.push_back(std::string(symbols[next(3)]) + (next(8) == 0 ? "+" : ""));
+        for (int i = 0; i < atoms; ++i)
+            names.push_back(std::string(symbols[next(3)]) + (next(8) == 0 ? "+" : ""));
         Molecule m(names);
-        for (int i = 1; i < atoms; ++i) m.Bond(next(i), i, std::vector<int>{1, 1, 1, 2, 5}[static_cast<std::size_t>(next(5))]);
+        for (int i = 1; i < atoms; ++i)
+            m.Bond(next(i), i, std::vector<int>{1, 1, 1, 2, 5}[static_cast<std::size_t>(next(5))]);
         for (int extra = next(3); extra > 0; --extra) {
             const int a = next(atoms), b = next(atoms);
             if (a != b) m.Bond(a, b, next(2) == 0 ? 1 : 5);
         }
-        for (int i = 0; i < atoms; ++i) m.At(i)->SetRingSize(next(3) == 0 ? 3 + next(2) : 0);
+        for (int i = 0; i < atoms; ++i)
+            m.At(i)->SetRingSize(next(3) == 0 ? 3 + next(2) : 0);
 
         const std::string loop = Names(setter.TypeAtoms(m, true, false));
         ASSERT_FALSE(setter.Failed()) << setter.GetFailure();
         RecursiveTyper reference{setter, {}};
         EXPECT_EQ(loop, Names(reference.All(m))) << "round " << round;
-        for (const AtomTypeEntry* e : table.GetEntries()) partnered += e->BoundToType && e->BoundToOrder ? 1 : 0;
+        for (const AtomTypeEntry* e : table.GetEntries())
+            partnered += e->BoundToType && e->BoundToOrder ? 1 : 0;
     }
     EXPECT_GT(partnered, 2000) << "the tables exercise partner rules";
 }
@@ -343,15 +356,16 @@ TEST(OldAtomTypeSetter, TheLoopDecidesAsTheRecursionOnRandomTablesAndMolecules) 
 // Carbon chains typed with a table whose partner rules chain from atom to atom.
 Molecule Chain(int atoms) {
     Molecule chain(std::vector<std::string>(static_cast<std::size_t>(atoms), "C"));
-    for (int i = 1; i < atoms; ++i) chain.Bond(i - 1, i);
+    for (int i = 1; i < atoms; ++i)
+        chain.Bond(i - 1, i);
     return chain;
 }
 
 // Carbon entries whose partner rules make the search on a carbon chain double with each atom (bound-to
 // types by index: "Z", "Z", "Y", "W", none).
 std::vector<AtomTypeEntry> HostileEntries() {
-    return {Bound(Type("A", "C"), 1), Bound(Type("B", "C"), 1), Bound(Type("Z", "C"), 1), Bound(Type("Y", "C"), 1),
-            Type("W", "O")};
+    return {Bound(Type("A", "C"), 1), Bound(Type("B", "C"), 1), Bound(Type("Z", "C"), 1),
+            Bound(Type("Y", "C"), 1), Type("W", "O")};
 }
 
 TEST(OldAtomTypeSetter, ADeepPartnerChainNeedsNoStackAndABacktrackingOneStopsWithinItsBudget) {

@@ -10,8 +10,8 @@
 #include "compat/fs/Fs.h"
 #include "compat/registry/Registry.h"
 #include "compat/text/Text.h"
-#include "parameters/DataFolderSearch.h"
 #include "forcefield/library/ModelLibrary.h"
+#include "parameters/DataFolderSearch.h"
 #include "parameters/ParameterSet.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
@@ -43,7 +43,8 @@ protected:
             bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
             bytes.push_back(static_cast<std::uint8_t>(c >> 8));
         }
-        ASSERT_EQ(reg::SetValue(k, compat::text::Widen(name), reg::kTypeSz, bytes.data(), bytes.size()), reg::kOk);
+        ASSERT_EQ(reg::SetValue(k, compat::text::Widen(name), reg::kTypeSz, bytes.data(), bytes.size()),
+                  reg::kOk);
     }
     std::string Folder(const std::string& name) {
         const std::string path = dir_ + "/" + name;
@@ -58,7 +59,8 @@ std::size_t CountRows(const std::string& path) {
     text << in.rdbuf();
     const std::string s = text.str();
     std::size_t n = 0;
-    for (std::size_t at = s.find("<row>"); at != std::string::npos; at = s.find("<row>", at + 1)) ++n;
+    for (std::size_t at = s.find("<row>"); at != std::string::npos; at = s.find("<row>", at + 1))
+        ++n;
     return n;
 }
 
@@ -101,10 +103,13 @@ TEST_F(ParameterSet, TheInstalledDataFolderLoadsWithNoRowRejected) {
     }
     ASSERT_NE(gElementTable->FindBySymbol("Mt"), nullptr) << "elements up to 109";
     EXPECT_EQ(gElementTable->FindByNumber(109)->Symbol, "Mt");
-    for (const char* symbol : {"D", "Du", "Lp"}) EXPECT_NE(gElementTable->FindBySymbol(symbol), nullptr) << symbol;
+    for (const char* symbol : {"D", "Du", "Lp"})
+        EXPECT_NE(gElementTable->FindBySymbol(symbol), nullptr) << symbol;
     EXPECT_EQ(gElementTable->FindBySymbol("N")->Color, 0xF85030) << "the colours the control drew with";
-    EXPECT_DOUBLE_EQ(gElementTable->GetCovRad("C"), 0.77) << "the radius the bond classes from lengths were fitted to";
-    for (const char* name : {"H", "D", "Du", "Lp"}) EXPECT_NE(gBuildingAtomTypeTable->FindByName(name), nullptr) << name;
+    EXPECT_DOUBLE_EQ(gElementTable->GetCovRad("C"), 0.77)
+        << "the radius the bond classes from lengths were fitted to";
+    for (const char* name : {"H", "D", "Du", "Lp"})
+        EXPECT_NE(gBuildingAtomTypeTable->FindByName(name), nullptr) << name;
     EXPECT_NE(gMM2AtomTypeTable->FindByName("C Alkane"), nullptr);
     EXPECT_NE(gBondStretchTable->FindParameters(1, 5), nullptr) << "the alkane C-H stretch";
 }
@@ -140,7 +145,8 @@ TEST_F(ParameterSet, StartUpIsOnceAndAMissingTableFailsOnEveryLookup) {
 
     CqvParamters::Initialize(empty, false, nullptr);
     EXPECT_EQ(gParameterSet, first) << "kept without replace";
-    EXPECT_THROW(CqvParamters::Initialize(empty, true, nullptr), std::runtime_error) << "a replacing set reads at once";
+    EXPECT_THROW(CqvParamters::Initialize(empty, true, nullptr), std::runtime_error)
+        << "a replacing set reads at once";
 }
 
 TEST_F(ParameterSet, TheRegistrySearchFindsTheFolderAndEndsOnALinkCycle) {
@@ -163,7 +169,8 @@ TEST_F(ParameterSet, TheRegistrySearchFindsTheFolderAndEndsOnALinkCycle) {
 
     // Through the ProgID: the class links form a cycle A -> B -> A; the search ends at B.
     const std::string program = Folder("program");
-    const std::string a = "{00000000-0000-0000-0000-00000000000A}", b = "{00000000-0000-0000-0000-00000000000B}";
+    const std::string a = "{00000000-0000-0000-0000-00000000000A}",
+                      b = "{00000000-0000-0000-0000-00000000000B}";
     SetText("Software\\Classes\\Veranth.Document\\CLSID", "", a);
     SetText("Software\\Classes\\CLSID\\" + a + "\\AutoConvertTo", "", b);
     SetText("Software\\Classes\\CLSID\\" + b + "\\AutoConvertTo", "", a);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
-#include "parameters/ParameterSet.h"
-#include "forcefield/perception/ModelPerceptionService.h"
 #include "forcefield/perception/ModelListTable.h"
+#include "forcefield/perception/ModelPerceptionService.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
 #include "forcefield/perception/VrtPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/forcefield/LCETestModel.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/support/MoleculeTable.h"
@@ -38,14 +38,16 @@ protected:
 
 // A ring of carbons; `delocalised` draws its bonds delocalised without an order, else alternating from a
 // double bond.
-std::vector<Atom*> CarbonRing(ViewableModel& model, int size, bool delocalised, std::vector<Bond*>* bonds = nullptr) {
+std::vector<Atom*> CarbonRing(ViewableModel& model, int size, bool delocalised,
+                              std::vector<Bond*>* bonds = nullptr) {
     std::vector<Atom*> ring;
     for (int i = 0; i < size; ++i) {
         const double a = 2 * M_PI * i / size;
         ring.push_back(AddAtom(model, "C", 1.4 * std::cos(a), 1.4 * std::sin(a), 0));
     }
     for (int i = 0; i < size; ++i) {
-        Bond* b = AddBond(model, ring[i], ring[(i + 1) % size], delocalised ? -1 : (i % 2 == 0 ? 2 : 1), delocalised);
+        Bond* b = AddBond(model, ring[i], ring[(i + 1) % size], delocalised ? -1 : (i % 2 == 0 ? 2 : 1),
+                          delocalised);
         if (bonds) bonds->push_back(b);
     }
     return ring;
@@ -53,7 +55,8 @@ std::vector<Atom*> CarbonRing(ViewableModel& model, int size, bool delocalised, 
 
 int DoubleBonds(const Atom* atom) {
     int n = 0;
-    for (int i = 0; i < atom->GetNumBonds(); ++i) n += atom->GetBond(i)->GetOrder() == 2;
+    for (int i = 0; i < atom->GetNumBonds(); ++i)
+        n += atom->GetBond(i)->GetOrder() == 2;
     return n;
 }
 
@@ -86,7 +89,8 @@ TEST_F(PerceptionTest, RingsJunctionsBridgeheadsAndSpiroAtomsAsRdkitFindsThem) {
         samples::AddMolecule(again, core);
         GetModelPerceptionBridge().ApplyPerception(again);
         for (int i = 0; i < again.GetNumAtoms(); ++i)
-            EXPECT_EQ(again.GetAtom(i)->GetRingState(), model.GetAtom(i)->GetRingState()) << t.name << " " << i;
+            EXPECT_EQ(again.GetAtom(i)->GetRingState(), model.GetAtom(i)->GetRingState())
+                << t.name << " " << i;
     }
 }
 
@@ -96,8 +100,10 @@ TEST_F(PerceptionTest, KekuleOrdersAndDelocalisedMarksComeFromTheCore) {
     std::vector<Bond*> ring;
     const std::vector<Atom*> atoms = CarbonRing(benzene, 6, true, &ring);
     RunPerceive(benzene);
-    for (const Atom* a : atoms) EXPECT_EQ(DoubleBonds(a), 1);
-    for (Bond* b : ring) EXPECT_TRUE(b->IsDelocalized());
+    for (const Atom* a : atoms)
+        EXPECT_EQ(DoubleBonds(a), 1);
+    for (Bond* b : ring)
+        EXPECT_TRUE(b->IsDelocalized());
 
     // Without delocalised core bonds nothing is solved, but every mark is rebuilt: the Kekule ring becomes
     // delocalised, a wrongly marked chain bond loses its mark, and the orders stay.
@@ -124,8 +130,10 @@ TEST_F(PerceptionTest, KekuleOrdersAndDelocalisedMarksComeFromTheCore) {
 void BuildRingShapes(ViewableModel& model) {
     auto ring = [&](Atom* from, int size) {
         std::vector<Atom*> atoms;
-        for (int i = 0; i < size; ++i) atoms.push_back(AddAtom(model, "C", i, size, 0));
-        for (int i = 0; i < size; ++i) AddBond(model, atoms[i], atoms[(i + 1) % size]);
+        for (int i = 0; i < size; ++i)
+            atoms.push_back(AddAtom(model, "C", i, size, 0));
+        for (int i = 0; i < size; ++i)
+            AddBond(model, atoms[i], atoms[(i + 1) % size]);
         if (from) AddBond(model, from, atoms[0]);
         return atoms;
     };
@@ -139,7 +147,8 @@ void BuildRingShapes(ViewableModel& model) {
         return atoms;
     };
     const std::vector<Atom*> backbone = chain(nullptr, 70, "N");
-    for (int i = 3; i < 66; i += 6) ring(chain(backbone[static_cast<std::size_t>(i)], 2).back(), 6);
+    for (int i = 3; i < 66; i += 6)
+        ring(chain(backbone[static_cast<std::size_t>(i)], 2).back(), 6);
     AddBond(model, backbone[40], chain(backbone[43], 1).back()); // a five-ring through the chain
     ring(chain(backbone[50], 2).back(), 14);                     // a macrocycle among the small rings
     chain(backbone[20], 4);
@@ -192,8 +201,8 @@ TEST_F(PerceptionTest, TheRingPassMarksAtomsAsOverTheWholeSet) {
         inRings += whole.GetAtom(i)->GetRingState() != 0;
         junctions += whole.GetAtom(i)->GetRingState() == 2;
     }
-    // 11 x 6 + 14 + 5 + 9 + 10 + 7 + 25 + 12 + 12 + 33 ring atoms; junctions: the indole's two, the spiro atom,
-    // norbornane's bridgeheads and the two atoms the macrocycle shares with its five-ring.
+    // 11 x 6 + 14 + 5 + 9 + 10 + 7 + 25 + 12 + 12 + 33 ring atoms; junctions: the indole's two, the spiro
+    // atom, norbornane's bridgeheads and the two atoms the macrocycle shares with its five-ring.
     EXPECT_EQ(inRings, 66 + 14 + 5 + 9 + 10 + 7 + 25 + 12 + 12 + 33);
     EXPECT_EQ(junctions, 7);
 }
@@ -202,8 +211,10 @@ TEST_F(PerceptionTest, TheRingPassMarksAtomsAsOverTheWholeSet) {
 // the installed bridge, and with `perceive` its delocalised bonds solved as well.
 TEST_F(PerceptionTest, AFreeStandingTableGetsRingMarksAndOnRequestOrders) {
     LCETestModel pattern; // cyclopentane with a methyl
-    for (int i = 0; i < 6; ++i) pattern.Add("C");
-    for (int i = 0; i < 5; ++i) pattern.Join(i, (i + 1) % 5);
+    for (int i = 0; i < 6; ++i)
+        pattern.Add("C");
+    for (int i = 0; i < 5; ++i)
+        pattern.Join(i, (i + 1) % 5);
     pattern.Join(0, 5);
     GetModelPerceptionBridge().PerceiveTable(pattern, false);
     for (int i = 0; i < 5; ++i) {
@@ -213,8 +224,10 @@ TEST_F(PerceptionTest, AFreeStandingTableGetsRingMarksAndOnRequestOrders) {
     EXPECT_EQ(pattern.GetAtom(5)->GetRingState(), 0);
 
     LCETestModel ring; // a benzene ring drawn delocalised, without orders
-    for (int i = 0; i < 6; ++i) ring.Add("C");
-    for (int i = 0; i < 6; ++i) ring.Join(i, (i + 1) % 6, -1, true);
+    for (int i = 0; i < 6; ++i)
+        ring.Add("C");
+    for (int i = 0; i < 6; ++i)
+        ring.Join(i, (i + 1) % 6, -1, true);
     GetModelPerceptionBridge().PerceiveTable(ring, true);
     int doubles = 0;
     for (int i = 0; i < 6; ++i) {
@@ -229,17 +242,20 @@ TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadie
     // The partial charges of the atoms and the delocalised marks of the bonds, in model order.
     auto charges = [](const ViewableModel& m) {
         std::vector<double> out;
-        for (const Atom* a : m.GetAtoms()) out.push_back(a->GetPartialCharge());
+        for (const Atom* a : m.GetAtoms())
+            out.push_back(a->GetPartialCharge());
         return out;
     };
     auto marks = [](const ViewableModel& m) {
         std::vector<bool> out;
-        for (const Bond* b : m.GetBonds()) out.push_back(b->IsDelocalized());
+        for (const Bond* b : m.GetBonds())
+            out.push_back(b->IsDelocalized());
         return out;
     };
-    {   // acetate: CH3-C(=O)-O-
+    { // acetate: CH3-C(=O)-O-
         ViewableModel m;
-        Atom *c = AddAtom(m, "C"), *co = AddAtom(m, "C", 1.5), *o1 = AddAtom(m, "O", 2, 1), *o2 = AddAtom(m, "O", 2, -1);
+        Atom *c = AddAtom(m, "C"), *co = AddAtom(m, "C", 1.5), *o1 = AddAtom(m, "O", 2, 1),
+             *o2 = AddAtom(m, "O", 2, -1);
         o2->SetFormalCharge(-1);
         AddBond(m, c, co);
         AddBond(m, co, o1, 2);
@@ -248,9 +264,10 @@ TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadie
         EXPECT_EQ(charges(m), (std::vector<double>{0, 0, -0.5, -0.5}));
         EXPECT_EQ(marks(m), (std::vector<bool>{false, true, true}));
     }
-    {   // nitromethane drawn O-, N+, =O
+    { // nitromethane drawn O-, N+, =O
         ViewableModel m;
-        Atom *c = AddAtom(m, "C"), *n = AddAtom(m, "N", 1.5), *o1 = AddAtom(m, "O", 2, 1), *o2 = AddAtom(m, "O", 2, -1);
+        Atom *c = AddAtom(m, "C"), *n = AddAtom(m, "N", 1.5), *o1 = AddAtom(m, "O", 2, 1),
+             *o2 = AddAtom(m, "O", 2, -1);
         n->SetFormalCharge(1);
         o1->SetFormalCharge(-1);
         AddBond(m, c, n);
@@ -260,7 +277,7 @@ TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadie
         EXPECT_EQ(charges(m), (std::vector<double>{0, 1, -0.5, -0.5}));
         EXPECT_EQ(marks(m), (std::vector<bool>{false, true, true}));
     }
-    {   // methoxide keeps its charge; so does an O- whose first single-bonded carbon has no =O even when a
+    { // methoxide keeps its charge; so does an O- whose first single-bonded carbon has no =O even when a
         // second neighbour would qualify
         ViewableModel m;
         Atom *c = AddAtom(m, "C"), *o = AddAtom(m, "O", 1.4);
@@ -278,7 +295,7 @@ TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadie
         RunPerceive(two);
         EXPECT_EQ(charges(two), (std::vector<double>{-1, 0, 0, 0}));
     }
-    {   // cyclopentadienide: five carbons at -0.2, five ring bonds delocalised
+    { // cyclopentadienide: five carbons at -0.2, five ring bonds delocalised
         ViewableModel m;
         std::vector<Bond*> bonds;
         std::vector<Atom*> ring;
@@ -286,10 +303,13 @@ TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadie
             ring.push_back(AddAtom(m, "C", std::cos(2 * M_PI * i / 5), std::sin(2 * M_PI * i / 5)));
         ring[0]->SetFormalCharge(-1);
         const int orders[] = {1, 2, 1, 2, 1};
-        for (int i = 0; i < 5; ++i) bonds.push_back(AddBond(m, ring[i], ring[(i + 1) % 5], orders[i]));
+        for (int i = 0; i < 5; ++i)
+            bonds.push_back(AddBond(m, ring[i], ring[(i + 1) % 5], orders[i]));
         RunPerceive(m);
-        for (const Atom* a : ring) EXPECT_DOUBLE_EQ(a->GetPartialCharge(), -0.2);
-        for (const Bond* b : bonds) EXPECT_TRUE(b->IsDelocalized());
+        for (const Atom* a : ring)
+            EXPECT_DOUBLE_EQ(a->GetPartialCharge(), -0.2);
+        for (const Bond* b : bonds)
+            EXPECT_TRUE(b->IsDelocalized());
     }
 }
 
@@ -318,8 +338,10 @@ TEST_F(PerceptionTest, TheModelIsPerceivedOnlyWhenMarkedAndPreparesItsBondsFirst
     EXPECT_EQ(zero->GetBondType(), kBondSingle);
     EXPECT_EQ(toDummy->GetStoredOrder(), 0);
     EXPECT_EQ(toDummy->GetBondType(), kBondZeroOrder);
-    for (const Atom* a : ring) EXPECT_EQ(DoubleBonds(a), 1);
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(model.GetBond(i)->IsDelocalized()) << i;
+    for (const Atom* a : ring)
+        EXPECT_EQ(DoubleBonds(a), 1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(model.GetBond(i)->IsDelocalized()) << i;
 
     model.m_perceptionNeeded = true;
     model.Perceive(&changed);

@@ -21,9 +21,9 @@
 #include "forcefield/library/SubstructureTable.h"
 #include "hvutil/Superposition.h"
 #include "tests/forcefield/ConverterSamples.h"
-#include "tests/support/KekuleSamples.h"
-#include "tests/forcefield/RingShapes.h"
 #include "tests/forcefield/ModelSamples.h"
+#include "tests/forcefield/RingShapes.h"
+#include "tests/support/KekuleSamples.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ ConvertOptions Unlimited() {
 // The positions of the given core atoms of the converter.
 std::vector<Point3D> Positions(const Vrt2DStructureConverter& converter, const std::vector<int>& atoms) {
     std::vector<Point3D> out;
-    for (int i : atoms) out.push_back(converter.atoms[static_cast<std::size_t>(i)]->GetXYZ());
+    for (int i : atoms)
+        out.push_back(converter.atoms[static_cast<std::size_t>(i)]->GetXYZ());
     return out;
 }
 
@@ -68,7 +69,8 @@ double ClosestUnrelatedPair(const Vrt2DStructureConverter& converter) {
         for (const vrtAtom* b : converter.atoms) {
             if (a >= b || bonded(a, b)) continue;
             bool shared = false;
-            for (const vrtBond* bond : a->bonds) shared = shared || bonded(bond->Other(a), b);
+            for (const vrtBond* bond : a->bonds)
+                shared = shared || bonded(bond->Other(a), b);
             if (!shared) closest = std::min(closest, a->GetXYZ().DistanceTo(b->GetXYZ()));
         }
     return closest;
@@ -85,7 +87,8 @@ void ForEachBlockAngle(const Vrt2DStructureConverter& converter, int block, Visi
             for (std::size_t k = 0; k < j; ++k) {
                 if (around[j]->block != block || around[k]->block != block) continue;
                 visit(around[j], centre, around[k],
-                      AngleBetweenVectors(around[j]->GetXYZ() - centre->GetXYZ(), around[k]->GetXYZ() - centre->GetXYZ()) *
+                      AngleBetweenVectors(around[j]->GetXYZ() - centre->GetXYZ(),
+                                          around[k]->GetXYZ() - centre->GetXYZ()) *
                           57.29577951308232);
             }
     }
@@ -95,10 +98,12 @@ void ForEachBlockAngle(const Vrt2DStructureConverter& converter, int block, Visi
 // nor share a neighbour come within 0.5 A, and every bond keeps its ideal length within `bondTolerance` A.
 void ExpectClosedWithoutOverlap(const std::string& fixture, int expected, double bondTolerance = 0.1) {
     int converted = 0;
-    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + fixture)) {
+    for (const auto& molecule :
+         samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + fixture)) {
         SCOPED_TRACE(molecule->m_name);
         Vrt2DStructureConverter converter(nullptr, Unlimited());
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << converter.GetFailure();
         EXPECT_GT(ClosestUnrelatedPair(converter), 0.5);
         for (const vrtBond* bond : converter.bonds)
             EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
@@ -111,11 +116,13 @@ void ExpectClosedWithoutOverlap(const std::string& fixture, int expected, double
 
 // Converts the molecule whole: each of the given rings (core atoms in ring order) is flat and every bond,
 // hydrogens' included, keeps its ideal length within `tolerance` (A).
-void ExpectFlatConvertedWhole(const char* smiles, const std::vector<std::vector<int>>& rings, double tolerance) {
+void ExpectFlatConvertedWhole(const char* smiles, const std::vector<std::vector<int>>& rings,
+                              double tolerance) {
     auto molecule = Smiles(smiles);
     Vrt2DStructureConverter whole(nullptr, Unlimited());
     ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
-    for (const std::vector<int>& ring : rings) ring_shapes::ExpectShape(Positions(whole, ring), 'f', smiles);
+    for (const std::vector<int>& ring : rings)
+        ring_shapes::ExpectShape(Positions(whole, ring), 'f', smiles);
     for (const vrtBond* bond : whole.bonds)
         EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
                     whole.IdealBondLength(bond->atom1, bond->atom2), tolerance)
@@ -124,8 +131,8 @@ void ExpectFlatConvertedWhole(const char* smiles, const std::vector<std::vector<
 
 struct Sample {
     const char* smiles;
-    std::vector<int> ring; // core atoms of one six ring, in ring order
-    char shape;            // 'c' chair, 'f' flat
+    std::vector<int> ring;      // core atoms of one six ring, in ring order
+    char shape;                 // 'c' chair, 'f' flat
     bool optimiserShape = true; // the optimiser alone gives the shape too
 };
 
@@ -136,14 +143,17 @@ const Sample kSamples[] = {
     {"C1CCC2CCCCC2C1", {0, 1, 2, 3, 8, 9}, 'c'},
     {"C1CC[C@@H]2CCCC[C@H]2C1", {0, 1, 2, 3, 8, 9}, 'c'},
     // Cholesterol: the steroid's C ring, six sp3 carbons between the B and D rings.
-    {"C[C@H](CCCC(C)C)[C@H]1CC[C@@H]2[C@@]1(CC[C@H]3[C@H]2CC=C4[C@@]3(CC[C@@H](C4)O)C)C", {13, 14, 15, 16, 11, 12}, 'c'},
+    {"C[C@H](CCCC(C)C)[C@H]1CC[C@@H]2[C@@]1(CC[C@H]3[C@H]2CC=C4[C@@]3(CC[C@@H](C4)O)C)C",
+     {13, 14, 15, 16, 11, 12},
+     'c'},
     // A cage: its chairs come from the template; the optimiser closes it without them.
     {"C1C2CC3CC1CC(C2)C3", {0, 1, 2, 3, 4, 5}, 'c', false},
     {"Oc1ccccc1", {1, 2, 3, 4, 5, 6}, 'f'},
 };
 
 TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
-    // The control's own parameter set makes the store over its folder's files, as the control's start-up does.
+    // The control's own parameter set makes the store over its folder's files, as the control's start-up
+    // does.
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
     ASSERT_NE(gRingTemplates, nullptr);
     vrtRingTemplate& store = *gRingTemplates;
@@ -158,12 +168,14 @@ TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
         for (const auto& block : converter.blocks) {
             if (block.kind != Vrt2DStructureConverter::kRingSystemBlock) continue;
             std::set<int> atoms;
-            for (const vrtAtom* a : block.atoms) atoms.insert(a->index);
+            for (const vrtAtom* a : block.atoms)
+                atoms.insert(a->index);
             blocks.insert(atoms);
         }
         for (const auto& system : vrtRingTemplate::DescribeRingSystems(*molecule)) {
             std::set<int> atoms;
-            for (const RingSystemAtom& a : system) atoms.insert(a.coreAtom);
+            for (const RingSystemAtom& a : system)
+                atoms.insert(a.coreAtom);
             systems.insert(atoms);
         }
         EXPECT_EQ(blocks, systems);
@@ -178,7 +190,8 @@ TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
     auto molecule = Smiles("CCO");
     Vrt2DStructureConverter converter(nullptr, Unlimited());
     ASSERT_TRUE(converter.Setup(molecule.get(), false));
-    for (int block : {-1, 0, 5}) EXPECT_FALSE(store.ApplyTemplate(&converter, block)) << block;
+    for (int block : {-1, 0, 5})
+        EXPECT_FALSE(store.ApplyTemplate(&converter, block)) << block;
 }
 
 TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates) {
@@ -216,23 +229,28 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
         SCOPED_TRACE(c.smiles);
         auto molecule = Smiles(c.smiles);
         Vrt2DStructureConverter converter(nullptr, Unlimited());
-        ASSERT_GE(OptimiseBlockOf(converter, molecule.get(), c.rings.front().front()), 0) << converter.GetFailure();
-        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(converter, ring), 'c', c.smiles);
+        ASSERT_GE(OptimiseBlockOf(converter, molecule.get(), c.rings.front().front()), 0)
+            << converter.GetFailure();
+        for (const std::vector<int>& ring : c.rings)
+            ring_shapes::ExpectShape(Positions(converter, ring), 'c', c.smiles);
     }
 }
 
 // A five-ring flat all round has angles adding up to 540 degrees exactly; at 111 degrees for each planar
 // atom it could not close, and at 108 a sulphur's long bonds left it open; two fused five-rings took the
-// envelope's angle at their junction as a ring angle of its own (120, not 360 less the two ring angles). Without templates the optimiser
-// closes each at the ring bonds' ideal lengths and keeps it flat.
+// envelope's angle at their junction as a ring angle of its own (120, not 360 less the two ring angles).
+// Without templates the optimiser closes each at the ring bonds' ideal lengths and keeps it flat.
 TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
     const struct {
         const char* smiles;
         std::vector<int> ring;
     } cases[] = {
-        {"c1cnc[nH]1", {0, 1, 2, 3, 4}},      {"c1cocn1", {0, 1, 2, 3, 4}},
-        {"c1cc[nH]n1", {0, 1, 2, 3, 4}},      {"c1cscn1", {0, 1, 2, 3, 4}},
-        {"Cc1ccc(C)s1", {1, 2, 3, 4, 6}},     {"c1ccc2[nH]cnc2c1", {3, 4, 5, 6, 7}},
+        {"c1cnc[nH]1", {0, 1, 2, 3, 4}},
+        {"c1cocn1", {0, 1, 2, 3, 4}},
+        {"c1cc[nH]n1", {0, 1, 2, 3, 4}},
+        {"c1cscn1", {0, 1, 2, 3, 4}},
+        {"Cc1ccc(C)s1", {1, 2, 3, 4, 6}},
+        {"c1ccc2[nH]cnc2c1", {3, 4, 5, 6, 7}},
         {"O=C(O)c1ccco1", {3, 4, 5, 6, 7}},
         // Two fused five-rings: the junction's third angle runs along their common eight-atom envelope.
         {"s1ccc2sccc12", {4, 3, 7, 6, 5}},
@@ -277,8 +295,9 @@ TEST_F(RingBlockConverterTest, SaturatedRingsBuiltFlatPuckerToClose) {
         const std::vector<Point3D> ring = Positions(converter, c.ring);
         double largest = 0.0;
         for (std::size_t i = 0; i < ring.size(); ++i)
-            largest = std::max(largest, std::fabs(ring_shapes::TorsionDegrees(ring[i], ring[(i + 1) % 6],
-                                                                              ring[(i + 2) % 6], ring[(i + 3) % 6])));
+            largest =
+                std::max(largest, std::fabs(ring_shapes::TorsionDegrees(
+                                      ring[i], ring[(i + 1) % 6], ring[(i + 2) % 6], ring[(i + 3) % 6])));
         EXPECT_GT(largest, 40.0) << "the saturated ring is puckered";
     }
 }
@@ -300,10 +319,11 @@ TEST_F(RingBlockConverterTest, BridgedRingsCloseByBendingTheirAngles) {
                         converter.IdealBondLength(bond->atom1, bond->atom2), 0.08)
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
         }
-        ForEachBlockAngle(converter, block, [](const vrtAtom*, const vrtAtom* centre, const vrtAtom*, double angle) {
-            EXPECT_GT(angle, 88.0) << "angle at " << centre->index + 1;
-            EXPECT_LT(angle, 128.0) << "angle at " << centre->index + 1;
-        });
+        ForEachBlockAngle(converter, block,
+                          [](const vrtAtom*, const vrtAtom* centre, const vrtAtom*, double angle) {
+                              EXPECT_GT(angle, 88.0) << "angle at " << centre->index + 1;
+                              EXPECT_LT(angle, 128.0) << "angle at " << centre->index + 1;
+                          });
     }
 }
 
@@ -325,10 +345,12 @@ TEST_F(RingBlockConverterTest, ClosuresLeaveNoRejectedAngleAtTheirEnds) {
         Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), atom);
         ASSERT_GE(block, 0) << converter.GetFailure();
-        ForEachBlockAngle(converter, block, [](const vrtAtom* a, const vrtAtom* centre, const vrtAtom* c, double angle) {
-            EXPECT_FALSE(Vrt2DStructureConverter::IsWrongAngle(a, centre, c, angle))
-                << "angle " << a->index + 1 << "-" << centre->index + 1 << "-" << c->index + 1 << " of " << angle;
-        });
+        ForEachBlockAngle(converter, block,
+                          [](const vrtAtom* a, const vrtAtom* centre, const vrtAtom* c, double angle) {
+                              EXPECT_FALSE(Vrt2DStructureConverter::IsWrongAngle(a, centre, c, angle))
+                                  << "angle " << a->index + 1 << "-" << centre->index + 1 << "-"
+                                  << c->index + 1 << " of " << angle;
+                          });
     }
 }
 
@@ -342,7 +364,7 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
         const char* smiles;
         std::vector<std::vector<int>> rings; // each flat ring, in ring order
     } cases[] = {
-        {"O=c1ccoc2ccccc12", {{1, 2, 3, 4, 5, 10}, {5, 6, 7, 8, 9, 10}}},      // chromone
+        {"O=c1ccoc2ccccc12", {{1, 2, 3, 4, 5, 10}, {5, 6, 7, 8, 9, 10}}},     // chromone
         {"O=c1ccn(C)c2ccccc12", {{1, 2, 3, 4, 6, 11}, {6, 7, 8, 9, 10, 11}}}, // N-methyl-4-quinolone
         {"O=c1ccsc2ccccc12", {{1, 2, 3, 4, 5, 10}}},                          // thiochromone
         {"O=c1cccc[nH]1", {{1, 2, 3, 4, 5, 6}}},                              // 2-pyridone
@@ -358,7 +380,8 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
         Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), c.rings.front().front());
         ASSERT_GE(block, 0) << converter.GetFailure();
-        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(converter, ring), 'f', c.smiles);
+        for (const std::vector<int>& ring : c.rings)
+            ring_shapes::ExpectShape(Positions(converter, ring), 'f', c.smiles);
         for (const vrtBond* bond : converter.bonds) {
             if (bond->atom1->block != block || bond->atom2->block != block) continue;
             EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
@@ -381,10 +404,10 @@ TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
         const char* smiles;
         std::vector<std::vector<int>> rings; // each aromatic ring, in ring order
     } cases[] = {
-        {"S1C2=CC=CC=C2SC3=C1C=CC=C3", {{1, 2, 3, 4, 5, 6}, {8, 9, 10, 11, 12, 13}}},    // thianthrene
-        {"O=S1(=O)Nc2cccc3cccc1c23", {{4, 5, 6, 7, 8, 13}, {8, 9, 10, 11, 12, 13}}},     // naphthosultam
-        {"O=C1Nc2cccc3cccc1c23", {{3, 4, 5, 6, 7, 12}, {7, 8, 9, 10, 11, 12}}},          // benz[cd]indolone
-        {"O=C1N2CCC[C@H]2c2ccccc12", {{7, 8, 9, 10, 11, 12}}},                            // fused isoindolinone
+        {"S1C2=CC=CC=C2SC3=C1C=CC=C3", {{1, 2, 3, 4, 5, 6}, {8, 9, 10, 11, 12, 13}}}, // thianthrene
+        {"O=S1(=O)Nc2cccc3cccc1c23", {{4, 5, 6, 7, 8, 13}, {8, 9, 10, 11, 12, 13}}},  // naphthosultam
+        {"O=C1Nc2cccc3cccc1c23", {{3, 4, 5, 6, 7, 12}, {7, 8, 9, 10, 11, 12}}},       // benz[cd]indolone
+        {"O=C1N2CCC[C@H]2c2ccccc12", {{7, 8, 9, 10, 11, 12}}},                        // fused isoindolinone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -395,13 +418,15 @@ TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
 // The ends of the double bond a-b (core atoms) and all their neighbours lie in one plane, as the quality
 // check asks (0.01 A RMS).
 void ExpectFlatDoubleBond(const Vrt2DStructureConverter& converter, int a, int b) {
-    const vrtAtom* ends[] = {converter.atoms[static_cast<std::size_t>(a)], converter.atoms[static_cast<std::size_t>(b)]};
+    const vrtAtom* ends[] = {converter.atoms[static_cast<std::size_t>(a)],
+                             converter.atoms[static_cast<std::size_t>(b)]};
     ASSERT_TRUE(ends[0]->FindBondTo(ends[1])) << a << "-" << b;
     std::vector<Point3D> points;
     for (const vrtAtom* end : ends) {
         points.push_back(end->GetXYZ());
         for (const vrtBond* bond : end->bonds)
-            if (bond->Other(end) != ends[0] && bond->Other(end) != ends[1]) points.push_back(bond->Other(end)->GetXYZ());
+            if (bond->Other(end) != ends[0] && bond->Other(end) != ends[1])
+                points.push_back(bond->Other(end)->GetXYZ());
     }
     Point3D centroid, normal;
     EXPECT_LE(hv::FitPlane(points, centroid, normal), 0.01) << "double bond " << a << "-" << b;
@@ -421,15 +446,18 @@ TEST_F(RingBlockConverterTest, FusedRingsStayFlatWhereJunctionAnglesBend) {
         {{{5, 6, 7, 8, 10, 11}}, {}},
         {{{2, 3, 4, 5, 6, 7}}, {{9, 10}}},
     };
-    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/fused_aromatic_2d.sdf");
+    const auto molecules =
+        samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/fused_aromatic_2d.sdf");
     ASSERT_EQ(molecules.size(), std::size(expected));
     for (std::size_t m = 0; m < molecules.size(); ++m) {
         SCOPED_TRACE(molecules[m]->m_name);
         Vrt2DStructureConverter whole(nullptr, Unlimited());
-        ASSERT_TRUE(whole.Setup(molecules[m].get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        ASSERT_TRUE(whole.Setup(molecules[m].get(), false) && whole.Convert(true, false))
+            << whole.GetFailure();
         for (const std::vector<int>& ring : expected[m].benzenes)
             ring_shapes::ExpectShape(Positions(whole, ring), 'f', molecules[m]->m_name);
-        for (const auto& [a, b] : expected[m].doubleBonds) ExpectFlatDoubleBond(whole, a, b);
+        for (const auto& [a, b] : expected[m].doubleBonds)
+            ExpectFlatDoubleBond(whole, a, b);
     }
 }
 
@@ -450,7 +478,8 @@ TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
         auto molecule = Smiles(c.smiles);
         Vrt2DStructureConverter whole(nullptr, Unlimited());
         ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
-        for (const auto& [a, b] : c.doubleBonds) ExpectFlatDoubleBond(whole, a, b);
+        for (const auto& [a, b] : c.doubleBonds)
+            ExpectFlatDoubleBond(whole, a, b);
     }
 }
 
@@ -459,12 +488,14 @@ TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
 // (corannulene's rim bonds were left 11 % long). Converted whole, no two atoms (hydrogens included) that
 // are neither bonded nor share a neighbour come within 2 A, and every bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, CurvedFlatSystemsCloseWithoutOverlap) {
-    for (const char* smiles : {"c1ccc2c(c1)ccc1ccc3ccc4ccc5ccccc5c4c3c12", "c1ccc2c(c1)ccc1ccc3ccc4ccc5ccc6ccccc6c5c4c3c21",
-                               "c12c3c4c5c1c1ccc2ccc3ccc4ccc5cc1"}) {
+    for (const char* smiles :
+         {"c1ccc2c(c1)ccc1ccc3ccc4ccc5ccccc5c4c3c12", "c1ccc2c(c1)ccc1ccc3ccc4ccc5ccc6ccccc6c5c4c3c21",
+          "c12c3c4c5c1c1ccc2ccc3ccc4ccc5cc1"}) {
         SCOPED_TRACE(smiles);
         auto molecule = Smiles(smiles);
         Vrt2DStructureConverter converter(nullptr, Unlimited());
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << converter.GetFailure();
         const double closest = ClosestUnrelatedPair(converter);
         EXPECT_GT(closest, 2.0);
         for (const vrtBond* bond : converter.bonds)
@@ -484,9 +515,9 @@ TEST_F(RingBlockConverterTest, LargeRingsCloseWithoutOverlap) {
 
 // Cages and fused systems whose closure by dihedrals alone stayed open or laid atoms on atoms, because a
 // two-angle placement sent a ring the wrong way: brucine's cage (a bond 11 % long), a bornyl ester whose
-// bridgeheads are given the configuration no bicycle has (two bonds at 3.2 A), an ergoline, a spiro adamantane
-// and a bridged tetracyanide. Converted whole, no two atoms that are neither bonded nor share a neighbour come
-// within 0.5 A, and every bond keeps its ideal length.
+// bridgeheads are given the configuration no bicycle has (two bonds at 3.2 A), an ergoline, a spiro
+// adamantane and a bridged tetracyanide. Converted whole, no two atoms that are neither bonded nor share a
+// neighbour come within 0.5 A, and every bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, CagesCloseWhenTheirSidesAreTurned) {
     ExpectClosedWithoutOverlap("open_cages_2d.sdf", 5);
 }
@@ -561,7 +592,8 @@ TEST_F(RingBlockConverterTest, FlatMacrocyclesCloseFromTheirDrawing) {
 // Protoporphyrin from its line notation, the pyrroles' N-H written as amines: atoms placed by two angles at
 // the pyrroles' carbons beside them keep the angles the z-matrix gave, which lay no atom on another.
 TEST_F(RingBlockConverterTest, PorphyrinFromLineNotationClosesWithoutOverlap) {
-    auto molecule = Smiles("CC1=C2NC(=C1CCC(O)=O)C=C3N=C(C=C4NC(=CC5=NC(=C2)C(=C5C)C=C)C(=C4C)C=C)C(=C3CCC(O)=O)C");
+    auto molecule =
+        Smiles("CC1=C2NC(=C1CCC(O)=O)C=C3N=C(C=C4NC(=CC5=NC(=C2)C(=C5C)C=C)C(=C4C)C=C)C(=C3CCC(O)=O)C");
     Vrt2DStructureConverter whole(nullptr, Unlimited());
     ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
     EXPECT_GT(ClosestUnrelatedPair(whole), 0.5);
@@ -583,13 +615,15 @@ TEST_F(RingBlockConverterTest, FullerenesCloseAsCages) {
     for (int level : {0, 1}) {
         auto molecule = std::make_unique<mkMolecule>();
         kekulesample::Build(kekulesample::Fullerene(level), *molecule);
-        for (int i = 0; i < molecule->GetNA(); ++i) molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
+        for (int i = 0; i < molecule->GetNA(); ++i)
+            molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
         SCOPED_TRACE(molecule->GetNA());
         Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), 0);
         ASSERT_GE(block, 0) << converter.GetFailure();
         Point3D centre;
-        for (const vrtAtom* atom : converter.atoms) centre += atom->GetXYZ();
+        for (const vrtAtom* atom : converter.atoms)
+            centre += atom->GetXYZ();
         centre *= 1.0 / static_cast<double>(converter.atoms.size());
         double nearest = 1e9, farthest = 0.0;
         for (const vrtAtom* atom : converter.atoms) {
@@ -607,11 +641,15 @@ TEST_F(RingBlockConverterTest, FullerenesCloseAsCages) {
 }
 
 // While angles bend or atoms are pushed apart, the gradient goes back through the placement of the atoms. It
-// is the slope of the objective by each dihedral and bend in degrees, as central differences give it: for a bridged system
-// (bends apart at tetrahedral centres), a flat fused one (bends in the plane of planar centres, second
-// angles the placement cannot meet) and a fullerene built as a cage (second angles out of the plane).
+// is the slope of the objective by each dihedral and bend in degrees, as central differences give it: for a
+// bridged system (bends apart at tetrahedral centres), a flat fused one (bends in the plane of planar
+// centres, second angles the placement cannot meet) and a fullerene built as a cage (second angles out of the
+// plane).
 TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
-    for (const char* smiles : {"C1CC2CCC1C2", "c1ccc2nccn2c1", "c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10c5c5c1c1c6c6c%11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41"}) {
+    for (const char* smiles :
+         {"C1CC2CCC1C2", "c1ccc2nccn2c1",
+          "c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10c5c5c1c1c6c6c%"
+          "11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41"}) {
         const bool cage = std::string(smiles).size() > 40;
         SCOPED_TRACE(cage ? "C60" : smiles);
         auto molecule = Smiles(smiles);
@@ -636,20 +674,23 @@ TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
         for (const std::vector<vrtAtom*>& ring : opter.SaturatedSixRings())
             for (std::size_t i = 0; i < 6; ++i)
                 closure.pulledTorsions.push_back(
-                    {{ring[i], ring[(i + 1) % 6], ring[(i + 2) % 6], ring[(i + 3) % 6]}, i % 2 ? -56.0 : 56.0});
+                    {{ring[i], ring[(i + 1) % 6], ring[(i + 2) % 6], ring[(i + 3) % 6]},
+                     i % 2 ? -56.0 : 56.0});
         if (std::string(smiles) == "C1CC2CCC1C2") EXPECT_FALSE(closure.pulledTorsions.empty());
         const std::size_t dihedrals = closure.variables.size();
         const int n = static_cast<int>(dihedrals + closure.bentAngles.size());
         // Away from the minimum, so that the slopes are not all zero.
         std::vector<double> point(static_cast<std::size_t>(n));
         for (std::size_t k = 0; k < point.size(); ++k)
-            point[k] = k < dihedrals ? closure.variables[k]->dihedral + 7.0 * (static_cast<double>(k % 3) - 1.0)
-                                     : 2.5 * (static_cast<double>(k % 5) - 2.0);
+            point[k] = k < dihedrals
+                           ? closure.variables[k]->dihedral + 7.0 * (static_cast<double>(k % 3) - 1.0)
+                           : 2.5 * (static_cast<double>(k % 5) - 2.0);
         closure.values.assign(point.begin(), point.end());
         std::vector<double> gradient(point.size());
         double f = 0.0;
         ASSERT_EQ(closure.Evaluate(closure.values.data(), gradient.data(), n, f), 0);
-        EXPECT_NEAR(f, closure.EvaluateObjective(point.data()), 1e-9) << "the positions of the point are kept";
+        EXPECT_NEAR(f, closure.EvaluateObjective(point.data()), 1e-9)
+            << "the positions of the point are kept";
         double largest = 0.0;
         for (std::size_t k = 0; k < point.size(); ++k) {
             std::vector<double> p = point;
@@ -659,7 +700,8 @@ TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
             const double down = closure.EvaluateObjective(p.data());
             const double slope = (up - down) / 2e-4;
             largest = std::max(largest, std::fabs(slope));
-            EXPECT_NEAR(gradient[k], slope, 1e-3 * std::fabs(slope) + 1e-6) << "value " << k << (k < dihedrals ? " (dihedral)" : " (bend)");
+            EXPECT_NEAR(gradient[k], slope, 1e-3 * std::fabs(slope) + 1e-6)
+                << "value " << k << (k < dihedrals ? " (dihedral)" : " (bend)");
         }
         EXPECT_GT(largest, 1e-3);
     }

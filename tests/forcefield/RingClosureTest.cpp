@@ -40,7 +40,9 @@ double Angle(const vrtAtom* a, const vrtAtom* v, const vrtAtom* c) {
 std::vector<AtomSpec> FusedHexagons(const std::string& type) {
     std::vector<AtomSpec> atoms = Polygon(6, "C", type);
     const double dx = 2 * atoms[1].x;
-    for (int i : {1, 2, 3, 4}) atoms.push_back({"C", atoms[static_cast<std::size_t>(i)].x + dx, atoms[static_cast<std::size_t>(i)].y, type});
+    for (int i : {1, 2, 3, 4})
+        atoms.push_back(
+            {"C", atoms[static_cast<std::size_t>(i)].x + dx, atoms[static_cast<std::size_t>(i)].y, type});
     return atoms;
 }
 
@@ -86,10 +88,12 @@ TEST_F(RingClosureTest, CopiesTheBlockAndLeavesItsSourcesAsTheyWere) {
     EXPECT_EQ(block.opter->bondCount, 6);
     EXPECT_EQ(block.opter->bonds.size(), 12u);
     EXPECT_EQ(block.opter->atoms.size(), 6u);
-    for (vrtAtom* copy : block.opter->atoms) EXPECT_EQ(copy->bonds.size(), 2u) << "the methyl's bond is not copied";
+    for (vrtAtom* copy : block.opter->atoms)
+        EXPECT_EQ(copy->bonds.size(), 2u) << "the methyl's bond is not copied";
     const Point3D methyl = block.converter.atoms[6]->GetXYZ();
     std::vector<std::vector<vrtBond*>> sourceBonds;
-    for (vrtAtom* a : block.converter.atoms) sourceBonds.push_back(a->bonds);
+    for (vrtAtom* a : block.converter.atoms)
+        sourceBonds.push_back(a->bonds);
 
     block.opter->Run();
     const Point3D moved = block.converter.atoms[3]->GetXYZ();
@@ -119,7 +123,8 @@ TEST_F(RingClosureTest, ClosesRingsToTheirIdealGeometry) {
     cases.push_back({"cyclohexane", Polygon(6, "C", "C Alkane"), RingBonds(6), {{0, 1, 2, 3, 4, 5}}, 4.0});
     {
         std::vector<AtomSpec> none = Polygon(6, "C", "C Alkane");
-        for (AtomSpec& a : none) a.x = a.y = 0.0;
+        for (AtomSpec& a : none)
+            a.x = a.y = 0.0;
         cases.push_back({"cyclohexane without coordinates", none, RingBonds(6), {{0, 1, 2, 3, 4, 5}}, 4.0});
     }
     cases.push_back({"cyclopentane", Polygon(5, "C", "C Alkane"), RingBonds(5), {}, 8.0});
@@ -129,8 +134,11 @@ TEST_F(RingClosureTest, ClosesRingsToTheirIdealGeometry) {
         atoms[3] = {"O", atoms[3].x, atoms[3].y, "O Ether"};
         cases.push_back({"oxane", atoms, RingBonds(6), {{0, 1, 2, 3, 4, 5}}, 6.0});
     }
-    cases.push_back({"decalin", FusedHexagons("C Alkane"), FusedHexagonBonds(),
-                     {{0, 1, 2, 3, 4, 5}, {0, 6, 7, 8, 9, 5}}, 6.0});
+    cases.push_back({"decalin",
+                     FusedHexagons("C Alkane"),
+                     FusedHexagonBonds(),
+                     {{0, 1, 2, 3, 4, 5}, {0, 6, 7, 8, 9, 5}},
+                     6.0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.label);
         Block block(c.atoms, c.bonds);
@@ -138,7 +146,8 @@ TEST_F(RingClosureTest, ClosesRingsToTheirIdealGeometry) {
         ExpectClosed(block, c.angleTolerance, c.label);
         for (const std::vector<int>& ring : c.chairs) {
             std::vector<Point3D> positions;
-            for (int i : ring) positions.push_back(block[i]->GetXYZ());
+            for (int i : ring)
+                positions.push_back(block[i]->GetXYZ());
             ring_shapes::ExpectShape(positions, 'c', c.label);
         }
     }
@@ -185,7 +194,8 @@ TEST_F(RingClosureTest, StartsComeInPowersOfThreeAndOnlyBridgedBlocksTryMore) {
         ASSERT_FALSE(closure.variables.empty());
         ASSERT_FALSE(closure.closureBonds.empty());
         int power = 1;
-        while (power < closure.starts) power *= 3;
+        while (power < closure.starts)
+            power *= 3;
         EXPECT_EQ(power, closure.starts);
         if (c.bridgedBlock) {
             EXPECT_GT(closure.starts, 1);
@@ -250,7 +260,8 @@ TEST_F(RingClosureTest, GradientIsTheObjectivesSlopeByDihedralDegreeTimes64) {
         ASSERT_GT(n, 0);
         // Away from the minimum, so that the slopes are not all zero.
         std::vector<double> point(closure.values.begin(), closure.values.begin() + n);
-        for (int k = 0; k < n; ++k) point[static_cast<std::size_t>(k)] += 17.0 * (k % 2 ? -1 : 1);
+        for (int k = 0; k < n; ++k)
+            point[static_cast<std::size_t>(k)] += 17.0 * (k % 2 ? -1 : 1);
         std::vector<double> gradient(static_cast<std::size_t>(n));
         std::copy(point.begin(), point.end(), closure.values.begin());
         double f = 0.0;
@@ -263,7 +274,8 @@ TEST_F(RingClosureTest, GradientIsTheObjectivesSlopeByDihedralDegreeTimes64) {
             p[static_cast<std::size_t>(k)] -= 2e-4;
             const double down = closure.EvaluateObjective(p.data());
             const double slope = 64.0 * (up - down) / 2e-4;
-            EXPECT_NEAR(gradient[static_cast<std::size_t>(k)], slope, 0.05 * std::fabs(slope) + 1e-3) << "variable " << k;
+            EXPECT_NEAR(gradient[static_cast<std::size_t>(k)], slope, 0.05 * std::fabs(slope) + 1e-3)
+                << "variable " << k;
         }
     }
 }

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RingCodeHash, GivesThePublishedValuesWithBytesTakenAsSigned) {
-    const std::int32_t abc[] = {822160044, 446371745, 26499, 26499, 1677554, 807794786, 193485963, 2083, 511219427};
+    const std::int32_t abc[] = {822160044, 446371745, 26499, 26499,    1677554,
+                                807794786, 193485963, 2083,  511219427};
     for (int kind = 1; kind <= 9; ++kind) {
         EXPECT_EQ(RingCodeHash(kind, "abc"), abc[kind - 1]) << "kind " << kind;
         EXPECT_EQ(RingCodeHash(kind, ""), kind == 2 ? 1315423911 : kind == 7 ? 5381 : 0) << "kind " << kind;
@@ -37,14 +38,16 @@ TEST(RingCodeHash, GivesThePublishedValuesWithBytesTakenAsSigned) {
     // 0xC3 enters as -61: BKDR of one byte is the byte itself, masked to 31 bits.
     EXPECT_EQ(RingCodeHash(5, "\xC3"), 0x7FFFFFC3);
     EXPECT_EQ(RingCodeHash(7, "\xC3"), static_cast<std::int32_t>((5381u * 33u - 61u) & 0x7FFFFFFFu));
-    for (int kind : {0, 10, -1}) EXPECT_EQ(RingCodeHash(kind, "abc"), -1) << kind;
+    for (int kind : {0, 10, -1})
+        EXPECT_EQ(RingCodeHash(kind, "abc"), -1) << kind;
 }
 
 // Builds index files in little-endian order.
 struct IndexFile {
     std::string bytes;
     IndexFile& Word(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
         return *this;
     }
     IndexFile& Half(std::uint16_t v) {
@@ -219,11 +222,13 @@ TEST_F(RingTemplateLookup, CommonRingSystemsGetTheirShapesAndOthersAreLeftAlone)
         ASSERT_TRUE(store.GetWorkingMolecule());
         EXPECT_EQ(atomMap.size(), systems.front().size());
         // The lookup writes into its working molecule only, never into the molecule looked up.
-        for (int a = 0; a < molecule->GetNA(); ++a) EXPECT_EQ(molecule->GetAtom(a)->GetXYZ().x, 0.0);
+        for (int a = 0; a < molecule->GetNA(); ++a)
+            EXPECT_EQ(molecule->GetAtom(a)->GetXYZ().x, 0.0);
         if (!c.found || c.ring.empty()) continue;
         const mkMolecule& w = *store.GetWorkingMolecule();
         std::vector<Point3D> ring;
-        for (int i : c.ring) ring.push_back(w.GetAtom(atomMap.at(i))->GetXYZ());
+        for (int i : c.ring)
+            ring.push_back(w.GetAtom(atomMap.at(i))->GetXYZ());
         ring_shapes::ExpectShape(ring, c.shape, c.smiles);
         // Bonded ring atoms stand a bond length apart.
         const Point3D& p0 = w.GetAtom(atomMap.at(c.ring[0]))->GetXYZ();
@@ -238,7 +243,8 @@ TEST_F(RingTemplateLookup, CommonRingSystemsGetTheirShapesAndOthersAreLeftAlone)
 struct RecordFile {
     std::string bytes;
     RecordFile& Word(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
         return *this;
     }
     RecordFile& Real(float f) {
@@ -251,7 +257,8 @@ struct RecordFile {
         r.Word(static_cast<std::uint32_t>(code.size()));
         r.bytes += code;
         r.Word(static_cast<std::uint32_t>(atoms));
-        for (int i = 0; i < atoms * 3; ++i) r.Real(value + static_cast<float>(i));
+        for (int i = 0; i < atoms * 3; ++i)
+            r.Real(value + static_cast<float>(i));
         return r;
     }
 };
@@ -279,11 +286,13 @@ TEST_F(RingTemplateLookup, OnlyARecordWholeAndOfTheSameCodeIsRead) {
         {"a code one byte off", RecordFile::Of(otherCode, atoms).bytes, 0},
         {"a code one byte shorter", RecordFile::Of(code.substr(1), atoms).bytes, 0},
         {"an atom count one more", RecordFile::Of(code, atoms + 1).bytes, 0},
-        {"a huge atom count", RecordFile::Of(code, 0).bytes.substr(0, 4 + code.size()) + "\xFF\xFF\xFF\x7F", 0},
+        {"a huge atom count", RecordFile::Of(code, 0).bytes.substr(0, 4 + code.size()) + "\xFF\xFF\xFF\x7F",
+         0},
         {"a code length beyond the file", lengthBeyond.bytes, 0},
         {"coordinates cut short", sound.substr(0, sound.size() - 1), 0},
         {"a coordinate that is not a number", RecordFile::Of(code, atoms, std::nanf("")).bytes, 0},
-        {"an infinite coordinate", RecordFile::Of(code, atoms, std::numeric_limits<float>::infinity()).bytes, 0},
+        {"an infinite coordinate", RecordFile::Of(code, atoms, std::numeric_limits<float>::infinity()).bytes,
+         0},
         {"an offset beyond the file", sound, static_cast<std::int64_t>(sound.size()) + 1},
         {"an offset inside the record", sound, 2},
         {"a negative offset", padded, -16},
@@ -291,12 +300,14 @@ TEST_F(RingTemplateLookup, OnlyARecordWholeAndOfTheSameCodeIsRead) {
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(store.ReadTemplateBytes(c.bytes, c.offset)) << c.what;
-        for (int a = 0; a < atoms; ++a) EXPECT_EQ(store.GetWorkingMolecule()->GetAtom(a)->GetXYZ().x, 0.0) << c.what;
+        for (int a = 0; a < atoms; ++a)
+            EXPECT_EQ(store.GetWorkingMolecule()->GetAtom(a)->GetXYZ().x, 0.0) << c.what;
     }
     // The sound record, at its offset: every atom gets a position, each its own.
     ASSERT_TRUE(store.ReadTemplateBytes(padded, 16));
     std::set<double> xs;
-    for (int a = 0; a < atoms; ++a) xs.insert(store.GetWorkingMolecule()->GetAtom(a)->GetXYZ().x);
+    for (int a = 0; a < atoms; ++a)
+        xs.insert(store.GetWorkingMolecule()->GetAtom(a)->GetXYZ().x);
     EXPECT_EQ(xs, (std::set<double>{1.5, 4.5, 7.5, 10.5, 13.5, 16.5}));
 }
 

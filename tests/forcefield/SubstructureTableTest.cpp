@@ -26,10 +26,17 @@ std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -40,9 +47,10 @@ struct Row {
 };
 
 std::string TableText(const std::vector<Row>& rows) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlTable version=\"1\"><data_dict>"
-                       "<column label=\"Name\"/><column label=\"Model\"/><column label=\"Color\"/></data_dict>"
-                       "<row_data>";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlTable version=\"1\"><data_dict>"
+        "<column label=\"Name\"/><column label=\"Model\"/><column label=\"Color\"/></data_dict>"
+        "<row_data>";
     for (const Row& r : rows)
         text += "<row><Name>" + Escaped(r.name) + "</Name><Model>" + Escaped(r.model) + "</Model><Color>" +
                 r.color + "</Color></row>";
@@ -52,7 +60,8 @@ std::string TableText(const std::vector<Row>& rows) {
 // A document with one atom of the symbol, attached at it.
 std::string OneAtom(const std::string& symbol) {
     return "<VrxML><model id=\"1\"><atom id=\"2\" symbol=\"" + symbol +
-           "\" cartCoords=\"0 0 0\"/><attachmentPoint id=\"3\" attAtom=\"2\" attBondOrder=\"1\"/></model></VrxML>";
+           "\" cartCoords=\"0 0 0\"/><attachmentPoint id=\"3\" attAtom=\"2\" "
+           "attBondOrder=\"1\"/></model></VrxML>";
 }
 
 CSubstructure Read(const std::string& document) {
@@ -100,8 +109,8 @@ TEST_F(SubstructureTable, FindsByExactNameWithoutCaseAndByLongestPrefix) {
 
     const struct {
         const char* text;
-        const char* matched;  // null: no record
-    } prefixes[] = {{"CH3CH2OH", "CH3"}, {"CX", "C"}, {"CH", "CH"}, {"C", "C"}, {"CH4", "CH"},
+        const char* matched; // null: no record
+    } prefixes[] = {{"CH3CH2OH", "CH3"}, {"CX", "C"},    {"CH", "CH"},   {"C", "C"},   {"CH4", "CH"},
                     {"Abc", "Ab"},       {"B", nullptr}, {"c", nullptr}, {"", nullptr}};
     for (const auto& p : prefixes) {
         std::string matched = "(unchanged)";
@@ -137,20 +146,21 @@ TEST_F(SubstructureTable, ABrokenModelGivesNoSubstructureAndAMissingTableThrows)
 }
 
 TEST(Substructure, ReadsAtomsInsideGroupsOnlyTheFirstModelAndDropsRecordsOfUnknownAtoms) {
-    const CSubstructure s = Read(
-        "<VrxML><model id=\"1\"><fragment id=\"10\"><group id=\"11\">"
-        "<atom id=\"20\" symbol=\"C\" cartCoords=\"1 2 3\" charge=\"-0.25\"/>"
-        "<atom id=\"21\" symbol=\"O\" cartCoords=\"0 0 1.2\" charge=\"0\"/>"
-        "<bond id=\"30\" bondAtom1=\"20\" bondAtom2=\"21\" bondOrder=\"2\" bondOrderType=\"13\"/>"
-        "<bond id=\"31\" bondAtom1=\"20\" bondAtom2=\"99\" bondOrder=\"1\"/>"
-        "</group></fragment>"
-        "<atom id=\"22\" symbol=\"H\" cartCoords=\"0 1 0\"/>"
-        "<bond id=\"32\" bondAtom1=\"22\" bondAtom2=\"20\" bondOrder=\"1\"/>"
-        "<attachmentPoint id=\"40\" attAtom=\"20\" attBondOrder=\"1\"/>"
-        "<attachmentPoint id=\"41\" attAtom=\"77\" attBondOrder=\"1\"/>"
-        "<attachmentCoordinates id=\"50\" attAttAtom=\"20\" attOtherAtom=\"21\" attAngle=\"109.5\" attAngleType=\"3\"/>"
-        "<attachmentCoordinates id=\"51\" attAttAtom=\"20\" attAngleAtom=\"88\"/>"
-        "</model><model id=\"2\"><atom id=\"60\" symbol=\"Cl\"/></model></VrxML>");
+    const CSubstructure s =
+        Read("<VrxML><model id=\"1\"><fragment id=\"10\"><group id=\"11\">"
+             "<atom id=\"20\" symbol=\"C\" cartCoords=\"1 2 3\" charge=\"-0.25\"/>"
+             "<atom id=\"21\" symbol=\"O\" cartCoords=\"0 0 1.2\" charge=\"0\"/>"
+             "<bond id=\"30\" bondAtom1=\"20\" bondAtom2=\"21\" bondOrder=\"2\" bondOrderType=\"13\"/>"
+             "<bond id=\"31\" bondAtom1=\"20\" bondAtom2=\"99\" bondOrder=\"1\"/>"
+             "</group></fragment>"
+             "<atom id=\"22\" symbol=\"H\" cartCoords=\"0 1 0\"/>"
+             "<bond id=\"32\" bondAtom1=\"22\" bondAtom2=\"20\" bondOrder=\"1\"/>"
+             "<attachmentPoint id=\"40\" attAtom=\"20\" attBondOrder=\"1\"/>"
+             "<attachmentPoint id=\"41\" attAtom=\"77\" attBondOrder=\"1\"/>"
+             "<attachmentCoordinates id=\"50\" attAttAtom=\"20\" attOtherAtom=\"21\" attAngle=\"109.5\" "
+             "attAngleType=\"3\"/>"
+             "<attachmentCoordinates id=\"51\" attAttAtom=\"20\" attAngleAtom=\"88\"/>"
+             "</model><model id=\"2\"><atom id=\"60\" symbol=\"Cl\"/></model></VrxML>");
     EXPECT_EQ(s.atomSymbols, (std::vector<std::string>{"C", "O", "H"}));
     ASSERT_EQ(s.atomPositions.size(), 3u);
     EXPECT_DOUBLE_EQ(s.atomPositions[0].z, 3.0);
@@ -202,7 +212,7 @@ TEST(Substructure, FillsFromACompoundsRecordsWithItsAttachmentGeometry) {
     std::string cart;
     for (double v : {0.0, 0.0, 0.0, 1.2, 0.0, 0.0, -0.5, 0.9, 0.0}) {
         char bytes[8];
-        std::memcpy(bytes, &v, 8);  // little-endian doubles
+        std::memcpy(bytes, &v, 8); // little-endian doubles
         cart.append(bytes, 8);
     }
     c.SetChunkData(MakeFourCC("Cart"), cart);
@@ -239,7 +249,8 @@ TEST(Substructure, AttachmentValenceWeighsEachOrderCode) {
     } cases[] = {{{1, 6, 6, 2}, 6}, {{6, 7, 7}, 4}, {{3, 8, 9}, 5}, {{0, 4, 5, 10}, 0}, {{}, 0}};
     for (const auto& c : cases) {
         CSubstructure s;
-        for (std::uint8_t code : c.codes) s.attachmentPoints.push_back({0, code, 0});
+        for (std::uint8_t code : c.codes)
+            s.attachmentPoints.push_back({0, code, 0});
         EXPECT_EQ(s.GetAttachmentValence(), c.valence) << c.codes.size();
     }
 }

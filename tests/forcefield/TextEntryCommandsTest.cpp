@@ -4,12 +4,12 @@
 #include <string>
 
 #include "fileio/ModelCompound.h"
-#include "parameters/AtomTypeEntry.h"
 #include "model/building/TextEntry.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/Compound.h"
+#include "parameters/AtomTypeEntry.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
 #include "tests/forcefield/LabelTablesFixture.h"
@@ -33,7 +33,8 @@ protected:
         io.BeginWrite();
         EXPECT_EQ(compound.Write(*io.GetStorage(), false), 0);
         std::string bytes = io.buffer;
-        for (const Atom* atom : model.GetAtoms()) bytes += atom->GetAtomType() ? atom->GetAtomType()->Name + ";" : "-;";
+        for (const Atom* atom : model.GetAtoms())
+            bytes += atom->GetAtomType() ? atom->GetAtomType()->Name + ";" : "-;";
         return bytes;
     }
     static Atom* BySerial(ViewableModel& model, int serial) {
@@ -69,10 +70,15 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
         {"minus alone", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "-"); },
          [](ViewableModel& m) { return BySerial(m, 2)->GetPartialCharge() == -1.0; }},
         {"renumber", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "12"); },
-         [](ViewableModel& m) { return BySerial(m, 12) && BySerial(m, 12)->GetSymbol() == "C" && !BySerial(m, 2); }},
+         [](ViewableModel& m) {
+             return BySerial(m, 12) && BySerial(m, 12)->GetSymbol() == "C" && !BySerial(m, 2);
+         }},
         {"renumber onto a taken number", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "3"); },
-         [](ViewableModel& m) { return BySerial(m, 3)->GetSymbol() == "C" && BySerial(m, 4)->GetSymbol() == "H"; }},
-        {"add element", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "N", Point3D(5, 5, 0)); },
+         [](ViewableModel& m) {
+             return BySerial(m, 3)->GetSymbol() == "C" && BySerial(m, 4)->GetSymbol() == "H";
+         }},
+        {"add element", 0,
+         [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "N", Point3D(5, 5, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 9 && m.GetAtom(8)->GetXYZ().x == 5.0; }},
         {"add atom of a type", 0,
          [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "C Carbocation", Point3D(4, 4, 0)); },
@@ -80,7 +86,8 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
              const Atom* added = m.GetAtom(m.GetNumAtoms() - 1);
              return m.GetNumAtoms() == 9 && added->GetAtomType() && added->GetXYZ().x == 4.0;
          }},
-        {"add atoms", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "CH3CH2OH", Point3D(9, 0, 0)); },
+        {"add atoms", 0,
+         [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "CH3CH2OH", Point3D(9, 0, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 17; }},
         {"insert compound", 2,
          [](ViewableModel& m) {
@@ -94,7 +101,8 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
          },
          [](ViewableModel& m) {
              int oxygens = 0;
-             for (const Atom* atom : m.GetAtoms()) oxygens += atom->GetSymbol() == "O";
+             for (const Atom* atom : m.GetAtoms())
+                 oxygens += atom->GetSymbol() == "O";
              return oxygens == 1 && !BySerial(m, 2)->GetSymbol().empty();
          }},
         {"rebuild from atom", 0,
@@ -134,7 +142,8 @@ TEST_F(TextEntryCommands, BadTextsChangeNothing) {
         {"", "you can't build a model if there is no text in the replacement text box"},
         {"0", "the serial number supplied is too small - the minimum is 1"},
         {"1000001", "the serial number supplied is too large - the current maximum is 1,000,000"},
-        {"99999999999999999999", "the serial number supplied is too large - the current maximum is 1,000,000"},
+        {"99999999999999999999",
+         "the serial number supplied is too large - the current maximum is 1,000,000"},
         {"   ", "Invalid Label"},
         {"Xx", "Invalid Label"},
         {"C(C(C(Xx", "Invalid Label"},
@@ -185,7 +194,8 @@ TEST_F(TextEntryCommands, EditsRebuildTheHydrogensOfTheMarkedAtoms) {
         ASSERT_EQ(ReplaceSelectionCommand(model, c.text), 0) << GetStoredError().text;
         EXPECT_EQ(carbon->GetSymbol(), c.symbol);
         int hydrogens = 0;
-        for (int i = 0; i < carbon->GetNumBonds(); ++i) hydrogens += carbon->GetNeighbour(i)->GetSymbol() == "H";
+        for (int i = 0; i < carbon->GetNumBonds(); ++i)
+            hydrogens += carbon->GetNeighbour(i)->GetSymbol() == "H";
         EXPECT_EQ(hydrogens, c.hydrogens);
         EXPECT_EQ(model.GetNumAtoms(), c.atoms);
         model.GetUndoSystem().Undo(1);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/building/AtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/TyperPeers.h"
 
 namespace {
@@ -25,7 +25,8 @@ protected:
         InstallModelAtomTyping();
         ResetAtomTypeIndex();
         SetModelDebugOutput([this](std::string_view text) { inconsistencies += std::string(text) + "\n"; });
-        for (const moltable::Molecule& table : moltable::LoadFile(moltable::DataFile("typer_peers_sample.txt")))
+        for (const moltable::Molecule& table :
+             moltable::LoadFile(moltable::DataFile("typer_peers_sample.txt")))
             if (table.source.find("cdk2") != std::string::npos) molecules.push_back(table);
     }
     void TearDown() override {
@@ -37,7 +38,8 @@ protected:
     }
     static std::vector<const AtomTypeEntry*> Types(const ViewableModel& model) {
         std::vector<const AtomTypeEntry*> out;
-        for (const Atom* atom : model.GetAtoms()) out.push_back(atom->GetAtomType());
+        for (const Atom* atom : model.GetAtoms())
+            out.push_back(atom->GetAtomType());
         return out;
     }
 
@@ -53,9 +55,11 @@ TEST_F(TypingPassesTest, RectificationKeepsAndRestoresTheRuleTypersTypes) {
         auto model = typerpeers::BuildModel(table);
         model->AssignAtomTypes();
         const std::vector<const AtomTypeEntry*> reference = Types(*model);
-        for (const AtomTypeEntry* type : reference) ASSERT_NE(type, nullptr);
+        for (const AtomTypeEntry* type : reference)
+            ASSERT_NE(type, nullptr);
         // Every atom marked: types that still fit are kept, nothing is added or removed.
-        for (Atom* atom : model->GetAtoms()) atom->selectedMark = 1;
+        for (Atom* atom : model->GetAtoms())
+            atom->selectedMark = 1;
         AtomTypeRectifier rectifier(*model);
         std::uint8_t changed = 1;
         const std::int32_t atoms = model->GetNumAtoms();
@@ -103,7 +107,8 @@ TEST_F(TypingPassesTest, AFileModelsAtomsAreTypedByCandidateElimination) {
         }
         model->CheckConsistancy("after typing");
     }
-    std::printf("candidate elimination: %zu of %zu atoms as the rule typer, %zu untyped\n", same, atoms, untyped);
+    std::printf("candidate elimination: %zu of %zu atoms as the rule typer, %zu untyped\n", same, atoms,
+                untyped);
     // Candidate elimination sees no bond orders of its own: it differs from the rule typer mostly on the
     // nitrogens of delocalised rings (pyrrole against pyridine) and on amide hydrogens.
     EXPECT_LE(untyped, 1u) << differences;
@@ -125,11 +130,13 @@ TEST_F(TypingPassesTest, FillingOpenValencesGivesBackTheHydrogensOfEveryHeavyAto
         std::map<const Atom*, int> hydrogens;
         for (const Atom* atom : model->GetAtoms())
             if (atom->IsHeavyAtom())
-                for (int k = 0; k < atom->GetNumBonds(); ++k) hydrogens[atom] += atom->GetNeighbour(k)->IsHydrogen();
+                for (int k = 0; k < atom->GetNumBonds(); ++k)
+                    hydrogens[atom] += atom->GetNeighbour(k)->IsHydrogen();
         for (std::int32_t i = model->GetNumAtoms() - 1; i >= 0; --i)
             if (model->GetAtom(i)->IsHydrogen()) model->RemoveAtom(model->GetAtom(i));
         const std::int32_t withHydrogens = static_cast<std::int32_t>(table.atoms.Size());
-        for (const Atom* atom : model->GetAtoms()) ASSERT_FALSE(atom->IsHydrogen());
+        for (const Atom* atom : model->GetAtoms())
+            ASSERT_FALSE(atom->IsHydrogen());
         ASSERT_LT(model->GetNumAtoms(), withHydrogens);
         InternalCoordinateBuilder builder(*model);
         ASSERT_EQ(builder.FillAllOpenValences(true), 0);
@@ -143,7 +150,8 @@ TEST_F(TypingPassesTest, FillingOpenValencesGivesBackTheHydrogensOfEveryHeavyAto
                 EXPECT_GT(AtomDistance(atom, other), 0.8);
                 EXPECT_LT(AtomDistance(atom, other), 1.3);
             }
-            EXPECT_EQ(now, count) << atom->GetSymbol() << atom->GetSerialNumber() << " " << atom->GetAtomType()->Name;
+            EXPECT_EQ(now, count) << atom->GetSymbol() << atom->GetSerialNumber() << " "
+                                  << atom->GetAtomType()->Name;
             ++heavy;
         }
         model->CheckConsistancy("after filling");
@@ -152,4 +160,4 @@ TEST_F(TypingPassesTest, FillingOpenValencesGivesBackTheHydrogensOfEveryHeavyAto
     EXPECT_EQ(inconsistencies, "");
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,8 @@ std::vector<RingShape> BuildRings(const std::string& smiles) {
     EXPECT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
     std::vector<RingShape> out;
     for (int k = 0; k < static_cast<int>(converter.blocks.size()); ++k) {
-        if (converter.blocks[static_cast<std::size_t>(k)].kind != Vrt2DStructureConverter::kRingSystemBlock) continue;
+        if (converter.blocks[static_cast<std::size_t>(k)].kind != Vrt2DStructureConverter::kRingSystemBlock)
+            continue;
         RingBlockOpter opter(&converter, k);
         opter.Run();
         for (const auto& ring : converter.rings) {
@@ -59,8 +60,8 @@ TEST_F(ZMatrixOnConverter, SixRingsOfSp3CarbonsAreChairsAndBenzeneIsFlat) {
         int rings;
         bool chair;
     };
-    const Case cases[] = {{"C1CCCCC1", 1, true}, {"OC1CCCCC1C", 1, true}, {"C1CCC2CCCCC2C1", 2, true},
-                          {"c1ccccc1", 1, false}};
+    const Case cases[] = {
+        {"C1CCCCC1", 1, true}, {"OC1CCCCC1C", 1, true}, {"C1CCC2CCCCC2C1", 2, true}, {"c1ccccc1", 1, false}};
     for (const Case& c : cases) {
         const std::vector<RingShape> rings = BuildRings(c.smiles);
         ASSERT_EQ(static_cast<int>(rings.size()), c.rings) << c.smiles;
@@ -71,7 +72,8 @@ TEST_F(ZMatrixOnConverter, SixRingsOfSp3CarbonsAreChairsAndBenzeneIsFlat) {
                 if (c.chair) {
                     EXPECT_GE(std::fabs(t), 40.0) << c.smiles << " torsion " << i;
                     EXPECT_LE(std::fabs(t), 75.0) << c.smiles << " torsion " << i;
-                    EXPECT_LT(t * ring.torsions[(i + 1) % n], 0.0) << c.smiles << ": torsions alternate at " << i;
+                    EXPECT_LT(t * ring.torsions[(i + 1) % n], 0.0)
+                        << c.smiles << ": torsions alternate at " << i;
                     // Sp3 ring bonds, the one no z-matrix link holds included, close at the same length.
                     EXPECT_NEAR(ring.bonds[i], ring.bonds[0], 0.01) << c.smiles << " bond " << i;
                 } else {
@@ -86,7 +88,8 @@ TEST_F(ZMatrixOnConverter, SixRingsOfSp3CarbonsAreChairsAndBenzeneIsFlat) {
     const std::vector<RingShape> five = BuildRings("C1CCCC1");
     ASSERT_EQ(five.size(), 1u);
     double largest = 0.0;
-    for (double t : five[0].torsions) largest = std::max(largest, std::fabs(t));
+    for (double t : five[0].torsions)
+        largest = std::max(largest, std::fabs(t));
     EXPECT_GE(largest, 15.0);
     EXPECT_LE(largest, 45.0);
 }

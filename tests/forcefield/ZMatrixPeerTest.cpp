@@ -62,7 +62,8 @@ TEST(ZMatrixPeer, PlacementMatchesOpenBabelsConversion) {
         // Start positions in general position: the second and third atoms keep their directions from them.
         std::vector<ringblock::AtomSpec> atoms;
         for (int i = 0; i < n; ++i)
-            atoms.push_back({m.rows[static_cast<std::size_t>(i)].symbol, 0.7 * i + 0.2, 0.3 * i * i - 0.5, ""});
+            atoms.push_back(
+                {m.rows[static_cast<std::size_t>(i)].symbol, 0.7 * i + 0.2, 0.3 * i * i - 0.5, ""});
         ringblock::Block block(atoms, {});
         for (int i = 0; i < n; ++i) {
             const PeerMolecule::Row& row = m.rows[static_cast<std::size_t>(i)];
@@ -77,19 +78,24 @@ TEST(ZMatrixPeer, PlacementMatchesOpenBabelsConversion) {
         }
         block.opter->PlaceAllAtoms();
         std::vector<Point3D> ours;
-        for (int i = 0; i < n; ++i) ours.push_back(block[i]->GetXYZ());
+        for (int i = 0; i < n; ++i)
+            ours.push_back(block[i]->GetXYZ());
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j)
                 EXPECT_NEAR(ours[static_cast<std::size_t>(i)].DistanceTo(ours[static_cast<std::size_t>(j)]),
-                            m.xyz[static_cast<std::size_t>(i)].DistanceTo(m.xyz[static_cast<std::size_t>(j)]), 1e-4)
+                            m.xyz[static_cast<std::size_t>(i)].DistanceTo(m.xyz[static_cast<std::size_t>(j)]),
+                            1e-4)
                     << m.name << " atoms " << i + 1 << "-" << j + 1;
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j)
                 for (int k = j + 1; k < n; ++k)
                     for (int l = k + 1; l < n; ++l) {
-                        auto at = [](const std::vector<Point3D>& p, int q) { return p[static_cast<std::size_t>(q)]; };
+                        auto at = [](const std::vector<Point3D>& p, int q) {
+                            return p[static_cast<std::size_t>(q)];
+                        };
                         EXPECT_NEAR(SignedVolume(at(ours, i), at(ours, j), at(ours, k), at(ours, l)),
-                                    SignedVolume(at(m.xyz, i), at(m.xyz, j), at(m.xyz, k), at(m.xyz, l)), 1e-4)
+                                    SignedVolume(at(m.xyz, i), at(m.xyz, j), at(m.xyz, k), at(m.xyz, l)),
+                                    1e-4)
                             << m.name << " atoms " << i + 1 << " " << j + 1 << " " << k + 1 << " " << l + 1;
                     }
     }

@@ -62,7 +62,8 @@ void ExpectSoundOrder(Block& block, bool connected, const std::string& label) {
         if (x->dihedralAtom) EXPECT_NE(x->dihedralAtom, x->angleAtom) << label;
     }
     if (!list.empty() && block.opter->atoms.size() > 1) {
-        const bool anyRing = std::any_of(list.begin(), list.end(), [](vrtAtom* a) { return a->ringState > 0; });
+        const bool anyRing =
+            std::any_of(list.begin(), list.end(), [](vrtAtom* a) { return a->ringState > 0; });
         if (anyRing) EXPECT_GT(list.front()->ringState, 0) << label << ": the first atom is a ring atom";
     }
 }
@@ -81,17 +82,20 @@ TEST_F(ZMatrixTest, OrderingPlacesEveryAtomOnceAfterItsReferences) {
     // A ring with a chain on it, the chain atoms listed first so that the ring must still lead.
     {
         std::vector<AtomSpec> atoms{{"C", 0, 4, "C Alkane"}, {"O", 0, 2.6, "O Ether"}};
-        for (const AtomSpec& a : Polygon(5, "C", "C Alkane")) atoms.push_back(a);
+        for (const AtomSpec& a : Polygon(5, "C", "C Alkane"))
+            atoms.push_back(a);
         std::vector<BondSpec> bonds{{0, 1, 1}, {1, 2, 1}};
-        for (const BondSpec& b : RingBonds(5, 2)) bonds.push_back(b);
+        for (const BondSpec& b : RingBonds(5, 2))
+            bonds.push_back(b);
         cases.push_back({"methoxycyclopentane", atoms, bonds, true});
     }
     // Two fused six-rings (decalin) and a bridged bicycle (norbornane).
     {
         std::vector<AtomSpec> atoms = Polygon(6, "C", "C Alkane");
         const double w = atoms[1].x - atoms[5].x;
-        for (int i : {1, 2, 3, 4}) atoms.push_back({"C", atoms[static_cast<std::size_t>(i == 1 ? 1 : i)].x + w,
-                                                   atoms[static_cast<std::size_t>(i)].y, "C Alkane"});
+        for (int i : {1, 2, 3, 4})
+            atoms.push_back({"C", atoms[static_cast<std::size_t>(i == 1 ? 1 : i)].x + w,
+                             atoms[static_cast<std::size_t>(i)].y, "C Alkane"});
         std::vector<BondSpec> bonds = RingBonds(6);
         for (const BondSpec& b : std::vector<BondSpec>{{1, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 2, 1}})
             bonds.push_back(b);
@@ -103,17 +107,28 @@ TEST_F(ZMatrixTest, OrderingPlacesEveryAtomOnceAfterItsReferences) {
         nbBonds.push_back({3, 6, 1});
         cases.push_back({"norbornane", nb, nbBonds, true});
     }
-    cases.push_back({"butane", {{"C", 0, 0, ""}, {"C", 1.3, 0.75, ""}, {"C", 2.6, 0, ""}, {"C", 3.9, 0.75, ""}},
-                     {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}}, true});
+    cases.push_back({"butane",
+                     {{"C", 0, 0, ""}, {"C", 1.3, 0.75, ""}, {"C", 2.6, 0, ""}, {"C", 3.9, 0.75, ""}},
+                     {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}},
+                     true});
     // Two pieces that no bond joins: the second is still ordered.
-    cases.push_back({"two pieces", {{"C", 0, 0, ""}, {"C", 1.5, 0, ""}, {"O", 5, 0, ""}, {"O", 6.2, 0, ""}},
-                     {{0, 1, 1}, {2, 3, 2}}, false});
+    cases.push_back({"two pieces",
+                     {{"C", 0, 0, ""}, {"C", 1.5, 0, ""}, {"O", 5, 0, ""}, {"O", 6.2, 0, ""}},
+                     {{0, 1, 1}, {2, 3, 2}},
+                     false});
     // The same behind four atoms of another block: the block's atoms stand beyond their list's length in
     // the converter's list, where no search for a hint may go.
     cases.push_back({"two pieces behind another block",
-                     {{"N", 0, 5, "", 1}, {"N", 1, 5, "", 1}, {"N", 2, 5, "", 1}, {"N", 3, 5, "", 1},
-                      {"C", 0, 0, ""}, {"C", 1.5, 0, ""}, {"O", 5, 0, ""}, {"O", 6.2, 0, ""}},
-                     {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {6, 7, 2}}, false});
+                     {{"N", 0, 5, "", 1},
+                      {"N", 1, 5, "", 1},
+                      {"N", 2, 5, "", 1},
+                      {"N", 3, 5, "", 1},
+                      {"C", 0, 0, ""},
+                      {"C", 1.5, 0, ""},
+                      {"O", 5, 0, ""},
+                      {"O", 6.2, 0, ""}},
+                     {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {6, 7, 2}},
+                     false});
     for (Case& c : cases) {
         Block block(c.atoms, c.bonds);
         ExpectSoundOrder(block, c.connected, c.label);
@@ -127,7 +142,8 @@ TEST_F(ZMatrixTest, ReferencesOfTheFirstThreeAtoms) {
                     {{0, 1, 1}, {thirdOnFirst ? 0 : 1, 2, 1}});
         vrtGetNextAtom order(block.opter.get());
         auto& list = block.opter->atoms;
-        for (vrtAtom* atom : list) atom->placed = 1;
+        for (vrtAtom* atom : list)
+            atom->placed = 1;
         order.AssignReferenceAtoms(list[0], nullptr);
         order.AssignReferenceAtoms(list[1], nullptr);
         order.AssignReferenceAtoms(list[2], nullptr);
@@ -160,7 +176,8 @@ TEST_F(ZMatrixTest, QueueTakesNeighboursInReverseBondOrderBehindEqualPriorities)
     EXPECT_EQ(anchors, (std::vector<int>{5, 5, 1, 1, 1}));
     // Choosing an atom drops both of its entries.
     order.UpdateQueue(block[2]);
-    for (const auto& entry : order.candidates) EXPECT_NE(entry.atom, block[2]);
+    for (const auto& entry : order.candidates)
+        EXPECT_NE(entry.atom, block[2]);
 }
 
 TEST_F(ZMatrixTest, TiesGoToTheLowerSerialNumber) {
@@ -239,16 +256,16 @@ TEST_F(ZMatrixTest, RingPathSearch) {
         int closing;
     };
     const Case cases[] = {
-        {{0, 1, 2}, 0, true, 6, 5},
-        {{0, 1, 2}, 6, true, 6, 5},
-        {{0, 1, 2}, 5, false, 0, -1}, // stops before an atom numbered 6 is expanded
+        {{0, 1, 2}, 0, true, 6, 5},          {{0, 1, 2}, 6, true, 6, 5},
+        {{0, 1, 2}, 5, false, 0, -1},        // stops before an atom numbered 6 is expanded
         {{5, 0, 1, 2, 3, 4}, 0, true, 6, 4}, // the path closes the ring at once
         {{2, 1, 0, 6}, 0, false, 0, -1},     // the methyl is in no ring
         {{6, 7, 0}, 0, false, 0, -1},        // an atom of another block
     };
     for (const Case& c : cases) {
         std::vector<vrtAtom*> path;
-        for (int i : c.path) path.push_back(block[i]);
+        for (int i : c.path)
+            path.push_back(block[i]);
         int size = 0;
         vrtAtom* closing = nullptr;
         EXPECT_EQ(block.opter->FindRingPath(path, c.maxSize, &size, &closing), c.found) << c.path.size();
@@ -298,15 +315,16 @@ TEST_F(ZMatrixTest, RingAnglesAreCappedAndPlanarAnglesAddUpTo360) {
         p[i]->angle = 125.0;
     }
     vrtZMatrix(planar.opter.get()).PlanarAngleSum(q);
-    for (vrtAtom* atom : p) EXPECT_NEAR(atom->angle, 120.0, 1e-12);
+    for (vrtAtom* atom : p)
+        EXPECT_NEAR(atom->angle, 120.0, 1e-12);
 
     struct Case {
         int ring;
         std::string type;
         double cap;
     };
-    const Case cases[] = {{3, "C Cyclopropane", 60}, {4, "C Cyclobutane", 90}, {5, "C Alkane", 104},
-                          {6, "C Alkane", 130}};
+    const Case cases[] = {
+        {3, "C Cyclopropane", 60}, {4, "C Cyclobutane", 90}, {5, "C Alkane", 104}, {6, "C Alkane", 130}};
     for (const Case& c : cases) {
         Block ring(Polygon(c.ring, "C", c.type), RingBonds(c.ring));
         vrtZMatrix zmatrix(ring.opter.get());
@@ -318,10 +336,12 @@ TEST_F(ZMatrixTest, RingAnglesAreCappedAndPlanarAnglesAddUpTo360) {
     // angle of the flat pentagon of its bond lengths: 108 when all five are equal.
     for (int planarAtoms : {2, 3, 5}) {
         std::vector<AtomSpec> atoms = Polygon(5, "C", "C Alkane");
-        for (int i = 0; i < planarAtoms; ++i) atoms[static_cast<std::size_t>(i)].type = "C Alkene";
+        for (int i = 0; i < planarAtoms; ++i)
+            atoms[static_cast<std::size_t>(i)].type = "C Alkene";
         Block ring(atoms, RingBonds(5));
         vrtZMatrix zmatrix(ring.opter.get());
-        EXPECT_NEAR(zmatrix.CapRingAngle(ring[0], ring[1], ring[2], 130.0), planarAtoms == 2 ? 111.0 : 108.0, 1e-9)
+        EXPECT_NEAR(zmatrix.CapRingAngle(ring[0], ring[1], ring[2], 130.0), planarAtoms == 2 ? 111.0 : 108.0,
+                    1e-9)
             << planarAtoms << " planar atoms";
     }
 }
@@ -339,12 +359,14 @@ TEST_F(ZMatrixTest, CyclohexaneBecomesAChairAndBenzeneStaysFlat) {
         Block block(Polygon(6, "C", "C Alkane"), RingBonds(6));
         block.opter->BuildZMatrix();
         const double ideal = vrtZMatrix(block.opter.get()).BondLengthFromTables(block[0], block[1]);
-        for (int i = 0; i < 6; ++i) EXPECT_NEAR(Distance(block[i], block[(i + 1) % 6]), ideal, 0.05) << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(Distance(block[i], block[(i + 1) % 6]), ideal, 0.05) << i;
         const std::vector<double> torsions = RingTorsions(block, 6);
         for (int i = 0; i < 6; ++i) {
             EXPECT_GE(std::fabs(torsions[static_cast<std::size_t>(i)]), 40.0) << i;
             EXPECT_LE(std::fabs(torsions[static_cast<std::size_t>(i)]), 75.0) << i;
-            EXPECT_LT(torsions[static_cast<std::size_t>(i)] * torsions[static_cast<std::size_t>((i + 1) % 6)], 0.0)
+            EXPECT_LT(torsions[static_cast<std::size_t>(i)] * torsions[static_cast<std::size_t>((i + 1) % 6)],
+                      0.0)
                 << "torsions alternate at " << i;
         }
         // The z-matrix values themselves: tetrahedral angles and 60-degree ring torsions.
@@ -355,15 +377,18 @@ TEST_F(ZMatrixTest, CyclohexaneBecomesAChairAndBenzeneStaysFlat) {
     }
     {
         std::vector<BondSpec> bonds = RingBonds(6);
-        for (int i = 0; i < 6; i += 2) bonds[static_cast<std::size_t>(i)].order = 2;
+        for (int i = 0; i < 6; i += 2)
+            bonds[static_cast<std::size_t>(i)].order = 2;
         Block block(Polygon(6, "C", "C Benzene"), bonds);
         block.opter->BuildZMatrix();
-        for (double t : RingTorsions(block, 6)) EXPECT_LE(std::fabs(t), 5.0);
+        for (double t : RingTorsions(block, 6))
+            EXPECT_LE(std::fabs(t), 5.0);
         // Every ring bond, the one that no z-matrix link holds included, at its ideal length.
         vrtZMatrix zmatrix(block.opter.get());
         for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(Distance(block[i], block[(i + 1) % 6]), zmatrix.BondLengthFromTables(block[i], block[(i + 1) % 6]),
-                        0.05) << i;
+            EXPECT_NEAR(Distance(block[i], block[(i + 1) % 6]),
+                        zmatrix.BondLengthFromTables(block[i], block[(i + 1) % 6]), 0.05)
+                << i;
         for (vrtAtom* x : block.opter->atoms)
             if (x->angleAtom) EXPECT_NEAR(x->angle, 120.0, 1e-9) << x->serialNumber;
     }
@@ -374,14 +399,17 @@ TEST_F(ZMatrixTest, ADecalinDrawnFlatBecomesTwoChairs) {
     // and the second ring's references must stay inside that ring.
     std::vector<AtomSpec> atoms = Polygon(6, "C", "C Alkane");
     const double dx = 2 * atoms[1].x;
-    for (int i : {1, 2, 3, 4}) atoms.push_back({"C", atoms[static_cast<std::size_t>(i)].x + dx, atoms[static_cast<std::size_t>(i)].y, "C Alkane"});
+    for (int i : {1, 2, 3, 4})
+        atoms.push_back({"C", atoms[static_cast<std::size_t>(i)].x + dx, atoms[static_cast<std::size_t>(i)].y,
+                         "C Alkane"});
     std::vector<BondSpec> bonds = RingBonds(6);
     for (const BondSpec& b : std::vector<BondSpec>{{0, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 5, 1}})
         bonds.push_back(b);
     Block block(atoms, bonds);
     block.opter->BuildZMatrix();
     vrtZMatrix tables(block.opter.get());
-    for (const std::vector<int>& ring : {std::vector<int>{0, 1, 2, 3, 4, 5}, std::vector<int>{0, 6, 7, 8, 9, 5}}) {
+    for (const std::vector<int>& ring :
+         {std::vector<int>{0, 1, 2, 3, 4, 5}, std::vector<int>{0, 6, 7, 8, 9, 5}}) {
         for (int i = 0; i < 6; ++i) {
             vrtAtom* a = block[ring[static_cast<std::size_t>(i)]];
             vrtAtom* b = block[ring[static_cast<std::size_t>((i + 1) % 6)]];
@@ -393,7 +421,8 @@ TEST_F(ZMatrixTest, ADecalinDrawnFlatBecomesTwoChairs) {
             EXPECT_GE(std::fabs(t), 40.0) << "ring " << ring[1] << " torsion " << i;
             EXPECT_LE(std::fabs(t), 75.0) << "ring " << ring[1] << " torsion " << i;
             EXPECT_LT(t * next, 0.0) << "ring " << ring[1] << ": torsions alternate at " << i;
-            EXPECT_NEAR(Distance(a, b), tables.BondLengthFromTables(a, b), 0.05) << "ring " << ring[1] << " bond " << i;
+            EXPECT_NEAR(Distance(a, b), tables.BondLengthFromTables(a, b), 0.05)
+                << "ring " << ring[1] << " bond " << i;
         }
     }
 }
@@ -408,15 +437,35 @@ TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
         double torsion;
     };
     const Case cases[] = {
-        {"butane zigzag", {{"C", 0, 0, "C Alkane"}, {"C", 1.3, 0.75, "C Alkane"}, {"C", 2.6, 0, "C Alkane"},
-                           {"C", 3.9, 0.75, "C Alkane"}}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}}, 180.0},
-        {"butadiene s-trans", {{"C", 0, 0, "C Alkene"}, {"C", 1.3, 0.75, "C Alkene"}, {"C", 2.6, 0, "C Alkene"},
-                               {"C", 3.9, 0.75, "C Alkene"}}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, 180.0},
-        {"butadiene s-cis", {{"C", 0, 0, "C Alkene"}, {"C", 0.75, 1.3, "C Alkene"}, {"C", 2.25, 1.3, "C Alkene"},
-                             {"C", 3.0, 0, "C Alkene"}}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, 0.0},
+        {"butane zigzag",
+         {{"C", 0, 0, "C Alkane"},
+          {"C", 1.3, 0.75, "C Alkane"},
+          {"C", 2.6, 0, "C Alkane"},
+          {"C", 3.9, 0.75, "C Alkane"}},
+         {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}},
+         180.0},
+        {"butadiene s-trans",
+         {{"C", 0, 0, "C Alkene"},
+          {"C", 1.3, 0.75, "C Alkene"},
+          {"C", 2.6, 0, "C Alkene"},
+          {"C", 3.9, 0.75, "C Alkene"}},
+         {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}},
+         180.0},
+        {"butadiene s-cis",
+         {{"C", 0, 0, "C Alkene"},
+          {"C", 0.75, 1.3, "C Alkene"},
+          {"C", 2.25, 1.3, "C Alkene"},
+          {"C", 3.0, 0, "C Alkene"}},
+         {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}},
+         0.0},
         // A single bond beside a double one, drawn anti, whose inner end has no pi bond: 120.
-        {"but-1-ene", {{"C", 0, 0, "C Alkane"}, {"C", 1.3, 0.75, "C Alkane"}, {"C", 2.6, 0, "C Alkene"},
-                       {"C", 3.9, 0.75, "C Alkene"}}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}}, 120.0},
+        {"but-1-ene",
+         {{"C", 0, 0, "C Alkane"},
+          {"C", 1.3, 0.75, "C Alkane"},
+          {"C", 2.6, 0, "C Alkene"},
+          {"C", 3.9, 0.75, "C Alkene"}},
+         {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}},
+         120.0},
     };
     for (const Case& c : cases) {
         Block block(c.atoms, c.bonds);
@@ -462,12 +511,21 @@ TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
     // second-angle atom; the paths to J end at 4 (from X) and 7 (from A). Atom 4 tells the side when its
     // angle and dihedral atoms (7 and 0) are ranked and its kind is a side.
     auto build = [](int tellerKind, int kind) {
-        std::vector<AtomSpec> atoms{{"C", 0, 0.7, "C Alkane"},   {"C", 0, -0.7, "C Alkane"}, {"C", -1.2, 1.2, "C Alkane"},
-                                    {"C", -2, 0, "C Alkane"},    {"C", -1.2, -1.2, "C Alkane"}, {"C", 1.2, 1.2, "C Alkane"},
-                                    {"C", 2, 0, "C Alkane"},     {"C", 1.2, -1.2, "C Alkane"}};
-        Block block(atoms, {{0, 1, 1}, {0, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 1, 1}, {0, 5, 1}, {5, 6, 1}, {6, 7, 1},
+        std::vector<AtomSpec> atoms{{"C", 0, 0.7, "C Alkane"},     {"C", 0, -0.7, "C Alkane"},
+                                    {"C", -1.2, 1.2, "C Alkane"},  {"C", -2, 0, "C Alkane"},
+                                    {"C", -1.2, -1.2, "C Alkane"}, {"C", 1.2, 1.2, "C Alkane"},
+                                    {"C", 2, 0, "C Alkane"},       {"C", 1.2, -1.2, "C Alkane"}};
+        Block block(atoms, {{0, 1, 1},
+                            {0, 2, 1},
+                            {2, 3, 1},
+                            {3, 4, 1},
+                            {4, 1, 1},
+                            {0, 5, 1},
+                            {5, 6, 1},
+                            {6, 7, 1},
                             {7, 1, 1}});
-        for (int i = 0; i < 8; ++i) block[i]->ringSize = 5;
+        for (int i = 0; i < 8; ++i)
+            block[i]->ringSize = 5;
         vrtAtom* x = block[2];
         x->distanceAtom = block[0];
         x->angleAtom = block[5];
@@ -480,7 +538,8 @@ TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
         vrtZMatrix(block.opter.get()).ApplyJunctionStereo(x);
         return x->dihedralKind;
     };
-    for (int kind : {1, -1}) EXPECT_EQ(build(0, kind), kind) << "no teller keeps " << kind;
+    for (int kind : {1, -1})
+        EXPECT_EQ(build(0, kind), kind) << "no teller keeps " << kind;
     for (int kind : {1, -1}) {
         EXPECT_EQ(std::abs(build(1, kind)), 1);
         EXPECT_EQ(build(1, kind), -build(-1, kind)) << "the teller's side decides, kind " << kind;
@@ -489,8 +548,9 @@ TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
 
 TEST_F(ZMatrixTest, PolyhedralAnglesFollowTheLigandsPlacedBefore) {
     // Pt with four ligands in bond order L0 (+x), L1 (+y), L2 (-x), L3 (-y): L0 and L2 are trans.
-    Block block({{"Pt", 0, 0, ""}, {"Cl", 2.3, 0, ""}, {"Cl", 0, 2.3, ""}, {"Cl", -2.3, 0, ""}, {"Cl", 0, -2.3, ""}},
-                {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
+    Block block(
+        {{"Pt", 0, 0, ""}, {"Cl", 2.3, 0, ""}, {"Cl", 0, 2.3, ""}, {"Cl", -2.3, 0, ""}, {"Cl", 0, -2.3, ""}},
+        {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
     AtomTypeEntry squarePlanar;
     squarePlanar.Geometry = kGeometrySquarePlanar;
     block[0]->atomType = &squarePlanar;
@@ -508,10 +568,12 @@ TEST_F(ZMatrixTest, PolyhedralAnglesFollowTheLigandsPlacedBefore) {
         {1, 2, 90},  // L0: the measured angle
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zmatrix.BondAngle(block[c.x], block[0], block[c.a], false), c.expected) << c.x << " " << c.a;
+        EXPECT_EQ(zmatrix.BondAngle(block[c.x], block[0], block[c.a], false), c.expected)
+            << c.x << " " << c.a;
     // Octahedral: L0 +x, L1 +y, L2 -x, L3 -y placed in the plane, then L4 +z and L5 -z.
     std::vector<AtomSpec> octahedron{{"Pt", 0, 0, ""}};
-    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{2.3, 0}, {0, 2.3}, {-2.3, 0}, {0, -2.3}, {0.01, 0.01}, {-0.01, -0.01}})
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {2.3, 0}, {0, 2.3}, {-2.3, 0}, {0, -2.3}, {0.01, 0.01}, {-0.01, -0.01}})
         octahedron.push_back({"Cl", x, y, ""});
     Block octa(octahedron, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}});
     octa[5]->SetXYZ(0, 0, 2.3);
@@ -522,7 +584,8 @@ TEST_F(ZMatrixTest, PolyhedralAnglesFollowTheLigandsPlacedBefore) {
     vrtZMatrix octaMatrix(octa.opter.get());
     const Case octaCases[] = {{2, 1, 90}, {3, 1, 180}, {5, 1, 90}, {6, 5, 180}, {6, 2, 90}};
     for (const Case& c : octaCases)
-        EXPECT_EQ(octaMatrix.BondAngle(octa[c.x], octa[0], octa[c.a], false), c.expected) << "octahedral " << c.x << " " << c.a;
+        EXPECT_EQ(octaMatrix.BondAngle(octa[c.x], octa[0], octa[c.a], false), c.expected)
+            << "octahedral " << c.x << " " << c.a;
     // A three-membered ring at a polyhedral centre: 60.
     Block ring({{"Pt", 0, 0, ""}, {"C", 1, 1, ""}, {"C", 1, -1, ""}}, {{0, 1, 1}, {0, 2, 1}, {1, 2, 1}});
     ring[0]->atomType = &squarePlanar;
@@ -541,10 +604,11 @@ TEST_F(ZMatrixTest, AngleRecordsOfZeroOrMinus181GiveTheDefaultAngle) {
         std::ofstream out(path);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlTable version=\"1\"><data_dict>"
                "<column label=\"Angle_Type\"/><column label=\"KB\"/><column label=\"_XR2_\"/>"
-               "<column label=\"_XH2_\"/><column label=\"_XRH_\"/><column label=\"Quality\"/></data_dict><row_data>";
+               "<column label=\"_XH2_\"/><column label=\"_XRH_\"/><column "
+               "label=\"Quality\"/></data_dict><row_data>";
         auto row = [&](int a, int b, int d, const char* xr2) {
-            out << "<row><Angle_Type>" << a << "-" << b << "-" << d << "</Angle_Type><KB>0.4</KB><_XR2_>" << xr2
-                << "</_XR2_><_XH2_>0</_XH2_><_XRH_>0</_XRH_><Quality>4</Quality></row>";
+            out << "<row><Angle_Type>" << a << "-" << b << "-" << d << "</Angle_Type><KB>0.4</KB><_XR2_>"
+                << xr2 << "</_XR2_><_XH2_>0</_XH2_><_XRH_>0</_XRH_><Quality>4</Quality></row>";
         };
         row(c, c, c, "0");
         row(c, c, o, "-181");
@@ -554,7 +618,10 @@ TEST_F(ZMatrixTest, AngleRecordsOfZeroOrMinus181GiveTheDefaultAngle) {
     CqvTblAngleBend table(path);
     CqvTblAngleBend* installed = gAngleBendTable;
     gAngleBendTable = &table;
-    Block block({{"C", 0, 0, "C Alkane"}, {"C", 1, 0, "C Alkane"}, {"C", 2, 0, "C Alkane"}, {"O", 1, 1, "O Ether"},
+    Block block({{"C", 0, 0, "C Alkane"},
+                 {"C", 1, 0, "C Alkane"},
+                 {"C", 2, 0, "C Alkane"},
+                 {"O", 1, 1, "O Ether"},
                  {"O", 1, -1, "O Ether"}},
                 {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}, {1, 4, 1}});
     vrtZMatrix zmatrix(block.opter.get());

@@ -62,7 +62,8 @@ std::string LabelsOf(mkMolecule* mol) {
                           std::to_string(std::max(bond->m_iatm1, bond->m_iatm2)) + ":" + strip(t));
         }
     std::string out;
-    for (const std::string& l : labels) out += (out.empty() ? "" : " ") + l;
+    for (const std::string& l : labels)
+        out += (out.empty() ? "" : " ") + l;
     return out;
 }
 
@@ -74,9 +75,11 @@ std::string LabelsOf(const std::string& smiles) {
 std::string Sorted(const std::string& labels) {
     std::istringstream words(labels);
     std::set<std::string> set;
-    for (std::string w; words >> w;) set.insert(w);
+    for (std::string w; words >> w;)
+        set.insert(w);
     std::string out;
-    for (const std::string& w : set) out += (out.empty() ? "" : " ") + w;
+    for (const std::string& w : set)
+        out += (out.empty() ? "" : " ") + w;
     return out;
 }
 
@@ -102,8 +105,12 @@ protected:
     CoreHooksScope hooks;
 };
 
-TEST_F(CipValidationTest, Rule1aAtomicNumbersAtAnyDepth) { ExpectArea("rule 1a", 10); }
-TEST_F(CipValidationTest, Rule1bRingsRankedOnThePerceivedStructure) { ExpectArea("rule 1b", 7); }
+TEST_F(CipValidationTest, Rule1aAtomicNumbersAtAnyDepth) {
+    ExpectArea("rule 1a", 10);
+}
+TEST_F(CipValidationTest, Rule1bRingsRankedOnThePerceivedStructure) {
+    ExpectArea("rule 1b", 7);
+}
 TEST_F(CipValidationTest, Rule1bEveryKekuleFormOfADrawnRingRanksAlike) {
     // The aromatic rows of rule 1b drawn as 2D molfiles, once in each of their Kekule forms, with the rules'
     // labels as a data item.
@@ -128,12 +135,24 @@ TEST_F(CipValidationTest, Rule1bEveryKekuleFormOfADrawnRingRanksAlike) {
     EXPECT_GE(records, 15);
 }
 
-TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) { ExpectArea("rule 2", 5); }
-TEST_F(CipValidationTest, Rule3ZBeforeE) { ExpectArea("rule 3", 2); }
-TEST_F(CipValidationTest, DoubleBondsOutsideSmallRings) { ExpectArea("E/Z", 7); }
-TEST_F(CipValidationTest, Rules4And5LowerCaseOnlyForRBeforeS) { ExpectArea("rule 4/5", 12); }
-TEST_F(CipValidationTest, PseudoAsymmetricDoubleBonds) { ExpectArea("e/z", 2); }
-TEST_F(CipValidationTest, AxesReadMOrP) { ExpectArea("M/P", 5); }
+TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) {
+    ExpectArea("rule 2", 5);
+}
+TEST_F(CipValidationTest, Rule3ZBeforeE) {
+    ExpectArea("rule 3", 2);
+}
+TEST_F(CipValidationTest, DoubleBondsOutsideSmallRings) {
+    ExpectArea("E/Z", 7);
+}
+TEST_F(CipValidationTest, Rules4And5LowerCaseOnlyForRBeforeS) {
+    ExpectArea("rule 4/5", 12);
+}
+TEST_F(CipValidationTest, PseudoAsymmetricDoubleBonds) {
+    ExpectArea("e/z", 2);
+}
+TEST_F(CipValidationTest, AxesReadMOrP) {
+    ExpectArea("M/P", 5);
+}
 TEST_F(CipValidationTest, AHinderedBiarylAxisIn3DReadsMOrP) {
     // The fixture script took the helicity from the torsion of the nitro-bearing ring atoms; its mirror image
     // (z negated) reads the other way.
@@ -150,11 +169,14 @@ TEST_F(CipValidationTest, AHinderedBiarylAxisIn3DReadsMOrP) {
         mol->InvalidatePerception();
         cipDescriptorAnalysis analysis(mol.get());
         EXPECT_EQ(analysis.GetAtomDescriptorText(axis), "(" + expected + ")");
-        for (int a = 0; a < mol->GetNA(); ++a) mol->GetAtom(a)->XYZ().z = -mol->GetAtom(a)->XYZ().z;
+        for (int a = 0; a < mol->GetNA(); ++a)
+            mol->GetAtom(a)->XYZ().z = -mol->GetAtom(a)->XYZ().z;
     }
 }
 
-TEST_F(CipValidationTest, NoDoubleBondStereoInRingsUnderEight) { ExpectArea("ring E/Z", 5); }
+TEST_F(CipValidationTest, NoDoubleBondStereoInRingsUnderEight) {
+    ExpectArea("ring E/Z", 5);
+}
 
 TEST_F(CipValidationTest, StereoFixtureUnderTheShippedPerception) {
     // The same molecules and RDKit labels as under RDKit's aromaticity, now with the core's own ring

@@ -11,7 +11,8 @@
 class CoreHooksScope {
 public:
     enum Kind { kInstalled, kNeutral };
-    explicit CoreHooksScope(Kind kind = kInstalled) : m_mdl(MDLGetCoreHooks()), m_linear(LinearGetCoreHooks()) {
+    explicit CoreHooksScope(Kind kind = kInstalled)
+        : m_mdl(MDLGetCoreHooks()), m_linear(LinearGetCoreHooks()) {
         if (kind == kInstalled) {
             InstallFormatCoreHooks();
         } else {
@@ -27,7 +28,7 @@ public:
     CoreHooksScope& operator=(const CoreHooksScope&) = delete;
 
 private:
-    ScopedCoreHooks m_core;  // first made, last put back
+    ScopedCoreHooks m_core; // first made, last put back
     MDLCoreHooks m_mdl;
     LinearCoreHooks m_linear;
 };

@@ -77,11 +77,13 @@ TEST(ExchangeToSketch, OpeningRecordsOfAnEmptyPage) {
     PLXDocument document;
     document.AddChild(std::make_unique<PLXPage>(0));
     EXPECT_EQ(WriteSketchOfDocument(document, kSketchText),
-              "\r\n$Version: 4\r\n$Totobjs: 0\r\n$Pen_RGB2Color: 0 0 0\r\n$Fill_RGB2Color: 0 0 0\r\n\r\n$EndSketch: ");
+              "\r\n$Version: 4\r\n$Totobjs: 0\r\n$Pen_RGB2Color: 0 0 0\r\n$Fill_RGB2Color: 0 0 "
+              "0\r\n\r\n$EndSketch: ");
     document.fontTable.AddFont({3, 0, "Helvetica"});
     document.labelStyle = {3, 0x61, 200, 0};
     document.hasLabelStyle = true;
-    EXPECT_NE(WriteSketchOfDocument(document, kSketchText).find("$Font: \"Helvetica\" 100 1\r\n"), std::string::npos);
+    EXPECT_NE(WriteSketchOfDocument(document, kSketchText).find("$Font: \"Helvetica\" 100 1\r\n"),
+              std::string::npos);
     // No document, or no page: an empty sketch.
     EXPECT_EQ(WriteSketchOfDocument(PLXDocument(), kSketchText), "");
 }
@@ -117,34 +119,106 @@ TEST(ExchangeToSketch, NodesAsAtoms) {
         std::vector<const char*> absent;
     };
     const std::vector<Case> cases = {
-        {"CH3", [](Drawing&, PLXNode& n) { Drawing::Label(n, "CH3"); },
-         {"$Atom_dispflags: 0018", "$Atom_hshow: 3"}, {"$Atom_type:"}},
-        {"NH", [](Drawing&, PLXNode& n) { n.element = 7; Drawing::Label(n, "NH"); },
-         {"$Atom_type: 7\r\n$Atom_symbol: \"N\"\r\n$Atom_dispflags: 0004\r\n$Atom_hshow: 3"}, {}},
+        {"CH3",
+         [](Drawing&, PLXNode& n) { Drawing::Label(n, "CH3"); },
+         {"$Atom_dispflags: 0018", "$Atom_hshow: 3"},
+         {"$Atom_type:"}},
+        {"NH",
+         [](Drawing&, PLXNode& n) {
+             n.element = 7;
+             Drawing::Label(n, "NH");
+         },
+         {"$Atom_type: 7\r\n$Atom_symbol: \"N\"\r\n$Atom_dispflags: 0004\r\n$Atom_hshow: 3"},
+         {}},
         {"charge -1", [](Drawing&, PLXNode& n) { n.charge = -1 * (1 << 24); }, {"$Atom_chg: 15"}, {}},
         {"charge +2", [](Drawing&, PLXNode& n) { n.charge = 2 << 24; }, {"$Atom_chg: 18"}, {}},
         {"13C", [](Drawing&, PLXNode& n) { n.isotope = 13; }, {"$Atom_msdif: 20"}, {}},
-        {"A", [](Drawing&, PLXNode& n) { Drawing::Label(n, "A"); }, {"$Atom_type: 258\r\n$Atom_symbol: \"A\""}, {}},
+        {"A",
+         [](Drawing&, PLXNode& n) { Drawing::Label(n, "A"); },
+         {"$Atom_type: 258\r\n$Atom_symbol: \"A\""},
+         {}},
         {"*", [](Drawing&, PLXNode& n) { Drawing::Label(n, "*"); }, {"$Atom_type: 259"}, {}},
-        {"R", [](Drawing&, PLXNode& n) { n.nodeType = 7; n.element = 0; Drawing::Label(n, "R"); }, {"$Atom_type: 106"}, {}},
-        {"bead", [](Drawing&, PLXNode& n) { n.nodeType = 12; n.externalConnectionType = 3; }, {"$Atom_type: 157"}, {}},
-        {"D", [](Drawing&, PLXNode& n) { n.element = 1; n.isotope = 2; Drawing::Label(n, "D"); },
-         {"$Atom_type: 104"}, {"$Atom_msdif:"}},
-        {"R12", [](Drawing&, PLXNode& n) { Drawing::Label(n, "R12"); }, {"$Atom_type: 275 1 12"}, {"$Atom_symbol:"}},
-        {"R+", [](Drawing&, PLXNode& n) { n.nodeType = 7; n.element = 0; n.charge = 1 << 24; Drawing::Label(n, "R+"); },
-         {"$Atom_type: 106"}, {}},
-        {"list", [](Drawing&, PLXNode& n) { n.nodeType = 2; n.elementList = {6, 7, 8}; },
-         {"$Atom_type: 270\r\n$Atom_list: 3 6 7 8\r\n$Atom_symbol: \"[C, N, O]\""}, {}},
-        {"NOT list", [](Drawing&, PLXNode& n) { n.nodeType = 2; n.elementList = {6, 7, 8}; n.listNegated = true; },
-         {"$Atom_type: 271", "\"NOT [C, N, O]\""}, {}},
-        {"six", [](Drawing&, PLXNode& n) { n.nodeType = 2; n.elementList = {6, 7, 8, 9, 15, 16}; },
-         {"$Atom_type: 275 1 1"}, {"$Atom_list:"}},
-        {"queries", [](Drawing&, PLXNode& n) { n.ringBondCount = 0; n.substituentRestriction = 0x0436; n.substituentValue = 8; },
-         {"$Atom_rbcount: 255", "$Atom_substcount: 9"}, {}},
-        {"caret", [](Drawing&, PLXNode& n) { n.nodeType = 4; n.labelDisplay = 1; Drawing::Label(n, "CO2Et", -1); },
-         {"$Atom_alias: \"CO2E^t\""}, {"$Atom_can_reverse"}},
-        {"reversible", [](Drawing&, PLXNode& n) { n.nodeType = 4; Drawing::Label(n, "CO2Et", -1); },
-         {"$Atom_can_reverse \r\n$Atom_alias: \"CO2Et\""}, {}},
+        {"R",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 7;
+             n.element = 0;
+             Drawing::Label(n, "R");
+         },
+         {"$Atom_type: 106"},
+         {}},
+        {"bead",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 12;
+             n.externalConnectionType = 3;
+         },
+         {"$Atom_type: 157"},
+         {}},
+        {"D",
+         [](Drawing&, PLXNode& n) {
+             n.element = 1;
+             n.isotope = 2;
+             Drawing::Label(n, "D");
+         },
+         {"$Atom_type: 104"},
+         {"$Atom_msdif:"}},
+        {"R12",
+         [](Drawing&, PLXNode& n) { Drawing::Label(n, "R12"); },
+         {"$Atom_type: 275 1 12"},
+         {"$Atom_symbol:"}},
+        {"R+",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 7;
+             n.element = 0;
+             n.charge = 1 << 24;
+             Drawing::Label(n, "R+");
+         },
+         {"$Atom_type: 106"},
+         {}},
+        {"list",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 2;
+             n.elementList = {6, 7, 8};
+         },
+         {"$Atom_type: 270\r\n$Atom_list: 3 6 7 8\r\n$Atom_symbol: \"[C, N, O]\""},
+         {}},
+        {"NOT list",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 2;
+             n.elementList = {6, 7, 8};
+             n.listNegated = true;
+         },
+         {"$Atom_type: 271", "\"NOT [C, N, O]\""},
+         {}},
+        {"six",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 2;
+             n.elementList = {6, 7, 8, 9, 15, 16};
+         },
+         {"$Atom_type: 275 1 1"},
+         {"$Atom_list:"}},
+        {"queries",
+         [](Drawing&, PLXNode& n) {
+             n.ringBondCount = 0;
+             n.substituentRestriction = 0x0436;
+             n.substituentValue = 8;
+         },
+         {"$Atom_rbcount: 255", "$Atom_substcount: 9"},
+         {}},
+        {"caret",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 4;
+             n.labelDisplay = 1;
+             Drawing::Label(n, "CO2Et", -1);
+         },
+         {"$Atom_alias: \"CO2E^t\""},
+         {"$Atom_can_reverse"}},
+        {"reversible",
+         [](Drawing&, PLXNode& n) {
+             n.nodeType = 4;
+             Drawing::Label(n, "CO2Et", -1);
+         },
+         {"$Atom_can_reverse \r\n$Atom_alias: \"CO2Et\""},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,8 +226,10 @@ TEST(ExchangeToSketch, NodesAsAtoms) {
         PLXNode& node = drawing.Node(6, 10, 20);
         c.build(drawing, node);
         const std::string atom = drawing.LastAtom();
-        for (const char* text : c.present) EXPECT_NE(atom.find(text), std::string::npos) << text << "\n" << atom;
-        for (const char* text : c.absent) EXPECT_EQ(atom.find(text), std::string::npos) << text << "\n" << atom;
+        for (const char* text : c.present)
+            EXPECT_NE(atom.find(text), std::string::npos) << text << "\n" << atom;
+        for (const char* text : c.absent)
+            EXPECT_EQ(atom.find(text), std::string::npos) << text << "\n" << atom;
         EXPECT_NE(atom.find("$Atom_coords: 100.00000 200.00000"), std::string::npos) << atom;
     }
     // Six elements or more make an R-group block of one-atom members, placed beside the structure.
@@ -177,7 +253,8 @@ TEST(ExchangeToSketch, RGroupNumbersStayThoseFirstGiven) {
     }
     const std::string tgf = drawing.Tgf();
     std::vector<std::string> types;
-    for (std::size_t at = tgf.find("$Atom_type: "); at != std::string::npos; at = tgf.find("$Atom_type: ", at + 1))
+    for (std::size_t at = tgf.find("$Atom_type: "); at != std::string::npos;
+         at = tgf.find("$Atom_type: ", at + 1))
         types.push_back(tgf.substr(at + 12, tgf.find('\r', at) - at - 12));
     EXPECT_EQ(types, (std::vector<std::string>{"275 1 1", "275 1 2", "275 1 1"}));
 }
@@ -229,7 +306,8 @@ TEST(ExchangeToSketch, Bonds) {
         PLXNode& b = drawing.Node(c.second, 10, 0);
         drawing.Bond(a, b, c.order, c.display);
         const std::string tgf = drawing.Tgf();
-        for (const char* text : c.present) EXPECT_NE(tgf.find(text), std::string::npos) << text << "\n" << tgf;
+        for (const char* text : c.present)
+            EXPECT_NE(tgf.find(text), std::string::npos) << text << "\n" << tgf;
     }
     // A hashed double bond gets no stereo record; a bond to a node that is not written is not written.
     Drawing drawing;
@@ -348,10 +426,11 @@ TEST(ExchangeToSketch, ConnectionTableValuesSurviveBothForms) {
         const char* records;
     };
     const BondCase bonds[] = {
-        {1, 6, "$Bond_stereo_type: up"}, {1, 3, "$Bond_stereo_type: down"}, {1, 8, "$Bond_stereo_type: either"},
-        {2, 8, "$Bond_type: double\r\n$Bond_stereo_type: dbleither"}, {4, 0, "$Bond_type: triple"},
-        {128, 0, "$Bond_type: aromatic"}, {3, 0, "$Bond_type: sgl/dbl"}, {129, 0, "$Bond_type: sgl/arom"},
-        {130, 0, "$Bond_type: dbl/arom"}, {-1, 0, "$Bond_type: any"},
+        {1, 6, "$Bond_stereo_type: up"},     {1, 3, "$Bond_stereo_type: down"},
+        {1, 8, "$Bond_stereo_type: either"}, {2, 8, "$Bond_type: double\r\n$Bond_stereo_type: dbleither"},
+        {4, 0, "$Bond_type: triple"},        {128, 0, "$Bond_type: aromatic"},
+        {3, 0, "$Bond_type: sgl/dbl"},       {129, 0, "$Bond_type: sgl/arom"},
+        {130, 0, "$Bond_type: dbl/arom"},    {-1, 0, "$Bond_type: any"},
     };
     for (const BondCase& c : bonds) {
         SCOPED_TRACE(c.records);
@@ -382,8 +461,11 @@ TEST(ExchangeToSketch, ConnectionTableValuesSurviveBothForms) {
     std::vector<std::int32_t> lists;
     std::function<void(const MDLSketchObj&)> walk = [&](const MDLSketchObj& record) {
         if (record.type == 31) rbcounts.push_back(static_cast<const MDLSketchByte&>(record).value);
-        if (record.type == 24) lists.push_back(static_cast<std::int32_t>(static_cast<const MDLSketchCountedWords&>(record).values.size()));
-        for (const auto& child : record.children) walk(*child);
+        if (record.type == 24)
+            lists.push_back(
+                static_cast<std::int32_t>(static_cast<const MDLSketchCountedWords&>(record).values.size()));
+        for (const auto& child : record.children)
+            walk(*child);
     };
     walk(sketch);
     EXPECT_EQ(rbcounts, (std::vector<std::int32_t>{255, 254})); // the bytes of -1 and -2

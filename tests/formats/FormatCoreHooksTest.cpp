@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,8 +22,8 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkOutput.h"
+#include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/rgroup/mkRGroup.h"
 #include "formats/linear/LinearNotationWriter.h"
@@ -41,7 +41,9 @@ std::unique_ptr<mkMolecule> FromSmiles(const std::string& text) {
     return std::unique_ptr<mkMolecule>(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
 }
 
-std::string Smiles(mkMolecule* molecule) { return MoleculeToSMILES(molecule, 0, kmkErrDest_Discard); }
+std::string Smiles(mkMolecule* molecule) {
+    return MoleculeToSMILES(molecule, 0, kmkErrDest_Discard);
+}
 
 TEST(FormatCoreHooks, StereoSmilesThroughTheCore) {
     const CoreHooksScope hooks;
@@ -85,7 +87,8 @@ TEST(FormatCoreHooks, StereoSmilesThroughTheCore) {
 // The descriptors as a sorted list, for texts that renumber the atoms.
 std::vector<std::string> Sorted(const std::map<int, std::string>& labels) {
     std::vector<std::string> out;
-    for (const auto& [index, label] : labels) out.push_back(label);
+    for (const auto& [index, label] : labels)
+        out.push_back(label);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -134,8 +137,9 @@ TEST(FormatCoreHooks, DumpsWriteFormulaAndSmiles) {
     mkCoreOutput().Attach(text.rdbuf());
     molecule->Dump(1, 5);
     mkCoreOutput().Attach(std::cerr.rdbuf());
-    EXPECT_NE(text.str().find("{MF= C4H10O }{smiles= " + MoleculeToSMILES(molecule.get(), kSMILESInputOrder,
-                                                                          kmkErrDest_Discard) + " }\n"),
+    EXPECT_NE(text.str().find("{MF= C4H10O }{smiles= " +
+                              MoleculeToSMILES(molecule.get(), kSMILESInputOrder, kmkErrDest_Discard) +
+                              " }\n"),
               std::string::npos)
         << text.str();
 
@@ -180,7 +184,8 @@ TEST(FormatCoreHooks, StereoKeptThroughMolfileAndSmiles) {
             ASSERT_TRUE(again) << text;
             const Descriptors smiles = DescriptorsOf(*again);
             EXPECT_EQ(Sorted(smiles.atoms), Sorted(expected.atoms)) << text;
-            EXPECT_EQ(Sorted(ChainBonds(*again, smiles.bonds)), Sorted(ChainBonds(drawn, expected.bonds))) << text;
+            EXPECT_EQ(Sorted(ChainBonds(*again, smiles.bonds)), Sorted(ChainBonds(drawn, expected.bonds)))
+                << text;
         }
 
         // RDKit's input SMILES, where the table came from one, reads with the table's atom order.
@@ -286,7 +291,8 @@ TEST(FormatCoreHooks, MolfileParities) {
         ASSERT_TRUE(molecule) << c.smiles;
         const MDLMolFile file = MDLMolFile::FromMolecule(*molecule);
         std::string parities;
-        for (const MDLAtom& atom : file.m_atoms) parities += std::to_string(atom.m_parity);
+        for (const MDLAtom& atom : file.m_atoms)
+            parities += std::to_string(atom.m_parity);
         EXPECT_EQ(parities, c.parities) << c.smiles;
     }
 }
@@ -381,9 +387,11 @@ WarningTable PhenylGroupTable(bool bridge) {
     };
     atom(bridge ? "C" : "Cl", 0, 2.5);
     const double ring[6][2] = {{0, 1}, {0.866, 0.5}, {0.866, -0.5}, {0, -1}, {-0.866, -0.5}, {-0.866, 0.5}};
-    for (const auto& p : ring) atom("C", p[0], p[1]);
+    for (const auto& p : ring)
+        atom("C", p[0], p[1]);
     bond(1, 2, 1);
-    for (int i = 0; i < 6; ++i) bond(2 + i, 2 + (i + 1) % 6, i % 2 ? 1 : 2);
+    for (int i = 0; i < 6; ++i)
+        bond(2 + i, 2 + (i + 1) % 6, i % 2 ? 1 : 2);
     if (bridge) bond(1, 3, 1);
     file.m_atomCount = static_cast<std::int32_t>(file.m_atoms.size());
     file.m_bondCount = static_cast<std::int32_t>(file.m_bonds.size());
@@ -397,8 +405,10 @@ WarningTable PhenylGroupTable(bool bridge) {
 // The elements and the bond orders of a molecule, sorted.
 std::pair<std::vector<int>, std::vector<int>> Composition(const mkMolecule& molecule) {
     std::vector<int> elements, orders;
-    for (int a = 0; a < molecule.GetNA(); ++a) elements.push_back(molecule.GetAtom(a)->m_type);
-    for (int b = 0; b < molecule.GetNB(); ++b) orders.push_back(molecule.GetBond(b)->m_order);
+    for (int a = 0; a < molecule.GetNA(); ++a)
+        elements.push_back(molecule.GetAtom(a)->m_type);
+    for (int b = 0; b < molecule.GetNB(); ++b)
+        orders.push_back(molecule.GetBond(b)->m_order);
     std::sort(elements.begin(), elements.end());
     std::sort(orders.begin(), orders.end());
     return {elements, orders};
@@ -419,7 +429,8 @@ TEST(FormatCoreHooks, SuperatomGroupsContractedAndWrittenExpanded) {
     EXPECT_EQ(phenyl->GetMolecule().GetNA(), 7);
     ASSERT_EQ(phenyl->NumLinks(), 1);
     EXPECT_EQ(phenyl->GetLink(0).aExternalConnectingAtom, 0);
-    EXPECT_TRUE(phenyl->GetMolecule().GetAtom(phenyl->GetLink(0).aInternalConnectingAtom)->m_type == kmkElemConnectionPoint);
+    EXPECT_TRUE(phenyl->GetMolecule().GetAtom(phenyl->GetLink(0).aInternalConnectingAtom)->m_type ==
+                kmkElemConnectionPoint);
 
     // Written, the group's atoms come back: nothing of the file is lost.
     const MDLMolFile written = ReadMolText(MDLMolFile::FromMolecule(*molecule).WriteText(kMDLExportOptions));
@@ -478,7 +489,8 @@ TEST(FormatCoreHooks, SuperatomGroupJoinedTwiceByOneAtomStaysExpanded) {
     ASSERT_TRUE(molecule);
     EXPECT_EQ(molecule->GetNA(), 7);
     EXPECT_EQ(molecule->GetNB(), 8);
-    for (int a = 0; a < molecule->GetNA(); ++a) EXPECT_FALSE(molecule->GetAtom(a)->IsSuperatom());
+    for (int a = 0; a < molecule->GetNA(); ++a)
+        EXPECT_FALSE(molecule->GetAtom(a)->IsSuperatom());
 }
 
 // A reaction as its atoms' components and elements, the sides of its components (1 reactant, 2 product)
@@ -490,7 +502,8 @@ struct ReactionView {
 
 std::vector<int> Renumbered(const std::vector<int>& numbers) {
     std::map<int, int> count, rank;
-    for (int n : numbers) ++count[n];
+    for (int n : numbers)
+        ++count[n];
     std::vector<int> out;
     for (int n : numbers) {
         if (n <= 0 || count[n] < 2) {
@@ -506,7 +519,8 @@ std::vector<int> Renumbered(const std::vector<int>& numbers) {
 std::ostream& operator<<(std::ostream& out, const ReactionView& view) {
     auto list = [&out](const char* name, const std::vector<int>& values) {
         out << name;
-        for (int v : values) out << ' ' << v;
+        for (int v : values)
+            out << ' ' << v;
         out << "; ";
     };
     list("components", view.components);
@@ -518,15 +532,18 @@ std::ostream& operator<<(std::ostream& out, const ReactionView& view) {
 
 // What stays when the atoms are renumbered: per component its sorted elements, and the map as the sorted
 // list of its groups, each the sorted (component, element) pairs of its atoms.
-std::pair<std::vector<std::vector<int>>, std::vector<std::vector<std::pair<int, int>>>> Unordered(const ReactionView& view) {
+std::pair<std::vector<std::vector<int>>, std::vector<std::vector<std::pair<int, int>>>>
+Unordered(const ReactionView& view) {
     std::vector<std::vector<int>> components(view.sides.size());
     std::map<int, std::vector<std::pair<int, int>>> groups;
     for (std::size_t a = 0; a < view.components.size(); ++a) {
         const int k = view.components[a];
-        if (k >= 0 && std::size_t(k) < components.size()) components[std::size_t(k)].push_back(view.elements[a]);
+        if (k >= 0 && std::size_t(k) < components.size())
+            components[std::size_t(k)].push_back(view.elements[a]);
         if (view.map[a] > 0) groups[view.map[a]].push_back({k, view.elements[a]});
     }
-    for (auto& c : components) std::sort(c.begin(), c.end());
+    for (auto& c : components)
+        std::sort(c.begin(), c.end());
     std::vector<std::vector<std::pair<int, int>>> map;
     for (auto& [number, group] : groups) {
         std::sort(group.begin(), group.end());
@@ -545,7 +562,8 @@ ReactionView ViewOf(const mkMolecule* molecule) {
         view.components.push_back(reaction->FindComponent(a));
         view.elements.push_back(reaction->GetAtom(a)->m_type);
     }
-    for (int k = 0; k < reaction->NComponents(); ++k) view.sides.push_back(reaction->GetRole(k) & 3);
+    for (int k = 0; k < reaction->NComponents(); ++k)
+        view.sides.push_back(reaction->GetRole(k) & 3);
     std::vector<std::int32_t> numbers;
     mkReactionAtomMapNumbers(*reaction, numbers);
     view.map = Renumbered(numbers);
@@ -601,7 +619,8 @@ TEST(FormatCoreHooks, ReactionsReadAndWrittenBack) {
         // as a plain molecule of the same atoms.
         MDLMolFile file = MDLMolFile::FromMolecule(*reaction);
         const MDLMolFile v2000 = ReadMolText(file.WriteText(kMDLExportOptions));
-        EXPECT_EQ(ViewOf(std::unique_ptr<mkMolecule>(MolFileToMolecule(&v2000, kmkErrDest_Discard)).get()), expected);
+        EXPECT_EQ(ViewOf(std::unique_ptr<mkMolecule>(MolFileToMolecule(&v2000, kmkErrDest_Discard)).get()),
+                  expected);
         file.SetOutputVersion(2);
         const MDLMolFile v3000 = ReadMolText(file.WriteText(kMDLExportOptions));
         std::unique_ptr<mkMolecule> plain(MolFileToMolecule(&v3000, kmkErrDest_Discard));

@@ -2,8 +2,9 @@
 // perceived within generous processor and address-space limits (the neighbourhood tables grow with the
 // atoms, not with their square); 30,000 atoms in 5,000 rings read as SMILES and back from a V3000 molfile
 // with the same rings; a peptide of 8,000 phenylalanines (8,000 ring systems in one fragment) has all its
-// rings found within the ring search's own time limit, read and perceived anew; one atom more than the core's sets hold is refused by the SMILES and molfile
-// readers with a message that names the limit. Each read runs in a child process under the limits.
+// rings found within the ring search's own time limit, read and perceived anew; one atom more than the core's
+// sets hold is refused by the SMILES and molfile readers with a message that names the limit. Each read runs
+// in a child process under the limits.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -25,16 +25,21 @@ TEST(LargeStructureWrite, ChainOfMarkedCentresAsSmilesAndMolfile) {
     testsupport::Budget budget;
     budget.cpuSeconds = 30;
     // The format hooks go in in the child only, so that the tests after this one see none installed.
-    EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                  InstallFormatCoreHooks();
-                  std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
-                  if (!mol || mol->GetNA() != 5002) return false;
-                  const std::string smiles = MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard);
-                  std::unique_ptr<mkMolecule> back(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Discard));
-                  if (!back || back->GetNA() != 5002 || smiles.find('@') == std::string::npos) return false;
-                  const std::string molfile = MDLMolFile::FromMolecule(*mol).WriteText(kMDLExportOptions);
-                  return molfile.find("M  END") != std::string::npos;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(
+                  budget,
+                  [&] {
+                      InstallFormatCoreHooks();
+                      std::unique_ptr<mkMolecule> mol(
+                          SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
+                      if (!mol || mol->GetNA() != 5002) return false;
+                      const std::string smiles = MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard);
+                      std::unique_ptr<mkMolecule> back(
+                          SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Discard));
+                      if (!back || back->GetNA() != 5002 || smiles.find('@') == std::string::npos)
+                          return false;
+                      const std::string molfile = MDLMolFile::FromMolecule(*mol).WriteText(kMDLExportOptions);
+                      return molfile.find("M  END") != std::string::npos;
+                  }),
               "ok");
 }
 
@@ -44,13 +49,16 @@ TEST(LargeStructureWrite, HundredThousandIonsAsSmiles) {
         text += ".[Na+].[Cl-]";
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
-    EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                  InstallFormatCoreHooks();
-                  std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
-                  if (!mol || mol->GetNA() != 100000) return false;
-                  return MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard) == text &&
-                         MoleculeToSMILES(mol.get(), kSMILESInputOrder, kmkErrDest_Discard) == text;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         InstallFormatCoreHooks();
+                                         std::unique_ptr<mkMolecule> mol(
+                                             SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
+                                         if (!mol || mol->GetNA() != 100000) return false;
+                                         return MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard) == text &&
+                                                MoleculeToSMILES(mol.get(), kSMILESInputOrder,
+                                                                 kmkErrDest_Discard) == text;
+                                     }),
               "ok");
 }
 

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 #include "CoreHooksScope.h"
-#include "tests/support/Budget.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/structure/PLXNode.h"
@@ -21,6 +20,7 @@
 #include "formats/mdl/SDFile.h"
 #include "formats/text/CMLDocument.h"
 #include "formats/text/InChI.h"
+#include "tests/support/Budget.h"
 #include <filesystem>
 #include <map>
 
@@ -50,12 +50,16 @@ int SampleStride() {
     return full && std::string(full) == "1" ? 1 : testsupport::kUnderAddressSanitizer ? 100 : 10;
 }
 
-std::string Script() { return std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_linear.py"; }
+std::string Script() {
+    return std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_linear.py";
+}
 
 int RunScript(const std::string& arguments, std::string& report) {
     // One report per test: the tests may run side by side.
-    const std::string out = Scratch(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
-    const int status = std::system(("/usr/bin/python3 " + Script() + " " + arguments + " >" + out + " 2>&1").c_str());
+    const std::string out =
+        Scratch(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
+    const int status =
+        std::system(("/usr/bin/python3 " + Script() + " " + arguments + " >" + out + " 2>&1").c_str());
     std::ifstream in(out);
     std::ostringstream text;
     text << in.rdbuf();
@@ -93,7 +97,8 @@ std::pair<std::string, std::string> InChIOf(const PLXDocument& document) {
 
 TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
     std::ifstream in(kSmilesFile);
-    if (!in || !HavePeers()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit), Open Babel or " << kSmilesFile << " missing";
+    if (!in || !HavePeers())
+        GTEST_SKIP() << "RDKit (Debian's python3-rdkit), Open Babel or " << kSmilesFile << " missing";
     // The core path with its stereo perception: the configurations go through the core's descriptors.
     const CoreHooksScope hooks;
     const std::string rows = Scratch("linear_rows.tsv");
@@ -106,10 +111,12 @@ TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
         const std::string text = line.substr(0, line.find_first_of(" \t"));
         std::string core = "<error>", graph = "<error>", inchi, key;
         bool reread = false;
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
         if (molecule) {
             core = MoleculeToSMILES(molecule.get(), 0, kmkErrDest_Discard);
-            std::unique_ptr<mkMolecule> again(SMILESToMolecule(core, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
+            std::unique_ptr<mkMolecule> again(
+                SMILESToMolecule(core, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
             reread = again && again->GetNA() == molecule->GetNA() && again->GetNB() == molecule->GetNB();
         }
         try {
@@ -125,8 +132,8 @@ TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
         } catch (const std::exception& e) {
             inchi = std::string("error: ") + e.what();
         }
-        out << index << '\t' << Clean(text) << '\t' << Clean(core) << '\t' << Clean(graph) << '\t' << Clean(inchi)
-            << '\t' << key << '\t' << (reread ? 1 : 0) << '\n';
+        out << index << '\t' << Clean(text) << '\t' << Clean(core) << '\t' << Clean(graph) << '\t'
+            << Clean(inchi) << '\t' << key << '\t' << (reread ? 1 : 0) << '\n';
     }
     out.close();
     EXPECT_EQ(inchiBack, inchiRows) << "InChIToPLXDocument does not give back the same InChI";

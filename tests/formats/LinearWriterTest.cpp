@@ -4,8 +4,8 @@
 
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
-#include "formats/linear/LinearCoreHooks.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "formats/linear/LinearCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/linear/SMILESToMolecule.h"
@@ -15,15 +15,20 @@ namespace {
 std::unique_ptr<mkMolecule> Molecule(std::initializer_list<int> elements,
                                      std::initializer_list<std::array<int, 3>> bonds) {
     auto m = std::make_unique<mkMolecule>();
-    for (int e : elements) m->AppendAtom(mkNewAtom(e, 0, 0, 0));
-    for (const auto& b : bonds) m->AppendBond(mkNewBond(b[0], b[1], b[2]));
+    for (int e : elements)
+        m->AppendAtom(mkNewAtom(e, 0, 0, 0));
+    for (const auto& b : bonds)
+        m->AppendBond(mkNewBond(b[0], b[1], b[2]));
     return m;
 }
 
-std::string Write(mkMolecule* m, int options = 0) { return MoleculeToSMILES(m, options, kmkErrDest_Discard); }
+std::string Write(mkMolecule* m, int options = 0) {
+    return MoleculeToSMILES(m, options, kmkErrDest_Discard);
+}
 
 std::string RoundTrip(const std::string& text, int options = 0) {
-    std::unique_ptr<mkMolecule> m(SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
+    std::unique_ptr<mkMolecule> m(
+        SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
     return m ? Write(m.get(), options) : "<null>";
 }
 
@@ -36,7 +41,8 @@ TEST(LinearWriter, FollowsTheGraphOrder) {
     EXPECT_EQ(Write(Molecule({8, 6, 6}, {{0, 1, 1}, {0, 2, 1}}).get()), "COC");
     // The chain follows the double bond; the single-bonded atom becomes a branch.
     EXPECT_EQ(Write(Molecule({7, 6, 8, 8}, {{0, 1, 1}, {1, 2, 1}, {1, 3, 2}}).get()), "NC(O)=O");
-    auto benzene = Molecule({6, 6, 6, 6, 6, 6}, {{0, 1, 6}, {1, 2, 6}, {2, 3, 6}, {3, 4, 6}, {4, 5, 6}, {5, 0, 6}});
+    auto benzene =
+        Molecule({6, 6, 6, 6, 6, 6}, {{0, 1, 6}, {1, 2, 6}, {2, 3, 6}, {3, 4, 6}, {4, 5, 6}, {5, 0, 6}});
     EXPECT_EQ(Write(benzene.get()), "c1ccccc1");
 }
 
@@ -71,7 +77,8 @@ TEST(LinearWriter, WritesWhatReadsBack) {
 }
 
 TEST(LinearWriter, KekuleOptionKeepsStoredAromaticBonds) {
-    auto benzene = Molecule({6, 6, 6, 6, 6, 6}, {{0, 1, 6}, {1, 2, 6}, {2, 3, 6}, {3, 4, 6}, {4, 5, 6}, {5, 0, 6}});
+    auto benzene =
+        Molecule({6, 6, 6, 6, 6, 6}, {{0, 1, 6}, {1, 2, 6}, {2, 3, 6}, {3, 4, 6}, {4, 5, 6}, {5, 0, 6}});
     EXPECT_EQ(Write(benzene.get(), kSMILESKekule), "c1ccccc1");
 }
 
@@ -93,8 +100,10 @@ TEST(LinearWriter, CoreBondsAndAtoms) {
     const struct {
         const char* in;
         const char* out;
-    } stated2[] = {{"NC[S](=O)=O", "NC[S](=O)=O"}, {"Cl[I]Cl", "Cl[I]Cl"}, {"F[P](F)(F)(F)(F)F", "F[P](F)(F)(F)(F)F"}};
-    for (const auto& c : stated2) EXPECT_EQ(RoundTrip(c.in), c.out) << c.in;
+    } stated2[] = {
+        {"NC[S](=O)=O", "NC[S](=O)=O"}, {"Cl[I]Cl", "Cl[I]Cl"}, {"F[P](F)(F)(F)(F)F", "F[P](F)(F)(F)(F)F"}};
+    for (const auto& c : stated2)
+        EXPECT_EQ(RoundTrip(c.in), c.out) << c.in;
 }
 
 TEST(LinearWriter, AttachmentPlaceholdersAreDummyAtomsThatReadBack) {
@@ -168,7 +177,8 @@ TEST(LinearWriter, StereoMarksFromLigandLists) {
                  {"C1CCC/C=C/CC1", "C1CC/C=C/CCC1"},
                  // The mark goes on a bond that can carry it, not on the double bond at the end.
                  {"C=C/C=C/C", "C=C/C=C/C"}};
-    for (const auto& c : cases) EXPECT_EQ(WriteParsed(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(WriteParsed(c.in), c.out) << c.in;
 }
 
 TEST(LinearWriter, DirectionMarksGoOnBondsThatCarryThem) {
@@ -181,7 +191,8 @@ TEST(LinearWriter, DirectionMarksGoOnBondsThatCarryThem) {
         a.m_valence = -5;
         g.m_atoms.push_back(a);
     }
-    const int bonds[][3] = {{0, 1, kLinearAromatic}, {1, 2, kLinearDouble}, {1, 3, kLinearSingle}, {2, 4, kLinearSingle}};
+    const int bonds[][3] = {
+        {0, 1, kLinearAromatic}, {1, 2, kLinearDouble}, {1, 3, kLinearSingle}, {2, 4, kLinearSingle}};
     for (const auto& b : bonds) {
         LinearGraphBond bond;
         bond.m_index = static_cast<int>(g.m_bonds.size());
@@ -201,7 +212,8 @@ TEST(LinearWriter, DirectionMarksGoOnBondsThatCarryThem) {
 
 TEST(LinearWriter, RingClosureDigitsComeBeforeBranches) {
     // The closing atom has an earlier unwritten bond that becomes a branch.
-    const char* texts[] = {"CC1(C)[CH]2CC[C](C)(C2)C1=NO", "O=C1N(C2=CC=CC=C2)C(=O)C(C3=CC=CC=C3)(C4=CC=CC=C4)C1=O"};
+    const char* texts[] = {"CC1(C)[CH]2CC[C](C)(C2)C1=NO",
+                           "O=C1N(C2=CC=CC=C2)C(=O)C(C3=CC=CC=C3)(C4=CC=CC=C4)C1=O"};
     for (const char* text : texts) {
         const std::string written = WriteParsed(text);
         EXPECT_EQ(written.find(")1"), std::string::npos) << text << " -> " << written;
@@ -219,13 +231,16 @@ struct AtomTextCase {
 
 TEST(LinearWriter, AtomTexts) {
     const AtomTextCase cases[] = {
-        {6, "", 4, -1, 0, 0, false, "C"},       {6, "", 3, 3, 0, 0, false, "[CH3]"}, {6, "", 2, 0, 0, 0, false, "[C]"},
-        {7, "", 3, 1, 0, 0, true, "[nH]"},      {6, "", 4, 1, 0, 0, true, "c"},      {34, "", 2, 0, 0, 0, true, "[se]"},
-        {7, "", 4, 4, 1, 0, false, "[NH4+]"},   {8, "", 0, 0, -2, 0, false, "[O-2]"}, {0, "A", 0, -1, 0, 0, false, "[*]"},
-        {0, "X", 0, -1, 0, 0, false, "[F,Cl,Br,I]"}, {222, "", 0, -1, 0, 0, false, "[X]"},
-        {6, "", -5, -1, 0, 0, false, "C"},      {6, "", -1, 0, 0, 0, false, "[C]"},  {9, "", -2, -1, 0, 0, false, "F"},
-        {17, "", 5, 0, 0, 0, false, "Cl"},      {16, "", 6, 0, 0, 0, false, "S"},    {16, "", 3, 1, 1, 0, false, "[SH+]"},
-        {6, "", 4, 4, 0, 13, false, "[13CH4]"}, {26, "", 0, 0, 3, 0, false, "[Fe+3]"}};
+        {6, "", 4, -1, 0, 0, false, "C"},     {6, "", 3, 3, 0, 0, false, "[CH3]"},
+        {6, "", 2, 0, 0, 0, false, "[C]"},    {7, "", 3, 1, 0, 0, true, "[nH]"},
+        {6, "", 4, 1, 0, 0, true, "c"},       {34, "", 2, 0, 0, 0, true, "[se]"},
+        {7, "", 4, 4, 1, 0, false, "[NH4+]"}, {8, "", 0, 0, -2, 0, false, "[O-2]"},
+        {0, "A", 0, -1, 0, 0, false, "[*]"},  {0, "X", 0, -1, 0, 0, false, "[F,Cl,Br,I]"},
+        {222, "", 0, -1, 0, 0, false, "[X]"}, {6, "", -5, -1, 0, 0, false, "C"},
+        {6, "", -1, 0, 0, 0, false, "[C]"},   {9, "", -2, -1, 0, 0, false, "F"},
+        {17, "", 5, 0, 0, 0, false, "Cl"},    {16, "", 6, 0, 0, 0, false, "S"},
+        {16, "", 3, 1, 1, 0, false, "[SH+]"}, {6, "", 4, 4, 0, 13, false, "[13CH4]"},
+        {26, "", 0, 0, 3, 0, false, "[Fe+3]"}};
     for (const AtomTextCase& c : cases) {
         LinearGraph g;
         LinearGraphAtom a;
@@ -253,9 +268,8 @@ TEST(LinearWriter, AtomTexts) {
             g.m_atoms[0].m_bonds.push_back(0);
             g.m_atoms[1].m_bonds.push_back(0);
         }
-        std::string text = WriteLinearNotation(g, false, [](int e) {
-            return e == 222 ? std::string("X") : std::string("?");
-        });
+        std::string text = WriteLinearNotation(
+            g, false, [](int e) { return e == 222 ? std::string("X") : std::string("?"); });
         if (c.aromatic) text = text.substr(0, text.size() - 1);
         EXPECT_EQ(text, c.text) << c.element << " " << c.symbol;
     }
@@ -273,7 +287,8 @@ TEST(LinearWriter, BondTexts) {
     const struct {
         int code, topology;
         const char* text;
-    } cases[] = {{13, 1, "C@C"}, {1, 1, "C@C"}, {2, 2, "C=;!@C"}, {8, 0, "C-,=C"}, {12, 0, "C~C"}, {3, 1, "C#;@C"}};
+    } cases[] = {{13, 1, "C@C"},  {1, 1, "C@C"},  {2, 2, "C=;!@C"},
+                 {8, 0, "C-,=C"}, {12, 0, "C~C"}, {3, 1, "C#;@C"}};
     for (const auto& c : cases) {
         SMILESParser g("CC");
         g.m_atoms[0].m_symbol.clear();

@@ -26,7 +26,8 @@ TEST(MDLConnTab, SGroupNames) {
     EXPECT_STREQ(MDLSGroupTypeName(12), "DAT");
     EXPECT_EQ(MDLSGroupTypeCode("MIX"), 10);
     EXPECT_EQ(MDLSGroupSubtypeCode("BLO"), 3);
-    for (const char* bad : {"XYZ", "SU", "SUPX", ""}) EXPECT_THROW(MDLSGroupTypeCode(bad), std::runtime_error) << bad;
+    for (const char* bad : {"XYZ", "SU", "SUPX", ""})
+        EXPECT_THROW(MDLSGroupTypeCode(bad), std::runtime_error) << bad;
     EXPECT_THROW(MDLSGroup(1, "ABC"), std::runtime_error);
 }
 
@@ -46,7 +47,8 @@ TEST(MDLConnTab, LabelFormattingStripped) {
         const char* text;
         const char* want;
     } cases[] = {{"\\S2\\nH", "2H"}, {"^", "^"}, {"a^b^c", "ab^c"}, {"CH\\s3", "CH3"}, {"\\s\\s\\n", ""}};
-    for (const Case& c : cases) EXPECT_EQ(StripLabelFormatting(c.text), c.want) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(StripLabelFormatting(c.text), c.want) << c.text;
 }
 
 TEST(MDLConnTab, CarbonLabels) {
@@ -57,13 +59,13 @@ TEST(MDLConnTab, CarbonLabels) {
         a.m_alias = alias;
         table.m_atoms.push_back(a);
     };
-    atom("C", "");    // 1 isolated
-    atom("C", "C");   // 2 isolated with alias C
-    atom("C", "Me");  // 3 isolated with its own alias
-    atom("C", "");    // 4 allene centre: double bonds to 5 and 6
+    atom("C", "");   // 1 isolated
+    atom("C", "C");  // 2 isolated with alias C
+    atom("C", "Me"); // 3 isolated with its own alias
+    atom("C", "");   // 4 allene centre: double bonds to 5 and 6
     atom("C", "");
     atom("C", "");
-    atom("N", "");    // 7 isolated, not carbon
+    atom("N", ""); // 7 isolated, not carbon
     for (auto [a, b] : {std::pair{4, 5}, std::pair{4, 6}}) {
         MDLBond bond;
         bond.m_atom1 = a;
@@ -73,7 +75,8 @@ TEST(MDLConnTab, CarbonLabels) {
     }
     table.LabelCarbons();
     const char* want[] = {"CH4", "CH4", "Me", "C", "", "", ""};
-    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(table.m_atoms[i].m_alias, want[i]) << i + 1;
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(table.m_atoms[i].m_alias, want[i]) << i + 1;
 
     // A bond naming an atom outside the records labels nothing.
     MDLConnTab broken(true);

@@ -21,7 +21,8 @@ namespace {
 template <class T> std::vector<T*> All(const PLXObject& root, std::uint16_t tag) {
     std::vector<T*> out;
     PLXTagIterator it(&root, tag);
-    while (PLXObject* object = it.Next()) out.push_back(static_cast<T*>(object));
+    while (PLXObject* object = it.Next())
+        out.push_back(static_cast<T*>(object));
     return out;
 }
 
@@ -56,7 +57,7 @@ void Counts(MDLConnTab& table) {
 
 TEST(MDLExchange, NodesAndBonds) {
     MDLMolFile file(false);
-    file.m_atoms = {Atom("C", 1, 2),    Atom("C", 2.523, 2), Atom("CH3", 1, 2), Atom("Qq", 1, 2),
+    file.m_atoms = {Atom("C", 1, 2),   Atom("C", 2.523, 2), Atom("CH3", 1, 2), Atom("Qq", 1, 2),
                     Atom("Pol", 1, 2), Atom("N", 1, 2),     Atom("Li", 1, 2),  Atom("C", 1, 2)};
     file.m_atoms[5].m_charge = 1;
     file.m_atoms[7].m_valence = 15;
@@ -206,7 +207,8 @@ TEST(MDLExchange, SGroups) {
     EXPECT_EQ(properties[0]->name, "mp");
     const auto texts = All<PLXText>(*document, kPLXTextTag);
     bool found = false;
-    for (const PLXText* text : texts) found = found || text->text.text == "contains a, b";
+    for (const PLXText* text : texts)
+        found = found || text->text.text == "contains a, b";
     EXPECT_TRUE(found);
 
     const auto graphics = All<PLXGraphic>(*document, PLXGraphic::kTag);
@@ -261,7 +263,8 @@ TEST(MDLExchange, Reactions) {
         {"$RXN\n\n\n\n  1  0", "Unexpected end of file."},
         {"$RXN\n\n\n\n  1  0\n", "Unexpected end of file."},
         {"$RXN V3000\n\n\n\nM  V30 COUNT 1 1\n", "This does not appear to be an MDL Rxnfile."},
-        {"$RXN V3000\n\n\n\nM  V30 COUNTS 1 0\nM  V30 BEGIN REACTANT\nM  V30 junk\n", "This does not appear to be an MDL Rxnfile."},
+        {"$RXN V3000\n\n\n\nM  V30 COUNTS 1 0\nM  V30 BEGIN REACTANT\nM  V30 junk\n",
+         "This does not appear to be an MDL Rxnfile."},
         {"$RXN V3000\n\n\n\nM  V30 COUNTS 1 0\nM  V30 BEGIN REACTANT\n", "Unexpected end of file."},
     };
     for (const Case& c : cases) {

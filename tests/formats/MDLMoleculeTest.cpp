@@ -25,12 +25,13 @@ std::unique_ptr<mkMolecule> ToMolecule(const MDLMolFile& file) {
 
 TEST(MDLMolecule, AtomsFromRecords) {
     WarningTable file;
-    file.m_atoms = {Atom("CH3"), Atom("h2"), Atom("H+"), Atom("N"), Atom("L"), Atom("N"), Atom("C"), Atom("O")};
+    file.m_atoms = {Atom("CH3"), Atom("h2"), Atom("H+"), Atom("N"),
+                    Atom("L"),   Atom("N"),  Atom("C"),  Atom("O")};
     file.m_atoms[4].m_atomList = {7, 8};
     file.m_atoms[4].m_listExclusive = true;
-    file.m_atoms[5].m_hCount = -1;            // no hydrogens
-    file.m_atoms[5].m_valence = 15;           // zero valence, raised to the bonds' valence
-    file.m_atoms[6].m_chargeList = {-1, 1};   // a charge-list query
+    file.m_atoms[5].m_hCount = -1;          // no hydrogens
+    file.m_atoms[5].m_valence = 15;         // zero valence, raised to the bonds' valence
+    file.m_atoms[6].m_chargeList = {-1, 1}; // a charge-list query
     file.m_atoms[7].m_ringBondCount = -1;
     file.m_atoms[7].m_radical = 2;
     MDLBond bond;
@@ -72,8 +73,9 @@ TEST(MDLMolecule, BondsFromRecords) {
         int type, stereo, center;
         int order, gstereo, rxn;
         int query; // -1: the core's validation decides (a wild bond with no other query feature)
-    } cases[] = {{1, 1, 0, 1, 1, 0, 0}, {1, 4, 2, 1, 3, 0, 0}, {2, 3, 12, 2, 3, 5, 0}, {4, 0, 15, 6, 0, 4, 0},
-                 {5, 0, 0, 7, 0, 0, 1},  {8, 0, 0, 0, 0, 0, -1}, {10, 6, 0, 1, 2, 0, 0}};
+    } cases[] = {{1, 1, 0, 1, 1, 0, 0},  {1, 4, 2, 1, 3, 0, 0}, {2, 3, 12, 2, 3, 5, 0},
+                 {4, 0, 15, 6, 0, 4, 0}, {5, 0, 0, 7, 0, 0, 1}, {8, 0, 0, 0, 0, 0, -1},
+                 {10, 6, 0, 1, 2, 0, 0}};
     for (const Case& c : cases) {
         MDLBond bond;
         bond.m_atom1 = int(file.m_bonds.size()) + 1;
@@ -110,7 +112,7 @@ TEST(MDLMolecule, BadReferencesAreSkipped) {
     line.m_basis = {1, 2, 9}; // 9 lies beyond the atoms and the 3D records
     MDL3DFeature point;
     point.m_type = -1;
-    point.m_basis = {1, 3};   // 3: the object of the first record
+    point.m_basis = {1, 3}; // 3: the object of the first record
     MDL3DFeature range;
     range.m_type = -9;
     range.m_basis = {1, 2};
@@ -133,8 +135,9 @@ TEST(MDLMolecule, BadReferencesAreSkipped) {
     ASSERT_EQ(molecule->m_constraints.size(), 1u);
     EXPECT_EQ(molecule->m_constraints[0].m_rangeLow, 1.5);
     EXPECT_EQ(molecule->m_constraints[0].m_rangeHigh, 2.5);
-    EXPECT_EQ(file.warnings, (std::vector<std::string>{"Atom number (9) is out of range. Reference ignored.",
-                                                       "Atom number (7) is out of range. Reference ignored."}));
+    EXPECT_EQ(file.warnings,
+              (std::vector<std::string>{"Atom number (9) is out of range. Reference ignored.",
+                                        "Atom number (7) is out of range. Reference ignored."}));
 }
 
 TEST(MDLMolecule, RecordsFromMolecule) {
@@ -186,11 +189,12 @@ struct Captured {
 };
 Captured g_captured;
 
-mkMolecule* CaptureReaction(mkMolecule* molecule, const std::vector<mkSet>& components, const std::vector<std::uint8_t>& roles,
-                            const std::vector<std::int32_t>& maps) {
+mkMolecule* CaptureReaction(mkMolecule* molecule, const std::vector<mkSet>& components,
+                            const std::vector<std::uint8_t>& roles, const std::vector<std::int32_t>& maps) {
     g_captured.componentOfAtom.assign(std::size_t(molecule->GetNA()), -1);
     for (std::size_t c = 0; c < components.size(); ++c)
-        for (int a = components[c].Next(); a >= 0; a = components[c].Next(a)) g_captured.componentOfAtom[std::size_t(a)] = int(c);
+        for (int a = components[c].Next(); a >= 0; a = components[c].Next(a))
+            g_captured.componentOfAtom[std::size_t(a)] = int(c);
     g_captured.roles = roles;
     g_captured.maps = maps;
     return molecule;

@@ -44,7 +44,9 @@ std::vector<OurRecord> ScanSD(const std::string& path) {
     return records;
 }
 
-int RadicalElectrons(int coreRadical) { return coreRadical == 1 ? 1 : coreRadical == 0 ? 0 : 2; }
+int RadicalElectrons(int coreRadical) {
+    return coreRadical == 1 ? 1 : coreRadical == 0 ? 0 : 2;
+}
 
 // Enhanced-stereo groups of the document: (type, sorted atom positions in the fragment).
 std::set<std::pair<int, std::vector<int>>> StereoGroups(const PLXDocument& document) {
@@ -54,10 +56,12 @@ std::set<std::pair<int, std::vector<int>>> StereoGroups(const PLXDocument& docum
     while (PLXObject* object = nodes.Next()) {
         ++position;
         const auto* node = static_cast<PLXNode*>(object);
-        if (node->enhancedStereoType != 0) groups[{node->enhancedStereoType, node->enhancedStereoGroupNum}].push_back(position);
+        if (node->enhancedStereoType != 0)
+            groups[{node->enhancedStereoType, node->enhancedStereoGroupNum}].push_back(position);
     }
     std::set<std::pair<int, std::vector<int>>> out;
-    for (const auto& [key, atoms] : groups) out.insert({key.first, atoms});
+    for (const auto& [key, atoms] : groups)
+        out.insert({key.first, atoms});
     return out;
 }
 
@@ -83,7 +87,8 @@ TEST_P(PeerFiles, ReadAsThePeerReadsThem) {
         for (int a = 0; a < molecule->GetNA(); ++a) {
             const mkAtom& atom = *molecule->GetAtom(a);
             const PeerAtom& want = peer.atoms[std::size_t(a)];
-            EXPECT_EQ(hv::gPeriodicTable->GetSymbol(std::uint32_t(atom.m_type)), want.symbol) << "atom " << a + 1;
+            EXPECT_EQ(hv::gPeriodicTable->GetSymbol(std::uint32_t(atom.m_type)), want.symbol)
+                << "atom " << a + 1;
             EXPECT_EQ(atom.m_charge, want.charge) << "atom " << a + 1;
             EXPECT_EQ(atom.m_mass & 0xFFFF, want.isotope) << "atom " << a + 1;
             EXPECT_EQ(RadicalElectrons(atom.m_radical), want.radicalElectrons) << "atom " << a + 1;
@@ -106,13 +111,15 @@ TEST_P(PeerFiles, ReadAsThePeerReadsThem) {
 
         std::unique_ptr<PLXDocument> document(file.ToPLXDocument());
         std::set<std::pair<int, std::vector<int>>> wantGroups;
-        for (const PeerGroup& group : peer.groups) wantGroups.insert({group.type, group.atoms});
+        for (const PeerGroup& group : peer.groups)
+            wantGroups.insert({group.type, group.atoms});
         EXPECT_EQ(StereoGroups(*document), wantGroups);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerFiles,
-                         testing::Values("rdkit_v2000.sdf", "rdkit_v3000.sdf", "obabel_v2000.sdf", "obabel_v3000.sdf"),
+                         testing::Values("rdkit_v2000.sdf", "rdkit_v3000.sdf", "obabel_v2000.sdf",
+                                         "obabel_v3000.sdf"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

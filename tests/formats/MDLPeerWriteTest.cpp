@@ -34,7 +34,8 @@ TEST_P(PeerWrite, PeersReadOurFilesAsTheSource) {
     const std::string second = RewriteSD(first, version);
     if (second != first) {
         std::size_t at = 0;
-        while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+        while (at < first.size() && at < second.size() && first[at] == second[at])
+            ++at;
         ADD_FAILURE() << "a second write differs at byte " << at << ": "
                       << first.substr(at > 200 ? at - 200 : 0, 300) << "\n----\n"
                       << second.substr(at > 200 ? at - 200 : 0, 300);
@@ -58,7 +59,8 @@ TEST_P(PeerWrite, PeersReadOurFilesAsTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, PeerWrite,
-                         testing::Values(std::pair{1, false}, std::pair{2, false}, std::pair{1, true}, std::pair{2, true}),
+                         testing::Values(std::pair{1, false}, std::pair{2, false}, std::pair{1, true},
+                                         std::pair{2, true}),
                          [](const testing::TestParamInfo<std::pair<int, bool>>& info) {
                              return std::string(info.param.first == 2 ? "V3000" : "V2000") +
                                     (info.param.second ? "OnTheCorePath" : "");

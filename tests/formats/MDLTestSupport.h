@@ -17,7 +17,9 @@
 #include "formats/mdl/SDFile.h"
 #include "formats/mdl/TextLineReader.h"
 
-inline std::string MDLTestData(const std::string& name) { return std::string(VERANTH_TEST_DATA) + "/mdl/" + name; }
+inline std::string MDLTestData(const std::string& name) {
+    return std::string(VERANTH_TEST_DATA) + "/mdl/" + name;
+}
 
 inline std::string ReadFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -121,7 +123,8 @@ inline std::vector<PeerRecord> ReadPeerExpectations(const std::string& path) {
             records.emplace_back();
             records.back().name = Unescape(fields[2]);
         } else if (fields[0] == "A") {
-            records.back().atoms.push_back({fields[1], std::stoi(fields[2]), std::stoi(fields[3]), std::stoi(fields[4])});
+            records.back().atoms.push_back(
+                {fields[1], std::stoi(fields[2]), std::stoi(fields[3]), std::stoi(fields[4])});
         } else if (fields[0] == "B") {
             records.back().bonds.push_back(
                 {std::stoi(fields[1]), std::stoi(fields[2]), std::stoi(fields[3]), std::stoi(fields[4])});
@@ -129,10 +132,12 @@ inline std::vector<PeerRecord> ReadPeerExpectations(const std::string& path) {
             PeerGroup group;
             group.type = std::stoi(fields[1]);
             std::istringstream atoms(fields[2]);
-            for (int a; atoms >> a;) group.atoms.push_back(a);
+            for (int a; atoms >> a;)
+                group.atoms.push_back(a);
             records.back().groups.push_back(group);
         } else if (fields[0] == "D") {
-            records.back().data.emplace_back(Unescape(fields[1]), Unescape(fields.size() > 2 ? fields[2] : ""));
+            records.back().data.emplace_back(Unescape(fields[1]),
+                                             Unescape(fields.size() > 2 ? fields[2] : ""));
         }
     }
     return records;

@@ -36,18 +36,20 @@ struct BondSpec {
 std::string V2000Ctab(const std::vector<AtomSpec>& atoms, const std::vector<BondSpec>& bonds,
                       const std::vector<std::string>& properties = {}) {
     char line[128];
-    std::snprintf(line, sizeof line, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(), bonds.size());
+    std::snprintf(line, sizeof line, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(),
+                  bonds.size());
     std::string text = line;
     for (const AtomSpec& atom : atoms) {
-        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", atom.x, atom.y,
-                      0.0, atom.symbol.c_str());
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n",
+                      atom.x, atom.y, 0.0, atom.symbol.c_str());
         text += line;
     }
     for (const BondSpec& bond : bonds) {
         std::snprintf(line, sizeof line, "%3d%3d%3d  0\n", bond.atom1, bond.atom2, bond.type);
         text += line;
     }
-    for (const std::string& property : properties) text += property + "\n";
+    for (const std::string& property : properties)
+        text += property + "\n";
     return text + "M  END\n";
 }
 
@@ -63,14 +65,17 @@ std::string V3000Text(const std::vector<std::string>& atoms, const std::vector<s
     std::string text = "name\n  test\n\n  0  0  0     0  0              0 V3000\nM  V30 BEGIN CTAB\n";
     text += "M  V30 COUNTS " + std::to_string(atoms.size()) + " " + std::to_string(bonds.size()) + " " +
             std::to_string(sgroups) + " 0 0\nM  V30 BEGIN ATOM\n";
-    for (const std::string& atom : atoms) text += "M  V30 " + atom + "\n";
+    for (const std::string& atom : atoms)
+        text += "M  V30 " + atom + "\n";
     text += "M  V30 END ATOM\n";
     if (!bonds.empty()) {
         text += "M  V30 BEGIN BOND\n";
-        for (const std::string& bond : bonds) text += "M  V30 " + bond + "\n";
+        for (const std::string& bond : bonds)
+            text += "M  V30 " + bond + "\n";
         text += "M  V30 END BOND\n";
     }
-    for (const std::string& line : blocks) text += "M  V30 " + line + "\n";
+    for (const std::string& line : blocks)
+        text += "M  V30 " + line + "\n";
     return text + "M  V30 END CTAB\nM  END\n";
 }
 
@@ -96,7 +101,8 @@ std::string WriteBack(const mkMolecule& molecule, int version = 1) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -110,7 +116,8 @@ std::set<int> ListElements(const mkAtom& atom) {
     std::set<int> out;
     if (!atom.IsQuery()) return out;
     const mkSet& list = static_cast<const mkQueryAtom&>(atom).m_qTypes;
-    for (int e = list.Next(); e >= 0; e = list.Next(e)) out.insert(e);
+    for (int e = list.Next(); e >= 0; e = list.Next(e))
+        out.insert(e);
     return out;
 }
 
@@ -125,10 +132,10 @@ protected:
 TEST_F(MolfileOutsideCases, V3000AtomTypes) {
     struct Case {
         const char* type;
-        std::string symbol;          // of the record
-        std::vector<int> list;       // of the record
+        std::string symbol;    // of the record
+        std::vector<int> list; // of the record
         bool exclusive;
-        int element;                 // of the core atom
+        int element;                    // of the core atom
         std::set<int> allowed, refused; // elements the core list allows and refuses
     } cases[] = {
         {"\"NOT [O]\"", "", {8}, true, kmkElemList, {6, 7, 16}, {8}},
@@ -142,7 +149,8 @@ TEST_F(MolfileOutsideCases, V3000AtomTypes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         WarningTable file;
-        ReadInto(file, V3000Text({std::string("1 ") + c.type + " 1.5 -2.25 0.5 0 CHG=1", "2 C 0 0 0 0"}, {"1 1 1 2"}));
+        ReadInto(file, V3000Text({std::string("1 ") + c.type + " 1.5 -2.25 0.5 0 CHG=1", "2 C 0 0 0 0"},
+                                 {"1 1 1 2"}));
         ASSERT_EQ(file.m_atoms.size(), 2u);
         const MDLAtom& atom = file.m_atoms[0];
         EXPECT_EQ(atom.m_symbol, c.symbol);
@@ -159,8 +167,10 @@ TEST_F(MolfileOutsideCases, V3000AtomTypes) {
         EXPECT_EQ(core.m_type, c.element);
         EXPECT_EQ(core.m_label, "");
         const std::set<int> list = ListElements(core);
-        for (int e : c.allowed) EXPECT_TRUE(list.count(e)) << e;
-        for (int e : c.refused) EXPECT_FALSE(list.count(e)) << e;
+        for (int e : c.allowed)
+            EXPECT_TRUE(list.count(e)) << e;
+        for (int e : c.refused)
+            EXPECT_FALSE(list.count(e)) << e;
         EXPECT_TRUE(file.warnings.empty()) << file.warnings.front();
     }
 }
@@ -197,9 +207,10 @@ TEST_F(MolfileOutsideCases, DativeBonds) {
 // RG files: "R#" atoms keep their R-group numbers in the core molecule, as "R" atoms named after their
 // group, and neither they nor atom-list atoms are reported as unrecognised elements.
 TEST_F(MolfileOutsideCases, RGroupAndListAtomsOfRGFiles) {
-    const std::string root = V2000Ctab({{"R#", 0, 0}, {"C", 1.5, 0}, {"L", 3, 0}, {"R#", 4.5, 0}, {"R#", 6, 0}},
-                                       {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}},
-                                       {"M  RGP  3   1   1   4   2   5  12", "M  ALS   3  2 F N   O   "});
+    const std::string root =
+        V2000Ctab({{"R#", 0, 0}, {"C", 1.5, 0}, {"L", 3, 0}, {"R#", 4.5, 0}, {"R#", 6, 0}},
+                  {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}},
+                  {"M  RGP  3   1   1   4   2   5  12", "M  ALS   3  2 F N   O   "});
     const std::string member = V2000Ctab({{"C", 0, 0}, {"C", 1.5, 0}}, {{1, 2, 1}}, {"M  APO  1   1   1"});
     const std::string text = "$MDL  REV  1\n$MOL\n$HDR\nname\n  test\n\n$END HDR\n$CTAB\n" + root +
                              "$END CTAB\n$RGP\n  1\n$CTAB\n" + member + "$END CTAB\n$END RGP\n$END MOL\n";
@@ -218,7 +229,8 @@ TEST_F(MolfileOutsideCases, RGroupAndListAtomsOfRGFiles) {
         EXPECT_EQ(molecule->GetAtom(a)->m_label, want[a].label) << a;
     }
     EXPECT_EQ(ListElements(*molecule->GetAtom(2)), (std::set<int>{7, 8}));
-    for (const std::string& warning : file.warnings) ADD_FAILURE() << warning;
+    for (const std::string& warning : file.warnings)
+        ADD_FAILURE() << warning;
 }
 
 // What the molfile export writes of core molecules read from molfiles: per case the source, the output
@@ -240,33 +252,55 @@ TEST_F(MolfileOutsideCases, WrittenBack) {
          2,
          {"M  V30 1 \"NOT [N,O]\" 0.000000 0.000000 0.000000 0"},
          {}},
-        {"atom list in V3000", V3000Text({"1 [O,N,S] 0 0 0 0", "2 C 1.5 0 0 0"}, {"1 1 1 2"}), 2,
-         {"M  V30 1 [N,O,S] 0.000000 0.000000 0.000000 0"}, {}},
-        {"long atom list", V3000Text({"1 [F,Cl,Br,I,O,S,N] 0 0 0 0", "2 C 1.5 0 0 0"}, {"1 1 1 2"}), 1,
-         {"M  V30 1 [N,O,F,S,Cl,Br,I] 0.000000 0.000000 0.000000 0"}, {}},
-        {"cutoff atom", V2000Text({{"*", 0, 0}, {"C", 1.5, 0}}, {{1, 2, 1}}), 1,
-         {"    0.0000    0.0000    0.0000 *   0  0  0  0  0  0  0  0  0  0  0  0"}, {}},
-        {"cutoff atom in V3000", V2000Text({{"*", 0, 0}, {"C", 1.5, 0}}, {{1, 2, 1}}), 2,
-         {"M  V30 1 * 0.000000 0.000000 0.000000 0"}, {}},
-        {"R-group atoms",
-         V2000Text({{"R#", 0, 0}, {"C", 1.5, 0}, {"R#", 3, 0}}, {{1, 2, 1}, {2, 3, 1}}, {"M  RGP  2   1   1   3   2"}),
+        {"atom list in V3000",
+         V3000Text({"1 [O,N,S] 0 0 0 0", "2 C 1.5 0 0 0"}, {"1 1 1 2"}),
+         2,
+         {"M  V30 1 [N,O,S] 0.000000 0.000000 0.000000 0"},
+         {}},
+        {"long atom list",
+         V3000Text({"1 [F,Cl,Br,I,O,S,N] 0 0 0 0", "2 C 1.5 0 0 0"}, {"1 1 1 2"}),
          1,
-         {"    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0", "M  RGP  2   1   1   3   2"},
+         {"M  V30 1 [N,O,F,S,Cl,Br,I] 0.000000 0.000000 0.000000 0"},
+         {}},
+        {"cutoff atom",
+         V2000Text({{"*", 0, 0}, {"C", 1.5, 0}}, {{1, 2, 1}}),
+         1,
+         {"    0.0000    0.0000    0.0000 *   0  0  0  0  0  0  0  0  0  0  0  0"},
+         {}},
+        {"cutoff atom in V3000",
+         V2000Text({{"*", 0, 0}, {"C", 1.5, 0}}, {{1, 2, 1}}),
+         2,
+         {"M  V30 1 * 0.000000 0.000000 0.000000 0"},
+         {}},
+        {"R-group atoms",
+         V2000Text({{"R#", 0, 0}, {"C", 1.5, 0}, {"R#", 3, 0}}, {{1, 2, 1}, {2, 3, 1}},
+                   {"M  RGP  2   1   1   3   2"}),
+         1,
+         {"    0.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0",
+          "M  RGP  2   1   1   3   2"},
          {"A    1"}},
-        {"R-group atoms in V3000", V3000Text({"1 R# 0 0 0 0 RGROUPS=(1 4)", "2 C 1.5 0 0 0"}, {"1 1 1 2"}), 2,
-         {"M  V30 1 R# 0.000000 0.000000 0.000000 0 RGROUPS=(1 4)"}, {}},
+        {"R-group atoms in V3000",
+         V3000Text({"1 R# 0 0 0 0 RGROUPS=(1 4)", "2 C 1.5 0 0 0"}, {"1 1 1 2"}),
+         2,
+         {"M  V30 1 R# 0.000000 0.000000 0.000000 0 RGROUPS=(1 4)"},
+         {}},
         {"atom maps and values",
          Replaced(V2000Text({{"C", 0, 0}, {"O", 1.5, 0}}, {{1, 2, 1}}, {"V    2 the oxygen"}),
-                  "0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0", "0.0000 C   0  0  0  0  0  0  0  0  0  7  0  0"),
+                  "0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0",
+                  "0.0000 C   0  0  0  0  0  0  0  0  0  7  0  0"),
          1,
          {"    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  7  0  0", "V    2 the oxygen"},
          {}},
-        {"atom maps in V3000", V3000Text({"1 C 0 0 0 7", "2 O 1.5 0 0 2"}, {"1 1 1 2"}), 2,
-         {"M  V30 1 C 0.000000 0.000000 0.000000 7", "M  V30 2 O 1.500000 0.000000 0.000000 2"}, {}},
+        {"atom maps in V3000",
+         V3000Text({"1 C 0 0 0 7", "2 O 1.5 0 0 2"}, {"1 1 1 2"}),
+         2,
+         {"M  V30 1 C 0.000000 0.000000 0.000000 7", "M  V30 2 O 1.500000 0.000000 0.000000 2"},
+         {}},
         {"superatom",
-         V2000Text({{"O", 2.58, -1.3}, {"C", 1.83, 0}, {"O", 2.58, 1.3}, {"C", 0.33, 0}},
-                   {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}},
-                   {"M  STY  1   1 SUP", "M  SAL   1  3   1   2   3", "M  SBL   1  1   3", "M  SMT   1 COOH"}),
+         V2000Text(
+             {{"O", 2.58, -1.3}, {"C", 1.83, 0}, {"O", 2.58, 1.3}, {"C", 0.33, 0}},
+             {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}},
+             {"M  STY  1   1 SUP", "M  SAL   1  3   1   2   3", "M  SBL   1  1   3", "M  SMT   1 COOH"}),
          1,
          {"M  STY  1   1 SUP", "M  SAL   1  3   2   3   4", "M  SBL   1  1   1", "M  SMT   1 COOH"},
          {"A    1", "A    4"}},
@@ -277,8 +311,11 @@ TEST_F(MolfileOutsideCases, WrittenBack) {
          2,
          {"M  V30 1 SUP 0 ATOMS=(3 2 3 4) XBONDS=(1 1) LABEL=COOH"},
          {}},
-        {"wide coordinate", V3000Text({"1 C 123456.789 0 0 0", "2 C 1.5 0 0 0"}, {"1 1 1 2"}), 1,
-         {"M  V30 1 C 123456.789000 0.000000 0.000000 0", "M  V30 BEGIN CTAB"}, {}},
+        {"wide coordinate",
+         V3000Text({"1 C 123456.789 0 0 0", "2 C 1.5 0 0 0"}, {"1 1 1 2"}),
+         1,
+         {"M  V30 1 C 123456.789000 0.000000 0.000000 0", "M  V30 BEGIN CTAB"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,8 +328,10 @@ TEST_F(MolfileOutsideCases, WrittenBack) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        for (const std::string& line : c.present) EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
-        for (const std::string& line : c.absent) EXPECT_FALSE(HasLine(text, line)) << line << "\n" << text;
+        for (const std::string& line : c.present)
+            EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+        for (const std::string& line : c.absent)
+            EXPECT_FALSE(HasLine(text, line)) << line << "\n" << text;
         // Written and read again, the molecule is the same.
         const auto again = ToMolecule(ReadMolText(text));
         ASSERT_TRUE(again);
@@ -324,7 +363,9 @@ TEST_F(MolfileOutsideCases, LargeTablesAreWrittenAsV3000) {
     EXPECT_EQ(again->GetNB(), 1099);
 }
 
-bool PeersAvailable() { return std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") == 0; }
+bool PeersAvailable() {
+    return std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") == 0;
+}
 
 // RDKit reads our V2000 and V3000 rewrites of the outside sample (hand-made query, S-group, R-group,
 // dative and oversized records, and records of the peers' packaged files) as it reads the source.
@@ -345,6 +386,7 @@ TEST_F(MolfileOutsideCases, PeerReadsTheRewriteAsTheSource) {
         written.push_back(name);
     }
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    for (const std::string& name : written) std::filesystem::remove(name);
+    for (const std::string& name : written)
+        std::filesystem::remove(name);
 }
 } // namespace

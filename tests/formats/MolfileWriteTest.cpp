@@ -23,7 +23,8 @@ protected:
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
     static std::string ErrorOf(const MDLConnTab& table, std::uint32_t options = kMDLExportOptions) {
@@ -38,9 +39,11 @@ protected:
 };
 
 TEST_F(MolfileWrite, EmptyTable) {
-    EXPECT_EQ(MDLConnTab(false).WriteV2000(kMDLExportOptions), "  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n");
-    EXPECT_EQ(MDLConnTab(false).WriteV3000(0),
-              "M  V30 BEGIN CTAB\nM  V30 COUNTS 0 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 END ATOM\nM  V30 END CTAB\n");
+    EXPECT_EQ(MDLConnTab(false).WriteV2000(kMDLExportOptions),
+              "  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n");
+    EXPECT_EQ(
+        MDLConnTab(false).WriteV3000(0),
+        "M  V30 BEGIN CTAB\nM  V30 COUNTS 0 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 END ATOM\nM  V30 END CTAB\n");
 }
 
 TEST_F(MolfileWrite, AtomLimit) {
@@ -57,8 +60,11 @@ TEST_F(MolfileWrite, ChargesRadicalsIsotopes) {
         const char* symbol;
         int charge, radical, isotope;
         const char* columns; // mass difference and charge code
-    } cases[] = {{"C", 2, 2, 0, " 0  0"}, {"C", -4, 0, 0, " 0  0"}, {"C", 1, 0, 13, " 1  3"},
-                 {"C", 0, 2, 20, " 0  4"}, {"H", -3, 0, 2, " 1  7"}};
+    } cases[] = {{"C", 2, 2, 0, " 0  0"},
+                 {"C", -4, 0, 0, " 0  0"},
+                 {"C", 1, 0, 13, " 1  3"},
+                 {"C", 0, 2, 20, " 0  4"},
+                 {"H", -3, 0, 2, " 1  7"}};
     for (const Case& c : cases) {
         MDLAtom atom = Atom(c.symbol);
         atom.m_charge = c.charge;
@@ -67,14 +73,16 @@ TEST_F(MolfileWrite, ChargesRadicalsIsotopes) {
         table.m_atoms.push_back(atom);
     }
     const std::vector<std::string> lines = Lines(table.WriteV2000(kMDLExportOptions));
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[1 + i].substr(34, 5), cases[i].columns) << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[1 + i].substr(34, 5), cases[i].columns) << i;
     EXPECT_EQ(lines[6], "M  ISO  3   3  13   4  20   5   2");
     EXPECT_EQ(lines[7], "M  RAD  2   1   2   4   2");
     EXPECT_EQ(lines[8], "M  CHG  4   1   2   2  -4   3   1   5  -3");
 
     MDLConnTab nine(false);
     nine.m_atoms.assign(9, Atom("N"));
-    for (MDLAtom& atom : nine.m_atoms) atom.m_charge = 1;
+    for (MDLAtom& atom : nine.m_atoms)
+        atom.m_charge = 1;
     const std::vector<std::string> chg = Lines(nine.WriteV2000(0));
     EXPECT_EQ(chg[10].substr(0, 9), "M  CHG  8");
     EXPECT_EQ(chg[11], "M  CHG  1   9   1");
@@ -89,13 +97,15 @@ TEST_F(MolfileWrite, HydrogenCountColumn) {
     }
     const std::vector<std::string> lines = Lines(table.WriteV2000(kMDLExportOptions));
     const char* codes[] = {"  0", "  1", "  2", "  5"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[1 + i].substr(42, 3), codes[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[1 + i].substr(42, 3), codes[i]);
     EXPECT_EQ(Lines(table.WriteV2000(kMDLExportOptions | kMDLWriteNoHCount))[2].substr(42, 3), "  0");
     // Read back: the one form of the records.
     MDLMolFile file(false);
     file.m_atoms = table.m_atoms;
     const MDLMolFile again = ReadMolText(file.WriteText(kMDLExportOptions));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(again.m_atoms[i].m_hCount, table.m_atoms[i].m_hCount);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(again.m_atoms[i].m_hCount, table.m_atoms[i].m_hCount);
 }
 
 TEST_F(MolfileWrite, AtomListsAndLines) {
@@ -126,10 +136,14 @@ TEST_F(MolfileWrite, OverWideValuesAreRefused) {
         void (*change)(MDLAtom&);
         const char* message;
     } cases[] = {
-        {[](MDLAtom& a) { a.m_symbol = "SubX"; }, "Atom 1: symbol \"SubX\" does not fit its column of a V2000 molfile."},
-        {[](MDLAtom& a) { a.m_x = 123456.0; }, "Atom 1: x coordinate \"123456.0000\" does not fit its column of a V2000 molfile."},
-        {[](MDLAtom& a) { a.m_isotope = 1000; }, "Atom 1: ISO \"1000\" does not fit its column of a V2000 molfile."},
-        {[](MDLAtom& a) { a.m_parity = -100; }, "Atom 1: parity \"-100\" does not fit its column of a V2000 molfile."},
+        {[](MDLAtom& a) { a.m_symbol = "SubX"; },
+         "Atom 1: symbol \"SubX\" does not fit its column of a V2000 molfile."},
+        {[](MDLAtom& a) { a.m_x = 123456.0; },
+         "Atom 1: x coordinate \"123456.0000\" does not fit its column of a V2000 molfile."},
+        {[](MDLAtom& a) { a.m_isotope = 1000; },
+         "Atom 1: ISO \"1000\" does not fit its column of a V2000 molfile."},
+        {[](MDLAtom& a) { a.m_parity = -100; },
+         "Atom 1: parity \"-100\" does not fit its column of a V2000 molfile."},
     };
     for (const Case& c : cases) {
         MDLConnTab table(false);
@@ -151,7 +165,8 @@ TEST_F(MolfileWrite, HeaderLines) {
 TEST_F(MolfileWrite, SGroupLines) {
     MDLSGroup sru(7, "SRU");
     sru.m_connect = 0;
-    for (int a = 1; a <= 16; ++a) sru.m_atoms.push_back(a);
+    for (int a = 1; a <= 16; ++a)
+        sru.m_atoms.push_back(a);
     MDLSGroup data(8, "DAT");
     data.m_fieldName = std::string(35, 'n');
     data.m_data = {"a", "b", "c"};
@@ -185,7 +200,8 @@ TEST_F(MolfileWrite, FeatureLines) {
     line.m_type = -4;
     line.m_name = "axis";
     line.m_comment = "note";
-    for (int b = 1; b <= 45; ++b) line.m_basis.push_back(b);
+    for (int b = 1; b <= 45; ++b)
+        line.m_basis.push_back(b);
     const std::vector<std::string> lines = Lines(WriteV2000FeatureLines({line}, "\n"));
     EXPECT_EQ(lines[1], "M  $3D -4  0 axis" + std::string(29, ' ') + "note");
     EXPECT_EQ(lines[2], "M  $3D 45    0.0000");

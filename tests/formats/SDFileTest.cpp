@@ -37,8 +37,11 @@ TEST(SDFile, BadRecordAmongGoodOnes) {
         if (item.kind == SDFileScanner::kDataItem) data.push_back(item);
     }
     EXPECT_EQ(molfiles, 2);
-    EXPECT_EQ(data, (std::vector<Item>{{2, "name", "methane"}, {2, "count", "1"}, {2, "name", "bad bond"},
-                                       {2, "name", "ammonium"}, {2, "count", "2.5"}}));
+    EXPECT_EQ(data, (std::vector<Item>{{2, "name", "methane"},
+                                       {2, "count", "1"},
+                                       {2, "name", "bad bond"},
+                                       {2, "name", "ammonium"},
+                                       {2, "count", "2.5"}}));
     ASSERT_EQ(scanner->Errors().size(), 1u);
     const SDRecordError& error = scanner->Errors()[0];
     EXPECT_EQ(error.record, 2);
@@ -49,29 +52,34 @@ TEST(SDFile, BadRecordAmongGoodOnes) {
 
 TEST(SDFile, HeadersAndRecordEnds) {
     const std::string record = "\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
-    const std::vector<Item> items = Scan(record + "> 12 <a b> (7)\nx\n\n>  no name\ny\n\n$$$$\n" + record + ">  <z>\nlast");
-    EXPECT_EQ(items, (std::vector<Item>{{1, "", ""}, {2, "a b", "x"}, {2, "", "y"}, {0, "", ""}, {1, "", ""}, {2, "z", "last"}}));
+    const std::vector<Item> items =
+        Scan(record + "> 12 <a b> (7)\nx\n\n>  no name\ny\n\n$$$$\n" + record + ">  <z>\nlast");
+    EXPECT_EQ(items,
+              (std::vector<Item>{
+                  {1, "", ""}, {2, "a b", "x"}, {2, "", "y"}, {0, "", ""}, {1, "", ""}, {2, "z", "last"}}));
 }
 
 TEST(SDFile, ValuesWrittenAndReadBack) {
     const TextLineEnd::Scope lineFeeds("\n");
     const std::string values[] = {
-        std::string(450, 'v'),                               // pieces of 200, 200, 50
-        "one\ntwo",                                          // two lines
-        "a\n\nb",                                            // an empty line inside
-        "\nstarts empty",                                    // an empty first line
-        std::string(200, 'w') + "\nnext",                    // a full piece followed by a line break
+        std::string(450, 'v'),            // pieces of 200, 200, 50
+        "one\ntwo",                       // two lines
+        "a\n\nb",                         // an empty line inside
+        "\nstarts empty",                 // an empty first line
+        std::string(200, 'w') + "\nnext", // a full piece followed by a line break
         "ends with a break\n",
     };
     std::ostringstream out;
     SDRecordWriter writer(out);
     writer.BeginRecord("\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n");
-    for (std::size_t i = 0; i < std::size(values); ++i) writer.WriteDataItems("f" + std::to_string(i), values[i], 3);
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        writer.WriteDataItems("f" + std::to_string(i), values[i], 3);
     writer.WriteDataItems("f0", "again");
     writer.WriteDataItems("nothing", "");
     writer.EndRecord();
     const std::string text = out.str();
-    EXPECT_NE(text.find(">  <f0> (3)\n" + std::string(200, 'v') + "\n" + std::string(200, 'v') + "\n" + std::string(50, 'v') + "\n\n"),
+    EXPECT_NE(text.find(">  <f0> (3)\n" + std::string(200, 'v') + "\n" + std::string(200, 'v') + "\n" +
+                        std::string(50, 'v') + "\n\n"),
               std::string::npos);
     EXPECT_NE(text.find(">  <f2> (3)\na\n.\nb\n\n"), std::string::npos);
     EXPECT_EQ(text.find("again"), std::string::npos);
@@ -94,13 +102,14 @@ TEST(SDFile, FieldNames) {
                                "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
                                "M  CHG  1   1   1\nA    1\nxx\nM  END\n";
     const std::string text = record + ">  <n>\n12\n\n>  <r>\n3.5\n\n>  <t>\n12\n\n$$$$\n" + record +
-                             ">  <n>\n3.5\n\n>  <r>\n12\n\n>  <t>\nabcdef\n\n$$$$\n" + record + ">  <n>\nabc\n\n$$$$\n";
+                             ">  <n>\n3.5\n\n>  <r>\n12\n\n>  <t>\nabcdef\n\n$$$$\n" + record +
+                             ">  <n>\nabc\n\n$$$$\n";
     std::istringstream in(text);
     SDFileScanner scanner(in, false);
     std::map<std::string, SDFieldInfo> fields;
     int calls = 0;
-    EXPECT_TRUE(scanner.CollectFieldNames(fields, [](SDFileScanner&, void* user) { return ++*static_cast<int*>(user), true; },
-                                          &calls));
+    EXPECT_TRUE(scanner.CollectFieldNames(
+        fields, [](SDFileScanner&, void* user) { return ++*static_cast<int*>(user), true; }, &calls));
     EXPECT_EQ(fields["n"].type, 3);
     EXPECT_EQ(fields["r"].type, 2);
     EXPECT_EQ(fields["t"].type, 3);

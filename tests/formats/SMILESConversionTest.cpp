@@ -27,14 +27,16 @@ std::unique_ptr<PLXDocument> Document(const char* text) {
     return std::unique_ptr<PLXDocument>(SMILESReader::ToPLXDocument(graph));
 }
 
-template <class T>
-std::vector<T*> Children(const PLXObject& parent, std::uint16_t tag) {
+template <class T> std::vector<T*> Children(const PLXObject& parent, std::uint16_t tag) {
     std::vector<T*> out;
-    for (auto [it, end] = parent.GetChildrenByTag(tag); it != end; ++it) out.push_back(static_cast<T*>(it->second));
+    for (auto [it, end] = parent.GetChildrenByTag(tag); it != end; ++it)
+        out.push_back(static_cast<T*>(it->second));
     return out;
 }
 
-const PLXPage& PageOf(const PLXDocument& d) { return *Children<PLXPage>(d, PLXPage::kTag).at(0); }
+const PLXPage& PageOf(const PLXDocument& d) {
+    return *Children<PLXPage>(d, PLXPage::kTag).at(0);
+}
 
 std::string LabelOf(const PLXNode& node) {
     auto texts = Children<PLXText>(node, kPLXTextTag);
@@ -47,8 +49,10 @@ TEST(SMILESToDocument, NumbersObjectsAndFragments) {
     ASSERT_EQ(fragments.size(), 1u);
     EXPECT_EQ(fragments[0]->GetID(), 8u);
     std::vector<std::uint32_t> ids;
-    for (auto* n : Children<PLXNode>(*fragments[0], kPLXNodeTag)) ids.push_back(n->GetID());
-    for (auto* b : Children<PLXBond>(*fragments[0], kPLXBondTag)) ids.push_back(b->GetID());
+    for (auto* n : Children<PLXNode>(*fragments[0], kPLXNodeTag))
+        ids.push_back(n->GetID());
+    for (auto* b : Children<PLXBond>(*fragments[0], kPLXBondTag))
+        ids.push_back(b->GetID());
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2, 3, 5, 6}));
     EXPECT_EQ(Children<PLXFragment>(PageOf(*Document("O.N")), kPLXFragmentTag).size(), 1u);
 }
@@ -114,7 +118,8 @@ TEST(SMILESToDocument, NodesAndBonds) {
     EXPECT_EQ(bonds[1]->circularOrdering, (PLXIDList{6, 0, 8, 0}));
     EXPECT_EQ(bonds[0]->order, 1);
     auto aromatic = Document("c1ncncn1");
-    for (auto* b : Children<PLXBond>(*Children<PLXFragment>(PageOf(*aromatic), kPLXFragmentTag)[0], kPLXBondTag)) {
+    for (auto* b :
+         Children<PLXBond>(*Children<PLXFragment>(PageOf(*aromatic), kPLXFragmentTag)[0], kPLXBondTag)) {
         EXPECT_EQ(b->order, 128);
         EXPECT_EQ(b->display, 1);
         EXPECT_EQ(b->display2, 1);
@@ -142,14 +147,16 @@ TEST(SMILESToCore, AtomsAndBonds) {
     EXPECT_EQ(std::unique_ptr<mkMolecule>(Read("[CH2]", kSMILESRadicals))->GetAtom(0)->m_radical, 3);
     std::unique_ptr<mkMolecule> ring(Read("c1ncncn1-c1ncncn1"));
     int deloc = 0;
-    for (int b = 0; b < ring->GetNB(); ++b) deloc += ring->GetBond(b)->m_order == kmkOrderDeloc;
+    for (int b = 0; b < ring->GetNB(); ++b)
+        deloc += ring->GetBond(b)->m_order == kmkOrderDeloc;
     EXPECT_EQ(deloc, 12);
     EXPECT_EQ(ring->GetBond(6)->m_order, kmkOrderSingle);
     const struct {
         const char* text;
         int type;
     } types[] = {{"*", 220}, {"[Q]", 223}, {"[R1]", 229}, {"[C,N]", 221}};
-    for (const auto& t : types) EXPECT_EQ(std::unique_ptr<mkMolecule>(Read(t.text))->GetAtom(0)->m_type, t.type) << t.text;
+    for (const auto& t : types)
+        EXPECT_EQ(std::unique_ptr<mkMolecule>(Read(t.text))->GetAtom(0)->m_type, t.type) << t.text;
     EXPECT_EQ(std::unique_ptr<mkMolecule>(Read("[R1]"))->GetAtom(0)->m_label, "R1");
     std::unique_ptr<mkMolecule> degree(Read("[CH2;D2]"));
     ASSERT_TRUE(degree->GetAtom(0)->IsQuery());
@@ -186,7 +193,8 @@ TEST(SMILESToCore, QueryBondsMakeAQueryMolecule) {
         EXPECT_EQ(bond->m_order, c.order) << c.text;
         const mkQueryBond* query = static_cast<const mkQueryBond*>(bond);
         std::vector<int> orders;
-        for (int o = query->m_qOrders.Next(); o >= 0; o = query->m_qOrders.Next(o)) orders.push_back(o);
+        for (int o = query->m_qOrders.Next(); o >= 0; o = query->m_qOrders.Next(o))
+            orders.push_back(o);
         EXPECT_EQ(orders, c.orders) << c.text;
         EXPECT_EQ(query->m_qBondTopology, c.topology) << c.text;
     }
@@ -196,7 +204,8 @@ TEST(SMILESToCore, QueryBondsMakeAQueryMolecule) {
 }
 
 TEST(SMILESToCore, StructureHookReplacesTheMolecule) {
-    mkStructureHook = [](mkMolecule*, int operation, const mkSet*, const mkSet*, double*, void*) -> mkMolecule* {
+    mkStructureHook = [](mkMolecule*, int operation, const mkSet*, const mkSet*, double*,
+                         void*) -> mkMolecule* {
         if (operation != 3) return nullptr;
         auto* replacement = new mkMolecule();
         replacement->AppendAtom(mkNewAtom(7, 0, 0, 0));
@@ -211,13 +220,15 @@ TEST(SMILESToCore, StructureHookReplacesTheMolecule) {
 
 TEST(SMILESToCore, PositionsAndErrors) {
     std::vector<int> atomToPosition, positionToAtom;
-    std::unique_ptr<mkMolecule> m(SMILESToMolecule("C[NH3+]", 0, &atomToPosition, &positionToAtom, kmkErrDest_Discard));
+    std::unique_ptr<mkMolecule> m(
+        SMILESToMolecule("C[NH3+]", 0, &atomToPosition, &positionToAtom, kmkErrDest_Discard));
     EXPECT_EQ(atomToPosition, (std::vector<int>{0, 2}));
     EXPECT_EQ(positionToAtom, (std::vector<int>{0, -1, 1, -1, -1, -1, -1}));
     mkErr* error = nullptr;
     EXPECT_EQ(Read("N(=O", 0, mkHolderDest(error)), nullptr);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->m_message, "Sorry, an error occurred while parsing SMILES string: parenthesis mismatch.");
+    EXPECT_EQ(error->m_message,
+              "Sorry, an error occurred while parsing SMILES string: parenthesis mismatch.");
     mkDeleteError(&error);
     EXPECT_THROW(Read("C[N", 0, kmkErrDest_Throw), mkErr2);
     EXPECT_EQ(Read("C1>>C1", 0, mkHolderDest(error)), nullptr);
@@ -236,8 +247,10 @@ bool FakeTetModel(mkMolecule& m, int atom, int, std::array<int, 4>& bonds) {
 
 int FakeNormalize(mkMolecule&, int, std::array<int, 4>& ligands, int descriptor) {
     auto flip = [&descriptor] { descriptor = descriptor == 1 ? 2 : 1; };
-    if (ligands[1] >= 0 && (ligands[0] < 0 || ligands[1] < ligands[0])) std::swap(ligands[0], ligands[1]), flip();
-    if (ligands[3] >= 0 && (ligands[2] < 0 || ligands[3] < ligands[2])) std::swap(ligands[2], ligands[3]), flip();
+    if (ligands[1] >= 0 && (ligands[0] < 0 || ligands[1] < ligands[0]))
+        std::swap(ligands[0], ligands[1]), flip();
+    if (ligands[3] >= 0 && (ligands[2] < 0 || ligands[3] < ligands[2]))
+        std::swap(ligands[2], ligands[3]), flip();
     return descriptor;
 }
 
@@ -269,10 +282,12 @@ TEST(SMILESReactionsToCore, ComponentsThroughTheReactionBuilder) {
     static std::vector<std::uint8_t> roles;
     static std::vector<int> sizes;
     MDLGetCoreHooks().buildReaction = [](mkMolecule* m, const std::vector<mkSet>& components,
-                                         const std::vector<std::uint8_t>& r, const std::vector<std::int32_t>&) {
+                                         const std::vector<std::uint8_t>& r,
+                                         const std::vector<std::int32_t>&) {
         roles = r;
         sizes.clear();
-        for (const mkSet& s : components) sizes.push_back(s.Count());
+        for (const mkSet& s : components)
+            sizes.push_back(s.Count());
         return m;
     };
     std::unique_ptr<mkMolecule> agents(Read("CC.N>O>F"));

@@ -13,7 +13,8 @@ std::string Elements(const LinearGraph& g) {
         out += std::to_string(a.m_element);
         if (!a.m_elementList.empty()) {
             out += '{';
-            for (std::size_t i = 0; i < a.m_elementList.size(); ++i) out += (i ? "," : "") + std::to_string(a.m_elementList[i]);
+            for (std::size_t i = 0; i < a.m_elementList.size(); ++i)
+                out += (i ? "," : "") + std::to_string(a.m_elementList[i]);
             out += '}';
         }
         if (!a.m_symbol.empty()) out += "'" + a.m_symbol + "'";
@@ -47,30 +48,32 @@ TEST_P(ParsedAtoms, GiveTheElementsAndBonds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParsedAtoms,
-    testing::Values(AtomCase{"OCN name", "8 6 7", "0-1:1 1-2:1"}, AtomCase{"O\nCN", "8 6 7", "0-1:1 1-2:1"},
-                    AtomCase{"OCN\tname", "8 6 7", "0-1:1 1-2:1"},
-                    AtomCase{"c1ncncn1", "6 7 6 7 6 7", "0-1:11 1-2:11 2-3:11 3-4:11 4-5:11 0-5:11"},
-                    AtomCase{"C1=NC=NC=N1", "6 7 6 7 6 7", "0-1:2 1-2:1 2-3:2 3-4:1 4-5:2 0-5:1"},
-                    AtomCase{"c1ccccc1-c1ccccc1", "6 6 6 6 6 6 6 6 6 6 6 6",
-                             "0-1:11 1-2:11 2-3:11 3-4:11 4-5:11 0-5:11 5-6:11 6-7:11 7-8:11 8-9:11 9-10:11 10-11:11 6-11:11"},
-                    AtomCase{"ClBr", "17 35", "0-1:1"}, AtomCase{"Oc", "8 6", "0-1:1"}, AtomCase{"Sc", "16 6", "0-1:1"},
-                    AtomCase{"Co", "6 8", "0-1:1"}, AtomCase{"[Co]", "27", ""}, AtomCase{"[Sc]", "21", ""},
-                    AtomCase{"[se]", "34", ""}, AtomCase{"*", "0'A'", ""}, AtomCase{"C,N", "0{6,7}", ""},
-                    AtomCase{"[C,N,O]", "0{6,7,8}", ""}, AtomCase{"[c,n]", "0'c,n'", ""},
-                    AtomCase{"[#6,#7]", "0{6,7}", ""}, AtomCase{"[#999]", "0'#999'", ""},
-                    AtomCase{"[#99999999999999999999]", "0'#99999999999999999999'", ""},
-                    AtomCase{"[R1]", "0'R1'", ""}, AtomCase{"[C;R]", "0'C;R'", ""}, AtomCase{"[CH3X]", "0'CH3X'", ""},
-                    AtomCase{"[C:1H]", "0'C:1H'", ""}, AtomCase{"[C@XY1]", "0'C@XY1'", ""},
-                    AtomCase{"C(=O)O", "6 8 8", "0-1:2 0-2:1"}, AtomCase{"C-=O", "6 8", "0-1:2"},
-                    AtomCase{"=NC=", "7 6", "0-1:1"}, AtomCase{"C1NC1", "6 7 6", "0-1:1 1-2:1 0-2:1"},
-                    AtomCase{"C%12NC%12", "6 7 6", "0-1:1 1-2:1 0-2:1"}, AtomCase{"C(1)NC1", "6 7 6", "0-1:1 1-2:1 0-2:1"},
-                    AtomCase{"C=1NC-1", "6 7 6", "0-1:1 1-2:1 0-2:2"}, AtomCase{"c=1nc#1", "6 7 6", "0-1:11 1-2:11 0-2:11"},
-                    AtomCase{"F/C=C/1CCC1", "9 6 6 6 6 6", "0-1:4 1-2:2 2-3:1 3-4:1 4-5:1 2-5:5"},
-                    AtomCase{"F/C=C/1CCC/1", "9 6 6 6 6 6", "0-1:4 1-2:2 2-3:1 3-4:1 4-5:1 2-5:4"},
-                    AtomCase{"C~C@C-,=C:,-C=,:C", "6 6 6 6 6 6", "0-1:12 1-2:13 2-3:8 3-4:9 4-5:10"},
-                    AtomCase{"C-;@C=;!@C", "6 6 6", "0-1:1 1-2:2"}, AtomCase{".C(O)", "6 8", "0-1:1"},
-                    AtomCase{"C", "6'CH4'", ""}, AtomCase{"[CH4]", "6'CH4'", ""}, AtomCase{"[13CH4]", "6", ""},
-                    AtomCase{"C=C=C", "6 6'C' 6", "0-1:2 1-2:2"}));
+    testing::Values(
+        AtomCase{"OCN name", "8 6 7", "0-1:1 1-2:1"}, AtomCase{"O\nCN", "8 6 7", "0-1:1 1-2:1"},
+        AtomCase{"OCN\tname", "8 6 7", "0-1:1 1-2:1"},
+        AtomCase{"c1ncncn1", "6 7 6 7 6 7", "0-1:11 1-2:11 2-3:11 3-4:11 4-5:11 0-5:11"},
+        AtomCase{"C1=NC=NC=N1", "6 7 6 7 6 7", "0-1:2 1-2:1 2-3:2 3-4:1 4-5:2 0-5:1"},
+        AtomCase{
+            "c1ccccc1-c1ccccc1", "6 6 6 6 6 6 6 6 6 6 6 6",
+            "0-1:11 1-2:11 2-3:11 3-4:11 4-5:11 0-5:11 5-6:11 6-7:11 7-8:11 8-9:11 9-10:11 10-11:11 6-11:11"},
+        AtomCase{"ClBr", "17 35", "0-1:1"}, AtomCase{"Oc", "8 6", "0-1:1"}, AtomCase{"Sc", "16 6", "0-1:1"},
+        AtomCase{"Co", "6 8", "0-1:1"}, AtomCase{"[Co]", "27", ""}, AtomCase{"[Sc]", "21", ""},
+        AtomCase{"[se]", "34", ""}, AtomCase{"*", "0'A'", ""}, AtomCase{"C,N", "0{6,7}", ""},
+        AtomCase{"[C,N,O]", "0{6,7,8}", ""}, AtomCase{"[c,n]", "0'c,n'", ""},
+        AtomCase{"[#6,#7]", "0{6,7}", ""}, AtomCase{"[#999]", "0'#999'", ""},
+        AtomCase{"[#99999999999999999999]", "0'#99999999999999999999'", ""}, AtomCase{"[R1]", "0'R1'", ""},
+        AtomCase{"[C;R]", "0'C;R'", ""}, AtomCase{"[CH3X]", "0'CH3X'", ""}, AtomCase{"[C:1H]", "0'C:1H'", ""},
+        AtomCase{"[C@XY1]", "0'C@XY1'", ""}, AtomCase{"C(=O)O", "6 8 8", "0-1:2 0-2:1"},
+        AtomCase{"C-=O", "6 8", "0-1:2"}, AtomCase{"=NC=", "7 6", "0-1:1"},
+        AtomCase{"C1NC1", "6 7 6", "0-1:1 1-2:1 0-2:1"}, AtomCase{"C%12NC%12", "6 7 6", "0-1:1 1-2:1 0-2:1"},
+        AtomCase{"C(1)NC1", "6 7 6", "0-1:1 1-2:1 0-2:1"}, AtomCase{"C=1NC-1", "6 7 6", "0-1:1 1-2:1 0-2:2"},
+        AtomCase{"c=1nc#1", "6 7 6", "0-1:11 1-2:11 0-2:11"},
+        AtomCase{"F/C=C/1CCC1", "9 6 6 6 6 6", "0-1:4 1-2:2 2-3:1 3-4:1 4-5:1 2-5:5"},
+        AtomCase{"F/C=C/1CCC/1", "9 6 6 6 6 6", "0-1:4 1-2:2 2-3:1 3-4:1 4-5:1 2-5:4"},
+        AtomCase{"C~C@C-,=C:,-C=,:C", "6 6 6 6 6 6", "0-1:12 1-2:13 2-3:8 3-4:9 4-5:10"},
+        AtomCase{"C-;@C=;!@C", "6 6 6", "0-1:1 1-2:2"}, AtomCase{".C(O)", "6 8", "0-1:1"},
+        AtomCase{"C", "6'CH4'", ""}, AtomCase{"[CH4]", "6'CH4'", ""}, AtomCase{"[13CH4]", "6", ""},
+        AtomCase{"C=C=C", "6 6'C' 6", "0-1:2 1-2:2"}));
 
 TEST(SMILESParser, BracketAtomParts) {
     SMILESParser a("[13CH3:7]");
@@ -82,7 +85,7 @@ TEST(SMILESParser, BracketAtomParts) {
         const char* text;
         int charge, h;
     } charges[] = {{"[NH4+]", 1, 4}, {"[O--]", -2, 0}, {"[O-2]", -2, 0}, {"[Fe+++]", 3, 0},
-                   {"[N+-]", 0, 0},  {"[H]", 0, 0},   {"[2H]", 0, 0},  {"[Na+9999999999999]", 127, 0}};
+                   {"[N+-]", 0, 0},  {"[H]", 0, 0},    {"[2H]", 0, 0},   {"[Na+9999999999999]", 127, 0}};
     for (const auto& c : charges) {
         SMILESParser g(c.text);
         EXPECT_EQ(g.m_atoms[0].m_charge, c.charge) << c.text;
@@ -134,12 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"C[N", "bracket mismatch", 1},
                     ErrorCase{"C==O", "non-atomic symbol where atomic symbol is expected", 2},
                     ErrorCase{"1NC1", "non-atomic symbol where atomic symbol is expected", 1},
-                    ErrorCase{"C=(O)O", "parenthesis misplaced", 2}, ErrorCase{"C(O", "parenthesis mismatch", 3},
-                    ErrorCase{"C)O", "parenthesis mismatch", 1},
+                    ErrorCase{"C=(O)O", "parenthesis misplaced", 2},
+                    ErrorCase{"C(O", "parenthesis mismatch", 3}, ErrorCase{"C)O", "parenthesis mismatch", 1},
                     ErrorCase{"C%1NC", "non-digit character where two digit branching index is expected", 1},
-                    ErrorCase{"C=1NC#1", "bond order mismatch", 7}, ErrorCase{"C1NC", "non-matching branch", 4},
-                    ErrorCase{"", "empty structure", 0}, ErrorCase{".", "empty structure", 1},
-                    ErrorCase{">>", "empty structure", 2}, ErrorCase{" C", "empty structure", 2},
+                    ErrorCase{"C=1NC#1", "bond order mismatch", 7},
+                    ErrorCase{"C1NC", "non-matching branch", 4}, ErrorCase{"", "empty structure", 0},
+                    ErrorCase{".", "empty structure", 1}, ErrorCase{">>", "empty structure", 2},
+                    ErrorCase{" C", "empty structure", 2},
                     ErrorCase{"N>O", "exactly two reaction separators required in SMIRKS strings", 3},
                     ErrorCase{"C>>C>C", "exactly two reaction separators required in SMIRKS strings", 4},
                     ErrorCase{"F/C=CF", "bad double bond configuration", -1},
@@ -199,10 +203,14 @@ TEST(SMILESParser, ChiralityLigandLists) {
         const char* text;
         int atom;
         std::vector<int> ligands;
-    } cases[] = {{"[C@@H](F)(Cl)Br", 0, {0, 2, 1, -1}},   {"F[C@@H](Cl)Br", 1, {0, 1, 2, -1}},
-                 {"F[C@H](Cl)Br", 1, {0, 2, 1, -1}},      {"N[C@](O)(F)Cl", 1, {0, 1, 3, 2}},
-                 {"[C@TH2](F)(Cl)(Br)I", 0, {0, 1, 2, 3}}, {"[C@SP1](F)(Cl)(Br)I", 0, {}},
-                 {"F[C@]", 1, {0}},                         {"FC(O)=[C@@]=C(Cl)Br", 3, {0, 1, 4, 5}},
+    } cases[] = {{"[C@@H](F)(Cl)Br", 0, {0, 2, 1, -1}},
+                 {"F[C@@H](Cl)Br", 1, {0, 1, 2, -1}},
+                 {"F[C@H](Cl)Br", 1, {0, 2, 1, -1}},
+                 {"N[C@](O)(F)Cl", 1, {0, 1, 3, 2}},
+                 {"[C@TH2](F)(Cl)(Br)I", 0, {0, 1, 2, 3}},
+                 {"[C@SP1](F)(Cl)(Br)I", 0, {}},
+                 {"F[C@]", 1, {0}},
+                 {"FC(O)=[C@@]=C(Cl)Br", 3, {0, 1, 4, 5}},
                  // @ turns the far end's pair as it turns the last two neighbours of a centre.
                  {"FC(O)=[C@]=C(Cl)Br", 3, {0, 1, 5, 4}},
                  {"C1=[C@]=1", 1, {-1, -1, -1, -1}}};

@@ -32,7 +32,8 @@ public:
     PLXFontStyle caption{7, 1, 240, 0};
 };
 
-MDLSketchEditRun EtEditRun(std::int32_t start, const char* font, std::int32_t face = 0, std::int32_t size = 120) {
+MDLSketchEditRun EtEditRun(std::int32_t start, const char* font, std::int32_t face = 0,
+                           std::int32_t size = 120) {
     MDLSketchEditRun run;
     run.start = start;
     run.font = font;
@@ -56,24 +57,27 @@ TEST(SketchEditTextRtf, WritesTheDialect) {
     MDLSketchEditText edit;
     edit.text = "ab";
     edit.runs.push_back(EtEditRun(0, "Arial"));
-    EXPECT_EQ(EtPayload(edit, kSketchText), "1 17\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f0\\nil Arial;}\r\n}\r\n"
-                                          "\\plain\r\n\\f0\\fs24 ab\r\n}\r\n");
+    EXPECT_EQ(EtPayload(edit, kSketchText),
+              "1 17\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f0\\nil Arial;}\r\n}\r\n"
+              "\\plain\r\n\\f0\\fs24 ab\r\n}\r\n");
     // Fonts are numbered by first appearance and listed by name; sizes go in half points.
     MDLSketchEditText two;
     two.text = "a\nbc";
     two.justification = 1;
     two.wordWrap = 1;
     two.runs = {EtEditRun(0, "Times", 1, 125), EtEditRun(3, "Arial", 8 | 4, 129)};
-    EXPECT_EQ(EtPayload(two, kSketchText),
-              "0 18\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f1\\nil Arial;}\r\n{\\f0\\nil Times;}\r\n}\r\n"
-              "\\plain\r\n\\f0\\fs25\\b a\r\n\\plain\r\n\\f0\\fs25\\b \\par\r\n\\plain\r\n\\f0\\fs25\\b b\r\n"
-              "\\plain\r\n\\f1\\fs25\\ul\\up6 c\r\n}\r\n");
+    EXPECT_EQ(
+        EtPayload(two, kSketchText),
+        "0 18\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f1\\nil Arial;}\r\n{\\f0\\nil Times;}\r\n}\r\n"
+        "\\plain\r\n\\f0\\fs25\\b a\r\n\\plain\r\n\\f0\\fs25\\b \\par\r\n\\plain\r\n\\f0\\fs25\\b b\r\n"
+        "\\plain\r\n\\f1\\fs25\\ul\\up6 c\r\n}\r\n");
 }
 
 TEST(SketchEditTextRtf, FormulaRunsFormOneGroup) {
     MDLSketchEditText edit;
     edit.text = "C6H6ring";
-    for (int i = 0; i < 4; ++i) edit.runs.push_back(EtEditRun(i, "Arial", 32 | (i % 2 ? 16 : 0)));
+    for (int i = 0; i < 4; ++i)
+        edit.runs.push_back(EtEditRun(i, "Arial", 32 | (i % 2 ? 16 : 0)));
     edit.runs.push_back(EtEditRun(4, "Arial"));
     const std::string rtf = EtPayload(edit, kSketchText);
     EXPECT_NE(rtf.find("\\f0\\fs24\\m C6H6\r\n"), std::string::npos);
@@ -107,16 +111,19 @@ TEST(SketchEditTextRtf, AnIndependentReaderGetsTheTextBack) {
     ASSERT_NE(pipe, nullptr);
     std::string text;
     char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     EXPECT_EQ(text, "Cl\\{x}");
 }
 
 TEST(SketchEditTextRtf, ReadsHeaderFontsAndRuns) {
     EtTestContext context;
-    const std::string payload = "0 18 \\mac {\\fonttbl {\\f2\\nil Helv;}{\\f-3\\nil Times;}}\r\n"
-                                "\\plain\r\n\\f2\\fs20\\b\\up6\\cf3 x\r\n\\par\r\n\\b0\\dn6 y\\'e9\\}\r\n}\r\n";
+    const std::string payload =
+        "0 18 \\mac {\\fonttbl {\\f2\\nil Helv;}{\\f-3\\nil Times;}}\r\n"
+        "\\plain\r\n\\f2\\fs20\\b\\up6\\cf3 x\r\n\\par\r\n\\b0\\dn6 y\\'e9\\}\r\n}\r\n";
     const EditTextParse parsed = EtParse(payload, kSketchText, context);
     EXPECT_TRUE(parsed.wordWrap);
     EXPECT_EQ(parsed.justification, 1);
@@ -137,7 +144,8 @@ TEST(SketchEditTextRtf, ReadsHeaderFontsAndRuns) {
         std::int32_t justification;
     };
     for (const Case& c : {Case{"1 0004", -1}, Case{"1 20", -1}, Case{"1 17", 0}, Case{"1 0012", 1}}) {
-        const EditTextParse result = EtParse(std::string(c.header) + " x {\\fonttbl }\r\n}", kSketchText, context);
+        const EditTextParse result =
+            EtParse(std::string(c.header) + " x {\\fonttbl }\r\n}", kSketchText, context);
         EXPECT_EQ(result.justification, c.justification) << c.header;
     }
     EditTextParse rejected;
@@ -164,14 +172,16 @@ TEST(SketchEditTextBinary, LittleEndianLayoutAndLineBreaks) {
     const std::string payload = EtPayload(edit, kSketchLittleEndian);
     ASSERT_EQ(payload.size(), 2u + 12 + 14 + 35 + 4);
     EXPECT_EQ(payload.substr(0, 2), std::string("\x41\x00", 2));
-    EXPECT_EQ(payload.substr(14, 14), std::string("\x02\x00\x00\x00\x01\x00\x00\x00\x00\xC0\x00\x00\x11\x00", 14));
+    EXPECT_EQ(payload.substr(14, 14),
+              std::string("\x02\x00\x00\x00\x01\x00\x00\x00\x00\xC0\x00\x00\x11\x00", 14));
     EXPECT_EQ(payload.substr(28, 5), "Arial");
     EXPECT_EQ(payload.substr(payload.size() - 4), std::string("a\0b\0", 4));
     MDLSketchEditText breaks;
     breaks.text = "a\r\nb";
     breaks.runs.push_back(EtEditRun(0, "Arial", 2));
     EtTestContext context;
-    const EditTextParse parsed = EtParse(EtPayload(breaks, kSketchLittleEndian), kSketchLittleEndian, context, 9);
+    const EditTextParse parsed =
+        EtParse(EtPayload(breaks, kSketchLittleEndian), kSketchLittleEndian, context, 9);
     EXPECT_EQ(parsed.characters, "a\r\rb");
     EXPECT_EQ(parsed.lineStarts, (std::vector<std::uint16_t>{2, 3}));
     // The character after a line break starts a new run of the same style.

@@ -30,10 +30,10 @@ std::string FxFixture(const std::string& name) {
 }
 
 const char* const FxkFixtures[] = {"version_le.skc", "version_be.skc", "ethanol_le.skc", "ethanol_be.skc",
-                                 "texts_le.skc",   "texts_be.skc",   "polygon_le.skc", "polygon_be.skc",
-                                 "grouping_le.skc", "ethanol.tgf",   "query.tgf",
-                                 // found by the fuzz target: an arrow's head moved past the 32-bit range
-                                 "crash_arrow_overflow.tgf"};
+                                   "texts_le.skc", "texts_be.skc", "polygon_le.skc", "polygon_be.skc",
+                                   "grouping_le.skc", "ethanol.tgf", "query.tgf",
+                                   // found by the fuzz target: an arrow's head moved past the 32-bit range
+                                   "crash_arrow_overflow.tgf"};
 
 const PLXPage& FxPageOf(const PLXDocument& document) {
     return *static_cast<const PLXPage*>(document.GetChildrenByTag(kPLXPageTag).first->second);
@@ -48,9 +48,11 @@ std::unique_ptr<PLXDocument> FxRead(const std::string& bytes) {
 std::string FxElements(const PLXDocument& document) {
     std::string elements;
     PLXTagIterator nodes(&document, kPLXNodeTag);
-    while (PLXObject* node = nodes.Next()) elements += std::to_string(static_cast<PLXNode*>(node)->element) + " ";
+    while (PLXObject* node = nodes.Next())
+        elements += std::to_string(static_cast<PLXNode*>(node)->element) + " ";
     PLXTagIterator bonds(&document, kPLXBondTag);
-    while (PLXObject* bond = bonds.Next()) elements += "b" + std::to_string(static_cast<PLXBond*>(bond)->order) + " ";
+    while (PLXObject* bond = bonds.Next())
+        elements += "b" + std::to_string(static_cast<PLXBond*>(bond)->order) + " ";
     return elements;
 }
 
@@ -78,7 +80,8 @@ TEST(SketchFixtures, BothByteOrdersAndTheTextFormReadAlike) {
     EXPECT_EQ(FxElements(*FxRead(FxFixture("ethanol.tgf"))), le);
     const MDLSketchFile grouping(FxFixture("grouping_le.skc"));
     std::vector<std::int32_t> types;
-    for (const auto& child : grouping.children) types.push_back(child->type);
+    for (const auto& child : grouping.children)
+        types.push_back(child->type);
     EXPECT_EQ(types, (std::vector<std::int32_t>{1, 3, 3, 20, 19, 5, 300, 20}));
     const MDLSketchFile polygon(FxFixture("polygon_be.skc"));
     ASSERT_GE(polygon.children.size(), 2u);
@@ -101,22 +104,25 @@ TEST(SketchFixtures, EditTextsOfBothByteOrders) {
 TEST(SketchFixtures, DamagedFixturesEndInErrorsOrDocuments) {
     testsupport::Budget budget;
     budget.cpuSeconds = 40;
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-        std::mt19937 random(20260101);
-        for (const char* name : FxkFixtures) {
-            const std::string bytes = FxFixture(name);
-            for (std::size_t cut = 0; cut < bytes.size(); ++cut)
-                if (!FxSurvives(bytes.substr(0, cut))) return false;
-            for (int change = 0; change < 1000; ++change) {
-                std::string damaged = bytes;
-                const int count = 1 + static_cast<int>(random() % 4);
-                for (int k = 0; k < count; ++k)
-                    damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
-                if (!FxSurvives(damaged)) return false;
-            }
-        }
-        return true;
-    }), "ok");
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         std::mt19937 random(20260101);
+                                         for (const char* name : FxkFixtures) {
+                                             const std::string bytes = FxFixture(name);
+                                             for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+                                                 if (!FxSurvives(bytes.substr(0, cut))) return false;
+                                             for (int change = 0; change < 1000; ++change) {
+                                                 std::string damaged = bytes;
+                                                 const int count = 1 + static_cast<int>(random() % 4);
+                                                 for (int k = 0; k < count; ++k)
+                                                     damaged[random() % damaged.size()] =
+                                                         static_cast<char>(random() % 256);
+                                                 if (!FxSurvives(damaged)) return false;
+                                             }
+                                         }
+                                         return true;
+                                     }),
+              "ok");
 }
 
 TEST(SketchFixtures, AStructureAHundredTimesTheUsualSizeReadsWithinBudget) {
@@ -124,18 +130,22 @@ TEST(SketchFixtures, AStructureAHundredTimesTheUsualSizeReadsWithinBudget) {
     std::string text = "\r\n$Version: 4\r\n$Obj: mol\r\n$BegSketch: \r\n";
     const int atoms = 5000;
     for (int i = 0; i < atoms; ++i)
-        text += "$Obj: atom\r\n$Atom_coords: " + std::to_string(i * 15 % 30000) + " " + std::to_string(i / 2000 * 20) +
-                "\r\n";
+        text += "$Obj: atom\r\n$Atom_coords: " + std::to_string(i * 15 % 30000) + " " +
+                std::to_string(i / 2000 * 20) + "\r\n";
     for (int i = 1; i < atoms; ++i)
         text += "$Obj: bond\r\n$Bond_atoms: " + std::to_string(i - 1) + " " + std::to_string(i) + "\r\n";
     text += "$EndSketch: \r\n";
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
-    EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-        const std::unique_ptr<PLXDocument> document = FxRead(text);
-        const std::string written = WriteSketchOfDocument(*document, kSketchLittleEndian);
-        return FxElements(*FxRead(written)).size() > static_cast<std::size_t>(atoms);
-    }), "ok");
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         const std::unique_ptr<PLXDocument> document = FxRead(text);
+                                         const std::string written =
+                                             WriteSketchOfDocument(*document, kSketchLittleEndian);
+                                         return FxElements(*FxRead(written)).size() >
+                                                static_cast<std::size_t>(atoms);
+                                     }),
+              "ok");
 }
 
 } // namespace

@@ -12,15 +12,19 @@ namespace {
 
 std::string SrBytes(std::initializer_list<int> values) {
     std::string bytes;
-    for (int v : values) bytes += static_cast<char>(v);
+    for (int v : values)
+        bytes += static_cast<char>(v);
     return bytes;
 }
 
-template <class T> const T* SrAs(const MDLSketchObj* record) { return dynamic_cast<const T*>(record); }
+template <class T> const T* SrAs(const MDLSketchObj* record) {
+    return dynamic_cast<const T*>(record);
+}
 
 std::vector<std::int32_t> SrTypes(const MDLSketchObj& parent) {
     std::vector<std::int32_t> types;
-    for (const auto& child : parent.children) types.push_back(child->type);
+    for (const auto& child : parent.children)
+        types.push_back(child->type);
     return types;
 }
 
@@ -101,13 +105,15 @@ TEST(SketchBinary, PolygonPointsAreOrderedByByteOrder) {
         withVersion.Append(std::move(copy));
         const MDLSketchFile read(withVersion.ToText(mode));
         ASSERT_EQ(read.children.size(), 2u);
-        EXPECT_EQ(SrAs<MDLSketchCountedPoints>(read.children[1].get())->coords, (std::vector<std::int32_t>{1, 2, 3, 4}));
+        EXPECT_EQ(SrAs<MDLSketchCountedPoints>(read.children[1].get())->coords,
+                  (std::vector<std::int32_t>{1, 2, 3, 4}));
     }
 }
 
 TEST(SketchBinary, AttachmentEntriesAreWrittenInOrderWithoutRepeats) {
     MDLSketchSGroupNewAtch attachments;
-    for (int first : {7, 3, 7}) attachments.entries.emplace_back(first, 1, 0, 0, 0);
+    for (int first : {7, 3, 7})
+        attachments.entries.emplace_back(first, 1, 0, 0, 0);
     const SketchWriteModeScope writing(kSketchText);
     EXPECT_EQ(attachments.WriteRecord(std::string()), "$SGroupNewAtch: 0 0 3 1 0 0 0 7 1 0 0 0");
 }
@@ -115,16 +121,18 @@ TEST(SketchBinary, AttachmentEntriesAreWrittenInOrderWithoutRepeats) {
 TEST(SketchBinary, RecordsGroupIntoObjectsAndGroups) {
     const std::string empty;
     // 3, 13, 40, 3, 15, 20: two objects and a top-level end record, after which reading goes on.
-    const std::string objects = SrRecord(3, SrBytes({2})) + SrRecord(13, std::string(8, '\0')) + SrRecord(40, SrBytes({2})) +
-                                SrRecord(3, SrBytes({3})) + SrRecord(15, std::string(4, '\0')) + SrRecord(20, empty) +
+    const std::string objects = SrRecord(3, SrBytes({2})) + SrRecord(13, std::string(8, '\0')) +
+                                SrRecord(40, SrBytes({2})) + SrRecord(3, SrBytes({3})) +
+                                SrRecord(15, std::string(4, '\0')) + SrRecord(20, empty) +
                                 SrRecord(5, SrBytes({1}));
     const MDLSketchFile first(objects);
     EXPECT_EQ(SrTypes(first), (std::vector<std::int32_t>{3, 3, 20, 5}));
     EXPECT_EQ(SrTypes(*first.children[0]), (std::vector<std::int32_t>{13, 40}));
     EXPECT_EQ(SrTypes(*first.children[1]), (std::vector<std::int32_t>{15}));
     // 19, 3, 13, 20, 5: a group owning an object and its end record, then a top-level record.
-    const std::string group = SrRecord(19, empty) + SrRecord(3, SrBytes({12})) + SrRecord(13, std::string(8, '\0')) +
-                              SrRecord(20, empty) + SrRecord(5, SrBytes({1}));
+    const std::string group = SrRecord(19, empty) + SrRecord(3, SrBytes({12})) +
+                              SrRecord(13, std::string(8, '\0')) + SrRecord(20, empty) +
+                              SrRecord(5, SrBytes({1}));
     const MDLSketchFile second(group);
     EXPECT_EQ(SrTypes(second), (std::vector<std::int32_t>{19, 5}));
     EXPECT_EQ(SrTypes(*second.children[0]), (std::vector<std::int32_t>{3, 20}));
@@ -199,8 +207,9 @@ TEST(SketchText, ValueWordsAreCaseSensitiveAndNumbersAreNoWords) {
         const char* text;
         std::int32_t value;
     };
-    for (const Case& c : {Case{"$Bond_type: Double", 1}, Case{"$Bond_type: 2", 1}, Case{"$Bond_type: any", 8},
-                          Case{"$Bond_rxncenter: make/break&change", 13}, Case{"$Pen_style_token: dash", 1}}) {
+    for (const Case& c :
+         {Case{"$Bond_type: Double", 1}, Case{"$Bond_type: 2", 1}, Case{"$Bond_type: any", 8},
+          Case{"$Bond_rxncenter: make/break&change", 13}, Case{"$Pen_style_token: dash", 1}}) {
         const MDLSketchFile file(std::string("\r\n") + c.text);
         ASSERT_EQ(file.children.size(), 1u) << c.text;
         EXPECT_EQ(SrAs<MDLSketchByte>(file.children[0].get())->value, c.value) << c.text;
@@ -232,7 +241,8 @@ TEST(SketchText, WritingValues) {
         {std::make_unique<MDLSketchObj>(100), "$Unknown: "},
         {std::make_unique<MDLSketchObj>(19), "$BegSketch: "},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.record->WriteRecord(std::string()), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.record->WriteRecord(std::string()), c.text);
     EXPECT_EQ(MDLSketchFile("\r\n$Unknown: ").children.at(0)->type, 0);
 }
 
@@ -245,10 +255,12 @@ TEST(SketchText, ADollarSignEndsAValue) {
 
 TEST(SketchText, BadNumbersReadAsZeroWithoutEndlessLists) {
     // A malformed count or number ends the list it is in; the values read so far stay.
-    const MDLSketchFile file("\r\n$Atom_list: 99999999 6 x 7\r\n$Poly_points: 2147483647 1 2 q\r\n$Bond_atoms: 1 z");
+    const MDLSketchFile file(
+        "\r\n$Atom_list: 99999999 6 x 7\r\n$Poly_points: 2147483647 1 2 q\r\n$Bond_atoms: 1 z");
     ASSERT_EQ(SrTypes(file), (std::vector<std::int32_t>{24, 17, 39}));
     EXPECT_EQ(SrAs<MDLSketchCountedWords>(file.children[0].get())->values, (std::vector<std::int32_t>{6, 0}));
-    EXPECT_EQ(SrAs<MDLSketchCountedPoints>(file.children[1].get())->coords, (std::vector<std::int32_t>{1, 2, 0, 0}));
+    EXPECT_EQ(SrAs<MDLSketchCountedPoints>(file.children[1].get())->coords,
+              (std::vector<std::int32_t>{1, 2, 0, 0}));
     EXPECT_EQ(SrAs<MDLSketchWordPair>(file.children[2].get())->second, 0);
 }
 
@@ -272,7 +284,8 @@ TEST(SketchModel, QueriesOfTheRecordTree) {
     EXPECT_EQ(box->top, 0);
     EXPECT_EQ(box->right, 20);
     EXPECT_EQ(box->bottom, 10);
-    const std::set<const MDLSketchObj*> excluded{textRecord->children[0].get(), textRecord->children[1].get()};
+    const std::set<const MDLSketchObj*> excluded{textRecord->children[0].get(),
+                                                 textRecord->children[1].get()};
     EXPECT_EQ(textRecord->BoundingRect(&excluded), nullptr);
     MDLSketchCountedPoints one(17);
     one.coords = {7, 8};

@@ -52,9 +52,12 @@ std::pair<int, int> RtThroughBondTypes(int order, int display) {
     static const int kOrderOfType[] = {1, 1, 2, 4, 128, 3, 129, 130, -1};
     const int type = MDLBondTypeFromPLXOrder(order);
     int code = 0;
-    if (display == 1 || display == 2 || display == 13 || display == 14 || display == 3 || display == 4) code = 6;
-    else if (display == 5 || display == 6 || display == 7 || display == 9 || display == 10) code = 1;
-    else if (display == 8 || display == 11 || display == 12) code = type == 2 ? 3 : 4;
+    if (display == 1 || display == 2 || display == 13 || display == 14 || display == 3 || display == 4)
+        code = 6;
+    else if (display == 5 || display == 6 || display == 7 || display == 9 || display == 10)
+        code = 1;
+    else if (display == 8 || display == 11 || display == 12)
+        code = type == 2 ? 3 : 4;
     int back = 0;
     if (code != 0 && (type == 1 || code == 3)) back = code == 1 ? 6 : code == 6 ? 3 : 8;
     if (display == 5 || display == 1) back = back == 3 ? 1 : back == 6 ? 5 : back;
@@ -75,11 +78,14 @@ std::vector<std::string> RtSummary(const PLXDocument& document, bool expected = 
         position[node] = static_cast<int>(position.size());
         std::string label = GetNodeLabelText(*node);
         label.erase(std::remove(label.begin(), label.end(), '^'), label.end());
-        std::string line = "node q" + std::to_string(node->charge >> 24) + " i" + std::to_string(node->isotope) +
-                           " r" + std::to_string(node->radical);
-        if (node->nodeType == 1) line += " e" + std::to_string(node->element);
-        else if (node->nodeType == 2) line += " list" + ::testing::PrintToString(node->elementList);
-        else line += " '" + label + "'";
+        std::string line = "node q" + std::to_string(node->charge >> 24) + " i" +
+                           std::to_string(node->isotope) + " r" + std::to_string(node->radical);
+        if (node->nodeType == 1)
+            line += " e" + std::to_string(node->element);
+        else if (node->nodeType == 2)
+            line += " list" + ::testing::PrintToString(node->elementList);
+        else
+            line += " '" + label + "'";
         lines.push_back(line);
     }
     PLXTagIterator bonds(&document, kPLXBondTag);
@@ -93,8 +99,8 @@ std::vector<std::string> RtSummary(const PLXDocument& document, bool expected = 
             if (display == 4 || display == 7 || display == 10 || display == 12) std::swap(a, b);
             std::tie(order, display) = RtThroughBondTypes(order, display);
         }
-        lines.push_back("bond " + std::to_string(a) + "-" + std::to_string(b) + " o" + std::to_string(order) + " d" +
-                        std::to_string(display));
+        lines.push_back("bond " + std::to_string(a) + "-" + std::to_string(b) + " o" + std::to_string(order) +
+                        " d" + std::to_string(display));
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -130,7 +136,8 @@ TEST(SketchRoundTrip, PubChemMoleculesKeepTheirInChIKeys) {
         if (key.empty()) continue;
         for (int form : {kSketchLittleEndian, kSketchText}) {
             const std::unique_ptr<PLXDocument> after = RtThroughSketch(*document, form);
-            EXPECT_EQ(InChIKeyFromInChI(PLXDocumentToInChI(*after)), key) << "record " << compared + 1 << " form " << form;
+            EXPECT_EQ(InChIKeyFromInChI(PLXDocumentToInChI(*after)), key)
+                << "record " << compared + 1 << " form " << form;
         }
         ++compared;
     }
@@ -151,7 +158,8 @@ TEST(SketchRoundTrip, EnhancedStereoGroupsOfAV3000FileComeBack) {
         const std::unique_ptr<MDLMolFile> file = scanner.TakeMolFile();
         const std::unique_ptr<PLXDocument> document(file->ToPLXDocument());
         std::set<std::pair<int, std::vector<int>>> want;
-        for (const PeerGroup& group : expected[record].groups) want.insert({group.type, group.atoms});
+        for (const PeerGroup& group : expected[record].groups)
+            want.insert({group.type, group.atoms});
         groups += static_cast<int>(want.size());
         for (int form : {kSketchLittleEndian, kSketchText}) {
             const std::unique_ptr<PLXDocument> after = RtThroughSketch(*document, form);
@@ -165,7 +173,8 @@ TEST(SketchRoundTrip, EnhancedStereoGroupsOfAV3000FileComeBack) {
                     found[{node->enhancedStereoType, node->enhancedStereoGroupNum}].push_back(position);
             }
             std::set<std::pair<int, std::vector<int>>> got;
-            for (const auto& [key, atoms] : found) got.insert({key.first, atoms});
+            for (const auto& [key, atoms] : found)
+                got.insert({key.first, atoms});
             EXPECT_EQ(got, want) << "record " << record + 1 << " form " << form;
         }
         ++record;

@@ -31,14 +31,16 @@ std::unique_ptr<PLXDocument> SxConvert(const std::string& text) {
 template <class T> std::vector<T*> SxAll(const PLXObject& root, std::uint16_t tag) {
     std::vector<T*> out;
     PLXTagIterator it(&root, tag);
-    while (PLXObject* object = it.Next()) out.push_back(static_cast<T*>(object));
+    while (PLXObject* object = it.Next())
+        out.push_back(static_cast<T*>(object));
     return out;
 }
 
 template <class T> std::vector<T*> SxChildren(const PLXObject& parent, std::uint16_t tag) {
     std::vector<T*> out;
     const auto [first, last] = parent.GetChildrenByTag(tag);
-    for (auto it = first; it != last; ++it) out.push_back(static_cast<T*>(it->second));
+    for (auto it = first; it != last; ++it)
+        out.push_back(static_cast<T*>(it->second));
     return out;
 }
 
@@ -49,8 +51,10 @@ const PLXPage& SxPageOf(const PLXDocument& document) {
 // A molecule of atoms (each given by its records) and bonds between them.
 std::string SxMolecule(const std::vector<std::string>& atoms, const std::vector<std::string>& bonds = {}) {
     std::string text = "$Obj: mol\r\n$BegSketch: \r\n";
-    for (const std::string& atom : atoms) text += "$Obj: atom\r\n" + atom + "\r\n";
-    for (const std::string& bond : bonds) text += "$Obj: bond\r\n" + bond + "\r\n";
+    for (const std::string& atom : atoms)
+        text += "$Obj: atom\r\n" + atom + "\r\n";
+    for (const std::string& bond : bonds)
+        text += "$Obj: bond\r\n" + bond + "\r\n";
     return text + "$EndSketch: \r\n";
 }
 
@@ -78,9 +82,9 @@ TEST(SketchToExchange, AnEmptySketchGivesOneEmptyPage) {
 TEST(SketchToExchange, MoleculesGroupsAndSubSketches) {
     const auto document =
         SxConvert(SxMolecule({"$Atom_coords: 0 0"}) + SxMolecule({"$Atom_coords: 10 0"}) +
-                "$Obj: mol\r\n$BegSketch: \r\n" + SxMolecule({"$Atom_coords: 0 0"}) +
-                "$Obj: subsketch\r\n$BegSketch: \r\n" + SxMolecule({"$Atom_coords: 5 5"}) + "$EndSketch: \r\n" +
-                "$EndSketch: \r\n");
+                  "$Obj: mol\r\n$BegSketch: \r\n" + SxMolecule({"$Atom_coords: 0 0"}) +
+                  "$Obj: subsketch\r\n$BegSketch: \r\n" + SxMolecule({"$Atom_coords: 5 5"}) +
+                  "$EndSketch: \r\n" + "$EndSketch: \r\n");
     const PLXPage& page = SxPageOf(*document);
     const std::vector<PLXFragment*> fragments = SxChildren<PLXFragment>(page, kPLXFragmentTag);
     ASSERT_EQ(fragments.size(), 2u);
@@ -88,7 +92,9 @@ TEST(SketchToExchange, MoleculesGroupsAndSubSketches) {
     const std::vector<PLXGroup*> groups = SxChildren<PLXGroup>(page, PLXGroup::kTag);
     ASSERT_EQ(groups.size(), 2u);
     // The molecule's group holds one fragment; the sub-sketch inside it became a group on the page.
-    EXPECT_EQ(SxChildren<PLXFragment>(*groups[0], kPLXFragmentTag).size() + SxChildren<PLXFragment>(*groups[1], kPLXFragmentTag).size(), 2u);
+    EXPECT_EQ(SxChildren<PLXFragment>(*groups[0], kPLXFragmentTag).size() +
+                  SxChildren<PLXFragment>(*groups[1], kPLXFragmentTag).size(),
+              2u);
 }
 
 TEST(SketchToExchange, AtomRecords) {
@@ -129,8 +135,8 @@ TEST(SketchToExchange, AliasesPlaceTheirCaret) {
         const char* alias;
         std::int32_t labelDisplay;
     };
-    for (const Case& c : {Case{"^OMe", 1}, Case{"O^Me", 2}, Case{"OM^e", 3}, Case{"OMe^", 3}, Case{"OMe", 6},
-                          Case{"^", 6}}) {
+    for (const Case& c :
+         {Case{"^OMe", 1}, Case{"O^Me", 2}, Case{"OM^e", 3}, Case{"OMe^", 3}, Case{"OMe", 6}, Case{"^", 6}}) {
         const auto document = SxConvert(SxMolecule({std::string("$Atom_alias: \"") + c.alias + "\""}));
         const PLXNode& node = SxOnlyNode(*document);
         EXPECT_EQ(node.labelDisplay, c.labelDisplay) << c.alias;
@@ -139,11 +145,13 @@ TEST(SketchToExchange, AliasesPlaceTheirCaret) {
 }
 
 TEST(SketchToExchange, ZBeforeXYAndBondsThatNameNoAtoms) {
-    const auto document = SxConvert("$Obj: text\r\n$Obj_coords: 0 0 10 10\r\n" +
-                                  SxMolecule({"$Atom_zcoord: 5.0\r\n$Atom_coords: 10 20", "$Atom_coords: 30 20"},
-                                           {"$Bond_atoms: 0 1", "$Bond_atoms: 1 7", "$Bond_bond_spacing: 12\r\n"
-                                                                                    "$Bond_type: double\r\n$Bond_atoms: 0 1",
-                                            "$Bond_type: double\r\n$Bond_bond_spacing: 14\r\n$Bond_atoms: 0 1"}));
+    const auto document =
+        SxConvert("$Obj: text\r\n$Obj_coords: 0 0 10 10\r\n" +
+                  SxMolecule({"$Atom_zcoord: 5.0\r\n$Atom_coords: 10 20", "$Atom_coords: 30 20"},
+                             {"$Bond_atoms: 0 1", "$Bond_atoms: 1 7",
+                              "$Bond_bond_spacing: 12\r\n"
+                              "$Bond_type: double\r\n$Bond_atoms: 0 1",
+                              "$Bond_type: double\r\n$Bond_bond_spacing: 14\r\n$Bond_atoms: 0 1"}));
     const std::vector<PLXNode*> nodes = SxAll<PLXNode>(*document, kPLXNodeTag);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0]->position3D, (PLXPoint3D{0, 0, 32768}));
@@ -156,15 +164,17 @@ TEST(SketchToExchange, ZBeforeXYAndBondsThatNameNoAtoms) {
 }
 
 TEST(SketchToExchange, PenWidthMediansSetTheDocumentsWidths) {
-    const auto document = SxConvert(SxMolecule({"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
-                                           {"$Bond_atoms: 0 1\r\n$Pen_width: 1", "$Bond_atoms: 0 1\r\n$Pen_width: 2",
-                                            "$Bond_atoms: 0 1\r\n$Pen_width: 3", "$Bond_atoms: 0 1\r\n$Pen_width: 10"}));
+    const auto document =
+        SxConvert(SxMolecule({"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
+                             {"$Bond_atoms: 0 1\r\n$Pen_width: 1", "$Bond_atoms: 0 1\r\n$Pen_width: 2",
+                              "$Bond_atoms: 0 1\r\n$Pen_width: 3", "$Bond_atoms: 0 1\r\n$Pen_width: 10"}));
     EXPECT_EQ(document->boldWidth, 65536);
     EXPECT_EQ(document->lineWidth, 43690);
-    const auto alternative = SxConvert(SxMolecule(
-        {"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
-        {"$Bond_atoms: 0 1\r\n$Pen_width: 1", "$Bond_atoms: 0 1\r\n$Pen_width: 2", "$Bond_atoms: 0 1\r\n$Pen_width: 3",
-         "$Bond_atoms: 0 1\r\n$Pen_width: 10\r\n$Bond_stereo_type: up\r\n$Bond_alt_stereo: 1"}));
+    const auto alternative = SxConvert(
+        SxMolecule({"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
+                   {"$Bond_atoms: 0 1\r\n$Pen_width: 1", "$Bond_atoms: 0 1\r\n$Pen_width: 2",
+                    "$Bond_atoms: 0 1\r\n$Pen_width: 3",
+                    "$Bond_atoms: 0 1\r\n$Pen_width: 10\r\n$Bond_stereo_type: up\r\n$Bond_alt_stereo: 1"}));
     EXPECT_EQ(alternative->lineWidth, 19660);
     EXPECT_EQ(SxAll<PLXBond>(*alternative, kPLXBondTag).back()->display, 5);
 }
@@ -184,7 +194,11 @@ TEST(SketchToExchange, HydrogenCountsAndLabels) {
         {{"$Atom_chg: 17", bonded, bonded}, {"$Bond_atoms: 0 1", "$Bond_atoms: 0 2"}, 0xFFFF, true, "C+"},
         {{"$Atom_type: 7", bonded}, {"$Bond_atoms: 0 1"}, 0xFFFF, true, "(none)"},
         {{"$Atom_type: 7\r\n$Atom_hshow: 1", bonded}, {"$Bond_atoms: 0 1"}, 0xFFFF, false, "(none)"},
-        {{"$Atom_type: 12\r\n$Atom_hshow: 1", bonded, bonded}, {"$Bond_atoms: 0 1", "$Bond_atoms: 0 2"}, 0, false, "Mg"},
+        {{"$Atom_type: 12\r\n$Atom_hshow: 1", bonded, bonded},
+         {"$Bond_atoms: 0 1", "$Bond_atoms: 0 2"},
+         0,
+         false,
+         "Mg"},
         {{"$Atom_valence: 15"}, {}, 0, true, "C"},
         {{"$Atom_valence: 4", bonded}, {"$Bond_atoms: 0 1\r\n$Bond_type: double"}, 2, false, "(none)"},
         // A valence code below the bond-order sum gives no hydrogens, not a negative count.
@@ -227,7 +241,8 @@ TEST(SketchToExchange, ShapesTextsAndColours) {
         "$Obj: circ_arc\r\n$Obj_coords: 0 0 100 100\r\n$Circ_Arc_Points: 0 100 100 0 71 71 9 9\r\n"
         "$Obj: polygon\r\n$Poly_points: 4 0 0 100 0 100 100 0 100\r\n$Poly_smoothed: \r\n"
         "$Obj: polygon\r\n$Poly_points: 5 0 0 100 0 100 100 0 100 50 50\r\n$Poly_smoothed: \r\n"
-        "$Obj: ellipse\r\n$Obj_coords: 0 0 20 10\r\n$Obj_coords: 0 0 200 100\r\n$Fill_RGB2Color: 255 255 255\r\n"
+        "$Obj: ellipse\r\n$Obj_coords: 0 0 20 10\r\n$Obj_coords: 0 0 200 100\r\n$Fill_RGB2Color: 255 255 "
+        "255\r\n"
         "$Obj: line\r\n$Obj_coords: 0 0 100 0\r\n$ArrowDir: 1\r\n$ArrowStyle: 2\r\n$ArrowSize: 20 10 0 0\r\n"
         "$ArrowShaftSp: -3.0  0\r\n");
     const PLXPage& page = SxPageOf(*document);
@@ -263,10 +278,11 @@ TEST(SketchToExchange, ShapesTextsAndColours) {
 
 TEST(SketchToExchange, SGroupsAndDataSGroups) {
     // A nickname whose inner structure has a superatom S-group with two attachments.
-    const std::string inner = "$BegSketch: \r\n$Obj: atom\r\n$Atom_coords: 0 0\r\n$Obj: atom\r\n$Atom_coords: 10 0\r\n"
-                              "$Obj: atom\r\n$Atom_coords: 20 0\r\n$Obj: bond\r\n$Bond_atoms: 0 1\r\n"
-                              "$Obj: bond\r\n$Bond_atoms: 1 2\r\n$Obj: sgroup\r\n$SGroupType: 2\r\n$SGroupAtchPt: \r\n"
-                              "$SGroupNewAtch: 2 2 3 1 0 0 0 4 1 0 0 0\r\n$SGroupContext: LGRP\r\n$EndSketch: \r\n";
+    const std::string inner =
+        "$BegSketch: \r\n$Obj: atom\r\n$Atom_coords: 0 0\r\n$Obj: atom\r\n$Atom_coords: 10 0\r\n"
+        "$Obj: atom\r\n$Atom_coords: 20 0\r\n$Obj: bond\r\n$Bond_atoms: 0 1\r\n"
+        "$Obj: bond\r\n$Bond_atoms: 1 2\r\n$Obj: sgroup\r\n$SGroupType: 2\r\n$SGroupAtchPt: \r\n"
+        "$SGroupNewAtch: 2 2 3 1 0 0 0 4 1 0 0 0\r\n$SGroupContext: LGRP\r\n$EndSketch: \r\n";
     const auto nickname = SxConvert(SxMolecule({"$Atom_type: 272\r\n$Atom_alias: \"X\"\r\n" + inner}));
     const PLXNode& outer = *SxAll<PLXNode>(*nickname, kPLXNodeTag).front();
     EXPECT_EQ(outer.externalConnectionType, 9);
@@ -276,17 +292,19 @@ TEST(SketchToExchange, SGroupsAndDataSGroups) {
     EXPECT_EQ(innerNodes[2]->nodeType, 12);
     EXPECT_EQ(fragment.connectionOrder, (PLXIDList{innerNodes[0]->GetID(), innerNodes[2]->GetID()}));
     // A repeat S-group makes a link node.
-    const auto linked = SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n$Obj: bond\r\n"
-                                "$Bond_atoms: 0 1\r\n$Obj: sgroup\r\n$SGroupType: 1\r\n$SGroupNewAtch: 1 1 2 1 0 0 0\r\n"
-                                "$SGroupRepeatCount: 3\r\n$EndSketch: \r\n");
+    const auto linked =
+        SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n$Obj: bond\r\n"
+                  "$Bond_atoms: 0 1\r\n$Obj: sgroup\r\n$SGroupType: 1\r\n$SGroupNewAtch: 1 1 2 1 0 0 0\r\n"
+                  "$SGroupRepeatCount: 3\r\n$EndSketch: \r\n");
     const PLXNode& linkNode = *SxAll<PLXNode>(*linked, kPLXNodeTag)[1];
     EXPECT_EQ(linkNode.nodeType, 13);
     EXPECT_EQ(linkNode.linkCountHigh, 3);
     EXPECT_EQ(SxLabelText(linkNode), "(none)");
     // Polymer brackets: the right one carries the usage and the label.
-    const auto polymer = SxConvert(SxMolecule({"$Atom_coords: 0 0"}) +
-                                 "$Obj: sgroup\r\n$SGroupType: 3\r\n$SGroupBrackets: 2 0 0 0 50 100 0 100 50\r\n"
-                                 "$SGroupSRULabel: \"n\"\r\n$SGroupRepeatCount: 5\r\n$SGroupCompOrder: 0\r\n");
+    const auto polymer =
+        SxConvert(SxMolecule({"$Atom_coords: 0 0"}) +
+                  "$Obj: sgroup\r\n$SGroupType: 3\r\n$SGroupBrackets: 2 0 0 0 50 100 0 100 50\r\n"
+                  "$SGroupSRULabel: \"n\"\r\n$SGroupRepeatCount: 5\r\n$SGroupCompOrder: 0\r\n");
     const std::vector<PLXGraphic*> brackets = SxChildren<PLXGraphic>(SxPageOf(*polymer), PLXGraphic::kTag);
     ASSERT_EQ(brackets.size(), 2u);
     EXPECT_EQ(brackets[0]->bracketUsage, 0u);
@@ -295,30 +313,36 @@ TEST(SketchToExchange, SGroupsAndDataSGroups) {
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0]->textValue, "n");
     // Enhanced stereo from a data S-group on one atom.
-    const std::string mark = "$Obj: datasgroup\r\n$Obj_coords: 0 0 10 10\r\n$MDLEdittext: 1 17 x {\\fonttbl }\r\n"
-                             "\\plain \\fs20\r\n&12\r\n}\r\n$Basis_objs: 0";
-    const auto stereo = SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Atom_coords: 0 0\r\n$Obj: atom\r\n" + mark +
-                                "\r\n$DataSgrpFieldName: \"MDL_STERAC12\"\r\n$EndSketch: \r\n");
+    const std::string mark =
+        "$Obj: datasgroup\r\n$Obj_coords: 0 0 10 10\r\n$MDLEdittext: 1 17 x {\\fonttbl }\r\n"
+        "\\plain \\fs20\r\n&12\r\n}\r\n$Basis_objs: 0";
+    const auto stereo =
+        SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Atom_coords: 0 0\r\n$Obj: atom\r\n" + mark +
+                  "\r\n$DataSgrpFieldName: \"MDL_STERAC12\"\r\n$EndSketch: \r\n");
     const PLXNode& centre = *SxAll<PLXNode>(*stereo, kPLXNodeTag).front();
     EXPECT_EQ(centre.enhancedStereoType, 4);
     EXPECT_EQ(centre.enhancedStereoGroupNum, 12);
     EXPECT_EQ(SxChildren<PLXObjectTag>(centre, PLXObjectTag::kTag).size(), 1u);
     EXPECT_TRUE(SxChildren<PLXChemicalProperty>(SxPageOf(*stereo), PLXChemicalProperty::kTag).empty());
     const auto plain = SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n" + mark +
-                               " 1\r\n$DataSgrpFieldName: \"MDL_STERAC12\"\r\n$EndSketch: \r\n");
+                                 " 1\r\n$DataSgrpFieldName: \"MDL_STERAC12\"\r\n$EndSketch: \r\n");
     EXPECT_EQ(SxChildren<PLXChemicalProperty>(SxPageOf(*plain), PLXChemicalProperty::kTag).size(), 1u);
 }
 
 TEST(SketchToExchange, AtomMapsMakeAReactionStep) {
-    const auto document = SxConvert(SxMolecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2"}) +
-                                  SxMolecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2", "$Atom_aamap_num: 2"}));
-    const std::vector<PLXReactionStep*> steps = SxChildren<PLXReactionStep>(SxPageOf(*document), PLXReactionStep::kTag);
+    const auto document =
+        SxConvert(SxMolecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2"}) +
+                  SxMolecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2", "$Atom_aamap_num: 2"}));
+    const std::vector<PLXReactionStep*> steps =
+        SxChildren<PLXReactionStep>(SxPageOf(*document), PLXReactionStep::kTag);
     ASSERT_EQ(steps.size(), 1u);
     ASSERT_EQ(steps[0]->atomMap.size(), 1u); // number 2 names three atoms
     const std::vector<PLXFragment*> fragments = SxChildren<PLXFragment>(SxPageOf(*document), kPLXFragmentTag);
     ASSERT_EQ(fragments.size(), 2u);
-    EXPECT_EQ(steps[0]->atomMap[0].first, static_cast<std::int32_t>(SxChildren<PLXNode>(*fragments[0], kPLXNodeTag)[0]->GetID()));
-    EXPECT_EQ(steps[0]->atomMap[0].second, static_cast<std::int32_t>(SxChildren<PLXNode>(*fragments[1], kPLXNodeTag)[0]->GetID()));
+    EXPECT_EQ(steps[0]->atomMap[0].first,
+              static_cast<std::int32_t>(SxChildren<PLXNode>(*fragments[0], kPLXNodeTag)[0]->GetID()));
+    EXPECT_EQ(steps[0]->atomMap[0].second,
+              static_cast<std::int32_t>(SxChildren<PLXNode>(*fragments[1], kPLXNodeTag)[0]->GetID()));
     // A number on one atom only still gives an (empty) reaction step.
     const auto single = SxConvert(SxMolecule({"$Atom_aamap_num: 4"}));
     const auto lone = SxChildren<PLXReactionStep>(SxPageOf(*single), PLXReactionStep::kTag);

@@ -23,9 +23,9 @@
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/text/CTText.h"
+#include "formats/text/InChI.h"
 #include "tests/support/Budget.h"
 #include "tests/support/SmdSample.h"
-#include "formats/text/InChI.h"
 
 // Every byte asked of operator new in this program, so that a test can bound what a step allocates.
 namespace {
@@ -39,7 +39,7 @@ void* CountedAllocation(std::size_t size) noexcept {
     gAllocatedBytes += size;
     return std::malloc(size ? size : 1);
 }
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size) {
     if (void* block = CountedAllocation(size)) return block;
@@ -49,18 +49,34 @@ void* operator new[](std::size_t size) {
     if (void* block = CountedAllocation(size)) return block;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
 
 namespace {
-// Whether `work` returns true in a child process within `seconds` of processor time (the limit grows under the
-// sanitizers, as their checks slow every step alike), whatever else the machine is doing.
+// Whether `work` returns true in a child process within `seconds` of processor time (the limit grows under
+// the sanitizers, as their checks slow every step alike), whatever else the machine is doing.
 bool FinishesWithin(double seconds, const std::function<bool()>& work) {
     return testsupport::RunWithin({0, static_cast<unsigned>(seconds)}, work) == "ok";
 }
@@ -70,21 +86,25 @@ constexpr double kLimitSeconds = 20.0;
 // A V3000 molfile of two atoms whose collection block has `lines` lines naming `names` collections in
 // turn: line i names collection i % names with atom 1 in the first round of names, atom 2 in the second.
 std::string CollectionsText(int lines, int names) {
-    std::string text = "name\n  test\n\n  0  0  0     0  0              0 V3000\nM  V30 BEGIN CTAB\n"
-                       "M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\n"
-                       "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\n"
-                       "M  V30 BEGIN COLLECTION\n";
+    std::string text =
+        "name\n  test\n\n  0  0  0     0  0              0 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\n"
+        "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\n"
+        "M  V30 BEGIN COLLECTION\n";
     for (int i = 0; i < lines; ++i)
-        text += "M  V30 S" + std::to_string(i % names + 1) + " ATOMS=(1 " + std::to_string(i / names % 2 + 1) + ")\n";
+        text += "M  V30 S" + std::to_string(i % names + 1) + " ATOMS=(1 " +
+                std::to_string(i / names % 2 + 1) + ")\n";
     return text + "M  V30 END COLLECTION\nM  V30 END CTAB\nM  END\n";
 }
 
 bool CollectionsRead(const std::string& text, int lines, int names) {
     const MDLMolFile file = ReadMolText(text);
     if (file.m_collections.size() != std::size_t(names)) return false;
-    const std::set<std::int32_t> atoms = lines > names ? std::set<std::int32_t>{1, 2} : std::set<std::int32_t>{1};
+    const std::set<std::int32_t> atoms =
+        lines > names ? std::set<std::int32_t>{1, 2} : std::set<std::int32_t>{1};
     for (std::size_t i = 0; i < file.m_collections.size(); ++i)
-        if (file.m_collections[i].m_name != "S" + std::to_string(i + 1) || file.m_collections[i].m_atomSet != atoms)
+        if (file.m_collections[i].m_name != "S" + std::to_string(i + 1) ||
+            file.m_collections[i].m_atomSet != atoms)
             return false;
     return true;
 }
@@ -105,14 +125,17 @@ using smdsample::SMDText;
 bool SMDRead(const std::string& text, int structures) {
     std::istringstream in(text);
     const CTTextReader record(in, CTTextReader::kSMD, '\n');
-    if (record.m_atoms.size() != std::size_t(2 * structures) || record.m_bonds.size() != std::size_t(structures))
+    if (record.m_atoms.size() != std::size_t(2 * structures) ||
+        record.m_bonds.size() != std::size_t(structures))
         return false;
     for (std::size_t a = 0; a < record.m_atoms.size(); ++a)
-        if (record.m_atoms[a].m_number != std::int32_t(a + 1) || std::abs(record.m_atoms[a].m_x - a / 1000.0) > 1e-9 ||
+        if (record.m_atoms[a].m_number != std::int32_t(a + 1) ||
+            std::abs(record.m_atoms[a].m_x - a / 1000.0) > 1e-9 ||
             record.m_atoms[a].m_symbol != (a % 2 ? "O" : "C"))
             return false;
     for (std::size_t b = 0; b < record.m_bonds.size(); ++b)
-        if (record.m_bonds[b].m_atom1 != std::int32_t(2 * b + 1) || record.m_bonds[b].m_atom2 != std::int32_t(2 * b + 2))
+        if (record.m_bonds[b].m_atom1 != std::int32_t(2 * b + 1) ||
+            record.m_bonds[b].m_atom2 != std::int32_t(2 * b + 2))
             return false;
     return true;
 }
@@ -132,7 +155,8 @@ TEST(StructureTextBounds, LongChainOfMarkedCumulatedCentres) {
     // implicit hydrogen as -1, the far pair turned by "@". About 300 KB.
     const int centres = 50000;
     std::string text = "FC";
-    for (int i = 0; i < centres; ++i) text += "=[C@]";
+    for (int i = 0; i < centres; ++i)
+        text += "=[C@]";
     text += "=CCl";
     EXPECT_TRUE(FinishesWithin(kLimitSeconds, [&] {
         SMILESParser graph(text);
@@ -146,9 +170,11 @@ TEST(StructureTextBounds, LongChainOfMarkedCumulatedCentres) {
 TEST(StructureTextBounds, LongInChILayersAreRefusedWithTheirReason) {
     // A 1.25 MB connection layer and an 887 KB isotope layer: the library would take many seconds on them.
     std::string connections = "InChI=1S/C200000H400002/c1-2";
-    for (int i = 3; connections.size() < 1250000; ++i) connections += "-" + std::to_string(i);
+    for (int i = 3; connections.size() < 1250000; ++i)
+        connections += "-" + std::to_string(i);
     std::string isotopes = "InChI=1S/CH4/h1H4/i1+1";
-    while (isotopes.size() < 887000) isotopes += ",1+1";
+    while (isotopes.size() < 887000)
+        isotopes += ",1+1";
     for (const std::string* text : {&connections, &isotopes}) {
         EXPECT_TRUE(FinishesWithin(kLimitSeconds, [&] {
             std::string reason;

@@ -24,11 +24,11 @@
 
 namespace {
 
-template <class T>
-std::vector<T*> All(const PLXObject& root, std::uint16_t tag) {
+template <class T> std::vector<T*> All(const PLXObject& root, std::uint16_t tag) {
     std::vector<T*> out;
     PLXTagIterator it(&root, tag);
-    while (PLXObject* o = it.Next()) out.push_back(static_cast<T*>(o));
+    while (PLXObject* o = it.Next())
+        out.push_back(static_cast<T*>(o));
     return out;
 }
 
@@ -72,7 +72,8 @@ TEST(CML, ChildAndArrayFormsReadAlike) {
 }
 
 TEST(CML, NumericIdsKeepTheirNumbersAndOthersComeAfter) {
-    auto d = ReadCML(R"(<molecule><atomArray><atom id="5" elementType="O"/><atom id="7" elementType="O"/></atomArray>
+    auto d = ReadCML(
+        R"(<molecule><atomArray><atom id="5" elementType="O"/><atom id="7" elementType="O"/></atomArray>
 <bondArray><bond atomRefs2="5 7"/></bondArray></molecule>)");
     auto nodes = All<PLXNode>(*d, kPLXNodeTag);
     EXPECT_EQ(nodes[0]->GetID(), 5u);
@@ -103,7 +104,8 @@ TEST(CML, ValuesConventionsAndLabels) {
     EXPECT_EQ(bonds[0]->order, 128);
     EXPECT_EQ(bonds[1]->order, -1);
     EXPECT_EQ(bonds[2]->display, 0);
-    auto plain = ReadCML(R"(<molecule><atomArray><atom id="a1" elementType="C"/><atom id="a2" elementType="C"/></atomArray>
+    auto plain = ReadCML(
+        R"(<molecule><atomArray><atom id="a1" elementType="C"/><atom id="a2" elementType="C"/></atomArray>
 <bondArray><bond atomRefs2="a1 a2" order="8"/></bondArray></molecule>)");
     EXPECT_EQ(All<PLXBond>(*plain, kPLXBondTag)[0]->order, 1);
 }
@@ -119,7 +121,8 @@ TEST(CML, StereoOfCML2Writers) {
     auto nodes = All<PLXNode>(*d, kPLXNodeTag);
     auto bonds = All<PLXBond>(*d, kPLXBondTag);
     EXPECT_EQ(nodes[0]->geometry, 7);
-    EXPECT_EQ(nodes[0]->bondOrdering, (PLXIDList{bonds[0]->GetID(), bonds[1]->GetID(), 0, bonds[2]->GetID()}));
+    EXPECT_EQ(nodes[0]->bondOrdering,
+              (PLXIDList{bonds[0]->GetID(), bonds[1]->GetID(), 0, bonds[2]->GetID()}));
     EXPECT_EQ(bonds[0]->display, 6);
 }
 
@@ -227,15 +230,17 @@ TEST(InChI, AromaticInputIsWrittenFromItsKekuleStructure) {
     const struct {
         const char* smiles;
         const char* inchi;
-    } cases[] = {{"c1cc[nH]c1", "InChI=1S/C4H5N/c1-2-4-5-3-1/h1-5H"},
-                 {"c1ccc2[nH]ccc2c1", "InChI=1S/C8H7N/c1-2-4-8-7(3-1)5-6-9-8/h1-6,9H"},
-                 {"c1cn[nH]c1", "InChI=1S/C3H4N2/c1-2-4-5-3-1/h1-3H,(H,4,5)"},
-                 {"O=c1cc[nH]cc1", "InChI=1S/C5H5NO/c7-5-1-3-6-4-2-5/h1-4H,(H,6,7)"},
-                 {"N=c1nn[nH][nH]1", "InChI=1S/CH3N5/c2-1-3-5-6-4-1/h(H3,2,3,4,5,6)"},
-                 {"O=c1[nH]c2ccccc2c(=O)[nH]1", "InChI=1S/C8H6N2O2/c11-7-5-3-1-2-4-6(5)9-8(12)10-7/h1-4H,(H2,9,10,11,12)"},
-                 {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3"},
-                 {"c1ccc2ccccc2c1", "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H"},
-                 {"[O-][n+]1ccccc1", "InChI=1S/C5H5NO/c7-6-4-2-1-3-5-6/h1-5H"}};
+    } cases[] = {
+        {"c1cc[nH]c1", "InChI=1S/C4H5N/c1-2-4-5-3-1/h1-5H"},
+        {"c1ccc2[nH]ccc2c1", "InChI=1S/C8H7N/c1-2-4-8-7(3-1)5-6-9-8/h1-6,9H"},
+        {"c1cn[nH]c1", "InChI=1S/C3H4N2/c1-2-4-5-3-1/h1-3H,(H,4,5)"},
+        {"O=c1cc[nH]cc1", "InChI=1S/C5H5NO/c7-5-1-3-6-4-2-5/h1-4H,(H,6,7)"},
+        {"N=c1nn[nH][nH]1", "InChI=1S/CH3N5/c2-1-3-5-6-4-1/h(H3,2,3,4,5,6)"},
+        {"O=c1[nH]c2ccccc2c(=O)[nH]1",
+         "InChI=1S/C8H6N2O2/c11-7-5-3-1-2-4-6(5)9-8(12)10-7/h1-4H,(H2,9,10,11,12)"},
+        {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3"},
+        {"c1ccc2ccccc2c1", "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H"},
+        {"[O-][n+]1ccccc1", "InChI=1S/C5H5NO/c7-6-4-2-1-3-5-6/h1-5H"}};
     for (const auto& c : cases) {
         try {
             EXPECT_EQ(PLXDocumentToInChI(*FromSMILES(c.smiles)), c.inchi) << c.smiles;
@@ -249,12 +254,15 @@ TEST(InChI, ReadingFailuresKeepTheirReason) {
     const struct {
         std::string text;
         const char* reason;
-    } cases[] = {{"InChI=1S/CH4/h1H4/i1+200", "InChI isotope shift +200 is outside the range read (-128 to +126)"},
-                 {"InChI=1S/CH4/h1H4/i1+127", "InChI isotope shift +127 is outside the range read (-128 to +126)"},
-                 {"InChI=1S/CH4/h1H4/i1-129", "InChI isotope shift -129 is outside the range read (-128 to +126)"},
-                 {"InChI=1S/C2H6/c1-2/h1-2H3/i1+1,2+99999999999", "InChI isotope shift +99999999999 is outside the range read (-128 to +126)"},
-                 {"InChI=1S/CH4/h1H4" + std::string(70000, 'x'), "InChI text of 70017 bytes is longer than the 65536 bytes read"},
-                 {"InChI=1S/garbage", "the InChI library makes no structure of this text"}};
+    } cases[] = {
+        {"InChI=1S/CH4/h1H4/i1+200", "InChI isotope shift +200 is outside the range read (-128 to +126)"},
+        {"InChI=1S/CH4/h1H4/i1+127", "InChI isotope shift +127 is outside the range read (-128 to +126)"},
+        {"InChI=1S/CH4/h1H4/i1-129", "InChI isotope shift -129 is outside the range read (-128 to +126)"},
+        {"InChI=1S/C2H6/c1-2/h1-2H3/i1+1,2+99999999999",
+         "InChI isotope shift +99999999999 is outside the range read (-128 to +126)"},
+        {"InChI=1S/CH4/h1H4" + std::string(70000, 'x'),
+         "InChI text of 70017 bytes is longer than the 65536 bytes read"},
+        {"InChI=1S/garbage", "the InChI library makes no structure of this text"}};
     for (const auto& c : cases) {
         std::string reason;
         std::unique_ptr<PLXDocument> document(InChIToPLXDocument(c.text, &reason));
@@ -345,7 +353,8 @@ TEST(InChI, RefusalsAndEmptyInput) {
     std::unique_ptr<PLXDocument> deuterated(InChIToPLXDocument("InChI=1S/CH4/h1H4/i1D"));
     ASSERT_TRUE(deuterated);
     int deuterium = 0;
-    for (const PLXNode* n : All<PLXNode>(*deuterated, kPLXNodeTag)) deuterium += n->element == 1 && n->isotope == 2;
+    for (const PLXNode* n : All<PLXNode>(*deuterated, kPLXNodeTag))
+        deuterium += n->element == 1 && n->isotope == 2;
     EXPECT_EQ(deuterium, 1);
 }
 
@@ -380,9 +389,10 @@ TEST(CTText, Reading) {
     auto one = ReadText("title\n1 0\n    1.0000    2.0000    0.0000 C\n", CTTextReader::kCT);
     ASSERT_EQ(one.m_atoms.size(), 1u);
     EXPECT_EQ(one.m_atoms[0].m_label, "CH4");
-    auto atoms = ReadText("t\n3 2\n    1.0000    2.0000    0.0000 Cl\n    1.0000    2.0000    0.0000 NH2+\n1.0 2.0 0.0 O\n"
-                          "1 2 1 13\n2 3 2 4\n",
-                          CTTextReader::kCT);
+    auto atoms = ReadText(
+        "t\n3 2\n    1.0000    2.0000    0.0000 Cl\n    1.0000    2.0000    0.0000 NH2+\n1.0 2.0 0.0 O\n"
+        "1 2 1 13\n2 3 2 4\n",
+        CTTextReader::kCT);
     EXPECT_EQ(atoms.m_atoms[0].m_symbol, "Cl");
     EXPECT_EQ(atoms.m_atoms[0].m_y, -2.0);
     EXPECT_EQ(atoms.m_atoms[1].m_symbol, "C");
@@ -394,7 +404,8 @@ TEST(CTText, Reading) {
     EXPECT_EQ(atoms.m_bonds[0].m_atom1, 2);
     EXPECT_EQ(atoms.m_bonds[1].m_display2, 1);
 
-    auto smd = ReadText(">STRT x\n>CT               4\n1 0 (A2,5I2) (2I4,4I2)\nC  3 0 0 1 1\n>CO   Points         2\n4 (2I8)\n"
+    auto smd = ReadText(">STRT x\n>CT               4\n1 0 (A2,5I2) (2I4,4I2)\nC  3 0 0 1 1\n>CO   Points    "
+                        "     2\n4 (2I8)\n"
                         "   12345  -20000       0\n>LB                  2\n1 (I3,X,A)\n  1:OMe\n",
                         CTTextReader::kSMD);
     ASSERT_EQ(smd.m_atoms.size(), 1u);
@@ -405,8 +416,9 @@ TEST(CTText, Reading) {
     EXPECT_DOUBLE_EQ(smd.m_atoms[0].m_y, 2.0);
     EXPECT_EQ(smd.m_atoms[0].m_label, "OMe");
 
-    const std::string chemnote = "! Polygen 133\n* Atom# Lbl\n1 C 1 150 -74 1.5 -0.75 0.2 0 0.0 0 0 0\n"
-                                 "2 C 1 150 -75 1.5 -0.75 0.2 0 0.0 0 0 0\n* Bond List\n* Bond# header\n1 2 1 2\n* End\n";
+    const std::string chemnote =
+        "! Polygen 133\n* Atom# Lbl\n1 C 1 150 -74 1.5 -0.75 0.2 0 0.0 0 0 0\n"
+        "2 C 1 150 -75 1.5 -0.75 0.2 0 0.0 0 0 0\n* Bond List\n* Bond# header\n1 2 1 2\n* End\n";
     auto note = ReadText(chemnote, CTTextReader::kChemNote);
     ASSERT_EQ(note.m_atoms.size(), 2u);
     EXPECT_DOUBLE_EQ(note.m_atoms[0].m_z, 0.2);
@@ -425,15 +437,18 @@ TEST(CTText, Errors) {
         const char* message;
         std::int32_t line;
     } cases[] = {
-        {"t\n10000 1\n", CTTextReader::kCT, "Number of atoms or bonds must be at least 1 but less than 10000.", 2},
-        {"t\n-1 1\n", CTTextReader::kCT, "Number of atoms or bonds must be at least 1 but less than 10000.", 2},
+        {"t\n10000 1\n", CTTextReader::kCT,
+         "Number of atoms or bonds must be at least 1 but less than 10000.", 2},
+        {"t\n-1 1\n", CTTextReader::kCT, "Number of atoms or bonds must be at least 1 but less than 10000.",
+         2},
         {"t\n1 1\n0 0 0 C\n1 1 1 1\n", CTTextReader::kCT, "Atom number in bond record is out of range.", 4},
         {"t\n1 1\n0 0 0 C\n", CTTextReader::kCT, "Unexpected end of file.", 4},
         {"t\n2 0\n0 0 0 C\n", CTTextReader::kCT, "Unexpected end of file.", 4},
         {"! Polygen\nnothing\n", CTTextReader::kChemNote, "Unexpected end of file.", 3},
         {"! Polygen\n* Atom#\n1 C 1 0 0 0 0 0\n* Bond List\n* h\n1 1 1 5\n* End\n", CTTextReader::kChemNote,
          "Atom number in bond record is out of range.", 6},
-        {">STRT\n>CT 3\n1 1\nC\n   1   7 1\n", CTTextReader::kSMD, "Atom number in bond record is out of range.", 5}};
+        {">STRT\n>CT 3\n1 1\nC\n   1   7 1\n", CTTextReader::kSMD,
+         "Atom number in bond record is out of range.", 5}};
     for (const auto& c : cases) {
         std::int32_t line = 0;
         EXPECT_EQ(Failure(c.text, c.mode, &line), c.message) << c.text;
@@ -471,9 +486,7 @@ CTTextReader Record() {
         r.m_label = a.label;
         record.m_atoms.push_back(r);
     }
-    const struct {
-        int a1, a2, order, display;
-    } bonds[] = {{1, 2, 1, 7}, {2, 3, 2, 0}};
+    const struct { int a1, a2, order, display; } bonds[] = {{1, 2, 1, 7}, {2, 3, 2, 0}};
     for (const auto& b : bonds) {
         CTBondRecord r;
         r.m_number = static_cast<std::int32_t>(record.m_bonds.size()) + 1;
@@ -516,14 +529,16 @@ TEST(CTText, WritersAndRoundTrips) {
             if (mode == CTTextReader::kChemNote) {
                 EXPECT_EQ(a.m_symbol, b.m_symbol);
             } else {
-                EXPECT_EQ(a.m_label.empty() ? a.m_symbol : a.m_label, b.m_label.empty() ? b.m_symbol : b.m_label);
+                EXPECT_EQ(a.m_label.empty() ? a.m_symbol : a.m_label,
+                          b.m_label.empty() ? b.m_symbol : b.m_label);
             }
         }
         for (std::size_t i = 0; i < back.m_bonds.size(); ++i) {
             EXPECT_EQ(back.m_bonds[i].m_order, record.m_bonds[i].m_order);
             // The narrow end of a wedge comes first in SMD and ChemNote; the CT text keeps the order.
             const bool swapped = mode != CTTextReader::kCT && record.m_bonds[i].m_display == 7;
-            EXPECT_EQ(back.m_bonds[i].m_atom1, swapped ? record.m_bonds[i].m_atom2 : record.m_bonds[i].m_atom1);
+            EXPECT_EQ(back.m_bonds[i].m_atom1,
+                      swapped ? record.m_bonds[i].m_atom2 : record.m_bonds[i].m_atom1);
         }
     }
     CTTextReader empty("e", false, "");
@@ -542,7 +557,8 @@ TEST(CTText, DoubleBondPositionsOneCoding) {
         record.m_atoms[0].m_number = 1;
         record.m_atoms[1].m_number = 2;
         CTBondRecord bond;
-        bond.m_number = 1, bond.m_atom1 = 1, bond.m_atom2 = 2, bond.m_order = 2, bond.m_doublePosition = position;
+        bond.m_number = 1, bond.m_atom1 = 1, bond.m_atom2 = 2, bond.m_order = 2,
+        bond.m_doublePosition = position;
         record.m_bonds.push_back(bond);
         const CTTextReader back = ReadText(WriteCTText(record), CTTextReader::kCT);
         EXPECT_EQ(back.m_bonds[0].m_doublePosition, position);
@@ -552,8 +568,9 @@ TEST(CTText, DoubleBondPositionsOneCoding) {
 }
 
 TEST(CTText, ToDocument) {
-    auto record = ReadText("t\n2 1\n    0.0000    0.0000    0.0000 C\n    1.5230    0.0000    0.0000 OMe\n1 2 1 1\n",
-                           CTTextReader::kCT);
+    auto record =
+        ReadText("t\n2 1\n    0.0000    0.0000    0.0000 C\n    1.5230    0.0000    0.0000 OMe\n1 2 1 1\n",
+                 CTTextReader::kCT);
     std::unique_ptr<PLXDocument> d(record.ToPLXDocument());
     auto nodes = All<PLXNode>(*d, kPLXNodeTag);
     ASSERT_EQ(nodes.size(), 2u);

@@ -24,12 +24,20 @@ TEST(FixedColumns, Integers) {
         std::size_t start, count;
         std::int32_t want;
     } cases[] = {
-        {"  -12", 0, 5, -12},   {"0-5", 0, 3, -5},        {"1-5", 0, 3, 15},       {"1 2", 0, 3, 12},
-        {"12", 1, 5, 0},        {"  ", 0, 2, 0},          {"abc 42", 0, kRestOfLine, 42}, {"42", 2, kRestOfLine, 0},
+        {"  -12", 0, 5, -12},
+        {"0-5", 0, 3, -5},
+        {"1-5", 0, 3, 15},
+        {"1 2", 0, 3, 12},
+        {"12", 1, 5, 0},
+        {"  ", 0, 2, 0},
+        {"abc 42", 0, kRestOfLine, 42},
+        {"42", 2, kRestOfLine, 0},
         // Ten or more digits are held at the 32-bit range instead of wrapping.
-        {"99999999999", 0, 11, 2147483647}, {"-99999999999", 0, 12, -2147483647 - 1},
+        {"99999999999", 0, 11, 2147483647},
+        {"-99999999999", 0, 12, -2147483647 - 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseFixedInt(c.line, c.start, c.count), c.want) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseFixedInt(c.line, c.start, c.count), c.want) << c.line;
 }
 
 TEST(FixedColumns, Reals) {
@@ -37,7 +45,8 @@ TEST(FixedColumns, Reals) {
         const char* line;
         double want;
     } cases[] = {{"   -1.2500", -1.25}, {"1-5", -15}, {"--3", 3}, {"1.2.3", 1.23}, {"1.5E2", 1.52}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseFixedReal(c.line, 0, std::string(c.line).size()), c.want) << c.line;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseFixedReal(c.line, 0, std::string(c.line).size()), c.want) << c.line;
     EXPECT_EQ(ParseFixedReal("1.5", 0, 4), 0.0);
 }
 
@@ -91,7 +100,10 @@ TEST(PeekLineEnd, FindsTheLineEndAndLeavesTheStream) {
         std::string data;
         char want;
         bool zero;
-    } cases[] = {{"ab\r\ncd", '\r', false}, {"ab\ncd\r", '\n', false}, {"ab", '\r', false}, {std::string("a\0b\n", 4), '\r', true}};
+    } cases[] = {{"ab\r\ncd", '\r', false},
+                 {"ab\ncd\r", '\n', false},
+                 {"ab", '\r', false},
+                 {std::string("a\0b\n", 4), '\r', true}};
     for (const Case& c : cases) {
         std::istringstream in(c.data);
         bool zero = false;

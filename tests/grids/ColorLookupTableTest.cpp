@@ -14,7 +14,8 @@ namespace {
 float HexFloat(std::string text) {
     if (text.rfind("0x", 0) == 0) text.erase(0, 2);
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::hex);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::hex);
     EXPECT_EQ(error, std::errc()) << text;
     return static_cast<float>(value);
 }
@@ -58,12 +59,25 @@ TEST(ColorLookupTable, ValuesFallIntoTheirBins) {
         int entry;
     };
     const Case cases[] = {
-        {-1, 1, -1, 0},      {-1, 1, -0.5, 64},      {-1, 1, 0, 128},     {-1, 1, 0.5, 192},
-        {-1, 1, 1, 255},     {-1, 1, -2, 0},         {-1, 1, 2, 255},     {-1, 1, nan, 0},
-        {-1, 1, 1e300, 255}, {-1, 1, -1e300, 0},     {-0.005, 0.005, 0.0025, 192},
-        {-0.005, 0.005, -0.0025, 64},                {-25, 25, 12.5, 192}, {-25, 25, 25, 255},
+        {-1, 1, -1, 0},
+        {-1, 1, -0.5, 64},
+        {-1, 1, 0, 128},
+        {-1, 1, 0.5, 192},
+        {-1, 1, 1, 255},
+        {-1, 1, -2, 0},
+        {-1, 1, 2, 255},
+        {-1, 1, nan, 0},
+        {-1, 1, 1e300, 255},
+        {-1, 1, -1e300, 0},
+        {-0.005, 0.005, 0.0025, 192},
+        {-0.005, 0.005, -0.0025, 64},
+        {-25, 25, 12.5, 192},
+        {-25, 25, 25, 255},
         // bins -1, 0 and 1 of the raw computation
-        {0, 256, -1, 0},     {0, 256, 0, 0},         {0, 256, 1, 1},      {0, 256, 0.999, 0},
+        {0, 256, -1, 0},
+        {0, 256, 0, 0},
+        {0, 256, 1, 1},
+        {0, 256, 0.999, 0},
     };
     for (const Case& c : cases) {
         table.SetRange(c.low, c.high);
@@ -75,7 +89,8 @@ TEST(ColorLookupTable, ValuesFallIntoTheirBins) {
 TEST(ColorLookupTable, StopsAndSpansAtTheirLimits) {
     ColorLookupTable table(4);
     EXPECT_EQ(table.StopCount(), 0);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(table.AddStop({float(k), 0, 0, 0}), k);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(table.AddStop({float(k), 0, 0, 0}), k);
     EXPECT_EQ(table.AddStop({9, 9, 9, 9}), 3); // full: nothing stored
     EXPECT_EQ(table.StopCount(), 4);
     table.Interpolate(1, 2, 2, 1); // first above last: nothing

@@ -24,20 +24,26 @@ TEST(IsoSurfaceCaseTable, EveryRowCutsExactlyTheSignChangeEdgesWithTheTableCount
         const IsoSurfaceCase& row = GetIsoSurfaceCase(c);
         std::set<int> want, listed, used;
         for (int e = 1; e <= 12; ++e)
-            if (((c >> (kEdgeCorners[e][0] - 1)) & 1) != ((c >> (kEdgeCorners[e][1] - 1)) & 1)) want.insert(e);
-        for (int i = 0; i < row.edgeCount; ++i) listed.insert(row.edges[i]);
+            if (((c >> (kEdgeCorners[e][0] - 1)) & 1) != ((c >> (kEdgeCorners[e][1] - 1)) & 1))
+                want.insert(e);
+        for (int i = 0; i < row.edgeCount; ++i)
+            listed.insert(row.edges[i]);
         for (int t = 0; t < row.triangleCount; ++t)
-            for (int k = 0; k < 3; ++k) used.insert(row.triangles[t][k]);
+            for (int k = 0; k < 3; ++k)
+                used.insert(row.triangles[t][k]);
         EXPECT_EQ(listed, want) << "case " << c;
         EXPECT_EQ(used, want) << "case " << c;
         ++rowsByTriangles[row.triangleCount];
     }
-    EXPECT_EQ(rowsByTriangles, (std::map<int, int>{{0, 2}, {1, 16}, {2, 50}, {3, 80}, {4, 76}, {5, 24}, {10, 8}}));
+    EXPECT_EQ(rowsByTriangles,
+              (std::map<int, int>{{0, 2}, {1, 16}, {2, 50}, {3, 80}, {4, 76}, {5, 24}, {10, 8}}));
     // Rows the table is known by.
     const IsoSurfaceCase& r5 = GetIsoSurfaceCase(5);
     ASSERT_EQ(r5.triangleCount, 2);
-    EXPECT_EQ((std::array<int, 3>{r5.triangles[0][0], r5.triangles[0][1], r5.triangles[0][2]}), (std::array<int, 3>{1, 9, 4}));
-    EXPECT_EQ((std::array<int, 3>{r5.triangles[1][0], r5.triangles[1][1], r5.triangles[1][2]}), (std::array<int, 3>{3, 12, 2}));
+    EXPECT_EQ((std::array<int, 3>{r5.triangles[0][0], r5.triangles[0][1], r5.triangles[0][2]}),
+              (std::array<int, 3>{1, 9, 4}));
+    EXPECT_EQ((std::array<int, 3>{r5.triangles[1][0], r5.triangles[1][1], r5.triangles[1][2]}),
+              (std::array<int, 3>{3, 12, 2}));
     EXPECT_EQ(GetIsoSurfaceCase(250).triangleCount, 4);
     EXPECT_EQ(GetIsoSurfaceCase(91).triangles[9][0], 12);
 }
@@ -46,8 +52,10 @@ TEST(IsoSurfaceCaseTable, EveryRowCutsExactlyTheSignChangeEdgesWithTheTableCount
 DensityCube OneCell(int c) {
     DensityCube cube;
     cube.SetGeometry({0, 0, 0}, {2, 2, 2}, 2, 2, 2);
-    const int offsets[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    for (int n = 0; n < 8; ++n) cube.At(offsets[n][0], offsets[n][1], offsets[n][2]) = (c >> n) & 1 ? 0.0 : 1.0;
+    const int offsets[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                               {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (int n = 0; n < 8; ++n)
+        cube.At(offsets[n][0], offsets[n][1], offsets[n][2]) = (c >> n) & 1 ? 0.0 : 1.0;
     return cube;
 }
 
@@ -66,15 +74,16 @@ TEST(IsoSurfaceCells, EachCaseFacesItsLowCornersAndSharedAlternatingFacesCutAlik
             EXPECT_GT(face.Dot(sum), 0) << "case " << c << " triangle " << t / 3;
         }
     }
-    // Case 5 (corners 1 and 3 below) and case 10's mirror share face z=0 alternating; the neighbour cell above
-    // in x of case 5's pattern cuts the face x=1 with the same segment.
+    // Case 5 (corners 1 and 3 below) and case 10's mirror share face z=0 alternating; the neighbour cell
+    // above in x of case 5's pattern cuts the face x=1 with the same segment.
     IsoSurface pair;
     DensityCube cube;
     cube.SetGeometry({0, 0, 0}, {3, 1, 1}, 3, 2, 2);
     // Face x=1 alternates: (1,0,0) and (1,1,1) below, (1,1,0) and (1,0,1) above.
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j)
-            for (int k = 0; k < 2; ++k) cube.At(i, j, k) = (i == 1 && j == k) ? 0.0 : 1.0;
+            for (int k = 0; k < 2; ++k)
+                cube.At(i, j, k) = (i == 1 && j == k) ? 0.0 : 1.0;
     std::int32_t n = 0;
     ASSERT_EQ(pair.Extract(cube, nullptr, 0.5, false, false, n), 0);
     // A closed cut: every edge of the two cells' triangles that lies inside the pair is used once each way.
@@ -84,7 +93,8 @@ TEST(IsoSurfaceCells, EachCaseFacesItsLowCornersAndSharedAlternatingFacesCutAlik
     };
     const SurfaceMesh& m = pair.GetMesh();
     for (std::size_t t = 0; t < m.vertices.size(); t += 3)
-        for (int k = 0; k < 3; ++k) ++uses[{key(m.vertices[t + k]), key(m.vertices[t + (k + 1) % 3])}];
+        for (int k = 0; k < 3; ++k)
+            ++uses[{key(m.vertices[t + k]), key(m.vertices[t + (k + 1) % 3])}];
     for (const auto& [edge, count] : uses)
         if (edge.first[0] == 1000000 && edge.second[0] == 1000000)
             EXPECT_EQ(uses.count({edge.second, edge.first}), 1u) << "the shared face is cut differently";
@@ -94,7 +104,7 @@ TEST(IsoSurfaceCells, EdgeCasesOfTheWalk) {
     struct Case {
         const char* name;
         std::int32_t nx;
-        double value;  // every grid value
+        double value; // every grid value
         int triangles;
     };
     for (const Case& c : {Case{"one point along an axis", 1, 0.0, 0}, Case{"all below", 3, 0.0, 0},
@@ -115,9 +125,9 @@ TEST(IsoSurfaceCells, EdgeCasesOfTheWalk) {
     iso.Extract(one, nullptr, 0.5, false, false, n);
     EXPECT_EQ(n, 1);
     const SurfaceMesh& m = iso.GetMesh();
-    EXPECT_NEAR(m.vertices[0].x, 0.5, 1e-12);  // edge 1 (corners 1, 2) half-way along x
-    EXPECT_NEAR(m.vertices[1].z, 0.5, 1e-12);  // edge 9 (corners 1, 5)
-    EXPECT_NEAR(m.vertices[2].y, 0.5, 1e-12);  // edge 4 (corners 4, 1)
+    EXPECT_NEAR(m.vertices[0].x, 0.5, 1e-12); // edge 1 (corners 1, 2) half-way along x
+    EXPECT_NEAR(m.vertices[1].z, 0.5, 1e-12); // edge 9 (corners 1, 5)
+    EXPECT_NEAR(m.vertices[2].y, 0.5, 1e-12); // edge 4 (corners 4, 1)
     iso.Extract(one, nullptr, 0.5, false, false, n);
     EXPECT_EQ(n, 2);
     // Logarithmic interpolation puts the vertex where the logarithm crosses, mapped values stay linear.
@@ -159,7 +169,8 @@ MeshFigures Measure(const SurfaceMesh& m) {
         (b - a).Cross(c - a, n);
         f.area += std::sqrt(n.SquaredLength()) / 2;
         f.volume += a.Dot(n) / 6;
-        for (int k = 0; k < 3; ++k) ++uses[{key(m.vertices[t + k]), key(m.vertices[t + (k + 1) % 3])}];
+        for (int k = 0; k < 3; ++k)
+            ++uses[{key(m.vertices[t + k]), key(m.vertices[t + (k + 1) % 3])}];
     }
     for (const auto& [edge, count] : uses) {
         const auto back = uses.find({edge.second, edge.first});
@@ -170,7 +181,8 @@ MeshFigures Measure(const SurfaceMesh& m) {
 
 DensityCube Field(int n, double half, const std::function<double(double, double, double)>& f) {
     DensityCube cube;
-    cube.SetGeometry({-half, -half, -half}, {2 * half * n / (n - 1.0), 2 * half * n / (n - 1.0), 2 * half * n / (n - 1.0)}, n, n, n);
+    cube.SetGeometry({-half, -half, -half},
+                     {2 * half * n / (n - 1.0), 2 * half * n / (n - 1.0), 2 * half * n / (n - 1.0)}, n, n, n);
     for (int k = 0; k < n; ++k)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
@@ -184,7 +196,7 @@ TEST(IsoSurfaceFields, AnalyticSurfacesAreClosedWithTheirAreaAndVolume) {
     const double pi = std::acos(-1.0);
     struct Shape {
         const char* name;
-        std::function<double(double, double, double)> f;  // high inside, 1 on the surface
+        std::function<double(double, double, double)> f; // high inside, 1 on the surface
         double area, volume;
     };
     // Ellipsoid semi-axes 2, 1.5, 1: area by Knud Thomsen's formula (1 % or better), which the 2 % bound
@@ -194,9 +206,12 @@ TEST(IsoSurfaceFields, AnalyticSurfacesAreClosedWithTheirAreaAndVolume) {
         4 * pi * std::pow((std::pow(a * b, p) + std::pow(a * c, p) + std::pow(b * c, p)) / 3, 1 / p);
     const double R = 1.5, r = 0.6;
     const std::vector<Shape> shapes = {
-        {"sphere", [](double x, double y, double z) { return 2 - std::sqrt(x * x + y * y + z * z) / 1.8 - 0.0; }, 0, 0},
+        {"sphere",
+         [](double x, double y, double z) { return 2 - std::sqrt(x * x + y * y + z * z) / 1.8 - 0.0; }, 0, 0},
         {"ellipsoid",
-         [=](double x, double y, double z) { return 2 - (x * x / (a * a) + y * y / (b * b) + z * z / (c * c)); },
+         [=](double x, double y, double z) {
+             return 2 - (x * x / (a * a) + y * y / (b * b) + z * z / (c * c));
+         },
          ellipsoidArea, 4.0 / 3 * pi * a * b * c},
         {"torus",
          [=](double x, double y, double z) {
@@ -224,8 +239,10 @@ TEST(IsoSurfaceFields, AnalyticSurfacesAreClosedWithTheirAreaAndVolume) {
 TEST(IsoSurfaceFields, ACutIntoAUsedSurfaceEqualsAFreshCut) {
     // One surface cut in turn from grids that leave more and then fewer triangles, first with mapped values:
     // nothing of the cut before may remain.
-    const DensityCube big = Field(31, 2.6, [](double x, double y, double z) { return 2 - (x * x + y * y + z * z) / 2; });
-    const DensityCube small = Field(21, 2.6, [](double x, double y, double) { return 1.5 - std::fabs(x) - y * y; });
+    const DensityCube big =
+        Field(31, 2.6, [](double x, double y, double z) { return 2 - (x * x + y * y + z * z) / 2; });
+    const DensityCube small =
+        Field(21, 2.6, [](double x, double y, double) { return 1.5 - std::fabs(x) - y * y; });
     struct Cut {
         const DensityCube& cube;
         bool mapped;
@@ -233,7 +250,8 @@ TEST(IsoSurfaceFields, ACutIntoAUsedSurfaceEqualsAFreshCut) {
     } cuts[] = {{big, true, 1.0}, {small, false, 1.0}, {big, false, 0.5}, {small, true, -0.2}};
     auto flat = [](const std::vector<Point3D>& points) {
         std::vector<double> d;
-        for (const Point3D& p : points) d.insert(d.end(), {p.x, p.y, p.z});
+        for (const Point3D& p : points)
+            d.insert(d.end(), {p.x, p.y, p.z});
         return d;
     };
     IsoSurface used;
@@ -266,7 +284,8 @@ TEST(IsoSurfaceFields, AgreesWithScikitImageOnTheSameGrids) {
     while (in >> name >> n >> half >> level >> vertices >> area >> volume) {
         std::function<double(double, double, double)> f;
         if (name == "sphere") f = [](double x, double y, double z) { return x * x + y * y + z * z; };
-        if (name == "ellipsoid") f = [](double x, double y, double z) { return x * x / 4 + y * y / 2.25 + z * z; };
+        if (name == "ellipsoid")
+            f = [](double x, double y, double z) { return x * x / 4 + y * y / 2.25 + z * z; };
         if (name == "torus")
             f = [](double x, double y, double z) {
                 const double q = std::sqrt(x * x + y * y) - 1.5;
@@ -305,14 +324,18 @@ std::uint64_t Fingerprint(const IsoSurface& iso) {
     auto mix = [&](double d) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &d, 8);
-        for (int b = 0; b < 64; b += 8) h = (h ^ ((bits >> b) & 0xff)) * 1099511628211ull;
+        for (int b = 0; b < 64; b += 8)
+            h = (h ^ ((bits >> b) & 0xff)) * 1099511628211ull;
     };
     const SurfaceMesh& m = iso.GetMesh();
     mix(m.triangleCount);
     for (const std::vector<Point3D>* list : {&m.vertices, &m.normals})
-        for (const Point3D& p : *list) mix(p.x), mix(p.y), mix(p.z);
-    for (double v : m.values) mix(v);
-    for (const Point3D& p : {iso.GetBoxMin(), iso.GetBoxMax()}) mix(p.x), mix(p.y), mix(p.z);
+        for (const Point3D& p : *list)
+            mix(p.x), mix(p.y), mix(p.z);
+    for (double v : m.values)
+        mix(v);
+    for (const Point3D& p : {iso.GetBoxMin(), iso.GetBoxMax()})
+        mix(p.x), mix(p.y), mix(p.z);
     mix(iso.GetBoundingRadius());
     return h;
 }
@@ -336,7 +359,8 @@ TEST(IsoSurfaceFields, CutsAreTheRecordedMeshesBitForBit) {
         const double q = 1 + x * x + y * y / 2 + z * z;
         return x / (q * q);
     });
-    const DensityCube density = grid([](double x, double y, double z) { return 1 / (1 + x * x + y * y + z * z / 3); });
+    const DensityCube density =
+        grid([](double x, double y, double z) { return 1 / (1 + x * x + y * y + z * z / 3); });
     struct Cut {
         const char* what;
         const DensityCube& cube;

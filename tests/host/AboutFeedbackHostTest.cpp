@@ -34,7 +34,8 @@ protected:
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
         ::setenv("PATH", (bin_ + ":" + oldPath_).c_str(), 1);
-        page_ = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt"));
+        page_ = WriteSrcPage(dir_, "caffeine.vrt",
+                             ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt"));
     }
     void TearDown() override {
         ::setenv("PATH", oldPath_.c_str(), 1);
@@ -48,7 +49,8 @@ protected:
     }
     static std::string Texts(const ui::ShownDialog& d) {
         std::string all;
-        for (const ui::Control& c : d.controls) all += compat::text::ToUtf8(c.text) + "|";
+        for (const ui::Control& c : d.controls)
+            all += compat::text::ToUtf8(c.text) + "|";
         return all;
     }
     std::string bin_, opened_, oldPath_, page_;
@@ -57,7 +59,8 @@ protected:
 TEST_F(AboutFeedbackHost, TheAboutWindowShowsTheVersionAndItsLinks) {
     auto& headless = ui::Headless();
     // The command and the control's method both show it; unanswered it ends with OK.
-    for (const std::vector<std::string>& steps : {std::vector<std::string>{"--command", "57664"}, {"About"}}) {
+    for (const std::vector<std::string>& steps :
+         {std::vector<std::string>{"--command", "57664"}, {"About"}}) {
         const std::size_t before = headless.dialogs.size();
         ASSERT_EQ(RunPath(page_, steps), 0) << err.str();
         ASSERT_EQ(headless.dialogs.size(), before + 1) << steps[0];
@@ -68,7 +71,8 @@ TEST_F(AboutFeedbackHost, TheAboutWindowShowsTheVersionAndItsLinks) {
         EXPECT_EQ(about.endCode, 1);
         ASSERT_FALSE(about.controls.empty());
         EXPECT_EQ(about.controls.front().pictureWidth, kAboutWidth) << "the About picture under everything";
-        EXPECT_EQ(about.controls.front().picture.size(), static_cast<std::size_t>(kAboutWidth) * kAboutHeight);
+        EXPECT_EQ(about.controls.front().picture.size(),
+                  static_cast<std::size_t>(kAboutWidth) * kAboutHeight);
         const std::string texts = Texts(about);
         for (const char* shown : {"Version:|11.0|", "Support && Services:|https://www.halvorne.com/support|",
                                   "Orders && Info:|https://www.halvorne.com|info@halvorne.com|", "OK|"})
@@ -84,7 +88,8 @@ TEST_F(AboutFeedbackHost, TheAboutWindowShowsTheVersionAndItsLinks) {
         return opened.find("https://www.halvorne.com\n") != std::string::npos &&
                opened.find("mailto:") != std::string::npos;
     };
-    for (int i = 0; i < 200 && !bothOpened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !bothOpened(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string opened = Opened(true);
     EXPECT_NE(opened.find("https://www.halvorne.com\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("mailto:info@halvorne.com\n"), std::string::npos) << opened;
@@ -104,8 +109,9 @@ TEST_F(AboutFeedbackHost, TheAboutWindowShowsTheVersionAndItsLinks) {
 TEST_F(AboutFeedbackHost, FeedbackShowsTheAddressAndUnansweredSendsNothing) {
     auto& headless = ui::Headless();
     EXPECT_EQ(RunPath(page_, {"--command", "35082"}), 1) << "the host reports the question it was asked";
-    EXPECT_NE(err.str().find("https://www.halvorne.com/services/mail/feedback.cfm?product=Veranth%20ActiveX%20Control"
-                             "&version=11.0&platform="),
+    EXPECT_NE(err.str().find(
+                  "https://www.halvorne.com/services/mail/feedback.cfm?product=Veranth%20ActiveX%20Control"
+                  "&version=11.0&platform="),
               std::string::npos)
         << err.str();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -114,7 +120,8 @@ TEST_F(AboutFeedbackHost, FeedbackShowsTheAddressAndUnansweredSendsNothing) {
     RunPath(page_, {"--command", "35082"});
     const std::string opened = Opened(true);
     EXPECT_EQ(opened.rfind("https://www.halvorne.com/services/mail/feedback.cfm?product=", 0), 0u) << opened;
-    EXPECT_NE(err.str().find(opened.substr(0, opened.size() - 1)), std::string::npos) << "what goes is what was shown";
+    EXPECT_NE(err.str().find(opened.substr(0, opened.size() - 1)), std::string::npos)
+        << "what goes is what was shown";
 }
 
 } // namespace

@@ -28,7 +28,8 @@ protected:
     // The ethanol page with its methyl carbon (the file's first atom) selected and the label box opened by a
     // Shift-click in text-building mode, which keeps the selection.
     static std::vector<std::string> OpenBoxOnMethyl(std::vector<std::string> then) {
-        std::vector<std::string> steps = {"Atoms.Item(0).Selected=true", "--command", "32522", "--click", "shift+60,60"};
+        std::vector<std::string> steps = {"Atoms.Item(0).Selected=true", "--command", "32522", "--click",
+                                          "shift+60,60"};
         steps.insert(steps.end(), then.begin(), then.end());
         return steps;
     }
@@ -43,15 +44,20 @@ TEST_F(BuildingHost, ALabelTypedOnTheSelectedAtomReplacesItAndShowsInThePicture)
               0)
         << err.str();
     // The methyl became a trifluoromethyl: 2,2,2-trifluoroethanol, nine atoms as before.
-    EXPECT_EQ(out.str(), "Atoms.Count = 9\n" + kBuiltInchi + " = InChI=1S/C2H3F3O/c3-2(4,5)1-6/h6H,1H2\n" + after + "\n")
+    EXPECT_EQ(out.str(),
+              "Atoms.Count = 9\n" + kBuiltInchi + " = InChI=1S/C2H3F3O/c3-2(4,5)1-6/h6H,1H2\n" + after + "\n")
         << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_NE(ReadPicture(after), ReadPicture(before)) << "the picture shows the built group";
     // Backspace edits the typed text; Escape closes the box without building.
-    ASSERT_EQ(RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", "NHx\b2\\n", kBuiltInchi})), 0)
+    ASSERT_EQ(
+        RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", "NHx\b2\\n", kBuiltInchi})),
+        0)
         << err.str();
     EXPECT_EQ(out.str(), kBuiltInchi + " = InChI=1S/CH5NO/c2-1-3/h3H,1-2H2\n") << "aminomethanol";
-    ASSERT_EQ(RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", "CF3\\e", kBuiltInchi})), 0) << err.str();
+    ASSERT_EQ(
+        RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", "CF3\\e", kBuiltInchi})), 0)
+        << err.str();
     EXPECT_EQ(out.str(), kBuiltInchi + " = " + std::string(kEthanolInchi) + "\n");
 }
 
@@ -69,7 +75,8 @@ TEST_F(BuildingHost, BadLabelsAndInputWithNowhereToGoAreReported) {
         {"   ", ""},
     };
     for (const auto& [text, alert] : texts) {
-        EXPECT_EQ(RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", text + "\\n", kBuiltInchi})),
+        EXPECT_EQ(RunPath(kBuildingPages + "ethanol_src.html",
+                          OpenBoxOnMethyl({"--type", text + "\\n", kBuiltInchi})),
                   alert.empty() ? 0 : 1)
             << text;
         EXPECT_EQ(out.str(), kBuiltInchi + " = " + std::string(kEthanolInchi) + "\n") << text;

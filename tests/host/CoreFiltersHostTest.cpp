@@ -34,7 +34,8 @@ const char* const kCdk2 = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sd
 // The text of `copies` copies of the file one after another.
 std::string Copies(const std::string& bytes, int copies) {
     std::string text;
-    for (int k = 0; k < copies; ++k) text += bytes;
+    for (int k = 0; k < copies; ++k)
+        text += bytes;
     return text;
 }
 
@@ -82,12 +83,15 @@ class CoreFiltersHost : public HostFixture {
 protected:
     CoreFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
     // A page in the test's folder whose SRC is a copy of the file.
-    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    std::string PageFor(const std::string& name, const std::string& bytes) {
+        return WriteSrcPage(dir_, name, bytes);
+    }
     // What gemmi's reading of a file prints: the lines of python that follow its read_structure into "s".
     std::string GemmiReading(const std::string& lines, const std::string& path) {
         const std::string script = dir_ + "/gemmi_reading.py";
         std::ofstream(script) << "import sys, gemmi\ns = gemmi.read_structure(sys.argv[1])\n" << lines;
-        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(path));
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " +
+                                peershell::Quoted(path));
     }
     // What a step printed after "<step> = ".
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
@@ -114,23 +118,27 @@ TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {
 // themselves (the peer script); with VERANTH_FULL_PEER_SETS=1 the three whole sets (612 records).
 TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
     const std::string script = std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_sd_filter.py";
-    std::string command = "/usr/bin/python3 '" + script + "' '" + VERANTH_HOST_PROGRAM + "' '" + VERANTH_CONTROL_LIBRARY + "'";
+    std::string command =
+        "/usr/bin/python3 '" + script + "' '" + VERANTH_HOST_PROGRAM + "' '" + VERANTH_CONTROL_LIBRARY + "'";
     const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
     const bool whole = full && std::string(full) == "1";
     if (!whole)
-        for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"}) command += " '" + kData + set + "'";
+        for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"})
+            command += " '" + kData + set + "'";
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string report;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        report += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << report;
-    EXPECT_NE(report.find(whole ? "612 passed, 0 failed" : "9 passed, 0 failed"), std::string::npos) << report;
+    EXPECT_NE(report.find(whole ? "612 passed, 0 failed" : "9 passed, 0 failed"), std::string::npos)
+        << report;
 }
 
 // The whole cdk2 set saves back as it did when each record was taken in on its own (the expected file was
-// written that way; the records' titles are kept), and three copies of it give the same records three times, numbered on, with atoms
-// numbered 1 to their count and one group per record.
+// written that way; the records' titles are kept), and three copies of it give the same records three times,
+// numbered on, with atoms numbered 1 to their count and one group per record.
 TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
     if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
     const std::string input = ReadFileBytes(kCdk2);
@@ -143,19 +151,23 @@ TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
     for (int copy = 0; copy < 3; ++copy) {
         std::string records = expected;
         for (int k = 47; k >= 1; --k) {
-            const std::string from = "> (" + std::to_string(k) + ")", to = "> (" + std::to_string(k + 47 * copy) + ")";
-            for (std::size_t at = records.find(from + "\n"); at != std::string::npos; at = records.find(from + "\n", at + to.size()))
+            const std::string from = "> (" + std::to_string(k) + ")",
+                              to = "> (" + std::to_string(k + 47 * copy) + ")";
+            for (std::size_t at = records.find(from + "\n"); at != std::string::npos;
+                 at = records.find(from + "\n", at + to.size()))
                 records.replace(at, from.size(), to);
         }
         tripled += records;
     }
     ASSERT_EQ(RunPath(PageFor("cdk2x3.sdf", Copies(input, 3)),
-                      {"Atoms.Count", "Atoms.Item(0).SN", "Atoms.Item(5903).SN", "Groups.Count", "Groups.Item(140).Name", getData}),
+                      {"Atoms.Count", "Atoms.Item(0).SN", "Atoms.Item(5903).SN", "Groups.Count",
+                       "Groups.Item(140).Name", getData}),
               0)
         << err.str();
     EXPECT_EQ(WithoutDates(Answer(getData)), tripled + "\n");
-    for (const char* answer : {"Atoms.Count = 5904\n", "Atoms.Item(0).SN = 1\n", "Atoms.Item(5903).SN = 5904\n",
-                               "Groups.Count = 141\n", "Groups.Item(140).Name = ZINC03831630 M141\n"})
+    for (const char* answer :
+         {"Atoms.Count = 5904\n", "Atoms.Item(0).SN = 1\n", "Atoms.Item(5903).SN = 5904\n",
+          "Groups.Count = 141\n", "Groups.Item(140).Name = ZINC03831630 M141\n"})
         EXPECT_NE(out.str().find(answer), std::string::npos) << answer << out.str().substr(0, 400);
 }
 
@@ -185,7 +197,8 @@ TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
     ASSERT_EQ(back.size(), 6u);
     for (std::size_t k = 0; k < back.size(); ++k) {
         ASSERT_FALSE(back[k].empty()) << k;
-        EXPECT_EQ(back[k].front().second, std::vector<std::string>({"CC.O.CO", "[Na+].[Cl-]", "O"})[k % 3]) << k;
+        EXPECT_EQ(back[k].front().second, std::vector<std::string>({"CC.O.CO", "[Na+].[Cl-]", "O"})[k % 3])
+            << k;
     }
 }
 
@@ -203,7 +216,8 @@ TEST_F(CoreFiltersHost, ManyCopiesOfAnSDSetOpenInBoundedTime) {
     ASSERT_NE(pipe, nullptr);
     std::string report;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        report += buffer;
     const int status = ::pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << report;
     const std::string counts = "Atoms.Count = " + std::to_string(1968 * copies) +
@@ -216,16 +230,20 @@ TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
     // The second record's first atom line loses its coordinates.
     std::size_t second = input.find("$$$$") + 5;
     std::size_t atomLine = second;
-    for (int k = 0; k < 4; ++k) atomLine = input.find('\n', atomLine) + 1;
+    for (int k = 0; k < 4; ++k)
+        atomLine = input.find('\n', atomLine) + 1;
     std::string damaged = input;
     damaged.replace(atomLine, 30, "    x.xxxx    y.yyyy    z.zzzz");
     const std::string getData = "GetData \"chemical/x-mdl-sdfile\"";
     // The message the control shows makes the host's run answer 1; the steps still run.
     EXPECT_EQ(RunPath(PageFor("damaged.sdf", damaged), {getData}), 1) << err.str();
-    const std::size_t line = static_cast<std::size_t>(std::count(input.begin(), input.begin() + atomLine, '\n')) + 1;
-    EXPECT_NE(err.str().find("the control says: 1 record of the SD file \"damaged.sdf\" could not be read and was "
-                             "left out: record 2 (line " + std::to_string(line) + ": "),
-              std::string::npos)
+    const std::size_t line =
+        static_cast<std::size_t>(std::count(input.begin(), input.begin() + atomLine, '\n')) + 1;
+    EXPECT_NE(
+        err.str().find("the control says: 1 record of the SD file \"damaged.sdf\" could not be read and was "
+                       "left out: record 2 (line " +
+                       std::to_string(line) + ": "),
+        std::string::npos)
         << err.str();
     const std::vector<Items> in = SDItems(input), back = SDItems(Answer(getData));
     ASSERT_EQ(back.size(), 2u);
@@ -255,7 +273,8 @@ TEST_F(CoreFiltersHost, ACMLFileOpensAndSaves) {
     const std::string saved = Answer(getData);
     EXPECT_NE(saved.find("<molecule"), std::string::npos) << saved;
     std::size_t written = 0;
-    for (std::size_t at = saved.find("<atom "); at != std::string::npos; at = saved.find("<atom ", at + 1)) ++written;
+    for (std::size_t at = saved.find("<atom "); at != std::string::npos; at = saved.find("<atom ", at + 1))
+        ++written;
     EXPECT_EQ(written, static_cast<std::size_t>(atoms)) << "every atom, hydrogens kept";
     EXPECT_NE(saved.find("elementType=\"O\""), std::string::npos);
 }
@@ -274,7 +293,8 @@ TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
         ASSERT_FALSE(text.empty()) << out.str();
         const std::string file = dir_ + "/written.txt";
         std::ofstream(file, std::ios::binary) << text.substr(0, text.size() - 1); // the host's line end
-        ASSERT_EQ(RunPath(page, {std::string("Data(\"") + mime + "\")=@" + file, "Atoms.Count", "Bonds.Count"}), 0)
+        ASSERT_EQ(
+            RunPath(page, {std::string("Data(\"") + mime + "\")=@" + file, "Atoms.Count", "Bonds.Count"}), 0)
             << err.str();
         EXPECT_EQ(out.str(), counts) << text;
     }
@@ -287,7 +307,8 @@ TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
 TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     const std::string input = ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/cif/6c83_cut.cif");
     const std::string getData = "GetData \"chemical/x-mmcif\"";
-    ASSERT_EQ(RunPath(PageFor("6c83_cut.cif", input), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    ASSERT_EQ(RunPath(PageFor("6c83_cut.cif", input), {"Atoms.Count", "Bonds.Count", getData}), 0)
+        << err.str();
     EXPECT_NE(out.str().find("Atoms.Count = 108\n"), std::string::npos) << out.str().substr(0, 400);
     EXPECT_EQ(out.str().find("Bonds.Count = 0\n"), std::string::npos);
     const std::string saved = Answer(getData);
@@ -310,14 +331,17 @@ const char* const kGlycinesFromMinusOne =
 // number, waters keep the chains they were read in (in the Maestro text too), and the saved text reads back
 // to itself.
 TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
-    const std::string input = std::string(kGlycinesFromMinusOne) +
+    const std::string input =
+        std::string(kGlycinesFromMinusOne) +
         "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
         "HETATM   10  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
         "END\n";
-    const std::string getData = "GetData \"chemical/x-pdb\"", getMaestro = "GetData \"chemical/x-schrodinger-maestro\"";
+    const std::string getData = "GetData \"chemical/x-pdb\"",
+                      getMaestro = "GetData \"chemical/x-schrodinger-maestro\"";
     ASSERT_EQ(RunPath(PageFor("numbers.pdb", input), {getMaestro, getData}), 0) << err.str();
     const std::string maestro = Answer(getMaestro);
-    EXPECT_NE(maestro.find("\"B\"  201  \" \"  \"HOH\""), std::string::npos) << maestro.substr(0, maestro.find(getData));
+    EXPECT_NE(maestro.find("\"B\"  201  \" \"  \"HOH\""), std::string::npos)
+        << maestro.substr(0, maestro.find(getData));
     EXPECT_NE(maestro.find("\"A\"   -1  \" \"  \"GLY\""), std::string::npos);
     std::string saved = Answer(getData);
     ASSERT_FALSE(saved.empty());
@@ -326,10 +350,11 @@ TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
     std::vector<std::string> fields;
     std::istringstream lines(saved);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) fields.push_back(line.substr(12, 15));
-    const std::vector<std::string> expected = {" N   GLY A  -1 ", " CA  GLY A  -1 ", " C   GLY A  -1 ", " O   GLY A  -1 ",
-                                               " N   GLY A   0 ", " CA  GLY A   0 ", " C   GLY A   0 ", " O   GLY A   0 ",
-                                               " O   HOH A 101 ", " O   HOH B 201 "};
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0)
+            fields.push_back(line.substr(12, 15));
+    const std::vector<std::string> expected = {
+        " N   GLY A  -1 ", " CA  GLY A  -1 ", " C   GLY A  -1 ", " O   GLY A  -1 ", " N   GLY A   0 ",
+        " CA  GLY A   0 ", " C   GLY A   0 ", " O   GLY A   0 ", " O   HOH A 101 ", " O   HOH B 201 "};
     EXPECT_EQ(fields, expected) << saved;
     const std::string file = dir_ + "/saved_again.pdb";
     ASSERT_EQ(RunPath(PageFor("saved.pdb", saved), {"--save", file, "chemical/x-pdb"}), 0) << err.str();
@@ -390,14 +415,17 @@ const char* const kAlternateLocations =
 TEST_F(CoreFiltersHost, APDBFileSavesItsAlternateLocationsBack) {
     const std::string input = std::string(kAlternateLocations) + "END\n";
     // chain, residue number and name, atom name, location and position of every atom, sorted.
-    const std::string script = "rows = sorted('%s %d%s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip(), r.name,\n"
-                               "    a.name, a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
-                               "    for m in s for c in m for r in c for a in r)\n"
-                               "print(len(s), len(rows)); print('\\n'.join(rows))\n";
+    const std::string script =
+        "rows = sorted('%s %d%s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip(), "
+        "r.name,\n"
+        "    a.name, a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
+        "    for m in s for c in m for r in c for a in r)\n"
+        "print(len(s), len(rows)); print('\\n'.join(rows))\n";
     const std::string original = dir_ + "/altlocs.pdb", saved = dir_ + "/altlocs_saved.pdb";
     std::ofstream(original) << input;
     const std::string before = GemmiReading(script, original);
-    if (before.rfind("1 ", 0) != 0) GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+    if (before.rfind("1 ", 0) != 0)
+        GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
     ASSERT_NE(before.find("A 179 ARG CA B"), std::string::npos) << before;
     ASSERT_EQ(RunPath(PageFor("altlocs.pdb", input), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
     EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
@@ -430,21 +458,24 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
                                "for m in s:\n"
                                "    for c in m:\n"
                                "        for r in c:\n"
-                               "            for a in r: print(m.name, c.name, r.seqid.num, r.name, a.name, a.altloc.strip('\\0') or '-', a.pos)\n";
+                               "            for a in r: print(m.name, c.name, r.seqid.num, r.name, a.name, "
+                               "a.altloc.strip('\\0') or '-', a.pos)\n";
     const struct {
         const char* name;
         std::string text;
-    } cases[] = {{"one.pdb", model + "END\n"},
-                 {"two.pdb", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n"},
-                 // Two locations of a water and of a ligand.
-                 {"locations.pdb", model.substr(0, model.find("HETATM")) +
-                                       "HETATM   10  C1 AEOH A 301      10.000  10.000  10.000  0.50 20.00           C\n"
-                                       "HETATM   11  C2 AEOH A 301      11.500  10.000  10.000  0.50 20.00           C\n"
-                                       "HETATM   12  C1 BEOH A 301      10.100  10.000  10.000  0.50 20.00           C\n"
-                                       "HETATM   13  C2 BEOH A 301      11.600  10.000  10.000  0.50 20.00           C\n"
-                                       "HETATM   14  O  AHOH A 501      20.000  20.000  20.000  0.50 30.00           O\n"
-                                       "HETATM   15  O  BHOH A 501      20.500  20.000  20.000  0.50 30.00           O\n"
-                                       "END\n"}};
+    } cases[] = {
+        {"one.pdb", model + "END\n"},
+        {"two.pdb", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n"},
+        // Two locations of a water and of a ligand.
+        {"locations.pdb",
+         model.substr(0, model.find("HETATM")) +
+             "HETATM   10  C1 AEOH A 301      10.000  10.000  10.000  0.50 20.00           C\n"
+             "HETATM   11  C2 AEOH A 301      11.500  10.000  10.000  0.50 20.00           C\n"
+             "HETATM   12  C1 BEOH A 301      10.100  10.000  10.000  0.50 20.00           C\n"
+             "HETATM   13  C2 BEOH A 301      11.600  10.000  10.000  0.50 20.00           C\n"
+             "HETATM   14  O  AHOH A 501      20.000  20.000  20.000  0.50 30.00           O\n"
+             "HETATM   15  O  BHOH A 501      20.500  20.000  20.000  0.50 30.00           O\n"
+             "END\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string original = dir_ + "/" + c.name, saved = dir_ + "/saved_" + c.name;
@@ -474,11 +505,12 @@ TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues
         if (oneModel.compare(at, 4, "ATOM") != 0 || oneModel.compare(at + 22, 4, "   3") != 0)
             broken += oneModel.substr(at, end - at + 1);
     }
-    const std::string script = "print(len(s))\n"
-                               "for m in s:\n"
-                               "    for c in m:\n"
-                               "        for r in c:\n"
-                               "            for a in r: print(m.name, c.name, r.seqid.num, r.seqid.icode, r.name, a.name, a.pos)\n";
+    const std::string script =
+        "print(len(s))\n"
+        "for m in s:\n"
+        "    for c in m:\n"
+        "        for r in c:\n"
+        "            for a in r: print(m.name, c.name, r.seqid.num, r.seqid.icode, r.name, a.name, a.pos)\n";
     const struct {
         const char* name;
         std::string text;
@@ -504,7 +536,9 @@ TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues
                   0)
             << err.str();
         EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
-        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(mae)), {"--save", again, "chemical/x-pdb"}), 0)
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(mae)),
+                          {"--save", again, "chemical/x-pdb"}),
+                  0)
             << err.str();
         EXPECT_EQ(GemmiReading(script, again), before) << ReadFileBytes(again).substr(0, 6000);
     }
@@ -518,7 +552,8 @@ TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues
 // atoms of each sorted: the writer orders a hetero group's atoms by name. The saved file opens as the PDB
 // file did: saved again, every model keeps its atoms in their chains.
 TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
-    const std::string fixture = std::string(kGlycinesFromMinusOne) +
+    const std::string fixture =
+        std::string(kGlycinesFromMinusOne) +
         "ATOM      9  N   GLY A   0A      6.058   3.900   0.000  1.00  0.00           N\n"
         "ATOM     10  CA  GLY A   0A      7.500   4.000   0.000  1.00  0.00           C\n"
         "ATOM     11  C   GLY A   0A      8.000   5.420   0.000  1.00  0.00           C\n"
@@ -529,29 +564,43 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         "HETATM   16  O  BHOH A 102      12.500  10.000  10.000  0.50  0.00           O\n"
         "HETATM   17  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
         "END\n";
-    const std::string water = "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
-                              "HETATM   10  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n";
-    const std::string models = "MODEL        1\n" + std::string(kGlycinesFromMinusOne) + water + "ENDMDL\nMODEL        2\n" +
-                               kGlycinesFromMinusOne + water.substr(0, 30) + "  11.000" + water.substr(38) + "ENDMDL\nEND\n";
-    const std::string script = "print(len(s))\n"
-                               "for m in s:\n"
-                               "    for c in m:\n"
-                               "        for r in c:\n"
-                               "            print(m.name, c.name, r.seqid.num, r.seqid.icode.strip() or '-', r.name, r.het_flag)\n"
-                               "            for row in sorted('%s %s %s %.3f %.3f %.3f' % (a.name, a.altloc.strip('\\0') or '-',\n"
-                               "                              a.element.name, a.pos.x, a.pos.y, a.pos.z) for a in r): print(' ', row)\n";
+    const std::string water =
+        "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
+        "HETATM   10  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n";
+    const std::string models = "MODEL        1\n" + std::string(kGlycinesFromMinusOne) + water +
+                               "ENDMDL\nMODEL        2\n" + kGlycinesFromMinusOne + water.substr(0, 30) +
+                               "  11.000" + water.substr(38) + "ENDMDL\nEND\n";
+    const std::string script =
+        "print(len(s))\n"
+        "for m in s:\n"
+        "    for c in m:\n"
+        "        for r in c:\n"
+        "            print(m.name, c.name, r.seqid.num, r.seqid.icode.strip() or '-', r.name, r.het_flag)\n"
+        "            for row in sorted('%s %s %s %.3f %.3f %.3f' % (a.name, a.altloc.strip('\\0') or '-',\n"
+        "                              a.element.name, a.pos.x, a.pos.y, a.pos.z) for a in r): print(' ', "
+        "row)\n";
     const struct {
         const char* name;
         std::string text;
         std::vector<std::string> shown; // lines the reading must hold
-    } cases[] = {{"numbers.pdb", fixture, {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n", "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
-                 {"models.pdb", models, {"1 A -1 - GLY A\n", "2 A -1 - GLY A\n", "2 A 101 - HOH H\n  O - O 11.000 10.000", "2 B 201 - HOH H\n"}},
-                 {"1d3z.pdb", ReadFileBytes("/usr/share/freesasa/test-data/1d3z.pdb"),
-                  {"10\n1 A 1 - MET A\n", "1 A 1 - MET A\n  C - C", "  H1 - H 52.721 -91.019 8.328\n", "10 A 76 - GLY A\n"}},
-                 // Read from mmCIF, the protein's chain is in pieces at its breaks, which the model names by their
-                 // sizes: saved as PDB, the pieces' residues come in the file's order.
-                 {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
-                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}}};
+    } cases[] = {{"numbers.pdb",
+                  fixture,
+                  {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n",
+                   "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
+                 {"models.pdb",
+                  models,
+                  {"1 A -1 - GLY A\n", "2 A -1 - GLY A\n", "2 A 101 - HOH H\n  O - O 11.000 10.000",
+                   "2 B 201 - HOH H\n"}},
+                 {"1d3z.pdb",
+                  ReadFileBytes("/usr/share/freesasa/test-data/1d3z.pdb"),
+                  {"10\n1 A 1 - MET A\n", "1 A 1 - MET A\n  C - C", "  H1 - H 52.721 -91.019 8.328\n",
+                   "10 A 76 - GLY A\n"}},
+                 // Read from mmCIF, the protein's chain is in pieces at its breaks, which the model names by
+                 // their sizes: saved as PDB, the pieces' residues come in the file's order.
+                 {"5dpv.pdb",
+                  ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
+                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n",
+                   "1 A 537 - HOH H\n"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text.empty()) {
@@ -563,7 +612,8 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         const std::string before = GemmiReading(script, original);
         if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
             GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
-        for (const std::string& line : c.shown) ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
+        for (const std::string& line : c.shown)
+            ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-mmcif"}), 0) << err.str();
         EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved).substr(0, 6000);
         // The saved file opens as the PDB file did: saved again as mmCIF and as PDB, every atom in its model,
@@ -585,37 +635,44 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
 // letter on its atom and saves it again with every atom in its chain, residue and location; that file opens
 // as the PDB file did.
 TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
-    const std::string gemmiRows = "rows = sorted('%s %d %s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip() or '-',\n"
-                                  "    r.name, a.name, a.altloc.strip('\\0') or '-', a.pos.x, a.pos.y, a.pos.z) for m in s for c in m for r in c for a in r)\n"
+    const std::string gemmiRows = "rows = sorted('%s %d %s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, "
+                                  "r.seqid.icode.strip() or '-',\n"
+                                  "    r.name, a.name, a.altloc.strip('\\0') or '-', a.pos.x, a.pos.y, "
+                                  "a.pos.z) for m in s for c in m for r in c for a in r)\n"
                                   "print(len(rows)); print('\\n'.join(rows))\n";
     // The same of the saved atom block; with "letters", the position and letter of each row.
     const std::string maestro = dir_ + "/maestro_rows.py";
-    std::ofstream(maestro) << "import sys, shlex\n"
-                              "lines = open(sys.argv[1]).read().splitlines()\n"
-                              "i = next(k for k, l in enumerate(lines) if l.strip().startswith('m_atom[')) + 2\n"
-                              "names = []\n"
-                              "while lines[i].strip() != ':::': names.append(lines[i].strip()); i += 1\n"
-                              "rows, letters = [], []\n"
-                              "for line in lines[i + 1:]:\n"
-                              "    if line.strip() == ':::': break\n"
-                              "    f = dict(zip(['index'] + names, shlex.split(line)))\n"
-                              "    p = '%.3f %.3f %.3f' % tuple(float(f['r_m_%s_coord' % k]) for k in 'xyz')\n"
-                              "    letter = f.get('s_m_alt_loc') or '-'\n"
-                              "    rows.append(' '.join([f['s_m_chain_name'], f['i_m_residue_number'], f['s_m_insertion_code'].strip() or '-',\n"
-                              "        f['s_m_pdb_residue_name'].strip(), f['s_m_pdb_atom_name'].strip(), letter, p]))\n"
-                              "    letters.append(p + ' ' + letter)\n"
-                              "out = sorted(letters if sys.argv[2:] == ['letters'] else rows)\n"
-                              "print(len(out)); print('\\n'.join(out))\n";
+    std::ofstream(maestro)
+        << "import sys, shlex\n"
+           "lines = open(sys.argv[1]).read().splitlines()\n"
+           "i = next(k for k, l in enumerate(lines) if l.strip().startswith('m_atom[')) + 2\n"
+           "names = []\n"
+           "while lines[i].strip() != ':::': names.append(lines[i].strip()); i += 1\n"
+           "rows, letters = [], []\n"
+           "for line in lines[i + 1:]:\n"
+           "    if line.strip() == ':::': break\n"
+           "    f = dict(zip(['index'] + names, shlex.split(line)))\n"
+           "    p = '%.3f %.3f %.3f' % tuple(float(f['r_m_%s_coord' % k]) for k in 'xyz')\n"
+           "    letter = f.get('s_m_alt_loc') or '-'\n"
+           "    rows.append(' '.join([f['s_m_chain_name'], f['i_m_residue_number'], "
+           "f['s_m_insertion_code'].strip() or '-',\n"
+           "        f['s_m_pdb_residue_name'].strip(), f['s_m_pdb_atom_name'].strip(), letter, p]))\n"
+           "    letters.append(p + ' ' + letter)\n"
+           "out = sorted(letters if sys.argv[2:] == ['letters'] else rows)\n"
+           "print(len(out)); print('\\n'.join(out))\n";
     // The position and alt_loc value of every atom of the control's model, from its XML model text.
     const std::string model = dir_ + "/model_letters.py";
     std::ofstream(model) << "import sys, xml.etree.ElementTree as ET\n"
                             "root = ET.parse(sys.argv[1]).getroot()\n"
-                            "value = {p.get('atom'): p.get('value') for c in root.iter('atomprop') if c.get('name') == 'alt_loc' for p in c.iter('prop')}\n"
-                            "out = sorted('%.3f %.3f %.3f ' % tuple(float(v) for v in a.get('cartCoords').split()) + (value.get(a.get('id')) or '-')\n"
+                            "value = {p.get('atom'): p.get('value') for c in root.iter('atomprop') if "
+                            "c.get('name') == 'alt_loc' for p in c.iter('prop')}\n"
+                            "out = sorted('%.3f %.3f %.3f ' % tuple(float(v) for v in "
+                            "a.get('cartCoords').split()) + (value.get(a.get('id')) or '-')\n"
                             "    for a in root.iter('atom'))\n"
                             "print(len(out)); print('\\n'.join(out))\n";
     auto python = [](const std::string& script, const std::string& path, const std::string& mode = "") {
-        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(path) + mode);
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " +
+                                peershell::Quoted(path) + mode);
     };
     const struct {
         const char* name;
@@ -626,8 +683,10 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
                       "HETATM  455  O  AHOH A 502      12.000  10.000  10.000  0.50  0.00           O\n"
                       "HETATM  456  O  BHOH A 502      12.500  10.000  10.000  0.50  0.00           O\n"
                       "END\n",
-                  {"A 179 - ARG N B -12.230", "A 180 - ARG NE - -19.361", "A 180 - ARG NH2 B -18.370", "A 502 - HOH O B 12.500"}},
-                 {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
+                  {"A 179 - ARG N B -12.230", "A 180 - ARG NE - -19.361", "A 180 - ARG NH2 B -18.370",
+                   "A 502 - HOH O B 12.500"}},
+                 {"5dpv.pdb",
+                  ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
                   {"A 340 - ARG NH2 B", "A 537 - HOH O -"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,12 +695,15 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
         const std::string before = GemmiReading(gemmiRows, original);
         if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
             GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
-        for (const std::string& row : c.shown) ASSERT_NE(before.find(row), std::string::npos) << row << before.substr(0, 2000);
-        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-schrodinger-maestro"}), 0) << err.str();
+        for (const std::string& row : c.shown)
+            ASSERT_NE(before.find(row), std::string::npos) << row << before.substr(0, 2000);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-schrodinger-maestro"}), 0)
+            << err.str();
         EXPECT_EQ(python(maestro, saved), before) << ReadFileBytes(saved).substr(0, 6000);
         const std::string reread = dir_ + "/" + c.name + ".vrxml", again = dir_ + "/" + c.name + ".again.mae";
         ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(saved)),
-                          {"--save", reread, "chemical/x-vrxml", "--save", again, "chemical/x-schrodinger-maestro"}),
+                          {"--save", reread, "chemical/x-vrxml", "--save", again,
+                           "chemical/x-schrodinger-maestro"}),
                   0)
             << err.str();
         const std::string letters = python(maestro, saved, " letters");
@@ -649,10 +711,12 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
         // Saved again, the atoms the model keeps apart (a second location without bonds, a water) keep their
         // chain, residue and letter: the reader makes the locations of the letters' column.
         EXPECT_EQ(python(maestro, again), before) << ReadFileBytes(again).substr(0, 6000);
-        // That file opens as the PDB file did: every atom in its chain and residue with its location, as gemmi
-        // reads the model saved as PDB.
+        // That file opens as the PDB file did: every atom in its chain and residue with its location, as
+        // gemmi reads the model saved as PDB.
         const std::string pdb = dir_ + "/" + c.name + ".again.pdb";
-        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".again.mae"), ReadFileBytes(again)), {"--save", pdb, "chemical/x-pdb"}), 0)
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".again.mae"), ReadFileBytes(again)),
+                          {"--save", pdb, "chemical/x-pdb"}),
+                  0)
             << err.str();
         EXPECT_EQ(GemmiReading(gemmiRows, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
     }
@@ -680,32 +744,40 @@ std::map<std::string, std::vector<std::string>> SecondaryStructureByModel(const 
 }
 
 // The NMR entry 1D3Z (ubiquitin) without its HELIX and SHEET records, so that the control computes the
-// secondary structure from backbone hydrogen bonds: each of its first three models gets, in the file of three,
-// the helices and strands it gets read alone. The models lie over one another, and a partner from another
-// model gave other assignments (52 of model 1's residues differed with ten models).
+// secondary structure from backbone hydrogen bonds: each of its first three models gets, in the file of
+// three, the helices and strands it gets read alone. The models lie over one another, and a partner from
+// another model gave other assignments (52 of model 1's residues differed with ten models).
 TEST_F(CoreFiltersHost, EachModelGetsTheSecondaryStructureItGetsAlone) {
     std::ifstream in("/usr/share/freesasa/test-data/1d3z.pdb");
     if (!in) GTEST_SKIP() << "freesasa's test data (1d3z.pdb) is not installed";
     std::vector<std::string> models;
     bool inModel = false;
     for (std::string line; std::getline(in, line) && models.size() <= 3;) {
-        if (line.rfind("MODEL", 0) == 0) models.emplace_back(), inModel = true;
-        else if (line.rfind("ENDMDL", 0) == 0) inModel = false;
-        else if (inModel && models.size() <= 3) models.back() += line + "\n";
+        if (line.rfind("MODEL", 0) == 0)
+            models.emplace_back(), inModel = true;
+        else if (line.rfind("ENDMDL", 0) == 0)
+            inModel = false;
+        else if (inModel && models.size() <= 3)
+            models.back() += line + "\n";
     }
     ASSERT_GE(models.size(), 3u);
     std::string three;
-    for (int k = 0; k < 3; ++k) three += "MODEL        " + std::to_string(k + 1) + "\n" + models[k] + "ENDMDL\n";
+    for (int k = 0; k < 3; ++k)
+        three += "MODEL        " + std::to_string(k + 1) + "\n" + models[k] + "ENDMDL\n";
     const std::string saved = dir_ + "/three.vrxml";
-    ASSERT_EQ(RunPath(PageFor("three.pdb", three + "END\n"), {"--save", saved, "chemical/x-vrxml"}), 0) << err.str();
+    ASSERT_EQ(RunPath(PageFor("three.pdb", three + "END\n"), {"--save", saved, "chemical/x-vrxml"}), 0)
+        << err.str();
     const auto together = SecondaryStructureByModel(ReadFileBytes(saved));
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k + 1);
         const std::string alone = dir_ + "/alone.vrxml";
-        ASSERT_EQ(RunPath(PageFor("alone.pdb", models[k] + "END\n"), {"--save", alone, "chemical/x-vrxml"}), 0) << err.str();
+        ASSERT_EQ(RunPath(PageFor("alone.pdb", models[k] + "END\n"), {"--save", alone, "chemical/x-vrxml"}),
+                  0)
+            << err.str();
         const std::vector<std::string> expected = SecondaryStructureByModel(ReadFileBytes(alone))[""];
         const auto count = [&](char code) {
-            return std::count_if(expected.begin(), expected.end(), [&](const std::string& r) { return r.back() == code; });
+            return std::count_if(expected.begin(), expected.end(),
+                                 [&](const std::string& r) { return r.back() == code; });
         };
         EXPECT_GT(count('H'), 5) << "the helix of residues 23-34";
         EXPECT_GT(count('S'), 10) << "the strands of the beta sheet";
@@ -718,14 +790,16 @@ TEST_F(CoreFiltersHost, EachModelGetsTheSecondaryStructureItGetsAlone) {
 // A PDB file by a page's SRC whose CONECT record names a missing atom opens, and the control names the bond
 // it left out, with its line, to the user.
 TEST_F(CoreFiltersHost, APDBFileOpensAndNamesTheBondItLeftOut) {
-    const std::string text = "HETATM    1  C1  LIG     1       0.000   0.000   0.000                       C\n"
-                             "HETATM    2  O1  LIG     1       1.200   0.000   0.000                       O\n"
-                             "CONECT    1    2\nCONECT    2    1\nCONECT    1   99\nEND\n";
+    const std::string text =
+        "HETATM    1  C1  LIG     1       0.000   0.000   0.000                       C\n"
+        "HETATM    2  O1  LIG     1       1.200   0.000   0.000                       O\n"
+        "CONECT    1    2\nCONECT    2    1\nCONECT    1   99\nEND\n";
     // The warning the control shows makes the host's run answer 1; the steps still run.
     EXPECT_EQ(RunPath(PageFor("lost.pdb", text), {"Atoms.Count", "Bonds.Count"}), 1) << err.str();
     EXPECT_EQ(out.str(), "Atoms.Count = 2\nBonds.Count = 1\n");
-    EXPECT_NE(err.str().find("the control says: 1 item of the file \"lost.pdb\" was read with a change: line 5: the "
-                             "CONECT bond 1-99 is left out: no atom has serial 99"),
+    EXPECT_NE(err.str().find(
+                  "the control says: 1 item of the file \"lost.pdb\" was read with a change: line 5: the "
+                  "CONECT bond 1-99 is left out: no atom has serial 99"),
               std::string::npos)
         << err.str();
 }
@@ -733,9 +807,11 @@ TEST_F(CoreFiltersHost, APDBFileOpensAndNamesTheBondItLeftOut) {
 // A Maestro file by a page's SRC reaches the Maestro filter: both connection tables' atoms and bonds; the
 // control's data export gives Maestro text, which opens again as the same atoms and bonds and saves the same.
 TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {
-    const std::string input = ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/maestro/5dpv_parts.mae");
+    const std::string input =
+        ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/maestro/5dpv_parts.mae");
     const std::string getData = "GetData \"chemical/x-schrodinger-maestro\"";
-    ASSERT_EQ(RunPath(PageFor("5dpv_parts.mae", input), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    ASSERT_EQ(RunPath(PageFor("5dpv_parts.mae", input), {"Atoms.Count", "Bonds.Count", getData}), 0)
+        << err.str();
     const std::string counts = out.str().substr(0, out.str().find(getData));
     EXPECT_EQ(counts, "Atoms.Count = 154\nBonds.Count = 157\n");
     const std::string saved = Answer(getData);
@@ -750,25 +826,28 @@ TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {
 
 // A chain of glycines as a Maestro file: four atoms a residue, bonded along the chain.
 static std::string GlycineChainMaestro(int residues) {
-    std::string text = "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n :::\n m_atom[" + std::to_string(4 * residues) +
-                       "] {\n  # First column is atom index #\n  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n"
-                       "  r_m_y_coord\n  r_m_z_coord\n  s_m_chain_name\n  i_m_residue_number\n  s_m_insertion_code\n"
-                       "  s_m_pdb_residue_name\n  s_m_pdb_atom_name\n  :::\n";
+    std::string text =
+        "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n :::\n m_atom[" + std::to_string(4 * residues) +
+        "] {\n  # First column is atom index #\n  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n"
+        "  r_m_y_coord\n  r_m_z_coord\n  s_m_chain_name\n  i_m_residue_number\n  s_m_insertion_code\n"
+        "  s_m_pdb_residue_name\n  s_m_pdb_atom_name\n  :::\n";
     const char* names[] = {" N  ", " CA ", " C  ", " O  "};
     const int elements[] = {7, 6, 6, 8};
     char row[160];
     for (int r = 0; r < residues; ++r)
         for (int k = 0; k < 4; ++k) {
-            std::snprintf(row, sizeof row, "  %d %d 0 %.3f %.3f %.3f A %d \" \" GLY \"%s\"\n", 4 * r + k + 1, elements[k],
-                          (r % 40) * 3.8 + k * 0.5, (r / 40 % 40) * 3.8 + (k == 3 ? 1.2 : 0.0), (r / 1600) * 3.8, r + 1,
-                          names[k]);
+            std::snprintf(row, sizeof row, "  %d %d 0 %.3f %.3f %.3f A %d \" \" GLY \"%s\"\n", 4 * r + k + 1,
+                          elements[k], (r % 40) * 3.8 + k * 0.5, (r / 40 % 40) * 3.8 + (k == 3 ? 1.2 : 0.0),
+                          (r / 1600) * 3.8, r + 1, names[k]);
             text += row;
         }
-    text += "  :::\n }\n m_bond[0] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n  i_m_order\n  :::\n";
+    text += "  :::\n }\n m_bond[0] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n  i_m_order\n  "
+            ":::\n";
     int bond = 0;
     for (int r = 0; r < residues; ++r) {
         const int n = 4 * r + 1;
-        for (auto [a, b, order] : {std::tuple{n, n + 1, 1}, std::tuple{n + 1, n + 2, 1}, std::tuple{n + 2, n + 3, 2}}) {
+        for (auto [a, b, order] :
+             {std::tuple{n, n + 1, 1}, std::tuple{n + 1, n + 2, 1}, std::tuple{n + 2, n + 3, 2}}) {
             std::snprintf(row, sizeof row, "  %d %d %d %d\n", ++bond, a, b, order);
             text += row;
         }
@@ -792,11 +871,12 @@ TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
     ASSERT_NE(pipe, nullptr);
     std::string report;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        report += buffer;
     const int status = ::pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << report;
-    EXPECT_NE(report.find("Atoms.Count = " + std::to_string(4 * residues) + "\nBonds.Count = " +
-                          std::to_string(4 * residues - 1) + "\n"),
+    EXPECT_NE(report.find("Atoms.Count = " + std::to_string(4 * residues) +
+                          "\nBonds.Count = " + std::to_string(4 * residues - 1) + "\n"),
               std::string::npos)
         << report;
 }
@@ -804,11 +884,13 @@ TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
 // A Maestro file the reader refuses (Open Babel writes no residue columns) opens nothing, and the control
 // shows the file, the line and the reason.
 TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
-    const std::string text = "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n s_m_title\n :::\n x\n m_atom[1] {\n"
-                             "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
-                             "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
+    const std::string text =
+        "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n s_m_title\n :::\n x\n m_atom[1] {\n"
+        "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
+        "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
     EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
-    EXPECT_NE(err.str().find("babel.mae: Line 16: The atom block has no column i_m_formal_charge"), std::string::npos)
+    EXPECT_NE(err.str().find("babel.mae: Line 16: The atom block has no column i_m_formal_charge"),
+              std::string::npos)
         << err.str();
     EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();
 }

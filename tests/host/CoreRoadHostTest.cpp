@@ -41,7 +41,8 @@ TEST_F(CoreRoadHost, PagesOpenMolfilesAndSMILESAsTheirOwnStructures) {
          inchi + " = " + kBenzene + "\n"},
         {"cco_src.html", {"Data(\"chemical/x-mdl-molfile\")=@" + kPages + "cco_title.mol", inchi}, ""},
         // The SMILES filter of the list tries every format: a molfile given as SMILES data opens.
-        {"cco_title_src.html", {"Data(\"chemical/x-daylight-smiles\")=@" + kPages + "ethanol.mol", inchi},
+        {"cco_title_src.html",
+         {"Data(\"chemical/x-daylight-smiles\")=@" + kPages + "ethanol.mol", inchi},
          inchi + " = " + kEthanol + "\n"},
     };
     for (const Case& c : cases) {
@@ -55,7 +56,9 @@ TEST_F(CoreRoadHost, PagesOpenMolfilesAndSMILESAsTheirOwnStructures) {
     ASSERT_EQ(RunPath(kPages + "cco_title_src.html", {"GetData \"chemical/x-mdl-molfile\""}), 0) << err.str();
     const std::string molfile = out.str().substr(out.str().find("= ") + 2);
     EXPECT_NE(molfile.find("\n  Veranth "), std::string::npos) << molfile;
-    ASSERT_EQ(RunPath(kPages + "ethanol_src.html", {"Data(\"chemical/x-mdl-molfile\")=\"" + molfile + "\"", inchi}), 0)
+    ASSERT_EQ(
+        RunPath(kPages + "ethanol_src.html", {"Data(\"chemical/x-mdl-molfile\")=\"" + molfile + "\"", inchi}),
+        0)
         << err.str();
     EXPECT_NE(out.str().find(inchi + " = " + kBenzene), std::string::npos) << out.str();
 }
@@ -69,27 +72,35 @@ TEST_F(CoreRoadHost, UnbondedAtomsStayUnbondedWhereTheSourceListsItsBonds) {
         const char* given;
         int atoms, bonds;
     };
-    for (const Case& c : {Case{"[Na+].[Cl-]", 2, 0}, Case{"C.C", 10, 8}, Case{"O.O", 6, 4}, Case{"[K+].[Br-].O", 5, 2}}) {
+    for (const Case& c :
+         {Case{"[Na+].[Cl-]", 2, 0}, Case{"C.C", 10, 8}, Case{"O.O", 6, 4}, Case{"[K+].[Br-].O", 5, 2}}) {
         ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
-                          {std::string("Data(\"chemical/x-daylight-smiles\")=\"") + c.given + "\"", "Atoms.Count", "Bonds.Count", smiles}),
+                          {std::string("Data(\"chemical/x-daylight-smiles\")=\"") + c.given + "\"",
+                           "Atoms.Count", "Bonds.Count", smiles}),
                   0)
-            << c.given << "\n" << err.str();
-        EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\nBonds.Count = " + std::to_string(c.bonds) + "\n" +
-                                 smiles + " = " + c.given + "\n")
+            << c.given << "\n"
+            << err.str();
+        EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\nBonds.Count = " +
+                                 std::to_string(c.bonds) + "\n" + smiles + " = " + c.given + "\n")
             << c.given;
     }
     // A molfile lists every bond: its ions 2.5 A apart stay apart. CML may leave its bonds out, so a CML
     // molecule without any has them read from the distances.
-    const std::string molfile = "\n  test\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n"
-                                "    0.0000    0.0000    0.0000 Na  0  3  0  0  0  0  0  0  0  0  0  0\n"
-                                "    2.5000    0.0000    0.1000 Cl  0  5  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+    const std::string molfile =
+        "\n  test\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000    0.0000 Na  0  3  0  0  0  0  0  0  0  0  0  0\n"
+        "    2.5000    0.0000    0.1000 Cl  0  5  0  0  0  0  0  0  0  0  0  0\nM  END\n";
     const std::string cml = "<molecule xmlns='http://www.xml-cml.org/schema'><atomArray>"
                             "<atom id='a1' elementType='Na' formalCharge='1' x3='0' y3='0' z3='0'/>"
                             "<atom id='a2' elementType='Cl' formalCharge='-1' x3='2.5' y3='0' z3='0.1'/>"
                             "</atomArray></molecule>";
-    for (const auto& [type, text, bonds] : {std::tuple{"chemical/x-mdl-molfile", molfile, 0}, std::tuple{"chemical/x-cml", cml, 1}}) {
-        ASSERT_EQ(RunPath(kPages + "ethanol_src.html", {std::string("Data(\"") + type + "\")=\"" + text + "\"", "Bonds.Count"}), 0)
-            << type << "\n" << err.str();
+    for (const auto& [type, text, bonds] :
+         {std::tuple{"chemical/x-mdl-molfile", molfile, 0}, std::tuple{"chemical/x-cml", cml, 1}}) {
+        ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
+                          {std::string("Data(\"") + type + "\")=\"" + text + "\"", "Bonds.Count"}),
+                  0)
+            << type << "\n"
+            << err.str();
         EXPECT_EQ(out.str(), "Bonds.Count = " + std::to_string(bonds) + "\n") << type;
     }
 }
@@ -115,10 +126,12 @@ TEST_F(CoreRoadHost, DamagedFilesAreReportedWithTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunPath(kPages + c.page, c.steps), 1) << c.page << "\n" << out.str();
-        if (c.steps.size() > 1) EXPECT_EQ(out.str(), "Atoms.Count = 9\n") << "the page's ethanol, with its hydrogens, is kept";
+        if (c.steps.size() > 1)
+            EXPECT_EQ(out.str(), "Atoms.Count = 9\n") << "the page's ethanol, with its hydrogens, is kept";
         for (const std::string& message : c.said)
-            EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
-                                                                   << err.str();
+            EXPECT_NE(err.str().find(message), std::string::npos)
+                << c.page << ": wanted \"" << message << "\" in\n"
+                << err.str();
     }
 }
 
@@ -153,13 +166,16 @@ TEST_F(CoreRoadHost, SnapshotsShowTheMoleculeIn3D) {
     };
     const Case cases[] = {
         {"cyclohexanol_src", "cyclohexanol_2d_src.html", {}, "Atoms.Count = 19\n"},
-        {"ibuprofen_data", "ethanol_src.html", {"Data(\"chemical/x-daylight-smiles\")=\"CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O\""},
+        {"ibuprofen_data",
+         "ethanol_src.html",
+         {"Data(\"chemical/x-daylight-smiles\")=\"CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O\""},
          "Atoms.Count = 33\n"},
     };
     for (const Case& c : cases) {
         const std::string picture = dir_ + "/" + c.name + ".png";
         std::vector<std::string> steps = c.given;
-        for (const char* step : {"--wait", "100", "--snapshot", picture.c_str(), "Atoms.Count", molfile.c_str()})
+        for (const char* step :
+             {"--wait", "100", "--snapshot", picture.c_str(), "Atoms.Count", molfile.c_str()})
             steps.push_back(step);
         ASSERT_EQ(RunPath(kPages + c.page, steps), 0) << c.name << "\n" << err.str();
         EXPECT_EQ(err.str(), "") << c.name;
@@ -188,7 +204,8 @@ std::vector<double> BondLengths(const std::string& molfile) {
         const int a = std::atoi(line.substr(0, 3).c_str()) - 1, b = std::atoi(line.substr(3, 3).c_str()) - 1;
         if (a < 0 || b < 0 || a >= atoms || b >= atoms) return {};
         double squared = 0.0;
-        for (int k = 0; k < 3; ++k) squared += (xyz[a][k] - xyz[b][k]) * (xyz[a][k] - xyz[b][k]);
+        for (int k = 0; k < 3; ++k)
+            squared += (xyz[a][k] - xyz[b][k]) * (xyz[a][k] - xyz[b][k]);
         out.push_back(std::sqrt(squared));
     }
     return out;
@@ -198,9 +215,12 @@ std::vector<double> BondLengths(const std::string& molfile) {
 // closed cage: every one of its 90 bonds near the aromatic length.
 TEST_F(CoreRoadHost, AFullereneIsBuiltAsAClosedCage) {
     const std::string molfile = "GetData \"chemical/x-mdl-molfile\"";
-    const std::string c60 = "c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10c5c5c1c1c6c6"
-                            "c%11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41";
-    ASSERT_EQ(RunPath(kPages + "ethanol_src.html", {"Data(\"chemical/x-daylight-smiles\")=\"" + c60 + " C60\"", molfile}), 0)
+    const std::string c60 =
+        "c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10c5c5c1c1c6c6"
+        "c%11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41";
+    ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
+                      {"Data(\"chemical/x-daylight-smiles\")=\"" + c60 + " C60\"", molfile}),
+              0)
         << err.str();
     const std::vector<double> lengths = BondLengths(StepAnswer(out.str(), molfile));
     ASSERT_EQ(lengths.size(), 90u) << out.str();
@@ -233,7 +253,8 @@ TEST_F(CoreRoadHost, LargeRingsAreBuiltWithoutAtomsOnAtoms) {
     double closest = 1e9;
     for (std::size_t i = 0; i < xyz.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
-            closest = std::min(closest, std::hypot(xyz[i][0] - xyz[k][0], xyz[i][1] - xyz[k][1], xyz[i][2] - xyz[k][2]));
+            closest = std::min(
+                closest, std::hypot(xyz[i][0] - xyz[k][0], xyz[i][1] - xyz[k][1], xyz[i][2] - xyz[k][2]));
     EXPECT_GT(closest, 0.5);
 }
 

@@ -27,22 +27,22 @@ std::string ReadAll(const fs::path& path) {
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
 class DataFolder : public ScratchFolderTest {
 protected:
-
     // Runs the sample page in a host process of its own with the registry folder given; answers the exit
     // status and keeps what it printed on its error stream (and on its output stream in `output`).
     int RunSample(const fs::path& registry, const std::string& picture, std::string& errors,
                   std::string* output = nullptr) {
         const fs::path log = dir_ / "errors.txt", out = dir_ / "output.txt";
-        const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() + "' '" VERANTH_HOST_PROGRAM
-                                    "' --register '" VERANTH_CONTROL_LIBRARY "' '" VERANTH_SAMPLES
-                                    "/index.html' --wait 100 --snapshot '" + picture + "' >'" + out.string() +
-                                    "' 2>'" + log.string() + "'";
+        const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() +
+                                    "' '" VERANTH_HOST_PROGRAM "' --register '" VERANTH_CONTROL_LIBRARY
+                                    "' '" VERANTH_SAMPLES "/index.html' --wait 100 --snapshot '" +
+                                    picture + "' >'" + out.string() + "' 2>'" + log.string() + "'";
         const int status = std::system(command.c_str());
         errors = ReadAll(log);
         if (output) *output = ReadAll(out);
@@ -60,8 +60,10 @@ protected:
             EXPECT_TRUE(tool.OpenSection(u"Preference", false));
             tool.WriteString(u"Vrt Items", compat::fs::FromNativePath(folder.string()));
         }
-        if (saved) ::setenv("VERANTH_REGISTRY_DIR", before.c_str(), 1);
-        else ::unsetenv("VERANTH_REGISTRY_DIR");
+        if (saved)
+            ::setenv("VERANTH_REGISTRY_DIR", before.c_str(), 1);
+        else
+            ::unsetenv("VERANTH_REGISTRY_DIR");
         return registry;
     }
 };
@@ -95,9 +97,11 @@ TEST_F(DataFolder, StartUpReadsTheRingTemplateIndexOfTheDataFolder) {
     fs::copy(VERANTH_DATA_FOLDER, items, fs::copy_options::recursive);
     auto writeIndex = [&](std::uint32_t count) {
         std::string bytes;
-        for (std::uint32_t word : {count, 1u, 7u}) bytes.append(reinterpret_cast<const char*>(&word), 4);
+        for (std::uint32_t word : {count, 1u, 7u})
+            bytes.append(reinterpret_cast<const char*>(&word), 4);
         bytes.append(2, '\0');
-        for (std::uint32_t word : {42u, 0u}) bytes.append(reinterpret_cast<const char*>(&word), 4);
+        for (std::uint32_t word : {42u, 0u})
+            bytes.append(reinterpret_cast<const char*>(&word), 4);
         std::ofstream(items / "Ring Template Index.bin", std::ios::binary) << bytes;
     };
     const fs::path registry = RegistryNaming(items, "registry");

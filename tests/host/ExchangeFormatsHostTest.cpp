@@ -27,9 +27,10 @@ protected:
         return path;
     }
     std::string SrcPage(const std::string& file) {
-        return Write(file + ".html", "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
-                                     "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"" +
-                                         file + "\">\n</object></body></html>\n");
+        return Write(file + ".html",
+                     "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                     "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"" +
+                         file + "\">\n</object></body></html>\n");
     }
 };
 
@@ -71,17 +72,19 @@ TEST_F(ExchangeFormatsHost, SavedExchangeDocumentsOpenAsTheSameMolecule) {
     EXPECT_EQ(out.str(), counts);
 }
 
-// A drawing of the older drawing program, handed over as exchange data (Base64 text) or opened from a file, is
-// told by its content and read as one: its two carbons and the node labelled "OH" (no element symbol, so an
-// atom of its own kind, a dummy atom in the model), with the hydrogens the model completes.
+// A drawing of the older drawing program, handed over as exchange data (Base64 text) or opened from a file,
+// is told by its content and read as one: its two carbons and the node labelled "OH" (no element symbol, so
+// an atom of its own kind, a dummy atom in the model), with the hydrogens the model completes.
 TEST_F(ExchangeFormatsHost, ALegacyDrawingOpensByItsContent) {
     std::ifstream in(std::string(VERANTH_TEST_DATA) + "/conversions/krv/v_recent.krv", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::string text;
     ASSERT_GT(Base64Encode(bytes, text, false, 72), 0u);
     Write("drawing.plx", bytes);
-    const std::vector<std::string> counts = {"Atoms.Count", "Bonds.Count", "Atoms.Item(1).Element", "Atoms.Item(2).Element", "Atoms.Item(0).Element"};
-    const std::string expected = "Atoms.Count = 6\nBonds.Count = 5\nAtoms.Item(1).Element = C\nAtoms.Item(2).Element = C\nAtoms.Item(0).Element = Du\n";
+    const std::vector<std::string> counts = {"Atoms.Count", "Bonds.Count", "Atoms.Item(1).Element",
+                                             "Atoms.Item(2).Element", "Atoms.Item(0).Element"};
+    const std::string expected = "Atoms.Count = 6\nBonds.Count = 5\nAtoms.Item(1).Element = "
+                                 "C\nAtoms.Item(2).Element = C\nAtoms.Item(0).Element = Du\n";
     std::vector<std::string> steps{"Data(\"chemical/x-plx\")=@" + Write("drawing.txt", text)};
     steps.insert(steps.end(), counts.begin(), counts.end());
     ASSERT_EQ(RunPath(kHostData + "ethanol_src.html", steps), 0) << err.str();

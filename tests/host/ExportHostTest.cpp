@@ -23,7 +23,8 @@ class ExportHost : public HostFixture {
 protected:
     ExportHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
     std::string Page() {
-        return WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt"));
+        return WriteSrcPage(dir_, "caffeine.vrt",
+                            ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt"));
     }
 };
 
@@ -32,19 +33,23 @@ std::string Shell(const std::string& command) {
     std::string text;
     if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
         char buffer[512];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
         if (::pclose(pipe) != 0) return "";
     }
     return text;
 }
 
-bool Installed(const std::string& tool) { return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0; }
+bool Installed(const std::string& tool) {
+    return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
 
 // Runs the page in the host program itself, a process of its own that reads the settings at its start-up as
 // a user's run does; its exit status.
 int RunProgram(const std::string& page, const std::vector<std::string>& steps) {
     std::string command = "'" VERANTH_HOST_PROGRAM "' '" + page + "'";
-    for (const std::string& step : steps) command += " '" + step + "'";
+    for (const std::string& step : steps)
+        command += " '" + step + "'";
     return std::system((command + " > /dev/null 2>&1").c_str());
 }
 
@@ -54,7 +59,7 @@ TEST_F(ExportHost, EveryExportFormatComesBackAsItsKind) {
         const char* file;
         std::string signature;
         std::size_t at;
-        const char* identified;  // ImageMagick's name of the format, or null
+        const char* identified; // ImageMagick's name of the format, or null
     } cases[] = {
         {"image/bmp", "x.bmp", "BM", 0, "BMP"},
         {"image/gif", "x.gif", "GIF8", 0, "GIF"},
@@ -96,7 +101,10 @@ TEST_F(ExportHost, EveryExportFormatComesBackAsItsKind) {
     }
     // The PostScript draws: ghostscript reads it without an error.
     if (Installed("gs"))
-        EXPECT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox '" + dir_ + "/x.eps' > /dev/null 2>&1").c_str()), 0);
+        EXPECT_EQ(std::system(
+                      ("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox '" + dir_ + "/x.eps' > /dev/null 2>&1")
+                          .c_str()),
+                  0);
 }
 
 TEST_F(ExportHost, TheWindowsMetafileIsReadOnlyAndAMissingTypeIsNamed) {
@@ -108,7 +116,8 @@ TEST_F(ExportHost, TheWindowsMetafileIsReadOnlyAndAMissingTypeIsNamed) {
 }
 
 TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
-    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/caffeine.emf", "image/emf", "Atoms.Count", "Bonds.Count"}), 0)
+    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/caffeine.emf", "image/emf", "Atoms.Count", "Bonds.Count"}),
+              0)
         << err.str();
     const std::string counts = out.str().substr(out.str().find("Atoms.Count"));
     const std::string page = dir_ + "/emf.html";
@@ -121,10 +130,10 @@ TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
     // A metafile that lies about its sizes, or holds no structure, is a read error, not a model.
     const std::string emf = ReadFileBytes(dir_ + "/caffeine.emf");
     std::string lying = emf;
-    lying[48] = static_cast<char>(0x7F);  // a stated size beyond the data
+    lying[48] = static_cast<char>(0x7F); // a stated size beyond the data
     std::string cut = emf.substr(0, emf.size() / 2);
     std::string plain = emf;
-    plain[108 + 12] = 'X';  // the compound comment's signature
+    plain[108 + 12] = 'X'; // the compound comment's signature
     for (const std::string* bad : {&lying, &cut, &plain}) {
         EXPECT_EQ(RunPath(WriteSrcPage(dir_, "bad.emf", *bad), {"Atoms.Count"}), 1);
         EXPECT_NE(err.str().find("is not in the expected format"), std::string::npos) << err.str();
@@ -138,11 +147,12 @@ TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
 // apart: 5 % of pixels at fuzz 20 %).
 TEST_F(ExportHost, TheEnhancedMetafileDrawsInOtherReaders) {
     if (!Installed("compare")) GTEST_SKIP() << "ImageMagick is not installed";
-    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/x.emf", "image/emf", "--save", dir_ + "/x.png", "image/png"}), 0)
+    ASSERT_EQ(
+        RunPath(Page(), {"--save", dir_ + "/x.emf", "image/emf", "--save", dir_ + "/x.png", "image/png"}), 0)
         << err.str();
     const auto differing = [&](const std::string& a, const std::string& b, int fuzz) {
-        const std::string n = Shell("compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + a + "' '" + b +
-                                    "' null: 2>&1; true");
+        const std::string n = Shell("compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + a + "' '" +
+                                    b + "' null: 2>&1; true");
         return n.empty() ? -1L : std::stol(n);
     };
     const std::string size = Shell("identify -format '%w %h' '" + dir_ + "/x.png'");
@@ -157,8 +167,9 @@ TEST_F(ExportHost, TheEnhancedMetafileDrawsInOtherReaders) {
                                   .c_str()),
                   0);
         ASSERT_EQ(Shell("identify -format '%w %h' '" + dir_ + "/ink.png'"), size);
-        ASSERT_EQ(std::system(("convert '" + dir_ + "/x.png' -background black -flatten '" + dir_ + "/ours.png' && convert '" +
-                               dir_ + "/ink.png' -background black -flatten '" + dir_ + "/inkf.png'")
+        ASSERT_EQ(std::system(("convert '" + dir_ + "/x.png' -background black -flatten '" + dir_ +
+                               "/ours.png' && convert '" + dir_ + "/ink.png' -background black -flatten '" +
+                               dir_ + "/inkf.png'")
                                   .c_str()),
                   0);
         const long off = differing(dir_ + "/ours.png", dir_ + "/inkf.png", 20);
@@ -173,8 +184,9 @@ TEST_F(ExportHost, TheEnhancedMetafileDrawsInOtherReaders) {
                                "/x.emf' > /dev/null 2>&1")
                                   .c_str()),
                   0);
-        ASSERT_EQ(std::system(("convert '" + dir_ + "/x.png' -background white -flatten -trim +repage '" + dir_ +
-                               "/oursw.png' && convert '" + dir_ + "/office/x.png' -trim +repage '" + dir_ + "/lo.png'")
+        ASSERT_EQ(std::system(("convert '" + dir_ + "/x.png' -background white -flatten -trim +repage '" +
+                               dir_ + "/oursw.png' && convert '" + dir_ + "/office/x.png' -trim +repage '" +
+                               dir_ + "/lo.png'")
                                   .c_str()),
                   0);
         EXPECT_EQ(Shell("identify -format '%w %h' '" + dir_ + "/lo.png'"),
@@ -198,14 +210,17 @@ TEST_F(ExportHost, AMovieHasEveryFrameAtItsRate) {
     EXPECT_EQ(bytes.substr(8, 4), "AVI ");
     if (!Installed("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
     const std::string facts = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                  "stream=codec_type,nb_read_frames,r_frame_rate,width,height -of "
-                                  "default=noprint_wrappers=1 '" + dir_ + "/turn.avi'");
+                                    "stream=codec_type,nb_read_frames,r_frame_rate,width,height -of "
+                                    "default=noprint_wrappers=1 '" +
+                                    dir_ + "/turn.avi'");
     EXPECT_NE(facts.find("codec_type=video"), std::string::npos) << facts;
     EXPECT_NE(facts.find("nb_read_frames=151"), std::string::npos) << facts;
     EXPECT_NE(facts.find("r_frame_rate=5/1"), std::string::npos) << facts;
     EXPECT_NE(facts.find("width=160"), std::string::npos) << facts;
     // Every frame decodes.
-    EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + dir_ + "/turn.avi' -f null - > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system(
+                  ("ffmpeg -v error -xerror -i '" + dir_ + "/turn.avi' -f null - > /dev/null 2>&1").c_str()),
+              0);
 }
 
 // The movie filter's settings (two seconds at 5 frames a second about X) and Motion-JPEG chosen in the
@@ -220,26 +235,30 @@ TEST_F(ExportHost, AMotionJpegMovieTakesTheFiltersSettings) {
         options.WriteString(u"Axis", u"X");
     }
     compat::reg::Key key;
-    ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Veranth Platform\\Video Compression", key),
+    ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser,
+                                     u"Software\\Veranth Platform\\Video Compression", key),
               compat::reg::kOk);
     const char16_t name[] = u"MJPG";
-    ASSERT_EQ(compat::reg::SetValue(key, u"Compressor", compat::reg::kTypeSz, reinterpret_cast<const std::uint8_t*>(name),
-                                    sizeof name),
+    ASSERT_EQ(compat::reg::SetValue(key, u"Compressor", compat::reg::kTypeSz,
+                                    reinterpret_cast<const std::uint8_t*>(name), sizeof name),
               compat::reg::kOk);
     compat::reg::CloseKey(key);
     ASSERT_EQ(RunProgram(Page(), {"--save", dir_ + "/turn.avi", "video/x-msvideo"}), 0);
     if (!Installed("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
     const std::string facts = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                     "stream=codec_name,codec_type,nb_read_frames,r_frame_rate -of "
-                                    "default=noprint_wrappers=1 '" + dir_ + "/turn.avi'");
+                                    "default=noprint_wrappers=1 '" +
+                                    dir_ + "/turn.avi'");
     EXPECT_NE(facts.find("codec_name=mjpeg"), std::string::npos) << facts;
     EXPECT_NE(facts.find("codec_type=video"), std::string::npos) << facts;
     EXPECT_NE(facts.find("nb_read_frames=11"), std::string::npos) << facts;
     EXPECT_NE(facts.find("r_frame_rate=5/1"), std::string::npos) << facts;
-    EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + dir_ + "/turn.avi' -f null - > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system(
+                  ("ffmpeg -v error -xerror -i '" + dir_ + "/turn.avi' -f null - > /dev/null 2>&1").c_str()),
+              0);
     // The turn is about X by 9 degrees a frame: the first and last frames differ, and no frame is empty.
-    const std::string sizes = Shell("ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" +
-                                    dir_ + "/turn.avi'");
+    const std::string sizes = Shell(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" + dir_ + "/turn.avi'");
     std::istringstream lines(sizes);
     int packets = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -269,8 +288,8 @@ TEST_F(ExportHost, PictureSettingsAnimateAndScaleThePicture) {
         options.WriteDWord(u"UseFixedScale", 1);
         options.WriteDWord(u"FixedScale", 15);
     }
-    ASSERT_EQ(RunProgram(Page(), {"--save", dir_ + "/turn.gif", "image/gif", "--save", dir_ + "/big.png", "image/png",
-                                  "--save", dir_ + "/small.jpg", "image/jpeg"}),
+    ASSERT_EQ(RunProgram(Page(), {"--save", dir_ + "/turn.gif", "image/gif", "--save", dir_ + "/big.png",
+                                  "image/png", "--save", dir_ + "/small.jpg", "image/jpeg"}),
               0);
     EXPECT_EQ(Shell("identify -format '%n\\n' '" + dir_ + "/turn.gif' | head -1"), "4\n");
     // The crop's margin of 5 pixels a side does not scale.
@@ -292,13 +311,14 @@ TEST_F(ExportHost, TranslucentSurfacesReachTheEPS) {
     const auto primitives = [](const std::string& eps) {
         std::size_t n = 0;
         for (const char* end : {" T\n", "gouraudtriangle\n", "closepath fill\n"})
-            for (std::size_t at = eps.find(end); at != std::string::npos; at = eps.find(end, at + 1)) ++n;
+            for (std::size_t at = eps.find(end); at != std::string::npos; at = eps.find(end, at + 1))
+                ++n;
         return n;
     };
     ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/plain.eps", "application/postscript"}), 0) << err.str();
     ASSERT_EQ(RunPath(Page(), {"Surfaces.Item(0).Visible=true", "Surfaces.Item(0).DisplayMode=3", "--save",
-                               dir_ + "/surface.eps", "application/postscript", "--save", dir_ + "/surface.png",
-                               "image/png"}),
+                               dir_ + "/surface.eps", "application/postscript", "--save",
+                               dir_ + "/surface.png", "image/png"}),
               0)
         << err.str();
     // The PNG holds the surface too (a layered capture would have saved the model alone): its picture is

@@ -53,7 +53,8 @@ inline std::string WriteSrcPage(const std::string& dir, const std::string& name,
     const std::string page = dir + "/" + name + (editable ? ".editable.html" : ".html");
     std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
                            "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\""
-                        << name << "\">\n" << (editable ? "<param name=\"VIEWONLY\" value=\"false\">\n" : "")
+                        << name << "\">\n"
+                        << (editable ? "<param name=\"VIEWONLY\" value=\"false\">\n" : "")
                         << "</object></body></html>\n";
     return page;
 }

@@ -90,10 +90,12 @@ TEST(HostSteps, UserInputSteps) {
 }
 
 TEST(HostSteps, MouseAndKeySteps) {
-    const std::vector<std::string> items = {"--mouse", "ldown", "10", "20", "--mouse", "wheel:-240", "5", "6",
-                                            "--mouse", "mup", "0", "0", "--key", "x", "down", "--key", "16", "press",
-                                            "--drop", "a b.mol", "30", "40", "--clipboard", "Veranth Interchange Format",
-                                            "a.vrxml"};
+    const std::vector<std::string> items = {
+        "--mouse", "ldown",   "10",      "20",    "--mouse",     "wheel:-240",
+        "5",       "6",       "--mouse", "mup",   "0",           "0",
+        "--key",   "x",       "down",    "--key", "16",          "press",
+        "--drop",  "a b.mol", "30",      "40",    "--clipboard", "Veranth Interchange Format",
+        "a.vrxml"};
     std::vector<Step> steps;
     std::string error;
     ASSERT_TRUE(ParseSteps(items, steps, error, &FakeFile)) << error;

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "compat/clock/Clock.h"
+#include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
 #include "host/Host.h"
-#include "compat/text/Text.h"
 #include "platform/Encodings.h"
 #include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
@@ -113,7 +113,10 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
         {"keys.html", {"Version=2"}, 1, {"Unable to write read-only property."}},
         {"keys.html", {"DemoSpeed=1e999"}, 1, {"DemoSpeed: a value is of the wrong kind"}},
         {"keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, {}},
-        {"keys.html", {"--snapshot", dir_ + "/no/such/folder/x.png"}, 1, {"--snapshot", "x.png: cannot write"}},
+        {"keys.html",
+         {"--snapshot", dir_ + "/no/such/folder/x.png"},
+         1,
+         {"--snapshot", "x.png: cannot write"}},
         {"keys.html", {"--bogus"}, 1, {"step 1 \"--bogus\": unknown option"}},
     };
     for (const Case& c : cases) {
@@ -133,23 +136,35 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
 }
 
 TEST_F(Host, SettingsOutOfRangeAreRefusedClampedOrIgnored) {
-    const std::vector<std::string> members = {
-        "BackgroundColor", "BackgroundEffect", "BackgroundBrightness", "BackgroundColor2", "ShowHydrogen",
-        "ShowHydrogenBond", "ShowLonePair", "ColorBy", "AlphaHelixColor", "BetaSheetColor", "CoilColor",
-        "NucliecAcidColor", "ShowStereoPair", "ShowRedBlue", "Perspective", "DepthFading", "PixelsPerAngstram",
-        "ShowModelAxis", "ShowViewAxis", "AtomSize", "AtomDotsDensity", "AtomLabelColor", "LigandDisplayMode",
-        "SolventDisplayMode", "BondSize"};
+    const std::vector<std::string> members = {"BackgroundColor",  "BackgroundEffect",  "BackgroundBrightness",
+                                              "BackgroundColor2", "ShowHydrogen",      "ShowHydrogenBond",
+                                              "ShowLonePair",     "ColorBy",           "AlphaHelixColor",
+                                              "BetaSheetColor",   "CoilColor",         "NucliecAcidColor",
+                                              "ShowStereoPair",   "ShowRedBlue",       "Perspective",
+                                              "DepthFading",      "PixelsPerAngstram", "ShowModelAxis",
+                                              "ShowViewAxis",     "AtomSize",          "AtomDotsDensity",
+                                              "AtomLabelColor",   "LigandDisplayMode", "SolventDisplayMode",
+                                              "BondSize"};
     std::vector<std::string> reads = {"Atoms.Count", "Display.DisplayMode"};
-    for (const std::string& m : members) reads.push_back("Settings." + m);
+    for (const std::string& m : members)
+        reads.push_back("Settings." + m);
 
     // Values and page keys that name nothing: every setting and the model read the same afterwards.
     const std::string key = "SetControlParameter _PluginParameter ";
-    const std::vector<std::string> ignored = {
-        "Settings.ShowHydrogen=3", "Settings.ShowHydrogen=-1", "Settings.ShowHydrogenBond=3",
-        "Settings.ShowHydrogenBond=-1", "Settings.ColorBy=6", "Settings.ColorBy=-1",
-        key + "BACKGROUNDEFFECT=23 0", key + "BACKGROUNDEFFECT=-1 0", key + "LIGANDMODE=5 0",
-        key + "LIGANDMODE=Ribbons 0", key + "DISPLAYMODE=7 0", key + "DISPLAYMODE=XX 0",
-        key + "BACKGROUNDCOLOR=#12345 0", key + "BACKGROUNDCOLOR=#gg0000 0"};
+    const std::vector<std::string> ignored = {"Settings.ShowHydrogen=3",
+                                              "Settings.ShowHydrogen=-1",
+                                              "Settings.ShowHydrogenBond=3",
+                                              "Settings.ShowHydrogenBond=-1",
+                                              "Settings.ColorBy=6",
+                                              "Settings.ColorBy=-1",
+                                              key + "BACKGROUNDEFFECT=23 0",
+                                              key + "BACKGROUNDEFFECT=-1 0",
+                                              key + "LIGANDMODE=5 0",
+                                              key + "LIGANDMODE=Ribbons 0",
+                                              key + "DISPLAYMODE=7 0",
+                                              key + "DISPLAYMODE=XX 0",
+                                              key + "BACKGROUNDCOLOR=#12345 0",
+                                              key + "BACKGROUNDCOLOR=#gg0000 0"};
     std::vector<std::string> steps = reads;
     steps.insert(steps.end(), ignored.begin(), ignored.end());
     steps.insert(steps.end(), reads.begin(), reads.end());
@@ -223,7 +238,8 @@ TEST_F(Host, ACrowdedPageIsRefusedWithTheElement) {
     const std::string page = dir_ + "/crowded.html";
     std::ofstream(page) << html;
     EXPECT_EQ(RunPath(page, {"Atoms.Count"}), 1);
-    EXPECT_NE(err.str().find("crowded.html: line 2: <object> has more than 256 attributes"), std::string::npos)
+    EXPECT_NE(err.str().find("crowded.html: line 2: <object> has more than 256 attributes"),
+              std::string::npos)
         << err.str();
     EXPECT_EQ(out.str(), "");
 }
@@ -272,7 +288,8 @@ std::vector<double> Answers(const std::string& output, const std::string& step) 
 // model twice as large at 600 (23.62 against 11.81 pixels per angstrom), inside white margins of 5 % of the
 // page. The host runs as a process of its own over a registry that holds the scale.
 TEST_F(Host, APrintAtAScaleFromTheSettingsAt600And300DotsPerInch) {
-    const std::filesystem::path registry = std::filesystem::path(::testing::TempDir()) / "print_scale_registry";
+    const std::filesystem::path registry =
+        std::filesystem::path(::testing::TempDir()) / "print_scale_registry";
     std::filesystem::remove_all(registry);
     std::filesystem::create_directories(registry);
     const char* saved = std::getenv("VERANTH_REGISTRY_DIR");
@@ -284,17 +301,22 @@ TEST_F(Host, APrintAtAScaleFromTheSettingsAt600And300DotsPerInch) {
         const float mmPerAngstrom = 1.0f;
         ASSERT_TRUE(tool.SetValue(u"Print Scale mm/A", 4, &mmPerAngstrom, 4));
     }
-    if (saved) ::setenv("VERANTH_REGISTRY_DIR", before.c_str(), 1);
-    else ::unsetenv("VERANTH_REGISTRY_DIR");
+    if (saved)
+        ::setenv("VERANTH_REGISTRY_DIR", before.c_str(), 1);
+    else
+        ::unsetenv("VERANTH_REGISTRY_DIR");
     // Caffeine on a plain background, so that the page's ink is the model's.
     std::filesystem::copy_file(kPages + "caffeine.tsv", registry / "caffeine.tsv");
-    std::ofstream(registry / "plain.html") << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
-                                               "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"caffeine.tsv\">\n"
-                                               "<param name=\"BACKGROUNDEFFECT\" value=\"0\">\n</object></body></html>\n";
-    const std::string fine = ::testing::TempDir() + "/scaled_600.png", coarse = ::testing::TempDir() + "/scaled_300.png";
-    const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() + "' '" VERANTH_HOST_PROGRAM
-                                "' --register '" VERANTH_TABLE_CONTROL "' '" + (registry / "plain.html").string() + "' --print '" +
-                                fine + "' 1200 1600 600 --print '" + coarse + "' 600 800 300 >/dev/null";
+    std::ofstream(registry / "plain.html")
+        << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+           "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"caffeine.tsv\">\n"
+           "<param name=\"BACKGROUNDEFFECT\" value=\"0\">\n</object></body></html>\n";
+    const std::string fine = ::testing::TempDir() + "/scaled_600.png",
+                      coarse = ::testing::TempDir() + "/scaled_300.png";
+    const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() +
+                                "' '" VERANTH_HOST_PROGRAM "' --register '" VERANTH_TABLE_CONTROL "' '" +
+                                (registry / "plain.html").string() + "' --print '" + fine +
+                                "' 1200 1600 600 --print '" + coarse + "' 600 800 300 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // The inked box of a page, and whether ink stays out of its margins.
     auto inked = [](const std::string& file, int W, int H, int& extent) {
@@ -315,7 +337,8 @@ TEST_F(Host, APrintAtAScaleFromTheSettingsAt600And300DotsPerInch) {
     EXPECT_TRUE(inked(fine, 1200, 1600, fineExtent)) << "inside margins of 60 and 80 pixels";
     EXPECT_TRUE(inked(coarse, 600, 800, coarseExtent)) << "inside margins of 30 and 40 pixels";
     EXPECT_NEAR(double(fineExtent) / coarseExtent, 2.0, 0.08) << fineExtent << " against " << coarseExtent;
-    // Caffeine spans some 7 to 9 angstrom with its hydrogens and their balls: about 170 to 250 pixels at 23.62.
+    // Caffeine spans some 7 to 9 angstrom with its hydrogens and their balls: about 170 to 250 pixels
+    // at 23.62.
     EXPECT_GT(fineExtent, 150);
     EXPECT_LT(fineExtent, 260);
     std::filesystem::remove_all(registry);
@@ -328,13 +351,63 @@ TEST_F(Host, MouseAndKeysReachTheControlsView) {
     const std::string a = dir + "/gesture_a.png", b = dir + "/gesture_b.png", c = dir + "/gesture_c.png";
     // The wheel zooms by 5 % a notch; a drag with the rotate tool turns the picture; Shift with the middle
     // button moves the atoms; an arrow key turns the view; Ctrl+Z takes the move back.
-    ASSERT_EQ(Run("gestures.html",
-                  {"Settings.PixelsPerAngstram", "--mouse", "wheel:240", "160", "120", "Atoms.Item(0).XYZ.X",
-                   "--snapshot", a, "--mouse", "ldown", "160", "120", "--mouse", "move", "200", "120", "--mouse",
-                   "lup", "200", "120", "--snapshot", b, "--key", "16", "down", "--mouse", "mdown", "160", "120",
-                   "--mouse", "move", "190", "120", "--mouse", "mup", "190", "120", "--key", "16", "up",
-                   "Atoms.Item(0).XYZ.X", "--key", "17", "down", "--key", "Z", "press", "--key", "17", "up",
-                   "Atoms.Item(0).XYZ.X", "Settings.PixelsPerAngstram", "--key", "39", "press", "--snapshot", c}),
+    ASSERT_EQ(Run("gestures.html", {"Settings.PixelsPerAngstram",
+                                    "--mouse",
+                                    "wheel:240",
+                                    "160",
+                                    "120",
+                                    "Atoms.Item(0).XYZ.X",
+                                    "--snapshot",
+                                    a,
+                                    "--mouse",
+                                    "ldown",
+                                    "160",
+                                    "120",
+                                    "--mouse",
+                                    "move",
+                                    "200",
+                                    "120",
+                                    "--mouse",
+                                    "lup",
+                                    "200",
+                                    "120",
+                                    "--snapshot",
+                                    b,
+                                    "--key",
+                                    "16",
+                                    "down",
+                                    "--mouse",
+                                    "mdown",
+                                    "160",
+                                    "120",
+                                    "--mouse",
+                                    "move",
+                                    "190",
+                                    "120",
+                                    "--mouse",
+                                    "mup",
+                                    "190",
+                                    "120",
+                                    "--key",
+                                    "16",
+                                    "up",
+                                    "Atoms.Item(0).XYZ.X",
+                                    "--key",
+                                    "17",
+                                    "down",
+                                    "--key",
+                                    "Z",
+                                    "press",
+                                    "--key",
+                                    "17",
+                                    "up",
+                                    "Atoms.Item(0).XYZ.X",
+                                    "Settings.PixelsPerAngstram",
+                                    "--key",
+                                    "39",
+                                    "press",
+                                    "--snapshot",
+                                    c}),
               0)
         << err.str();
     const std::string text = out.str();
@@ -371,5 +444,6 @@ TEST_F(Host, APrintThroughTheHostsChannel) {
             }
     EXPECT_GT(inked, 1000);
     EXPECT_EQ(inMargin, 0);
-    EXPECT_EQ(Run("gestures.html", {"--print", file, "600", "800", "0"}), 1) << "no page without dots per inch";
+    EXPECT_EQ(Run("gestures.html", {"--print", file, "600", "800", "0"}), 1)
+        << "no page without dots per inch";
 }

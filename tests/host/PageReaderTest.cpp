@@ -118,8 +118,8 @@ TEST(PageReader, CrowdedStartTagsAreRefusedBeforeParsing) {
     };
     const Case readable[] = {
         {"as many attributes as a page may give", CrowdedPage(254)},
-        {"a crowded tag inside a comment", "<!-- <b" + std::string(3000, ' ') + CrowdedPage(300).substr(6) + " -->" +
-                                               CrowdedPage(3)},
+        {"a crowded tag inside a comment",
+         "<!-- <b" + std::string(3000, ' ') + CrowdedPage(300).substr(6) + " -->" + CrowdedPage(3)},
         {"attribute values holding what looks like tags",
          CrowdedPage(2, "<div title='" + std::string(400, '<') + "a b c d'></div>")},
     };

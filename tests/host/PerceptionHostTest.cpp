@@ -81,20 +81,22 @@ TEST_F(ModelChemistry, ASmallMoleculePDBFileAskedToBeTypedGetsTheModelsTypesAndO
     bytes << in.rdbuf();
     const std::string page = WriteSrcPage(dir_, "caffeine.pdb", bytes.str());
     auto open = [&] {
-        const std::string command = "'" + std::string(VERANTH_HOST_PROGRAM) + "' --register '" +
-                                    VERANTH_CONTROL_LIBRARY + "' '" + page +
-                                    "' 'GetData \"chemical/x-mdl-molfile\"' 'GetData \"chemical/x-vrxml\"' 2>&1";
+        const std::string command =
+            "'" + std::string(VERANTH_HOST_PROGRAM) + "' --register '" + VERANTH_CONTROL_LIBRARY + "' '" +
+            page + "' 'GetData \"chemical/x-mdl-molfile\"' 'GetData \"chemical/x-vrxml\"' 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string report;
         char buffer[512];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            report += buffer;
         EXPECT_TRUE(pipe && ::pclose(pipe) == 0) << report;
         return report;
     };
     auto types = [](const std::string& report) {
         std::map<std::string, int> count;
         const std::regex type("atType=\"([^\"]*)\"");
-        for (std::sregex_iterator it(report.begin(), report.end(), type), end; it != end; ++it) ++count[(*it)[1]];
+        for (std::sregex_iterator it(report.begin(), report.end(), type), end; it != end; ++it)
+            ++count[(*it)[1]];
         return count;
     };
     const std::string molfile = "GetData \"chemical/x-mdl-molfile\" = ";
@@ -115,8 +117,9 @@ TEST_F(ModelChemistry, ASmallMoleculePDBFileAskedToBeTypedGetsTheModelsTypesAndO
     const MolfileCounts counts = CountMolfile(typed.substr(typed.find(molfile) + molfile.size()));
     EXPECT_EQ(counts.atoms, 24) << typed;
     EXPECT_EQ(counts.doubles, 4) << "caffeine's Kekule form\n" << typed;
-    const std::map<std::string, int> expected = {{"C Alkane", 3}, {"C Benzene", 3}, {"C Carbonyl", 2}, {"H", 10},
-                                                 {"N Amide", 2},  {"N Azole", 2},   {"O Carbonyl", 2}};
+    const std::map<std::string, int> expected = {{"C Alkane", 3},  {"C Benzene", 3}, {"C Carbonyl", 2},
+                                                 {"H", 10},        {"N Amide", 2},   {"N Azole", 2},
+                                                 {"O Carbonyl", 2}};
     EXPECT_EQ(types(typed), expected) << typed;
 }
 
@@ -132,14 +135,16 @@ TEST_F(ModelChemistry, ResidueGroupsTakeTheSubstructureTablesColours) {
     const std::string getData = "GetData \"chemical/x-vrxml\"";
     ASSERT_EQ(RunPath(page, {"Atoms.Item(0).ParentGroup.Name", "Atoms.Item(7).ParentGroup.Name", getData}), 0)
         << err.str();
-    EXPECT_EQ(out.str().rfind("Atoms.Item(0).ParentGroup.Name = BOC 1\nAtoms.Item(7).ParentGroup.Name = GLY 2\n", 0),
+    EXPECT_EQ(out.str().rfind(
+                  "Atoms.Item(0).ParentGroup.Name = BOC 1\nAtoms.Item(7).ParentGroup.Name = GLY 2\n", 0),
               0u)
         << out.str();
     // Each group element's colour and default colour, by group name.
     std::map<std::string, std::string> colours;
     const std::string document = StepAnswer(out.str(), getData);
-    const std::regex group("<group\\s+id=\"[0-9]+\"\\s+(objectColor=\"([^\"]*)\"\\s+defaultColor=\"([^\"]*)\"\\s+)?"
-                           "groupName=\"([^\"]*)\"");
+    const std::regex group(
+        "<group\\s+id=\"[0-9]+\"\\s+(objectColor=\"([^\"]*)\"\\s+defaultColor=\"([^\"]*)\"\\s+)?"
+        "groupName=\"([^\"]*)\"");
     for (std::sregex_iterator it(document.begin(), document.end(), group), end; it != end; ++it)
         colours[(*it)[4]] = (*it)[2].str() + " " + (*it)[3].str();
     EXPECT_EQ(colours["BOC"], "0xff4040e0 0xff4040e0") << document;

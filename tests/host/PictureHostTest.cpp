@@ -19,7 +19,8 @@ protected:
 TEST_F(PictureHost, TheBitmapPictureOfThePageShowsTheMolecule) {
     const std::string bytes = ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt");
     const std::string getData = "GetData \"image/bmp\"";
-    ASSERT_EQ(RunPath(WriteSrcPage(dir_, "caffeine.vrt", bytes), {"EncodeData=true", getData}), 0) << err.str();
+    ASSERT_EQ(RunPath(WriteSrcPage(dir_, "caffeine.vrt", bytes), {"EncodeData=true", getData}), 0)
+        << err.str();
     EXPECT_EQ(err.str(), "");
     std::string text = StepAnswer(out.str(), getData), decoded;
     ASSERT_FALSE(text.empty()) << out.str();

@@ -17,7 +17,9 @@ namespace {
 class RecordFiltersHost : public HostFixture {
 protected:
     RecordFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
-    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    std::string PageFor(const std::string& name, const std::string& bytes) {
+        return WriteSrcPage(dir_, name, bytes);
+    }
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
 };
 
@@ -28,12 +30,14 @@ std::string ReadBytes(const std::string& path) {
     return bytes.str();
 }
 
-std::string Sample(const char* name) { return ReadBytes(std::string(VERANTH_TEST_DATA) + "/fileio/records/" + name); }
+std::string Sample(const char* name) {
+    return ReadBytes(std::string(VERANTH_TEST_DATA) + "/fileio/records/" + name);
+}
 
 struct HostCase {
-    const char* file;      // its extension picks the filter
+    const char* file; // its extension picks the filter
     std::string text;
-    const char* mime;      // GetData of this type saves it back; empty: the format has none
+    const char* mime; // GetData of this type saves it back; empty: the format has none
     int atoms, bonds;
 };
 
@@ -42,16 +46,23 @@ const std::vector<HostCase>& Cases() {
         {"formaldehyde.cc1",
          "4\nC 1 0.0 0.0 0.0 3 2 3 4\nO 2 1.2 0.0 0.0 7 1\nH 3 -0.55 0.94 0.0 5 1\nH 4 -0.55 -0.94 0.0 5 1\n",
          "chemical/x-cart1", 4, 3},
-        {"water.gjf", "%chk=w\n#P HF\n\nwater\n\n0 1\nO\nH 1 0.96\nH 1 0.96 2 104.5\n", "chemical/x-gaussian-input", 3, 2},
-        {"water.inp", " $DATA\nwater\nC1\nO 8.0 0.0 0.0 0.1178\nH 1.0 0.0 0.7555 -0.4712\nH 1.0 0.0 -0.7555 -0.4712\n $END\n",
+        {"water.gjf", "%chk=w\n#P HF\n\nwater\n\n0 1\nO\nH 1 0.96\nH 1 0.96 2 104.5\n",
+         "chemical/x-gaussian-input", 3, 2},
+        {"water.inp",
+         " $DATA\nwater\nC1\nO 8.0 0.0 0.0 0.1178\nH 1.0 0.0 0.7555 -0.4712\nH 1.0 0.0 -0.7555 -0.4712\n "
+         "$END\n",
          "chemical/x-gamess-input", 3, 2},
-        {"ethane.mop", "AM1\nethane\n\nC\nC 1.54 1\nH 1.09 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 1 2 3\n"
+        {"ethane.mop",
+         "AM1\nethane\n\nC\nC 1.54 1\nH 1.09 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 1 2 3\n"
          "H 1.09 1 109.5 1 240.0 1 1 2 3\nH 1.09 1 109.5 1 60.0 1 2 1 3\nH 1.09 1 109.5 1 180.0 1 2 1 3\n"
          "H 1.09 1 109.5 1 300.0 1 2 1 3\n",
          "chemical/x-mopac-input", 8, 7},
-        {"methanol.mol2", "@<TRIPOS>MOLECULE\nmethanol\n6 5 1\nSMALL\nUSER_CHARGES\n\n@<TRIPOS>ATOM\n"
-         "1 C1 0.0 0.0 0.0 C.3 1 MOH1 0.0\n2 O1 1.43 0.0 0.0 O.3 1 MOH1 0.0\n3 H1 -0.36 1.03 0.0 H 1 MOH1 0.0\n"
-         "4 H2 -0.36 -0.51 0.89 H 1 MOH1 0.0\n5 H3 -0.36 -0.51 -0.89 H 1 MOH1 0.0\n6 H4 1.75 -0.9 0.0 H 1 MOH1 0.0\n"
+        {"methanol.mol2",
+         "@<TRIPOS>MOLECULE\nmethanol\n6 5 1\nSMALL\nUSER_CHARGES\n\n@<TRIPOS>ATOM\n"
+         "1 C1 0.0 0.0 0.0 C.3 1 MOH1 0.0\n2 O1 1.43 0.0 0.0 O.3 1 MOH1 0.0\n3 H1 -0.36 1.03 0.0 H 1 MOH1 "
+         "0.0\n"
+         "4 H2 -0.36 -0.51 0.89 H 1 MOH1 0.0\n5 H3 -0.36 -0.51 -0.89 H 1 MOH1 0.0\n6 H4 1.75 -0.9 0.0 H 1 "
+         "MOH1 0.0\n"
          "@<TRIPOS>BOND\n1 1 2 1\n2 1 3 1\n3 1 4 1\n4 1 5 1\n5 2 6 1\n"
          "@<TRIPOS>SUBSTRUCTURE\n1 MOH1 1 RESIDUE 1 A\n",
          "chemical/x-sybylmol2", 6, 5},
@@ -61,9 +72,11 @@ const std::vector<HostCase>& Cases() {
         {"formaldehyde.mcm", Sample("formaldehyde.mcm"), "chemical/x-macromodel-input", 4, 3},
         // "DAT" is tried as CCDB, then MacroModel, then MOPAC input.
         {"formaldehyde.dat", Sample("formaldehyde.mcm"), "chemical/x-macromodel-input", 4, 3},
-        {"water.dat", "AM1\nwater\n\nO\nH 0.96 1 0 0 0 0 1 0 0\nH 0.96 1 104.5 1 0 0 1 2 0\n", "chemical/x-mopac-input", 3, 2},
+        {"water.dat", "AM1\nwater\n\nO\nH 0.96 1 0 0 0 0 1 0 0\nH 0.96 1 104.5 1 0 0 1 2 0\n",
+         "chemical/x-mopac-input", 3, 2},
         {"formaldehyde.xyz", Sample("formaldehyde.xyz"), "", 4, 3},
-        {"water.int", "\n   6\n  21   1   0.96000\n  21   1   0.96000   2  104.5000\n", "chemical/x-internal", 3, 2},
+        {"water.int", "\n   6\n  21   1   0.96000\n  21   1   0.96000   2  104.5000\n", "chemical/x-internal",
+         3, 2},
         {"hydrogen.gpt", Sample("hydrogen_binary.gpt"), "", 2, 0},
         {"water.fchk", ReadBytes(std::string(VERANTH_TEST_DATA) + "/calc/water.fchk"), "", 3, 2},
     };
@@ -77,16 +90,21 @@ TEST_F(RecordFiltersHost, SamplesOpenBySourceSaveBackAndOpenAgain) {
         const std::string getData = std::string("GetData \"") + c.mime + "\"";
         if (*c.mime) steps.push_back(getData);
         ASSERT_EQ(RunPath(PageFor(c.file, c.text), steps), 0) << err.str();
-        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << out.str();
-        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos)
+            << out.str();
+        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos)
+            << out.str();
         if (!*c.mime) continue;
         std::string saved = Answer(getData);
         ASSERT_FALSE(saved.empty()) << out.str();
-        if (saved.back() == '\n') saved.pop_back();  // the host ends what it prints with a line end
+        if (saved.back() == '\n') saved.pop_back(); // the host ends what it prints with a line end
         ASSERT_EQ(RunPath(PageFor(std::string("saved_") + c.file, saved), {"Atoms.Count", "Bonds.Count"}), 0)
-            << err.str() << "\n" << saved;
-        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << saved;
-        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << saved;
+            << err.str() << "\n"
+            << saved;
+        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos)
+            << saved;
+        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos)
+            << saved;
     }
 }
 
@@ -106,14 +124,16 @@ TEST_F(RecordFiltersHost, ACubeFileSaysWhatItNeeds) {
 TEST_F(RecordFiltersHost, AMol2FileOfSeveralMoleculesKeepsItsChains) {
     std::string text;
     for (int m = 0; m < 2; ++m) {
-        text += "@<TRIPOS>MOLECULE\npair" + std::to_string(m + 1) + "\n8 6 2\nPROTEIN\nNO_CHARGES\n\n@<TRIPOS>ATOM\n";
+        text += "@<TRIPOS>MOLECULE\npair" + std::to_string(m + 1) +
+                "\n8 6 2\nPROTEIN\nNO_CHARGES\n\n@<TRIPOS>ATOM\n";
         const char* names[] = {"N", "CA", "C", "O"};
         const char* types[] = {"N.am", "C.3", "C.2", "O.2"};
         const double x[] = {0.0, 1.45, 2.0, 1.3}, y[] = {0.0, 0.0, 1.4, 2.4};
         for (int a = 0; a < 8; ++a) {
             char line[160];
-            std::snprintf(line, sizeof line, "%7d %-4s %10.4f %10.4f %10.4f %-5s %4d GLY%d\n", a + 1, names[a % 4],
-                          x[a % 4] + 20.0 * m, y[a % 4], a < 4 ? 0.0 : 8.0, types[a % 4], a / 4 + 1, a / 4 + 1);
+            std::snprintf(line, sizeof line, "%7d %-4s %10.4f %10.4f %10.4f %-5s %4d GLY%d\n", a + 1,
+                          names[a % 4], x[a % 4] + 20.0 * m, y[a % 4], a < 4 ? 0.0 : 8.0, types[a % 4],
+                          a / 4 + 1, a / 4 + 1);
             text += line;
         }
         text += "@<TRIPOS>BOND\n 1 1 2 1\n 2 2 3 1\n 3 3 4 2\n 4 5 6 1\n 5 6 7 1\n 6 7 8 2\n";
@@ -125,13 +145,15 @@ TEST_F(RecordFiltersHost, AMol2FileOfSeveralMoleculesKeepsItsChains) {
     std::map<char, int> chains;
     std::istringstream lines(Answer(pdb));
     for (std::string line; std::getline(lines, line);)
-        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() > 77 && line[77] != 'H')
+        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() > 77 &&
+            line[77] != 'H')
             ++chains[line[21]];
     EXPECT_EQ(chains, (std::map<char, int>{{'A', 8}, {'B', 8}})) << Answer(pdb);
     // The Mol2 save lists each molecule's two substructures with their chains.
     const std::string saved = Answer(mol2);
     std::size_t inA = 0, inB = 0;
-    for (std::size_t at = saved.find("RESIDUE"); at != std::string::npos; at = saved.find("RESIDUE", at + 1)) {
+    for (std::size_t at = saved.find("RESIDUE"); at != std::string::npos;
+         at = saved.find("RESIDUE", at + 1)) {
         const std::string rest = saved.substr(at, saved.find('\n', at) - at);
         inA += rest.back() == 'A';
         inB += rest.back() == 'B';

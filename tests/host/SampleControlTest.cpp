@@ -19,9 +19,9 @@
 #include "host/Host.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ESCalcResults.h"
 #include "platform/Encodings.h"
 #include "platform/FileIO.h"
@@ -42,13 +42,13 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Reads a model file and writes what `describe` tells of its model; "(unread)" when it does not read.
-template <typename Describe>
-std::string DescribeModelFile(const std::string& bytes, Describe describe) {
+template <typename Describe> std::string DescribeModelFile(const std::string& bytes, Describe describe) {
     HVWDocument document;
     VrtFilter filter(45);
     HVWMemIO io;
     io.BeginRead(bytes);
-    if (filter.OpenStream(document, *io.GetStorage()) != 0 || !document.GetModelHolder().model) return "(unread)";
+    if (filter.OpenStream(document, *io.GetStorage()) != 0 || !document.GetModelHolder().model)
+        return "(unread)";
     std::ostringstream out;
     describe(*document.GetModelHolder().model, out);
     document.Close();
@@ -62,9 +62,12 @@ std::string ModelSummary(const std::string& bytes) {
         out << std::fixed;
         const std::vector<Atom*>& atoms = model.GetAtoms();
         for (const Atom* a : atoms)
-            out << a->GetSymbol() << " " << a->GetXYZ().x << " " << a->GetXYZ().y << " " << a->GetXYZ().z << "\n";
+            out << a->GetSymbol() << " " << a->GetXYZ().x << " " << a->GetXYZ().y << " " << a->GetXYZ().z
+                << "\n";
         for (const Bond* b : model.GetBonds()) {
-            const auto index = [&](const Atom* a) { return std::find(atoms.begin(), atoms.end(), a) - atoms.begin(); };
+            const auto index = [&](const Atom* a) {
+                return std::find(atoms.begin(), atoms.end(), a) - atoms.begin();
+            };
             out << index(b->GetAtom1()) << "-" << index(b->GetAtom2()) << " " << b->GetOrder() << "\n";
         }
     });
@@ -77,7 +80,9 @@ protected:
         HostFixture::SetUp();
         InitFilterModule(); // the tests read the control's pictures and model files themselves
     }
-    int Run(const std::string& page, std::vector<std::string> steps = {}) { return RunPath(page, std::move(steps)); }
+    int Run(const std::string& page, std::vector<std::string> steps = {}) {
+        return RunPath(page, std::move(steps));
+    }
 };
 
 TEST_F(SampleControl, TheTestsUseTheSampleFile) {
@@ -107,12 +112,26 @@ TEST_F(SampleControl, AScriptedSession) {
     Base64Encode(ReadAll(kPages + "caffeine.vrt"), b64, false, 72);
     std::ofstream(dir_ + "/caffeine.b64") << b64;
     auto shot = [&](const char* name) { return dir_ + "/" + name + ".png"; };
-    ASSERT_EQ(Run(kPages + "session.html",
-                  {"ShowToolbar=0", "Data(\"chemical/x-veranth\")=@" + dir_ + "/caffeine.b64", "Atoms.Count",
-                   "--snapshot", shot("loaded"), "PlayDemo 0 0 0 0 1 0 90 0", "--wait", "50", "--snapshot",
-                   shot("spun"), "Stop", "Display.DisplayMode=5", "Display.DisplayMode", "--snapshot",
-                   shot("space_filling"), "Settings.BackgroundColor=3158064", "Settings.BackgroundColor",
-                   "--snapshot", shot("background"), "GetData \"chemical/x-veranth\""}),
+    ASSERT_EQ(Run(kPages + "session.html", {"ShowToolbar=0",
+                                            "Data(\"chemical/x-veranth\")=@" + dir_ + "/caffeine.b64",
+                                            "Atoms.Count",
+                                            "--snapshot",
+                                            shot("loaded"),
+                                            "PlayDemo 0 0 0 0 1 0 90 0",
+                                            "--wait",
+                                            "50",
+                                            "--snapshot",
+                                            shot("spun"),
+                                            "Stop",
+                                            "Display.DisplayMode=5",
+                                            "Display.DisplayMode",
+                                            "--snapshot",
+                                            shot("space_filling"),
+                                            "Settings.BackgroundColor=3158064",
+                                            "Settings.BackgroundColor",
+                                            "--snapshot",
+                                            shot("background"),
+                                            "GetData \"chemical/x-veranth\""}),
               0)
         << err.str();
     EXPECT_EQ(err.str(), "");
@@ -184,7 +203,8 @@ TEST_F(SampleControl, ThePictureWithTheToolbarKeepsTheFrameUnstretched) {
         << "width " << right - left + 1 << ", height " << bottom - top + 1;
     EXPECT_NEAR((top + bottom) / 2.0, (shot.Height() - kStrip) / 2.0, 3) << "centred in the view's part";
     // The strip is the toolbar's face, light blue at its top to deeper blue at its bottom.
-    for (auto [y, r, g, b] : {std::tuple{shot.Height() - kStrip, 227, 237, 255}, std::tuple{shot.Height() - 1, 144, 181, 230}}) {
+    for (auto [y, r, g, b] :
+         {std::tuple{shot.Height() - kStrip, 227, 237, 255}, std::tuple{shot.Height() - 1, 144, 181, 230}}) {
         const compat::gdi::Color p = shot.GetPixel(200, y);
         EXPECT_NEAR(compat::gdi::RedOf(p), r, 8) << "row " << y;
         EXPECT_NEAR(compat::gdi::GreenOf(p), g, 8) << "row " << y;
@@ -203,7 +223,8 @@ TEST_F(SampleControl, AModelFileKeepsItsCheckpointCalculation) {
         VrtFilter filter(45);
         EXPECT_EQ(CreateEmptyModel(document), 0);
         ViewableModel& model = *document.GetModelHolder().model;
-        for (const char* symbol : {"O", "H", "H"}) model.CreateAtom()->SetSymbol(symbol);
+        for (const char* symbol : {"O", "H", "H"})
+            model.CreateAtom()->SetSymbol(symbol);
         auto result = std::make_unique<ESCalcResults>(&model);
         result->name = "SCF/STO-3G";
         result->sourceKind = ESCalcResults::kSourceCheckpoint;
@@ -229,12 +250,13 @@ TEST_F(SampleControl, AModelFileKeepsItsCheckpointCalculation) {
             }
         });
     };
-    std::string crlf;  // the stored text keeps carriage-return line-feed line ends
-    for (char c : checkpoint) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string crlf; // the stored text keeps carriage-return line-feed line ends
+    for (char c : checkpoint)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
 
     std::ofstream(dir_ + "/water.b64") << modelFile(checkpoint);
-    ASSERT_EQ(Run(kPages + "session.html",
-                  {"Data(\"chemical/x-veranth\")=@" + dir_ + "/water.b64", "Atoms.Count", "GetData \"chemical/x-veranth\""}),
+    ASSERT_EQ(Run(kPages + "session.html", {"Data(\"chemical/x-veranth\")=@" + dir_ + "/water.b64",
+                                            "Atoms.Count", "GetData \"chemical/x-veranth\""}),
               0)
         << err.str();
     EXPECT_EQ(err.str(), "");
@@ -252,9 +274,12 @@ TEST_F(SampleControl, AModelFileKeepsItsCheckpointCalculation) {
     std::ofstream(dir_ + "/damaged.b64") << modelFile(damaged);
     out.str("");
     err.str("");
-    EXPECT_NE(Run(kPages + "session.html", {"Data(\"chemical/x-veranth\")=@" + dir_ + "/damaged.b64", "Atoms.Count"}), 0);
+    EXPECT_NE(Run(kPages + "session.html",
+                  {"Data(\"chemical/x-veranth\")=@" + dir_ + "/damaged.b64", "Atoms.Count"}),
+              0);
     EXPECT_NE(err.str().find("Cannot read the data"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("no number where an alpha orbital energy belongs, in line 48"), std::string::npos)
+    EXPECT_NE(err.str().find("no number where an alpha orbital energy belongs, in line 48"),
+              std::string::npos)
         << err.str();
 }
 
@@ -268,7 +293,8 @@ TEST_F(SampleControl, ChainModesOnASmallMoleculeDrawEveryAtomAndKeepTheGroups) {
     // The groups as the page sees them: the fragment, its subgroups and the atoms directly in it.
     const std::vector<std::string> groups = {"Groups.Count", "Groups.Item(0).Groups.Count",
                                              "Groups.Item(0).Atoms.Count", "Atoms.Item(10).ParentGroup.Name"};
-    std::vector<std::string> steps = {"ShowToolbar=0", "Data(\"chemical/x-veranth\")=@" + dir_ + "/caffeine.b64",
+    std::vector<std::string> steps = {"ShowToolbar=0",
+                                      "Data(\"chemical/x-veranth\")=@" + dir_ + "/caffeine.b64",
                                       "Display.DisplayMode=3", "--snapshot", shot("ball_stick")};
     const std::vector<std::pair<std::vector<std::string>, const char*>> modes = {
         {{"Display.DisplayMode=6"}, "ribbons"},
@@ -301,7 +327,8 @@ std::string GroupSummary(const std::string& bytes) {
     return DescribeModelFile(bytes, [](const ViewableModel& model, std::ostringstream& out) {
         for (const Atom* a : model.GetAtoms()) {
             out << a->GetSymbol();
-            for (const ModelGroup* g = a->GetParent(); g; g = g->GetParent()) out << " < " << g->GetName();
+            for (const ModelGroup* g = a->GetParent(); g; g = g->GetParent())
+                out << " < " << g->GetName();
             out << "\n";
         }
     });
@@ -353,15 +380,19 @@ TEST_F(SampleControl, RibbonsOnAPeptideWithoutResidueGroupsKeepTheModelAsItWas) 
     const std::vector<std::string> probes = {"Groups.Count", "Groups.Item(0).Groups.Count",
                                              "Groups.Item(0).Atoms.Count", "Atoms.Item(1).ParentGroup.Name",
                                              "Modified"};
-    std::vector<std::string> steps = {"ShowToolbar=0", "Data(\"chemical/x-veranth\")=@" + dir_ + "/peptide.b64",
+    std::vector<std::string> steps = {"ShowToolbar=0",
+                                      "Data(\"chemical/x-veranth\")=@" + dir_ + "/peptide.b64",
                                       "Display.DisplayMode=3", "--snapshot", shot("ball_stick")};
     steps.insert(steps.end(), probes.begin(), probes.end());
-    for (const char* step : {"Display.DisplayMode=6", "--snapshot"}) steps.push_back(step);
+    for (const char* step : {"Display.DisplayMode=6", "--snapshot"})
+        steps.push_back(step);
     steps.push_back(shot("ribbons"));
     steps.insert(steps.end(), probes.begin(), probes.end());
-    for (const char* step : {"Display.DisplayMode=3", "Settings.ColorBy=4", "--snapshot"}) steps.push_back(step);
+    for (const char* step : {"Display.DisplayMode=3", "Settings.ColorBy=4", "--snapshot"})
+        steps.push_back(step);
     steps.push_back(shot("by_chain"));
-    for (const char* step : {"Settings.ColorBy=1", "--snapshot"}) steps.push_back(step);
+    for (const char* step : {"Settings.ColorBy=1", "--snapshot"})
+        steps.push_back(step);
     steps.push_back(shot("back"));
     steps.insert(steps.end(), probes.begin(), probes.end());
     steps.push_back("GetData \"chemical/x-veranth\"");
@@ -372,9 +403,12 @@ TEST_F(SampleControl, RibbonsOnAPeptideWithoutResidueGroupsKeepTheModelAsItWas) 
     std::string saved;
     for (std::string line; std::getline(lines, line);) {
         const std::string prefix = "GetData \"chemical/x-veranth\" = ";
-        if (line.rfind(prefix, 0) == 0) saved = line.substr(prefix.size()) + "\n";
-        else if (!saved.empty()) saved += line + "\n";
-        else if (line.find(" = ") != std::string::npos) seen.push_back(line);
+        if (line.rfind(prefix, 0) == 0)
+            saved = line.substr(prefix.size()) + "\n";
+        else if (!saved.empty())
+            saved += line + "\n";
+        else if (line.find(" = ") != std::string::npos)
+            seen.push_back(line);
     }
     ASSERT_EQ(seen.size(), probes.size() * 3) << out.str();
     EXPECT_EQ(seen[2], "Groups.Item(0).Atoms.Count = 19");
@@ -400,12 +434,16 @@ TEST_F(SampleControl, PageKeysReachTheControl) {
     };
     const Case cases[] = {
         {"vrt_keys.html",
-         {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundColor", "ShowToolbar", "ViewOnly", "Rotation"},
+         {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundColor", "ShowToolbar", "ViewOnly",
+          "Rotation"},
          "Atoms.Count = 24\nDisplay.DisplayMode = 5\nSettings.BackgroundColor = 16119285\nShowToolbar = 2\n"
          "ViewOnly = false\nRotation = x 2 45\n"},
-        {"vrt_dataurl_first.html", {"Atoms.Count", "Display.DisplayMode"},
+        {"vrt_dataurl_first.html",
+         {"Atoms.Count", "Display.DisplayMode"},
          "Atoms.Count = 3\nDisplay.DisplayMode = 3\n"},
-        {"vrt_fallback.html", {"Atoms.Count", "Display.DisplayMode"}, "Atoms.Count = 24\nDisplay.DisplayMode = 1\n"},
+        {"vrt_fallback.html",
+         {"Atoms.Count", "Display.DisplayMode"},
+         "Atoms.Count = 24\nDisplay.DisplayMode = 1\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(kPages + c.page, c.steps), 0) << c.page << "\n" << err.str();
@@ -421,20 +459,30 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
         const char* message;
     };
     const Case cases[] = {
-        {"vrt_not_a_model.html", {}, 1, "<param name=\"SRC\" value=\"not_a_model.vrt\">: the page's data did not load"},
-        {"vrt_not_a_model.html", {}, 1,
-         "the control says: Cannot read the data\nnot_a_model.vrt: the file \"not_a_model.vrt\" was saved in a format "
+        {"vrt_not_a_model.html",
+         {},
+         1,
+         "<param name=\"SRC\" value=\"not_a_model.vrt\">: the page's data did not load"},
+        {"vrt_not_a_model.html",
+         {},
+         1,
+         "the control says: Cannot read the data\nnot_a_model.vrt: the file \"not_a_model.vrt\" was saved in "
+         "a format "
          "unrecognized"},
         {"missing_src.html", {}, 1, "the page's data did not load"},
-        {"missing_src.html", {}, 1, "the control says: Cannot read the data\nno-such-file.tsv: the file does not exist"},
+        {"missing_src.html",
+         {},
+         1,
+         "the control says: Cannot read the data\nno-such-file.tsv: the file does not exist"},
         {"foreign_src.html", {}, 1, "the control says: Cannot download file"},
         {"pdbid.html", {}, 1, "data:PDBID=../x\">: the page's data did not load"},
         {"vrt_keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.page << ": wanted \"" << c.message
-                                                                << "\" in\n" << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos)
+            << c.page << ": wanted \"" << c.message << "\" in\n"
+            << err.str();
     }
 }
 
@@ -452,9 +500,11 @@ TEST_F(SampleControl, StructureTextOpensThroughTheCoreRoad) {
         {"truncated_src.html",
          {},
          1,
-         {"truncated.mol\" was saved in a format unrecognized", "This does not appear to be an MDL Molfile. (Line Number 7)"}},
+         {"truncated.mol\" was saved in a format unrecognized",
+          "This does not appear to be an MDL Molfile. (Line Number 7)"}},
         {"vrt_keys.html",
-         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "GetData \"chemical/x-inchi\""},
+         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"",
+          "GetData \"chemical/x-inchi\""},
          0,
          {"= InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3\n"}},
         // The configuration of L-alanine comes through the model and the exchange document the writer makes.
@@ -467,13 +517,14 @@ TEST_F(SampleControl, StructureTextOpensThroughTheCoreRoad) {
         EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();
         const std::string printed = c.status == 0 ? out.str() : err.str();
         for (const std::string& message : c.said)
-            EXPECT_NE(printed.find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
-                                                                 << printed << err.str();
+            EXPECT_NE(printed.find(message), std::string::npos)
+                << c.page << ": wanted \"" << message << "\" in\n"
+                << printed << err.str();
     }
 }
 
-// A SMILES put into a page's control (a structure without coordinates) comes out of the model in 3D: its bonds
-// have chemical lengths and its heavy atoms do not lie in one plane.
+// A SMILES put into a page's control (a structure without coordinates) comes out of the model in 3D: its
+// bonds have chemical lengths and its heavy atoms do not lie in one plane.
 TEST_F(SampleControl, SmilesDataGetsThreeDimensionalCoordinates) {
     const int heavy = 8; // C0 C1 C2 C3 C4 O5 C6 N7
     const int bonded[][2] = {{0, 1}, {1, 2}, {1, 3}, {3, 4}, {4, 5}, {4, 6}, {6, 7}};
@@ -507,8 +558,8 @@ TEST_F(SampleControl, SmilesDataGetsThreeDimensionalCoordinates) {
 }
 
 // Structures far larger than drawn molecules open from a page's SRC through the core's SMILES reader:
-// 30,000 atoms are read and taken in; one atom more than the core's sets hold is refused with a message naming
-// the limit.
+// 30,000 atoms are read and taken in; one atom more than the core's sets hold is refused with a message
+// naming the limit.
 TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
     const std::size_t limit = mkSet::kStorableSize; // the control's maximum set size
     struct Case {
@@ -518,8 +569,9 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
     };
     const Case cases[] = {
         {30000, 0, "Atoms.Item(29999).Element = C\n"},
-        {limit + 1, 1, "chain.smi: The structure has " + std::to_string(limit + 1) +
-                       " atoms; the chemistry core holds at most " + std::to_string(limit)},
+        {limit + 1, 1,
+         "chain.smi: The structure has " + std::to_string(limit + 1) +
+             " atoms; the chemistry core holds at most " + std::to_string(limit)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atoms);
@@ -542,9 +594,10 @@ TEST_F(SampleControl, AStandardDataAddressLoadsAndLeavesNoCacheFile) {
     std::string b64;
     Base64Encode(ReadAll(kPages + "caffeine.vrt"), b64, false, 0);
     const std::string page = dir_ + "/inline.html";
-    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"320\" "
-                           "height=\"240\">\n<param name=\"DATAURL\" value=\"data:chemical/x-veranth;base64,"
-                        << b64 << "\">\n</object></body></html>\n";
+    std::ofstream(page)
+        << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"320\" "
+           "height=\"240\">\n<param name=\"DATAURL\" value=\"data:chemical/x-veranth;base64,"
+        << b64 << "\">\n</object></body></html>\n";
     const char* saved = std::getenv("TMPDIR");
     const std::string before = saved ? saved : "";
     ::setenv("TMPDIR", dir_.c_str(), 1); // the control's cache folder goes below the test's folder

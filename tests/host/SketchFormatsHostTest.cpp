@@ -25,7 +25,8 @@ protected:
         std::istringstream lines(text);
         std::string kept, line;
         while (std::getline(lines, line))
-            if (line.rfind("$Atom_coords:", 0) != 0 && line.rfind("$Atom_zcoord:", 0) != 0) kept += line + "\n";
+            if (line.rfind("$Atom_coords:", 0) != 0 && line.rfind("$Atom_zcoord:", 0) != 0)
+                kept += line + "\n";
         return kept;
     }
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -64,9 +65,11 @@ TEST_F(SketchFormatsHost, SavedSketchesOpenAsTheSameMolecule) {
         EXPECT_EQ(out.str(), counts);
         EXPECT_EQ(err.str(), "");
     }
-    for (const auto& [file, bytes] : {std::pair{std::string("ethanol.skc"), skc}, std::pair{std::string("ethanol.tgf"), tgf}}) {
+    for (const auto& [file, bytes] :
+         {std::pair{std::string("ethanol.skc"), skc}, std::pair{std::string("ethanol.tgf"), tgf}}) {
         SCOPED_TRACE(file);
-        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "src_" + file, bytes), {"Atoms.Count", "Bonds.Count", tgfStep}), 0)
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "src_" + file, bytes), {"Atoms.Count", "Bonds.Count", tgfStep}),
+                  0)
             << err.str();
         EXPECT_EQ(out.str().substr(0, out.str().find("GetData")), counts);
         // Reopened and saved again, the sketch holds the same records; the coordinates differ, since a flat

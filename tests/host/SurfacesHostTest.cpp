@@ -45,7 +45,8 @@ protected:
 };
 
 TEST_F(SurfacesHost, TheSolventSurfaceIsShownSavedAndReadBack) {
-    const std::string page = SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
+    const std::string page =
+        SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
     const std::string shown = dir_ + "/shown.png", back = dir_ + "/back.png";
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(0).Visible=true",
                              "Surfaces.Item(0).MappingColor=2", "Surfaces.Item(0).DisplayMode=3",
@@ -77,11 +78,13 @@ TEST_F(SurfacesHost, TheSolventSurfaceIsShownSavedAndReadBack) {
 // settings and mesh, the document opens with the surface shown as it was, drawn from the stored mesh.
 TEST_F(SurfacesHost, TheSolventSurfaceTravelsThroughTheXMLModelFormat) {
     const std::string getXML = "GetData \"chemical/x-vrxml\"";
-    const std::string page = SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
+    const std::string page =
+        SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
     const std::string shown = dir_ + "/shown.png", back = dir_ + "/back.png";
-    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).MappingColor=2",
-                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, getXML}),
-              0)
+    ASSERT_EQ(
+        RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).MappingColor=2",
+                       "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, getXML}),
+        0)
         << err.str();
     std::string xml = StepAnswer(out.str(), getXML);
     ASSERT_NE(xml.find("molSurfType=\"SolventAccessibleSurface\""), std::string::npos) << xml.substr(0, 400);
@@ -103,7 +106,8 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     const std::string folder = dir_ + "/connolly";
     std::filesystem::create_directories(folder);
     const std::string program = folder + "/MSRoll.exe";
-    std::ofstream(program) << "#!/bin/sh\nexec /usr/bin/python3 '" << kSurfaceTestData << "/surfaces/msroll_standin.py' \"$@\"\n";
+    std::ofstream(program) << "#!/bin/sh\nexec /usr/bin/python3 '" << kSurfaceTestData
+                           << "/surfaces/msroll_standin.py' \"$@\"\n";
     ::chmod(program.c_str(), 0755);
     // The installer names the folder in the machine's settings.
     const std::string machine = compat::reg::HiveFilePath(compat::reg::Hive::LocalMachine);
@@ -112,7 +116,8 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     const std::string mark = dir_ + "/ran.txt";
     ::setenv("VERANTH_STANDIN_MARK", mark.c_str(), 1);
 
-    const std::string page = SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
+    const std::string page =
+        SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
     const std::string shown = dir_ + "/connolly.png";
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(1).Visible=true", "Surfaces.Item(1).Visible",
                              "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
@@ -129,7 +134,8 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     const std::string saved = SavedModel();
     std::filesystem::remove(mark);
     const std::string back = dir_ + "/connolly_back.png";
-    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved), {"ShowToolbar=0", "Surfaces.Item(1).Visible", "--snapshot", back}),
+    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved),
+                      {"ShowToolbar=0", "Surfaces.Item(1).Visible", "--snapshot", back}),
               0)
         << err.str();
     EXPECT_NE(out.str().find("Surfaces.Item(1).Visible = true\n"), std::string::npos) << out.str();
@@ -148,7 +154,7 @@ std::string OrbitalCubeOfPsi4Homo() {
     for (int n = 0; std::getline(in, line); ++n) {
         if (n == 2) line.replace(line.find('3'), 1, "-3");
         out += line + "\n";
-        if (n == 8) out += "    1    5\n";  // after the three atom lines: one orbital, number 5
+        if (n == 8) out += "    1    5\n"; // after the three atom lines: one orbital, number 5
     }
     return out;
 }
@@ -159,12 +165,14 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Atoms.Count", "Surfaces.Count", "Surfaces.Item(2).Visible",
                              "Surfaces.Item(2).Orbitals.Count", "Surfaces.Item(2).Orbitals.Item(0).Label",
                              "Surfaces.Item(2).Color", "Surfaces.Item(0).Visible=true",
-                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
+                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown,
+                             "GetData \"chemical/x-veranth\""}),
               0)
         << err.str() << out.str();
-    EXPECT_NE(out.str().find("Atoms.Count = 3\nSurfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
-                             "Surfaces.Item(2).Orbitals.Count = 1\nSurfaces.Item(2).Orbitals.Item(0).Label = Orbital 1\n"
-                             "Surfaces.Item(2).Color = 255\n"),
+    EXPECT_NE(out.str().find(
+                  "Atoms.Count = 3\nSurfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
+                  "Surfaces.Item(2).Orbitals.Count = 1\nSurfaces.Item(2).Orbitals.Item(0).Label = Orbital 1\n"
+                  "Surfaces.Item(2).Color = 255\n"),
               std::string::npos)
         << out.str();
     // The red and blue lobes of the HOMO inside the translucent solvent surface (looked at).
@@ -174,9 +182,10 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     const std::string saved = SavedModel();
     ASSERT_FALSE(saved.empty());
     const std::string back = dir_ + "/orbital_back.png";
-    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved), {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(2).Visible",
-                                                    "Surfaces.Item(2).Orbitals.Item(0).Label", "--snapshot", back}),
-              0)
+    ASSERT_EQ(
+        RunPath(SrcPage("saved.vrt", saved), {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(2).Visible",
+                                              "Surfaces.Item(2).Orbitals.Item(0).Label", "--snapshot", back}),
+        0)
         << err.str();
     EXPECT_NE(out.str().find("Surfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
                              "Surfaces.Item(2).Orbitals.Item(0).Label = Orbital 1\n"),
@@ -190,12 +199,13 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
 TEST_F(SurfacesHost, ASurfaceCutAgainDrawsAsAFreshCut) {
     const std::string page = SrcPage("water_homo.cub", OrbitalCubeOfPsi4Homo());
     const std::string again = dir_ + "/cut_again.png", fresh = dir_ + "/cut_fresh.png";
-    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).Resolution=20",
-                             "Surfaces.Item(0).Resolution=50", "--snapshot", again}),
-              0)
+    ASSERT_EQ(
+        RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).Resolution=20",
+                       "Surfaces.Item(0).Resolution=50", "--snapshot", again}),
+        0)
         << err.str();
-    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Resolution=50", "Surfaces.Item(0).Visible=true",
-                             "--snapshot", fresh}),
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Resolution=50",
+                             "Surfaces.Item(0).Visible=true", "--snapshot", fresh}),
               0)
         << err.str();
     EXPECT_EQ(ReadSurfaceFile(again), ReadSurfaceFile(fresh));

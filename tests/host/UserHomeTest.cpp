@@ -27,9 +27,10 @@ TEST(UserHome, TheMainJobWritesItsSettingsToTheGivenRegistryFolderOnly) {
     const std::string picture = (scratch / "index.png").string();
     // As scripts/run.sh runs it, with the user's home and settings folder replaced by the scratch home.
     const std::string command = "env -u XDG_CONFIG_HOME HOME='" + home.string() + "' VERANTH_REGISTRY_DIR='" +
-                                registry.string() + "' '" VERANTH_HOST_PROGRAM "' --register '" VERANTH_CONTROL_LIBRARY
-                                "' '" VERANTH_SAMPLES "/index.html' --wait 100 --snapshot '" + picture +
-                                "' >/dev/null 2>&1";
+                                registry.string() +
+                                "' '" VERANTH_HOST_PROGRAM "' --register '" VERANTH_CONTROL_LIBRARY
+                                "' '" VERANTH_SAMPLES "/index.html' --wait 100 --snapshot '" +
+                                picture + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     EXPECT_TRUE(fs::exists(picture));
@@ -38,7 +39,7 @@ TEST(UserHome, TheMainJobWritesItsSettingsToTheGivenRegistryFolderOnly) {
     fs::remove_all(scratch);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -47,8 +48,9 @@ TEST(UserHome, TheTestsRunWithARegistryFolderOfTheBuild) {
     const char* folder = std::getenv("VERANTH_REGISTRY_DIR");
     ASSERT_NE(folder, nullptr);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    EXPECT_EQ(std::string(folder).find(home.empty() ? std::string("\n") : home + "/.config"), std::string::npos)
+    EXPECT_EQ(std::string(folder).find(home.empty() ? std::string("\n") : home + "/.config"),
+              std::string::npos)
         << folder;
 }
 
-}  // namespace
+} // namespace

@@ -43,22 +43,25 @@ TEST_F(ViewGesturesHost, TheSurfaceCommandShowsTheSolventSurface) {
     const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
     const std::string plain = dir_ + "/plain.png", shown = dir_ + "/surface_command.png";
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--snapshot", plain}), 0) << err.str();
-    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--command", "34049", "--command", "34057", "Surfaces.Item(0).Visible",
-                             "Surfaces.Item(0).DisplayMode", "--snapshot", shown}),
-              0)
+    ASSERT_EQ(
+        RunPath(page, {"ShowToolbar=0", "--command", "34049", "--command", "34057",
+                       "Surfaces.Item(0).Visible", "Surfaces.Item(0).DisplayMode", "--snapshot", shown}),
+        0)
         << err.str();
-    EXPECT_EQ(out.str(), "Surfaces.Item(0).Visible = true\nSurfaces.Item(0).DisplayMode = 1\n" + shown + "\n");
+    EXPECT_EQ(out.str(),
+              "Surfaces.Item(0).Visible = true\nSurfaces.Item(0).DisplayMode = 1\n" + shown + "\n");
     EXPECT_NE(ReadFileBytes(shown), ReadFileBytes(plain)) << "the wire mesh is drawn";
     // Chosen again, the surface goes.
-    ASSERT_EQ(RunPath(page, {"--command", "34049", "--command", "34049", "Surfaces.Item(0).Visible"}), 0) << err.str();
+    ASSERT_EQ(RunPath(page, {"--command", "34049", "--command", "34049", "Surfaces.Item(0).Visible"}), 0)
+        << err.str();
     EXPECT_EQ(out.str(), "Surfaces.Item(0).Visible = false\n");
 }
 
 TEST_F(ViewGesturesHost, ADoubleClickCountsOnlyAfterAPressThatStayedAClick) {
     // Carbon dioxide along x: its carbon lies at the view's centre. A double click with the selection tool
-    // selects the molecule; after a press that was a drag (released away from its point) it is a single press,
-    // which selects the carbon. Moves are timed against the double-click time, so they are left to the view's
-    // test with its own clock.
+    // selects the molecule; after a press that was a drag (released away from its point) it is a single
+    // press, which selects the carbon. Moves are timed against the double-click time, so they are left to the
+    // view's test with its own clock.
     const std::string page = WriteSrcPage(dir_, "co2.mol",
                                           "CO2\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
                                           "   -1.1600    0.0000    0.0000 O   0  0\n"
@@ -67,14 +70,15 @@ TEST_F(ViewGesturesHost, ADoubleClickCountsOnlyAfterAPressThatStayedAClick) {
                                           "  1  2  2  0\n  2  3  2  0\nM  END\n");
     struct Case {
         const char* what;
-        std::vector<std::string> press;  // the first press, up to its release
+        std::vector<std::string> press; // the first press, up to its release
         bool molecule;
     } cases[] = {
         {"a click", {"--mouse", "lup", "160", "120"}, true},
         {"a release a pixel away", {"--mouse", "lup", "161", "120"}, false},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> steps = {"ShowToolbar=0", "--command", "32513", "--mouse", "ldown", "160", "120"};
+        std::vector<std::string> steps = {"ShowToolbar=0", "--command", "32513", "--mouse",
+                                          "ldown",         "160",       "120"};
         steps.insert(steps.end(), c.press.begin(), c.press.end());
         for (const char* step : {"--mouse", "ldouble", "160", "120", "--mouse", "lup", "160", "120",
                                  "Atoms.Item(0).Selected", "Atoms.Item(1).Selected"})
@@ -99,9 +103,9 @@ TEST_F(ViewGesturesHost, TheRadiusSliderOfTheViewsMenuSetsTheSurfaceAsOneStep) {
         d.MoveThumb(50);
         d.LetGo();
     });
-    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--command", "34049", "Surfaces.Item(0).Radius", "--mouse", "rdown", "4",
-                             "4", "--mouse", "rup", "4", "4", "Surfaces.Item(0).Radius", "--command", "57643",
-                             "Surfaces.Item(0).Radius"}),
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--command", "34049", "Surfaces.Item(0).Radius", "--mouse",
+                             "rdown", "4", "4", "--mouse", "rup", "4", "4", "Surfaces.Item(0).Radius",
+                             "--command", "57643", "Surfaces.Item(0).Radius"}),
               0)
         << err.str();
     EXPECT_EQ(out.str(), "Surfaces.Item(0).Radius = 1.4\nSurfaces.Item(0).Radius = 5.05\n"
@@ -115,8 +119,9 @@ TEST_F(ViewGesturesHost, TheRadiusSliderOfTheViewsMenuSetsTheSurfaceAsOneStep) {
 }
 
 // The view menu's background colour button and demo sliders: the colour chooser opens at the background's
-// colour, and the colour picked becomes the background as one undo step; the speed and amplitude go to a stopped demo at once (the next drop-down opens at them)
-// and to a running one at its next turn; a spin offers no amplitude.
+// colour, and the colour picked becomes the background as one undo step; the speed and amplitude go to a
+// stopped demo at once (the next drop-down opens at them) and to a running one at its next turn; a spin
+// offers no amplitude.
 TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
     const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
     const std::vector<std::string> menu = {"--mouse", "rdown", "4", "4", "--mouse", "rup", "4", "4"};
@@ -126,19 +131,30 @@ TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
         std::deque<int> chosen;         // the item chosen in each menu
         std::vector<int> letGo;         // per drop-down: the thumb position let go at, or -1 to dismiss it
         std::string out;
-        std::vector<std::u16string> opened; // the value each slider opened at
+        std::vector<std::u16string> opened;   // the value each slider opened at
         std::vector<std::uint32_t> colours{}; // the colour each colour chooser opened at
     } cases[] = {
         {"background colour, undone and redone",
          {"Settings.BackgroundColor", "menu", "Settings.BackgroundColor", "--command", "57643",
           "Settings.BackgroundColor", "--command", "57644", "Settings.BackgroundColor"},
-         {33571}, {}, "", {}, {0x00FF8000u}},
+         {33571},
+         {},
+         "",
+         {},
+         {0x00FF8000u}},
         {"speed of a stopped demo", {"menu", "menu"}, {33600, 33600}, {20, -1}, "", {u"[1.0]", u"[1.1]"}},
         {"speed of a spin, taken at its next turn",
-         {"--command", "33593", "menu", "menu", "--wait", "200", "menu"}, {33600, 33600, 33600}, {20, -1, -1}, "",
+         {"--command", "33593", "menu", "menu", "--wait", "200", "menu"},
+         {33600, 33600, 33600},
+         {20, -1, -1},
+         "",
          {u"[1.0]", u"[1.0]", u"[1.1]"}},
         {"amplitude of a stopped demo", {"menu", "menu"}, {33601, 33601}, {50, -1}, "", {u"[30]", u"[91]"}},
-        {"amplitude of a rock, pending", {"--command", "33594", "menu", "menu"}, {33601, 33601}, {50, -1}, "",
+        {"amplitude of a rock, pending",
+         {"--command", "33594", "menu", "menu"},
+         {33601, 33601},
+         {50, -1},
+         "",
          {u"[30]", u"[30]"}},
         {"no amplitude while a spin runs", {"--command", "33593", "menu"}, {33601}, {}, "", {}},
     };
@@ -168,9 +184,11 @@ TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
         ASSERT_EQ(RunPath(page, steps), 0) << c.what << ": " << err.str();
         EXPECT_EQ(out.str(), c.out) << c.what;
         std::vector<std::u16string> opened;
-        for (const auto& shown : drops.shown) opened.push_back(shown.opened.valueText);
+        for (const auto& shown : drops.shown)
+            opened.push_back(shown.opened.valueText);
         EXPECT_EQ(opened, c.opened) << c.what;
-        EXPECT_EQ(kit.colourRequests, c.colours) << c.what << ": the background's chooser opens at its colour";
+        EXPECT_EQ(kit.colourRequests, c.colours)
+            << c.what << ": the background's chooser opens at its colour";
     }
     drops.Reset();
     kit.colourAnswers.clear();
@@ -180,7 +198,9 @@ TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
 TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {
     const std::string page = EditablePage();
     const std::string picture = dir_ + "/dropped.png";
-    ASSERT_EQ(RunPath(page, {"--drop", kData + "ethanol.mol", "160", "120", "Atoms.Count", "--snapshot", picture}), 0)
+    ASSERT_EQ(
+        RunPath(page, {"--drop", kData + "ethanol.mol", "160", "120", "Atoms.Count", "--snapshot", picture}),
+        0)
         << err.str();
     EXPECT_EQ(out.str(), "Atoms.Count = 9\n" + picture + "\n");
     // An SD file: its first record.
@@ -196,8 +216,9 @@ TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {
 // a file takes, dropped it gives the model that opening it as the page's file gives.
 TEST_F(ViewGesturesHost, AFileOfEveryRoadDroppedOpensAsTheFileItself) {
     const std::string data = VERANTH_TEST_DATA;
-    const std::string files[] = {kData + "ethanol.mol", kData + "caffeine.pdb", kData + "charged_ethanol.vrxml",
-                                 kData + "boc_gly_ome.mol2", data + "/fileio/cif/triclinic.cif"};
+    const std::string files[] = {kData + "ethanol.mol", kData + "caffeine.pdb",
+                                 kData + "charged_ethanol.vrxml", kData + "boc_gly_ome.mol2",
+                                 data + "/fileio/cif/triclinic.cif"};
     const std::string page = EditablePage();
     for (const std::string& file : files) {
         const std::string name = file.substr(file.rfind('/') + 1);
@@ -205,7 +226,8 @@ TEST_F(ViewGesturesHost, AFileOfEveryRoadDroppedOpensAsTheFileItself) {
             << name << ": " << err.str();
         const std::string opened = out.str();
         ASSERT_NE(opened, "Atoms.Count = 0\nBonds.Count = 0\n") << name;
-        ASSERT_EQ(RunPath(page, {"--drop", file, "160", "120", "Atoms.Count", "Bonds.Count"}), 0) << name << ": " << err.str();
+        ASSERT_EQ(RunPath(page, {"--drop", file, "160", "120", "Atoms.Count", "Bonds.Count"}), 0)
+            << name << ": " << err.str();
         EXPECT_EQ(out.str(), opened) << name;
     }
 }
@@ -220,7 +242,8 @@ TEST_F(ViewGesturesHost, AFileDroppedBesideTheModelLandsBesideIt) {
                                 "   -2.8400    0.0000    0.0000 O   0  0\n"
                                 "  1  2  2  0\n  2  3  2  0\nM  END\n";
     std::string co2Right = co2Left;
-    for (auto [from, to] : {std::pair{"   -5.1600", "    2.0000"}, {"   -4.0000", "    3.1600"}, {"   -2.8400", "    4.3200"}})
+    for (auto [from, to] :
+         {std::pair{"   -5.1600", "    2.0000"}, {"   -4.0000", "    3.1600"}, {"   -2.8400", "    4.3200"}})
         co2Right.replace(co2Right.find(from), 10, to);
     std::ofstream(dir_ + "/co2_left.mol") << co2Left;
     std::ofstream(dir_ + "/co2_right.mol") << co2Right;
@@ -237,7 +260,8 @@ TEST_F(ViewGesturesHost, AFileDroppedBesideTheModelLandsBesideIt) {
     auto coordinates = [](std::size_t first, std::size_t last) {
         std::vector<std::string> steps;
         for (std::size_t i = first; i < last; ++i)
-            for (const char* axis : {"X", "Y"}) steps.push_back("Atoms.Item(" + std::to_string(i) + ").XYZ." + axis);
+            for (const char* axis : {"X", "Y"})
+                steps.push_back("Atoms.Item(" + std::to_string(i) + ").XYZ." + axis);
         return steps;
     };
     auto answers = [this] {
@@ -254,7 +278,8 @@ TEST_F(ViewGesturesHost, AFileDroppedBesideTheModelLandsBesideIt) {
         const std::string page = dir_ + "/" + name + ".editable.html";
         std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
                                "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\""
-                            << name << "\">\n<param name=\"VIEWONLY\" value=\"false\">\n</object></body></html>\n";
+                            << name
+                            << "\">\n<param name=\"VIEWONLY\" value=\"false\">\n</object></body></html>\n";
         EXPECT_EQ(RunPath(page, {"Atoms.Count"}), 0) << file << ": " << err.str();
         const std::size_t n = static_cast<std::size_t>(answers().at(0));
         EXPECT_EQ(RunPath(page, coordinates(0, n)), 0) << file << ": " << err.str();
@@ -266,19 +291,25 @@ TEST_F(ViewGesturesHost, AFileDroppedBesideTheModelLandsBesideIt) {
         const std::size_t n = old.size() / 2, k = dropped.size() / 2;
         ASSERT_GT(n, 0u) << c.what;
         double largest = 0, smallest = dropped[0];
-        for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, old[2 * i]);
-        for (std::size_t i = 0; i < k; ++i) smallest = std::min(smallest, dropped[2 * i]);
+        for (std::size_t i = 0; i < n; ++i)
+            largest = std::max(largest, old[2 * i]);
+        for (std::size_t i = 0; i < k; ++i)
+            smallest = std::min(smallest, dropped[2 * i]);
         const double shift = largest + 1 - std::min(smallest, largest);
 
         std::vector<std::string> steps = {"--drop", c.dropped, "160", "120"};
-        for (const std::vector<std::string>& part : {coordinates(0, n + k), {"--command", "57643", "Atoms.Count"},
-                                                     coordinates(0, n), {"--command", "57644"}, coordinates(n, n + k)})
+        for (const std::vector<std::string>& part : {coordinates(0, n + k),
+                                                     {"--command", "57643", "Atoms.Count"},
+                                                     coordinates(0, n),
+                                                     {"--command", "57644"},
+                                                     coordinates(n, n + k)})
             steps.insert(steps.end(), part.begin(), part.end());
         ASSERT_EQ(RunPath(page, steps), 0) << c.what << ": " << err.str();
         const std::vector<double> got = answers();
         ASSERT_EQ(got.size(), 2 * (n + k) + 1 + 2 * n + 2 * k) << c.what << "\n" << out.str();
         double newSmallest = got[2 * n];
-        for (std::size_t i = 0; i < k; ++i) newSmallest = std::min(newSmallest, got[2 * (n + i)]);
+        for (std::size_t i = 0; i < k; ++i)
+            newSmallest = std::min(newSmallest, got[2 * (n + i)]);
         EXPECT_NEAR(newSmallest, std::max(largest, smallest) + 1, 1e-9) << c.what;
         for (std::size_t i = 0; i < n; ++i) {
             EXPECT_EQ(got[2 * i], old[2 * i]) << c.what << ": old atom " << i << " stays";
@@ -287,7 +318,8 @@ TEST_F(ViewGesturesHost, AFileDroppedBesideTheModelLandsBesideIt) {
         const std::size_t undone = 2 * (n + k), redone = undone + 1 + 2 * n;
         for (std::size_t i = 0; i < k; ++i) {
             EXPECT_NEAR(got[2 * (n + i)], dropped[2 * i] + shift, 1e-9) << c.what << ": new atom " << i;
-            EXPECT_NEAR(got[2 * (n + i) + 1], dropped[2 * i + 1], 1e-9) << c.what << ": new atom " << i << "'s y";
+            EXPECT_NEAR(got[2 * (n + i) + 1], dropped[2 * i + 1], 1e-9)
+                << c.what << ": new atom " << i << "'s y";
             EXPECT_EQ(got[redone + 2 * i], got[2 * (n + i)]) << c.what << ": redone, new atom " << i;
             EXPECT_EQ(got[redone + 2 * i + 1], got[2 * (n + i) + 1]) << c.what << ": redone, new atom " << i;
         }
@@ -306,12 +338,13 @@ TEST_F(ViewGesturesHost, ACopyClearedAndPastedBackIsTheSameStructure) {
                            "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"caffeine.vrt\">\n"
                            "<param name=\"VIEWONLY\" value=\"false\">\n</object></body></html>\n";
     for (const char* copy : {"57634", "33286"}) {
-        ASSERT_EQ(RunPath(page, {"--click", "5,5", "--command", "33290", "--command", copy, "--command", "57632",
-                                 "Atoms.Count", "--command", "57637", "Atoms.Count", "Bonds.Count", "--command", "57643",
-                                 "Atoms.Count"}),
+        ASSERT_EQ(RunPath(page, {"--click", "5,5", "--command", "33290", "--command", copy, "--command",
+                                 "57632", "Atoms.Count", "--command", "57637", "Atoms.Count", "Bonds.Count",
+                                 "--command", "57643", "Atoms.Count"}),
                   0)
             << copy << ": " << err.str();
-        EXPECT_EQ(out.str(), "Atoms.Count = 0\nAtoms.Count = 24\nBonds.Count = 25\nAtoms.Count = 0\n") << copy;
+        EXPECT_EQ(out.str(), "Atoms.Count = 0\nAtoms.Count = 24\nBonds.Count = 25\nAtoms.Count = 0\n")
+            << copy;
     }
 }
 
@@ -319,7 +352,8 @@ TEST_F(ViewGesturesHost, ACopyClearedAndPastedBackIsTheSameStructure) {
 std::string CompoundBlockOf(const std::string& emf) {
     std::string block;
     compat::metafile::WalkEnhMetafile(emf, [&](const compat::metafile::MetaRecord& r) {
-        if (r.type == compat::metafile::EMR_GDICOMMENT && r.bytes.size() > 16 && r.bytes.substr(12, 4) == "VRNT")
+        if (r.type == compat::metafile::EMR_GDICOMMENT && r.bytes.size() > 16 &&
+            r.bytes.substr(12, 4) == "VRNT")
             block = std::string(r.bytes.substr(12));
     });
     return block;
@@ -327,7 +361,8 @@ std::string CompoundBlockOf(const std::string& emf) {
 
 std::string LittleEndian32(std::int32_t v) {
     std::string b;
-    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
     return b;
 }
 
@@ -356,27 +391,40 @@ TEST_F(ViewGesturesHost, APastedStructureIsSelectedRectifiedAndUndoneToTheFile) 
         {"Veranth Interchange Format", std::string(VERANTH_TEST_DATA) + "/view/heavy_ethanol.vrxml", 9, 9, 6,
          "an XML model of heavy atoms: six hydrogens added"},
         {"enhmetafile", emf, 24, 24, 10, "an enhanced metafile carrying caffeine"},
-        {"metafile", WriteFile("caffeine.wmfpict", picture), 24, 24, 10, "a metafile picture carrying caffeine"},
+        {"metafile", WriteFile("caffeine.wmfpict", picture), 24, 24, 10,
+         "a metafile picture carrying caffeine"},
         {"text", kData + "ethanol.mol", 9, 0, 6, "a molfile's text through the structure import"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> steps = {"--save", dir_ + "/before.vrt", "chemical/x-veranth", "--clipboard", c.format,
-                                          c.file, "--command", "57637", "Atoms.Count", "Selection.Atoms.Count"};
-        for (int i = 24; i < 24 + c.added; ++i) steps.push_back("Atoms.Item(" + std::to_string(i) + ").Element");
-        for (const char* step : {"--command", "57643", "--save"}) steps.push_back(step);
+        std::vector<std::string> steps = {"--save",
+                                          dir_ + "/before.vrt",
+                                          "chemical/x-veranth",
+                                          "--clipboard",
+                                          c.format,
+                                          c.file,
+                                          "--command",
+                                          "57637",
+                                          "Atoms.Count",
+                                          "Selection.Atoms.Count"};
+        for (int i = 24; i < 24 + c.added; ++i)
+            steps.push_back("Atoms.Item(" + std::to_string(i) + ").Element");
+        for (const char* step : {"--command", "57643", "--save"})
+            steps.push_back(step);
         steps.push_back(dir_ + "/after.vrt");
         steps.push_back("chemical/x-veranth");
         ASSERT_EQ(RunPath(page, steps), 0) << c.what << ": " << err.str();
         const std::string printed = out.str();
         EXPECT_EQ(printed.substr(0, printed.find("Atoms.Item")),
-                  dir_ + "/before.vrt\nAtoms.Count = " + std::to_string(24 + c.added) + "\nSelection.Atoms.Count = " +
-                      std::to_string(c.selected) + "\n")
+                  dir_ + "/before.vrt\nAtoms.Count = " + std::to_string(24 + c.added) +
+                      "\nSelection.Atoms.Count = " + std::to_string(c.selected) + "\n")
             << c.what;
         std::size_t hydrogens = 0;
-        for (std::size_t at = printed.find("Element = H\n"); at != std::string::npos; at = printed.find("Element = H\n", at + 1))
+        for (std::size_t at = printed.find("Element = H\n"); at != std::string::npos;
+             at = printed.find("Element = H\n", at + 1))
             ++hydrogens;
         EXPECT_EQ(hydrogens, static_cast<std::size_t>(c.hydrogens)) << c.what;
-        EXPECT_EQ(ReadFileBytes(dir_ + "/after.vrt"), ReadFileBytes(dir_ + "/before.vrt")) << c.what << ": undone";
+        EXPECT_EQ(ReadFileBytes(dir_ + "/after.vrt"), ReadFileBytes(dir_ + "/before.vrt"))
+            << c.what << ": undone";
     }
 }
 
@@ -390,7 +438,8 @@ TEST_F(ViewGesturesHost, OwnDataPastedOverTheSelectionTakesItsPlace) {
     ASSERT_EQ(RunPath(page, {"--save", emf, "image/emf"}), 0) << err.str();
     const std::string heavy = std::string(VERANTH_TEST_DATA) + "/view/heavy_ethanol.vrxml";
     const std::string compound = WriteFile("caffeine.vrnt", CompoundBlockOf(ReadFileBytes(emf)));
-    const std::string ethanolPage = WriteSrcPage(dir_, "ethanol.mol", ReadFileBytes(kData + "ethanol.mol"), true);
+    const std::string ethanolPage =
+        WriteSrcPage(dir_, "ethanol.mol", ReadFileBytes(kData + "ethanol.mol"), true);
     struct Case {
         std::string page;
         std::vector<std::string> select;
@@ -399,27 +448,43 @@ TEST_F(ViewGesturesHost, OwnDataPastedOverTheSelectionTakesItsPlace) {
         bool sameFile;
         const char* what;
     } cases[] = {
-        {page, {"--command", "33290"}, heavy, "Atoms.Count = 9\nBonds.Count = 8\n", false, "the whole model by ethanol"},
-        {ethanolPage, {"--command", "33290"}, compound, "Atoms.Count = 24\nBonds.Count = 25\n", false,
+        {page,
+         {"--command", "33290"},
+         heavy,
+         "Atoms.Count = 9\nBonds.Count = 8\n",
+         false,
+         "the whole model by ethanol"},
+        {ethanolPage,
+         {"--command", "33290"},
+         compound,
+         "Atoms.Count = 24\nBonds.Count = 25\n",
+         false,
          "ethanol by the compound block of caffeine"},
-        {page, {"Atoms.Item(23).Selected=true"}, heavy, "Atoms.Count = 32\nBonds.Count = 32\n", false,
+        {page,
+         {"Atoms.Item(23).Selected=true"},
+         heavy,
+         "Atoms.Count = 32\nBonds.Count = 32\n",
+         false,
          "one hydrogen by the ethanol group"},
         {page, {}, heavy, "Atoms.Count = 33\nBonds.Count = 33\n", true, "nothing selected: beside the model"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> steps = {"--save", dir_ + "/before.vrt", "chemical/x-veranth"};
         steps.insert(steps.end(), c.select.begin(), c.select.end());
-        for (const std::string& step : {std::string("--clipboard"), std::string("Veranth"), c.file, std::string("--command"),
-                                        std::string("57637"), std::string("Atoms.Count"), std::string("Bonds.Count"),
-                                        std::string("--command"), std::string("57643"), std::string("--save"),
-                                        dir_ + "/after.vrt", std::string("chemical/x-veranth"), std::string("Atoms.Count")})
+        for (const std::string& step :
+             {std::string("--clipboard"), std::string("Veranth"), c.file, std::string("--command"),
+              std::string("57637"), std::string("Atoms.Count"), std::string("Bonds.Count"),
+              std::string("--command"), std::string("57643"), std::string("--save"), dir_ + "/after.vrt",
+              std::string("chemical/x-veranth"), std::string("Atoms.Count")})
             steps.push_back(step);
         ASSERT_EQ(RunPath(c.page, steps), 0) << c.what << ": " << err.str();
         const std::string atoms = c.page == page ? "24" : "9";
-        EXPECT_EQ(out.str(), dir_ + "/before.vrt\n" + c.counts + dir_ + "/after.vrt\nAtoms.Count = " + atoms + "\n")
+        EXPECT_EQ(out.str(),
+                  dir_ + "/before.vrt\n" + c.counts + dir_ + "/after.vrt\nAtoms.Count = " + atoms + "\n")
             << c.what;
         if (c.sameFile)
-            EXPECT_EQ(ReadFileBytes(dir_ + "/after.vrt"), ReadFileBytes(dir_ + "/before.vrt")) << c.what << ": undone";
+            EXPECT_EQ(ReadFileBytes(dir_ + "/after.vrt"), ReadFileBytes(dir_ + "/before.vrt"))
+                << c.what << ": undone";
     }
 }
 

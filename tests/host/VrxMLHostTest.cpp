@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/host/HostFixture.h"
-#include "tests/support/PictureCompare.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/xmlmodel/VrxTestSupport.h"
 
 namespace {
@@ -21,7 +21,9 @@ const std::string kGetNative = "GetData \"chemical/x-veranth\"";
 class VrxMLHost : public HostFixture {
 protected:
     VrxMLHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
-    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    std::string PageFor(const std::string& name, const std::string& bytes) {
+        return WriteSrcPage(dir_, name, bytes);
+    }
     // What a step printed after "<step> = ", up to the next native GetData step, without the host's line end.
     std::string Answer(const std::string& step) {
         std::string answer = StepAnswer(out.str(), step);
@@ -37,7 +39,8 @@ TEST_F(VrxMLHost, CaffeineSavedAsXMLModelOpensAsTheSameModel) {
     ASSERT_EQ(RunPath(original, {"Atoms.Count", "Bonds.Count", kGetXML}), 0) << err.str();
     const std::string first = Answer(kGetXML);
     const std::string counts = out.str().substr(0, out.str().find(kGetXML));
-    ASSERT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<VrxML\r\n", 0), 0u) << first.substr(0, 200);
+    ASSERT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<VrxML\r\n", 0), 0u)
+        << first.substr(0, 200);
     EXPECT_EQ(vrxtest::XmllintErrors(first), "");
 
     // The file read as a model, saved and read again: the same model. (Reals carry the format's six
@@ -69,7 +72,8 @@ TEST_F(VrxMLHost, FilesThatAreNotXMLModelDocumentsFailWithTheirReason) {
     const Case cases[] = {
         {"empty.VrxML", "", "at line 1"},
         {"declaration.VrxML", "<?xml version=\"1.0\"?>\n", "line"},
-        {"other.VrxML", "<?xml version=\"1.0\"?>\n<model id=\"1\"/>\n", "not the XML model format's \"VrxML\""},
+        {"other.VrxML", "<?xml version=\"1.0\"?>\n<model id=\"1\"/>\n",
+         "not the XML model format's \"VrxML\""},
         {"broken.VrxML", "<VrxML version=\"11.0\">\n<model id=\"1\">\n<atom id=\"2\"\n</VrxML>", "line 4"},
     };
     for (const Case& c : cases) {
@@ -83,14 +87,16 @@ TEST_F(VrxMLHost, FilesThatAreNotXMLModelDocumentsFailWithTheirReason) {
 TEST_F(VrxMLHost, ItemsNamingMissingAtomsAreLeftOutAndNamed) {
     const std::string text =
         "<VrxML version=\"11.0\"><model id=\"1\"><fragment id=\"3\">"
-        "<atom id=\"4\" symbol=\"C\" userNum=\"1\"/><atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\"/>"
+        "<atom id=\"4\" symbol=\"C\" userNum=\"1\"/><atom id=\"5\" symbol=\"O\" userNum=\"2\" "
+        "cartCoords=\"1.2 0 0\"/>"
         "<bond id=\"6\" bondAtom1=\"4\" bondAtom2=\"5\"/><bond id=\"7\" bondAtom1=\"4\" bondAtom2=\"77\"/>"
         "</fragment></model></VrxML>";
     // The warning the control shows makes the host's run answer 1; the steps still run.
     EXPECT_EQ(RunPath(PageFor("dangling.VrxML", text), {"Atoms.Count", "Bonds.Count"}), 1) << out.str();
-    EXPECT_NE(err.str().find("the control says: 1 item of the XML model file \"dangling.VrxML\" was left out: the "
-                             "bond of ID 7 names atom ID 77, which no atom element has"),
-              std::string::npos)
+    EXPECT_NE(
+        err.str().find("the control says: 1 item of the XML model file \"dangling.VrxML\" was left out: the "
+                       "bond of ID 7 names atom ID 77, which no atom element has"),
+        std::string::npos)
         << err.str();
     EXPECT_NE(out.str().find("Atoms.Count = 2"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Bonds.Count = 1"), std::string::npos) << out.str();
@@ -104,19 +110,24 @@ namespace {
 // atoms outside the focus, written again as they were read.
 TEST_F(VrxMLHost, TheStoredViewIsTheViewTheDocumentOpensIn) {
     const std::string text =
-        "<VrxML version=\"11.0\"><model id=\"1\"><view id=\"2\" viewScaleFactor=\"30\" viewWidthPixels=\"214\" "
-        "viewHeightPixels=\"320\" viewTransform=\"0 1 0 0 -1 0 0 0 0 0 1 0 0 0 0 1\" viewFocusCenter=\"1 0 0\" "
+        "<VrxML version=\"11.0\"><model id=\"1\"><view id=\"2\" viewScaleFactor=\"30\" "
+        "viewWidthPixels=\"214\" "
+        "viewHeightPixels=\"320\" viewTransform=\"0 1 0 0 -1 0 0 0 0 0 1 0 0 0 0 1\" viewFocusCenter=\"1 0 "
+        "0\" "
         "viewOffset=\"0 0 0\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\" userNum=\"1\"/>"
         "<atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\" notInFocus=\"yes\"/>"
-        "<bond id=\"6\" bondAtom1=\"4\" bondAtom2=\"5\" bondOrderType=\"13\" bondOrder=\"2\"/></fragment></model></VrxML>";
+        "<bond id=\"6\" bondAtom1=\"4\" bondAtom2=\"5\" bondOrderType=\"13\" "
+        "bondOrder=\"2\"/></fragment></model></VrxML>";
     ASSERT_EQ(RunPath(PageFor("viewed.VrxML", text), {kGetXML}), 0) << err.str();
     const std::string saved = Answer(kGetXML);
-    for (const char* part : {" viewScaleFactor=\"30\"\r\n", " viewTransform=\" 0 1 0 0 -1 0 0 0 0 0 1 0 0 0 0 1\"\r\n",
-                             " viewFocusCenter=\"1 0 0\"\r\n", " viewWidthPixels=\"214\"\r\n"})
+    for (const char* part :
+         {" viewScaleFactor=\"30\"\r\n", " viewTransform=\" 0 1 0 0 -1 0 0 0 0 0 1 0 0 0 0 1\"\r\n",
+          " viewFocusCenter=\"1 0 0\"\r\n", " viewWidthPixels=\"214\"\r\n"})
         EXPECT_NE(saved.find(part), std::string::npos) << part << "\n" << saved.substr(0, 2500);
     const std::size_t oxygen = saved.find(" symbol=\"O\"");
     ASSERT_NE(oxygen, std::string::npos);
-    EXPECT_EQ(saved.find(" notInFocus=\"yes\""), saved.find(" notInFocus=\"yes\"", oxygen)) << "only the oxygen";
+    EXPECT_EQ(saved.find(" notInFocus=\"yes\""), saved.find(" notInFocus=\"yes\"", oxygen))
+        << "only the oxygen";
     EXPECT_NE(saved.find(" notInFocus=\"yes\""), std::string::npos);
 }
 

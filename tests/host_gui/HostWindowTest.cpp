@@ -2,19 +2,18 @@
 // window, and a right click on the model with an atom selected opens the object context menu, whose "Hide"
 // chosen from the keyboard hides the atom; the window ends cleanly and GLib criticals are fatal.
 #include <gtest/gtest.h>
-#include <wx/wx.h>
 #include <wx/clipbrd.h>
 #include <wx/dnd.h>
 #include <wx/slider.h>
-#include <wx/uiaction.h>
 #include <wx/statbox.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <thread>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -66,7 +66,8 @@ compat::com::MemoryImage Screen() {
     out.height = h;
     out.pixels.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) out.pixels[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | XGetPixel(image, x, y);
+        for (int x = 0; x < w; ++x)
+            out.pixels[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | XGetPixel(image, x, y);
     XDestroyImage(image);
     XCloseDisplay(d);
     return out;
@@ -166,7 +167,8 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
             break;
         case 5: { // the menu is open: below and right of the click the screen no longer shows the picture
             const compat::com::MemoryImage screen = Screen();
-            const std::uint32_t at = screen.pixels[static_cast<std::size_t>(centre.y + 12) * screen.width + centre.x + 30];
+            const std::uint32_t at =
+                screen.pixels[static_cast<std::size_t>(centre.y + 12) * screen.width + centre.x + 30];
             menuSeen = (at & 0xFFFFFF) != 0x0080FF;
             std::string error;
             host::WritePng(shot, screen, error);
@@ -177,11 +179,20 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
             sim.Char(WXK_DOWN); // "Visibility"
             break;
         }
-        case 6: sim.Char(WXK_RIGHT); break; // its submenu: "Inherit Settings"
-        case 7: sim.Char(WXK_DOWN); break;  // "Show Atom"
-        case 8: sim.Char(WXK_DOWN); break;  // "Hide Atom"
-        case 9: sim.Char(WXK_RETURN); break;
-        default: break;
+        case 6:
+            sim.Char(WXK_RIGHT);
+            break; // its submenu: "Inherit Settings"
+        case 7:
+            sim.Char(WXK_DOWN);
+            break; // "Show Atom"
+        case 8:
+            sim.Char(WXK_DOWN);
+            break; // "Hide Atom"
+        case 9:
+            sim.Char(WXK_RETURN);
+            break;
+        default:
+            break;
         }
     };
     user->Start(300);
@@ -192,9 +203,11 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
     user->Stop();
     EXPECT_TRUE(menuSeen) << "see " << shot;
     const std::string printed = out.str();
-    EXPECT_NE(printed.find("Atoms.Item(0).Display.Visible = 2\nAtoms.Item(0).Display.Visible = 0"), std::string::npos)
+    EXPECT_NE(printed.find("Atoms.Item(0).Display.Visible = 2\nAtoms.Item(0).Display.Visible = 0"),
+              std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("Atoms.Item(1).Display.Visible = 2"), std::string::npos) << "only the selected atom";
+    EXPECT_NE(printed.find("Atoms.Item(1).Display.Visible = 2"), std::string::npos)
+        << "only the selected atom";
 }
 
 TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
@@ -220,9 +233,15 @@ TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
         // Each step after the F11 waits for the window it needs (a loaded machine shows them late).
         auto* full = screen ? dynamic_cast<ui::DrawingArea*>(screen->FindChild(1)) : nullptr;
         switch (tick) {
-        case 2: sim.MouseMove(centre.x, centre.y); break;
-        case 3: sim.MouseClick(); break; // the keyboard goes to the window
-        case 4: sim.Char(WXK_F11); break;
+        case 2:
+            sim.MouseMove(centre.x, centre.y);
+            break;
+        case 3:
+            sim.MouseClick();
+            break; // the keyboard goes to the window
+        case 4:
+            sim.Char(WXK_F11);
+            break;
         case 7:
             if (!full || full->PictureWidth() == 0) {
                 --tick;
@@ -240,7 +259,8 @@ TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
             screenGone = true;
             if (page) afterWidth = HostArea()->PictureWidth();
             break;
-        default: break;
+        default:
+            break;
         }
     };
     user->Start(250);
@@ -283,10 +303,17 @@ TEST_F(HostWindow, TheSettingsDialogShowsAndItsButtonsWork) {
             sim.MouseMove(at.x, at.y);
             break;
         }
-        case 3: sim.MouseClick(); break;
-        case 4: sim.MouseMove(okAt.x, okAt.y); break;
-        case 5: sim.MouseClick(); break;
-        default: break;
+        case 3:
+            sim.MouseClick();
+            break;
+        case 4:
+            sim.MouseMove(okAt.x, okAt.y);
+            break;
+        case 5:
+            sim.MouseClick();
+            break;
+        default:
+            break;
         }
     };
     user->Start(300);
@@ -338,12 +365,14 @@ TEST_F(HostWindow, EverySettingsPageShowsItsControlsApart) {
         }
         // Tabs in two rows of three across the strip, 20 pixels high.
         const int width = (strip->GetClientSize().x - 4) / 3;
-        const wxPoint tab = strip->GetScreenPosition() + wxPoint(2 + (page % 3) * width + width / 2, (page / 3) * 20 + 10);
+        const wxPoint tab =
+            strip->GetScreenPosition() + wxPoint(2 + (page % 3) * width + width / 2, (page / 3) * 20 + 10);
         if (step == 0) sim.MouseMove(tab.x, tab.y);
         if (step == 1) sim.MouseClick();
         if (step != 2) return;
         wxPanel* shown = panels[static_cast<std::size_t>(page)];
-        if (!shown->IsShown()) faults.push_back("page " + std::to_string(page) + " does not show after its tab's click");
+        if (!shown->IsShown())
+            faults.push_back("page " + std::to_string(page) + " does not show after its tab's click");
         for (wxPanel* other : panels)
             if (other != shown && other->IsShown()) faults.push_back("two pages show at once");
         std::vector<wxRect> placed;
@@ -354,22 +383,26 @@ TEST_F(HostWindow, EverySettingsPageShowsItsControlsApart) {
             ++count;
             const wxRect r = c->GetRect();
             const std::string name = "page " + std::to_string(page) + " control \"" +
-                                     std::string(c->GetLabel().utf8_str()) + "\" at " + std::to_string(r.x) + "," +
-                                     std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+                                     std::string(c->GetLabel().utf8_str()) + "\" at " + std::to_string(r.x) +
+                                     "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+                                     std::to_string(r.height);
             if (r.width <= 0 || r.height <= 0) faults.push_back(name + " is empty");
             if (r.x < 0 || r.y < 0 || r.GetRight() >= area.x || r.GetBottom() >= area.y)
                 faults.push_back(name + " leaves the page");
             if (dynamic_cast<wxStaticBox*>(c)) continue;
             for (const wxRect& o : placed)
                 if (r.Intersects(o))
-                    faults.push_back(name + " lies over the one at " + std::to_string(o.x) + "," + std::to_string(o.y) +
-                                     " " + std::to_string(o.width) + "x" + std::to_string(o.height));
+                    faults.push_back(name + " lies over the one at " + std::to_string(o.x) + "," +
+                                     std::to_string(o.y) + " " + std::to_string(o.width) + "x" +
+                                     std::to_string(o.height));
             placed.push_back(r);
         }
         counts.push_back(count);
         std::string error;
-        host::WritePng((std::filesystem::temp_directory_path() / ("host_settings_page" + std::to_string(page) + ".png")).string(),
-                       Screen(), error);
+        host::WritePng(
+            (std::filesystem::temp_directory_path() / ("host_settings_page" + std::to_string(page) + ".png"))
+                .string(),
+            Screen(), error);
         ++page;
     };
     user->Start(250);
@@ -377,8 +410,10 @@ TEST_F(HostWindow, EverySettingsPageShowsItsControlsApart) {
     user->Stop();
     EXPECT_EQ(page, 6) << "every page was chosen";
     ASSERT_EQ(counts.size(), 6u);
-    for (int count : counts) EXPECT_GT(count, 8);
-    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    for (int count : counts)
+        EXPECT_GT(count, 8);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
 }
 
 // A file dropped on the window from a file manager opens in the control of an editable page.
@@ -425,7 +460,8 @@ TEST_F(HostWindow, ThePointerOverTheViewTakesTheCursorOfTheTool) {
         seen.insert(area->ModuleCursor());
     };
     user->Start(200);
-    EXPECT_EQ(Run({"--command", "32515", "--wait", "2500", "--command", "32514", "--wait", "2500"}), 0) << err.str();
+    EXPECT_EQ(Run({"--command", "32515", "--wait", "2500", "--command", "32514", "--wait", "2500"}), 0)
+        << err.str();
     user->Stop();
     EXPECT_TRUE(seen.count(901)) << "the trackball of the rotate tool";
     EXPECT_TRUE(seen.count(802)) << "the cross of the translation tool";
@@ -457,7 +493,8 @@ TEST_F(HostWindow, ThePrintOptionsDialogRefusesAScaleOfNoPixels) {
                 std::string error;
                 host::WritePng(alertShot, Screen(), error);
                 for (wxWindow* child : alert->GetChildren())
-                    if (auto* t = dynamic_cast<wxStaticText*>(child); t && t->GetLabel().Contains("greater than 0"))
+                    if (auto* t = dynamic_cast<wxStaticText*>(child);
+                        t && t->GetLabel().Contains("greater than 0"))
                         alertSeen = true;
                 for (wxWindow* child : alert->GetChildren())
                     if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabelText() == "OK") click(b);
@@ -470,7 +507,8 @@ TEST_F(HostWindow, ThePrintOptionsDialogRefusesAScaleOfNoPixels) {
         wxTextCtrl* scale = nullptr;
         wxButton* ok = nullptr;
         for (wxWindow* child : dialog->GetChildren()) {
-            if (auto* r = dynamic_cast<wxRadioButton*>(child); r && r->GetLabelText() == "Scale To") scaleTo = r;
+            if (auto* r = dynamic_cast<wxRadioButton*>(child); r && r->GetLabelText() == "Scale To")
+                scaleTo = r;
             if (auto* t = dynamic_cast<wxTextCtrl*>(child)) scale = t;
             if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabelText() == "OK") ok = b;
         }
@@ -483,17 +521,25 @@ TEST_F(HostWindow, ThePrintOptionsDialogRefusesAScaleOfNoPixels) {
             click(scaleTo);
             break;
         }
-        case 3: click(scale); break;
-        case 4: sim.Text("0"); break;
-        case 5: click(ok); break;
-        default: break;
+        case 3:
+            click(scale);
+            break;
+        case 4:
+            sim.Text("0");
+            break;
+        case 5:
+            click(ok);
+            break;
+        default:
+            break;
         }
     };
     user->Start(300);
     // The host reports what the control told its user, and the run fails with it.
     EXPECT_EQ(Run({"--command", "57607", "--wait", "300"}), 1);
     user->Stop();
-    EXPECT_NE(err.str().find("you should specify a number of pixels greater than 0."), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("you should specify a number of pixels greater than 0."), std::string::npos)
+        << err.str();
     EXPECT_TRUE(dialogSeen) << "see " << shot;
     EXPECT_TRUE(alertSeen) << "see " << alertShot;
 }
@@ -508,7 +554,8 @@ TEST_F(HostWindow, HoveringAnAtomShowsItsPopup) {
     wxUIActionSimulator sim;
     auto white = [](ui::DrawingArea* area) {
         std::size_t n = 0;
-        for (std::uint32_t p : area->Picture()) n += (p & 0xFFFFFF) == 0xFFFFFF;
+        for (std::uint32_t p : area->Picture())
+            n += (p & 0xFFFFFF) == 0xFFFFFF;
         return n;
     };
     user->onTick = [&] {
@@ -516,17 +563,27 @@ TEST_F(HostWindow, HoveringAnAtomShowsItsPopup) {
         if (!area) return;
         const ui::Point atom = area->ClientToScreen({335, 173}), empty = area->ClientToScreen({20, 380});
         switch (++tick) {
-        case 2: sim.MouseMove(empty.x, empty.y); break;
-        case 3: sim.MouseClick(); break; // the view takes the keyboard
-        case 4: sim.MouseMove(empty.x + 2, empty.y); break;
-        case 5: whiteBefore = white(area); sim.MouseMove(atom.x, atom.y); break;
+        case 2:
+            sim.MouseMove(empty.x, empty.y);
+            break;
+        case 3:
+            sim.MouseClick();
+            break; // the view takes the keyboard
+        case 4:
+            sim.MouseMove(empty.x + 2, empty.y);
+            break;
+        case 5:
+            whiteBefore = white(area);
+            sim.MouseMove(atom.x, atom.y);
+            break;
         case 7: {
             whiteAfter = white(area);
             std::string error;
             host::WritePng(shot, Screen(), error);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     };
     user->Start(300);
@@ -550,7 +607,8 @@ TEST_F(HostWindow, APdbFileDroppedOnTheWindowOpensAsItsPageDoes) {
     std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
     user->onTick = [&] {
         if (++tick == 2)
-            if (ui::DrawingArea* area = HostArea()) taken = ui::DeliverDroppedFiles(area, {160, 120}, {samples + "/5dpv.pdb"});
+            if (ui::DrawingArea* area = HostArea())
+                taken = ui::DeliverDroppedFiles(area, {160, 120}, {samples + "/5dpv.pdb"});
     };
     user->Start(300);
     host::HostOptions options{page, {"--wait", "2500", "Atoms.Count", "Bonds.Count"}, true};
@@ -579,11 +637,23 @@ TEST_F(HostWindow, ADragTurnsTheModel) {
             before = area->Picture();
             sim.MouseMove(from.x, from.y);
             break;
-        case 3: sim.MouseDown(); break;
-        case 4: case 5: case 6: case 7: sim.MouseMove(from.x + 20 * (tick - 3), from.y + 5 * (tick - 3)); break;
-        case 8: sim.MouseUp(); break;
-        case 10: after = area->Picture(); break;
-        default: break;
+        case 3:
+            sim.MouseDown();
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            sim.MouseMove(from.x + 20 * (tick - 3), from.y + 5 * (tick - 3));
+            break;
+        case 8:
+            sim.MouseUp();
+            break;
+        case 10:
+            after = area->Picture();
+            break;
+        default:
+            break;
         }
     };
     user->Start(250);
@@ -594,7 +664,8 @@ TEST_F(HostWindow, ADragTurnsTheModel) {
     EXPECT_NE(after, before) << "the drag turned the picture";
     auto model = [](const std::vector<std::uint32_t>& picture) {
         std::size_t n = 0;
-        for (std::uint32_t p : picture) n += (p & 0xFFFFFF) != (picture[0] & 0xFFFFFF);
+        for (std::uint32_t p : picture)
+            n += (p & 0xFFFFFF) != (picture[0] & 0xFFFFFF);
         return static_cast<double>(n);
     };
     EXPECT_NEAR(model(after) / model(before), 1.0, 0.35) << "turned, not moved away or zoomed";
@@ -603,7 +674,9 @@ TEST_F(HostWindow, ADragTurnsTheModel) {
 // A drop target of another window: what a drop of the exchange format brought, and whether a drag came over.
 class ExchangeDrop : public wxDropTarget {
 public:
-    ExchangeDrop() : object_(new wxCustomDataObject(wxDataFormat("Plexane Interchange Format"))) { SetDataObject(object_); }
+    ExchangeDrop() : object_(new wxCustomDataObject(wxDataFormat("Plexane Interchange Format"))) {
+        SetDataObject(object_);
+    }
     wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult def) override {
         over = true;
         return def;
@@ -639,12 +712,13 @@ public:
         XSync(d_, False);
     }
     static bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     }
     bool PointerGrabbed() {
-        const int result =
-            XGrabPointer(d_, DefaultRootWindow(d_), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        const int result = XGrabPointer(d_, DefaultRootWindow(d_), False, 0, GrabModeAsync, GrabModeAsync,
+                                        None, None, CurrentTime);
         if (result == GrabSuccess) XUngrabPointer(d_, CurrentTime);
         XSync(d_, False);
         return result == AlreadyGrabbed;
@@ -681,8 +755,8 @@ TEST_F(HostWindow, TheModelDraggedOutOfTheViewDropsOnAnotherWindow) {
         h.Move(fromX, fromY);
         h.Button(true);
         grabbed = XHand::WaitFor([&] { return h.PointerGrabbed(); }); // the view took the press
-        // Over the other window, past the drag threshold, until it is told of the drag (it may still be coming
-        // on screen).
+        // Over the other window, past the drag threshold, until it is told of the drag (it may still be
+        // coming on screen).
         if (grabbed)
             XHand::WaitFor([&] {
                 h.Move(toX, toY);
@@ -717,9 +791,10 @@ TEST_F(HostWindow, ABalloonTipShowsAndCloses) {
         ++tick;
         if (tick == 2) {
             first = std::make_unique<CBalloonHelp>();
-            ASSERT_TRUE(first->Create(u"Choose Transparent Color", u"Please choose a color by clicking on the picture.",
-                                      area->ClientToScreen({200, 60}), balloon::kCloseOnKey | balloon::kNoFadeOut,
-                                      ui::kNoWindow, true, 1500));
+            ASSERT_TRUE(first->Create(u"Choose Transparent Color",
+                                      u"Please choose a color by clicking on the picture.",
+                                      area->ClientToScreen({200, 60}),
+                                      balloon::kCloseOnKey | balloon::kNoFadeOut, ui::kNoWindow, true, 1500));
         } else if (tick == 4 && first && first->Window() != ui::kNoWindow) {
             const compat::com::MemoryImage screen = Screen();
             std::string error;
@@ -730,7 +805,8 @@ TEST_F(HostWindow, ABalloonTipShowsAndCloses) {
             int inTip = 0;
             for (int y = std::max(r.top, 0); y < std::min(r.bottom, screen.height); ++y)
                 for (int x = std::max(r.left, 0); x < std::min(r.right, screen.width); ++x)
-                    inTip += (screen.pixels[static_cast<std::size_t>(y) * screen.width + x] & 0xFFFFFF) == rgb;
+                    inTip +=
+                        (screen.pixels[static_cast<std::size_t>(y) * screen.width + x] & 0xFFFFFF) == rgb;
             shownSeen = inTip > r.Width() * r.Height() / 3;
         } else if (tick == 12) {
             timedOut = first && first->Window() == ui::kNoWindow;
@@ -788,12 +864,17 @@ TEST_F(HostWindow, TheSliderDropDownCommitsOnLetGo) {
             sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
             break;
         }
-        case 4: sim.MouseDown(); break;
-        case 5: sim.MouseUp(); break;
+        case 4:
+            sim.MouseDown();
+            break;
+        case 5:
+            sim.MouseUp();
+            break;
         case 12: // never left open, whatever happened
             if (auto* d = dynamic_cast<wxDialog*>(wxGetTopLevelParent(slider))) d->Close();
             break;
-        default: break;
+        default:
+            break;
         }
     };
     opener->Start(250);
@@ -834,11 +915,14 @@ TEST_F(HostWindow, TheObjectMenusAtomSizeSliderResizesTheSelectedAtom) {
                 sim.MouseDown();
                 break;
             }
-            case 3: sim.MouseUp(); break;
+            case 3:
+                sim.MouseUp();
+                break;
             case 10:
                 if (auto* d = dynamic_cast<wxDialog*>(wxGetTopLevelParent(slider))) d->Close();
                 break;
-            default: break;
+            default:
+                break;
             }
             return;
         }
@@ -850,11 +934,26 @@ TEST_F(HostWindow, TheObjectMenusAtomSizeSliderResizesTheSelectedAtom) {
             before = area->Picture();
             sim.MouseMove(atom.x, atom.y);
             break;
-        case 3: sim.MouseClick(wxMOUSE_BTN_RIGHT); break;
-        case 5: case 6: case 7: case 8: case 9: case 10: case 11: sim.Char(WXK_DOWN); break; // the seventh item
-        case 12: sim.Char(WXK_RETURN); break;
-        case 20: after = area->Picture(); break;
-        default: break;
+        case 3:
+            sim.MouseClick(wxMOUSE_BTN_RIGHT);
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+            sim.Char(WXK_DOWN);
+            break; // the seventh item
+        case 12:
+            sim.Char(WXK_RETURN);
+            break;
+        case 20:
+            after = area->Picture();
+            break;
+        default:
+            break;
         }
     };
     user->Start(300);
@@ -864,7 +963,8 @@ TEST_F(HostWindow, TheObjectMenusAtomSizeSliderResizesTheSelectedAtom) {
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(after.size(), before.size());
     std::size_t changed = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    for (std::size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
     EXPECT_GT(changed, 50u) << "the atom was drawn at its new size";
     EXPECT_LT(changed, before.size() / 10) << "one atom, not the whole model";
 }
@@ -879,7 +979,8 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
     std::function<void(wxWindow*, const wxString&, std::vector<wxCheckBox*>&)> find =
         [&](wxWindow* w, const wxString& label, std::vector<wxCheckBox*>& out) {
             for (wxWindow* child : w->GetChildren()) {
-                if (auto* b = dynamic_cast<wxCheckBox*>(child); b && b->GetLabelText() == label) out.push_back(b);
+                if (auto* b = dynamic_cast<wxCheckBox*>(child); b && b->GetLabelText() == label)
+                    out.push_back(b);
                 find(child, label, out);
             }
         };
@@ -898,14 +999,17 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
         const compat::com::MemoryImage screen = Screen();
         if (screen.pixels.size() != before.size()) return 0;
         int n = 0;
-        for (std::size_t i = 0; i < before.size(); ++i) n += (screen.pixels[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF);
+        for (std::size_t i = 0; i < before.size(); ++i)
+            n += (screen.pixels[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF);
         return n;
     };
     int seenAt = 0;
     user->onTick = [&] {
         wxDialog* dialog = nullptr;
         for (wxWindow* top : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == "Model Settings") dialog = d;
+            if (auto* d = dynamic_cast<wxDialog*>(top);
+                d && d->IsShown() && d->GetTitle() == "Model Settings")
+                dialog = d;
         if (!dialog) return;
         ++tick;
         std::vector<wxCheckBox*> picture, transparent;
@@ -955,8 +1059,7 @@ struct SettingsParts {
         const int width = (strip->GetClientSize().x - 4) / 3;
         return strip->GetScreenPosition() + wxPoint(2 + (page % 3) * width + width / 2, (page / 3) * 20 + 10);
     }
-    template <class T>
-    std::vector<T*> Children(int page) const {
+    template <class T> std::vector<T*> Children(int page) const {
         std::vector<T*> out;
         for (wxWindow* c : panels[static_cast<std::size_t>(page)]->GetChildren())
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
@@ -966,7 +1069,8 @@ struct SettingsParts {
     std::vector<wxWindow*> Drawn(int page) const {
         std::vector<wxWindow*> out;
         for (wxWindow* c : panels[static_cast<std::size_t>(page)]->GetChildren())
-            if (!dynamic_cast<wxControl*>(c) && !dynamic_cast<wxPanel*>(c) && c->GetSize().x > 40) out.push_back(c);
+            if (!dynamic_cast<wxControl*>(c) && !dynamic_cast<wxPanel*>(c) && c->GetSize().x > 40)
+                out.push_back(c);
         return out;
     }
 };
@@ -992,7 +1096,19 @@ std::uint32_t ScreenPixel(const compat::com::MemoryImage& screen, wxPoint at) {
 // let-go; the pair separation's percentage follows its thumb while it is held. Each step waits for what
 // the one before it caused.
 TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
-    enum Step { kTab, kShown, kHoldEye, kMoveEye, kEyeLive, kPairStart, kHoldPair, kMovePair, kPairLive, kCancel, kDone };
+    enum Step {
+        kTab,
+        kShown,
+        kHoldEye,
+        kMoveEye,
+        kEyeLive,
+        kPairStart,
+        kHoldPair,
+        kMovePair,
+        kPairLive,
+        kCancel,
+        kDone
+    };
     int step = kTab, waited = 0;
     bool applyOffAtFirst = false, applyWhileHeld = false, textWhileHeld = false;
     wxString textBefore, textHeld;
@@ -1007,7 +1123,8 @@ TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
         const std::vector<wxSlider*> sliders = parts.Children<wxSlider>(4); // eye, pair, field of view
         wxStaticText* percent = nullptr; // the pair separation's value text: the highest "..%" label
         for (wxStaticText* t : parts.Children<wxStaticText>(4))
-            if (t->GetLabel().EndsWith("%") && (!percent || t->GetPosition().y < percent->GetPosition().y)) percent = t;
+            if (t->GetLabel().EndsWith("%") && (!percent || t->GetPosition().y < percent->GetPosition().y))
+                percent = t;
         if (sliders.size() != 3 || !percent) return;
         wxButton* apply = parts.buttons.at("Apply");
         const auto thumbRow = [](wxSlider* s, int x) {
@@ -1024,7 +1141,8 @@ TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
         case kShown:
             if (!parts.panels[4]->IsShown()) return;
             applyOffAtFirst = !apply->IsEnabled();
-            sim.MouseMove(thumbRow(sliders[0], sliders[0]->GetSize().x / 2)); // the eye separation's thumb at 50
+            sim.MouseMove(
+                thumbRow(sliders[0], sliders[0]->GetSize().x / 2)); // the eye separation's thumb at 50
             step = kHoldEye;
             break;
         case kHoldEye:
@@ -1048,7 +1166,8 @@ TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
             break;
         case kPairStart:
             textBefore = percent->GetLabel();
-            sim.MouseMove(thumbRow(sliders[1], sliders[1]->GetSize().x / 2)); // on the track, right of the thumb (5)
+            sim.MouseMove(
+                thumbRow(sliders[1], sliders[1]->GetSize().x / 2)); // on the track, right of the thumb (5)
             step = kHoldPair;
             break;
         case kHoldPair:
@@ -1072,7 +1191,8 @@ TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
             sim.MouseClick();
             step = kDone;
             break;
-        default: break;
+        default:
+            break;
         }
     };
     user->Start(200);
@@ -1081,7 +1201,8 @@ TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
     EXPECT_EQ(step, kDone);
     EXPECT_TRUE(applyOffAtFirst);
     EXPECT_TRUE(applyWhileHeld) << "the eye separation acts before its thumb is let go; see " << shot;
-    EXPECT_TRUE(textWhileHeld) << "the pair separation's text follows the held thumb: " << textBefore << " -> " << textHeld;
+    EXPECT_TRUE(textWhileHeld) << "the pair separation's text follows the held thumb: " << textBefore
+                               << " -> " << textHeld;
 }
 
 // The Background page's preview shows the picture the settings name over the background colour; with
@@ -1107,8 +1228,9 @@ TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTranspare
     std::filesystem::copy_file(std::string(VERANTH_SAMPLES) + "/../tests/data/host/charged_ethanol.vrxml",
                                dir_ + "/charged_ethanol.vrxml");
     const std::string page = dir_ + "/charged.html";
-    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"320\" "
-                           "height=\"240\">\n<param name=\"SRC\" value=\"charged_ethanol.vrxml\">\n</object></body></html>\n";
+    std::ofstream(page)
+        << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"320\" "
+           "height=\"240\">\n<param name=\"SRC\" value=\"charged_ethanol.vrxml\">\n</object></body></html>\n";
     enum Step { kTab, kShown, kTick, kPick, kPicked, kColours, kCancel, kDone };
     std::uint32_t background = 0;
     int step = kTab, waited = 0;
@@ -1141,8 +1263,9 @@ TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTranspare
             beside(r.x + 2, r.y + side / 2);
         const auto colours = [&] {
             const compat::com::MemoryImage screen = Screen();
-            return std::vector<std::uint32_t>{ScreenPixel(screen, red), ScreenPixel(screen, green), ScreenPixel(screen, blue),
-                                              ScreenPixel(screen, yellow), ScreenPixel(screen, beside)};
+            return std::vector<std::uint32_t>{ScreenPixel(screen, red), ScreenPixel(screen, green),
+                                              ScreenPixel(screen, blue), ScreenPixel(screen, yellow),
+                                              ScreenPixel(screen, beside)};
         };
         if (++waited > 60) step = kCancel;
         switch (step) {
@@ -1166,7 +1289,8 @@ TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTranspare
             break;
         }
         case kTick:
-            sim.MouseMove(transparent->GetScreenRect().GetPosition() + wxPoint(6, transparent->GetSize().y / 2));
+            sim.MouseMove(transparent->GetScreenRect().GetPosition() +
+                          wxPoint(6, transparent->GetSize().y / 2));
             sim.MouseClick();
             step = kPick;
             break;
@@ -1197,17 +1321,21 @@ TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTranspare
             // The two-stop strip runs from blue through white to red, the five-stop one from violet to red.
             const auto ends = [&](wxWindow* strip) {
                 const wxRect s = strip->GetScreenRect();
-                return std::array<std::uint32_t, 3>{ScreenPixel(screen, {s.x + 1, s.y + s.height / 2}),
-                                                    ScreenPixel(screen, {s.x + s.width / 2, s.y + s.height / 2}),
-                                                    ScreenPixel(screen, {s.GetRight() - 1, s.y + s.height / 2})};
+                return std::array<std::uint32_t, 3>{
+                    ScreenPixel(screen, {s.x + 1, s.y + s.height / 2}),
+                    ScreenPixel(screen, {s.x + s.width / 2, s.y + s.height / 2}),
+                    ScreenPixel(screen, {s.GetRight() - 1, s.y + s.height / 2})};
             };
             const auto near = [](std::uint32_t c, std::uint32_t want) {
                 for (int shift : {0, 8, 16})
-                    if (std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 24) return false;
+                    if (std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                 static_cast<int>((want >> shift) & 0xFF)) > 24)
+                        return false;
                 return true;
             };
             const std::array<std::uint32_t, 3> one = ends(strips[0]), five = ends(strips[1]);
-            stripSeen = hex(one[0]) + " " + hex(one[1]) + " " + hex(one[2]) + " / " + hex(five[0]) + " " + hex(five[2]);
+            stripSeen = hex(one[0]) + " " + hex(one[1]) + " " + hex(one[2]) + " / " + hex(five[0]) + " " +
+                        hex(five[2]);
             stripsDrawn = near(one[0], 0x0000FF) && near(one[1], 0xFFFFFF) && near(one[2], 0xFF0000) &&
                           near(five[0], 0x8000FF) && near(five[2], 0xFF0000);
             if (!stripsDrawn && waited < 20) return;
@@ -1221,7 +1349,8 @@ TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTranspare
             sim.MouseClick();
             step = kDone;
             break;
-        default: break;
+        default:
+            break;
         }
     };
     user->Start(200);
@@ -1229,7 +1358,8 @@ TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTranspare
     EXPECT_EQ(host::RunPage(options, out, err), 0) << err.str();
     user->Stop();
     EXPECT_EQ(step, kDone);
-    EXPECT_TRUE(pictureShown) << "red, green, blue, yellow and the background beside: " << seen << "; see " << shot;
+    EXPECT_TRUE(pictureShown) << "red, green, blue, yellow and the background beside: " << seen << "; see "
+                              << shot;
     EXPECT_TRUE(picked) << "the yellow quarter shows the background; see " << shot;
     EXPECT_TRUE(stripsDrawn) << stripSeen << "; see " << stripShot;
 }
@@ -1266,22 +1396,55 @@ TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
             XCloseDisplay(d);
         };
         switch (tick) {
-        case 2: at(30, 370); break;
-        case 3: sim.MouseClick(); break; // the view takes the keyboard focus
-        case 5: plain = area->Picture(); break;
-        case 6: at(335, 173); break; // the first atom
-        case 8: hovered = area->Picture(); break;
-        case 9: at(30, 370); break;
-        case 11: beforeWheel = area->Picture(); wheel(); break;
-        case 12: wheel(); break;
-        case 13: wheel(); break;
-        case 15: afterWheel = area->Picture(); at(200, 200); break;
-        case 16: sim.MouseDown(); break;
-        case 17: at(230, 200); break;
-        case 18: at(260, 200); break;
-        case 19: sim.MouseUp(); break;
-        case 21: turned = area->Picture(); break;
-        default: break;
+        case 2:
+            at(30, 370);
+            break;
+        case 3:
+            sim.MouseClick();
+            break; // the view takes the keyboard focus
+        case 5:
+            plain = area->Picture();
+            break;
+        case 6:
+            at(335, 173);
+            break; // the first atom
+        case 8:
+            hovered = area->Picture();
+            break;
+        case 9:
+            at(30, 370);
+            break;
+        case 11:
+            beforeWheel = area->Picture();
+            wheel();
+            break;
+        case 12:
+            wheel();
+            break;
+        case 13:
+            wheel();
+            break;
+        case 15:
+            afterWheel = area->Picture();
+            at(200, 200);
+            break;
+        case 16:
+            sim.MouseDown();
+            break;
+        case 17:
+            at(230, 200);
+            break;
+        case 18:
+            at(260, 200);
+            break;
+        case 19:
+            sim.MouseUp();
+            break;
+        case 21:
+            turned = area->Picture();
+            break;
+        default:
+            break;
         }
     };
     user->Start(150);
@@ -1290,14 +1453,17 @@ TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
     ASSERT_FALSE(plain.empty());
     ASSERT_EQ(hovered.size(), plain.size());
     std::size_t changed = 0;
-    for (std::size_t i = 0; i < plain.size(); ++i) changed += plain[i] != hovered[i];
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        changed += plain[i] != hovered[i];
     EXPECT_GT(changed, 500u) << "the popup is drawn over the picture";
     EXPECT_TRUE(beforeWheel == plain) << "the popup goes when the pointer leaves the atom";
     ASSERT_EQ(afterWheel.size(), 400u * 400u);
-    EXPECT_NEAR(RedReachLeft(afterWheel), RedReachLeft(beforeWheel) * 1.15, 6) << "three notches enlarge by 15 %";
+    EXPECT_NEAR(RedReachLeft(afterWheel), RedReachLeft(beforeWheel) * 1.15, 6)
+        << "three notches enlarge by 15 %";
     ASSERT_EQ(turned.size(), afterWheel.size());
     changed = 0;
-    for (std::size_t i = 0; i < turned.size(); ++i) changed += turned[i] != afterWheel[i];
+    for (std::size_t i = 0; i < turned.size(); ++i)
+        changed += turned[i] != afterWheel[i];
     EXPECT_GT(changed, 2000u) << "the drag turned the model";
 }
 
@@ -1308,7 +1474,8 @@ public:
     HostProcess(const std::string& dir, std::vector<std::string> args) : output_(dir + "/host-output.txt") {
         args.insert(args.begin(), {VERANTH_HOST_PROGRAM, "--window"});
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -1353,21 +1520,23 @@ std::optional<std::string> ReadDesktopClipboard(const char* target) {
     if (!d) return std::nullopt;
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     const Atom property = XInternAtom(d, "VERANTH_TEST_CLIPBOARD", False);
-    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), property, w, CurrentTime);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), property, w,
+                      CurrentTime);
     XFlush(d);
     std::optional<std::string> out;
     XEvent e;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool answered = false;
-    while (!(answered = XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) && std::chrono::steady_clock::now() < end)
+    while (!(answered = XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) &&
+           std::chrono::steady_clock::now() < end)
         wxMilliSleep(5);
     if (answered && e.xselection.property != None) {
         Atom type;
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, property, 0, 1L << 24, True, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(d, w, property, 0, 1L << 24, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
             data && type != XInternAtom(d, "INCR", False))
             out.emplace(reinterpret_cast<const char*>(data), count * (format / 8));
         if (data) XFree(data);
@@ -1404,7 +1573,8 @@ TEST_F(HostWindow, EachCopyInTheWindowIsOnTheDesktopsClipboard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        HostProcess host(dir_, {page, "--click", "5,5", "--command", "33290", "--command", c.command, "--wait", "60000"});
+        HostProcess host(
+            dir_, {page, "--click", "5,5", "--command", "33290", "--command", c.command, "--wait", "60000"});
         ASSERT_TRUE(host.Started());
         std::string block;
         auto read = [&] {
@@ -1430,8 +1600,9 @@ Window MappedWindowOf(Display* d, pid_t pid) {
         unsigned long n, after;
         unsigned char* data = nullptr;
         XWindowAttributes a;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-                Success && data && n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
             XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 200)
             found = children[i];
         if (data) XFree(data);
@@ -1470,14 +1641,15 @@ TEST_F(HostWindow, TheModelDraggedIntoASecondHostOpensThere) {
         int toX = 0, toY = 0;
         moved = XHand::WaitFor([&] {
             Window child;
-            XTranslateCoordinates(h.display(), other, DefaultRootWindow(h.display()), 200, 200, &toX, &toY, &child);
+            XTranslateCoordinates(h.display(), other, DefaultRootWindow(h.display()), 200, 200, &toX, &toY,
+                                  &child);
             return toX > right;
         });
         h.Move(fromX, fromY);
         h.Button(true);
         grabbed = XHand::WaitFor([&] { return h.PointerGrabbed(); }); // the view took the press
-        // Past the drag threshold straight over the second host's view, the drag starting on the way; the drag's
-        // protocol has the target answer each position, so the pointer goes over it a few times.
+        // Past the drag threshold straight over the second host's view, the drag starting on the way; the
+        // drag's protocol has the target answer each position, so the pointer goes over it a few times.
         for (int step = 0; step < 30 && grabbed; ++step) {
             h.Move(toX + step % 5, toY);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1531,4 +1703,3 @@ int main(int argc, char** argv) {
     ::setenv("G_DEBUG", "fatal-criticals", 1);
     return RunWindowTests(argc, argv);
 }
-

@@ -35,7 +35,8 @@ std::uint64_t ShownWindow(const compat::x11::Connection& x, const std::u16string
     const std::uint64_t window = compat::x11::FindTopLevelWindow(x, title);
     if (!window) return 0;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(static_cast<::Display*>(x.Native()), static_cast<::Window>(window), &attributes))
+    if (!XGetWindowAttributes(static_cast<::Display*>(x.Native()), static_cast<::Window>(window),
+                              &attributes))
         return 0;
     return attributes.map_state == IsViewable ? window : 0;
 }
@@ -69,9 +70,11 @@ void User(Clock::time_point start, const std::u16string& title, int width, int h
         compat::com::MemoryImage image;
         image.width = screen.Width();
         image.height = screen.Height();
-        image.pixels.assign(screen.Data(), screen.Data() + static_cast<std::size_t>(image.width) * image.height);
+        image.pixels.assign(screen.Data(),
+                            screen.Data() + static_cast<std::size_t>(image.width) * image.height);
         int count = 0;
-        for (std::uint32_t p : image.pixels) count += (p & 0xFFFFFF) == colour;
+        for (std::uint32_t p : image.pixels)
+            count += (p & 0xFFFFFF) == colour;
         seen.colourPixels = count;
         host::WritePng(shot, image, error);
     }
@@ -118,7 +121,8 @@ TEST_F(StatusWindow, ALongConnollyRunShowsTheWindowAfterItsDelayAndStopEndsIt) {
     // Dialog 129 is 180 x 92 dialog units; Stop (67,72 50x14) is centred at client pixels (138, 128).
     std::thread user(User, start, u"Computation", 270, 150, 138, 128, 0x800080u, shot, std::ref(seen));
     host::HostOptions options{std::string(VERANTH_SAMPLES) + "/index.html",
-                              {"ShowToolbar=0", "Surfaces.Item(1).Visible=true", "Surfaces.Item(1).Visible"}, true};
+                              {"ShowToolbar=0", "Surfaces.Item(1).Visible=true", "Surfaces.Item(1).Visible"},
+                              true};
     std::ostringstream out, err;
     host::RunPage(options, out, err);
     const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -129,7 +133,8 @@ TEST_F(StatusWindow, ALongConnollyRunShowsTheWindowAfterItsDelayAndStopEndsIt) {
     EXPECT_GT(seen.colourPixels, 200) << "the busy band is drawn (" << shot << ")";
     EXPECT_TRUE(seen.clicked);
     EXPECT_LT(tookMs, 10000) << "Stop ended the 20 s program";
-    EXPECT_NE(out.str().find("Surfaces.Item(1).Visible = false\n"), std::string::npos) << out.str() << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Item(1).Visible = false\n"), std::string::npos)
+        << out.str() << err.str();
     // Back in the program's loop, the window is gone.
     Pump(300);
     compat::x11::Connection x;

@@ -32,8 +32,9 @@ TEST_F(AppTest, StartsOnANewDocumentWithItsSplashAndEndsASecondInstanceQuietly) 
 }
 
 TEST_F(AppTest, TreeShowsElementsAndTheDocumentTypeOnly) {
-    Start(Write("d.xml", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r ANY>]><!--c--><r>text<a/><![CDATA[x]]>"
-                         "<?pi d?><b><c/></b></r>"));
+    Start(Write("d.xml",
+                "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r ANY>]><!--c--><r>text<a/><![CDATA[x]]>"
+                "<?pi d?><b><c/></b></r>"));
     const ui::TreeItem document = Tree()->RootItem();
     EXPECT_EQ(Children(document), (std::vector<std::u16string>{u"<!DOCTYPE>", u"r"}));
     EXPECT_EQ(Tree()->ItemImage(Tree()->FirstChild(document)), 6);
@@ -155,13 +156,16 @@ TEST_F(AppTest, TheCloseCommandClosesOneDocumentFromTheFileMenuAndItsKeys) {
     ASSERT_EQ(app->Documents().size(), 2u);
     // The File menu has it, and Ctrl+W and Ctrl+F4 are its keys.
     const auto& file = app->Frame()->Menus().popups.front().items;
-    EXPECT_NE(std::find_if(file.begin(), file.end(), [](const ui::MenuItem& i) { return i.id == cmd::kClose; }),
-              file.end());
+    EXPECT_NE(
+        std::find_if(file.begin(), file.end(), [](const ui::MenuItem& i) { return i.id == cmd::kClose; }),
+        file.end());
     for (const int key : {int('W'), ui::kKeyF1 + 3}) {
         const auto& keys = app->Frame()->Accelerators();
-        EXPECT_NE(std::find_if(keys.begin(), keys.end(), [&](const ui::Accelerator& a) {
-                      return a.ctrl && !a.shift && !a.alt && a.key == key && a.command == cmd::kClose;
-                  }),
+        EXPECT_NE(std::find_if(keys.begin(), keys.end(),
+                               [&](const ui::Accelerator& a) {
+                                   return a.ctrl && !a.shift && !a.alt && a.key == key &&
+                                          a.command == cmd::kClose;
+                               }),
                   keys.end())
             << key;
     }
@@ -202,7 +206,8 @@ TEST_F(AppTest, SavingANewDocumentAsksForAName) {
     ASSERT_TRUE(Command(cmd::kSave));
     EXPECT_EQ(kit().fileRequests.back().defaultName, u"new.xml");
     EXPECT_EQ(Doc().PathName(), U(path));
-    EXPECT_EQ(ReadFileBytes(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<rootnode/>\n");
+    EXPECT_EQ(ReadFileBytes(path),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<rootnode/>\n");
     EXPECT_EQ(Doc().Title(), u"named.xml");
 }
 

@@ -65,7 +65,9 @@ protected:
             texts.push_back(N(b.request.text));
         return texts;
     }
-    static std::string LastBox() { return boxes().messageBoxes.empty() ? std::string() : N(boxes().messageBoxes.back().request.text); }
+    static std::string LastBox() {
+        return boxes().messageBoxes.empty() ? std::string() : N(boxes().messageBoxes.back().request.text);
+    }
 
     std::string folder;
 

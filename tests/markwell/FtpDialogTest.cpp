@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::u16string> Names(ui::ListView* list) {
     std::vector<std::u16string> names;
-    for (int i = 0; i < list->ItemCount(); ++i) names.push_back(list->ItemText(i, 0));
+    for (int i = 0; i < list->ItemCount(); ++i)
+        names.push_back(list->ItemText(i, 0));
     return names;
 }
 // The user types a name into the dialog's file name field.
@@ -22,7 +23,8 @@ void Type(mw::FtpFileDialog& d, const std::u16string& name) {
 // The user selects the list's item of that name, and only it.
 void Select(mw::FtpFileDialog& d, const std::u16string& name) {
     ui::ListView* list = d.List();
-    for (int i = 0; i < list->ItemCount(); ++i) list->SetSelected(i, list->ItemText(i, 0) == name);
+    for (int i = 0; i < list->ItemCount(); ++i)
+        list->SetSelected(i, list->ItemText(i, 0) == name);
 }
 
 class FtpDialogTest : public AppTest {
@@ -30,7 +32,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         server.folders = {"/", "/docs", "/docs/old"};
-        server.files = {{"/docs/a.xml", std::string(1000, 'x')}, {"/docs/empty.xml", ""}, {"/top.xml", "<t/>"}};
+        server.files = {
+            {"/docs/a.xml", std::string(1000, 'x')}, {"/docs/empty.xml", ""}, {"/top.xml", "<t/>"}};
         server.start = "/docs";
         mw::WorkSpaceDoc::ftpClientFactory = [this] {
             auto client = std::make_unique<FakeFtpClient>(server);
@@ -69,8 +72,9 @@ TEST_F(FtpDialogTest, ListsFoldersFirstAndOpensTypedNames) {
         EXPECT_EQ(d.CurrentFolder(), "/docs");
         Type(d, u"missing.xml");
         d.Window()->Press(1014);
-        EXPECT_EQ(LastBox(), "File not found. The file '/docs/missing.xml' cannot be found.\nMake sure that the path "
-                             "and file name are correct.");
+        EXPECT_EQ(LastBox(),
+                  "File not found. The file '/docs/missing.xml' cannot be found.\nMake sure that the path "
+                  "and file name are correct.");
         Type(d, u"a.xml");
         d.Window()->Press(1014);
     });
@@ -215,7 +219,8 @@ TEST(FtpDates, PropertiesTextOfATime) {
         {1752451509, u"Monday, July 14,  2025 0:5:9  AM"},
         {1752958800, u"Saturday July 19,  2025 9:0:0  PM"},
     };
-    for (const Case& c : kCases) EXPECT_EQ(mw::FtpDateText(c.moment), c.text);
+    for (const Case& c : kCases)
+        EXPECT_EQ(mw::FtpDateText(c.moment), c.text);
     ::unsetenv("TZ");
     ::tzset();
 }
@@ -242,7 +247,8 @@ TEST_F(FtpDialogTest, OpenFtpOpensTheFileAndSavePutsItBack) {
     EXPECT_TRUE(Doc().Ftp().fromFtp);
     EXPECT_EQ(Doc().Ftp().remotePath, "/top.xml");
     // The local copy is not offered as a file of the user's: reopened from there it would save locally only.
-    for (const std::u16string& recent : app->Recent().Items()) EXPECT_NE(recent, Doc().PathName());
+    for (const std::u16string& recent : app->Recent().Items())
+        EXPECT_NE(recent, Doc().PathName());
     Doc().GetDom().documentElement().setAttribute(u"edited", u"1");
     Doc().SetModifiedFlag(true);
     ASSERT_TRUE(Command(cmd::kSave));
@@ -260,7 +266,8 @@ TEST_F(AppTest, LoopbackServerKeepsTheBytesOfEveryLineEnding) {
         {"lf.xml", "<r>\n<a/>\n</r>\n"},
         {"utf8.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\xC3\xA9\xE4\xB8\xAD</r>\n"},
     };
-    for (const auto& [name, bytes] : files) std::ofstream(ftp.root + "/texts/" + name, std::ios::binary) << bytes;
+    for (const auto& [name, bytes] : files)
+        std::ofstream(ftp.root + "/texts/" + name, std::ios::binary) << bytes;
     Start();
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
@@ -292,7 +299,8 @@ TEST_F(AppTest, LoopbackServerKeepsTheBytesOfEveryLineEnding) {
         app->CloseDocument(*doc);
     }
     // The password never appears in a message.
-    for (const std::string& text : BoxTexts()) EXPECT_EQ(text.find(ftp.kPassword), std::string::npos);
+    for (const std::string& text : BoxTexts())
+        EXPECT_EQ(text.find(ftp.kPassword), std::string::npos);
 }
 
 } // namespace

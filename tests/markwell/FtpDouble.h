@@ -16,14 +16,15 @@ struct FakeFtpServer {
     std::map<std::string, std::string> files; // full path to bytes
     std::string start = "/";
     bool failPut = false, failGet = false;
-    std::vector<std::string> log; // commands as they arrive
+    std::vector<std::string> log;       // commands as they arrive
     std::vector<std::string> downloads; // local paths written
 };
 
 class FakeFtpClient : public compat::net::FtpClient {
 public:
     explicit FakeFtpClient(FakeFtpServer& s) : s_(s) {}
-    bool Connect(const std::string& server, int port, const std::string& user, const std::string& password) override {
+    bool Connect(const std::string& server, int port, const std::string& user,
+                 const std::string& password) override {
         s_.log.push_back("connect " + server + ":" + std::to_string(port) + " " + user);
         if (user != s_.user || password != s_.password) return Fail("530 Login incorrect.");
         connected_ = true;
@@ -46,8 +47,10 @@ public:
         for (const std::string& f : s_.folders)
             if (f != "/" && Parent(f) == current_) out.push_back(Entry(f.substr(f.rfind('/') + 1), true, 0));
         for (const auto& [path, bytes] : s_.files)
-            if (Parent(path) == current_) out.push_back(Entry(path.substr(path.rfind('/') + 1), false, bytes.size()));
-        for (const auto& extra : extraEntries) out.push_back(extra);
+            if (Parent(path) == current_)
+                out.push_back(Entry(path.substr(path.rfind('/') + 1), false, bytes.size()));
+        for (const auto& extra : extraEntries)
+            out.push_back(extra);
         return Ok();
     }
     bool CreateDirectory(const std::string& path) override {
@@ -68,7 +71,8 @@ public:
         return s_.files.erase(p) ? Ok() : Fail("550 No such file.");
     }
     bool Rename(const std::string& from, const std::string& to) override {
-        const std::string a = compat::net::JoinFtpPath(current_, from), b = compat::net::JoinFtpPath(current_, to);
+        const std::string a = compat::net::JoinFtpPath(current_, from),
+                          b = compat::net::JoinFtpPath(current_, to);
         s_.log.push_back("RNFR " + a + " RNTO " + b);
         if (s_.files.count(a)) {
             s_.files[b] = s_.files[a];

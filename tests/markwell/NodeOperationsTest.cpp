@@ -103,10 +103,18 @@ TEST_F(NodeOps, DeleteAndTypeNames) {
         int type;
         const char16_t* name;
     };
-    const Case kNames[] = {{1, u"XML_ELEMENT"},   {2, u"XML_ATTRIBUTE"},      {3, u"XML_TEXT"},
-                           {4, u"XML_CDATA_SECTION"}, {5, u"XML_ENTITY_REFERENCE"}, {6, u"XML_ENTITY"},
-                           {7, u"XML_PROC_INSTRUCTION"}, {8, u"XML_COMMENT"}, {9, u"XML_DOCUMENT"},
-                           {10, u"XML_DOC_TYPE"}, {11, u"XML_DOCUMENT_FRAGMENT"}, {12, u"XML_NOTATION"},
+    const Case kNames[] = {{1, u"XML_ELEMENT"},
+                           {2, u"XML_ATTRIBUTE"},
+                           {3, u"XML_TEXT"},
+                           {4, u"XML_CDATA_SECTION"},
+                           {5, u"XML_ENTITY_REFERENCE"},
+                           {6, u"XML_ENTITY"},
+                           {7, u"XML_PROC_INSTRUCTION"},
+                           {8, u"XML_COMMENT"},
+                           {9, u"XML_DOCUMENT"},
+                           {10, u"XML_DOC_TYPE"},
+                           {11, u"XML_DOCUMENT_FRAGMENT"},
+                           {12, u"XML_NOTATION"},
                            {42, u"XML_ELEMENT"}};
     for (const Case& c : kNames)
         EXPECT_EQ(markwell::NodeTypeNameOf(c.type), c.name);

@@ -31,7 +31,8 @@ protected:
 
 TEST_F(NodePageTest, ListsAttributesThenNonElementChildren) {
     Open("<?xml version='1.0'?><r b='2' a='1'>t<!--c--><x/><![CDATA[d]]><?p q?></r>", u"r");
-    EXPECT_EQ(Column(0), (std::vector<std::u16string>{u"b", u"a", u"#text", u"#comment", u"#cdata-section", u"p"}));
+    EXPECT_EQ(Column(0),
+              (std::vector<std::u16string>{u"b", u"a", u"#text", u"#comment", u"#cdata-section", u"p"}));
     EXPECT_EQ(Column(1)[0], u"XML_ATTRIBUTE");
     EXPECT_EQ(Column(2), (std::vector<std::u16string>{u"2", u"1", u"t", u"c", u"d", u"q"}));
     EXPECT_EQ(Nodes()->List()->ItemImage(0), 2);
@@ -153,7 +154,7 @@ TEST_F(SourcePageTest, AnEditReachesTheDocumentWhenTheEditLosesTheFocus) {
     TypeAndLeave(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><a><b>\u00e9</b></a></r>");
     EXPECT_EQ(Root(), u"<r><a><b>\u00e9</b></a></r>");
     EXPECT_EQ(Tree()->ItemText(Tree()->Selection()), u"a"); // the same path is selected again
-    EXPECT_TRUE(Doc().IsModified()); // so closing asks
+    EXPECT_TRUE(Doc().IsModified());                        // so closing asks
     // The declared encoding reached the saved file.
     ASSERT_TRUE(Command(cmd::kSave));
     EXPECT_NE(ReadFileBytes(folder + "/s.xml").find("<b>\xE9</b>"), std::string::npos);
@@ -243,7 +244,8 @@ TEST_F(SourcePageTest, FindAndReplace) {
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -271,7 +273,8 @@ TEST_F(AppTest, BrowsePageShowsAPrivateCopyBesideTheDocumentAndLeavesTheUsersBac
     boxes().answers.push_back({ui::IDNO});
     app->CloseDocument(Doc());
     EXPECT_EQ(ReadFileBytes(path + "~"), "the user's own backup\n");
-    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"b.xml", "b.xml~", "run", "tmp"})); // the copy is gone
+    EXPECT_EQ(FolderNames(folder),
+              (std::vector<std::string>{"b.xml", "b.xml~", "run", "tmp"})); // the copy is gone
 }
 
 TEST_F(AppTest, PrintingCutsTheTextIntoNumberedLinesUnderAHeader) {
@@ -292,15 +295,18 @@ TEST_F(AppTest, PrintingCutsTheTextIntoNumberedLinesUnderAHeader) {
     EXPECT_EQ(header.substr(header.size() - 6), "Page 1");
     EXPECT_EQ(N(first[2]).rfind("line ", 0), 0u);
     EXPECT_NE(N(first[4]).find(" 00> "), std::string::npos);
-    EXPECT_EQ(N(job.pages[1].operations[4]).find("00> ") != std::string::npos, true); // every page counts from 00
+    EXPECT_EQ(N(job.pages[1].operations[4]).find("00> ") != std::string::npos,
+              true); // every page counts from 00
     for (const auto& page : job.pages)
-        for (const auto& op : page.operations) EXPECT_EQ(op.find(u'\t'), std::u16string::npos);
+        for (const auto& op : page.operations)
+            EXPECT_EQ(op.find(u'\t'), std::u16string::npos);
 }
 
 TEST(PrintLines, LongLinesContinueAndPagesAreNeverEmptyOfLines) {
     mw::PrintLines lines(u"abcdefgh\n\nxy", u'\n', 3);
     std::vector<std::u16string> got;
-    for (int i = 0; i < lines.Count(); ++i) got.push_back(lines.Line(i));
+    for (int i = 0; i < lines.Count(); ++i)
+        got.push_back(lines.Line(i));
     EXPECT_EQ(got, (std::vector<std::u16string>{u"abc", u"def", u"gh", u"", u"xy"}));
     mw::PrintLines none(u"", u'\n', 0);
     EXPECT_EQ(none.Count(), 0);

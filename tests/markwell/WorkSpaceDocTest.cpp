@@ -14,8 +14,9 @@ namespace {
 
 class Document : public EditorTest {
 protected:
-    const std::string kBroken = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ELEMENT a (b)>\n<!ELEMENT b EMPTY>\n]>\n"
-                                "<a>\n<c/>\n</a>\n";
+    const std::string kBroken =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ELEMENT a (b)>\n<!ELEMENT b EMPTY>\n]>\n"
+        "<a>\n<c/>\n</a>\n";
 };
 
 TEST_F(Document, NewDocumentIsUntitledUntilSavedAs) {
@@ -44,7 +45,8 @@ TEST_F(Document, OpenValidatesOnlyWhenTheSettingIsExactlyOne) {
         EXPECT_EQ(boxes().messageBoxes.size(), setting == 1 ? 1u : 0u);
     }
     const std::string box = LastBox();
-    EXPECT_EQ(box.rfind("A general application error has occured. Error Loading/Parsing Document. \n\n", 0), 0u);
+    EXPECT_EQ(box.rfind("A general application error has occured. Error Loading/Parsing Document. \n\n", 0),
+              0u);
     EXPECT_NE(box.find("DOM Line:\t 7\n"), std::string::npos);
     EXPECT_NE(box.find("DOM srctext:\t <c/>"), std::string::npos);
     EXPECT_EQ(boxes().messageBoxes.back().request.style, compat::ui::MB_ICONINFORMATION);
@@ -52,7 +54,8 @@ TEST_F(Document, OpenValidatesOnlyWhenTheSettingIsExactlyOne) {
 
 TEST_F(Document, OpeningALargeFileServesTheEventsBetweenItsBlocks) {
     std::string big = "<r>";
-    while (big.size() < 3u << 20) big += "<item>text</item>\n";
+    while (big.size() < 3u << 20)
+        big += "<item>text</item>\n";
     WorkSpaceDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(U(Write("big.xml", big + "</r>"))));
     EXPECT_GE(kit().pumps, 2);
@@ -73,7 +76,8 @@ TEST_F(Document, OpenRefusesAnElementOfTooManyAttributesAtOnce) {
         crowded += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     WorkSpaceDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(U(Write("crowded.xml", crowded + "/>\n</r>"))));
-    EXPECT_NE(LastBox().find("The element 'e' has more than 10000 attributes."), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("The element 'e' has more than 10000 attributes."), std::string::npos)
+        << LastBox();
     EXPECT_NE(LastBox().find("DOM Line:\t 2\n"), std::string::npos);
 }
 

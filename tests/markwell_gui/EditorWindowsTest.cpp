@@ -11,15 +11,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <dlfcn.h>
 #include <libintl.h>
+#include <regex>
 
 #include "../markwell/AppFixture.h"
-#include "markwell/FileBrowserBar.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Desktop.h"
+#include "markwell/FileBrowserBar.h"
 #include "tests/support/WindowTestSupport.h"
 
 namespace ui = compat::ui;
@@ -56,7 +56,8 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            for (int i = 0; i < 8; ++i) Boxes().answers.push_back({ui::IDNO});
+            for (int i = 0; i < 8; ++i)
+                Boxes().answers.push_back({ui::IDNO});
             app->CloseAll();
             app->ExitInstance();
         }
@@ -69,7 +70,9 @@ protected:
         app->Frame()->SetRect({0, 0, 1200, 900});
         Pump(400);
     }
-    wxFrame* Native() { return static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native()); }
+    wxFrame* Native() {
+        return static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native());
+    }
     wxTreeCtrl* WxTree() { return dynamic_cast<desk::WxTreeView*>(Tree())->Tree(); }
     wxTreeItemId Id(ui::TreeItem item) { return dynamic_cast<desk::WxTreeView*>(Tree())->ShowItem(item); }
     // Clicks an item of the element tree with the mouse.
@@ -98,7 +101,8 @@ protected:
     // A key pressed in the main window (after a click on its status bar, which gives it the keyboard).
     void Keys(int key, int modifiers) {
         wxUIActionSimulator sim;
-        auto* frame = static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native());
+        auto* frame =
+            static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native());
         const wxRect r = frame->GetStatusBar()->GetScreenRect();
         ClickAt(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
         sim.Char(key, modifiers);
@@ -127,7 +131,8 @@ protected:
         Keys('s', wxMOD_CONTROL);
     }
     // The saved file against the original edited by xmlstarlet, both canonical.
-    void ExpectSameAsXmlstarlet(const std::string& saved, const std::string& original, const std::string& edit) {
+    void ExpectSameAsXmlstarlet(const std::string& saved, const std::string& original,
+                                const std::string& edit) {
         int status = 0;
         Output("xmllint --noout '" + saved + "' 2>&1", &status);
         EXPECT_EQ(status, 0);
@@ -139,9 +144,11 @@ protected:
         EXPECT_FALSE(ours.empty());
         if (ours != theirs) {
             std::size_t at = 0;
-            while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
-            ADD_FAILURE() << "canonical forms differ at byte " << at << ":\n ours:   "
-                          << ours.substr(at > 80 ? at - 80 : 0, 200) << "\n theirs: " << theirs.substr(at > 80 ? at - 80 : 0, 200);
+            while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at])
+                ++at;
+            ADD_FAILURE() << "canonical forms differ at byte " << at
+                          << ":\n ours:   " << ours.substr(at > 80 ? at - 80 : 0, 200)
+                          << "\n theirs: " << theirs.substr(at > 80 ? at - 80 : 0, 200);
         }
     }
     std::string Copy(const std::string& from, const std::string& name) {
@@ -211,7 +218,8 @@ TEST_F(EditorWindows, FailingSavesKeepTheOldBytesAndClosingAfterASourceEditAsks)
     compat::fs::FailWritesAfter(-1);
     EXPECT_EQ(ReadFileBytes(file), "<r><a/></r>\n");
     EXPECT_TRUE(Doc().IsModified());
-    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text).rfind("Their was a problem saving document.", 0), 0u);
+    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text).rfind("Their was a problem saving document.", 0),
+              0u);
     if (::geteuid() != 0) { // root writes into a read-only folder all the same
         ::chmod(folder.c_str(), 0555);
         Boxes().answers.push_back({ui::IDOK});
@@ -237,8 +245,10 @@ TEST_F(EditorWindows, FailingSavesKeepTheOldBytesAndClosingAfterASourceEditAsks)
     ASSERT_TRUE(edit->Modified());
     Boxes().answers.push_back({ui::IDCANCEL});
     dynamic_cast<desk::Wx<ui::MdiChildFrame>*>(Window()->Frame())->Native()->Close();
-    ASSERT_TRUE(WaitFor([&] { return !Boxes().messageBoxes.empty() &&
-                                     N(Boxes().messageBoxes.back().request.text).rfind("Save changes to", 0) == 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return !Boxes().messageBoxes.empty() &&
+               N(Boxes().messageBoxes.back().request.text).rfind("Save changes to", 0) == 0;
+    }));
     EXPECT_EQ(app->Documents().size(), 1u); // cancelled: the document stays
     EXPECT_NE(Doc().GetDom().xml().find(u"<!--typed-->"), std::u16string::npos); // carried into the document
 }
@@ -250,7 +260,8 @@ TEST_F(EditorWindows, ALargeFileOpensWhileTheWindowServesItsEvents) {
     const std::size_t close = source.rfind("</mime-info>");
     std::string big = source.substr(0, open);
     const std::string body = source.substr(open, close - open);
-    while (big.size() < 50u << 20) big += body;
+    while (big.size() < 50u << 20)
+        big += body;
     big += source.substr(close);
     const std::string file = Write("big.xml", big);
     StartOn(Write("small.xml", "<s/>"));
@@ -284,10 +295,10 @@ TEST_F(EditorWindows, BrowsePageRendersACopyBesideTheDocument) {
 class AssertionsFail {
 public:
     AssertionsFail() {
-        previous_ = wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                                          const wxString& msg) {
-            ADD_FAILURE() << "assertion at " << file.ToStdString() << ":" << line << " in " << func.ToStdString()
-                          << ": " << cond.ToStdString() << " " << msg.ToStdString();
+        previous_ = wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                                          const wxString& cond, const wxString& msg) {
+            ADD_FAILURE() << "assertion at " << file.ToStdString() << ":" << line << " in "
+                          << func.ToStdString() << ": " << cond.ToStdString() << " " << msg.ToStdString();
         });
     }
     ~AssertionsFail() { wxSetAssertHandler(previous_); }
@@ -299,7 +310,8 @@ private:
 TEST_F(EditorWindows, EveryMenuOpensWithoutAnAssertionAndTheViewMenuShowsTheBars) {
     AssertionsFail failing;
     for (const bool withDocument : {true, false}) {
-        if (!app) StartOn(Write("menus.xml", "<m/>"));
+        if (!app)
+            StartOn(Write("menus.xml", "<m/>"));
         else {
             app->CloseAll();
             Pump(300);
@@ -317,7 +329,8 @@ TEST_F(EditorWindows, EveryMenuOpensWithoutAnAssertionAndTheViewMenuShowsTheBars
         sim.Char(WXK_ESCAPE);
         sim.Char(WXK_ESCAPE);
         Pump(200);
-        for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) bar->GetMenu(i)->UpdateUI(Native());
+        for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+            bar->GetMenu(i)->UpdateUI(Native());
         // Both bars are shown, and the View menu says so.
         const wxMenu* view = bar->GetMenu(withDocument ? 2 : 1);
         ASSERT_EQ(view->GetMenuItemCount(), 2u);
@@ -335,11 +348,17 @@ wxRect ToolButtonRect(wxToolBar* bar, int position) {
     using Allocation = void (*)(void*, int*);
     using Children = void* (*)(void*);
     static const auto nth = reinterpret_cast<NthItem>(::dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
-    static const auto allocation = reinterpret_cast<Allocation>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
-    static const auto children = reinterpret_cast<Children>(::dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+    static const auto allocation =
+        reinterpret_cast<Allocation>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto children =
+        reinterpret_cast<Children>(::dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
     if (!nth || !allocation || !children) return {};
     // The bar's native window holds the tool bar itself.
-    struct List { void* data; List* next; List* prev; };
+    struct List {
+        void* data;
+        List* next;
+        List* prev;
+    };
     void* toolbar = bar->GetHandle();
     if (auto* first = static_cast<List*>(children(toolbar))) toolbar = first->data;
     void* item = nth(toolbar, position);
@@ -356,7 +375,8 @@ TEST_F(EditorWindows, MainToolBarButtonsRunTheirCommands) {
     ASSERT_NE(bar, nullptr);
     auto clickTool = [&](int command) {
         const auto& tools = app->Frame()->GetToolBar()->Tools();
-        const auto at = std::find_if(tools.begin(), tools.end(), [&](const ui::ToolSpec& t) { return t.id == command; });
+        const auto at =
+            std::find_if(tools.begin(), tools.end(), [&](const ui::ToolSpec& t) { return t.id == command; });
         ASSERT_NE(at, tools.end());
         const wxRect r = ToolButtonRect(bar, static_cast<int>(at - tools.begin()));
         ASSERT_FALSE(r.IsEmpty()) << "no layout of the tool bar's buttons";
@@ -368,7 +388,8 @@ TEST_F(EditorWindows, MainToolBarButtonsRunTheirCommands) {
     EXPECT_EQ(Doc().Title(), u"new.xml");
     const int browserTool = bar->GetToolByPos(static_cast<int>(bar->GetToolsCount()) - 1)->GetId();
     clickTool(cmd::kToggleFileBrowser);
-    EXPECT_TRUE(WaitFor([&] { return app->Browser()->Pane()->IsShown(); })) << "the File Browser stays hidden";
+    EXPECT_TRUE(WaitFor([&] { return app->Browser()->Pane()->IsShown(); }))
+        << "the File Browser stays hidden";
     EXPECT_TRUE(bar->GetToolState(browserTool));
     clickTool(cmd::kToggleFileBrowser);
     EXPECT_TRUE(WaitFor([&] { return !app->Browser()->Pane()->IsShown(); }));
@@ -431,12 +452,13 @@ TEST_F(EditorWindows, ATabsCloseClosesItsDocumentAndAsksForAModifiedOne) {
 
 TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
     std::string text = "<r>";
-    for (int i = 0; i < 200; ++i) text += "\n<line>" + std::to_string(i) + "</line>";
+    for (int i = 0; i < 200; ++i)
+        text += "\n<line>" + std::to_string(i) + "</line>";
     StartOn(Write("print.xml", text + "</r>"));
     int pages = 0;
-    // The preview may take longer than a tick to appear on a loaded machine, and it counts the pages only when
-    // it draws its first one: the timer looks again until the preview shows more than one page, or for at
-    // most 30 s, then closes it.
+    // The preview may take longer than a tick to appear on a loaded machine, and it counts the pages only
+    // when it draws its first one: the timer looks again until the preview shows more than one page, or for
+    // at most 30 s, then closes it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     wxTimer closer;
     closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -457,8 +479,10 @@ TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
 
 // The check boxes a window and its descendants offer (enabled), by label.
 void CheckBoxLabels(wxWindow* w, std::vector<std::string>& labels) {
-    if (auto* box = dynamic_cast<wxCheckBox*>(w); box && box->IsEnabled()) labels.push_back(box->GetLabel().ToStdString());
-    for (wxWindow* c : w->GetChildren()) CheckBoxLabels(c, labels);
+    if (auto* box = dynamic_cast<wxCheckBox*>(w); box && box->IsEnabled())
+        labels.push_back(box->GetLabel().ToStdString());
+    for (wxWindow* c : w->GetChildren())
+        CheckBoxLabels(c, labels);
 }
 
 TEST_F(EditorWindows, TheFindDialogOffersOnlyTheChoicesTheSearchHonours) {
@@ -479,8 +503,9 @@ TEST_F(EditorWindows, TheFindDialogOffersOnlyTheChoicesTheSearchHonours) {
         })) << replace;
         std::vector<std::string> labels;
         CheckBoxLabels(dialog, labels);
-        // Match case is honoured; a whole-word choice would be ignored by the search, so it is not offered (the
-        // toolkit's dialog greys it out). Labels follow the program's language, so the boxes are counted.
+        // Match case is honoured; a whole-word choice would be ignored by the search, so it is not offered
+        // (the toolkit's dialog greys it out). Labels follow the program's language, so the boxes are
+        // counted.
         EXPECT_EQ(labels.size(), 1u) << replace << ::testing::PrintToString(labels);
         dialog->Close();
         Pump(300);
@@ -489,11 +514,14 @@ TEST_F(EditorWindows, TheFindDialogOffersOnlyTheChoicesTheSearchHonours) {
 
 TEST_F(EditorWindows, StockButtonsFollowTheProgramsLanguage) {
     // The toolkit's own labels: wx's stock texts and the GTK stock buttons of the message boxes.
-    const auto yes = [] { return std::string(wxGetStockLabel(wxID_YES).utf8_str()) + "|" + ::dgettext("gtk30", "_Yes"); };
+    const auto yes = [] {
+        return std::string(wxGetStockLabel(wxID_YES).utf8_str()) + "|" + ::dgettext("gtk30", "_Yes");
+    };
     EXPECT_EQ(yes(), "&Yes|_Yes");
     if (!desk::UseLanguage("zh_CN")) GTEST_SKIP() << "no zh_CN.UTF-8 locale (scripts/setup.sh makes it)";
     const std::string chinese = yes();
-    const std::string no = std::string(wxGetStockLabel(wxID_NO).utf8_str()), cancel = std::string(wxGetStockLabel(wxID_CANCEL).utf8_str());
+    const std::string no = std::string(wxGetStockLabel(wxID_NO).utf8_str()),
+                      cancel = std::string(wxGetStockLabel(wxID_CANCEL).utf8_str());
     desk::UseLanguage(nullptr);
     EXPECT_EQ(chinese, "是(&Y)|是(_Y)");
     EXPECT_EQ(no, "否(&N)");
@@ -503,4 +531,6 @@ TEST_F(EditorWindows, StockButtonsFollowTheProgramsLanguage) {
 
 } // namespace
 
-int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
+int main(int argc, char** argv) {
+    return RunWindowTests(argc, argv);
+}

@@ -8,8 +8,8 @@
 
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplaySettings.h"
-#include "model/objects/AtomProperties.h"
 #include "model/objects/Atom.h"
+#include "model/objects/AtomProperties.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(AtomPropertyColumn, EachTypeReadsAndWritesItsText) {
         std::int32_t code;
         const char* text;
         bool ok;
-        const char* written;  // the value's text afterwards ("" for no value)
+        const char* written; // the value's text afterwards ("" for no value)
         bool numeric;
         double number;
     };

@@ -19,7 +19,8 @@ struct Chain {
     Molecule m;
     std::vector<Atom*> a;
     Chain() {
-        for (const char* s : {"H", "C", "C", "O", "H", "C", "C", "C"}) a.push_back(m.Add(s));
+        for (const char* s : {"H", "C", "C", "O", "H", "C", "C", "C"})
+            a.push_back(m.Add(s));
         m.Join(a[0], a[1]);
         m.Join(a[1], a[2]);
         m.Join(a[2], a[3]);
@@ -72,32 +73,37 @@ TEST(AtomSet, MembershipAndFills) {
 
 TEST(AtomSet, WalkerOverWorkMarks) {
     Chain c;
-    for (Atom* atom : c.a) atom->workMark = 0;
+    for (Atom* atom : c.a)
+        atom->workMark = 0;
     c.a[3]->workMark = 1; // already marked: not revisited, and the walk does not pass it
     c.a[0]->workMark = 1; // the caller marks the start
     AtomFloodWalker walker;
     walker.Push(c.a[0]);
     walker.Run(nullptr, nullptr);
     std::vector<int> marks;
-    for (Atom* atom : c.a) marks.push_back(atom->workMark);
+    for (Atom* atom : c.a)
+        marks.push_back(atom->workMark);
     EXPECT_EQ(marks, (std::vector<int>{1, 1, 1, 1, 0, 1, 1, 1}));
 
     // A bond filter keeps the walk out of the ring.
-    for (Atom* atom : c.a) atom->workMark = 0;
+    for (Atom* atom : c.a)
+        atom->workMark = 0;
     c.a[0]->workMark = 1;
     AtomFloodWalker filtered;
     filtered.Push(c.a[0]);
-    filtered.RunWithFunction([](Bond* b) { return b->GetAtom1()->GetIndex() < 5 && b->GetAtom2()->GetIndex() < 5; },
-                             nullptr);
+    filtered.RunWithFunction(
+        [](Bond* b) { return b->GetAtom1()->GetIndex() < 5 && b->GetAtom2()->GetIndex() < 5; }, nullptr);
     marks.clear();
-    for (Atom* atom : c.a) marks.push_back(atom->workMark);
+    for (Atom* atom : c.a)
+        marks.push_back(atom->workMark);
     EXPECT_EQ(marks, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0}));
 }
 
 TEST(AtomSet, ThreeOrFourAtomsBecomeAChain) {
     Molecule m;
     std::vector<Atom*> a;
-    for (int i = 0; i < 4; ++i) a.push_back(m.Add("C"));
+    for (int i = 0; i < 4; ++i)
+        a.push_back(m.Add("C"));
     using Pairs = std::set<std::pair<int, int>>;
     auto joinedBy = [&a](const Pairs& pairs) {
         return [&a, pairs](Atom* x, Atom* y) {
@@ -108,7 +114,8 @@ TEST(AtomSet, ThreeOrFourAtomsBecomeAChain) {
     };
     auto order = [&a](std::vector<int> idx) {
         std::vector<Atom*> out;
-        for (int i : idx) out.push_back(a[i]);
+        for (int i : idx)
+            out.push_back(a[i]);
         return out;
     };
     struct Case {
@@ -146,7 +153,8 @@ TEST(AtomSet, ThreeOrFourAtomsBecomeAChain) {
 TEST(AtomSet, SelectedAtomBufferShowsOnlyTheSelectionForItsLifetime) {
     ViewableModel model;
     std::vector<Atom*> a;
-    const std::vector<std::uint8_t> visibility = {0, 1, 0, 1}; // atom 0 selected and hidden, 3 selected and shown
+    const std::vector<std::uint8_t> visibility = {0, 1, 0,
+                                                  1}; // atom 0 selected and hidden, 3 selected and shown
     for (std::uint8_t v : visibility) {
         Atom* atom = model.CreateAtom();
         atom->SetSymbol("C");
@@ -157,13 +165,14 @@ TEST(AtomSet, SelectedAtomBufferShowsOnlyTheSelectionForItsLifetime) {
     model.SelectAtom(a[3], true);
     auto visibilities = [&a] {
         std::vector<std::uint8_t> out;
-        for (Atom* atom : a) out.push_back(atom->GetDisplayProperties().visibility);
+        for (Atom* atom : a)
+            out.push_back(atom->GetDisplayProperties().visibility);
         return out;
     };
     {
         SelectedAtomBuffer buffer(&model, true, true);
         EXPECT_EQ(visibilities(), (std::vector<std::uint8_t>{1, 0, 0, 1}));
-        EXPECT_EQ(buffer.GetSaved().size(), 2u); // only the atoms it changed
+        EXPECT_EQ(buffer.GetSaved().size(), 2u);     // only the atoms it changed
         a[2]->GetDisplayProperties().visibility = 1; // a later edit of an atom the buffer left alone
     }
     EXPECT_EQ(visibilities(), (std::vector<std::uint8_t>{0, 1, 1, 1}));

@@ -5,11 +5,11 @@
 
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "parameters/ParameterSet.h"
-#include "tests/support/ScopedParameterTables.h"
 #include "model/standins/ISubstructure.h"
 #include "model/standins/VrtStaticVector.h"
+#include "parameters/ParameterSet.h"
 #include "tests/model/ModelCoreTestUtil.h"
+#include "tests/support/ScopedParameterTables.h"
 
 using modeltest::Molecule;
 
@@ -27,7 +27,8 @@ private:
 
 std::vector<Bond*> BondsOf(const Atom& atom) {
     std::vector<Bond*> out;
-    for (int i = 0; i < atom.GetNumBonds(); ++i) out.push_back(atom.GetBond(i));
+    for (int i = 0; i < atom.GetNumBonds(); ++i)
+        out.push_back(atom.GetBond(i));
     return out;
 }
 
@@ -78,11 +79,13 @@ TEST(Atom, BondListSpillsToTheHeapBeyondTwelveAndKeepsOrder) {
     Molecule m;
     Atom* centre = m.Add("C");
     std::vector<Bond*> expected;
-    for (int i = 0; i < 12; ++i) expected.push_back(m.Join(centre, m.Add("H")));
+    for (int i = 0; i < 12; ++i)
+        expected.push_back(m.Join(centre, m.Add("H")));
     EXPECT_FALSE(centre->GetBondList().IsSpilled());
     EXPECT_EQ(BondsOf(*centre), expected);
 
-    for (int i = 0; i < 3; ++i) expected.push_back(m.Join(centre, m.Add("H")));
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(m.Join(centre, m.Add("H")));
     EXPECT_TRUE(centre->GetBondList().IsSpilled());
     EXPECT_EQ(BondsOf(*centre), expected);
 
@@ -124,7 +127,8 @@ TEST(Atom, StaticVectorOperationsInBothStorages) {
         list.PopBack();
         model.pop_back();
         ASSERT_EQ(list.Size(), static_cast<int>(model.size())) << count;
-        for (int i = 0; i < list.Size(); ++i) EXPECT_EQ(list.At(i), model[i]) << count << " at " << i;
+        for (int i = 0; i < list.Size(); ++i)
+            EXPECT_EQ(list.At(i), model[i]) << count << " at " << i;
         EXPECT_EQ(list.Back(), model.back());
 
         // Growing by resize fills with zero, in either storage.
@@ -135,7 +139,8 @@ TEST(Atom, StaticVectorOperationsInBothStorages) {
         VrtStaticVectorWithBackup<int, 12> other;
         other.Assign(list); // element by element through the source's access
         EXPECT_EQ(other.Size(), list.Size());
-        for (int i = 0; i < list.Size(); ++i) EXPECT_EQ(other.At(i), list.At(i));
+        for (int i = 0; i < list.Size(); ++i)
+            EXPECT_EQ(other.At(i), list.At(i));
 
         list.Resize(0);
         EXPECT_TRUE(list.IsEmpty());
@@ -243,7 +248,8 @@ TEST(Atom, ChargeFromFormalPartialOrValence) {
     for (const Case& c : cases) {
         Molecule m;
         Atom* atom = m.Add(c.symbol);
-        for (int order : c.orders) m.Join(atom, m.Add("C"), order);
+        for (int order : c.orders)
+            m.Join(atom, m.Add("C"), order);
         if (c.formalSet) atom->SetFormalCharge(c.formal);
         atom->SetPartialCharge(c.partial);
         EXPECT_EQ(atom->GetCharge(), c.expected) << c.name;
@@ -315,10 +321,10 @@ TEST(Atom, AtomTypeEntryGeometryTables) {
         bool polyhedral, common, planar;
     };
     const std::vector<Case> cases = {
-        {0, 0, 90, false, false, false},    {1, 1, 180, false, true, false},  {2, 2, 180, false, true, false},
-        {4, 3, 120, false, true, true},     {5, 3, 109.5, false, true, false}, {6, 4, 90, true, false, true},
-        {7, 4, 109.5, false, true, false},  {8, 5, 90, true, false, false},   {11, 6, 90, true, false, false},
-        {16, 10, 90, false, false, false},  {17, 0, 90, false, false, false},
+        {0, 0, 90, false, false, false},   {1, 1, 180, false, true, false},   {2, 2, 180, false, true, false},
+        {4, 3, 120, false, true, true},    {5, 3, 109.5, false, true, false}, {6, 4, 90, true, false, true},
+        {7, 4, 109.5, false, true, false}, {8, 5, 90, true, false, false},    {11, 6, 90, true, false, false},
+        {16, 10, 90, false, false, false}, {17, 0, 90, false, false, false},
     };
     for (const Case& c : cases) {
         AtomTypeEntry e;
@@ -342,7 +348,8 @@ TEST(Atom, AtomTypeEntryGeometryTables) {
 TEST(Atom, RectificationAtomNeedsExactlyOneRealBond) {
     ScopedParameterTables tables;
     CqvTblAtomType& types = tables.InstallBuildingTypes(
-        {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)}, {{1, "H"}});
+        {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)},
+        {{1, "H"}});
     const AtomTypeEntry* hydrogenType = types.GetEntries()[0];
     const AtomTypeEntry* carbonType = types.GetEntries()[1];
 
@@ -383,7 +390,7 @@ TEST(Atom, NeighbourCountsAndMultiplicity) {
     EXPECT_EQ(n->CountRealNeighbours(), 3);
     EXPECT_EQ(n->CountHeavyNeighbours(), 2);
     EXPECT_EQ(n->CountLonePairNeighbours(), 1);
-    EXPECT_EQ(n->CountMultipleBonds(), 2);           // the double and the aromatic bond
+    EXPECT_EQ(n->CountMultipleBonds(), 2);             // the double and the aromatic bond
     EXPECT_EQ(n->CountBondMultiplicity(false), 2 + 1); // double 2, delocalised 1
     EXPECT_EQ(n->CountBondMultiplicity(true), 2);      // by order: only the double bond
     EXPECT_EQ(n->GetFirstRealBond(), n->GetBond(0));

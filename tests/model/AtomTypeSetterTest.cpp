@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "parameters/ParameterSet.h"
 #include "model/building/AtomTypeSetter.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 #include "tests/support/ScopedParameterTables.h"
 
@@ -27,9 +27,11 @@ protected:
         ResetStoredError();
         table = &tables.InstallBuildingTypes(
             {Typed("H", "H", kGeometryOneLigand), Typed("C sp3", "C", kGeometryTetrahedral),
-             Typed("C small ring", "C", kGeometryTetrahedral, 0.0, 4), Typed("C sp2", "C", kGeometryTrigonalPlanar, 0.0, 0, 1),
-             Typed("C aromatic", "C", kGeometryTrigonalPlanar, 0.0, 0, 1, 1), Typed("O anion", "O", kGeometryOneLigand, -0.5),
-             Typed("X first", "X", kGeometryTetrahedral), Typed("X second", "X", kGeometryTetrahedral)},
+             Typed("C small ring", "C", kGeometryTetrahedral, 0.0, 4),
+             Typed("C sp2", "C", kGeometryTrigonalPlanar, 0.0, 0, 1),
+             Typed("C aromatic", "C", kGeometryTrigonalPlanar, 0.0, 0, 1, 1),
+             Typed("O anion", "O", kGeometryOneLigand, -0.5), Typed("X first", "X", kGeometryTetrahedral),
+             Typed("X second", "X", kGeometryTetrahedral)},
             {{1, "H"}, {2, "H"}, {3, "H"}, {4, "H"}});
         ResetAtomTypeIndex();
     }
@@ -45,7 +47,8 @@ TEST_F(AtomTypeSetterTest, TheIndexListsATypesOfASymbolByName) {
     AtomTypeSetter setter(model);
     ASSERT_EQ(setter.Prepare(false), 0);
     std::vector<std::string> names;
-    for (const AtomTypeEntry* type : setter.FindTypesForSymbol("C")) names.push_back(type->Name);
+    for (const AtomTypeEntry* type : setter.FindTypesForSymbol("C"))
+        names.push_back(type->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"C aromatic", "C small ring", "C sp2", "C sp3"}));
     EXPECT_TRUE(setter.FindTypesForSymbol("c").empty()); // symbols compare exactly
 }
@@ -69,7 +72,8 @@ TEST_F(AtomTypeSetterTest, MatchesAtomTestsRingLimitMultipleBondsPiWeightAndChar
         bool fits;
     };
     const Case cases[] = {
-        {"a ring type without multiple bonds on a double-bonded atom", 0, "C small ring", 3, 0.0, false, false},
+        {"a ring type without multiple bonds on a double-bonded atom", 0, "C small ring", 3, 0.0, false,
+         false},
         {"an atom in no ring", 0, "C sp2", 0, 0.0, false, true},
         {"no multiple bonds against a double bond", 0, "C sp3", 0, 0.0, false, false},
         {"weight 2 against a type of weight 2", 0, "C sp2", 0, 0.0, true, true},
@@ -96,7 +100,8 @@ TEST_F(AtomTypeSetterTest, MatchesAtomTestsRingLimitMultipleBondsPiWeightAndChar
     Atom* atom = ring.GetAtom(0);
     for (auto [size, fits] : {std::pair{0, false}, {3, true}, {4, true}, {5, false}}) {
         atom->SetRingSize(size);
-        EXPECT_EQ(ringSetter.MatchesAtom(atom, ringSetter.MakeTypingInfo(atom), Type("C small ring"), false), fits)
+        EXPECT_EQ(ringSetter.MatchesAtom(atom, ringSetter.MakeTypingInfo(atom), Type("C small ring"), false),
+                  fits)
             << size;
     }
 }
@@ -114,7 +119,8 @@ TEST_F(AtomTypeSetterTest, AnElementWithoutTypesFailsWithItsSymbolAndItsBondCoun
     for (const Case& c : cases) {
         TestTable one;
         Atom* zz = one.Add("Zz", 1);
-        for (int i = 0; i < c.neighbours; ++i) one.CreateBond(zz, one.Add("H", i + 2));
+        for (int i = 0; i < c.neighbours; ++i)
+            one.CreateBond(zz, one.Add("H", i + 2));
         AtomTypeSetter setter(one);
         ASSERT_EQ(setter.Prepare(false), 0);
         EXPECT_NE(setter.ChooseTypeForAtom(zz), 0);
@@ -147,4 +153,4 @@ TEST_F(AtomTypeSetterTest, ChooseTypeForAtomPrefersTheNearestPiWeightAndReportsT
     EXPECT_TRUE(setter.CurrentTypeStillFits(x));
 }
 
-}  // namespace
+} // namespace

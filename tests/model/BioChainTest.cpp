@@ -9,9 +9,9 @@
 #include "model/containers/SimpleModel.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/ModelFragment.h"
 #include "model/objects/ModelGroup.h"
-#include "model/groups/ModelGroupHierarchy.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ struct BioModel {
 
     std::vector<std::int32_t> ChainSizes() {
         std::vector<std::int32_t> sizes;
-        for (BioChain* chain : Chains().GetChains()) sizes.push_back(chain->GetCount());
+        for (BioChain* chain : Chains().GetChains())
+            sizes.push_back(chain->GetCount());
         return sizes;
     }
 };
@@ -70,8 +71,8 @@ struct PeptideAtoms {
 
 // One residue group per residue (backbone N, CA, C, O, a side-chain CB and the amide H, 3.8 A apart along
 // x), with peptide bonds where asked and a terminal OXT; "HOH" and "UNK" residues get a lone oxygen.
-std::vector<PeptideAtoms> BuildPeptide(BioModel& m, ModelFragment* fragment, const std::vector<Residue>& residues,
-                                       double y = 0.0) {
+std::vector<PeptideAtoms> BuildPeptide(BioModel& m, ModelFragment* fragment,
+                                       const std::vector<Residue>& residues, double y = 0.0) {
     std::vector<PeptideAtoms> out;
     std::map<std::string, ModelGroup*> chainGroups;
     Atom* previousC = nullptr;
@@ -105,7 +106,8 @@ std::vector<PeptideAtoms> BuildPeptide(BioModel& m, ModelFragment* fragment, con
         m.model.CreateBond(a.ca, cb);
         m.model.CreateBond(a.n, h);
         if (previousC && r.bondedToPrevious) m.model.CreateBond(previousC, a.n);
-        if (i + 1 == residues.size()) m.model.CreateBond(a.c, m.Add("O", name(" OXT"), x + 3.4, y + 0.6, 0, group));
+        if (i + 1 == residues.size())
+            m.model.CreateBond(a.c, m.Add("O", name(" OXT"), x + 3.4, y + 0.6, 0, group));
         previousC = a.c;
         out.push_back(a);
     }
@@ -114,10 +116,11 @@ std::vector<PeptideAtoms> BuildPeptide(BioModel& m, ModelFragment* fragment, con
 
 TEST(BioChainTest, ResidueTypeIndex) {
     const std::vector<std::pair<const char*, std::int32_t>> cases = {
-        {"ALA", 0}, {"ala", 0}, {"TPO", 5}, {"tpo", 43}, {"SEP", 3}, {"A", 24}, {"+U", 29}, {"  u", 28},
-        {"ALA1", 0}, {"XYZ", 43}, {"", 43}, {"HOH", 46}, {"COA", 51}, {"HYP", 23}, {"PSU", 42},
+        {"ALA", 0},  {"ala", 0},  {"TPO", 5}, {"tpo", 43}, {"SEP", 3},  {"A", 24},   {"+U", 29},  {"  u", 28},
+        {"ALA1", 0}, {"XYZ", 43}, {"", 43},   {"HOH", 46}, {"COA", 51}, {"HYP", 23}, {"PSU", 42},
     };
-    for (const auto& [name, index] : cases) EXPECT_EQ(GetResidueTypeIndex(name), index) << '"' << name << '"';
+    for (const auto& [name, index] : cases)
+        EXPECT_EQ(GetResidueTypeIndex(name), index) << '"' << name << '"';
 }
 
 TEST(BioChainTest, PeptideChainsFromResidueGroups) {
@@ -134,7 +137,10 @@ TEST(BioChainTest, PeptideChainsFromResidueGroups) {
         {"water and unknown residues are no residues", {{"ALA"}, {"HOH"}, {"GLY"}, {"UNK"}}, {2}},
         {"bonds show the backbone without PDB names", {{"ALA"}, {"gly", true, false}, {"SER"}}, {3}},
         {"different chain groups split",
-         {{"ALA", true, true, "A"}, {"GLY", true, true, "A"}, {"SER", true, true, "B"}, {"ALA", true, true, "B"}},
+         {{"ALA", true, true, "A"},
+          {"GLY", true, true, "A"},
+          {"SER", true, true, "B"},
+          {"ALA", true, true, "B"}},
          {2, 2}},
     };
     for (const Case& c : cases) {
@@ -154,7 +160,8 @@ TEST(BioChainTest, PeptideChainsFromResidueGroups) {
             EXPECT_EQ(chain->ownerGroup, fragment);
             EXPECT_EQ(m.Chains().GetChainsByGroup().count(fragment), 1u);
             for (std::int32_t i = 0; i < chain->GetCount(); ++i) {
-                while (!atoms[next].ca) ++next; // groups that are no residues
+                while (!atoms[next].ca)
+                    ++next; // groups that are no residues
                 auto* unit = dynamic_cast<AminoAcidUnit*>(chain->GetResidue(i));
                 ASSERT_NE(unit, nullptr);
                 EXPECT_EQ(unit->ca, atoms[next].ca);
@@ -180,8 +187,8 @@ TEST(BioChainTest, PeptideChainsFromResidueGroups) {
 
 // A nucleotide with the backbone P-O5'-C5'-C4', the sugar ring and four base carbons (five oxygens, nine
 // carbons), its P at x.
-void AddNucleotide(BioModel& m, ModelFragment* fragment, const char* name, double x, bool pdbNames,
-                   Atom*& p, Atom*& c4) {
+void AddNucleotide(BioModel& m, ModelFragment* fragment, const char* name, double x, bool pdbNames, Atom*& p,
+                   Atom*& c4) {
     ModelGroup* group = m.Group(fragment, name, "1");
     m.tree.residues.push_back(group);
     auto nm = [&](const char* pdb) { return pdbNames ? pdb : ""; };
@@ -259,7 +266,8 @@ TEST(BioChainTest, NucleicAcidChains) {
         m.Chains().CollectSecondaryStructure(structure);
         EXPECT_EQ(static_cast<std::int32_t>(structure.size()),
                   std::accumulate(c.chainSizes.begin(), c.chainSizes.end(), 0));
-        for (const auto& [group, code] : structure) EXPECT_EQ(code, 'H');
+        for (const auto& [group, code] : structure)
+            EXPECT_EQ(code, 'H');
     }
 }
 
@@ -277,7 +285,8 @@ TEST(BioChainTest, ChainsFromBondsAloneLeaveTheGroupsAsTheyWere) {
         for (ModelObject* child : std::vector<ModelObject*>(f->GetChildren()))
             if (auto* g = dynamic_cast<ModelGroup*>(child)) g->SetName("X"); // plain groups, not residues
     std::vector<ModelObject*> parents;
-    for (Atom* atom : m.model.GetAtoms()) parents.push_back(atom->GetParent());
+    for (Atom* atom : m.model.GetAtoms())
+        parents.push_back(atom->GetParent());
     const std::size_t children[2] = {first->GetChildren().size(), second->GetChildren().size()};
 
     m.Chains().BuildBiopolymers();
@@ -286,7 +295,8 @@ TEST(BioChainTest, ChainsFromBondsAloneLeaveTheGroupsAsTheyWere) {
     EXPECT_TRUE(m.tree.GetMainGroup()->HasChild(leftover));
     EXPECT_EQ(first->GetChildren().size(), children[0]);
     EXPECT_EQ(second->GetChildren().size(), children[1]);
-    for (std::size_t i = 0; i < parents.size(); ++i) EXPECT_EQ(m.model.GetAtoms()[i]->GetParent(), parents[i]) << i;
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        EXPECT_EQ(m.model.GetAtoms()[i]->GetParent(), parents[i]) << i;
     EXPECT_TRUE(m.Chains().GetBiopolymerGroups().empty()) << "no group is drawn as a chain only";
 
     for (std::size_t k = 0; k < 2; ++k) {
@@ -301,17 +311,20 @@ TEST(BioChainTest, ChainsFromBondsAloneLeaveTheGroupsAsTheyWere) {
             EXPECT_EQ(unit->residueType, kUnknownResidueType);
             EXPECT_EQ(unit->residueGroup, nullptr);
             // The residue's atoms stand for the chain, the amide hydrogen and side chain with them.
-            for (Atom* atom : {unit->n, unit->ca, unit->c, unit->o}) EXPECT_EQ(m.Chains().FindConnectedChain(atom), chain);
+            for (Atom* atom : {unit->n, unit->ca, unit->c, unit->o})
+                EXPECT_EQ(m.Chains().FindConnectedChain(atom), chain);
             for (int b = 0; b < unit->ca->GetNumBonds(); ++b)
                 EXPECT_EQ(m.Chains().FindConnectedChain(unit->ca->GetNeighbour(b)), chain);
         }
     }
-    EXPECT_FALSE(m.Chains().GetChains()[0]->color == m.Chains().GetChains()[1]->color) << "a colour per chain";
+    EXPECT_FALSE(m.Chains().GetChains()[0]->color == m.Chains().GetChains()[1]->color)
+        << "a colour per chain";
     EXPECT_EQ(m.Chains().FindConnectedChain(peptide2[0].ca), nullptr) << "the residue left out of the chains";
     EXPECT_EQ(m.Chains().GetChains()[0]->GetResidue(0)->GetAtom(BioUnit::kAtomCA), peptide1[0].ca);
     EXPECT_EQ(m.Chains().GetChains()[1]->GetResidue(0)->GetAtom(BioUnit::kAtomCA), peptide2[1].ca);
 
-    // Detached with its fragment (as undo takes a group out), a chain's atoms stand for nothing until it is back.
+    // Detached with its fragment (as undo takes a group out), a chain's atoms stand for nothing until it is
+    // back.
     bool flag = false;
     BioChain* chain1 = m.Chains().GetChains()[0];
     ASSERT_TRUE(m.Chains().DetachGroupChains(first, first->GetChainStash(), flag));
@@ -389,14 +402,16 @@ TEST(BioChainTest, MotifsWithoutALinkedNeighbourMakeNoChain) {
         std::vector<ModelObject*> parents;
         for (ModelObject* child : std::vector<ModelObject*>(fragment->GetChildren()))
             if (auto* g = dynamic_cast<ModelGroup*>(child)) g->SetName("X");
-        for (Atom* atom : m.model.GetAtoms()) parents.push_back(atom->GetParent());
+        for (Atom* atom : m.model.GetAtoms())
+            parents.push_back(atom->GetParent());
         const std::size_t children = fragment->GetChildren().size();
 
         m.Chains().BuildBiopolymers();
         EXPECT_TRUE(m.ChainSizes().empty());
         EXPECT_TRUE(m.Chains().GetBiopolymerGroups().empty());
         EXPECT_EQ(fragment->GetChildren().size(), children) << "no group made";
-        for (std::size_t i = 0; i < parents.size(); ++i) EXPECT_EQ(m.model.GetAtoms()[i]->GetParent(), parents[i]) << i;
+        for (std::size_t i = 0; i < parents.size(); ++i)
+            EXPECT_EQ(m.model.GetAtoms()[i]->GetParent(), parents[i]) << i;
     }
 }
 

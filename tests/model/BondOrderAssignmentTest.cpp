@@ -89,7 +89,8 @@ protected:
         const auto it = Fixtures().find(name);
         EXPECT_NE(it, Fixtures().end()) << name;
         const int first = model.GetNumAtoms();
-        for (const FixtureAtom& atom : it->second.atoms) AddTyped(model, atom.symbol, atom.type);
+        for (const FixtureAtom& atom : it->second.atoms)
+            AddTyped(model, atom.symbol, atom.type);
         for (const FixtureBond& bond : it->second.bonds)
             model.CreateBond(model.GetAtom(first + bond.a), model.GetAtom(first + bond.b));
         return first;
@@ -100,7 +101,8 @@ protected:
     }
     static int DoubleBonds(const Atom* atom) {
         int n = 0;
-        for (Bond* bond : atom->GetBondList()) n += bond->GetOrder() == 2 ? 1 : 0;
+        for (Bond* bond : atom->GetBondList())
+            n += bond->GetOrder() == 2 ? 1 : 0;
         return n;
     }
     // Each atom's count of double bonds in RDKit's Kekule form of the fixture.
@@ -116,9 +118,9 @@ protected:
 // atom of a ring system that has a Kekule structure, none on pyrrole-like nitrogens (a ring fusion's too), a
 // thiophene's sulphur and saturated atoms. The chain bond between two aromatic rings stays single.
 TEST_F(BondOrders, TypedMoleculesGetAKekuleStructureWithOneDoubleBondPerAtom) {
-    for (const char* name : {"benzene", "naphthalene", "pyrene", "azulene", "pyridine", "indole", "caffeine",
-                             "hexatriene", "phenylthiophene", "thienylpyrazole", "imidazopyridine", "porphine",
-                             "pyrrolopyrrole"}) {
+    for (const char* name :
+         {"benzene", "naphthalene", "pyrene", "azulene", "pyridine", "indole", "caffeine", "hexatriene",
+          "phenylthiophene", "thienylpyrazole", "imidazopyridine", "porphine", "pyrrolopyrrole"}) {
         TestTable model;
         AddFixture(model, name);
         Perceive(model);
@@ -141,7 +143,7 @@ TEST_F(BondOrders, TypedMoleculesGetAKekuleStructureWithOneDoubleBondPerAtom) {
 TEST_F(BondOrders, ChargesOfDelocalisedGroupsAreRecomputedFromTheKekuleOrders) {
     struct Case {
         const char* name;
-        std::vector<int> sharing;  // atoms that share the group's charge
+        std::vector<int> sharing; // atoms that share the group's charge
         double share;
         std::map<int, int> fixedCharges;
     };
@@ -161,18 +163,20 @@ TEST_F(BondOrders, ChargesOfDelocalisedGroupsAreRecomputedFromTheKekuleOrders) {
             EXPECT_TRUE(atom->GetFormalCharge() == 0 || atom->GetFormalCharge() == -1) << c.name << " " << k;
             total += atom->GetFormalCharge();
         }
-        EXPECT_DOUBLE_EQ(static_cast<double>(total) / static_cast<double>(c.sharing.size()), c.share) << c.name;
-        for (auto [k, charge] : c.fixedCharges) EXPECT_EQ(model.GetAtom(k)->GetFormalCharge(), charge) << c.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(total) / static_cast<double>(c.sharing.size()), c.share)
+            << c.name;
+        for (auto [k, charge] : c.fixedCharges)
+            EXPECT_EQ(model.GetAtom(k)->GetFormalCharge(), charge) << c.name;
     }
 }
 
 struct SmallCase {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> atoms;  // symbol, type ("" untyped)
+    std::vector<std::pair<std::string, std::string>> atoms; // symbol, type ("" untyped)
     std::vector<std::pair<int, int>> bonds;
-    std::vector<int> storedOrders;  // per bond after the bond-order pass
+    std::vector<int> storedOrders; // per bond after the bond-order pass
     std::vector<int> bondTypes;
-    std::vector<int> leftOver;  // typePiWeight per atom afterwards (empty: not checked)
+    std::vector<int> leftOver; // typePiWeight per atom afterwards (empty: not checked)
 };
 
 // The pass on its own, bond by bond (stored orders and type codes before any Kekule step).
@@ -181,32 +185,49 @@ TEST_F(BondOrders, PiWeightsBecomeDoubleTripleDelocalisedAndSingleBonds) {
     const SmallCase cases[] = {
         {"ethene", {{"C", c2}, {"C", c2}}, {{0, 1}}, {2}, {kBondDouble}, {0, 0}},
         {"ethyne", {{"C", c4}, {"C", c4}}, {{0, 1}}, {3}, {kBondTriple}, {0, 0}},
-        {"propene", {{"C", "C Alkane"}, {"C", c2}, {"C", c2}}, {{0, 1}, {1, 2}}, {1, 2}, {kBondSingle, kBondDouble}, {}},
-        {"benzene ring", {{"C", ar}, {"C", ar}, {"C", ar}, {"C", ar}, {"C", ar}, {"C", ar}},
-         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}}, {2, 2, 2, 2, 2, 2},
-         {kBondDelocalized, kBondDelocalized, kBondDelocalized, kBondDelocalized, kBondDelocalized, kBondDelocalized},
+        {"propene",
+         {{"C", "C Alkane"}, {"C", c2}, {"C", c2}},
+         {{0, 1}, {1, 2}},
+         {1, 2},
+         {kBondSingle, kBondDouble},
+         {}},
+        {"benzene ring",
+         {{"C", ar}, {"C", ar}, {"C", ar}, {"C", ar}, {"C", ar}, {"C", ar}},
+         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}},
+         {2, 2, 2, 2, 2, 2},
+         {kBondDelocalized, kBondDelocalized, kBondDelocalized, kBondDelocalized, kBondDelocalized,
+          kBondDelocalized},
          {0, 0, 0, 0, 0, 0}},
-        {"cyclobutadiene", {{"C", c2}, {"C", c2}, {"C", c2}, {"C", c2}}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}},
-         {-1, -1, -1, -1}, {}, {0, 0, 0, 0}},
+        {"cyclobutadiene",
+         {{"C", c2}, {"C", c2}, {"C", c2}, {"C", c2}},
+         {{0, 1}, {1, 2}, {2, 3}, {3, 0}},
+         {-1, -1, -1, -1},
+         {},
+         {0, 0, 0, 0}},
         {"weight without typed neighbours", {{"C", c2}, {"C", ""}}, {{0, 1}}, {1}, {kBondSingle}, {2, 0}},
         {"untyped", {{"C", ""}, {"C", ""}}, {{0, 1}}, {1}, {kBondSingle}, {0, 0}},
     };
     for (const SmallCase& c : cases) {
         TestTable model;
-        for (const auto& [symbol, type] : c.atoms) AddTyped(model, symbol, type);
-        for (auto [a, b] : c.bonds) model.CreateBond(model.GetAtom(a), model.GetAtom(b));
+        for (const auto& [symbol, type] : c.atoms)
+            AddTyped(model, symbol, type);
+        for (auto [a, b] : c.bonds)
+            model.CreateBond(model.GetAtom(a), model.GetAtom(b));
         EXPECT_EQ(model.AssignBondOrders(false), nullptr);
         if (std::string(c.name) == "cyclobutadiene") {
             // One bond is fixed double, the opposite one follows; the other two end single.
             int doubles = 0;
-            for (int k = 0; k < 4; ++k) doubles += model.GetBond(k)->GetBondType() == kBondDouble ? 1 : 0;
+            for (int k = 0; k < 4; ++k)
+                doubles += model.GetBond(k)->GetBondType() == kBondDouble ? 1 : 0;
             EXPECT_EQ(doubles, 2);
             EXPECT_EQ(model.GetBond(0)->GetBondType(), model.GetBond(2)->GetBondType());
             EXPECT_NE(model.GetBond(0)->GetBondType(), model.GetBond(1)->GetBondType());
         } else {
             for (std::size_t k = 0; k < c.storedOrders.size(); ++k) {
-                EXPECT_EQ(model.GetBond(static_cast<int>(k))->GetStoredOrder(), c.storedOrders[k]) << c.name << " " << k;
-                EXPECT_EQ(model.GetBond(static_cast<int>(k))->GetBondType(), c.bondTypes[k]) << c.name << " " << k;
+                EXPECT_EQ(model.GetBond(static_cast<int>(k))->GetStoredOrder(), c.storedOrders[k])
+                    << c.name << " " << k;
+                EXPECT_EQ(model.GetBond(static_cast<int>(k))->GetBondType(), c.bondTypes[k])
+                    << c.name << " " << k;
             }
         }
         for (std::size_t k = 0; k < c.leftOver.size(); ++k)
@@ -241,13 +262,15 @@ TEST_F(BondOrders, BondsOfUntypedAtomsKeepTheirDrawnOrder) {
     EXPECT_EQ(drawn->GetOrder(), 2);
     EXPECT_EQ(drawn->GetBondType(), kBondDouble);
     EXPECT_EQ(triple->GetOrder(), 3);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(DoubleBonds(model.GetAtom(k)), 1) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(DoubleBonds(model.GetAtom(k)), 1) << k;
 }
 
 // Benzene's Kekule structure starts at the bond between its first two atoms and alternates around the ring.
 TEST_F(BondOrders, BenzeneAlternatesFromItsFirstBond) {
     TestTable model;
-    for (int k = 0; k < 6; ++k) AddTyped(model, "C", "");
+    for (int k = 0; k < 6; ++k)
+        AddTyped(model, "C", "");
     for (int k = 0; k < 6; ++k) {
         Bond* bond = model.CreateBond(model.GetAtom(k), model.GetAtom((k + 1) % 6));
         bond->SetBondType(kBondDelocalized);
@@ -267,7 +290,7 @@ TEST_F(BondOrders, KekuleOrdersOfDrawnDelocalisedBonds) {
         const char* name;
         std::vector<std::pair<int, int>> delocalised;
         std::vector<std::pair<int, int>> drawnDouble;
-        std::vector<int> orders;  // of the delocalised bonds, then the drawn ones
+        std::vector<int> orders; // of the delocalised bonds, then the drawn ones
     };
     const Case cases[] = {
         {"fulvene", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {0, 5}}, {}, {1, 2, 1, 2, 1, 2}},
@@ -275,7 +298,8 @@ TEST_F(BondOrders, KekuleOrdersOfDrawnDelocalisedBonds) {
     };
     for (const Case& c : cases) {
         TestTable model;
-        for (int k = 0; k < 6; ++k) AddTyped(model, "C", "");
+        for (int k = 0; k < 6; ++k)
+            AddTyped(model, "C", "");
         std::vector<Bond*> bonds;
         for (auto [a, b] : c.delocalised) {
             bonds.push_back(model.CreateBond(model.GetAtom(a), model.GetAtom(b)));
@@ -287,9 +311,11 @@ TEST_F(BondOrders, KekuleOrdersOfDrawnDelocalisedBonds) {
             bonds.back()->SetOrderAndType(2, false, false);
         }
         KekulizeDelocalizedBonds(&model);
-        for (std::size_t k = 0; k < bonds.size(); ++k) EXPECT_EQ(bonds[k]->GetOrder(), c.orders[k]) << c.name << " " << k;
+        for (std::size_t k = 0; k < bonds.size(); ++k)
+            EXPECT_EQ(bonds[k]->GetOrder(), c.orders[k]) << c.name << " " << k;
         if (c.delocalised.empty())
-            for (const Atom* atom : model.GetAtoms()) EXPECT_FALSE(atom->IsFormalChargeSet()) << c.name;
+            for (const Atom* atom : model.GetAtoms())
+                EXPECT_FALSE(atom->IsFormalChargeSet()) << c.name;
     }
 }
 
@@ -298,9 +324,12 @@ TEST_F(BondOrders, KekuleOrdersOfDrawnDelocalisedBonds) {
 // its own system is stuck).
 TEST_F(BondOrders, ASystemWithoutKekuleStructureLeavesTheOthersAlone) {
     TestTable model;
-    for (int k = 0; k < 5; ++k) AddTyped(model, "C", "C Benzene");
-    for (int k = 0; k < 5; ++k) model.CreateBond(model.GetAtom(k), model.GetAtom((k + 1) % 5));
-    for (int k = 0; k < 5; ++k) model.CreateBond(model.GetAtom(k), AddTyped(model, "H", "H"));
+    for (int k = 0; k < 5; ++k)
+        AddTyped(model, "C", "C Benzene");
+    for (int k = 0; k < 5; ++k)
+        model.CreateBond(model.GetAtom(k), model.GetAtom((k + 1) % 5));
+    for (int k = 0; k < 5; ++k)
+        model.CreateBond(model.GetAtom(k), AddTyped(model, "H", "H"));
     const int first = AddFixture(model, "pyrene");
     const int second = AddFixture(model, "naphthalene");
     Perceive(model);
@@ -309,7 +338,8 @@ TEST_F(BondOrders, ASystemWithoutKekuleStructureLeavesTheOthersAlone) {
         EXPECT_EQ(DoubleBonds(model.GetAtom(first + static_cast<int>(k))), pyrene[k]) << "pyrene " << k;
     const std::vector<int> naphthalene = ExpectedDoubleBonds(Fixtures().at("naphthalene"));
     for (std::size_t k = 0; k < naphthalene.size(); ++k)
-        EXPECT_EQ(DoubleBonds(model.GetAtom(second + static_cast<int>(k))), naphthalene[k]) << "naphthalene " << k;
+        EXPECT_EQ(DoubleBonds(model.GetAtom(second + static_cast<int>(k))), naphthalene[k])
+            << "naphthalene " << k;
 }
 
 // A long polyene and a wide fused sheet (a ribbon of 1,000 fused benzene rings, 4,002 carbons with their
@@ -318,19 +348,25 @@ TEST_F(BondOrders, LargeConjugatedSystemsGetOneDoubleBondPerCarbon) {
     {
         TestTable model;
         const int n = 4000;
-        for (int k = 0; k < n; ++k) AddTyped(model, "C", "C Alkene");
-        for (int k = 0; k + 1 < n; ++k) model.CreateBond(model.GetAtom(k), model.GetAtom(k + 1));
+        for (int k = 0; k < n; ++k)
+            AddTyped(model, "C", "C Alkene");
+        for (int k = 0; k + 1 < n; ++k)
+            model.CreateBond(model.GetAtom(k), model.GetAtom(k + 1));
         Perceive(model);
-        for (int k = 0; k < n; ++k) ASSERT_EQ(DoubleBonds(model.GetAtom(k)), 1) << "polyene atom " << k;
-        for (int k = 0; k + 1 < n; ++k) ASSERT_EQ(model.GetBond(k)->GetOrder(), k % 2 == 0 ? 2 : 1) << k;
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(DoubleBonds(model.GetAtom(k)), 1) << "polyene atom " << k;
+        for (int k = 0; k + 1 < n; ++k)
+            ASSERT_EQ(model.GetBond(k)->GetOrder(), k % 2 == 0 ? 2 : 1) << k;
     }
     {
         // Polyacene: top row t0..tn, bottom row b0..bn, rungs t_i-b_i.
         TestTable model;
         const int rings = 1000;
         std::vector<Atom*> top, bottom;
-        for (int k = 0; k <= rings; ++k) top.push_back(AddTyped(model, "C", "C Benzene"));
-        for (int k = 0; k <= rings; ++k) bottom.push_back(AddTyped(model, "C", "C Benzene"));
+        for (int k = 0; k <= rings; ++k)
+            top.push_back(AddTyped(model, "C", "C Benzene"));
+        for (int k = 0; k <= rings; ++k)
+            bottom.push_back(AddTyped(model, "C", "C Benzene"));
         std::vector<Atom*> mid;
         for (int k = 0; k < rings; ++k) {
             Atom* u = AddTyped(model, "C", "C Benzene");
@@ -342,13 +378,16 @@ TEST_F(BondOrders, LargeConjugatedSystemsGetOneDoubleBondPerCarbon) {
             mid.push_back(u);
             mid.push_back(d);
         }
-        for (int k = 0; k <= rings; ++k) model.CreateBond(top[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k)]);
+        for (int k = 0; k <= rings; ++k)
+            model.CreateBond(top[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k)]);
         const int carbons = model.GetNumAtoms();
-        for (Atom* atom : mid) model.CreateBond(atom, AddTyped(model, "H", "H"));
+        for (Atom* atom : mid)
+            model.CreateBond(atom, AddTyped(model, "H", "H"));
         for (Atom* end : {top.front(), top.back(), bottom.front(), bottom.back()})
             model.CreateBond(end, AddTyped(model, "H", "H"));
         Perceive(model);
-        for (int k = 0; k < carbons; ++k) ASSERT_EQ(DoubleBonds(model.GetAtom(k)), 1) << "sheet atom " << k;
+        for (int k = 0; k < carbons; ++k)
+            ASSERT_EQ(DoubleBonds(model.GetAtom(k)), 1) << "sheet atom " << k;
     }
 }
 
@@ -358,8 +397,10 @@ TEST_F(BondOrders, LargeConjugatedSystemsGetOneDoubleBondPerCarbon) {
 // one double bond per carbon, or on the ladder per carbon but the centre fixed single.
 TEST_F(BondOrders, LargeFrameworksAndAnOddLadderFinishWithinABudget) {
     auto build = [this](TestTable& model, const kekulesample::Framework& f) {
-        for (std::size_t k = 0; k < f.xyz.size(); ++k) AddTyped(model, "C", "C Benzene");
-        for (auto [a, b] : f.bonds) model.CreateBond(model.GetAtom(a), model.GetAtom(b));
+        for (std::size_t k = 0; k < f.xyz.size(); ++k)
+            AddTyped(model, "C", "C Benzene");
+        for (auto [a, b] : f.bonds)
+            model.CreateBond(model.GetAtom(a), model.GetAtom(b));
     };
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
@@ -367,44 +408,50 @@ TEST_F(BondOrders, LargeFrameworksAndAnOddLadderFinishWithinABudget) {
              {"C1620", kekulesample::Fullerene(4)},
              {"C4860", kekulesample::Fullerene(5)},
              {"sheet 40x40", kekulesample::BenzenoidSheet(40, 40)}})
-        EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                      TestTable model;
-                      build(model, sample.second);
-                      Perceive(model);
-                      for (const Atom* atom : model.GetAtoms())
-                          if (DoubleBonds(atom) != 1) return false;
-                      return true;
-                  }),
+        EXPECT_EQ(testsupport::RunWithin(budget,
+                                         [&] {
+                                             TestTable model;
+                                             build(model, sample.second);
+                                             Perceive(model);
+                                             for (const Atom* atom : model.GetAtoms())
+                                                 if (DoubleBonds(atom) != 1) return false;
+                                             return true;
+                                         }),
                   "ok")
             << sample.first;
-    EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                  TestTable model;
-                  const int rungs = 400;
-                  std::vector<Atom*> top, bottom;
-                  for (int k = 0; k < rungs; ++k) {
-                      top.push_back(AddTyped(model, "C", ""));
-                      bottom.push_back(AddTyped(model, "C", ""));
-                  }
-                  auto delocalised = [&](Atom* a, Atom* b) {
-                      Bond* bond = model.CreateBond(a, b);
-                      bond->SetBondType(kBondDelocalized);
-                      bond->SetStoredOrder(-1);
-                  };
-                  for (int k = 0; k < rungs; ++k) {
-                      delocalised(top[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k)]);
-                      if (k + 1 < rungs) {
-                          delocalised(top[static_cast<std::size_t>(k)], top[static_cast<std::size_t>(k) + 1]);
-                          delocalised(bottom[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k) + 1]);
-                      }
-                  }
-                  Atom* extra = AddTyped(model, "C", "");
-                  delocalised(top.back(), extra);
-                  delocalised(extra, bottom.back());
-                  KekulizeDelocalizedBonds(&model);
-                  int without = 0;
-                  for (const Atom* atom : model.GetAtoms()) without += DoubleBonds(atom) == 1 ? 0 : 1;
-                  return without == 1;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         TestTable model;
+                                         const int rungs = 400;
+                                         std::vector<Atom*> top, bottom;
+                                         for (int k = 0; k < rungs; ++k) {
+                                             top.push_back(AddTyped(model, "C", ""));
+                                             bottom.push_back(AddTyped(model, "C", ""));
+                                         }
+                                         auto delocalised = [&](Atom* a, Atom* b) {
+                                             Bond* bond = model.CreateBond(a, b);
+                                             bond->SetBondType(kBondDelocalized);
+                                             bond->SetStoredOrder(-1);
+                                         };
+                                         for (int k = 0; k < rungs; ++k) {
+                                             delocalised(top[static_cast<std::size_t>(k)],
+                                                         bottom[static_cast<std::size_t>(k)]);
+                                             if (k + 1 < rungs) {
+                                                 delocalised(top[static_cast<std::size_t>(k)],
+                                                             top[static_cast<std::size_t>(k) + 1]);
+                                                 delocalised(bottom[static_cast<std::size_t>(k)],
+                                                             bottom[static_cast<std::size_t>(k) + 1]);
+                                             }
+                                         }
+                                         Atom* extra = AddTyped(model, "C", "");
+                                         delocalised(top.back(), extra);
+                                         delocalised(extra, bottom.back());
+                                         KekulizeDelocalizedBonds(&model);
+                                         int without = 0;
+                                         for (const Atom* atom : model.GetAtoms())
+                                             without += DoubleBonds(atom) == 1 ? 0 : 1;
+                                         return without == 1;
+                                     }),
               "ok");
 }
 
@@ -423,8 +470,10 @@ TEST_F(BondOrders, AnExplodingKekuleSearchStopsWithAnError) {
     for (int ring = 0; ring <= 60; ++ring) {
         const int size = ring == 60 ? 5 : 6;
         std::vector<Atom*> atoms;
-        for (int k = 0; k < size; ++k) atoms.push_back(AddTyped(model, "C", ""));
-        for (std::size_t k = 0; k < atoms.size(); ++k) delocalised(atoms[k], atoms[(k + 1) % atoms.size()]);
+        for (int k = 0; k < size; ++k)
+            atoms.push_back(AddTyped(model, "C", ""));
+        for (std::size_t k = 0; k < atoms.size(); ++k)
+            delocalised(atoms[k], atoms[(k + 1) % atoms.size()]);
         if (previous) delocalised(previous, atoms[0]);
         previous = atoms[3];
     }
@@ -432,7 +481,8 @@ TEST_F(BondOrders, AnExplodingKekuleSearchStopsWithAnError) {
         KekulizeDelocalizedBonds(&model);
         ADD_FAILURE() << "the search should have stopped at its step limit";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("Kekule structure search"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("Kekule structure search"), std::string::npos)
+            << error.what();
     }
 }
 

@@ -32,12 +32,9 @@ TEST(Bond, SetOrderKeepsDelocalisationAndRecomputesTheCode) {
         int expectedOrder;
     };
     const std::vector<Case> cases = {
-        {"single to double", "C", 0, 1, 2, 13, 2},
-        {"single to triple", "C", 0, 1, 3, 14, 3},
-        {"double to single", "C", 13, 2, 1, 0, 1},
-        {"aromatic keeps code", "C", 15, 1, 2, 15, 2},
-        {"order 0 between carbons", "C", 0, 1, 0, 17, 0},
-        {"order 0 to a lone pair", "Lp", 0, 1, 0, 16, 0},
+        {"single to double", "C", 0, 1, 2, 13, 2},          {"single to triple", "C", 0, 1, 3, 14, 3},
+        {"double to single", "C", 13, 2, 1, 0, 1},          {"aromatic keeps code", "C", 15, 1, 2, 15, 2},
+        {"order 0 between carbons", "C", 0, 1, 0, 17, 0},   {"order 0 to a lone pair", "Lp", 0, 1, 0, 16, 0},
         {"order -1 follows the code", "C", 0, 1, -1, 0, 1},
     };
     for (const Case& c : cases) {
@@ -78,8 +75,8 @@ TEST(Bond, SetOrderAndTypeFromOrderKinds) {
         int stored;
     };
     const std::vector<Case> cases = {
-        {"C", 4, false, true, 15, 2},  {"C", 5, false, false, 15, -1}, {"C", 1, false, false, 0, 1},
-        {"C", 2, false, false, 13, 2}, {"C", 3, false, true, 14, 3},   {"C", 1, true, false, 16, 0},
+        {"C", 4, false, true, 15, 2},   {"C", 5, false, false, 15, -1}, {"C", 1, false, false, 0, 1},
+        {"C", 2, false, false, 13, 2},  {"C", 3, false, true, 14, 3},   {"C", 1, true, false, 16, 0},
         {"Lp", 2, false, false, 16, 0},
     };
     for (const Case& c : cases) {

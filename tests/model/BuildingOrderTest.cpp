@@ -20,7 +20,8 @@ protected:
                std::initializer_list<Point3D> at) {
         model.Build(symbols, bonds);
         int i = 0;
-        for (const Point3D& p : at) model.GetAtom(i++)->SetXYZ(p);
+        for (const Point3D& p : at)
+            model.GetAtom(i++)->SetXYZ(p);
         MarkRingsDirty(model);
     }
     Atom* BySerial(int serial) {
@@ -30,13 +31,15 @@ protected:
     }
     std::vector<int> Serials() {
         std::vector<int> out;
-        for (const Atom* atom : model.GetAtoms()) out.push_back(atom->GetSerialNumber());
+        for (const Atom* atom : model.GetAtoms())
+            out.push_back(atom->GetSerialNumber());
         return out;
     }
     // Every atom's references stand before it.
     void ExpectReferencesBefore() {
         for (const Atom* atom : model.GetAtoms())
-            for (const Atom* reference : {atom->GetDistanceAtom(), atom->GetAngleAtom(), atom->GetDihedralAtom()})
+            for (const Atom* reference :
+                 {atom->GetDistanceAtom(), atom->GetAngleAtom(), atom->GetDihedralAtom()})
                 if (reference) EXPECT_LT(reference->GetIndex(), atom->GetIndex()) << atom->GetSerialNumber();
     }
 
@@ -79,11 +82,13 @@ TEST_F(BuildingOrderTest, AChainsInternalCoordinatesMatchOpenBabelsZMatrix) {
                 row >> symbol >> p.x >> p.y >> p.z;
                 chain.Add(symbol.c_str(), chain.GetNumAtoms() + 1)->SetXYZ(p);
             } else if (tag == "zmat") {
-                for (double& v : zmat) row >> v;
+                for (double& v : zmat)
+                    row >> v;
             }
         }
         ASSERT_EQ(chain.GetNumAtoms(), 4);
-        for (int i = 0; i < 3; ++i) chain.CreateBond(chain.GetAtom(i), chain.GetAtom(i + 1));
+        for (int i = 0; i < 3; ++i)
+            chain.CreateBond(chain.GetAtom(i), chain.GetAtom(i + 1));
         Atom* a = chain.GetAtom(0);
         Atom* b = chain.GetAtom(1);
         Atom* c = chain.GetAtom(2);
@@ -122,7 +127,8 @@ TEST_F(BuildingOrderTest, TheSecondPlacedNeighbourOfABranchPointBecomesASecondAn
     EXPECT_EQ(last->GetDistanceAtom(), BySerial(1));
     EXPECT_EQ(last->GetDihedralKind() == 0, false);
     EXPECT_NE(FindBondBetween(last->GetDihedralAtom(), BySerial(1)), nullptr);
-    EXPECT_NEAR(last->GetZMatrixDihedral(), AtomAngleDegrees(last, BySerial(1), last->GetDihedralAtom()), 1e-9);
+    EXPECT_NEAR(last->GetZMatrixDihedral(), AtomAngleDegrees(last, BySerial(1), last->GetDihedralAtom()),
+                1e-9);
     ExpectReferencesBefore();
 }
 
@@ -181,23 +187,33 @@ TEST_F(BuildingOrderTest, ASecondRunKeepsTheDefinitionsThatStillHold) {
     const std::vector<int> order = Serials();
     EXPECT_EQ(SortAtomsForZMatrix(model, model.GetAtom(0), 0), nullptr);
     EXPECT_EQ(Serials(), order);
-    for (int i = 0; i < model.GetNumAtoms(); ++i) EXPECT_EQ(model.GetAtom(i)->GetZMatrixDihedral(), values[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < model.GetNumAtoms(); ++i)
+        EXPECT_EQ(model.GetAtom(i)->GetZMatrixDihedral(), values[static_cast<std::size_t>(i)]);
 }
 
 TEST_F(BuildingOrderTest, RingAtomsComeFirstAndEveryAtomFollowsItsReferences) {
     // Methylcyclopentane with a hydroxyl: the ring is ordered before the substituents.
     Build({"O", "C", "C", "C", "C", "C", "C"}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 2}},
-          {{-2.2, 0, 0}, {-1.2, 0.8, 0}, {0, 0, 0}, {0.4, -1.3, 0.4}, {1.9, -1.3, 0.3}, {2.2, 0.1, -0.2},
+          {{-2.2, 0, 0},
+           {-1.2, 0.8, 0},
+           {0, 0, 0},
+           {0.4, -1.3, 0.4},
+           {1.9, -1.3, 0.3},
+           {2.2, 0.1, -0.2},
            {1.0, 0.9, 0.1}});
     EXPECT_EQ(SortAtomsForZMatrix(model, model.GetAtom(0), 0), nullptr);
-    for (int i = 0; i < 5; ++i) EXPECT_GT(model.GetAtom(i)->GetRingState(), 0) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT(model.GetAtom(i)->GetRingState(), 0) << i;
     ExpectReferencesBefore();
     // Every definition reproduces the positions.
     std::vector<Point3D> before;
-    for (Atom* atom : model.GetAtoms()) before.push_back(atom->GetXYZ());
-    for (int i = 3; i < model.GetNumAtoms(); ++i) model.GetAtom(i)->PlaceFromInternalCoordinates();
+    for (Atom* atom : model.GetAtoms())
+        before.push_back(atom->GetXYZ());
+    for (int i = 3; i < model.GetNumAtoms(); ++i)
+        model.GetAtom(i)->PlaceFromInternalCoordinates();
     for (int i = 0; i < model.GetNumAtoms(); ++i)
-        EXPECT_NEAR((model.GetAtom(i)->GetXYZ() - before[static_cast<std::size_t>(i)]).Length(), 0.0, 1e-6) << i;
+        EXPECT_NEAR((model.GetAtom(i)->GetXYZ() - before[static_cast<std::size_t>(i)]).Length(), 0.0, 1e-6)
+            << i;
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ namespace {
 TEST(BuiltAtomDihedralsTest, BranchesAreEquivalentWhenTheirAtomsAndBondsMatchAndNoRingRunsThroughTheCentre) {
     // C1 with three hydrogens and a methyl C5 (H6, H7, H8); C9 joined to C5 makes a second kind of branch.
     TestTable model;
-    model.Build({"C", "H", "H", "H", "C", "H", "H", "H"}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {4, 5}, {4, 6}, {4, 7}});
+    model.Build({"C", "H", "H", "H", "C", "H", "H", "H"},
+                {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {4, 5}, {4, 6}, {4, 7}});
     Atom* c = model.GetAtom(0);
     EXPECT_TRUE(AreSameBranches(model.GetAtom(1), model.GetAtom(2)));
     EXPECT_FALSE(AreSameBranches(model.GetAtom(1), model.GetAtom(4)));
@@ -39,7 +40,8 @@ TEST(BuiltAtomDihedralsTest, ALonePairsSectorIsLeftForTheNewAtom) {
         double after;
     };
     // All bonds single: a lone pair near -60 pushes a dihedral of -60 to 60; near 180 pushes 180 to 60.
-    const Case cases[] = {{-60.0, -60.0, 60.0}, {180.0, 180.0, 60.0}, {60.0, 60.0, -60.0}, {60.0, 180.0, 180.0}};
+    const Case cases[] = {
+        {-60.0, -60.0, 60.0}, {180.0, 180.0, 60.0}, {60.0, 60.0, -60.0}, {60.0, 180.0, 180.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lonePairDihedral);
         TestTable model;
@@ -54,7 +56,8 @@ TEST(BuiltAtomDihedralsTest, ALonePairsSectorIsLeftForTheNewAtom) {
         a->SetXYZ({0, 0, 0});
         d->SetXYZ({1.5, 0, 0});
         Point3D place;
-        PlaceByInternalCoordinates(place, d->GetXYZ(), 1.0, a->GetXYZ(), 109.5, t->GetXYZ(), c.lonePairDihedral, 0);
+        PlaceByInternalCoordinates(place, d->GetXYZ(), 1.0, a->GetXYZ(), 109.5, t->GetXYZ(),
+                                   c.lonePairDihedral, 0);
         lp->SetXYZ(place);
         x->SetDistanceAtom(d);
         x->SetAngleAtom(a);
@@ -79,7 +82,8 @@ public:
 Atom* Chain(WarnedTable& model, double tY, std::int32_t middleType, std::int32_t endType) {
     model.Build({"C", "C", "C", "C"}, {{0, 1}, {1, 2}, {2, 3}});
     const double y[4] = {0.0, 1.0, 1.0, tY};
-    for (int i = 0; i < 4; ++i) model.GetAtom(i)->SetXYZ(Point3D(i * 1.0, y[i], 0.0));
+    for (int i = 0; i < 4; ++i)
+        model.GetAtom(i)->SetXYZ(Point3D(i * 1.0, y[i], 0.0));
     FindBondBetween(model.GetAtom(1), model.GetAtom(2))->SetBondType(middleType);
     FindBondBetween(model.GetAtom(2), model.GetAtom(3))->SetBondType(endType);
     Atom* x = model.GetAtom(0);
@@ -101,7 +105,8 @@ TEST(BuiltAtomDihedralsTest, ChosenDihedralsFollowTheDrawingAndAlternateArbitrar
     EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 60.0);
     ChooseDihedral(x, false, model, nullptr);
     EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), -60.0);
-    EXPECT_EQ(model.warnings, (std::vector<std::string>(2, "Warning: Arbitrary dihedral chosen for C-C-C-C")));
+    EXPECT_EQ(model.warnings,
+              (std::vector<std::string>(2, "Warning: Arbitrary dihedral chosen for C-C-C-C")));
 
     WarnedTable trans;
     x = Chain(trans, 2.0, kBondSingle, kBondSingle);
@@ -115,9 +120,11 @@ TEST(BuiltAtomDihedralsTest, ChosenDihedralsFollowTheDrawingAndAlternateArbitrar
 
     WarnedTable ring;
     ring.Build({"C", "C", "C", "C", "C", "C"}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
-    for (int i = 0; i < 6; ++i) ring.GetAtom(i)->SetXYZ(Point3D(std::cos(i * 1.0472), std::sin(i * 1.0472), 0.0));
+    for (int i = 0; i < 6; ++i)
+        ring.GetAtom(i)->SetXYZ(Point3D(std::cos(i * 1.0472), std::sin(i * 1.0472), 0.0));
     FindBondBetween(ring.GetAtom(1), ring.GetAtom(2))->SetBondType(kBondDouble);
-    for (Atom* atom : ring.GetAtoms()) atom->workMark = 1;
+    for (Atom* atom : ring.GetAtoms())
+        atom->workMark = 1;
     x = ring.GetAtom(0);
     x->SetDistanceAtom(ring.GetAtom(1));
     x->SetAngleAtom(ring.GetAtom(2));
@@ -163,4 +170,4 @@ TEST(BuiltAtomDihedralsTest, BuildWarningsNameTheAtoms) {
               (std::vector<std::string>{"W C", "W C-N", "W C-N", "W C-N-O", "W C-N-O-S", "W C-N-O-S"}));
 }
 
-}  // namespace
+} // namespace

@@ -107,7 +107,8 @@ TEST(CompoundInsertionTest, AFragmentTakesTheReplacedAtomsPlaceAndNumber) {
         Atom* n = BySymbol(model, "N");
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->GetSerialNumber(), 3);
-        EXPECT_EQ(BySymbol(model, "H", 1)->GetSerialNumber(), 4); // the replaced hydrogen's number is free again
+        EXPECT_EQ(BySymbol(model, "H", 1)->GetSerialNumber(),
+                  4); // the replaced hydrogen's number is free again
         EXPECT_EQ(OrderBetween(n, c0), c.order);
         if (c.order == 0) {
             EXPECT_NEAR(n->GetXYZ().x, 1.1 + 4.0, 1e-9); // not bonded to the model: beside it
@@ -115,7 +116,8 @@ TEST(CompoundInsertionTest, AFragmentTakesTheReplacedAtomsPlaceAndNumber) {
             EXPECT_EQ(n->GetDistanceAtom(), c0);
             EXPECT_NEAR(n->GetXYZ().DistanceTo(c0->GetXYZ()), n->GetZMatrixDistance(), 1e-9);
         }
-        for (const Atom* atom : model.GetAtoms()) EXPECT_EQ(atom->buildingMark, 0);
+        for (const Atom* atom : model.GetAtoms())
+            EXPECT_EQ(atom->buildingMark, 0);
     }
 }
 
@@ -195,7 +197,8 @@ TEST(CompoundInsertionTest, ALabelExpansionReplacesTheSelectedAtom) {
     EXPECT_NEAR(o->GetXYZ().DistanceTo(model.GetAtom(0)->GetXYZ()), o->GetZMatrixDistance(), 1e-9);
     EXPECT_LT(o->GetZMatrixDistance(), 2.0);
     EXPECT_EQ(OrderBetween(o, model.GetAtom(0)), 2);
-    for (const Atom* atom : model.GetAtoms()) EXPECT_EQ(atom->buildingMark, 0);
+    for (const Atom* atom : model.GetAtoms())
+        EXPECT_EQ(atom->buildingMark, 0);
 }
 
 } // namespace

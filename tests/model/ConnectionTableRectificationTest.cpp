@@ -5,15 +5,17 @@
 
 #include "ModelSetTestModel.h"
 #include "model/containers/ConnectionTableRectification.h"
+#include "model/standins/ModelBuildingServices.h"
 #include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
-#include "model/standins/ModelBuildingServices.h"
 
 namespace {
 
 class StatusModel : public TestTable {
 public:
-    void ShowStatusText(std::u16string_view text, Atom*, Atom*, Atom*, Atom*) override { shown.emplace_back(text); }
+    void ShowStatusText(std::u16string_view text, Atom*, Atom*, Atom*, Atom*) override {
+        shown.emplace_back(text);
+    }
     std::vector<std::u16string> shown;
 };
 
@@ -21,7 +23,8 @@ class RectificationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CqvTblAtomType& types = tables.InstallBuildingTypes(
-            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)}, {{1, "H"}});
+            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)},
+            {{1, "H"}});
         hydrogen = types.GetEntries()[0];
         carbon = types.GetEntries()[1];
     }
@@ -134,4 +137,4 @@ TEST_F(RectificationTest, ProgressLinesNeedTheirStringList) {
     EXPECT_EQ(model.shown.size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ TEST(ConnectionTableTest, ReleasedSerialNumbersAreReusedFirst) {
     EXPECT_TRUE(model.HasNoFreeSerialNumbers());
     EXPECT_EQ(model.GetSerialUpperBound(), 6);
 
-    model.RemoveAtom(model.GetAtom(2));  // serial 3
+    model.RemoveAtom(model.GetAtom(2)); // serial 3
     EXPECT_TRUE(model.IsSerialNumberFree(3));
     EXPECT_EQ(model.NextSerialNumber(), 3);
     EXPECT_TRUE(model.HasNoFreeSerialNumbers());
@@ -48,7 +48,7 @@ TEST(ConnectionTableTest, ReleasedSerialNumbersAreReusedFirst) {
     EXPECT_EQ(seven->GetSerialNumber(), 7);
     EXPECT_FALSE(model.IsSerialNumberFree(7));
     EXPECT_TRUE(model.IsSerialNumberFree(8));
-    model.Add("O", 2);  // duplicate of an existing number: kept
+    model.Add("O", 2); // duplicate of an existing number: kept
     EXPECT_EQ(model.CountFreeSerialNumbers(), 1);
 }
 
@@ -58,12 +58,14 @@ TEST(ConnectionTableTest, RebuildingThePoolFillsTheGapsUpToTheLargestSerial) {
     model.Add("C", 6);
     model.Add("C", -1);
     model.Add("C", 6);
-    model.Add("C", 2000000000);  // a huge number from a file costs no memory
+    model.Add("C", 2000000000); // a huge number from a file costs no memory
     model.RebuildFreeSerialNumbers();
     EXPECT_EQ(model.GetSerialUpperBound(), 2000000001);
     EXPECT_EQ(model.CountFreeSerialNumbers(), 2000000000 - 3);
-    for (int n : {1, 3, 4, 5, 7, 1999999999}) EXPECT_TRUE(model.IsSerialNumberFree(n)) << n;
-    for (int n : {0, 2, 6, 2000000000, 2000000001}) EXPECT_FALSE(model.IsSerialNumberFree(n)) << n;
+    for (int n : {1, 3, 4, 5, 7, 1999999999})
+        EXPECT_TRUE(model.IsSerialNumberFree(n)) << n;
+    for (int n : {0, 2, 6, 2000000000, 2000000001})
+        EXPECT_FALSE(model.IsSerialNumberFree(n)) << n;
     EXPECT_EQ(model.NextSerialNumber(), 1);
     EXPECT_EQ(model.NextSerialNumber(), 3);
     model.ReleaseSerialNumber(1);
@@ -82,14 +84,17 @@ TEST(ConnectionTableTest, ThePoolIsEveryUnusedNumberBelowTheBound) {
     };
     for (const std::vector<int>& serials : cases) {
         TestTable model;
-        for (int serial : serials) model.Add("C", serial);
+        for (int serial : serials)
+            model.Add("C", serial);
         model.RebuildFreeSerialNumbers();
         int upper = static_cast<int>(serials.size()) + 1;
-        for (int serial : serials) upper = std::max(upper, serial + 1);
+        for (int serial : serials)
+            upper = std::max(upper, serial + 1);
         EXPECT_EQ(model.GetSerialUpperBound(), upper);
         std::int64_t free = 0;
         for (int n = -2; n <= upper + 2; ++n) {
-            const bool expected = n >= 1 && n < upper && std::find(serials.begin(), serials.end(), n) == serials.end();
+            const bool expected =
+                n >= 1 && n < upper && std::find(serials.begin(), serials.end(), n) == serials.end();
             EXPECT_EQ(model.IsSerialNumberFree(n), expected) << n << " of case " << serials.size();
             free += expected;
         }
@@ -109,7 +114,7 @@ TEST(ConnectionTableTest, RemovingTheOnlyAtomEmptiesTheModel) {
 }
 
 TEST(ConnectionTableTest, RemovingAnAtomTakesItsBondsReferencesSlotsAndMeasurementsAlong) {
-    for (int removed : {1, 3}) {  // an inner atom, and the last atom of the list
+    for (int removed : {1, 3}) { // an inner atom, and the last atom of the list
         TestTable model;
         model.Build({"C", "N", "O", "S"}, {{0, 1}, {1, 2}, {2, 3}});
         Atom* gone = model.GetAtom(removed);
@@ -144,7 +149,7 @@ TEST(ConnectionTableTest, RemovingAnAtomTakesItsBondsReferencesSlotsAndMeasureme
                 EXPECT_NE(atom->GetBond(b)->GetOtherAtom(atom)->GetSymbol(), removed == 1 ? "N" : "S");
         }
         if (removed != 3) {
-            EXPECT_EQ(model.GetAtom(gonePosition), last);  // the last atom fills the gap
+            EXPECT_EQ(model.GetAtom(gonePosition), last); // the last atom fills the gap
         }
         EXPECT_EQ(model.GetNumBonds(), removed == 1 ? 1 : 2);
         EXPECT_EQ(model.m_numAtomsSelected, 1);
@@ -157,7 +162,12 @@ TEST(ConnectionTableTest, RemovingAnAtomTakesItsBondsReferencesSlotsAndMeasureme
 }
 
 TEST(ConnectionTableTest, RemovingAnAtomWithSeveralBondsMarksFragmentsDirtyRingAtomsToo) {
-    struct Case { const char* name; int removed; bool fragmentsDirty; bool ringsDirty; };
+    struct Case {
+        const char* name;
+        int removed;
+        bool fragmentsDirty;
+        bool ringsDirty;
+    };
     // Cyclopropane 0-1-2 with a tail 2-3-4.
     const Case cases[] = {
         {"ring atom with two bonds", 0, true, true},
@@ -194,8 +204,8 @@ TEST(ConnectionTableTest, BondOrderValuesAndCodes) {
     TestTable model;
     model.Build({"C", "C"}, {{0, 1}});
     Bond* bond = model.GetBond(0);
-    const double values[18] = {1.0, 2.0, 1.9, 1.9, 1.5, 1.475, 1.45, 1.2, 1.8,
-                               1.15, 1.8, 1.1, 1.8, 2.0, 3.0, 1.5, 0.0, 0.0};
+    const double values[18] = {1.0,  2.0, 1.9, 1.9, 1.5, 1.475, 1.45, 1.2, 1.8,
+                               1.15, 1.8, 1.1, 1.8, 2.0, 3.0,   1.5,  0.0, 0.0};
     for (int code = 0; code < 18; ++code) {
         bond->SetBondType(code);
         EXPECT_DOUBLE_EQ(model.GetBondOrderValue(bond), values[code]) << code;
@@ -205,9 +215,14 @@ TEST(ConnectionTableTest, BondOrderValuesAndCodes) {
         EXPECT_EQ(model.GetBondOrderValue(bond), 0.0);
     }
 
-    struct Case { int type; int storedOrder; bool delocalizedShown; int expected; };
+    struct Case {
+        int type;
+        int storedOrder;
+        bool delocalizedShown;
+        int expected;
+    };
     const Case cases[] = {{15, 2, true, 4}, {15, 2, false, 2}, {15, 0, false, 1}, {0, 1, true, 1},
-                          {13, 2, true, 2}, {14, 3, true, 3}, {16, 0, true, 1}, {0, 5, true, 0}};
+                          {13, 2, true, 2}, {14, 3, true, 3},  {16, 0, true, 1},  {0, 5, true, 0}};
     for (const Case& c : cases) {
         bond->SetBondType(c.type);
         bond->SetStoredOrder(c.storedOrder);
@@ -242,7 +257,7 @@ TEST(ConnectionTableTest, OutputOrderArraysAreInversePermutationsAndFollowEdits)
     TestTable model;
     model.Build({"H", "C", "H", "O"}, {{1, 0}, {3, 2}});
     model.EnsureAtomOrder();
-    const int expected[] = {1, 3, 0, 2};  // heavy atoms by serial, then hydrogens by their neighbours
+    const int expected[] = {1, 3, 0, 2}; // heavy atoms by serial, then hydrogens by their neighbours
     for (int p = 0; p < 4; ++p) {
         EXPECT_EQ(model.GetOrderedAtomIndex(p), expected[p]);
         EXPECT_EQ(model.GetOutputPosition(model.GetOrderedAtomIndex(p)), p);
@@ -261,8 +276,8 @@ TEST(ConnectionTableTest, BuildOrderPlacesAtomsAfterTheirReferencesAndCyclesLast
     Atom* o = model.GetAtom(2);
     Atom* s = model.GetAtom(3);
     Atom* p = model.GetAtom(4);
-    c->SetDistanceAtom(o);  // C is built from O
-    n->SetDistanceAtom(s);  // N and S refer to each other: a cycle
+    c->SetDistanceAtom(o); // C is built from O
+    n->SetDistanceAtom(s); // N and S refer to each other: a cycle
     s->SetDistanceAtom(n);
     model.SortAtomsInBuildOrder(0);
     const Atom* expected[] = {o, p, c, n, s};
@@ -311,4 +326,4 @@ TEST(ConnectionTableTest, SmallHelpers) {
     ForgetReportedTableFailures();
 }
 
-}  // namespace
+} // namespace

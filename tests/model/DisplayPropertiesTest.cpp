@@ -96,7 +96,8 @@ TEST_F(DisplayPropertiesTest, ApplyToCopiesOnlyWhatIsSet) {
     EXPECT_EQ(target.bondSize, 0);
     EXPECT_EQ(target.displayMode, 4); // -2 is never copied
     EXPECT_GE(observer.changed.size(), 3u);
-    for (ModelObject* o : observer.changed) EXPECT_EQ(o, &targetOwner);
+    for (ModelObject* o : observer.changed)
+        EXPECT_EQ(o, &targetOwner);
 
     // A visibility of 2 (as the parent) is never copied.
     ModelDisplayProperties inherit;

@@ -29,7 +29,8 @@ struct RecordingSurfaces : ESCalcSurfaces {
         entries.assign(static_cast<std::size_t>(count), Entry());
         selected = -1;
     }
-    void SetOrbitalEntry(std::int32_t i, const std::string& label, std::int32_t type, double energy) override {
+    void SetOrbitalEntry(std::int32_t i, const std::string& label, std::int32_t type,
+                         double energy) override {
         entries.at(static_cast<std::size_t>(i)) = {label, type, energy};
     }
     bool SelectOrbital(std::int32_t index, bool redisplay) override {
@@ -50,11 +51,14 @@ struct RecordingSurfaces : ESCalcSurfaces {
     int boxes = 0;
 };
 
-RecordingSurfaces& Recorded(ESCalcResults& result) { return static_cast<RecordingSurfaces&>(result.GetSurfaces()); }
+RecordingSurfaces& Recorded(ESCalcResults& result) {
+    return static_cast<RecordingSurfaces&>(result.GetSurfaces());
+}
 
 std::string Labels(const RecordingSurfaces& s) {
     std::string out;
-    for (const auto& e : s.entries) out += e.label + "/" + std::to_string(e.type) + " ";
+    for (const auto& e : s.entries)
+        out += e.label + "/" + std::to_string(e.type) + " ";
     return out;
 }
 
@@ -95,7 +99,7 @@ TEST_F(ESCalcResultsTest, WaveFunctionOrbitalsAreLabelledAroundTheHomo) {
     };
     const Case cases[] = {
         {5, 3, 4, "HOMO-2/0 HOMO-1/0 HOMO/1 LUMO/2 LUMO+1/0 ", 2},
-        {2, 2, 2, "HOMO-1/0 LUMO/2 ", 1},  // no more orbitals than occupied levels: no HOMO label
+        {2, 2, 2, "HOMO-1/0 LUMO/2 ", 1}, // no more orbitals than occupied levels: no HOMO label
     };
     for (const Case& c : cases) {
         SemiEmpirical wave;
@@ -108,7 +112,7 @@ TEST_F(ESCalcResultsTest, WaveFunctionOrbitalsAreLabelledAroundTheHomo) {
         EXPECT_EQ(Labels(Recorded(result)), c.labels);
         EXPECT_EQ(Recorded(result).selected, c.selected);
         EXPECT_FALSE(Recorded(result).shown);
-        EXPECT_EQ(Recorded(result).entries[1].energy, -0.5);  // unchanged
+        EXPECT_EQ(Recorded(result).entries[1].energy, -0.5); // unchanged
         EXPECT_EQ(Recorded(result).entries.back().energy, c.orbitals > 2 ? 0.0 : -0.5);
         EXPECT_EQ(result.waveFunction->orderedPositions, 1);
         EXPECT_TRUE(result.HasCalculationData());
@@ -117,8 +121,8 @@ TEST_F(ESCalcResultsTest, WaveFunctionOrbitalsAreLabelledAroundTheHomo) {
 
 TEST_F(ESCalcResultsTest, QueriesFollowTheSourceOfTheData) {
     ESCalcResults result(&model);
-    EXPECT_TRUE(result.HasOrderedPositions());  // no wave function: output order
-    EXPECT_FALSE(result.HasCalculationData());  // a cube file's result: no wave function, no text
+    EXPECT_TRUE(result.HasOrderedPositions()); // no wave function: output order
+    EXPECT_FALSE(result.HasCalculationData()); // a cube file's result: no wave function, no text
     result.energyUnits = 1;
     for (auto [kind, units] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{-1, 1}}) {
         result.sourceKind = kind;
@@ -140,7 +144,7 @@ TEST_F(ESCalcResultsTest, QueriesFollowTheSourceOfTheData) {
 TEST_F(ESCalcResultsTest, SurfaceBoxIsCentredOnTheMeanAtomCentre) {
     ESCalcResults empty(&model);
     empty.ComputeSurfaceBox();
-    EXPECT_EQ(Recorded(empty).boxes, 0);  // no atoms: the box stays
+    EXPECT_EQ(Recorded(empty).boxes, 0); // no atoms: the box stays
 
     model.Build({"C"}, {});
     model.GetAtom(0)->SetXYZ(1, 2, 3);
@@ -162,13 +166,16 @@ TEST_F(ESCalcResultsTest, SurfaceBoxIsCentredOnTheMeanAtomCentre) {
 TEST_F(ESCalcResultsTest, FitCarriesThePositionsOntoTheAtoms) {
     model.Build({"O", "H", "H"}, {{0, 1}, {0, 2}});
     const Point3D atoms[] = {Point3D(0, 0, 0), Point3D(0.96, 0, 0), Point3D(-0.24, 0.93, 0)};
-    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetXYZ(atoms[i]);
+    for (int i = 0; i < 3; ++i)
+        model.GetAtom(i)->SetXYZ(atoms[i]);
     ESCalcResults result(&model);
-    for (const Point3D& p : atoms) result.calcPositions.emplace_back(p.z + 5, p.x - 2, p.y);  // turned and moved
-    result.calcPositions.emplace_back(9, 9, 9);  // one position more than atoms: left out
+    for (const Point3D& p : atoms)
+        result.calcPositions.emplace_back(p.z + 5, p.x - 2, p.y); // turned and moved
+    result.calcPositions.emplace_back(9, 9, 9);                   // one position more than atoms: left out
     result.FitToModelAtoms();
     for (int i = 0; i < 3; ++i) {
-        const Point3D p = result.fitTransform.TransformPoint(result.calcPositions[static_cast<std::size_t>(i)]);
+        const Point3D p =
+            result.fitTransform.TransformPoint(result.calcPositions[static_cast<std::size_t>(i)]);
         EXPECT_NEAR(p.x, atoms[i].x, 1e-9);
         EXPECT_NEAR(p.y, atoms[i].y, 1e-9);
         EXPECT_NEAR(p.z, atoms[i].z, 1e-9);
@@ -183,11 +190,13 @@ TEST_F(ESCalcResultsTest, Psi4CheckpointsGiveTheirOrbitalsAndPositions) {
         const RecordingSurfaces& s = Recorded(result);
         std::vector<double> hartree = ref.vectors.at("alpha_energies");
         if (ref.vectors.count("beta_energies"))
-            for (double e : ref.vectors.at("beta_energies")) hartree.push_back(e);
+            for (double e : ref.vectors.at("beta_energies"))
+                hartree.push_back(e);
         ASSERT_EQ(s.entries.size(), hartree.size()) << name;
         for (std::size_t j = 0; j < hartree.size(); ++j)
-            EXPECT_NEAR(s.entries[j].energy, hartree[j] * 27.2107, 1e-8 * std::fabs(hartree[j] * 27.2107) + 1e-9)
-                << name << " " << j;  // the checkpoint keeps nine digits
+            EXPECT_NEAR(s.entries[j].energy, hartree[j] * 27.2107,
+                        1e-8 * std::fabs(hartree[j] * 27.2107) + 1e-9)
+                << name << " " << j; // the checkpoint keeps nine digits
         const int h = (ref.counts.at("electrons") + 1) / 2;
         EXPECT_EQ(s.selected, h - 1) << name;
         EXPECT_TRUE(s.shown);
@@ -217,7 +226,8 @@ TEST_F(ESCalcResultsTest, OrbitalsAgreeWithCclibReadingPsi4sLog) {
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[4096];
             std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, n);
             if (::pclose(pipe) != 0) output.clear();
         }
         if (output.empty()) GTEST_SKIP() << "cclib (Debian's python3-cclib) is not installed";
@@ -225,7 +235,8 @@ TEST_F(ESCalcResultsTest, OrbitalsAgreeWithCclibReadingPsi4sLog) {
         int homo = -1;
         in >> homo;
         std::vector<double> peer;
-        for (double e = 0; in >> e;) peer.push_back(e);
+        for (double e = 0; in >> e;)
+            peer.push_back(e);
 
         ESCalcResults result(&model);
         ASSERT_EQ(ReadText(result, ReadFixture(std::string(name) + ".fchk")), 0) << name;
@@ -257,20 +268,25 @@ TEST_F(ESCalcResultsTest, CheckpointTextRules) {
         ErrCode resolved;
         std::size_t orbitals;
     };
-    const std::string energies = KeyLine("Alpha Orbital Energies", "R   N=", "           2") + " -0.5 0.25D+00\n";
+    const std::string energies =
+        KeyLine("Alpha Orbital Energies", "R   N=", "           2") + " -0.5 0.25D+00\n";
     const Case cases[] = {
-        {"keys in any case", Checkpoint(kAtoms + KeyLine("NUMBER OF ELECTRONS", "I", "  2") + energies), 0, 2},
+        {"keys in any case", Checkpoint(kAtoms + KeyLine("NUMBER OF ELECTRONS", "I", "  2") + energies), 0,
+         2},
         {"short atom line passed over", Checkpoint("Number of atoms I 1\n" + kAtoms + energies), 0, 2},
         {"no atom count", Checkpoint(energies), 38, 0},
         {"no energies", Checkpoint(kAtoms), 38, 0},
-        {"letter for an energy", Checkpoint(kAtoms + KeyLine("Alpha Orbital Energies", "R   N=", " 2") + " -0.5 x\n"), 12, 0},
-        {"cut inside the energies", Checkpoint(kAtoms + KeyLine("Alpha Orbital Energies", "R   N=", " 3") + " -0.5\n"), 38,
-         0},
-        {"count beyond the text", Checkpoint(kAtoms + KeyLine("Alpha Orbital Energies", "R   N=", " 900000000") + " 1\n"), 13,
-         0},
-        {"negative count", Checkpoint(kAtoms + KeyLine("Beta Orbital Energies", "R   N=", " -4") + energies), 13, 0},
-        {"atom count beyond the text", Checkpoint(KeyLine("Number of atoms", "I", "  2000000000") +
-                                                  KeyLine("Current cartesian coordinates", "R   N=", " 6") + " 1 2 3\n"),
+        {"letter for an energy",
+         Checkpoint(kAtoms + KeyLine("Alpha Orbital Energies", "R   N=", " 2") + " -0.5 x\n"), 12, 0},
+        {"cut inside the energies",
+         Checkpoint(kAtoms + KeyLine("Alpha Orbital Energies", "R   N=", " 3") + " -0.5\n"), 38, 0},
+        {"count beyond the text",
+         Checkpoint(kAtoms + KeyLine("Alpha Orbital Energies", "R   N=", " 900000000") + " 1\n"), 13, 0},
+        {"negative count", Checkpoint(kAtoms + KeyLine("Beta Orbital Energies", "R   N=", " -4") + energies),
+         13, 0},
+        {"atom count beyond the text",
+         Checkpoint(KeyLine("Number of atoms", "I", "  2000000000") +
+                    KeyLine("Current cartesian coordinates", "R   N=", " 6") + " 1 2 3\n"),
          13, 0},
         {"short key line", Checkpoint(kAtoms + "Multiplicity  2\n" + energies), 5, 0},
     };
@@ -286,22 +302,24 @@ TEST_F(ESCalcResultsTest, CheckpointTextRules) {
     EXPECT_NE(GetStoredError().text.find("line 5"), std::string::npos) << GetStoredError().text;
 
     // Ten electrons, eight alpha and eight beta energies: the beta entries continue the numbering.
-    std::string sixteen = KeyLine("Number of electrons", "I", " 10") + KeyLine("Alpha Orbital Energies", "R   N=", " 8");
-    for (int i = 0; i < 8; ++i) sixteen += " -0.5\n";
+    std::string sixteen =
+        KeyLine("Number of electrons", "I", " 10") + KeyLine("Alpha Orbital Energies", "R   N=", " 8");
+    for (int i = 0; i < 8; ++i)
+        sixteen += " -0.5\n";
     sixteen += KeyLine("Beta Orbital Energies", "R   N=", " 8") + " 1 1 1 1 1 1 1 1\n";
     ESCalcResults many(&model);
     ASSERT_EQ(ReadText(many, Checkpoint(kAtoms + sixteen)), 0);
-    EXPECT_EQ(Labels(Recorded(many)),
-              "HOMO-4/0 HOMO-3/0 HOMO-2/0 HOMO-1/0 HOMO/1 LUMO/2 LUMO+1/0 LUMO+2/0 LUMO+3/0 LUMO+4/0 LUMO+5/0 LUMO+6/0 "
-              "LUMO+7/0 LUMO+8/0 LUMO+9/0 LUMO+10/0 ");
+    EXPECT_EQ(Labels(Recorded(many)), "HOMO-4/0 HOMO-3/0 HOMO-2/0 HOMO-1/0 HOMO/1 LUMO/2 LUMO+1/0 LUMO+2/0 "
+                                      "LUMO+3/0 LUMO+4/0 LUMO+5/0 LUMO+6/0 "
+                                      "LUMO+7/0 LUMO+8/0 LUMO+9/0 LUMO+10/0 ");
     EXPECT_EQ(Recorded(many).selected, 4);
     EXPECT_NEAR(Recorded(many).entries[0].energy, -13.60535, 1e-9);
 }
 
 TEST_F(ESCalcResultsTest, CheckpointCoordinatesConvertToAngstromAndKeepExistingPositions) {
-    const std::string text = Checkpoint(KeyLine("Number of atoms", "I", "  2") +
-                                        KeyLine("Current cartesian coordinates", "R   N=", " 6") + " 1.0 0 0\n 0 0 2.0D+00\n" +
-                                        KeyLine("Alpha Orbital Energies", "R   N=", " 1") + " -0.5\n");
+    const std::string text = Checkpoint(
+        KeyLine("Number of atoms", "I", "  2") + KeyLine("Current cartesian coordinates", "R   N=", " 6") +
+        " 1.0 0 0\n 0 0 2.0D+00\n" + KeyLine("Alpha Orbital Energies", "R   N=", " 1") + " -0.5\n");
     ESCalcResults fresh(&model);
     ASSERT_EQ(ReadText(fresh, text), 0);
     ASSERT_EQ(fresh.calcPositions.size(), 2u);
@@ -363,7 +381,7 @@ TEST_F(ESCalcResultsTest, StoredResultsReadBack) {
     EXPECT_EQ(back.sourceKind, ESCalcResults::kSourceCheckpoint);
     EXPECT_EQ(Recorded(back).entries.size(), 7u);
     ASSERT_EQ(back.calcPositions.size(), 3u);
-    EXPECT_EQ(back.calcPositions[2].z, 9);  // 'pAtC' wins over the text's coordinates
+    EXPECT_EQ(back.calcPositions[2].z, 9); // 'pAtC' wins over the text's coordinates
     EXPECT_TRUE(back.HasCalculationData());
 
     // Cut anywhere: an error, never a result that claims more than it read.
@@ -392,4 +410,4 @@ TEST_F(ESCalcResultsTest, StoredResultsReadBack) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ void Unbond(GroupTestModel& m, Atom* a, Atom* b) {
 
 TEST(FragmentPerceptionTest, ComponentsBecomeFragmentsLargestFirst) {
     GroupTestModel m;
-    m.Chain({"C", "C", "C"});                                 // 1-3
+    m.Chain({"C", "C", "C"});                                          // 1-3
     std::vector<Atom*> ring = m.Chain({"C", "C", "C", "C", "C", "C"}); // 4-9
     m.Join(ring.back(), ring.front());
     Atom* lone = m.Add("N"); // 10
@@ -66,8 +66,8 @@ TEST(FragmentPerceptionTest, EqualPiecesAreNumberedBySerialNumberThenPlace) {
 TEST(FragmentPerceptionTest, RemovingABridgingAtomSplitsTheFragment) {
     GroupTestModel m;
     std::vector<Atom*> big = m.Chain({"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}); // 1-10
-    Atom* bridge = m.Add("C");                                                          // 11
-    std::vector<Atom*> small = m.Chain({"C", "C", "C"});                                // 12-14
+    Atom* bridge = m.Add("C");                                                            // 11
+    std::vector<Atom*> small = m.Chain({"C", "C", "C"});                                  // 12-14
     m.Join(big.back(), bridge);
     m.Join(bridge, small.front());
     m.Perceive();
@@ -90,8 +90,8 @@ TEST(FragmentPerceptionTest, WaterLikePiecesGoToTheSolventGroup) {
         bool solvent;
     };
     const Case cases[] = {
-        {{"O", "H", "H"}, true}, {{"H", "O", "H", "H"}, false}, {{"N"}, false},
-        {{"O"}, true},           {{"O", "O"}, true},            {{"O", "C"}, false},
+        {{"O", "H", "H"}, true}, {{"H", "O", "H", "H"}, false}, {{"N"}, false}, {{"O"}, true},
+        {{"O", "O"}, true},      {{"O", "C"}, false},
     };
     for (const Case& c : cases) {
         GroupTestModel m;
@@ -114,19 +114,22 @@ TEST(FragmentPerceptionTest, BondsFollowTheAtomsThatMoved) {
     ModelFragment* fragment = a.front()->GetFragment();
     ModelGroup* first = NewGroup(m.Tree(), fragment, "GLY", "1");
     ModelGroup* second = NewGroup(m.Tree(), fragment, "ALA", "2");
-    for (Atom* atom : {a[0], a[1]}) fragment->MoveChild(atom, first);
+    for (Atom* atom : {a[0], a[1]})
+        fragment->MoveChild(atom, first);
     m.Tree().UpdateBondParents();
     ASSERT_EQ(FindBondBetween(a[0], a[1])->GetParent(), first);
 
     // Only the later atom of the first bond moves, so its earlier atom waits for nothing; both atoms of the
     // last bond move.
     first->MoveChild(a[1], second);
-    for (Atom* atom : {a[2], a[3]}) fragment->MoveChild(atom, second);
+    for (Atom* atom : {a[2], a[3]})
+        fragment->MoveChild(atom, second);
     m.Tree().UpdateBondParents();
     EXPECT_EQ(FindBondBetween(a[0], a[1])->GetParent(), fragment);
     EXPECT_EQ(FindBondBetween(a[1], a[2])->GetParent(), second);
     EXPECT_EQ(FindBondBetween(a[2], a[3])->GetParent(), second);
-    for (const Atom* atom : a) EXPECT_FALSE(atom->AreBondParentsPending());
+    for (const Atom* atom : a)
+        EXPECT_FALSE(atom->AreBondParentsPending());
 }
 
 TEST(FragmentPerceptionTest, JoinedFragmentsKeepTheirGroupsAndSplitAgain) {
@@ -138,7 +141,8 @@ TEST(FragmentPerceptionTest, JoinedFragmentsKeepTheirGroupsAndSplitAgain) {
     ModelFragment* gone = b.front()->GetFragment();
     keep->SetName("LIG");
     ModelGroup* residue = NewGroup(m.Tree(), gone, "GLY", "7");
-    for (Atom* atom : b) gone->MoveChild(atom, residue);
+    for (Atom* atom : b)
+        gone->MoveChild(atom, residue);
     m.Tree().UpdateBondParents();
 
     Bond* link = m.Join(a.back(), b.front());
@@ -251,7 +255,8 @@ TEST(FragmentPerceptionTest, ARunInsideACommandIsUndoneWithIt) {
     std::vector<Atom*> b = m.Chain({"N", "N"});
     m.Perceive();
     ModelGroup* residue = NewGroup(m.Tree(), b.front()->GetFragment(), "GLY", "7");
-    for (Atom* atom : b) atom->GetParent()->MoveChild(atom, residue);
+    for (Atom* atom : b)
+        atom->GetParent()->MoveChild(atom, residue);
     m.Tree().UpdateBondParents();
     const std::string before = m.DescribeMain();
 
@@ -286,11 +291,13 @@ TEST(FragmentPerceptionTest, AppendedAtomsGetTheFragmentsTheWholeRunGives) {
         ModelGroup* record = NewGroup(m.Tree(), m.Main(), "MOL", "M001");
         m.Tree().MoveObject(pair.front()->GetFragment(), record);
         m.Tree().MoveObject(water.front()->GetFragment(), record);
-        std::vector<Atom*> appended = m.Chain({"C", "C"});     // 8-9
-        for (Atom* atom : m.Chain({"C", "O", "C", "C"})) appended.push_back(atom); // 10-13
-        appended.push_back(m.Add("N"));                        // 14
+        std::vector<Atom*> appended = m.Chain({"C", "C"}); // 8-9
+        for (Atom* atom : m.Chain({"C", "O", "C", "C"}))
+            appended.push_back(atom);   // 10-13
+        appended.push_back(m.Add("N")); // 14
         if (withWater)
-            for (Atom* atom : m.Chain({"O", "H", "H"})) appended.push_back(atom); // 15-17
+            for (Atom* atom : m.Chain({"O", "H", "H"}))
+                appended.push_back(atom); // 15-17
         return appended;
     };
     for (const bool withWater : {false, true}) {
@@ -302,13 +309,15 @@ TEST(FragmentPerceptionTest, AppendedAtomsGetTheFragmentsTheWholeRunGives) {
         EXPECT_FALSE(fast.Tree().AreFragmentsDirty());
         whole.Perceive();
         EXPECT_EQ(fast.DescribeMain(), whole.DescribeMain());
-        EXPECT_EQ(fast.DescribeMain(), withWater ? "Main [<Fragment 10>(8,9) <Fragment 11>(14) <Fragment 8>(10,11,12,13) "
-                                                   "<LIG 7>(1,2,3) MOL M001[<Fragment 2>(4,5) <Fragment 3>(6,7)] "
-                                                   "Solvent [<Fragment 9>(15,16,17)]]"
-                                                 : "Main [<Fragment 10>(14) <Fragment 8>(10,11,12,13) <Fragment 9>(8,9) "
-                                                   "<LIG 7>(1,2,3) MOL M001[<Fragment 2>(4,5) <Fragment 3>(6,7)]]");
+        EXPECT_EQ(fast.DescribeMain(),
+                  withWater ? "Main [<Fragment 10>(8,9) <Fragment 11>(14) <Fragment 8>(10,11,12,13) "
+                              "<LIG 7>(1,2,3) MOL M001[<Fragment 2>(4,5) <Fragment 3>(6,7)] "
+                              "Solvent [<Fragment 9>(15,16,17)]]"
+                            : "Main [<Fragment 10>(14) <Fragment 8>(10,11,12,13) <Fragment 9>(8,9) "
+                              "<LIG 7>(1,2,3) MOL M001[<Fragment 2>(4,5) <Fragment 3>(6,7)]]");
         for (Atom* atom : appended)
-            for (int i = 0; i < atom->GetNumBonds(); ++i) EXPECT_EQ(atom->GetBond(i)->GetParent(), atom->GetFragment());
+            for (int i = 0; i < atom->GetNumBonds(); ++i)
+                EXPECT_EQ(atom->GetBond(i)->GetParent(), atom->GetFragment());
     }
 
     GroupTestModel bonded;
@@ -329,19 +338,24 @@ TEST(FragmentPerceptionTest, AppendedAtomsGetTheFragmentsTheWholeRunGives) {
 
 // Appends one after another, with what a reader does to the new fragments in between (relabelling them,
 // which lowers or raises the highest fragment number, moving them into a record group, which leaves the
-// solvent group empty, adding an empty group, deleting a group, taking a fragment out of main): each append numbers and prunes as the
-// whole-model run does, though after the first it no longer walks the fragments already there.
+// solvent group empty, adding an empty group, deleting a group, taking a fragment out of main): each append
+// numbers and prunes as the whole-model run does, though after the first it no longer walks the fragments
+// already there.
 TEST(FragmentPerceptionTest, SuccessiveAppendsNumberAndPruneAsTheWholeRunDoes) {
     using Edit = void (*)(GroupTestModel&, const std::vector<Atom*>&);
     const Edit edits[] = {
-        [](GroupTestModel&, const std::vector<Atom*>& made) { made.front()->GetFragment()->SetLabel("M001"); },
+        [](GroupTestModel&, const std::vector<Atom*>& made) {
+            made.front()->GetFragment()->SetLabel("M001");
+        },
         [](GroupTestModel& m, const std::vector<Atom*>& made) {
             ModelGroup* record = NewGroup(m.Tree(), m.Main(), "MOL", "M002");
             std::vector<ModelFragment*> water;
             m.Tree().GetSolventFragments(water);
-            for (ModelFragment* fragment : water) m.Tree().MoveObject(fragment, record);
+            for (ModelFragment* fragment : water)
+                m.Tree().MoveObject(fragment, record);
             for (Atom* atom : made)
-                if (atom->GetFragment()->GetParent() != record) m.Tree().MoveObject(atom->GetFragment(), record);
+                if (atom->GetFragment()->GetParent() != record)
+                    m.Tree().MoveObject(atom->GetFragment(), record);
         },
         [](GroupTestModel&, const std::vector<Atom*>& made) { made.back()->GetFragment()->SetLabel("40"); },
         [](GroupTestModel& m, const std::vector<Atom*>&) { NewGroup(m.Tree(), m.Main(), "Empty", "5"); },
@@ -363,7 +377,8 @@ TEST(FragmentPerceptionTest, SuccessiveAppendsNumberAndPruneAsTheWholeRunDoes) {
             GroupTestModel& m = side == 0 ? fast : whole;
             made[side] = m.Chain({"C", "N", "C"});
             if (water)
-                for (Atom* atom : m.Chain({"O", "H", "H"})) made[side].push_back(atom);
+                for (Atom* atom : m.Chain({"O", "H", "H"}))
+                    made[side].push_back(atom);
             made[side].push_back(m.Add("S"));
         }
         ASSERT_TRUE(fast.Tree().AddFragmentsOfAppendedAtoms(made[0]));

@@ -50,11 +50,13 @@ TEST(GroupHierarchyTest, CreateFragmentNumbersAfterTheLargestLabel) {
         std::string next;
     };
     const Case cases[] = {
-        {{}, "1"}, {{"1"}, "2"}, {{"1", "7"}, "8"}, {{"3A"}, "4"}, {{"x", "-4"}, "1"}, {{"2147483647"}, "2147483647"},
+        {{}, "1"},     {{"1"}, "2"},       {{"1", "7"}, "8"},
+        {{"3A"}, "4"}, {{"x", "-4"}, "1"}, {{"2147483647"}, "2147483647"},
     };
     for (const Case& c : cases) {
         GroupTestModel m;
-        for (const std::string& label : c.existing) m.Tree().CreateFragment("", label, false);
+        for (const std::string& label : c.existing)
+            m.Tree().CreateFragment("", label, false);
         ModelFragment* made = m.Tree().CreateFragment("", "", false);
         EXPECT_EQ(made->GetLabel(), c.next);
         EXPECT_EQ(made->GetName(), ModelGroupHierarchy::kFragmentWord);
@@ -87,7 +89,8 @@ TEST(GroupHierarchyTest, MembershipChangesRecordAndUndo) {
     ModelGroup* to = NewGroup(tree, fragment, "GLY", "2");
     // Unbonded atoms: no bond follows them around.
     std::vector<Atom*> atoms{m.Add("C"), m.Add("C"), m.Add("O")};
-    for (Atom* atom : atoms) from->AddChild(atom);
+    for (Atom* atom : atoms)
+        from->AddChild(atom);
 
     // A move inside a command records one transfer; undo and redo move it back and forth.
     m.Undo().BeginCommand("Move");
@@ -110,7 +113,8 @@ TEST(GroupHierarchyTest, MembershipChangesRecordAndUndo) {
     EXPECT_EQ(m.Undo().GetOpenActionCount(), 4u);
     m.Undo().EndCommand(false);
     EXPECT_EQ(from->GetParent(), nullptr);
-    for (Atom* atom : atoms) EXPECT_EQ(atom->GetParent(), nullptr);
+    for (Atom* atom : atoms)
+        EXPECT_EQ(atom->GetParent(), nullptr);
     m.Undo().Undo(1);
     EXPECT_EQ(from->GetParent(), fragment);
     EXPECT_EQ(from->GetFullName(), "ALA 1");
@@ -123,7 +127,8 @@ TEST(GroupHierarchyTest, MembershipChangesRecordAndUndo) {
     m.Undo().Redo(1);
     EXPECT_EQ(from->GetParent(), nullptr);
     m.Undo().Clear();
-    for (Atom* atom : atoms) EXPECT_EQ(atom->GetParent(), nullptr);
+    for (Atom* atom : atoms)
+        EXPECT_EQ(atom->GetParent(), nullptr);
 }
 
 TEST(GroupHierarchyTest, ReplacingTheHierarchyDiscardsItsUndoHistory) {
@@ -258,14 +263,16 @@ TEST(GroupHierarchyTest, BuildParentHelperJoinsTheOneNeighbouringGroup) {
         {
             BuildParentHelper helper(&m.model);
             made = m.Chain({"O", "C", "N"});
-            for (Atom* atom : made) fragment->AddChild(atom);
+            for (Atom* atom : made)
+                fragment->AddChild(atom);
             m.Join(anchor, made[0]);
             if (bridging) m.Join(other, made[2]);
             EXPECT_EQ(helper.GetSeenAtoms(), made);
             helper.AssignParents();
         }
         EXPECT_TRUE(m.model.GetObservers().empty());
-        for (Atom* atom : made) EXPECT_EQ(atom->GetParent(), bridging ? fragment : ala);
+        for (Atom* atom : made)
+            EXPECT_EQ(atom->GetParent(), bridging ? fragment : ala);
     }
 }
 
@@ -279,9 +286,11 @@ TEST(GroupHierarchyTest, BuildParentHelperSeesAnAtomAddedTwiceOnceAtItsFirstPlac
     helper.OnObjectAdded(made[1]);
     EXPECT_EQ(helper.GetSeenAtoms(), made);
     ModelFragment* fragment = m.Tree().CreateFragment("", "", false);
-    for (Atom* atom : made) fragment->AddChild(atom);
+    for (Atom* atom : made)
+        fragment->AddChild(atom);
     helper.AssignParents();
-    for (Atom* atom : made) EXPECT_EQ(atom->GetParent(), fragment);
+    for (Atom* atom : made)
+        EXPECT_EQ(atom->GetParent(), fragment);
 }
 
 TEST(GroupHierarchyTest, DeepTreesDoNotExhaustTheStack) {
@@ -289,7 +298,8 @@ TEST(GroupHierarchyTest, DeepTreesDoNotExhaustTheStack) {
     ModelGroupHierarchy& tree = m.Tree();
     ModelFragment* fragment = tree.CreateFragment("", "", false);
     ModelGroup* level = fragment;
-    for (int depth = 0; depth < 50000; ++depth) level = NewGroup(tree, level, "G", "1");
+    for (int depth = 0; depth < 50000; ++depth)
+        level = NewGroup(tree, level, "G", "1");
     Atom* atom = m.Add("C");
     level->AddChild(atom);
 
@@ -312,7 +322,8 @@ TEST(GroupHierarchyTest, DeepTreesDoNotExhaustTheStack) {
 
     // A second deep subtree, torn down with the hierarchy.
     level = tree.CreateFragment("", "", false);
-    for (int depth = 0; depth < 50000; ++depth) level = NewGroup(tree, level, "G", "2");
+    for (int depth = 0; depth < 50000; ++depth)
+        level = NewGroup(tree, level, "G", "2");
     level->AddChild(atom);
     m.model.ResetGroupHierarchy();
     EXPECT_EQ(atom->GetParent(), nullptr);

@@ -27,7 +27,8 @@ ModelGroup* Residue(GroupTestModel& m, ModelGroup* parent, const std::string& na
 
 std::vector<std::string> FullNames(const std::vector<ModelGroup*>& groups) {
     std::vector<std::string> names;
-    for (const ModelGroup* group : groups) names.push_back(group->GetFullName());
+    for (const ModelGroup* group : groups)
+        names.push_back(group->GetFullName());
     return names;
 }
 
@@ -37,15 +38,26 @@ TEST(GroupQueriesTest, NextChainLabelContinuesLettersThenNumbers) {
         std::string next;
     };
     const Case cases[] = {
-        {{}, "A"},          {{"A", "C"}, "D"},  {{"C", "A"}, "D"},   {{"Z"}, "1"},        {{"A", "4"}, "5"},
-        {{"4", "A"}, "5"},  {{"AB"}, "A"},      {{"", "B"}, "C"},    {{"2", "10", "3"}, "11"},
-        {{"a"}, "A"},       {{"0"}, "A"},       {{"Y"}, "Z"},        {{"2147483647"}, "2147483648"},
+        {{}, "A"},
+        {{"A", "C"}, "D"},
+        {{"C", "A"}, "D"},
+        {{"Z"}, "1"},
+        {{"A", "4"}, "5"},
+        {{"4", "A"}, "5"},
+        {{"AB"}, "A"},
+        {{"", "B"}, "C"},
+        {{"2", "10", "3"}, "11"},
+        {{"a"}, "A"},
+        {{"0"}, "A"},
+        {{"Y"}, "Z"},
+        {{"2147483647"}, "2147483648"},
     };
     for (const Case& c : cases) {
         GroupTestModel m;
         ModelFragment* fragment = m.Tree().CreateFragment("", "", false);
         // Chains at two depths: the walk collects both.
-        for (std::size_t i = 0; i < c.chains.size(); ++i) NewGroup(i % 2 ? fragment : m.Main(), "Chain", c.chains[i]);
+        for (std::size_t i = 0; i < c.chains.size(); ++i)
+            NewGroup(i % 2 ? fragment : m.Main(), "Chain", c.chains[i]);
         EXPECT_EQ(m.Tree().NextChainLabel(), c.next) << ::testing::PrintToString(c.chains);
     }
 }
@@ -131,7 +143,7 @@ struct TwoChainProtein : GroupTestModel {
             atom->SetSerialNumber(serial);
             backbone->AddChild(atom);
         }
-        NewGroup(fragmentA, "EMPTY", "9"); // holds no atom
+        NewGroup(fragmentA, "EMPTY", "9");        // holds no atom
         Residue(*this, fragmentA, "", "8", {40}); // no name
         Residue(*this, Main(), "HOH", "1", {50}); // not inside a fragment
     }
@@ -166,7 +178,7 @@ TEST(GroupQueriesTest, ResidueOrderPutsMoleculesAndChainlessResiduesFirst) {
     ModelGroup* chain = NewGroup(f1, "Chain", "A");
     Residue(m, f2, "ALA", "1", {1}); // molecule 2 comes last whatever its serials
     Residue(m, chain, "GLY", "1", {2});
-    Residue(m, f1, "SER", "5", {3}); // same molecule, no chain: before the chained one
+    Residue(m, f1, "SER", "5", {3});    // same molecule, no chain: before the chained one
     Residue(m, loose, "VAL", "7", {4}); // no molecule at all: first
     EXPECT_EQ(FullNames(tree.GetResidueGroups(nullptr)),
               (std::vector<std::string>{"VAL 7", "SER 5", "GLY 1", "ALA 1"}));
@@ -190,8 +202,8 @@ TEST(GroupQueriesTest, HasResidueGroupsNeedsAKnownResidueName) {
         std::string name;
         bool known;
     };
-    const Case cases[] = {{"ALA", true}, {"gly", true}, {"  A", true}, {"HOH", false}, {"UNK", false},
-                          {"XYZ", false}, {"Fragment", false}, {"PSU", true}};
+    const Case cases[] = {{"ALA", true},  {"gly", true},  {"  A", true},       {"HOH", false},
+                          {"UNK", false}, {"XYZ", false}, {"Fragment", false}, {"PSU", true}};
     for (const Case& c : cases) {
         GroupTestModel m;
         EXPECT_FALSE(m.Tree().HasResidueGroups());

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 struct GroupTestModel {
     // A fresh model's fragments are due for perception; run it once so that hand-built trees stay as
@@ -72,12 +72,14 @@ struct GroupTestModel {
         if (dynamic_cast<const ModelFragment*>(group)) text = "<" + text + ">";
         if (!serials.empty()) {
             text += "(";
-            for (std::size_t i = 0; i < serials.size(); ++i) text += (i ? "," : "") + std::to_string(serials[i]);
+            for (std::size_t i = 0; i < serials.size(); ++i)
+                text += (i ? "," : "") + std::to_string(serials[i]);
             text += ")";
         }
         if (!groups.empty()) {
             text += "[";
-            for (std::size_t i = 0; i < groups.size(); ++i) text += (i ? " " : "") + groups[i];
+            for (std::size_t i = 0; i < groups.size(); ++i)
+                text += (i ? " " : "") + groups[i];
             text += "]";
         }
         return text;

@@ -20,7 +20,9 @@ Atom* AddAt(TestTable& model, const char* symbol, const Point3D& p) {
     return atom;
 }
 
-Point3D Scaled(const Point3D& v, double s) { return Point3D(v.x * s, v.y * s, v.z * s); }
+Point3D Scaled(const Point3D& v, double s) {
+    return Point3D(v.x * s, v.y * s, v.z * s);
+}
 
 struct Outcome {
     bool accepted;
@@ -83,7 +85,7 @@ TEST(HBondTest, DistanceAngleAndHydroxylWindows) {
         TestTable model;
         const double t = c.theta * kRadiansPerDegree;
         // Exact placements for 90 and 180 keep those angles exact.
-        const Point3D donorAt = c.theta == 180 ? Point3D(-0.96, 0, 0)
+        const Point3D donorAt = c.theta == 180  ? Point3D(-0.96, 0, 0)
                                 : c.theta == 90 ? Point3D(0, 0.96, 0)
                                                 : Point3D(0.96 * std::cos(t), 0.96 * std::sin(t), 0);
         Atom* donor = AddAt(model, "O", donorAt);
@@ -185,11 +187,11 @@ TEST(HBondTest, FindHBondsOverScenes) {
     enum AcceptorKind { kWater, kPyridineN, kAmineN, kSingleBondedN, kNone };
     struct Case {
         const char* name;
-        const char* hydrogen;   // "H" or "D"
-        const char* donor;      // element of the donor atom
+        const char* hydrogen; // "H" or "D"
+        const char* donor;    // element of the donor atom
         AcceptorKind acceptor;
         bool sameFragment;
-        std::size_t allPairs;   // records in mode 0
+        std::size_t allPairs;       // records in mode 0
         std::size_t intermolecular; // records in mode 1
     };
     const std::vector<Case> cases = {
@@ -248,8 +250,10 @@ TEST(HBondTest, FindHBondsOverScenes) {
             }
             ModelFragment one(nullptr, "Fragment", "1");
             ModelFragment two(nullptr, "Fragment", "2");
-            for (Atom* atom : donorSide) one.InsertChild(atom);
-            for (Atom* atom : acceptorSide) (c.sameFragment ? one : two).InsertChild(atom);
+            for (Atom* atom : donorSide)
+                one.InsertChild(atom);
+            for (Atom* atom : acceptorSide)
+                (c.sameFragment ? one : two).InsertChild(atom);
 
             HBondManager manager(&model);
             manager.FindHBonds(HBondManager::kAllPairs);
@@ -287,8 +291,10 @@ TEST(HBondTest, ModelsOfAFileAreSearchedApart) {
             Atom* h2 = AddAt(model, "H", water[2]);
             model.CreateBond(o, h);
             model.CreateBond(o, h2);
-            fragments.push_back(std::make_unique<ModelFragment>(nullptr, "Fragment", std::to_string(fragments.size() + 1)));
-            for (Atom* atom : {o, h, h2}) fragments.back()->InsertChild(atom);
+            fragments.push_back(
+                std::make_unique<ModelFragment>(nullptr, "Fragment", std::to_string(fragments.size() + 1)));
+            for (Atom* atom : {o, h, h2})
+                fragments.back()->InsertChild(atom);
             sub->InsertChild(fragments.back().get());
         }
     }
@@ -298,10 +304,13 @@ TEST(HBondTest, ModelsOfAFileAreSearchedApart) {
         manager.FindHBonds(mode);
         ASSERT_EQ(manager.GetHBonds().size(), 2u);
         for (const HBondRecord& r : manager.GetHBonds())
-            EXPECT_EQ(FindFileModelGroup(r.hydrogen->GetParent()), FindFileModelGroup(r.acceptor->GetParent()));
+            EXPECT_EQ(FindFileModelGroup(r.hydrogen->GetParent()),
+                      FindFileModelGroup(r.acceptor->GetParent()));
     }
-    for (Atom* atom : model.GetAtoms()) atom->GetParent()->EraseChild(atom);
-    for (const auto& fragment : fragments) fragment->GetParent()->EraseChild(fragment.get());
+    for (Atom* atom : model.GetAtoms())
+        atom->GetParent()->EraseChild(atom);
+    for (const auto& fragment : fragments)
+        fragment->GetParent()->EraseChild(fragment.get());
 }
 
 } // namespace

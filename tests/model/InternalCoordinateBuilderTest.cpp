@@ -33,7 +33,8 @@ protected:
         model.GetAtom(1)->SetXYZ(0, 0, 0);
         model.GetAtom(2)->SetXYZ(1.5, 0, 0);
         model.GetAtom(3)->SetXYZ(0.5, std::cos(r), std::sin(r));
-        for (int i = 0; i < 4; ++i) model.GetAtom(i)->SetAtomType(trigonal);
+        for (int i = 0; i < 4; ++i)
+            model.GetAtom(i)->SetAtomType(trigonal);
     }
 
     TestTable model;
@@ -53,7 +54,8 @@ TEST_F(InternalCoordinateBuilderTest, StandardBondLengthScalesByBondType) {
     InternalCoordinateBuilder builder(model);
     for (const Case& c : cases) {
         model.GetBond(0)->SetBondType(c.type);
-        EXPECT_NEAR(builder.StandardBondLength(model.GetAtom(0), model.GetAtom(1)), 1.54 * c.factor, 1e-12) << c.type;
+        EXPECT_NEAR(builder.StandardBondLength(model.GetAtom(0), model.GetAtom(1)), 1.54 * c.factor, 1e-12)
+            << c.type;
     }
     // Not bonded: the plain sum; an unknown symbol counts 1.0.
     EXPECT_NEAR(builder.StandardBondLength(model.GetAtom(0), model.GetAtom(2)), 1.09, 1e-12);
@@ -77,8 +79,8 @@ TEST_F(InternalCoordinateBuilderTest, DihedralAcrossADoubleBondKeepsCisOrTrans) 
         model.ClearAll();
         BuildChain(c.middle, c.current);
         InternalCoordinateBuilder builder(model);
-        EXPECT_EQ(builder.StandardDihedral(model.GetAtom(0), model.GetAtom(1), model.GetAtom(2), model.GetAtom(3),
-                                           c.current),
+        EXPECT_EQ(builder.StandardDihedral(model.GetAtom(0), model.GetAtom(1), model.GetAtom(2),
+                                           model.GetAtom(3), c.current),
                   c.expected)
             << c.current;
     }
@@ -92,13 +94,15 @@ TEST_F(InternalCoordinateBuilderTest, DihedralInsideAFiveRingIsZero) {
     MarkRingsDirty(model);
     PerceiveRingAtoms(model);
     InternalCoordinateBuilder builder(model);
-    EXPECT_EQ(builder.StandardDihedral(model.GetAtom(0), model.GetAtom(1), model.GetAtom(2), model.GetAtom(3), 170.0),
+    EXPECT_EQ(builder.StandardDihedral(model.GetAtom(0), model.GetAtom(1), model.GetAtom(2), model.GetAtom(3),
+                                       170.0),
               0.0);
 }
 
 TEST_F(InternalCoordinateBuilderTest, StandardAngleRules) {
     model.Build({"C", "C", "C"}, {{0, 1}, {1, 2}});
-    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(tetrahedral);
+    for (int i = 0; i < 3; ++i)
+        model.GetAtom(i)->SetAtomType(tetrahedral);
     model.GetAtom(0)->SetXYZ(1, 0, 0);
     model.GetAtom(2)->SetXYZ(0, 1, 0);
     Atom* a = model.GetAtom(0);
@@ -116,14 +120,16 @@ TEST_F(InternalCoordinateBuilderTest, StandardAngleRules) {
     model.GetMeasurements().records.clear();
 
     // Without types: the current angle when strict, else by the bond orders (two single bonds: 109.5).
-    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(nullptr);
+    for (int i = 0; i < 3; ++i)
+        model.GetAtom(i)->SetAtomType(nullptr);
     EXPECT_NEAR(builder.StandardAngle(a, v, c, true), 90.0, 1e-9);
     EXPECT_EQ(builder.StandardAngle(a, v, c, false), 109.5);
 
     // A three-membered ring gives 60 whatever the types.
     model.CreateBond(a, c);
     EXPECT_EQ(builder.StandardAngle(a, v, c, false), 60.0);
-    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(tetrahedral);
+    for (int i = 0; i < 3; ++i)
+        model.GetAtom(i)->SetAtomType(tetrahedral);
     EXPECT_EQ(builder.StandardAngle(a, v, c, true), 60.0);
 }
 
@@ -146,7 +152,8 @@ TEST_F(InternalCoordinateBuilderTest, DistanceTargetAndItsAbsence) {
 
 TEST_F(InternalCoordinateBuilderTest, MovingToStandardGeometryRecordsTheMoveAndStaysFinite) {
     model.Build({"C", "C"}, {{0, 1}});
-    for (int i = 0; i < 2; ++i) model.GetAtom(i)->SetAtomType(tetrahedral);
+    for (int i = 0; i < 2; ++i)
+        model.GetAtom(i)->SetAtomType(tetrahedral);
     Atom* a = model.GetAtom(1);
     a->SetDistanceAtom(model.GetAtom(0));
     a->SetXYZ(3.0, 0, 0);
@@ -159,7 +166,8 @@ TEST_F(InternalCoordinateBuilderTest, MovingToStandardGeometryRecordsTheMoveAndS
     // Degenerate references (all atoms on one point) never leave a position that is not a number.
     model.Build({"C", "C"}, {{1, 2}, {2, 3}});
     Atom* b = model.GetAtom(3);
-    for (int i = 0; i < 4; ++i) model.GetAtom(i)->SetXYZ(0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        model.GetAtom(i)->SetXYZ(0, 0, 0);
     b->SetDistanceAtom(model.GetAtom(2));
     b->SetAngleAtom(model.GetAtom(1));
     b->SetDihedralAtom(model.GetAtom(0));
@@ -176,4 +184,4 @@ TEST(NearlyEqualTest, IsStrict) {
     EXPECT_FALSE(NearlyEqual(1.0, 1.0 - 0.125, 0.125));
 }
 
-}  // namespace
+} // namespace

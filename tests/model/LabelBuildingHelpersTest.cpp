@@ -4,8 +4,8 @@
 
 #include "ModelCoreTestUtil.h"
 #include "ModelSetTestModel.h"
-#include "model/standins/ISubstructure.h"
 #include "model/building/LabelBuildingHelpers.h"
+#include "model/standins/ISubstructure.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(LabelBuildingHelpersTest, AreInSameSubstructureFollowsSourceAtoms) {
             b->sourceAtom->SetSubstructure(Sub(c.subPB));
         }
         EXPECT_EQ(AreInSameSubstructure(a, b), c.same) << c.name;
-        for (auto& atom : m.atoms) atom->SetSubstructure(nullptr);
+        for (auto& atom : m.atoms)
+            atom->SetSubstructure(nullptr);
     }
 }
 
@@ -98,7 +99,8 @@ TEST(LabelBuildingHelpersTest, GroupTestsUseTheAtomsOrItsSourcesSubstructure) {
     EXPECT_FALSE(HaveSameSourceAtom(c, d));
     d->sourceAtom = source;
     EXPECT_TRUE(HaveSameSourceAtom(c, d));
-    for (auto& atom : m.atoms) atom->SetSubstructure(nullptr);
+    for (auto& atom : m.atoms)
+        atom->SetSubstructure(nullptr);
     EXPECT_EQ(static_cast<CountedSubstructure*>(Sub(0))->count, 0);
 }
 
@@ -108,8 +110,8 @@ TEST(LabelBuildingHelpersTest, JoinedThroughBuiltAtom) {
     model.Build({"C", "C", "C", "C"}, {{0, 1}, {1, 2}, {0, 3}});
     model.GetAtom(1)->buildingMark = 1;
     EXPECT_TRUE(IsJoinedThroughBuiltAtom(model, 0, 2));
-    EXPECT_FALSE(IsJoinedThroughBuiltAtom(model, 3, 2));  // 3's neighbour 0 is not marked
-    EXPECT_TRUE(IsJoinedThroughBuiltAtom(model, 0, 1));   // directly bonded to the marked atom
+    EXPECT_FALSE(IsJoinedThroughBuiltAtom(model, 3, 2)); // 3's neighbour 0 is not marked
+    EXPECT_TRUE(IsJoinedThroughBuiltAtom(model, 0, 1));  // directly bonded to the marked atom
     model.GetAtom(1)->buildingMark = 0;
     EXPECT_FALSE(IsJoinedThroughBuiltAtom(model, 0, 2));
     // Indexes outside the model are never used.
@@ -139,7 +141,8 @@ TEST(LabelBuildingHelpersTest, LabelUnitsNeedASubstructureLink) {
     EXPECT_TRUE(SubstructureContains(a, b, c));
     EXPECT_FALSE(SubstructureContains(a, b, d));
     EXPECT_TRUE(SameOrigin(c, b));
-    for (Atom* atom : model.GetAtoms()) atom->SetSubstructure(nullptr);
+    for (Atom* atom : model.GetAtoms())
+        atom->SetSubstructure(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -73,7 +73,8 @@ TEST(LabelExpansionTest, LabelPriorityOrdersByOriginUnitAndReplacedMark) {
     const std::uint32_t stays = 0x80000000u;
     // Atoms made from no substructure share no unit.
     EXPECT_EQ(builder.GetPriority(candidate, from), stays);
-    for (Atom* atom : model.GetAtoms()) atom->SetSubstructure(&unit);
+    for (Atom* atom : model.GetAtoms())
+        atom->SetSubstructure(&unit);
     EXPECT_EQ(builder.GetPriority(candidate, nullptr), stays);
     EXPECT_EQ(builder.GetPriority(candidate, from), stays + 4096);
     model.GetAtom(1)->workMark = 1;
@@ -101,7 +102,8 @@ TEST(LabelExpansionTest, LabelPriorityOrdersByOriginUnitAndReplacedMark) {
     builder.labelOrder = true;
     candidate->SetIndex(100000);
     EXPECT_EQ(builder.GetPriority(candidate, nullptr), stays);
-    for (Atom* atom : model.GetAtoms()) atom->SetSubstructure(nullptr);
+    for (Atom* atom : model.GetAtoms())
+        atom->SetSubstructure(nullptr);
 }
 
 void Double(TestTable& model, int a, int b) {

@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         compat::ui::Headless().Reset();
         ResetStoredError();
-        const Point3D at[] = {{0, 0, 0}, {1.5, 0, 0}, {2.0, 1.4, 0}, {3.5, 1.4, 0.6}, {1.6, 2.2, 0.5}, {9, 1, 2}};
+        const Point3D at[] = {{0, 0, 0},       {1.5, 0, 0},     {2.0, 1.4, 0},
+                              {3.5, 1.4, 0.6}, {1.6, 2.2, 0.5}, {9, 1, 2}};
         const char* symbols[] = {"C", "C", "C", "C", "H", "O"};
         for (int i = 0; i < 6; ++i) {
             Atom* atom = model.CreateAtom();
@@ -29,11 +30,13 @@ protected:
             atom->SetSerialNumber(i + 1);
             a.push_back(atom);
         }
-        for (auto [x, y] : {std::pair{0, 1}, {1, 2}, {2, 3}, {2, 4}}) model.CreateBond(a[x], a[y]);
+        for (auto [x, y] : {std::pair{0, 1}, {1, 2}, {2, 3}, {2, 4}})
+            model.CreateBond(a[x], a[y]);
     }
     std::vector<Point3D> Positions() const {
         std::vector<Point3D> out;
-        for (Atom* atom : a) out.push_back(atom->GetXYZ());
+        for (Atom* atom : a)
+            out.push_back(atom->GetXYZ());
         return out;
     }
     static void ExpectSame(const std::vector<Point3D>& p, const std::vector<Point3D>& q) {
@@ -53,7 +56,7 @@ TEST_F(MeasurementTest, FindMatchesEitherDirectionAndAddRefusesDuplicates) {
     ASSERT_TRUE(list.AddShown(model, a[0], a[1]));
     ASSERT_TRUE(list.AddShown(model, a[0], a[1], a[2]));
     ASSERT_TRUE(list.AddShown(model, a[0], a[1], a[2], a[3]));
-    EXPECT_FALSE(list.AddShown(model, a[1], a[0]));               // duplicate, reversed
+    EXPECT_FALSE(list.AddShown(model, a[1], a[0]));                    // duplicate, reversed
     EXPECT_FALSE(list.Add(model, nullptr, a[1], a[2], nullptr, true)); // first atom missing
     EXPECT_FALSE(list.Add(model, a[0], a[1], nullptr, a[3], true));    // a gap before the fourth atom
     ASSERT_EQ(list.records.size(), 3u);
@@ -63,13 +66,16 @@ TEST_F(MeasurementTest, FindMatchesEitherDirectionAndAddRefusesDuplicates) {
         int record; // -1: none
     };
     const std::vector<Case> cases = {
-        {{1, 0}, 0}, {{0, 1}, 0}, {{2, 1, 0}, 1}, {{3, 2, 1, 0}, 2}, {{0, 2}, -1}, {{1, 0, 2}, -1}, {{0, 1, 3, 2}, -1},
+        {{1, 0}, 0},  {{0, 1}, 0},     {{2, 1, 0}, 1},     {{3, 2, 1, 0}, 2},
+        {{0, 2}, -1}, {{1, 0, 2}, -1}, {{0, 1, 3, 2}, -1},
     };
     for (const Case& c : cases) {
         Atom* t[4] = {nullptr, nullptr, nullptr, nullptr};
-        for (std::size_t i = 0; i < c.atoms.size(); ++i) t[i] = a[c.atoms[i]];
+        for (std::size_t i = 0; i < c.atoms.size(); ++i)
+            t[i] = a[c.atoms[i]];
         const MeasurementRecord* found = list.Find(t[0], t[1], t[2], t[3]);
-        EXPECT_EQ(found, c.record < 0 ? nullptr : &list.records[c.record]) << c.atoms.size() << " " << c.atoms[0];
+        EXPECT_EQ(found, c.record < 0 ? nullptr : &list.records[c.record])
+            << c.atoms.size() << " " << c.atoms[0];
     }
     EXPECT_TRUE(list.records[0].visible);
     EXPECT_NEAR(list.records[0].value, 1.5, 1e-12);
@@ -117,7 +123,8 @@ TEST_F(MeasurementTest, SettingValuesMovesTheRightAtomsAndUndoesExactly) {
         const std::vector<Point3D> before = Positions();
         MeasurementRecord r;
         Atom* t[4] = {nullptr, nullptr, nullptr, nullptr};
-        for (std::size_t i = 0; i < c.atoms.size(); ++i) t[i] = a[c.atoms[i]];
+        for (std::size_t i = 0; i < c.atoms.size(); ++i)
+            t[i] = a[c.atoms[i]];
         r.SetAtoms(t[0], t[1], t[2], t[3]);
 
         UndoRedoSys3D& undo = model.GetUndoSystem();
@@ -194,7 +201,8 @@ TEST_F(MeasurementTest, DistanceInARingMovesOnlyTheSecondAtomAndOtherMolecules) 
     const std::vector<Point3D> before = Positions();
     MoveToDistance(model, a[0], a[1], 1.9);
     EXPECT_NEAR(AtomDistance(a[0], a[1]), 1.9, 1e-12);
-    for (int i : {0, 2, 3, 4}) EXPECT_EQ((Positions()[i] - before[i]).Length(), 0.0) << i;
+    for (int i : {0, 2, 3, 4})
+        EXPECT_EQ((Positions()[i] - before[i]).Length(), 0.0) << i;
     EXPECT_GT((Positions()[5] - before[5]).Length(), 0.0);
 }
 
@@ -213,7 +221,8 @@ TEST_F(MeasurementTest, MovesThatWouldOverflowACoordinateMoveNothing) {
     MoveToDihedral(model, a[0], a[1], a[2], a[3], 100.0);
     MoveToDihedral(model, a[3], a[2], a[1], a[0], -100.0);
     undo.EndCommand(false);
-    for (const Point3D& p : Positions()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    for (const Point3D& p : Positions())
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     undo.Undo(1);
     ExpectSame(Positions(), before);
 }

@@ -18,7 +18,9 @@ std::vector<ModelObject*> Addresses(std::vector<char>& storage) {
     return out;
 }
 
-std::vector<ModelObject*> Members(const ModelChildSet& set) { return {set.begin(), set.end()}; }
+std::vector<ModelObject*> Members(const ModelChildSet& set) {
+    return {set.begin(), set.end()};
+}
 
 } // namespace
 
@@ -38,7 +40,8 @@ TEST(ModelChildSet, KeepsAddressOrderAcrossRunsLikeAnOrderedSet) {
             streams.push_back(ascending[k]);
             streams.push_back(ascending[count / 2 + k]);
         }
-        for (std::size_t k = 2 * (count / 2); k < count; ++k) streams.push_back(ascending[k]);
+        for (std::size_t k = 2 * (count / 2); k < count; ++k)
+            streams.push_back(ascending[k]);
         const std::vector<ModelObject*>& interleaved = streams;
 
         for (const std::vector<ModelObject*>* order : {&ascending, &descending, &shuffled, &interleaved}) {
@@ -60,13 +63,15 @@ TEST(ModelChildSet, KeepsAddressOrderAcrossRunsLikeAnOrderedSet) {
             }
             EXPECT_EQ(set.size(), oracle.size());
             EXPECT_EQ(Members(set), std::vector<ModelObject*>(oracle.begin(), oracle.end()));
-            for (ModelObject* object : ascending) EXPECT_EQ(set.Contains(object), oracle.count(object) == 1);
+            for (ModelObject* object : ascending)
+                EXPECT_EQ(set.Contains(object), oracle.count(object) == 1);
 
             // The rest dropped by a test, then all erased one by one down to empty.
             set.EraseIf([&](const ModelObject* object) { return object < ascending[count / 2]; });
             std::erase_if(oracle, [&](const ModelObject* object) { return object < ascending[count / 2]; });
             EXPECT_EQ(Members(set), std::vector<ModelObject*>(oracle.begin(), oracle.end()));
-            for (ModelObject* object : oracle) EXPECT_TRUE(set.Erase(object));
+            for (ModelObject* object : oracle)
+                EXPECT_TRUE(set.Erase(object));
             EXPECT_TRUE(set.empty());
             EXPECT_EQ(set.begin(), set.end());
         }

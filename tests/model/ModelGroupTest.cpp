@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/NameValueCollection.h"
 
 namespace {
@@ -59,9 +59,17 @@ TEST(ModelGroupTest, LabelGivesFullNameAndNumber) {
         std::int32_t number;
     };
     const Case cases[] = {
-        {"12", "ALA 12", 12},   {"", "ALA ", 0},     {"-3", "ALA -3", -3},         {"  7", "ALA   7", 7},
-        {"7B", "ALA 7B", 7},    {"B7", "ALA B7", 0}, {"M001", "ALA M001", 0},      {"+5", "ALA +5", 5},
-        {"-", "ALA -", 0},      {"4.1", "ALA 4.1", 4}, {"99999999999", "ALA 99999999999", INT32_MAX},
+        {"12", "ALA 12", 12},
+        {"", "ALA ", 0},
+        {"-3", "ALA -3", -3},
+        {"  7", "ALA   7", 7},
+        {"7B", "ALA 7B", 7},
+        {"B7", "ALA B7", 0},
+        {"M001", "ALA M001", 0},
+        {"+5", "ALA +5", 5},
+        {"-", "ALA -", 0},
+        {"4.1", "ALA 4.1", 4},
+        {"99999999999", "ALA 99999999999", INT32_MAX},
         {"-99999999999", "ALA -99999999999", INT32_MIN},
     };
     ModelGroupHierarchy hierarchy(nullptr);
@@ -120,7 +128,8 @@ TEST(ModelGroupTest, ChildListKeepsInsertionOrderUntilAnErase) {
     Tree tree;
     ModelGroup* group = tree.Group(tree.hierarchy.GetMainGroup(), "ALA", "1");
     std::vector<Atom*> made;
-    for (int i = 0; i < 5; ++i) made.push_back(new Atom());
+    for (int i = 0; i < 5; ++i)
+        made.push_back(new Atom());
     // Insert from the highest address down, building the list after the first insertion.
     std::vector<Atom*> order = made;
     std::sort(order.begin(), order.end(), std::greater<Atom*>());
@@ -135,7 +144,8 @@ TEST(ModelGroupTest, ChildListKeepsInsertionOrderUntilAnErase) {
     group->RemoveChild(order[2]);
     inserted.erase(inserted.begin() + 2);
     EXPECT_EQ(group->GetChildren(), ByAddress(inserted));
-    for (Atom* atom : made) delete atom;
+    for (Atom* atom : made)
+        delete atom;
     EXPECT_TRUE(group->GetChildSet().empty());
 }
 
@@ -328,12 +338,17 @@ TEST(NameValueTest, SetFromTextUsesTheLenientRules) {
     };
     const double no = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {kNameValueBool, "true", "true", no},     {kNameValueBool, "TRUE", "false", no},
-        {kNameValueChar, "xyz", "x", no},         {kNameValueUChar, "", "", no},
-        {kNameValueShort, "70000", "4464", 4464}, {kNameValueInt, "2.75", "2", 2},
-        {kNameValueInt, "abc", "0", 0},           {kNameValueUShort, "-1", "65535", 65535},
+        {kNameValueBool, "true", "true", no},
+        {kNameValueBool, "TRUE", "false", no},
+        {kNameValueChar, "xyz", "x", no},
+        {kNameValueUChar, "", "", no},
+        {kNameValueShort, "70000", "4464", 4464},
+        {kNameValueInt, "2.75", "2", 2},
+        {kNameValueInt, "abc", "0", 0},
+        {kNameValueUShort, "-1", "65535", 65535},
         {kNameValueUInt, "-1", "4294967295", 4294967295.0},
-        {kNameValueLong, "-12", "-12", -12},      {kNameValueULong, "7", "7", 7},
+        {kNameValueLong, "-12", "-12", -12},
+        {kNameValueULong, "7", "7", 7},
         {kNameValueUInt, "3000000000", "3000000000", 3000000000.0},
         {kNameValueLong, "5000000000", "5000000000", 5000000000.0},
         {kNameValueLong, "9223372036854775808", "0", 0},
@@ -341,8 +356,10 @@ TEST(NameValueTest, SetFromTextUsesTheLenientRules) {
         {kNameValueULong, "18446744073709551615", "18446744073709551615", 18446744073709551615.0},
         {kNameValueULong, "18446744073709551616", "0", 0},
         {kNameValueULong, "-1", "18446744073709551615", 18446744073709551615.0},
-        {kNameValueFloat, "0.5", "0.5", 0.5},     {kNameValueDouble, "2.75", "2.75", 2.75},
-        {kNameValueDouble, "1e7", "1e+07", 1e7},  {kNameValueString, " a b ", " a b ", no},
+        {kNameValueFloat, "0.5", "0.5", 0.5},
+        {kNameValueDouble, "2.75", "2.75", 2.75},
+        {kNameValueDouble, "1e7", "1e+07", 1e7},
+        {kNameValueString, " a b ", " a b ", no},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " '" + c.text + "'");
@@ -376,25 +393,36 @@ TEST(NameValueTest, FromStringIsStrictAndKeepsTheValueOnFailure) {
         const char* after; // value text afterwards; the start value is the type's "1"
     };
     const Case cases[] = {
-        {kNameValueInt, " 12 ", true, "12"},    {kNameValueInt, "12abc", false, "1"},
-        {kNameValueInt, "", false, "1"},        {kNameValueInt, "3.9", true, "3"},
-        {kNameValueInt, "-3.9", true, "-3"},    {kNameValueInt, "1e3", true, "1000"},
-        {kNameValueInt, "1e30", false, "1"},     {kNameValueInt, "inf", false, "1"},
+        {kNameValueInt, " 12 ", true, "12"},
+        {kNameValueInt, "12abc", false, "1"},
+        {kNameValueInt, "", false, "1"},
+        {kNameValueInt, "3.9", true, "3"},
+        {kNameValueInt, "-3.9", true, "-3"},
+        {kNameValueInt, "1e3", true, "1000"},
+        {kNameValueInt, "1e30", false, "1"},
+        {kNameValueInt, "inf", false, "1"},
         {kNameValueUInt, "3000000000", true, "3000000000"},
-        {kNameValueShort, "70000", true, "4464"}, {kNameValueUShort, "-1", true, "65535"},
-        {kNameValueBool, "TRUE", true, "true"}, {kNameValueBool, "False", true, "false"},
-        {kNameValueBool, "0", true, "false"},   {kNameValueBool, "yes", false, "true"},
-        {kNameValueChar, "xyz", true, "x"},     {kNameValueChar, "", false, "1"},
-        {kNameValueDouble, "2,5", false, "1"},  {kNameValueString, "", true, ""},
+        {kNameValueShort, "70000", true, "4464"},
+        {kNameValueUShort, "-1", true, "65535"},
+        {kNameValueBool, "TRUE", true, "true"},
+        {kNameValueBool, "False", true, "false"},
+        {kNameValueBool, "0", true, "false"},
+        {kNameValueBool, "yes", false, "true"},
+        {kNameValueChar, "xyz", true, "x"},
+        {kNameValueChar, "", false, "1"},
+        {kNameValueDouble, "2,5", false, "1"},
+        {kNameValueString, "", true, ""},
         // 64-bit values keep their full width; what lies outside the range fails.
         {kNameValueLong, "9007199254740993", true, "9007199254740993"},
         {kNameValueLong, "-9223372036854775808", true, "-9223372036854775808"},
         {kNameValueLong, "9223372036854775808", false, "1"},
-        {kNameValueLong, "-2.9", true, "-2"},    {kNameValueLong, "1e19", false, "1"},
+        {kNameValueLong, "-2.9", true, "-2"},
+        {kNameValueLong, "1e19", false, "1"},
         {kNameValueLong, "12 apples", false, "1"},
         {kNameValueULong, "18446744073709551615", true, "18446744073709551615"},
         {kNameValueULong, "18446744073709551616", false, "1"},
-        {kNameValueULong, "-1", false, "1"},     {kNameValueULong, "1.5e19", true, "15000000000000000000"},
+        {kNameValueULong, "-1", false, "1"},
+        {kNameValueULong, "1.5e19", true, "15000000000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " '" + c.text + "'");
@@ -430,7 +458,8 @@ TEST(NameValueTest, CollectionReplaceRulesAndOrder) {
     EXPECT_EQ(values.Set("c", nullptr, true), nullptr);
 
     std::vector<std::string> names;
-    for (const NameValueCollection::Entry& entry : values) names.push_back(entry.name);
+    for (const NameValueCollection::Entry& entry : values)
+        names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));
 }
 

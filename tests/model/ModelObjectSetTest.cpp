@@ -11,7 +11,9 @@
 
 namespace {
 
-int Sign(std::int32_t value) { return (value > 0) - (value < 0); }
+int Sign(std::int32_t value) {
+    return (value > 0) - (value < 0);
+}
 
 TEST(ModelObjectSetTest, CreatedObjectsHoldTheirPositionsAndJoinBothBondLists) {
     TestTable model;
@@ -22,10 +24,16 @@ TEST(ModelObjectSetTest, CreatedObjectsHoldTheirPositionsAndJoinBothBondLists) {
 
     EXPECT_EQ(model.CreateBond(model.GetAtom(0), model.GetAtom(0)), nullptr);
     ASSERT_EQ(model.GetNumBonds(), 3);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(model.GetAtom(i)->GetIndex(), i);
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(model.GetBond(j)->GetIndex(), j);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(model.GetAtom(i)->GetIndex(), i);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(model.GetBond(j)->GetIndex(), j);
 
-    struct Expect { Bond* bond; int order; int type; };
+    struct Expect {
+        Bond* bond;
+        int order;
+        int type;
+    };
     for (const Expect& e : {Expect{real, 1, 0}, Expect{toLonePair, 0, 16}, Expect{toDummy, 0, 16}}) {
         EXPECT_EQ(e.bond->GetStoredOrder(), e.order);
         EXPECT_EQ(e.bond->GetBondType(), e.type);
@@ -41,7 +49,10 @@ TEST(ModelObjectSetTest, CreatedObjectsHoldTheirPositionsAndJoinBothBondLists) {
 }
 
 TEST(ModelObjectSetTest, RemovingABondMovesOnlyTheLastBondIntoTheGap) {
-    struct Case { int removed; std::vector<int> remainingSerialPairs; };
+    struct Case {
+        int removed;
+        std::vector<int> remainingSerialPairs;
+    };
     // Bonds 0: 1-2, 1: 2-3, 2: 3-4 (serials); each remaining bond identified by its first atom's serial.
     for (const Case& c : {Case{0, {3, 2}}, Case{2, {1, 2}}, Case{1, {1, 3}}}) {
         TestTable model;
@@ -54,7 +65,8 @@ TEST(ModelObjectSetTest, RemovingABondMovesOnlyTheLastBondIntoTheGap) {
         ASSERT_EQ(model.GetNumBonds(), 2);
         for (int j = 0; j < 2; ++j) {
             EXPECT_EQ(model.GetBond(j)->GetIndex(), j);
-            EXPECT_EQ(model.GetBond(j)->GetAtom1()->GetSerialNumber(), c.remainingSerialPairs[j]) << c.removed;
+            EXPECT_EQ(model.GetBond(j)->GetAtom1()->GetSerialNumber(), c.remainingSerialPairs[j])
+                << c.removed;
         }
         EXPECT_EQ(a1->rectificationFlag, 0);
         EXPECT_EQ(a2->rectificationFlag, 0);
@@ -66,9 +78,13 @@ TEST(ModelObjectSetTest, CountAtomsLeavesOutLonePairsDummiesAndHiddenAtoms) {
     TestTable model;
     model.Build({"C", "Lp", "Du", "H", "Lp"}, {});
     model.GetAtom(3)->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
-    struct Case { bool visible, lonePairs, dummies; int expected; };
-    for (const Case& c : {Case{false, true, true, 5}, Case{false, false, false, 2}, Case{false, true, false, 4},
-                          Case{false, false, true, 3}, Case{true, true, true, 4}, Case{true, false, false, 1}})
+    struct Case {
+        bool visible, lonePairs, dummies;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{false, true, true, 5}, Case{false, false, false, 2}, Case{false, true, false, 4},
+          Case{false, false, true, 3}, Case{true, true, true, 4}, Case{true, false, false, 1}})
         EXPECT_EQ(model.CountAtoms(c.visible, c.lonePairs, c.dummies), c.expected)
             << c.visible << c.lonePairs << c.dummies;
     EXPECT_FALSE(model.AllAtomsHaveVisibility(true));
@@ -86,7 +102,8 @@ TEST(ModelObjectSetTest, MarkAtomsFromFillsTheFirstFourSlotsAndClearSelectionMar
     EXPECT_EQ(model.m_numAtomsSelected, 6);
     EXPECT_EQ(model.m_numBondsSelected, 0);
     EXPECT_EQ(model.GetBond(0)->selectedMark, 0);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(model.m_firstSelectedAtoms[i], model.GetAtom(i));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(model.m_firstSelectedAtoms[i], model.GetAtom(i));
     model.MarkAtomsFrom(4);
     EXPECT_EQ(model.m_numAtomsSelected, 2);
     EXPECT_EQ(model.GetAtom(0)->selectedMark, 0);
@@ -101,20 +118,52 @@ TEST(ModelObjectSetTest, OutputOrderFollowsFragmentsThenHeavyAtomsThenHydrogensB
     struct Case {
         const char* name;
         std::function<std::pair<Atom*, Atom*>(TestTable&)> pick;
-        int expected;  // sign of CompareAtomsForOutput(a, b)
+        int expected; // sign of CompareAtomsForOutput(a, b)
     };
     const Case cases[] = {
-        {"heavy before hydrogen", [](TestTable& m) { m.Build({"H", "C"}, {}); return std::pair{m.GetAtom(1), m.GetAtom(0)}; }, -1},
-        {"hydrogen before lone pair", [](TestTable& m) { m.Build({"Lp", "D"}, {}); return std::pair{m.GetAtom(0), m.GetAtom(1)}; }, 1},
+        {"heavy before hydrogen",
+         [](TestTable& m) {
+             m.Build({"H", "C"}, {});
+             return std::pair{m.GetAtom(1), m.GetAtom(0)};
+         },
+         -1},
+        {"hydrogen before lone pair",
+         [](TestTable& m) {
+             m.Build({"Lp", "D"}, {});
+             return std::pair{m.GetAtom(0), m.GetAtom(1)};
+         },
+         1},
         {"hydrogens on one atom by own serial",
-         [](TestTable& m) { m.Build({"C", "H", "H"}, {{0, 2}, {0, 1}}); return std::pair{m.GetAtom(2), m.GetAtom(1)}; }, 1},
+         [](TestTable& m) {
+             m.Build({"C", "H", "H"}, {{0, 2}, {0, 1}});
+             return std::pair{m.GetAtom(2), m.GetAtom(1)};
+         },
+         1},
         {"hydrogen by its heavy neighbour's serial",
-         [](TestTable& m) { m.Build({"C", "C", "H", "H"}, {{1, 2}, {0, 3}}); return std::pair{m.GetAtom(2), m.GetAtom(3)}; }, 1},
+         [](TestTable& m) {
+             m.Build({"C", "C", "H", "H"}, {{1, 2}, {0, 3}});
+             return std::pair{m.GetAtom(2), m.GetAtom(3)};
+         },
+         1},
         {"hydrogen without heavy neighbour last",
-         [](TestTable& m) { m.Build({"C", "H", "H"}, {{0, 2}}); return std::pair{m.GetAtom(1), m.GetAtom(2)}; }, 1},
-        {"heavy atoms by serial", [](TestTable& m) { m.Build({"O", "C"}, {}); return std::pair{m.GetAtom(0), m.GetAtom(1)}; }, -1},
+         [](TestTable& m) {
+             m.Build({"C", "H", "H"}, {{0, 2}});
+             return std::pair{m.GetAtom(1), m.GetAtom(2)};
+         },
+         1},
+        {"heavy atoms by serial",
+         [](TestTable& m) {
+             m.Build({"O", "C"}, {});
+             return std::pair{m.GetAtom(0), m.GetAtom(1)};
+         },
+         -1},
         {"equal serials by index",
-         [](TestTable& m) { m.Add("C", 4); m.Add("N", 4); return std::pair{m.GetAtom(1), m.GetAtom(0)}; }, 1},
+         [](TestTable& m) {
+             m.Add("C", 4);
+             m.Add("N", 4);
+             return std::pair{m.GetAtom(1), m.GetAtom(0)};
+         },
+         1},
     };
     for (const Case& c : cases) {
         TestTable model;
@@ -138,13 +187,15 @@ TEST(ModelObjectSetTest, AtomsOfDifferentFragmentsAreOrderedByTheFragmentsLowest
     early.InsertChild(model.GetAtom(2));
     early.InsertChild(model.GetAtom(3));
 
-    EXPECT_LT(CompareAtomsForOutput(model.GetAtom(3), model.GetAtom(0)), 0);  // hydrogen of fragment 2 first
-    EXPECT_LT(CompareAtomsForOutput(model.GetAtom(0), model.GetAtom(1)), 0);  // same fragment: later rules
+    EXPECT_LT(CompareAtomsForOutput(model.GetAtom(3), model.GetAtom(0)), 0); // hydrogen of fragment 2 first
+    EXPECT_LT(CompareAtomsForOutput(model.GetAtom(0), model.GetAtom(1)), 0); // same fragment: later rules
     model.BuildAtomOrder();
     const int expected[] = {2, 3, 0, 1};
-    for (int p = 0; p < 4; ++p) EXPECT_EQ(model.GetOrderedAtomIndex(p), expected[p]);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(model.GetOrderedAtomIndex(p), expected[p]);
 
-    for (int i = 0; i < 4; ++i) model.GetAtom(i)->GetParent()->EraseChild(model.GetAtom(i));
+    for (int i = 0; i < 4; ++i)
+        model.GetAtom(i)->GetParent()->EraseChild(model.GetAtom(i));
 }
 
 TEST(ModelObjectSetTest, ApplyFormalChargesKeepsExplicitChargesAndDerivesTheOthers) {
@@ -175,7 +226,8 @@ TEST(ModelObjectSetTest, MoveAtomAndOrderAfterReferencesKeepIndexesEqualToPositi
     EXPECT_EQ(model.GetAtom(0)->GetSymbol(), "O");
     EXPECT_EQ(model.GetAtom(3)->GetSymbol(), "C");
     EXPECT_FALSE(model.OrderAfterReferences());
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(model.GetAtom(i)->GetIndex(), i);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(model.GetAtom(i)->GetIndex(), i);
 }
 
 TEST(ModelObjectSetTest, MarkConnectedAtomsFloodsFromPassingAtomsOverAcceptedBonds) {
@@ -188,7 +240,8 @@ TEST(ModelObjectSetTest, MarkConnectedAtomsFloodsFromPassingAtomsOverAcceptedBon
     TrueF<Bond> anyBond;
     model.MarkConnectedAtoms(first, anyBond);
     const int expected[] = {1, 1, 1, 0, 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(model.GetAtom(i)->workMark, expected[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(model.GetAtom(i)->workMark, expected[i]) << i;
 
     std::vector<std::int32_t> saved;
     model.SaveAtomMarks(saved);
@@ -220,14 +273,15 @@ TEST(ModelObjectSetTest, SerialAndIndexHelpers) {
     model.GetAtom(2)->SetSerialNumber(2);
     Atom* atoms[] = {model.GetAtom(2), model.GetAtom(0), model.GetAtom(1)};
     SortAtomsByIndex(atoms, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(atoms[i], model.GetAtom(i));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(atoms[i], model.GetAtom(i));
     EXPECT_TRUE(AtomSerialLess(model.GetAtom(1), model.GetAtom(0)));
     model.GetAtom(1)->SetSerialNumber(2);
-    EXPECT_TRUE(AtomSerialLess(model.GetAtom(1), model.GetAtom(2)));  // equal serials: by index
+    EXPECT_TRUE(AtomSerialLess(model.GetAtom(1), model.GetAtom(2))); // equal serials: by index
     EXPECT_FALSE(IsSingleZMatrixTree(model));
     model.GetAtom(1)->SetDistanceAtom(model.GetAtom(0));
     model.GetAtom(2)->SetDistanceAtom(model.GetAtom(0));
     EXPECT_TRUE(IsSingleZMatrixTree(model));
 }
 
-}  // namespace
+} // namespace

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/ModelObject.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
@@ -19,8 +19,7 @@ namespace {
 // Groups without a hierarchy that carry out and log the membership requests made of them.
 std::vector<std::string> gRequests;
 
-template <class Base>
-class Recording : public Base {
+template <class Base> class Recording : public Base {
 public:
     using Base::Base;
     void AddChild(ModelObject* object) override {
@@ -116,11 +115,13 @@ TEST_F(ModelObjectTest, AncestorWalksStartAtTheParent) {
         ModelGroup* expected;
     };
     const std::vector<Case> cases = {
-        {a1, "Backbone", backbone}, {a1, "Backbon", nullptr}, {a1, "ALA", residue}, {a1, "ALA ", nullptr},
-        {a1, "ala", nullptr},       {a1, "Root", root.get()}, {residue, "ALA", nullptr},
-        {outsider, "Fragment", nullptr},
+        {a1, "Backbone", backbone}, {a1, "Backbon", nullptr},
+        {a1, "ALA", residue},       {a1, "ALA ", nullptr},
+        {a1, "ala", nullptr},       {a1, "Root", root.get()},
+        {residue, "ALA", nullptr},  {outsider, "Fragment", nullptr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.from->FindAncestorByName(c.name), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.from->FindAncestorByName(c.name), c.expected) << c.name;
 
     EXPECT_EQ(a1->FindFlaggedAncestor(), molecule);
     EXPECT_EQ(molecule->FindFlaggedAncestor(), nullptr); // the walk does not test the object itself
@@ -229,7 +230,8 @@ TEST_F(ModelObjectTest, ObjectPredicates) {
         {"no import of groups", &importNew, residue, false},
         {"always", &always, bond, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.filter->Test(c.object), c.passes) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.filter->Test(c.object), c.passes) << c.name;
 }
 
 TEST_F(ModelObjectTest, AtomAndBondPredicates) {
@@ -254,14 +256,20 @@ TEST_F(ModelObjectTest, AtomAndBondPredicates) {
     GetMkMolAtomF heavyOnly(nullptr, false, false, false), withHydrogens(nullptr, true, false, false),
         withLonePairs(nullptr, false, true, false);
     const std::vector<Case> cases = {
-        {"selected", &selected, a2, true},          {"unselected", &selected, a1, false},
-        {"build mark set", &notBuilt, a2, false},   {"build mark clear", &notBuilt, a1, true},
-        {"view link", &inView, a1, true},           {"other view", &inView, a2, false},
-        {"heavy atom", &heavyOnly, a1, true},       {"hydrogen left out", &heavyOnly, h, false},
-        {"hydrogen taken", &withHydrogens, h, true}, {"lone pair left out", &heavyOnly, lonePair, false},
+        {"selected", &selected, a2, true},
+        {"unselected", &selected, a1, false},
+        {"build mark set", &notBuilt, a2, false},
+        {"build mark clear", &notBuilt, a1, true},
+        {"view link", &inView, a1, true},
+        {"other view", &inView, a2, false},
+        {"heavy atom", &heavyOnly, a1, true},
+        {"hydrogen left out", &heavyOnly, h, false},
+        {"hydrogen taken", &withHydrogens, h, true},
+        {"lone pair left out", &heavyOnly, lonePair, false},
         {"lone pair taken", &withLonePairs, lonePair, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.filter->Test(c.atom), c.passes) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.filter->Test(c.atom), c.passes) << c.name;
 
     // The second predicate is asked only when the first passes.
     struct Counting : FilterTemplate<Atom> {
@@ -277,7 +285,7 @@ TEST_F(ModelObjectTest, AtomAndBondPredicates) {
     BondIsAtomToAtomBondF atomToAtom;
     EXPECT_TRUE(atomToAtom.Test(real));
     EXPECT_FALSE(atomToAtom.Test(toLonePair));
-    BondFunctionF none(nullptr), realOnly([](Bond* b) { return b->IsRealBond(); });
+    BondFunctionF none(nullptr), realOnly([](Bond*b) { return b->IsRealBond(); });
     EXPECT_FALSE(none.Test(real));
     EXPECT_TRUE(realOnly.Test(real));
     EXPECT_FALSE(realOnly.Test(toLonePair));

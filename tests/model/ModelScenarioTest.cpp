@@ -78,7 +78,8 @@ public:
 
 private:
     void Children(ModelGroup& group) {
-        for (ModelObject* child : std::vector<ModelObject*>(group.GetChildren())) child->Accept(*this);
+        for (ModelObject* child : std::vector<ModelObject*>(group.GetChildren()))
+            child->Accept(*this);
     }
 };
 
@@ -102,7 +103,8 @@ struct Snapshot {
 
 std::string PathOf(const ModelGroup* group) {
     std::string path;
-    for (; group; group = group->GetParent()) path = "/" + group->GetFullName() + path;
+    for (; group; group = group->GetParent())
+        path = "/" + group->GetFullName() + path;
     return path;
 }
 
@@ -125,8 +127,8 @@ Snapshot Snap(ViewableModel& model) {
     Snapshot snap;
     for (const Atom* atom : model.GetAtoms()) {
         const Point3D& p = atom->GetXYZ();
-        snap.atoms[atom->GetSerialNumber()] = {atom, atom->GetSymbol(), p.x, p.y, p.z, atom->GetPartialCharge(),
-                                               PathOf(atom->GetParent())};
+        snap.atoms[atom->GetSerialNumber()] = {
+            atom, atom->GetSymbol(), p.x, p.y, p.z, atom->GetPartialCharge(), PathOf(atom->GetParent())};
     }
     for (const Bond* bond : model.GetBonds())
         snap.bonds[BondKey(bond)] = {bond, bond->GetBondType(), PathOf(bond->GetParent())};
@@ -181,8 +183,9 @@ protected:
             const double x = 4.0 * i;
             ModelGroup* g = Residue(peptide, names[i], std::to_string(i + 1).c_str());
             residues.push_back(g);
-            Backbone b{Add(g, "N", " N  ", x, 0, 0), Add(g, "C", " CA ", x + 1.2, 0.8, 0), Add(g, "C", " C  ", x + 2.4, 0, 0),
-                       Add(g, "O", " O  ", x + 2.4, 0, 1.2), Add(g, "H", " H  ", x, 0, -1.0)};
+            Backbone b{Add(g, "N", " N  ", x, 0, 0), Add(g, "C", " CA ", x + 1.2, 0.8, 0),
+                       Add(g, "C", " C  ", x + 2.4, 0, 0), Add(g, "O", " O  ", x + 2.4, 0, 1.2),
+                       Add(g, "H", " H  ", x, 0, -1.0)};
             model->CreateBond(b.n, b.ca);
             model->CreateBond(b.ca, b.c);
             model->CreateBond(b.c, b.o)->SetBondType(kBondDouble);
@@ -200,7 +203,9 @@ protected:
                 const double dy[] = {-1.4, -0.7, 0.7, 1.4, 0.7, -0.7};
                 for (int k = 0; k < 6; ++k) {
                     ring[k] = Add(g, "C", ringNames[k], x + 1.2 + dx[k], 5.0 + dy[k], 0);
-                    if (k > 0) model->CreateBond(ring[k - 1], ring[k])->SetBondType(k % 2 ? kBondDouble : kBondSingle);
+                    if (k > 0)
+                        model->CreateBond(ring[k - 1], ring[k])
+                            ->SetBondType(k % 2 ? kBondDouble : kBondSingle);
                 }
                 model->CreateBond(ring[5], ring[0])->SetBondType(kBondDouble);
                 model->CreateBond(cb, ring[0]);
@@ -284,7 +289,8 @@ TEST_F(ModelScenarioTest, PeptideWithWaterIsPerceivedEditedUndoneRedoneAndDestro
         }
     };
     checkPerception("built", {6, 6, 6, 6, 6, 6}, 1);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(ring[k]->GetRingState(), 1);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(ring[k]->GetRingState(), 1);
 
     // --- edit in five commands, a snapshot after each ---
     UndoRedoSys3D& undo = model->GetUndoSystem();
@@ -350,7 +356,8 @@ TEST_F(ModelScenarioTest, PeptideWithWaterIsPerceivedEditedUndoneRedoneAndDestro
     // --- destroy in the redone state: the removed atom is the history's, every atom goes once ---
     model.reset();
     EXPECT_EQ(g_destroyedAtoms.size(), created.size());
-    for (Atom* atom : created) EXPECT_EQ(g_destroyedAtoms.count(atom), 1u);
+    for (Atom* atom : created)
+        EXPECT_EQ(g_destroyedAtoms.count(atom), 1u);
 }
 
 } // namespace

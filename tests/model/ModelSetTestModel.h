@@ -14,8 +14,7 @@
 
 class ModelGroupHierarchy;
 
-template <class Base>
-class TestModelOf : public Base {
+template <class Base> class TestModelOf : public Base {
 public:
     bool IsAtomVisible(const Atom* atom) const override {
         return const_cast<Atom*>(atom)->GetDisplayProperties().visibility != ModelDisplayProperties::kHidden;
@@ -38,8 +37,10 @@ public:
     // Atoms numbered from 1 in order, then bonds between the given indexes.
     void Build(std::initializer_list<const char*> symbols, std::initializer_list<std::pair<int, int>> bonds) {
         std::int32_t serial = this->GetNumAtoms() + 1;
-        for (const char* symbol : symbols) Add(symbol, serial++);
-        for (auto [a, b] : bonds) this->CreateBond(this->GetAtom(a), this->GetAtom(b));
+        for (const char* symbol : symbols)
+            Add(symbol, serial++);
+        for (auto [a, b] : bonds)
+            this->CreateBond(this->GetAtom(a), this->GetAtom(b));
     }
 
     BuildingOptions building;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "parameters/ParameterSet.h"
 #include "model/building/BuiltAtomAngles.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/geometry/RingPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 
 namespace {
@@ -25,20 +25,22 @@ protected:
                                 {"M", "1.30", "#808080", "42"}});
         AtomTypeEntry planar = TestAtomType("C planar", "C", kGeometryTrigonalPlanar);
         planar.Double = 1;
-        types = &tables.InstallBuildingTypes(
-            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C sp3", "C", kGeometryTetrahedral), planar,
-             TestAtomType("M square planar", "M", kGeometrySquarePlanar),
-             TestAtomType("M bipyramid", "M", kGeometryTrigonalBipyramidal),
-             TestAtomType("M square pyramid", "M", kGeometrySquarePyramidal),
-             TestAtomType("M octahedral", "M", kGeometryOctahedral), TestAtomType("Cl", "Cl", kGeometryOneLigand),
-             TestAtomType("C no rectification", "C", kGeometryTetrahedral)},
-            {{1, "H"}, {2, "H"}, {3, "H"}, {4, "H"}, {5, "H"}, {6, "H"}});
+        types = &tables.InstallBuildingTypes({TestAtomType("H", "H", kGeometryOneLigand),
+                                              TestAtomType("C sp3", "C", kGeometryTetrahedral), planar,
+                                              TestAtomType("M square planar", "M", kGeometrySquarePlanar),
+                                              TestAtomType("M bipyramid", "M", kGeometryTrigonalBipyramidal),
+                                              TestAtomType("M square pyramid", "M", kGeometrySquarePyramidal),
+                                              TestAtomType("M octahedral", "M", kGeometryOctahedral),
+                                              TestAtomType("Cl", "Cl", kGeometryOneLigand),
+                                              TestAtomType("C no rectification", "C", kGeometryTetrahedral)},
+                                             {{1, "H"}, {2, "H"}, {3, "H"}, {4, "H"}, {5, "H"}, {6, "H"}});
     }
     // The angles at the centre between every pair of its real neighbours, each counted under the expected
     // value it lies within 0.2 degree of (-1 for none).
     static std::map<double, int> AnglesAt(const Atom* centre, const std::map<double, int>& expected) {
         std::vector<const Atom*> ligands;
-        for (int i = 0; i < centre->GetNumBonds(); ++i) ligands.push_back(centre->GetNeighbour(i));
+        for (int i = 0; i < centre->GetNumBonds(); ++i)
+            ligands.push_back(centre->GetNeighbour(i));
         std::map<double, int> out;
         for (std::size_t i = 0; i < ligands.size(); ++i)
             for (std::size_t k = i + 1; k < ligands.size(); ++k) {
@@ -112,7 +114,8 @@ TEST_F(OpenValenceFillingTest, APlanarCentreGetsItsLastLigandInThePlaneAtEqualAn
     ASSERT_EQ(model.GetNumAtoms(), 4);
     const Atom* h = model.GetAtom(3);
     EXPECT_NEAR(h->GetXYZ().z, 0.0, 0.02);
-    EXPECT_NEAR(AtomAngleDegrees(h, atom, model.GetAtom(1)), AtomAngleDegrees(h, atom, model.GetAtom(2)), 0.05);
+    EXPECT_NEAR(AtomAngleDegrees(h, atom, model.GetAtom(1)), AtomAngleDegrees(h, atom, model.GetAtom(2)),
+                0.05);
 }
 
 TEST_F(OpenValenceFillingTest, NothingIsAddedWithoutARectificationTypeOrWithAutomaticRectificationOff) {
@@ -145,7 +148,8 @@ TEST_F(OpenValenceFillingTest, HiddenAtomsGetHiddenLigands) {
     InternalCoordinateBuilder builder(model);
     EXPECT_EQ(builder.FillOpenValences(c), 0);
     ASSERT_EQ(model.GetNumAtoms(), 5);
-    for (int i = 1; i < 5; ++i) EXPECT_FALSE(model.IsAtomVisible(model.GetAtom(i))) << i;
+    for (int i = 1; i < 5; ++i)
+        EXPECT_FALSE(model.IsAtomVisible(model.GetAtom(i))) << i;
 }
 
 // Ring caps: 60 in a 3-ring, 90 in a 4-ring, 104 in a 5-ring (111 at a planar centre); a smaller value stays.
@@ -156,8 +160,9 @@ TEST_F(OpenValenceFillingTest, AnglesInsideSmallRingsAreCapped) {
         double before;
         double after;
     };
-    const Case cases[] = {{3, "C sp3", 109.5, 60.0},  {4, "C sp3", 109.5, 90.0},   {5, "C sp3", 109.5, 104.0},
-                          {5, "C planar", 120.0, 111.0}, {6, "C sp3", 109.5, 109.5}, {4, "C sp3", 85.0, 85.0}};
+    const Case cases[] = {{3, "C sp3", 109.5, 60.0},  {4, "C sp3", 109.5, 90.0},
+                          {5, "C sp3", 109.5, 104.0}, {5, "C planar", 120.0, 111.0},
+                          {6, "C sp3", 109.5, 109.5}, {4, "C sp3", 85.0, 85.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ringSize) + " " + c.centreType + " " + std::to_string(c.before));
         TestTable model;
@@ -166,7 +171,8 @@ TEST_F(OpenValenceFillingTest, AnglesInsideSmallRingsAreCapped) {
             const double turn = 2.0 * M_PI * i / c.ringSize;
             atom->SetXYZ({1.5 * std::cos(turn), 1.5 * std::sin(turn), 0.0});
         }
-        for (int i = 0; i < c.ringSize; ++i) model.CreateBond(model.GetAtom(i), model.GetAtom((i + 1) % c.ringSize));
+        for (int i = 0; i < c.ringSize; ++i)
+            model.CreateBond(model.GetAtom(i), model.GetAtom((i + 1) % c.ringSize));
         MarkRingsDirty(model);
         Atom* x = model.GetAtom(2);
         Atom* centre = model.GetAtom(1);
@@ -217,7 +223,7 @@ TEST_F(OpenValenceFillingTest, APlanarCentresAnglesAreBalancedToThreeHundredSixt
     EXPECT_NEAR(sum, 360.0, 0.01);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -227,7 +233,8 @@ TEST_F(OpenValenceFillingTest, PolyhedralCentresAnswerTheirIdealAngles) {
     // M1 with ligands Cl2 (+x), Cl3 (-x), Cl4 (+y), Cl5 (-y).
     model.Build({"M", "Cl", "Cl", "Cl", "Cl"}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}});
     const Point3D at[] = {{0, 0, 0}, {2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}};
-    for (int i = 0; i < 5; ++i) model.GetAtom(i)->SetXYZ(at[i]);
+    for (int i = 0; i < 5; ++i)
+        model.GetAtom(i)->SetXYZ(at[i]);
     Atom* m = model.GetAtom(0);
     InternalCoordinateBuilder builder(model);
     m->SetAtomType(types->FindByName("M square planar"));
@@ -242,7 +249,8 @@ TEST_F(OpenValenceFillingTest, PolyhedralCentresAnswerTheirIdealAngles) {
     m->SetAtomType(types->FindByName("M octahedral"));
     EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(2), m, model.GetAtom(1)), 180.0);
     EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(1)), 90.0);
-    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(3)), 180.0); // outside the first pair
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(3)),
+              180.0); // outside the first pair
     m->SetAtomType(types->FindByName("M bipyramid"));
     // The first two 180 apart (axial): the others are 90 against either and 120 against each other.
     EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(1)), 90.0);
@@ -250,4 +258,4 @@ TEST_F(OpenValenceFillingTest, PolyhedralCentresAnswerTheirIdealAngles) {
     EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(3)), 120.0);
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,8 @@
 
 #include "model/geometry/PointGeometry.h"
 #include "parameters/ParameterSet.h"
-#include "tests/support/ScopedParameterTables.h"
 #include "tests/model/ModelCoreTestUtil.h"
+#include "tests/support/ScopedParameterTables.h"
 
 using modeltest::Molecule;
 
@@ -44,7 +44,8 @@ double ReferenceAngle(const Point3D& a, const Point3D& vertex, const Point3D& c)
 }
 
 // Natural-extension placement of X with |X-A| = d, angle X-A-B = theta and torsion X-A-B-C = phi.
-Point3D ReferencePlace(const Point3D& A, const Point3D& B, const Point3D& C, double d, double theta, double phi) {
+Point3D ReferencePlace(const Point3D& A, const Point3D& B, const Point3D& C, double d, double theta,
+                       double phi) {
     const double t = theta * kPi / 180.0, f = phi * kPi / 180.0;
     const Point3D bc = Unit(A - B);
     const Point3D n = Unit(Cross(B - C, bc));
@@ -101,7 +102,8 @@ TEST(PointGeometry, PlacementByDihedralMatchesNaturalExtension) {
     std::uniform_real_distribution<double> angle(20.0, 160.0), torsion(-179.0, 179.0), distance(0.8, 2.5);
     for (int i = 0; i < 100; ++i) {
         const Point3D A = RandomPoint(rng), B = RandomPoint(rng), C = RandomPoint(rng);
-        if (ReferenceAngle(A, B, C) < 10.0 || ReferenceAngle(A, B, C) > 170.0) continue; // keep C off the A-B line
+        if (ReferenceAngle(A, B, C) < 10.0 || ReferenceAngle(A, B, C) > 170.0)
+            continue; // keep C off the A-B line
         const double d = distance(rng), a1 = angle(rng), a2 = torsion(rng);
         Point3D out;
         const Point3D placed = PlaceByInternalCoordinates(out, A, d, B, a1, C, a2, 0);
@@ -145,7 +147,8 @@ TEST(PointGeometry, InternalCoordinatesRoundTripOnAtoms) {
             Atom* r1 = m.Add("C", RandomPoint(rng));
             Atom* r2 = m.Add("C", RandomPoint(rng));
             Atom* r3 = m.Add("C", RandomPoint(rng));
-            const Point3D original = ReferencePlace(r1->GetXYZ(), r2->GetXYZ(), r3->GetXYZ(), 1.5, 109.5, 60.0);
+            const Point3D original =
+                ReferencePlace(r1->GetXYZ(), r2->GetXYZ(), r3->GetXYZ(), 1.5, 109.5, 60.0);
             if (ReferenceAngle(r1->GetXYZ(), r2->GetXYZ(), r3->GetXYZ()) < 15.0 ||
                 ReferenceAngle(r1->GetXYZ(), r2->GetXYZ(), r3->GetXYZ()) > 165.0 ||
                 ReferenceAngle(r2->GetXYZ(), r1->GetXYZ(), r3->GetXYZ()) < 15.0)
@@ -161,7 +164,8 @@ TEST(PointGeometry, InternalCoordinatesRoundTripOnAtoms) {
             if (kind == 0) {
                 EXPECT_NEAR(x->GetZMatrixDihedral(), 60.0, 1e-7);
             } else {
-                EXPECT_NEAR(x->GetZMatrixDihedral(), ReferenceAngle(original, r1->GetXYZ(), r3->GetXYZ()), 1e-7);
+                EXPECT_NEAR(x->GetZMatrixDihedral(), ReferenceAngle(original, r1->GetXYZ(), r3->GetXYZ()),
+                            1e-7);
                 EXPECT_EQ(std::abs(x->GetDihedralKind()), 1);
             }
             x->SetXYZ(9, 9, 9);
@@ -194,7 +198,8 @@ TEST(PointGeometry, PlacementWithMissingReferences) {
 
     // With R2 but no R3: distance and angle are met and the turn about the A-B axis is kept.
     x->SetXYZ(2.0, 1.5, 1.7);
-    const Point3D P(b->GetXYZ().x + (a->GetXYZ().y - b->GetXYZ().y), b->GetXYZ().y + (a->GetXYZ().z - b->GetXYZ().z),
+    const Point3D P(b->GetXYZ().x + (a->GetXYZ().y - b->GetXYZ().y),
+                    b->GetXYZ().y + (a->GetXYZ().z - b->GetXYZ().z),
                     b->GetXYZ().z + (a->GetXYZ().x - b->GetXYZ().x));
     const double turnBefore = ReferenceTorsion(x->GetXYZ(), a->GetXYZ(), b->GetXYZ(), P);
     x->SetAngleAtom(b);
@@ -266,7 +271,7 @@ TEST(PointGeometry, RemeasureAcrossSetTouchesOnlyCrossingValues) {
     RemeasureAcrossSet({a, b, c, h}, {c}, true, [&moved](Atom* x) { moved.push_back(x); });
     EXPECT_NEAR(c->GetZMatrixDistance(), AtomDistance(c, b), 1e-12);
     EXPECT_NEAR(c->GetZMatrixAngle(), AtomAngleDegrees(c, b, a), 1e-12);
-    EXPECT_EQ(c->GetZMatrixDihedral(), 0.0); // no R3
+    EXPECT_EQ(c->GetZMatrixDihedral(), 0.0);  // no R3
     EXPECT_EQ(h->GetZMatrixDistance(), -1.0); // h and a both outside
     EXPECT_EQ(h->GetZMatrixAngle(), -1.0);
     EXPECT_NEAR(h->GetZMatrixDihedral(), DihedralAngleDegrees(h, a, b, c), 1e-12);
@@ -299,10 +304,12 @@ TEST(PointGeometry, ForceFieldIdealLengths) {
     // No table, no record, no bond: the fallback unchanged.
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, far, nullptr, nullptr, 1.23, &kind), 1.23);
     EXPECT_EQ(kind, 1);
-    EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, far, far, 1.23, &kind), 1.23); // four atoms
+    EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, far, far, 1.23, &kind),
+              1.23); // four atoms
 
     // A length of 0 gives none; the row keyed in the other order is found all the same.
-    tables.Install(gBondStretchTable, TableXml(kStretchColumns, {{"7-8", "5", "0", "0", "3"}, {"7-1", "5", "1.21", "0", "5"}}));
+    tables.Install(gBondStretchTable,
+                   TableXml(kStretchColumns, {{"7-8", "5", "0", "0", "3"}, {"7-1", "5", "1.21", "0", "5"}}));
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), b, far, nullptr, nullptr, 1.4, &kind), 1.4);
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, nullptr, nullptr, 1.4, &kind), 1.21);
@@ -314,13 +321,15 @@ TEST(PointGeometry, ForceFieldIdealLengths) {
     auto order = [ab](const Bond* bond) { return bond == ab ? 1.5 : 1.0; };
     const std::vector<std::string> conjugated = {"Bond_Type", "d_Force", "d_Length", "Quality"};
     tables.Install(gConjBondsTable, TableXml(conjugated, {{"1-7", "0", "0.1", "0"}}));
-    tables.Install(gElectronTable, TableXml({"Angle_Type", "d_Bond_Length", "Quality"}, {{"8-1-7", "-0.02", "0"}}));
-    EXPECT_NEAR(ForceFieldIdealValue(order, a, b, nullptr, nullptr, 1.4, &kind), 1.21 + 0.5 * 0.1 - 0.02, 1e-12);
+    tables.Install(gElectronTable,
+                   TableXml({"Angle_Type", "d_Bond_Length", "Quality"}, {{"8-1-7", "-0.02", "0"}}));
+    EXPECT_NEAR(ForceFieldIdealValue(order, a, b, nullptr, nullptr, 1.4, &kind), 1.21 + 0.5 * 0.1 - 0.02,
+                1e-12);
 
     // A conjugation record without value: x + 0.125 x b.
     tables.Install(gConjBondsTable, TableXml(conjugated, {{"1-7", "0", "-181", "0"}}));
-    EXPECT_NEAR(ForceFieldIdealValue(order, a, b, nullptr, nullptr, 1.4, &kind), 1.21 * (1 + 0.125 * 0.5) - 0.02,
-                1e-12);
+    EXPECT_NEAR(ForceFieldIdealValue(order, a, b, nullptr, nullptr, 1.4, &kind),
+                1.21 * (1 + 0.125 * 0.5) - 0.02, 1e-12);
 }
 
 TEST(PointGeometry, ForceFieldIdealAnglesPickTheHydrogenClass) {
@@ -348,7 +357,8 @@ TEST(PointGeometry, ForceFieldIdealAnglesPickTheHydrogenClass) {
         {"class 1 with 0 for the second", 0, "100", "0", 100.0},
     };
     for (const Case& k : cases) {
-        tables.Install(gAngleBendTable, TableXml(kAngleColumns, {{"2-3-4", "0", k.first, k.second, "122", "9"}}));
+        tables.Install(gAngleBendTable,
+                       TableXml(kAngleColumns, {{"2-3-4", "0", k.first, k.second, "122", "9"}}));
         Molecule m;
         Atom* a = m.Add("C", {1, 0, 0});
         Atom* b = m.Add("C");
@@ -359,10 +369,12 @@ TEST(PointGeometry, ForceFieldIdealAnglesPickTheHydrogenClass) {
         b->SetAtomType(tetrahedral);
         m.Join(a, b);
         m.Join(b, c);
-        for (int i = 0; i < k.heavyNeighbours; ++i) m.Join(b, m.Add("C"));
+        for (int i = 0; i < k.heavyNeighbours; ++i)
+            m.Join(b, m.Add("C"));
         std::int16_t kind = 0;
         const double expected = k.expected;
-        EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, c, nullptr, 90.0, &kind), expected) << k.name;
+        EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, c, nullptr, 90.0, &kind), expected)
+            << k.name;
         EXPECT_EQ(kind, expected == 90.0 ? 1 : 9) << k.name;
     }
     // A three-membered ring takes its own table: nothing there gives the fallback.

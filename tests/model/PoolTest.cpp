@@ -41,7 +41,8 @@ TEST(FixedSizePool, BlocksDoubleAndSlotsWalkEachBlockUpwards) {
     const std::vector<Step> steps = {{1, 1, 511}, {512, 1, 0}, {513, 2, 1023}, {1536, 2, 0}, {1537, 3, 2047}};
     std::vector<void*> slots;
     for (const Step& step : steps) {
-        while (slots.size() < step.allocations) slots.push_back(pool.Allocate());
+        while (slots.size() < step.allocations)
+            slots.push_back(pool.Allocate());
         EXPECT_EQ(pool.GetBlockCount(), step.blocks) << step.allocations;
         EXPECT_EQ(pool.GetFreeCount(), step.freeSlots) << step.allocations;
     }
@@ -77,7 +78,8 @@ TEST(FixedSizePool, FreeAllEmptiesAndThePoolStartsOver) {
     EXPECT_EQ(fresh.GetFreeCount(), 0u);
 
     Pool48 used(512);
-    for (int i = 0; i < 600; ++i) used.Allocate();
+    for (int i = 0; i < 600; ++i)
+        used.Allocate();
     used.FreeAll();
     EXPECT_EQ(used.GetBlockCount(), 0u);
     EXPECT_EQ(used.GetFreeCount(), 0u);
@@ -93,7 +95,8 @@ TEST(FixedSizePool, BlocksOfHugePagesAreAlignedAndWholeToTheEnd) {
     };
     FixedSizePool<sizeof(Slot6K)> pool(512);
     std::vector<char*> slots;
-    for (int i = 0; i < 513; ++i) slots.push_back(static_cast<char*>(pool.Allocate()));
+    for (int i = 0; i < 513; ++i)
+        slots.push_back(static_cast<char*>(pool.Allocate()));
     ASSERT_EQ(pool.GetBlockCount(), 2u);
     for (std::size_t k = 0; k < 2; ++k)
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pool.GetBlock(k)) % decltype(pool)::kHugePage, 0u) << k;

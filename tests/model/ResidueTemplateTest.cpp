@@ -24,12 +24,13 @@ TEST(ResidueTemplateTest, LookUp) {
         {" +U", &gNucleotideTemplates[kNucleotideTemplateCount - 1]},
         {" -u", &gNucleotideTemplates[kNucleotideTemplateCount - 1]},
         {"UNK", nullptr},
-        {"A", nullptr},   // other lengths are not looked up here
+        {"A", nullptr}, // other lengths are not looked up here
         {"ALA1", nullptr},
         {"", nullptr},    // the end rows' empty code never matches
         {"+ U", nullptr}, // only a "+" after a leading blank is turned into a blank
     };
-    for (const Case& c : cases) EXPECT_EQ(FindResidueTemplate(c.name), c.row) << '"' << c.name << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(FindResidueTemplate(c.name), c.row) << '"' << c.name << '"';
     EXPECT_EQ(gAminoAcidTemplates[kAminoAcidTemplateCount].letter, 0);
     EXPECT_EQ(gNucleotideTemplates[kNucleotideTemplateCount].letter, 0);
 }
@@ -50,8 +51,9 @@ struct Graph {
     void RemoveAtom(const std::string& name) {
         for (const auto& [other, order] : bonds[name]) {
             auto& list = bonds[other];
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& b) { return b.first == name; }),
-                       list.end());
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](const auto& b) { return b.first == name; }),
+                list.end());
         }
         bonds.erase(name);
         element.erase(name);
@@ -65,7 +67,8 @@ struct Graph {
                                 (order == 2 ? "=" : "-"));
             std::sort(parts.begin(), parts.end());
             std::string key(1, element.at(name));
-            for (const std::string& part : parts) key += " " + part;
+            for (const std::string& part : parts)
+                key += " " + part;
             keys.push_back(key);
         }
         std::sort(keys.begin(), keys.end());
@@ -145,7 +148,8 @@ TEST(ResidueTemplateTest, AminoAcidTopologyMatchesSmiles) {
     for (int row = 0; row < kAminoAcidTemplateCount; ++row) {
         const ResidueTemplate& t = gAminoAcidTemplates[row];
         Graph topology;
-        for (const char* name : {"N", "CA", "C", "O", "OXT"}) topology.AddAtom(name, name[0]);
+        for (const char* name : {"N", "CA", "C", "O", "OXT"})
+            topology.AddAtom(name, name[0]);
         topology.AddBond("N", "CA", 1);
         topology.AddBond("CA", "C", 1);
         topology.AddBond("C", "O", 2);

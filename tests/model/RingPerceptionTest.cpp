@@ -16,13 +16,15 @@ struct RingFixture {
     std::vector<std::pair<int, int>> bonds;
     std::vector<int> ringStates;
     std::vector<int> ringSizes;
-    std::vector<int> flaggedBonds;  // indexes into `bonds`
+    std::vector<int> flaggedBonds; // indexes into `bonds`
 };
 
 void BuildFixture(TestTable& model, const RingFixture& f) {
     std::int32_t serial = 1;
-    for (const char* symbol : f.symbols) model.Add(symbol, serial++);
-    for (auto [a, b] : f.bonds) model.CreateBond(model.GetAtom(a), model.GetAtom(b));
+    for (const char* symbol : f.symbols)
+        model.Add(symbol, serial++);
+    for (auto [a, b] : f.bonds)
+        model.CreateBond(model.GetAtom(a), model.GetAtom(b));
     MarkRingsDirty(model);
     PerceiveRingAtoms(model);
 }
@@ -81,14 +83,15 @@ TEST(RingPerceptionTest, MarksOnSmallFixtures) {
             EXPECT_EQ(atom->workMark, 0) << f.name;
         }
         for (std::size_t j = 0; j < f.bonds.size(); ++j) {
-            const bool flagged = std::find(f.flaggedBonds.begin(), f.flaggedBonds.end(), static_cast<int>(j)) !=
-                                 f.flaggedBonds.end();
+            const bool flagged = std::find(f.flaggedBonds.begin(), f.flaggedBonds.end(),
+                                           static_cast<int>(j)) != f.flaggedBonds.end();
             Bond* bond = FindBondBetween(model.GetAtom(f.bonds[j].first), model.GetAtom(f.bonds[j].second));
-            ASSERT_NE(bond, nullptr) << f.name;  // every bond is back in its atoms' lists
+            ASSERT_NE(bond, nullptr) << f.name; // every bond is back in its atoms' lists
             EXPECT_EQ(bond->ringFlag != 0, flagged) << f.name << " bond " << j;
         }
         std::size_t listed = 0;
-        for (std::int32_t i = 0; i < model.GetNumAtoms(); ++i) listed += model.GetAtom(i)->GetNumBonds();
+        for (std::int32_t i = 0; i < model.GetNumAtoms(); ++i)
+            listed += model.GetAtom(i)->GetNumBonds();
         EXPECT_EQ(listed, 2 * f.bonds.size()) << f.name;
     }
 }
@@ -96,12 +99,12 @@ TEST(RingPerceptionTest, MarksOnSmallFixtures) {
 TEST(RingPerceptionTest, MarksAreRecomputedOnlyWhileDirty) {
     TestTable model;
     model.Build({"C", "C", "C"}, {{0, 1}, {1, 2}, {2, 0}});
-    PerceiveRingAtoms(model);  // a fresh set is not dirty
+    PerceiveRingAtoms(model); // a fresh set is not dirty
     EXPECT_EQ(model.GetAtom(0)->GetRingState(), 0);
     MarkRingsDirty(model);
     PerceiveRingAtoms(model);
     EXPECT_EQ(model.GetAtom(0)->GetRingSize(), 3);
-    model.RemoveBond(model.GetBond(2));  // removing a bond does not mark the rings dirty
+    model.RemoveBond(model.GetBond(2)); // removing a bond does not mark the rings dirty
     PerceiveRingAtoms(model);
     EXPECT_EQ(model.GetAtom(0)->GetRingState(), 1);
     MarkRingsDirty(model);
@@ -113,9 +116,10 @@ TEST(RingPerceptionTest, ThreeAndFourAtomQueriesOnCyclohexane) {
     TestTable model;
     BuildFixture(model, Fixtures()[2]);
     Atom* c[6];
-    for (int i = 0; i < 6; ++i) c[i] = model.GetAtom(i);
+    for (int i = 0; i < 6; ++i)
+        c[i] = model.GetAtom(i);
 
-    EXPECT_FALSE(AreThreeAtomsInRing(model, c[0], c[1], c[2], 5, nullptr));  // ring marks 6 exceed 5
+    EXPECT_FALSE(AreThreeAtomsInRing(model, c[0], c[1], c[2], 5, nullptr)); // ring marks 6 exceed 5
     Atom* neighbour = nullptr;
     std::int32_t size = 0;
     EXPECT_TRUE(FindRingThroughThreeAtoms(model, c[0], c[1], c[2], 6, &neighbour, &size));
@@ -130,7 +134,7 @@ TEST(RingPerceptionTest, ThreeAndFourAtomQueriesOnCyclohexane) {
     EXPECT_EQ(neighbour, c[5]);
     neighbour = nullptr;
     EXPECT_TRUE(AreSixAtomsInRing(model, c[0], c[1], c[2], c[3], c[4], c[5], 6, &neighbour));
-    EXPECT_EQ(neighbour, c[5]);  // a1 bonded to a6
+    EXPECT_EQ(neighbour, c[5]); // a1 bonded to a6
 
     size = 0;
     RingThroughThreeAtomsQuery query{&model, c[3], c[4], c[5], 0, &size, nullptr};
@@ -141,14 +145,17 @@ TEST(RingPerceptionTest, ThreeAndFourAtomQueriesOnCyclohexane) {
 TEST(RingPerceptionTest, QueriesRejectChainsAndRingsBeyondTheBound) {
     TestTable chain;
     BuildFixture(chain, Fixtures()[3]);
-    EXPECT_FALSE(AreThreeAtomsInRing(chain, chain.GetAtom(0), chain.GetAtom(1), chain.GetAtom(2), 0, nullptr));
+    EXPECT_FALSE(
+        AreThreeAtomsInRing(chain, chain.GetAtom(0), chain.GetAtom(1), chain.GetAtom(2), 0, nullptr));
 
     // The chain between two rings keeps ring state 1, but no ring runs through it.
     TestTable joined;
     BuildFixture(joined, Fixtures()[4]);
-    EXPECT_FALSE(AreThreeAtomsInRing(joined, joined.GetAtom(3), joined.GetAtom(2), joined.GetAtom(1), 0, nullptr));
+    EXPECT_FALSE(
+        AreThreeAtomsInRing(joined, joined.GetAtom(3), joined.GetAtom(2), joined.GetAtom(1), 0, nullptr));
     Atom* neighbour = nullptr;
-    EXPECT_FALSE(AreThreeAtomsInRing(joined, joined.GetAtom(3), joined.GetAtom(2), joined.GetAtom(1), 9, &neighbour));
+    EXPECT_FALSE(
+        AreThreeAtomsInRing(joined, joined.GetAtom(3), joined.GetAtom(2), joined.GetAtom(1), 9, &neighbour));
     EXPECT_EQ(neighbour, nullptr);
 
     // Across the junction of naphthalene the only ring through 7-6-4-3 is the ten-atom perimeter.
@@ -162,7 +169,8 @@ TEST(RingPerceptionTest, QueriesRejectChainsAndRingsBeyondTheBound) {
     EXPECT_EQ(neighbour, at(2));
     EXPECT_TRUE(IsBondedChainInRing(naphthalene, at(0), at(1), at(2), at(3), 6, &size, nullptr));
     EXPECT_EQ(size, 6);
-    EXPECT_FALSE(IsBondedChainInRing(naphthalene, at(0), at(2), at(3), at(4), 0, nullptr, nullptr));  // 0-2 unbonded
+    EXPECT_FALSE(
+        IsBondedChainInRing(naphthalene, at(0), at(2), at(3), at(4), 0, nullptr, nullptr)); // 0-2 unbonded
 }
 
-}  // namespace
+} // namespace

@@ -11,10 +11,10 @@
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ struct SsModel {
     std::vector<std::uint32_t> Flags() {
         std::vector<std::uint32_t> flags;
         for (BioChain* chain : Chains().GetChains())
-            for (std::int32_t i = 0; i < chain->GetCount(); ++i) flags.push_back(chain->GetResidue(i)->structureFlags);
+            for (std::int32_t i = 0; i < chain->GetCount(); ++i)
+                flags.push_back(chain->GetResidue(i)->structureFlags);
         return flags;
     }
 };
@@ -56,7 +57,8 @@ Point3D Cross(const Point3D& a, const Point3D& b) {
 }
 
 // Position of D from A, B, C, the bond length C-D, the angle B-C-D and the dihedral A-B-C-D (degrees).
-Point3D Place(const Point3D& a, const Point3D& b, const Point3D& c, double length, double angle, double dihedral) {
+Point3D Place(const Point3D& a, const Point3D& b, const Point3D& c, double length, double angle,
+              double dihedral) {
     Point3D bc = c - b;
     bc.Normalize();
     Point3D n = Cross(b - a, bc);
@@ -146,7 +148,8 @@ TEST(SecondaryStructureTest, ExtendedStrandHasNoHelixOrBridge) {
     SsModel m;
     BuildBackbone(m, m.tree.CreateFragment("", "", false), 10, -139.0, 135.0);
     m.Chains().BuildBiopolymers();
-    for (std::uint32_t flags : m.Flags()) EXPECT_EQ(flags, kMark);
+    for (std::uint32_t flags : m.Flags())
+        EXPECT_EQ(flags, kMark);
     EXPECT_EQ(m.Chains().GetHelixCount(), 0);
 }
 
@@ -197,7 +200,8 @@ TEST(SecondaryStructureTest, BridgePatterns) {
     };
     for (const Case& c : cases) {
         HandChain chain(c.count);
-        for (const auto& [d, a] : c.bonds) chain.Bond(d, a);
+        for (const auto& [d, a] : c.bonds)
+            chain.Bond(d, a);
         BioChainManager manager(nullptr);
         manager.MarkBridges(chain.list);
         EXPECT_EQ(chain.Marked(BioUnit::kBridge), c.bridged) << c.what;
@@ -220,7 +224,8 @@ TEST(SecondaryStructureTest, HelixPatterns) {
     };
     for (const Case& c : cases) {
         HandChain chain(14);
-        for (int s : c.turns) chain.Bond(s + c.n, s);
+        for (int s : c.turns)
+            chain.Bond(s + c.n, s);
         BioChainManager manager(nullptr);
         manager.MarkHelices(chain.list, c.n, BioUnit::kHelixAlpha);
         EXPECT_EQ(chain.Marked(BioUnit::kHelixAlpha), c.helix) << c.what;
@@ -231,8 +236,10 @@ TEST(SecondaryStructureTest, HelixPatterns) {
 TEST(SecondaryStructureTest, EarlierHelixBreaksLaterPattern) {
     // Residues already in an alpha helix restart the 3-turn window, so 3-turns inside it mark nothing.
     HandChain chain(12);
-    for (int s = 0; s < 8; ++s) chain.Bond(s + 3, s);
-    for (int i = 2; i <= 9; ++i) chain.list[i]->structureFlags |= BioUnit::kHelixAlpha;
+    for (int s = 0; s < 8; ++s)
+        chain.Bond(s + 3, s);
+    for (int i = 2; i <= 9; ++i)
+        chain.list[i]->structureFlags |= BioUnit::kHelixAlpha;
     BioChainManager manager(nullptr);
     manager.MarkHelices(chain.list, 3, BioUnit::kHelix310);
     EXPECT_EQ(chain.Marked(BioUnit::kHelix310), std::vector<int>{});
@@ -241,8 +248,8 @@ TEST(SecondaryStructureTest, EarlierHelixBreaksLaterPattern) {
 TEST(SecondaryStructureTest, HydrogenBondEnergy) {
     SsModel m;
     auto unit = [&](Point3D n, Point3D h, Point3D c, Point3D o) {
-        auto u = std::make_unique<AminoAcidUnit>(nullptr, m.Add("O", "", o, nullptr), m.Add("C", "", c, nullptr),
-                                                 m.Add("N", "", n, nullptr), 0);
+        auto u = std::make_unique<AminoAcidUnit>(nullptr, m.Add("O", "", o, nullptr),
+                                                 m.Add("C", "", c, nullptr), m.Add("N", "", n, nullptr), 0);
         u->amideHydrogen = h;
         return u;
     };
@@ -284,7 +291,8 @@ TEST(SecondaryStructureTest, PartnerListsKeepTwoBestAndIgnoreTies) {
     donor->n->SetXYZ(0, 0, 0);
     donor->amideHydrogen = Point3D(1, 0, 0);
     auto near = make(2.9), mid = make(3.0), tie = make(3.0), weak = make(3.2);
-    for (AminoAcidUnit* a : {mid.get(), near.get(), tie.get(), weak.get()}) manager.RecordHydrogenBond(donor.get(), a);
+    for (AminoAcidUnit* a : {mid.get(), near.get(), tie.get(), weak.get()})
+        manager.RecordHydrogenBond(donor.get(), a);
     EXPECT_EQ(donor->bestAcceptor, near.get());
     EXPECT_EQ(donor->secondAcceptor, mid.get()); // the tie did not displace it, the weaker one came too late
     EXPECT_LT(donor->bestAcceptorEnergy, donor->secondAcceptorEnergy);

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "compat/ui/HeadlessBackend.h"
+#include "model/building/AtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/building/AtomTypeSetter.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/standins/ModelPerception.h"
 #include "platform/ErrorCodes.h"
 #include "tests/support/ScopedParameterTables.h"
@@ -34,14 +34,16 @@ struct TwoMolecules {
             atoms.push_back(atom);
         }
         const int pairs[][2] = {{0, 1}, {1, 2}, {1, 3}, {4, 5}, {4, 6}};
-        for (auto& p : pairs) model.CreateBond(atoms[p[0]], atoms[p[1]]);
+        for (auto& p : pairs)
+            model.CreateBond(atoms[p[0]], atoms[p[1]]);
         ModelGroupHierarchy* h = model.GetGroupHierarchy();
         h->MarkFragmentsDirty();
         h->UpdateFragments();
         h->UpdateBondParents();
     }
     void Select(std::initializer_list<int> indexes) {
-        for (int i : indexes) model.SelectAtom(atoms[i], true);
+        for (int i : indexes)
+            model.SelectAtom(atoms[i], true);
     }
     bool Has(int i) const {
         const auto& list = model.GetAtoms();
@@ -51,12 +53,15 @@ struct TwoMolecules {
     std::vector<Atom*> atoms;
 };
 
-std::int32_t CountFragments(ViewableModel& model) { return model.GetGroupHierarchy()->CountFragments(); }
+std::int32_t CountFragments(ViewableModel& model) {
+    return model.GetGroupHierarchy()->CountFragments();
+}
 
 // The rule typer as the control installs it, reduced to keeping the atoms' present types.
 std::vector<const AtomTypeEntry*> KeepPresentTypes(ModelObjectSet& set, bool) {
     std::vector<const AtomTypeEntry*> types;
-    for (const Atom* atom : set.GetAtoms()) types.push_back(atom->GetAtomType());
+    for (const Atom* atom : set.GetAtoms())
+        types.push_back(atom->GetAtomType());
     return types;
 }
 

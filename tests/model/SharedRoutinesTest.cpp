@@ -38,8 +38,8 @@ TEST(SharedRoutinesTest, AngleAtVertex) {
         double degrees;
     } cases[] = {
         {{2, 1, 1}, {1, 2, 1}, 90.0},
-        {{0, 1, 1}, {3, 1, 1}, 180.0},           // collinear with v between
-        {{1, 1, 1}, {3, 1, 1}, 0.0},             // an arm of no length
+        {{0, 1, 1}, {3, 1, 1}, 180.0}, // collinear with v between
+        {{1, 1, 1}, {3, 1, 1}, 0.0},   // an arm of no length
         // Collinear where rounding takes the cosine to -1.0000000000000002.
         {{5.392705915848752, -7.338802033359023, 0.08533658557529789},
          {-1.2998784251449282, 5.365926437024293, 1.4788881143886705},

@@ -32,8 +32,7 @@ private:
 constexpr std::uint32_t kOlderChunks[] = {MakeFourCC("pEgV"), MakeFourCC("pBEV"), MakeFourCC("pOvl"),
                                           MakeFourCC("pZta"), MakeFourCC("pAt#"), MakeFourCC("p#- ")};
 
-template <class Writer>
-std::string Bytes(Writer write) {
+template <class Writer> std::string Bytes(Writer write) {
     HVWMemIO io;
     io.BeginWrite();
     write(*io.GetStorage());
@@ -43,7 +42,8 @@ std::string Bytes(Writer write) {
 class SimpleModelTest : public ::testing::Test {
 protected:
     static void AddResults(TestSimpleModel& model, std::initializer_list<const char*> names) {
-        for (const char* name : names) ASSERT_EQ(model.AddCalculationResult(nullptr, name, -1), 0);
+        for (const char* name : names)
+            ASSERT_EQ(model.AddCalculationResult(nullptr, name, -1), 0);
     }
     // The older single-result form: the chunks of a semi-empirical wave function of two hydrogen atoms
     // with its overlap matrix.
@@ -101,7 +101,11 @@ TEST_F(SimpleModelTest, ResultListWithoutCurrentChunkMakesTheFirstResultCurrent)
 }
 
 TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
-    struct Case { bool named; bool withKeywords; bool withCoordinates; };
+    struct Case {
+        bool named;
+        bool withKeywords;
+        bool withCoordinates;
+    };
     for (const Case& c : {Case{true, true, true}, Case{false, false, false}}) {
         TestSimpleModel model;
         Compound compound;
@@ -114,7 +118,8 @@ TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
                                   }));
         if (c.withCoordinates)
             compound.SetChunkData(MakeFourCC("pAtC"), Bytes([](HVWStorageRecord& r) {
-                                      for (double v : {1.0, 2.0, 3.0, -1.0, -2.0, -3.5}) WriteDouble(v, r);
+                                      for (double v : {1.0, 2.0, 3.0, -1.0, -2.0, -3.5})
+                                          WriteDouble(v, r);
                                   }));
 
         ASSERT_EQ(model.ReadModelData(compound, 0), 0);
@@ -122,7 +127,8 @@ TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
         ASSERT_EQ(results.Count(), 1u);
         ESCalcResults* result = results.GetCurrent();
         EXPECT_EQ(result->name, c.named ? "AM1 run" : "");
-        for (std::uint32_t tag : kOlderChunks) EXPECT_FALSE(compound.HasChunk(tag));
+        for (std::uint32_t tag : kOlderChunks)
+            EXPECT_FALSE(compound.HasChunk(tag));
 
         const NamedProperty* keywords = result->Find("MOPACKeywords");
         ASSERT_EQ(keywords != nullptr, c.withKeywords);
@@ -147,7 +153,7 @@ TEST_F(SimpleModelTest, ImportWithoutTheResultChunksIsRefused) {
     AddOlderChunks(compound);
     compound.RemoveChunk(MakeFourCC("pZta"));
     EXPECT_EQ(model.ImportSemiEmpiricalResult(compound, "x", 0), 120);
-    EXPECT_EQ(model.ReadModelData(compound, 0), 0);  // not the older form: nothing read, nothing removed
+    EXPECT_EQ(model.ReadModelData(compound, 0), 0); // not the older form: nothing read, nothing removed
     EXPECT_TRUE(model.GetCalculationResults().Empty());
     EXPECT_TRUE(compound.HasChunk(MakeFourCC("pEgV")));
 }
@@ -169,11 +175,23 @@ TEST_F(SimpleModelTest, DamagedResultListsFailCleanly) {
         EXPECT_LE(model.GetCalculationResults().Count(), 2u);
     }
 
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
-        {"negative count", Bytes([](HVWStorageRecord& r) { WriteStorageHeader(r, 0); WriteLong(-1, r); })},
-        {"count beyond the bytes", Bytes([](HVWStorageRecord& r) { WriteStorageHeader(r, 0); WriteLong(0x7FFFFFFF, r); })},
-        {"unknown version", Bytes([](HVWStorageRecord& r) { WriteStorageHeader(r, 1); WriteLong(0, r); })},
+        {"negative count", Bytes([](HVWStorageRecord& r) {
+             WriteStorageHeader(r, 0);
+             WriteLong(-1, r);
+         })},
+        {"count beyond the bytes", Bytes([](HVWStorageRecord& r) {
+             WriteStorageHeader(r, 0);
+             WriteLong(0x7FFFFFFF, r);
+         })},
+        {"unknown version", Bytes([](HVWStorageRecord& r) {
+             WriteStorageHeader(r, 1);
+             WriteLong(0, r);
+         })},
     };
     for (const Case& c : cases) {
         TestSimpleModel model;
@@ -192,14 +210,22 @@ TEST_F(SimpleModelTest, DamagedResultListsFailCleanly) {
 }
 
 TEST_F(SimpleModelTest, DamagedOlderChunksFailCleanly) {
-    struct Case { const char* name; std::uint32_t tag; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::uint32_t tag;
+        std::string bytes;
+    };
     const Case cases[] = {
-        {"keyword length beyond the chunk", MakeFourCC("comm"),
-         Bytes([](HVWStorageRecord& r) { WriteLong(1000, r); WriteStringBytes(r, "PM3"); })},
+        {"keyword length beyond the chunk", MakeFourCC("comm"), Bytes([](HVWStorageRecord& r) {
+             WriteLong(1000, r);
+             WriteStringBytes(r, "PM3");
+         })},
         {"negative keyword length", MakeFourCC("comm"), Bytes([](HVWStorageRecord& r) { WriteLong(-4, r); })},
         {"truncated keyword length", MakeFourCC("comm"), std::string("\x01\x00", 2)},
-        {"coordinates for one atom of two", MakeFourCC("pAtC"),
-         Bytes([](HVWStorageRecord& r) { for (double v : {1.0, 2.0, 3.0}) WriteDouble(v, r); })},
+        {"coordinates for one atom of two", MakeFourCC("pAtC"), Bytes([](HVWStorageRecord& r) {
+             for (double v : {1.0, 2.0, 3.0})
+                 WriteDouble(v, r);
+         })},
     };
     for (const Case& c : cases) {
         TestSimpleModel model;
@@ -219,7 +245,8 @@ TEST_F(SimpleModelTest, ClearingTheModelRemovesTheResultsAndShowingAtomsMarksSur
     model.SetCurrentCalculationResult(0);
     int invalidated = 0;
     std::vector<CountingSurface> counting(4, CountingSurface(&invalidated));
-    for (std::size_t k = 0; k < 4; ++k) model.GetCalculationResults().At(0)->surfaces[k] = &counting[k];
+    for (std::size_t k = 0; k < 4; ++k)
+        model.GetCalculationResults().At(0)->surfaces[k] = &counting[k];
     model.GetAtom(1)->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
     model.ShowAllAtoms();
     EXPECT_EQ(invalidated, 4);
@@ -231,4 +258,4 @@ TEST_F(SimpleModelTest, ClearingTheModelRemovesTheResultsAndShowingAtomsMarksSur
     EXPECT_EQ(model.GetCalculationResults().GetCurrentIndex(), -1);
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,8 @@ TEST(SpatialGridTest, NeighboursMatchBruteForceOnRandomCloud) {
     TestTable model;
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> coordinate(-7.0, 11.0);
-    for (int i = 0; i < 400; ++i) AddAt(model, "C", coordinate(random), coordinate(random), coordinate(random));
+    for (int i = 0; i < 400; ++i)
+        AddAt(model, "C", coordinate(random), coordinate(random), coordinate(random));
     AddAt(model, "Lp", 0.5, 0.5, 0.5); // lone pairs and dummies are never gridded
     AddAt(model, "Du", 0.6, 0.5, 0.5);
 
@@ -111,7 +112,8 @@ TEST(SpatialGridTest, CellGeometryTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestTable model;
-        for (const Point3D& p : c.atoms) AddAt(model, "O", p.x, p.y, p.z);
+        for (const Point3D& p : c.atoms)
+            AddAt(model, "O", p.x, p.y, p.z);
         AtomGrid grid(&model);
         grid.SetCellSize(c.edge);
         EXPECT_LE(static_cast<std::int64_t>(grid.GetCellCount()), VrtGrid::kMaxCells);
@@ -141,11 +143,13 @@ TEST(SpatialGridTest, CellGeometryTable) {
             EXPECT_EQ(grid.GetCountZ(), c.n);
             EXPECT_EQ(grid.GetCellEdge(), c.expectedEdge);
             // Every atom is stored and found from its own position.
-            for (Atom* atom : model.GetAtoms()) EXPECT_TRUE(Found(grid.NeighboursAt(atom->GetXYZ())).count(atom));
+            for (Atom* atom : model.GetAtoms())
+                EXPECT_TRUE(Found(grid.NeighboursAt(atom->GetXYZ())).count(atom));
         } else if (std::string(c.name) == "tiny edge coarsens until it fits" ||
                    std::string(c.name) == "huge coordinates") {
             EXPECT_GT(grid.GetCellCount(), 100000u);
-            for (Atom* atom : model.GetAtoms()) EXPECT_TRUE(Found(grid.NeighboursAt(atom->GetXYZ())).count(atom));
+            for (Atom* atom : model.GetAtoms())
+                EXPECT_TRUE(Found(grid.NeighboursAt(atom->GetXYZ())).count(atom));
         } else {
             EXPECT_EQ(grid.GetCellCount(), 0u);
             for (Atom* atom : model.GetAtoms()) {
@@ -176,7 +180,8 @@ TEST(SpatialGridTest, PointsAtAndBeyondTheEdgesOfTheGrid) {
     // Near but outside: the existing neighbouring cells are still searched.
     EXPECT_EQ(Found(grid.NeighboursAt(Point3D(-2.5, 0, 0))), std::set<Atom*>{low});
     // Unrepresentable cell coordinates give nothing.
-    for (const Point3D& p : {Point3D(kNaN, 0, 0), Point3D(0, kInf, 0), Point3D(0, 0, -1e30), Point3D(1e12, 1e12, 1e12)}) {
+    for (const Point3D& p :
+         {Point3D(kNaN, 0, 0), Point3D(0, kInf, 0), Point3D(0, 0, -1e30), Point3D(1e12, 1e12, 1e12)}) {
         EXPECT_EQ(grid.CellIndexOf(p), -1);
         EXPECT_TRUE(grid.NeighboursAt(p).empty());
         EXPECT_EQ(grid.NearestTyped(p), nullptr);
@@ -202,7 +207,8 @@ TEST(SpatialGridTest, NearestTiesClearAndCopyGeometry) {
 
     // Clear, move the atoms, SetCellSize: the bounds are those of the new positions.
     grid.Clear();
-    for (Atom* atom : model.GetAtoms()) atom->SetXYZ(atom->GetXYZ().x + 100, 0, 0);
+    for (Atom* atom : model.GetAtoms())
+        atom->SetXYZ(atom->GetXYZ().x + 100, 0, 0);
     grid.SetCellSize(2.5);
     EXPECT_DOUBLE_EQ(grid.GetMin().x, 99.0);
     EXPECT_DOUBLE_EQ(grid.GetMax().x, 109.0);

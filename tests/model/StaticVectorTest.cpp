@@ -8,17 +8,18 @@
 
 namespace {
 
-template <class T, int N>
-std::vector<T> Elements(const VrtStaticVector<T, N>& v) {
+template <class T, int N> std::vector<T> Elements(const VrtStaticVector<T, N>& v) {
     std::vector<T> out;
-    for (int i = 0; i < v.GetSize(); ++i) out.push_back(v.At(i));
+    for (int i = 0; i < v.GetSize(); ++i)
+        out.push_back(v.At(i));
     return out;
 }
 
 TEST(StaticVector, ResizeEmptiesOnlyTheGrownSlotsAndShrinkingKeepsValues) {
     VrtStaticVector<int, 3> v;
     EXPECT_TRUE(v.IsEmpty());
-    for (int x : {7, 8, 9}) v.PushBack(x);
+    for (int x : {7, 8, 9})
+        v.PushBack(x);
     v.PopBack();
     v.PopBack();
     ASSERT_EQ(v.GetSize(), 1);
@@ -42,12 +43,13 @@ TEST(StaticVector, EraseAndBackKeepTheOrder) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {{4, 5, 6}, 0, {5, 6}}, {{4, 5, 6}, 1, {4, 6}}, {{4, 5, 6}, 2, {4, 5}},
+        {{4, 5, 6}, 0, {5, 6}},    {{4, 5, 6}, 1, {4, 6}},     {{4, 5, 6}, 2, {4, 5}},
         {{4, 5, 6}, 3, {4, 5, 6}}, {{4, 5, 6}, -1, {4, 5, 6}}, {{4}, 0, {}},
     };
     for (const Case& c : cases) {
         VrtStaticVector<int, 3> v;
-        for (int x : c.start) v.PushBack(x);
+        for (int x : c.start)
+            v.PushBack(x);
         v.Erase(c.erase);
         EXPECT_EQ(Elements(v), c.expected) << "erase " << c.erase;
         if (!c.expected.empty()) EXPECT_EQ(v.Back(), c.expected.back());
@@ -56,7 +58,8 @@ TEST(StaticVector, EraseAndBackKeepTheOrder) {
 
 TEST(StaticVector, TheCapacityIsNeverPassed) {
     VrtStaticVector<bool, 3> flags;
-    for (int i = 0; i < 5; ++i) flags.PushBack(true);
+    for (int i = 0; i < 5; ++i)
+        flags.PushBack(true);
     EXPECT_EQ(flags.GetSize(), 3);
     flags.Resize(7);
     EXPECT_EQ(flags.GetSize(), 3);

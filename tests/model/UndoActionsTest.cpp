@@ -4,18 +4,18 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/containers/ModelView.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/undo/UndoAddRemoveObject.h"
 #include "model/undo/UndoChangeAtomPos.h"
 #include "model/undo/UndoGroupActions.h"
@@ -33,7 +33,8 @@ public:
     void ObjectChanged(ModelObject& object) override { seen.push_back(&object); }
     int CountFor(const ModelObject* object) const {
         int n = 0;
-        for (const ModelObject* o : seen) n += o == object;
+        for (const ModelObject* o : seen)
+            n += o == object;
         return n;
     }
     std::vector<const ModelObject*> seen;
@@ -88,7 +89,7 @@ TEST(UndoAtomBondActionsTest, AtomModificationRestoresStateButKeepsIndex) {
         atom.selectedMark = 0;
         atom.GetDisplayProperties().SetColor(1, 2, 3);
     });
-    atom.SetIndex(2);  // a later reorder of the atom list
+    atom.SetIndex(2); // a later reorder of the atom list
 
     undo.Undo(1);
     EXPECT_EQ(atom.GetSymbol(), "C");
@@ -207,7 +208,8 @@ public:
 struct ModelPicture {
     std::map<int, std::tuple<const Atom*, std::string, double, double, double, const ModelGroup*>> atoms;
     std::map<std::pair<int, int>, std::tuple<const Bond*, int>> bonds;
-    std::map<const ModelGroup*, std::tuple<std::string, const ModelGroup*, std::vector<const ModelObject*>>> groups;
+    std::map<const ModelGroup*, std::tuple<std::string, const ModelGroup*, std::vector<const ModelObject*>>>
+        groups;
     bool operator==(const ModelPicture&) const = default;
 };
 
@@ -238,8 +240,10 @@ protected:
         g_atomsDestroyed = 0;
         g_groupsDestroyed = 0;
         fragment = Tree().CreateFragment("", "", false);
-        for (int i = 0; i < 4; ++i) atoms.push_back(AddAtom(i == 0 ? "O" : "C", Point3D(i, 0.5 * i, -i)));
-        for (int i = 0; i + 1 < 4; ++i) model.CreateBond(atoms[i], atoms[i + 1]);
+        for (int i = 0; i < 4; ++i)
+            atoms.push_back(AddAtom(i == 0 ? "O" : "C", Point3D(i, 0.5 * i, -i)));
+        for (int i = 0; i + 1 < 4; ++i)
+            model.CreateBond(atoms[i], atoms[i + 1]);
         Tree().MarkFragmentsDirty();
         Tree().UpdateFragments();
         Tree().UpdateBondParents();
@@ -300,7 +304,7 @@ TEST_F(UndoModelActionsTest, RemovedAtomBelongsToTheActionThatCanBringItBack) {
 
     Undo().Undo(1);
     ASSERT_EQ(model.GetNumAtoms(), 4);
-    Begin("Something else");  // clears the redo stack, whose action does not own the atom
+    Begin("Something else"); // clears the redo stack, whose action does not own the atom
     End();
     EXPECT_EQ(g_atomsDestroyed, 0);
     EXPECT_EQ(victim->GetParent(), fragment);
@@ -327,7 +331,7 @@ TEST_F(UndoModelActionsTest, UndoingAnAdditionKeepsTheAtomForRedo) {
     EXPECT_EQ(Picture(model), withAtom) << "redo adds the same objects again";
 
     Undo().Undo(1);
-    Begin("Other");  // the redo step that held the atom is dropped with it
+    Begin("Other"); // the redo step that held the atom is dropped with it
     End();
     EXPECT_EQ(g_atomsDestroyed, 1);
 }
@@ -426,7 +430,7 @@ TEST_F(UndoModelActionsTest, GroupAdditionAndTransferUndoAndRedo) {
     EXPECT_TRUE(group->HasChild(atoms[0]));
 
     Undo().Undo(1);
-    Begin("Other");  // the redo step owned the group that its undo took out
+    Begin("Other"); // the redo step owned the group that its undo took out
     End();
     EXPECT_EQ(g_groupsDestroyed, 1);
 }
@@ -440,7 +444,7 @@ TEST_F(UndoModelActionsTest, GroupActionsOfAReplacedHierarchyAreDiscarded) {
     Begin("Remove group");
     fragment->RemoveChild(group);
     End();
-    Undo().Undo(1);  // the redo step now refers to the group, the undo step to the fragment
+    Undo().Undo(1); // the redo step now refers to the group, the undo step to the fragment
     ASSERT_EQ(Undo().GetRedoCount(), 1u);
 
     model.ResetGroupHierarchy();
@@ -538,7 +542,7 @@ TEST_F(UndoModelActionsTest, ViewStateComesBack) {
     Undo().Undo(1);
     EXPECT_EQ(view.center.z, 3.0);
     EXPECT_EQ(view.translation.y, 5.0);
-    EXPECT_GE(view.focusRadius, -1.0);  // the refresh after undo may ask the view to refocus
+    EXPECT_GE(view.focusRadius, -1.0); // the refresh after undo may ask the view to refocus
     EXPECT_EQ(view.focusAtoms, (std::set<Atom*>{atoms[0], atoms[1]}));
     EXPECT_EQ(view.zoom, 150.0) << "the zoom is kept as a whole number";
     Undo().Redo(1);
@@ -567,7 +571,8 @@ TEST_F(UndoModelActionsTest, ViewRecordsWithoutAViewDoNothing) {
     records.push_back(std::make_unique<UndoSetFocusRadius>(&model));
     records.push_back(std::make_unique<UndoSetFocusAtoms>(&model));
     records.push_back(std::make_unique<UndoZoom>(&model));
-    for (auto& record : records) EXPECT_NE(record->Execute(), nullptr);
+    for (auto& record : records)
+        EXPECT_NE(record->Execute(), nullptr);
 }
 
 TEST_F(UndoModelActionsTest, SettingsComeBack) {
@@ -617,4 +622,4 @@ TEST_F(UndoModelActionsTest, BoundUndoSystemRefreshesTheModelAfterReplay) {
     model.SetAttachedView(nullptr);
 }
 
-}  // namespace
+} // namespace

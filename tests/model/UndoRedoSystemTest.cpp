@@ -25,7 +25,8 @@ struct World {
 // Remembers one slot's value; executing writes it back and returns an action holding the value it replaced.
 class SetSlot : public ActionMeta {
 public:
-    SetSlot(World& world, std::string slot) : m_world(world), m_slot(std::move(slot)), m_old(world.slots[m_slot]) {
+    SetSlot(World& world, std::string slot)
+        : m_world(world), m_slot(std::move(slot)), m_old(world.slots[m_slot]) {
         ++m_world.live;
     }
     ~SetSlot() override {
@@ -40,7 +41,9 @@ public:
         if (m_world.system) m_world.inUndoWhenExecuted.push_back(m_world.system->IsInUndo());
         return inverse;
     }
-    std::unique_ptr<ActionMeta> CreateInverse() override { return std::make_unique<SetSlot>(m_world, m_slot); }
+    std::unique_ptr<ActionMeta> CreateInverse() override {
+        return std::make_unique<SetSlot>(m_world, m_slot);
+    }
 
 private:
     World& m_world;
@@ -143,7 +146,8 @@ TEST_F(UndoRedoSystemTest, UndoRedoRestoreEveryStateInOrder) {
     Edit("two", {{"a", 2}, {"b", 20}});
 
     undo.Undo(1);
-    EXPECT_EQ(world.executed, (std::vector<std::string>{"b", "a"})) << "undo runs a command's actions last first";
+    EXPECT_EQ(world.executed, (std::vector<std::string>{"b", "a"}))
+        << "undo runs a command's actions last first";
     EXPECT_EQ(world.slots["a"], 1);
     EXPECT_EQ(world.slots["b"], 10);
 
@@ -153,7 +157,7 @@ TEST_F(UndoRedoSystemTest, UndoRedoRestoreEveryStateInOrder) {
     EXPECT_EQ(world.slots["a"], 2);
     EXPECT_EQ(world.slots["b"], 20);
 
-    undo.Undo(5);  // more than there is: stops when the stack is empty
+    undo.Undo(5); // more than there is: stops when the stack is empty
     EXPECT_EQ(world.slots["a"], 0);
     EXPECT_EQ(world.slots["b"], 0);
     EXPECT_EQ(undo.GetUndoCount(), 0u);
@@ -174,7 +178,8 @@ TEST_F(UndoRedoSystemTest, UndoRedoRestoreEveryStateInOrder) {
 }
 
 TEST_F(UndoRedoSystemTest, LimitDropsOldestCommands) {
-    for (int i = 1; i <= 21; ++i) Edit("edit " + std::to_string(i), {{"x", i}});
+    for (int i = 1; i <= 21; ++i)
+        Edit("edit " + std::to_string(i), {{"x", i}});
     EXPECT_EQ(undo.GetUndoCount(), 20u);
     EXPECT_EQ(world.live, 20) << "the first command's action was destroyed";
     EXPECT_EQ(world.inUndoWhenDestroyed, (std::vector<bool>{true})) << "dropping runs with the in-undo flag";
@@ -195,25 +200,29 @@ TEST_F(UndoRedoSystemTest, LimitDropsOldestCommands) {
 TEST_F(UndoRedoSystemTest, MergeCollapsesRepeatedCommandsOfTheSameName) {
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, bool>> commands;  // name, merge
-        std::vector<std::string> expectedNames;              // oldest first
+        std::vector<std::pair<std::string, bool>> commands; // name, merge
+        std::vector<std::string> expectedNames;             // oldest first
     };
     const std::vector<Case> cases = {
-        {"two rotations merge", {{"Rotate structure", true}, {"Rotate structure", true}}, {"Rotate structure"}},
+        {"two rotations merge",
+         {{"Rotate structure", true}, {"Rotate structure", true}},
+         {"Rotate structure"}},
         {"three rotations merge",
          {{"Rotate structure", true}, {"Rotate structure", true}, {"Rotate structure", true}},
          {"Rotate structure"}},
         {"a zoom between clears the merge flag",
          {{"Rotate structure", true}, {"Zoom", false}, {"Rotate structure", true}},
          {"Rotate structure", "Zoom", "Rotate structure"}},
-        {"the previous close must also have asked", {{"Rotate structure", false}, {"Rotate structure", true}},
+        {"the previous close must also have asked",
+         {{"Rotate structure", false}, {"Rotate structure", true}},
          {"Rotate structure", "Rotate structure"}},
-        {"names must match exactly", {{"Rotate structure", true}, {"rotate structure", true}},
+        {"names must match exactly",
+         {{"Rotate structure", true}, {"rotate structure", true}},
          {"Rotate structure", "rotate structure"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        World w;  // outlives the system, whose redo actions refer to it until the system goes
+        World w; // outlives the system, whose redo actions refer to it until the system goes
         UndoRedoSystem local;
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             local.BeginCommand(c.commands[i].first);
@@ -341,7 +350,8 @@ TEST_F(UndoRedoSystemTest, DiscardHistoryKeepsTheOpenCommandRecording) {
 
     undo.DiscardHistory();
     EXPECT_EQ(world.live, 0);
-    EXPECT_EQ(world.inUndoWhenDestroyed, (std::vector<bool>{true, true})) << "the undo step and the open action";
+    EXPECT_EQ(world.inUndoWhenDestroyed, (std::vector<bool>{true, true}))
+        << "the undo step and the open action";
     EXPECT_FALSE(undo.IsInUndo());
     EXPECT_EQ(undo.GetUndoCount(), 0u);
     EXPECT_EQ(undo.GetRedoCount(), 0u);
@@ -415,4 +425,4 @@ TEST(UndoRedoSys3DTest, UnboundSystemReplaysWithTheFlagSet) {
     w.system = nullptr;
 }
 
-}  // namespace
+} // namespace

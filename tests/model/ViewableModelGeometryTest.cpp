@@ -45,7 +45,6 @@ public:
     std::unique_ptr<ModelSurface> solvent;
 };
 
-
 // A model whose solvent surface can be replaced by a test surface.
 class SurfaceModel : public ViewableModel {
 public:

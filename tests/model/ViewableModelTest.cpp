@@ -14,10 +14,10 @@
 #include "model/containers/SharedRoutines.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/PaletteColor.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelGroup.h"
 #include "platform/ErrorCodes.h"
 
 namespace {
@@ -93,7 +93,8 @@ TEST_F(ViewableModelTest, TogglingAnAtomTakesItsBondsAndRectifiersAlong) {
     model.ToggleBondSelection(FindBondBetween(c, a[2]));
     EXPECT_TRUE(model.IsAtomSelected(a[2], false));
     model.ToggleAtomSelection(c, true);
-    for (Atom* atom : a) EXPECT_FALSE(model.IsAtomSelected(atom, false)) << atom->GetSerialNumber();
+    for (Atom* atom : a)
+        EXPECT_FALSE(model.IsAtomSelected(atom, false)) << atom->GetSerialNumber();
     EXPECT_EQ(model.GetNumBondsSelected(true), 0);
     // Without automatic rectification the hydrogen stays.
     model.GetBuildingOptionsRecord().autoRectify = 0;
@@ -339,9 +340,11 @@ TEST_F(ViewableModelTest, CommandConditionsReportTheFirstFailure) {
     for (const Case& c : cases) {
         ViewableModel model;
         auto atoms = AddAtoms(model, c.atoms, true);
-        for (int i = 0; i < c.selected; ++i) model.SelectAtom(atoms[i], true);
+        for (int i = 0; i < c.selected; ++i)
+            model.SelectAtom(atoms[i], true);
         if (c.hidden)
-            for (Atom* atom : atoms) model.SetAtomVisible(atom, false);
+            for (Atom* atom : atoms)
+                model.SetAtomVisible(atom, false);
         ResetStoredError();
         const ErrCode err = model.CheckCommand(c.flags);
         if (!c.text) {
@@ -673,7 +676,8 @@ TEST(HVWStatusTest, PaintsTheBarItsTotalAsks) {
         const int inside = a.Width() - 2, y = (a.top + a.bottom) / 2;
         const int edge = a.left + 1 + static_cast<int>(inside * c.filled);
         for (int x = a.left + 1; x < a.right - 1; ++x)
-            EXPECT_EQ(at(s, x, y), x < edge ? HVWStatus::kBarColour : 0xFFFFFFFFu) << c.total << "/" << c.position << " x " << x;
+            EXPECT_EQ(at(s, x, y), x < edge ? HVWStatus::kBarColour : 0xFFFFFFFFu)
+                << c.total << "/" << c.position << " x " << x;
         EXPECT_EQ(at(s, a.left, y), 0xFFFFFFFFu) << "the area's own edge stays unpainted";
     }
     HVWStatus busy;

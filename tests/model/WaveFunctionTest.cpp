@@ -14,7 +14,9 @@
 
 namespace {
 
-double At(const RealMatrix& m, int r, int c) { return m.values[static_cast<std::size_t>(r + c * m.rows)]; }
+double At(const RealMatrix& m, int r, int c) {
+    return m.values[static_cast<std::size_t>(r + c * m.rows)];
+}
 
 RealMatrix Square(int n, std::initializer_list<double> byRows) {
     RealMatrix m(n, n);
@@ -37,7 +39,8 @@ struct KeyedTree {
 };
 
 // Two atoms and two orbitals; `extra` goes inside the element.
-std::string TwoOrbitalTree(const std::string& alpha, const std::string& overlap, const std::string& extra = "") {
+std::string TwoOrbitalTree(const std::string& alpha, const std::string& overlap,
+                           const std::string& extra = "") {
     return "<wf atoms=\"2\" orbitals=\"2\" electrons=\"2\"><an>1 1</an><zetas>1.2 0 0 1.2 0 0</zetas>"
            "<alpha electrons=\"1\">" +
            alpha + "</alpha>" + extra + "<overlap>" + overlap + "</overlap></wf>";
@@ -52,7 +55,7 @@ TEST(WaveFunctionTest, OccupationsAndFrontierOrbitalsFollowTheElectronCount) {
     const Case cases[] = {
         {10, 8, {2, 2, 2, 2, 2, 0, 0, 0}, 5, 6},
         {9, 8, {2, 2, 2, 2, 1, 0, 0, 0}, 5, 6},
-        {12, 4, {2, 2, 2, 2}, 4, 4},  // more electrons than the orbitals hold: stops at the orbital count
+        {12, 4, {2, 2, 2, 2}, 4, 4}, // more electrons than the orbitals hold: stops at the orbital count
         {0, 3, {0, 0, 0}, 0, 1},
     };
     for (const Case& c : cases) {
@@ -77,7 +80,8 @@ TEST(WaveFunctionTest, OccupationsAndFrontierOrbitalsFollowTheElectronCount) {
 
 TEST(WaveFunctionTest, KeyedTreeGivesOrbitalsAndMultipliesByTheOverlap) {
     // Identity overlap: the coefficients stay; orbital i's list comes first.
-    KeyedTree plain(TwoOrbitalTree("<eigens>-0.5 0.25</eigens><vectors>0.6 0.8 0.8 -0.6</vectors>", "1 0 0 1"));
+    KeyedTree plain(
+        TwoOrbitalTree("<eigens>-0.5 0.25</eigens><vectors>0.6 0.8 0.8 -0.6</vectors>", "1 0 0 1"));
     SemiEmpirical wave;
     ASSERT_TRUE(wave.ReadKeyed(plain.Root()));
     EXPECT_EQ(wave.numAtoms, 2);
@@ -104,12 +108,13 @@ TEST(WaveFunctionTest, KeyedTreeGivesOrbitalsAndMultipliesByTheOverlap) {
 }
 
 TEST(WaveFunctionTest, KeyedTreeWithBetaOrbitalsIsOpenShellAndIsNotMultiplied) {
-    KeyedTree tree(TwoOrbitalTree("<eigens>-1 1</eigens><vectors>1 0 0 1</vectors>", "1 0.5 0.5 1",
-                                  "<beta electrons=\"1\"><eigens>-0.9 1.1</eigens><vectors>0 1 1 0</vectors></beta>"));
+    KeyedTree tree(
+        TwoOrbitalTree("<eigens>-1 1</eigens><vectors>1 0 0 1</vectors>", "1 0.5 0.5 1",
+                       "<beta electrons=\"1\"><eigens>-0.9 1.1</eigens><vectors>0 1 1 0</vectors></beta>"));
     SemiEmpirical wave;
     ASSERT_TRUE(wave.ReadKeyed(tree.Root()));
     EXPECT_TRUE(wave.isOpenShell);
-    EXPECT_DOUBLE_EQ(At(wave.alphaEigenvectors, 0, 1), 0.0);  // not multiplied by the overlap
+    EXPECT_DOUBLE_EQ(At(wave.alphaEigenvectors, 0, 1), 0.0); // not multiplied by the overlap
     EXPECT_EQ(wave.betaEigenvalues, (std::vector<double>{-0.9, 1.1}));
     // One alpha electron in basis function 0, one beta electron in basis function 1.
     EXPECT_DOUBLE_EQ(At(wave.densityMatrix, 0, 0), 1.0);
@@ -121,12 +126,14 @@ TEST(WaveFunctionTest, KeyedTreeWithBetaOrbitalsIsOpenShellAndIsNotMultiplied) {
 TEST(WaveFunctionTest, KeyedTreeWithMissingOrMiscountedListsFails) {
     const std::string good = "<vectors>1 0 0 1</vectors>";
     const std::string cases[] = {
-        "<wf atoms=\"2\" orbitals=\"2\"><zetas>1 0 0 1 0 0</zetas><alpha>" + good + "</alpha><overlap>1 0 0 1</overlap></wf>",
+        "<wf atoms=\"2\" orbitals=\"2\"><zetas>1 0 0 1 0 0</zetas><alpha>" + good +
+            "</alpha><overlap>1 0 0 1</overlap></wf>",
         "<wf atoms=\"3\" orbitals=\"2\"><an>1 2 x 3</an><zetas>1 0 0 1 0 0 1 0 0</zetas><alpha>" + good +
-            "</alpha><overlap>1 0 0 1</overlap></wf>",  // a letter ends the list: two numbers for three atoms
+            "</alpha><overlap>1 0 0 1</overlap></wf>", // a letter ends the list: two numbers for three atoms
         TwoOrbitalTree("<vectors>1 0 0</vectors>", "1 0 0 1"),
         TwoOrbitalTree(good, "1 0 0"),
-        "<wf atoms=\"1\" orbitals=\"-2\"><an>1</an><zetas>1 0 0</zetas><alpha><vectors>1 0 0 1</vectors></alpha>"
+        "<wf atoms=\"1\" orbitals=\"-2\"><an>1</an><zetas>1 0 0</zetas><alpha><vectors>1 0 0 "
+        "1</vectors></alpha>"
         "<overlap>1 0 0 1</overlap></wf>",
         "<wf atoms=\"1\" orbitals=\"1\"><an>1</an><zetas>1 0 0</zetas><overlap>1</overlap></wf>",
     };
@@ -166,7 +173,7 @@ TEST(WaveFunctionTest, ChunksOfAnOpenShellWaveFunctionReadBack) {
     EXPECT_EQ(back.numElectrons, 3);
     EXPECT_EQ(back.numAlphaElectrons, 2);
     EXPECT_EQ(back.numBetaElectrons, 1);
-    EXPECT_TRUE(back.overlapMatrix.values.empty());  // the overlap is not stored
+    EXPECT_TRUE(back.overlapMatrix.values.empty()); // the overlap is not stored
     EXPECT_TRUE(back.isOpenShell);
     EXPECT_EQ(back.orderedPositions, 1);
     EXPECT_EQ(back.alphaOccupation, (std::vector<double>{1, 1}));
@@ -186,7 +193,7 @@ TEST(WaveFunctionTest, DamagedChunksAreRefused) {
     struct Case {
         const char* what;
         std::uint32_t tag;
-        std::string data;  // empty: the chunk is removed
+        std::string data; // empty: the chunk is removed
     };
     const Case cases[] = {
         {"no electron count", MakeFourCC("p#- "), ""},
@@ -202,7 +209,8 @@ TEST(WaveFunctionTest, DamagedChunksAreRefused) {
          })},
         {"fewer eigenvalues than orbitals", MakeFourCC("pEgv"), std::string(4, '\0')},
         {"atomic numbers cut short", MakeFourCC("pAt#"), std::string(1, '\x01')},
-        {"exponent count beyond the bytes", MakeFourCC("pZta"), bytes([](HVWStorageRecord& r) { WriteLong(1 << 30, r); })},
+        {"exponent count beyond the bytes", MakeFourCC("pZta"),
+         bytes([](HVWStorageRecord& r) { WriteLong(1 << 30, r); })},
     };
     for (const Case& c : cases) {
         Compound compound = good;
@@ -267,7 +275,8 @@ RealMatrix EigenvectorsOf(const Psi4Matrix& c) {
 double TraceOfProduct(const RealMatrix& p, const Psi4Matrix& s) {
     double trace = 0;
     for (int i = 0; i < s.rows; ++i)
-        for (int k = 0; k < s.rows; ++k) trace += At(p, i, k) * s.At(k, i);
+        for (int k = 0; k < s.rows; ++k)
+            trace += At(p, i, k) * s.At(k, i);
     return trace;
 }
 
@@ -283,7 +292,8 @@ TEST(WaveFunctionTest, DensityMatricesOfPsi4CoefficientsHoldTheElectrons) {
     closed.SetOccupationsFromCounts(false);
     ASSERT_EQ(closed.BuildDensityMatrix(), 0);
     double expected01 = 0;
-    for (int k = 0; k < 5; ++k) expected01 += 2 * c.At(0, k) * c.At(1, k);
+    for (int k = 0; k < 5; ++k)
+        expected01 += 2 * c.At(0, k) * c.At(1, k);
     EXPECT_NEAR(At(closed.densityMatrix, 0, 1), expected01, 1e-12);
     EXPECT_NEAR(TraceOfProduct(closed.densityMatrix, s), 10.0, 1e-8);
     closed.SetFrontierOrbitals();
@@ -310,4 +320,4 @@ TEST(WaveFunctionTest, DensityMatricesOfPsi4CoefficientsHoldTheElectrons) {
     EXPECT_NE(wrong.BuildDensityMatrix(), 0);
 }
 
-}  // namespace
+} // namespace

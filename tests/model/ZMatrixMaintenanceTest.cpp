@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
+#include "model/standins/ModelBuildingServices.h"
 #include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
-#include "model/building/CalcSortBuilder.h"
-#include "model/standins/ModelBuildingServices.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ class ZMatrixMaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CqvTblAtomType& types = tables.InstallBuildingTypes(
-            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)}, {{1, "H"}});
+            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)},
+            {{1, "H"}});
         hydrogen = types.GetEntries()[0];
         carbon = types.GetEntries()[1];
         model.Build({"C", "C", "C", "H", "H", "H"}, {{0, 1}, {1, 2}, {2, 3}, {2, 4}, {2, 5}});
@@ -153,8 +154,8 @@ TEST_F(ZMatrixMaintenanceTest, NewAtomBuilderTiesALonePairAsSecondReferenceOfARe
         {A(0), lonePair, 3, false, true, false, true, false}, // a real bond beats one that is not
         {A(0), lonePair, 2, true, true, false, true, false},  // only the second-angle comparison ties
         {lonePair, A(3), 3, true, false, false, false, false}, // no bond to the angle reference loses
-        {A(3), A(5), 0, false, false, true, false, true},     // neither is bonded to H4
-        {A(1), A(3), 1, false, true, true, true, true},       // both bonded to Cc by single bonds
+        {A(3), A(5), 0, false, false, true, false, true},      // neither is bonded to H4
+        {A(1), A(3), 1, false, true, true, true, true},        // both bonded to Cc by single bonds
     };
     CalcSortBuilder plain(model, 0);
     CalcSortNewAtomBuilder newAtom(model, 0);

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> Read(const std::string& xml) {
+template <class T> std::unique_ptr<T> Read(const std::string& xml) {
     auto table = std::make_unique<T>("(test table)");
     std::istringstream in(xml);
     int rows = 0;
@@ -25,15 +24,16 @@ std::vector<std::string> AtomTypeColumns() {
 }
 
 TEST(AtomTypeTable, RowsBecomeEntriesAndNamesResolveAfterTheLastRow) {
-    const auto table = Read<CqvTblAtomType>(TableXml(
-        AtomTypeColumns(),
-        {{"C Carbonyl", "C", "1.94", "3", "0.1", "0", "H", "Trigonal planar", "1", "0", "0", "Double", "o carbonyl"},
-         {"O Carbonyl", "O", "1.74", "7", "", "", "", "Bent", "1", "", "", "Delocalized", ""},
-         {"H", "H", "1.5", "5", "0", "0", "", "1 Ligand", "0", "0", "0", "Single", "H"},
-         {"h", "H", "1", "99", "0", "0", "", "tetrahedral", "0", "0", "0", "single", ""},
-         {"C Cyclobutane", "C", "1.9", "1", "0", "4", "Self", "Tetrahedral", "0", "0", "0", "", ""},
-         {"Self", "C", "0", "0", "0", "0", "Self", "", "0", "0", "0", "", ""},
-         {"Bad", "N", "wide", "x7", "-", "ring", "", "Linear", "two", "", "1e0", "", ""}}));
+    const auto table = Read<CqvTblAtomType>(
+        TableXml(AtomTypeColumns(),
+                 {{"C Carbonyl", "C", "1.94", "3", "0.1", "0", "H", "Trigonal planar", "1", "0", "0",
+                   "Double", "o carbonyl"},
+                  {"O Carbonyl", "O", "1.74", "7", "", "", "", "Bent", "1", "", "", "Delocalized", ""},
+                  {"H", "H", "1.5", "5", "0", "0", "", "1 Ligand", "0", "0", "0", "Single", "H"},
+                  {"h", "H", "1", "99", "0", "0", "", "tetrahedral", "0", "0", "0", "single", ""},
+                  {"C Cyclobutane", "C", "1.9", "1", "0", "4", "Self", "Tetrahedral", "0", "0", "0", "", ""},
+                  {"Self", "C", "0", "0", "0", "0", "Self", "", "0", "0", "0", "", ""},
+                  {"Bad", "N", "wide", "x7", "-", "ring", "", "Linear", "two", "", "1e0", "", ""}}));
     const AtomTypeEntry* carbonyl = table->FindByName("c CARBONYL");
     ASSERT_NE(carbonyl, nullptr) << "names compare without case";
     EXPECT_EQ(carbonyl->Symbol, "C");
@@ -43,7 +43,8 @@ TEST(AtomTypeTable, RowsBecomeEntriesAndNamesResolveAfterTheLastRow) {
     EXPECT_EQ(carbonyl->Geometry, kGeometryTrigonalPlanar);
     EXPECT_EQ(carbonyl->BoundToOrder, 2);
     EXPECT_EQ(carbonyl->BoundToType, table->FindByName("O Carbonyl")) << "a later row, named in another case";
-    EXPECT_EQ(carbonyl->RectificationType, table->FindByName("H")) << "the first of two names equal but for case";
+    EXPECT_EQ(carbonyl->RectificationType, table->FindByName("H"))
+        << "the first of two names equal but for case";
     EXPECT_EQ(table->FindByName("H")->TypeNumber, 5);
     EXPECT_EQ(table->FindByName("H")->BoundToType, table->FindByName("H")) << "a type may name itself";
 
@@ -115,13 +116,16 @@ TEST(AtomTypeTable, AMissingColumnLeavesTheTableEmpty) {
 }
 
 TEST(ElementTable, SymbolsNumbersRadiiAndColours) {
-    const auto table = Read<CqvTblElement>(TableXml(
-        {"Symbol", "Cov_Rad", "Color", "Atomic_Number"},
-        {{"C", "0.76", "#909090", "6"}, {"N", "0.71", "", "7"}, {"C", "9", "#000000", "66"}, {"D", "0.31", "#FFFFC0", "1"}}));
+    const auto table = Read<CqvTblElement>(
+        TableXml({"Symbol", "Cov_Rad", "Color", "Atomic_Number"}, {{"C", "0.76", "#909090", "6"},
+                                                                   {"N", "0.71", "", "7"},
+                                                                   {"C", "9", "#000000", "66"},
+                                                                   {"D", "0.31", "#FFFFC0", "1"}}));
     ASSERT_NE(table->FindBySymbol("C"), nullptr);
     EXPECT_DOUBLE_EQ(table->FindBySymbol("C")->CovRad, 0.76) << "the first row of a symbol";
     EXPECT_EQ(table->FindBySymbol("C")->Color, 0x909090);
-    EXPECT_EQ(static_cast<std::uint32_t>(table->FindBySymbol("N")->Color), 0xFF000000u) << "an empty colour cell";
+    EXPECT_EQ(static_cast<std::uint32_t>(table->FindBySymbol("N")->Color), 0xFF000000u)
+        << "an empty colour cell";
     EXPECT_EQ(table->FindBySymbol("c"), nullptr) << "case matters";
     EXPECT_DOUBLE_EQ(table->GetCovRad("Xx"), 1.0);
     EXPECT_EQ(table->FindByNumber(1)->Symbol, "D");
@@ -154,8 +158,9 @@ TEST(ParameterTables, KeyCellsFindTheFirstRowEitherWayRound) {
     EXPECT_EQ(stretch->FindParameters(5, 1)->Quality, 9);
     EXPECT_DOUBLE_EQ(stretch->FindParameters(0, 7)->Length, 1.5) << "a key cell short of numbers reads 0";
 
-    const auto angles = Read<CqvTblAngleBend>(TableXml({"Angle_Type", "KB", "_XR2_", "_XH2_", "_XRH_", "Quality"},
-                                                       {{"5-1-2", "0.36", "109.4", "-181", "110", "1"}}));
+    const auto angles =
+        Read<CqvTblAngleBend>(TableXml({"Angle_Type", "KB", "_XR2_", "_XH2_", "_XRH_", "Quality"},
+                                       {{"5-1-2", "0.36", "109.4", "-181", "110", "1"}}));
     ASSERT_NE(angles->FindParameters(2, 1, 5), nullptr);
     EXPECT_EQ(angles->FindParameters(5, 1, 2), angles->FindParameters(2, 1, 5));
     EXPECT_EQ(angles->FindParameters(1, 5, 2), nullptr);
@@ -163,27 +168,30 @@ TEST(ParameterTables, KeyCellsFindTheFirstRowEitherWayRound) {
     EXPECT_TRUE(IsNoBuildingAngle(0.0) && IsNoBuildingAngle(-181.0) && !IsNoBuildingAngle(109.4));
     EXPECT_TRUE(IsNoBondLength(0.0) && !IsNoBondLength(1.5));
 
-    const auto torsions = Read<CqvTblTorsional>(TableXml({"Dihedral_Type", "V1", "V2", "V3", "Quality"},
-                                                         {{"5-1-1-2", "0", "0", "0.3", "1"}, {"3-2-1-3", "1", "2", "3", "4"}}));
+    const auto torsions =
+        Read<CqvTblTorsional>(TableXml({"Dihedral_Type", "V1", "V2", "V3", "Quality"},
+                                       {{"5-1-1-2", "0", "0", "0.3", "1"}, {"3-2-1-3", "1", "2", "3", "4"}}));
     EXPECT_EQ(torsions->GetRows()[0].Key, MakeQuadKey(2, 1, 1, 5));
     EXPECT_EQ(torsions->GetRows()[1].Key, (3 << 24) + (1 << 16) + (2 << 8) + 3);
 
-    const auto outOfPlane = Read<CqvTblOutofplane>(
-        TableXml({"Bond_Type", "Force_Constant", "Quality"}, {{"9-2", "0.05", "1"}}));
+    const auto outOfPlane =
+        Read<CqvTblOutofplane>(TableXml({"Bond_Type", "Force_Constant", "Quality"}, {{"9-2", "0.05", "1"}}));
     EXPECT_EQ(outOfPlane->GetRows()[0].FirstType, 9);
     EXPECT_EQ(outOfPlane->GetRows()[0].Key, MakePairKey(2, 9));
 
-    const auto electron = Read<CqvTblElectron>(
-        TableXml({"Angle_Type", "d_Bond_Length", "Quality"}, {{"1-2-8", "-0.01", "1"}}));
+    const auto electron =
+        Read<CqvTblElectron>(TableXml({"Angle_Type", "d_Bond_Length", "Quality"}, {{"1-2-8", "-0.01", "1"}}));
     EXPECT_EQ(electron->FindParameters(8, 2, 1), electron->FindParameters(1, 2, 8));
-    const auto conj = Read<CqvTblConjBonds>(TableXml({"Bond_Type", "d_Force", "d_Length", "Quality"}, {{"2-2", "1", "2", "3"}}));
+    const auto conj = Read<CqvTblConjBonds>(
+        TableXml({"Bond_Type", "d_Force", "d_Length", "Quality"}, {{"2-2", "1", "2", "3"}}));
     EXPECT_DOUBLE_EQ(conj->FindParameters(2, 2)->DLength, 2.0);
-    const auto constants =
-        Read<CqvTblMM2Constants>(TableXml({"Description", "Value", "Quality"}, {{"Dielectric constant", "1.5", "1"}}));
+    const auto constants = Read<CqvTblMM2Constants>(
+        TableXml({"Description", "Value", "Quality"}, {{"Dielectric constant", "1.5", "1"}}));
     EXPECT_EQ(constants->GetRows()[0].Description, "Dielectric constant");
     EXPECT_DOUBLE_EQ(constants->GetRows()[0].Value, 1.5);
-    const auto mm2 = Read<CqvTblMM2AtomType>(TableXml(
-        {"Text_Number", "R_", "Eps", "Reduct", "Atomic_Weight", "Lone_Pairs", "Quality"}, {{"6", "1.94", "0.044", "0", "12.0", "2", "1"}}));
+    const auto mm2 = Read<CqvTblMM2AtomType>(
+        TableXml({"Text_Number", "R_", "Eps", "Reduct", "Atomic_Weight", "Lone_Pairs", "Quality"},
+                 {{"6", "1.94", "0.044", "0", "12.0", "2", "1"}}));
     EXPECT_EQ(mm2->GetRows()[0].LonePairs, 2);
     EXPECT_DOUBLE_EQ(mm2->GetRows()[0].AtomicWeight, 12.0);
 }

@@ -80,7 +80,8 @@ TEST_F(TableReader, AMissingOrMalformedFileThrowsNamingItAndKeepsWhatWasThere) {
     const std::string path = Write("t.xml", kVersion1);
     PairTable table(path);
     table.EnsureLoaded();
-    for (const std::string& bad : {std::string("<XmlTable><data_dict>"), std::string("not xml"), std::string()}) {
+    for (const std::string& bad :
+         {std::string("<XmlTable><data_dict>"), std::string("not xml"), std::string()}) {
         Write("t.xml", bad);
         try {
             table.Load(true, "");
@@ -107,8 +108,9 @@ TEST_F(TableReader, OtherRootsRetryAMissingColumnLoadsNothingForGoodAndARefusedR
         EXPECT_FALSE(table.IsLoaded()) << text;
     }
     // A needed column missing (or written with blanks): loaded, no rows, not retried.
-    const std::string blankLabel = "<XmlTable version=\"1\"><data_dict><column label=\"A\"/><column label=\" B \"/>"
-                                   "</data_dict><row_data><row><A>a</A><B>b</B></row></row_data></XmlTable>";
+    const std::string blankLabel =
+        "<XmlTable version=\"1\"><data_dict><column label=\"A\"/><column label=\" B \"/>"
+        "</data_dict><row_data><row><A>a</A><B>b</B></row></row_data></XmlTable>";
     for (const std::string& text : {TableXml({"A", "C"}, {{"a", "b"}}), blankLabel}) {
         PairTable table(Write("t.xml", text));
         EXPECT_EQ(table.EnsureLoaded(), 0);
@@ -145,9 +147,9 @@ TEST(TableCells, ColoursKeysAndNumbers) {
         std::uint32_t colour;
     };
     const Case cases[] = {
-        {"#FF0000", true, 0x000000FFu},      {"##0000FF##", true, 0x00FF0000u}, {"#12 456", true, 0x00560412u},
-        {"#12345G", true, 0x00053412u},      {"#GG0000", true, 0xFF000000u},    {"red", false, 0xFF000000u},
-        {"", false, 0xFF000000u},            {"#FF00000", false, 0xFF000000u},  {"##000000#", false, 0xFF000000u},
+        {"#FF0000", true, 0x000000FFu}, {"##0000FF##", true, 0x00FF0000u}, {"#12 456", true, 0x00560412u},
+        {"#12345G", true, 0x00053412u}, {"#GG0000", true, 0xFF000000u},    {"red", false, 0xFF000000u},
+        {"", false, 0xFF000000u},       {"#FF00000", false, 0xFF000000u},  {"##000000#", false, 0xFF000000u},
     };
     for (const Case& c : cases) {
         std::int32_t colour = 0;

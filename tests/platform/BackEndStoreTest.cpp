@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A scratch folder that is also the temporary folder, so that the store's own copies can be counted.
 class BackEndStoreTest : public ScratchFolderTest {
 protected:
@@ -48,7 +47,8 @@ protected:
         return s.str();
     }
     std::size_t CountFiles() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
     }
     static std::string Copied(BackEndStore& store) {
         HVWMemIO io;
@@ -68,7 +68,7 @@ TEST_F(BackEndStoreTest, StoreOnAFileReadsItInPlaceAndLeavesItAlone) {
         store.SetExtension(u".FCH");
         EXPECT_TRUE(store.IsInFile());
         EXPECT_TRUE(store.HasData());
-        EXPECT_EQ(store.Size(), 17u);  // the file's size, never loaded
+        EXPECT_EQ(store.Size(), 17u); // the file's size, never loaded
         ASSERT_EQ(store.BeginRead(), 0);
         std::string bytes;
         EXPECT_EQ(ReadBytes(*store.ReadStorage(), bytes, 17), 0);
@@ -80,7 +80,7 @@ TEST_F(BackEndStoreTest, StoreOnAFileReadsItInPlaceAndLeavesItAlone) {
         EXPECT_FALSE(store.IsInFile());
         EXPECT_EQ(CountFiles(), 1u);
     }
-    EXPECT_TRUE(std::filesystem::exists(path));  // the user's file outlives the store
+    EXPECT_TRUE(std::filesystem::exists(path)); // the user's file outlives the store
 }
 
 TEST_F(BackEndStoreTest, DeletedSourceHasNoData) {
@@ -106,11 +106,11 @@ TEST_F(BackEndStoreTest, CommitWithoutLoadingCopiesTheFileIntoAnOwnTemporaryFile
         EXPECT_EQ(std::filesystem::path(copyPath).extension(), ".FCH");
         // The extension is searched with its case, so the source's own stays in the name.
         EXPECT_EQ(std::filesystem::path(copyPath).filename().string().rfind("benzene.fchk_", 0), 0u);
-        std::filesystem::remove(path);  // the result no longer depends on the user's file
+        std::filesystem::remove(path); // the result no longer depends on the user's file
         EXPECT_TRUE(store.HasData());
         EXPECT_EQ(Copied(store), "data of the calculation\r\n");
     }
-    EXPECT_FALSE(std::filesystem::exists(copyPath));  // the own copy goes with the store
+    EXPECT_FALSE(std::filesystem::exists(copyPath)); // the own copy goes with the store
 }
 
 TEST_F(BackEndStoreTest, ResetTextIsWrittenToATemporaryFileOnRequest) {
@@ -126,7 +126,8 @@ TEST_F(BackEndStoreTest, ResetTextIsWrittenToATemporaryFileOnRequest) {
     const std::string name = compat::text::ToUtf8(file.GetFileName());
     EXPECT_EQ(name.rfind("Untitled-_", 0), 0u) << name;
     EXPECT_EQ(std::filesystem::path(name).extension(), ".FCH");
-    EXPECT_EQ(std::filesystem::status(compat::fs::ToNativePath(file.GetFullPath())).permissions() & std::filesystem::perms::others_read,
+    EXPECT_EQ(std::filesystem::status(compat::fs::ToNativePath(file.GetFullPath())).permissions() &
+                  std::filesystem::perms::others_read,
               std::filesystem::perms::none);
     // A second request gives the same file; resetting again deletes it.
     HVWFileInfo again;
@@ -152,7 +153,8 @@ TEST_F(BackEndStoreTest, LocksNest) {
 
 TEST_F(BackEndStoreTest, LargeFileIsCopiedInBlocks) {
     std::string big;
-    for (int i = 0; i < 5000; ++i) big += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 5000; ++i)
+        big += "line " + std::to_string(i) + "\r\n";
     const std::filesystem::path path = Write("big.fchk", big);
     TextBackEndStore store(*FileAt(path));
     EXPECT_EQ(Copied(store), big);
@@ -164,8 +166,12 @@ TEST_F(BackEndStoreTest, DetectsTheFirstLineEnd) {
         std::uint32_t code;
     };
     const Case cases[] = {
-        {"", kLineEndingWindows},         {"abc", kLineEndingWindows},   {"a\r\nb", kLineEndingWindows},
-        {"a\rb", kLineEndingMac},         {"a\nb", kLineEndingUnix},     {"a\r", kLineEndingMac},
+        {"", kLineEndingWindows},
+        {"abc", kLineEndingWindows},
+        {"a\r\nb", kLineEndingWindows},
+        {"a\rb", kLineEndingMac},
+        {"a\nb", kLineEndingUnix},
+        {"a\r", kLineEndingMac},
         {"a\r\nb\nc\n", kLineEndingWindows},
     };
     for (const auto& c : cases) {
@@ -185,7 +191,7 @@ TEST_F(BackEndStoreTest, NormalisesLineEnds) {
     const Case cases[] = {
         {"", ""},
         {"abc", "abc"},
-        {"a\r\nb\nc", "a\r\nb\nc"},  // the first line end is CR LF: untouched
+        {"a\r\nb\nc", "a\r\nb\nc"}, // the first line end is CR LF: untouched
         {"a\nb", "a\r\nb\r\n"},
         {"a\rb\r", "a\r\nb\r\n"},
         {"\n\n", "\r\n\r\n"},
@@ -212,4 +218,4 @@ TEST_F(BackEndStoreTest, NormalisingAFileOfOtherLineEndsMovesItIntoMemory) {
     EXPECT_EQ(Read(*FileAt(path)), "one\ntwo\n");
 }
 
-}  // namespace
+} // namespace

@@ -15,15 +15,20 @@
 
 namespace {
 
-constexpr std::uint32_t C(const char (&s)[5]) { return MakeFourCC(s); }
+constexpr std::uint32_t C(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 std::string Shorts(std::initializer_list<std::int16_t> v) {
     std::string s;
-    for (std::int16_t x : v) s.append(reinterpret_cast<const char*>(&x), 2);
+    for (std::int16_t x : v)
+        s.append(reinterpret_cast<const char*>(&x), 2);
     return s;
 }
 
-std::string Dbl(double d) { return std::string(reinterpret_cast<const char*>(&d), 8); }
+std::string Dbl(double d) {
+    return std::string(reinterpret_cast<const char*>(&d), 8);
+}
 
 std::string Text(Layout& l, const std::string& value) {
     std::uint32_t type = C("TEXT");
@@ -38,8 +43,8 @@ TEST(ColumnLayoutsTest, AtomTypeNumbersParseOrderAndFail) {
         std::int16_t count;
         bool ordered;
         ErrCode err;
-        std::string value;      // on success
-        const char* message;    // stored message on failure
+        std::string value;   // on success
+        const char* message; // stored message on failure
     };
     const std::vector<Case> cases = {
         {"1-5-5-1", 4, false, 0, Shorts({1, 5, 5, 1}), nullptr},
@@ -53,7 +58,8 @@ TEST(ColumnLayoutsTest, AtomTypeNumbersParseOrderAndFail) {
         {"1 0", 2, false, kErrStored, "", "atom type numbers must be greater than 0"},
         {"1", 2, false, kErrStored, "", "this text does not contain properly formatted atom type numbers"},
         {"1 x", 2, false, kErrStored, "", "this text does not contain properly formatted atom type numbers"},
-        {"1 99999", 2, false, kErrStored, "", "this text does not contain properly formatted atom type numbers"},
+        {"1 99999", 2, false, kErrStored, "",
+         "this text does not contain properly formatted atom type numbers"},
     };
     for (const Case& c : cases) {
         AtomTypeNumLayout l(C("pATN"), nullptr, nullptr);
@@ -96,14 +102,20 @@ TEST(ColumnLayoutsTest, ChoiceTextsParseAndConvertBack) {
         {angle, "Pro", 1804, ""},
         {bond, "Double", 0, "\x02"},
         {bond, "Delocalized", 0, "\x05"},
-        {bond, "-", 1804, ""},  // shown for "no bond", never accepted as input
+        {bond, "-", 1804, ""}, // shown for "no bond", never accepted as input
         {geo, "0 Ligand", 0, std::string(1, '\0')},
         {geo, "Tetrahedral", 0, "\x07"},
         {geo, "10 Ligands", 0, "\x10"},
         {geo, "Cubic", 1804, ""},
-        {sym, "cl", 0, "\x02" "Cl"},
-        {sym, "CL", 0, "\x02" "Cl"},
-        {sym, "cla", 0, "\x03" "Cla"},
+        {sym, "cl", 0,
+         "\x02"
+         "Cl"},
+        {sym, "CL", 0,
+         "\x02"
+         "Cl"},
+        {sym, "cla", 0,
+         "\x03"
+         "Cla"},
         {sym, "Clab", 1804, ""},
         {sym, "C1", 1804, ""},
         {sym, "1", 1804, ""},
@@ -138,7 +150,7 @@ TEST(ColumnLayoutsTest, StoredFormsRoundTrip) {
         std::function<std::unique_ptr<Layout>()> make;
         std::string value;
         std::size_t written;
-        std::string readBack;  // empty: the value itself
+        std::string readBack; // empty: the value itself
     };
     const std::vector<Case> cases = {
         {"atom types", [] { return std::make_unique<AtomTypeNumLayout>(1, nullptr, nullptr); },
@@ -150,7 +162,10 @@ TEST(ColumnLayoutsTest, StoredFormsRoundTrip) {
         {"quality", [] { return std::make_unique<QualityLayout>(1, nullptr, nullptr); }, Shorts({-2}), 6, ""},
         {"colour", [] { return std::make_unique<RGBColorLayout>(1, nullptr, nullptr); },
          std::string("\xFF\x80\0\0", 4), 10, ""},
-        {"symbol", [] { return std::make_unique<SymbolLayout>(1, nullptr, nullptr); }, "\x02" "Cl", 7, "Cl"},
+        {"symbol", [] { return std::make_unique<SymbolLayout>(1, nullptr, nullptr); },
+         "\x02"
+         "Cl",
+         7, "Cl"},
         {"word", [] { return std::make_unique<WordLayout>(1, nullptr, nullptr); }, "Bond Length", 15, ""},
         {"number", [] { return std::make_unique<FormattedNumberLayout>(1, nullptr, nullptr); },
          Dbl(-1.25) + "1,25", 16, ""},
@@ -197,12 +212,13 @@ TEST(ColumnLayoutsTest, BigEndianRecordsAreDecoded) {
     unsigned char db[8];
     std::memcpy(db, &d, 8);
     std::string beDouble;
-    for (int k = 7; k >= 0; --k) beDouble += static_cast<char>(db[k]);
+    for (int k = 7; k >= 0; --k)
+        beDouble += static_cast<char>(db[k]);
     const std::vector<Case> cases = {
         {[] { return std::make_unique<AtomTypeNumLayout>(1, nullptr, nullptr); },
          std::string("\0\0\0\x04\x01\x02\xFF\xFE", 8), Shorts({258, -2})},
-        {[] { return std::make_unique<QualityLayout>(1, nullptr, nullptr); }, std::string("\0\0\0\x02\x01\x00", 6),
-         Shorts({256})},
+        {[] { return std::make_unique<QualityLayout>(1, nullptr, nullptr); },
+         std::string("\0\0\0\x02\x01\x00", 6), Shorts({256})},
         {[] { return std::make_unique<RGBColorLayout>(1, nullptr, nullptr); },
          std::string("\0\0\0\x06\xFF\x00\x80\x00\x01\x00", 10), std::string("\xFF\x80\x01\0", 4)},
         {[] { return std::make_unique<FormattedNumberLayout>(1, nullptr, nullptr); },
@@ -229,11 +245,17 @@ TEST(ColumnLayoutsTest, DamagedValuesFailCleanly) {
         [] { return std::make_unique<FormattedNumberLayout>(1, nullptr, nullptr); },
     };
     const std::vector<std::string> inputs = {
-        std::string("\xFF\xFF\xFF\xFF", 4),          // negative length
-        std::string("\x00\x00\x00\x7F" "ab", 6),     // length far beyond the data
-        std::string("\x05\x00\x00\x00" "ab", 6),     // length just beyond the data
-        std::string("\x01\x00\x00\x00" "a", 5),      // too short for a 16-bit, colour or number value
-        std::string("\x03\x00", 2),                  // truncated length
+        std::string("\xFF\xFF\xFF\xFF", 4), // negative length
+        std::string("\x00\x00\x00\x7F"
+                    "ab",
+                    6), // length far beyond the data
+        std::string("\x05\x00\x00\x00"
+                    "ab",
+                    6), // length just beyond the data
+        std::string("\x01\x00\x00\x00"
+                    "a",
+                    5),             // too short for a 16-bit, colour or number value
+        std::string("\x03\x00", 2), // truncated length
     };
     for (std::size_t m = 0; m < makers.size(); ++m) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -254,7 +276,7 @@ TEST(ColumnLayoutsTest, NumbersAndPatterns) {
     FormattedNumberLayout n(1, nullptr, nullptr);
     std::uint32_t t = 0;
     std::string out;
-    EXPECT_EQ(Text(n, Dbl(2.5) + "2.50"), "2.50");  // stored length 12: the text part
+    EXPECT_EQ(Text(n, Dbl(2.5) + "2.50"), "2.50"); // stored length 12: the text part
     EXPECT_EQ(Text(n, Dbl(2.5)), "2.500");
     EXPECT_EQ(Text(n, ""), "");
     ASSERT_EQ(n.ConvertValue(Dbl(-7.9), C("long"), t, out), 0);
@@ -283,12 +305,12 @@ TEST(ColumnLayoutsTest, NumbersAndPatterns) {
     TableCell cell;
     cell.SetLayout(&p);
     cell.AssignValue(Shorts({5}));
-    ASSERT_EQ(cell.GetValueAs(C("****"), t, out), 0);  // the transfer form of a pattern is 'shor'
+    ASSERT_EQ(cell.GetValueAs(C("****"), t, out), 0); // the transfer form of a pattern is 'shor'
     EXPECT_EQ(t, C("shor"));
     EXPECT_EQ(out, Shorts({5}));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -300,7 +322,8 @@ struct FakeModel : AtomIndexLabels {
 
 std::string Longs(std::initializer_list<std::int32_t> v) {
     std::string s;
-    for (std::int32_t x : v) s.append(reinterpret_cast<const char*>(&x), 4);
+    for (std::int32_t x : v)
+        s.append(reinterpret_cast<const char*>(&x), 4);
     return s;
 }
 
@@ -352,7 +375,7 @@ TEST(ColumnLayoutsTest, AtomIndexTextWithAndWithoutModel) {
     EXPECT_EQ(back, Longs({3, -1}));
 }
 
-}  // namespace
+} // namespace
 
 #include "platform/CFieldTypeListMgr.h"
 #include "platform/FieldType.h"
@@ -364,8 +387,9 @@ TEST(ColumnLayoutsTest, RegisteredTypesCreateTheirLayouts) {
     list.BuildList();
     RegisterColumnLayouts();
     // Each of these types' layouts stores the type's own code as its native form.
-    const std::vector<std::uint32_t> cases = {C("tAT#"), C("tAGT"), C("tBDO"), C("tGEO"), C("tPAT"), C("tQLT"),
-                                              C("cRGB"), C("tSym"), C("TEXT"), C("tTX#"), C("tMAI")};
+    const std::vector<std::uint32_t> cases = {C("tAT#"), C("tAGT"), C("tBDO"), C("tGEO"),
+                                              C("tPAT"), C("tQLT"), C("cRGB"), C("tSym"),
+                                              C("TEXT"), C("tTX#"), C("tMAI")};
     for (std::uint32_t code : cases) {
         const std::uint32_t native = code;
         FieldType* type = list.FindFieldType(code);
@@ -377,18 +401,19 @@ TEST(ColumnLayoutsTest, RegisteredTypesCreateTheirLayouts) {
         EXPECT_EQ(layout->fieldType, type) << code;
     }
     // Leave the other tests of this binary with the plain layouts.
-    for (std::uint32_t code : cases) RegisterLayoutFactory(code, nullptr);
+    for (std::uint32_t code : cases)
+        RegisterLayoutFactory(code, nullptr);
 }
 
-}  // namespace
+} // namespace
 
+#include "TableTestSupport.h"
 #include "platform/ChemicalName.h"
 #include "platform/CompoundImage.h"
 #include "platform/FieldDefinition.h"
 #include "platform/FieldRegistry.h"
 #include "platform/SimpleTable.h"
 #include "platform/TableRecord.h"
-#include "TableTestSupport.h"
 
 namespace {
 
@@ -408,18 +433,18 @@ TEST(ColumnLayoutsTest, FormulaTextParses) {
     };
     const std::vector<Case> cases = {
         {"CH3 CH2 OH", true, "C2H6O"},
-        {"H2O 2", true, "H4O2"},      // a blank with a count multiplies what came before
-        {"C6H6 ++", true, "C6H6+2"},  // a run of "+" is one "+" counted by the run's length
+        {"H2O 2", true, "H4O2"},     // a blank with a count multiplies what came before
+        {"C6H6 ++", true, "C6H6+2"}, // a run of "+" is one "+" counted by the run's length
         {"NaCl", true, "ClNa"},
-        {"C0H4", true, "CH4"},        // a count of 0 counts as 1
+        {"C0H4", true, "CH4"}, // a count of 0 counts as 1
         {"Fe2 O3 *2 -", true, "Fe2O3*2-"},
         {"", true, ""},
         {"C6h6", false, ""},
-        {"2H", false, ""},            // digits without a symbol
-        {"Abcd", false, ""},          // a token of more than three characters
+        {"2H", false, ""},   // digits without a symbol
+        {"Abcd", false, ""}, // a token of more than three characters
         {"C ++++", false, ""},
         {"C4H10;", false, ""},
-        {"C99999999999", false, ""},  // beyond any real count
+        {"C99999999999", false, ""}, // beyond any real count
         {"C999999 999999", false, ""},
     };
     for (const Case& c : cases) {
@@ -485,16 +510,30 @@ TEST(ColumnLayoutsTest, ChemicalNamesStoreTheirBaseFirst) {
         std::string stored;
     };
     const std::vector<Case> cases = {
-        {"2-methylpropane", std::string("ethylpropane\0" "2-m", 16)},
-        {"tert-butanol", std::string("utanol\0" "tert-b", 13)},
-        {"benzene", std::string("enzene\0" "b", 8)},
-        {"2R,3S-dibromobutane", std::string("ibromobutane\0" "2R,3S-d", 20)},  // one locant of six
-        {"1,1'-biphenyl", std::string("iphenyl\0" "1,1'-b", 14)},
-        {"Dihydronaphthalene", std::string("aphthalene\0" "Dihydron", 19)},  // a listed prefix
-        {"Tetrahydro-2-furanol", std::string("uranol\0" "Tetrahydro-2-f", 21)},
+        {"2-methylpropane", std::string("ethylpropane\0"
+                                        "2-m",
+                                        16)},
+        {"tert-butanol", std::string("utanol\0"
+                                     "tert-b",
+                                     13)},
+        {"benzene", std::string("enzene\0"
+                                "b",
+                                8)},
+        {"2R,3S-dibromobutane", std::string("ibromobutane\0"
+                                            "2R,3S-d",
+                                            20)}, // one locant of six
+        {"1,1'-biphenyl", std::string("iphenyl\0"
+                                      "1,1'-b",
+                                      14)},
+        {"Dihydronaphthalene", std::string("aphthalene\0"
+                                           "Dihydron",
+                                           19)}, // a listed prefix
+        {"Tetrahydro-2-furanol", std::string("uranol\0"
+                                             "Tetrahydro-2-f",
+                                             21)},
         {"N", "N"},
-        {"2-", "2-"},  // nothing but a locant
-        {"2-x", "2-x"},  // one character after the prefixes
+        {"2-", "2-"},   // nothing but a locant
+        {"2-x", "2-x"}, // one character after the prefixes
         {"", ""},
     };
     ChemicalNameLayout l(1, nullptr, nullptr);
@@ -510,19 +549,27 @@ TEST(ColumnLayoutsTest, ChemicalNamesStoreTheirBaseFirst) {
     EXPECT_EQ(Convert(l, "x", C("tFom"), out), 1804);
 }
 
-bool FakeElements(std::string_view s) { return s == "C" || s == "Cl" || s == "Na"; }
+bool FakeElements(std::string_view s) {
+    return s == "C" || s == "Cl" || s == "Na";
+}
 
 TEST(ColumnLayoutsTest, WordsConvertToNamesFormulasAndSymbols) {
     WordLayout w(1, nullptr, nullptr);
     std::string out;
     ASSERT_EQ(Convert(w, "2-methylpropane", C("tCdT"), out), 0);
-    EXPECT_EQ(out, std::string("ethylpropane\0" "2-m", 16));
+    EXPECT_EQ(out, std::string("ethylpropane\0"
+                               "2-m",
+                               16));
     ASSERT_EQ(Convert(w, "H2O 2", C("tFom"), out), 0);
     EXPECT_EQ(out, "H4O2");
     EXPECT_EQ(Convert(w, "H2o", C("tFom"), out), kErrStored);
 
     SetElementSymbolCheck(nullptr);
-    EXPECT_EQ(Convert(w, "\x02" "Cl", C("tSym"), out), 1804);  // no element table to ask
+    EXPECT_EQ(Convert(w,
+                      "\x02"
+                      "Cl",
+                      C("tSym"), out),
+              1804); // no element table to ask
     SetElementSymbolCheck(&FakeElements);
     struct Case {
         std::string word;
@@ -530,10 +577,18 @@ TEST(ColumnLayoutsTest, WordsConvertToNamesFormulasAndSymbols) {
         std::string symbol;
     };
     const std::vector<Case> cases = {
-        {"\x02" "Cl", 0, "Cl"},
-        {"\x01" "Cxyz", 0, "C"},
-        {"\x02" "Xe", 1804, ""},   // no such element
-        {"\x03" "Cl", 1804, ""},   // the length byte counts past the word
+        {"\x02"
+         "Cl",
+         0, "Cl"},
+        {"\x01"
+         "Cxyz",
+         0, "C"},
+        {"\x02"
+         "Xe",
+         1804, ""}, // no such element
+        {"\x03"
+         "Cl",
+         1804, ""}, // the length byte counts past the word
         {std::string(1, '\0'), 1804, ""},
         {"", 1804, ""},
     };
@@ -547,7 +602,9 @@ TEST(ColumnLayoutsTest, WordsConvertToNamesFormulasAndSymbols) {
     SetElementSymbolCheck(nullptr);
 }
 
-std::string Long(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Long(std::int32_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
 
 TEST(ColumnLayoutsTest, AtomTypeIndexesStoreTheSerialAndFinishAgainstTheTable) {
     AtomTypeIndexLayout l(1, nullptr, nullptr);
@@ -582,11 +639,11 @@ TEST(ColumnLayoutsTest, AtomTypeIndexCellsNamingMissingRecordsAreEmptiedOnRead) 
     tabletest::Init();
     const std::uint32_t id = C("zATI");
     if (!FieldDefinitions().FindById(id))
-        FieldDefinitions().Add(
-            std::make_unique<FieldDefinition>("Type Index Col", id, FieldTypeList().FindFieldType(C("tATI"))));
+        FieldDefinitions().Add(std::make_unique<FieldDefinition>("Type Index Col", id,
+                                                                 FieldTypeList().FindFieldType(C("tATI"))));
     SimpleTable t;
     ASSERT_EQ(t.layouts.AddLayoutFor(*FieldDefinitions().FindById(id)), 0);
-    for (std::int32_t target : {2, 5, 1}) {  // record 2 names a serial no record has
+    for (std::int32_t target : {2, 5, 1}) { // record 2 names a serial no record has
         TableCell* cell = t.records.AddRecord()->AddCellFor(t.layouts[0]);
         std::string v = Long(target) + Long(0) + Long(0);
         ASSERT_EQ(cell->SetValue(C("tATI"), v.data(), v.size()), 0);
@@ -624,4 +681,4 @@ TEST(ColumnLayoutsTest, NewTypesCreateTheirLayouts) {
     EXPECT_EQ(s->GetTransferType(), C("PICT"));
 }
 
-}  // namespace
+} // namespace

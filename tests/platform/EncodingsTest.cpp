@@ -14,8 +14,7 @@ namespace {
 using namespace compat::com;
 
 // Runs `f` and returns the runtime_error text it throws ("" when nothing is thrown).
-template <class F>
-std::string ThrownText(F&& f) {
+template <class F> std::string ThrownText(F&& f) {
     try {
         f();
     } catch (const std::runtime_error& e) {
@@ -104,7 +103,7 @@ protected:
 
 TEST_F(EncodingsCodePage, ToUtf8UsesGivenThenAnsiCodePage) {
     EXPECT_EQ(ConvertToUTF8("\xE9", 1252), "\xC3\xA9");
-    EXPECT_EQ(ConvertToUTF8("\xE9", 0), "\xC3\xA9");  // ANSI is 1252 by default
+    EXPECT_EQ(ConvertToUTF8("\xE9", 0), "\xC3\xA9"); // ANSI is 1252 by default
     EXPECT_EQ(ConvertToUTF8("\xE9", 1251), "\xD0\xB9");
     EXPECT_EQ(ConvertToUTF8("", 1252), "");
 
@@ -117,7 +116,8 @@ TEST_F(EncodingsCodePage, ToUtf8UsesGivenThenAnsiCodePage) {
 }
 
 TEST_F(EncodingsCodePage, ToUtf8FallsBackTo1252WhichDefinesEveryByte) {
-    // 0x98 is undefined in 1250, the ANSI page here; 1252 maps it, and its undefined bytes map to C1 controls.
+    // 0x98 is undefined in 1250, the ANSI page here; 1252 maps it, and its undefined bytes map to C1
+    // controls.
     compat::text::SetAnsiCodePage(1250);
     EXPECT_EQ(ConvertToUTF8("a\x98", 1250), "a\xCB\x9C");
     EXPECT_EQ(ConvertToUTF8("a\x81", 1252), "a\xC2\x81");
@@ -222,8 +222,14 @@ TEST(EncodingsAutomation, VariantToBytes) {
 
 TEST(EncodingsBase64, EncodesRfc4648Vectors) {
     const std::vector<std::pair<std::string, std::string>> vectors = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xFB\xFF", "+/8="},
     };
     for (const auto& [data, encoded] : vectors) {
         SCOPED_TRACE(encoded);
@@ -274,7 +280,8 @@ TEST(EncodingsBase64, DecodeSkipsBlanksAndLineBreaks) {
     EXPECT_EQ(data, "foo");
     // Round trip of every byte value across lines.
     std::string all;
-    for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        all.push_back(static_cast<char>(i));
     std::string text;
     Base64Encode(all, text, false, 64);
     EXPECT_EQ(Base64Decode(text, data, false), all.size());
@@ -323,7 +330,8 @@ TEST(EncodingsBase64, MarkedTextUsesAPermutedAlphabet) {
     ASSERT_EQ(Base64Decode(alphabet, ordered, false), 48u);
 
     std::string text;
-    // 42 and 1100 are drawn and dropped (100 or less modulo 1000); 345 is written least significant digit first.
+    // 42 and 1100 are drawn and dropped (100 or less modulo 1000); 345 is written least significant digit
+    // first.
     EXPECT_EQ(Base64Encode(ordered, text, true, 0, Replay({42, 1100, 345})), 68u);
     ASSERT_EQ(text.substr(0, 4), "#543");
     const std::string permuted = text.substr(4);
@@ -369,4 +377,4 @@ TEST(EncodingsBase64, MarkedWithoutSourceStillWritesAValidMarker) {
     EXPECT_LT(number, 1000);
 }
 
-}  // namespace
+} // namespace

@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "TableTestSupport.h"
 #include "platform/CFieldTypeListMgr.h"
 #include "platform/FieldDefinition.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FourCC.h"
 #include "platform/Layout.h"
-#include "TableTestSupport.h"
 
 using tabletest::MemReader;
 using tabletest::MemWriter;
 
 namespace {
 
-std::uint32_t C(const char (&s)[5]) { return MakeFourCC(s); }
+std::uint32_t C(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 class FieldTypeTest : public ::testing::Test {
 protected:
@@ -22,7 +24,12 @@ protected:
 };
 
 TEST_F(FieldTypeTest, BuiltInSlotsHoldTheirCodesAndFormats) {
-    struct Row { const char* code; const char* base; const char* value; const char* transfer; };
+    struct Row {
+        const char* code;
+        const char* base;
+        const char* value;
+        const char* transfer;
+    };
     const Row rows[16] = {
         {"tATI", "tATI", "TEXT", "TEXT"}, {"tAT#", "tAT#", "TEXT", "TEXT"}, {"tAGT", "tAGT", "TEXT", "TEXT"},
         {"tBDO", "tBDO", "TEXT", "TEXT"}, {"tCdT", "tCdT", "TEXT", "TEXT"}, {"tTX#", "tTX#", "TEXT", "TEXT"},
@@ -129,7 +136,12 @@ TEST_F(FieldTypeTest, RegistryMatching) {
     FieldType* agt = list.FindFieldType(C("tAGT"));
     FieldDefinition* name = reg.Add(std::make_unique<FieldDefinition>("Name", C("mA01"), text));
     FieldDefinition* len = reg.Add(std::make_unique<FieldDefinition>("Length", C("mA02"), num));
-    struct Case { const char* what; FieldDefinition d; FieldDefinition* expect; bool convert; };
+    struct Case {
+        const char* what;
+        FieldDefinition d;
+        FieldDefinition* expect;
+        bool convert;
+    };
     const Case cases[] = {
         {"same name and id, same type", {"name", C("mA01"), text}, name, false},
         {"same name and id, other type: convert", {"Name", C("mA01"), agt}, name, true},
@@ -158,4 +170,4 @@ TEST_F(FieldTypeTest, RegistryMatching) {
     EXPECT_EQ(out->name, "Brand New");
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,8 @@ namespace {
 
 std::string Pattern(std::size_t n) {
     std::string s(n, '\0');
-    for (std::size_t k = 0; k < n; ++k) s[k] = static_cast<char>('a' + (k * 7 + k / 251) % 26);
+    for (std::size_t k = 0; k < n; ++k)
+        s[k] = static_cast<char>('a' + (k * 7 + k / 251) % 26);
     return s;
 }
 
@@ -99,13 +100,13 @@ TEST_F(FileIOTest, PathsSplitAndJoin) {
 TEST_F(FileIOTest, OpeningAMissingFileStoresAReadableMessage) {
     HVWFileInfo f;
     std::u16string path = W("missing.mol");
-    EXPECT_EQ(f.OpenPath(path, false), 2);  // the file type is determined first
+    EXPECT_EQ(f.OpenPath(path, false), 2); // the file type is determined first
     ASSERT_EQ(f.SetPath(kFileTypeText, path), 0);
     EXPECT_EQ(f.Open(false), kErrStored);
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(GetStoredError().code, 2);
-    EXPECT_EQ(GetStoredError().text, "access to file " + ToUtf8(path) +
-                                         " failed because the system cannot find the file specified");
+    EXPECT_EQ(GetStoredError().text,
+              "access to file " + ToUtf8(path) + " failed because the system cannot find the file specified");
     EXPECT_EQ(f.ReportFileError(0), 0);
 }
 
@@ -149,8 +150,12 @@ TEST_F(FileIOTest, FileStorageReadSequencesDeliverTheFile) {
     const std::string data = Pattern(10000);
     Put(N("ten.bin"), data);
     const std::vector<std::vector<std::uint32_t>> sequences = {
-        {10000}, {1, 9999}, {2047, 2, 2049, 5902}, {2048, 2048, 2048, 2048, 1808},
-        {100, 4096, 4097, 1707}, {6000, 1, 3999},
+        {10000},
+        {1, 9999},
+        {2047, 2, 2049, 5902},
+        {2048, 2048, 2048, 2048, 1808},
+        {100, 4096, 4097, 1707},
+        {6000, 1, 3999},
     };
     for (const auto& seq : sequences) {
         HVWFileInfo f;
@@ -186,12 +191,12 @@ TEST_F(FileIOTest, FileStorageWritesBufferOrBypass) {
     HVWStorageRecord& r = *f.GetStorage();
     const std::string a = Pattern(3000), b(1500, 'b'), c(1000, 'c');
     fs::ResetStats();
-    ASSERT_EQ(r.Write(a.data(), 3000), 0);  // larger than the buffer: straight to the file
+    ASSERT_EQ(r.Write(a.data(), 3000), 0); // larger than the buffer: straight to the file
     EXPECT_EQ(fs::Stats().writeCalls, 1u);
     EXPECT_EQ(fs::Stats().lastWriteCount, 3000u);
-    ASSERT_EQ(r.Write(b.data(), 1500), 0);  // buffered
+    ASSERT_EQ(r.Write(b.data(), 1500), 0); // buffered
     EXPECT_EQ(fs::Stats().writeCalls, 1u);
-    ASSERT_EQ(r.Write(c.data(), 1000), 0);  // the 1500 go first, the 1000 wait
+    ASSERT_EQ(r.Write(c.data(), 1000), 0); // the 1500 go first, the 1000 wait
     EXPECT_EQ(fs::Stats().writeCalls, 2u);
     EXPECT_EQ(fs::Stats().lastWriteCount, 1500u);
     EXPECT_EQ(f.buffer->count, 1000u);
@@ -210,10 +215,10 @@ TEST_F(FileIOTest, SeekAndEndIOWriteWaitingBytes) {
     ASSERT_EQ(f.Open(true), 0);
     ASSERT_EQ(f.BeginWrite(), 0);
     ASSERT_EQ(WriteStringBytes(*f.GetStorage(), "abcdef"), 0);
-    ASSERT_EQ(f.Seek(1, 0), 0);  // the six bytes reach the file before the pointer moves
+    ASSERT_EQ(f.Seek(1, 0), 0); // the six bytes reach the file before the pointer moves
     ASSERT_EQ(WriteStringBytes(*f.GetStorage(), "XY"), 0);
     EXPECT_EQ(f.Seek(100, 2), fs::kErrSeek);
-    ASSERT_EQ(f.EndIO(), 0);  // the waiting "XY" are not dropped with the buffer
+    ASSERT_EQ(f.EndIO(), 0); // the waiting "XY" are not dropped with the buffer
     ASSERT_EQ(f.Close(false), 0);
     EXPECT_EQ(Get(N("seek.bin")).substr(0, 6), "aXYdef");
 }
@@ -222,7 +227,7 @@ TEST_F(FileIOTest, SavingReplacesTheOldFileOnlyWhenComplete) {
     enum class End { Close, CloseNoFlush, Destroy };
     struct Case {
         const char* what;
-        std::int64_t failAfter;  // -1: no failure
+        std::int64_t failAfter; // -1: no failure
         End end;
         bool replaced;
     } cases[] = {
@@ -241,7 +246,7 @@ TEST_F(FileIOTest, SavingReplacesTheOldFileOnlyWhenComplete) {
             HVWFileInfo f;
             ASSERT_EQ(f.OpenPath(W("model.mol"), true), 0) << c.what;
             ASSERT_EQ(f.BeginWrite(), 0);
-            EXPECT_EQ(Get(N("model.mol")), "old contents") << c.what;  // untouched while writing
+            EXPECT_EQ(Get(N("model.mol")), "old contents") << c.what; // untouched while writing
             fs::FailWritesAfter(c.failAfter);
             ErrCode first = WriteStringBytes(*f.GetStorage(), head);
             if (first == 0) first = WriteStringBytes(*f.GetStorage(), tail);
@@ -259,7 +264,7 @@ TEST_F(FileIOTest, SavingReplacesTheOldFileOnlyWhenComplete) {
             fs::FailWritesAfter(-1);
         }
         EXPECT_EQ(Get(N("model.mol")), c.replaced ? fresh : std::string("old contents")) << c.what;
-        EXPECT_EQ(EntryCount(), 1) << c.what;  // no temporary file is left
+        EXPECT_EQ(EntryCount(), 1) << c.what; // no temporary file is left
     }
 }
 
@@ -268,7 +273,7 @@ TEST_F(FileIOTest, SavingIntoAMissingFolderReportsThePath) {
     EXPECT_EQ(f.OpenPath(W("nofolder\\x.mol"), true), kErrStored);
     EXPECT_EQ(GetStoredError().code, 3);
     EXPECT_NE(GetStoredError().text.find("nofolder"), std::string::npos);
-    HVWFileInfo g;  // a new file is created by a successful save
+    HVWFileInfo g; // a new file is created by a successful save
     ASSERT_EQ(g.OpenPath(W("new.mol"), true), 0);
     ASSERT_EQ(g.BeginWrite(), 0);
     ASSERT_EQ(WriteStringBytes(*g.GetStorage(), "x"), 0);
@@ -335,11 +340,8 @@ TEST_F(FileIOTest, ExistenceTests) {
         std::u16string path;
         bool file, folder;
     } cases[] = {
-        {u"", false, false},
-        {u"\\server", false, false},
-        {W("file.txt"), true, false},
-        {W("folder"), false, true},
-        {W("missing"), false, false},
+        {u"", false, false},        {u"\\server", false, false},  {W("file.txt"), true, false},
+        {W("folder"), false, true}, {W("missing"), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileExists(c.path), c.file) << ToUtf8(c.path);
@@ -416,7 +418,8 @@ TEST_F(FileIOTest, DetermineFileTypeWalksTheFilters) {
     FakeFilter emptyTemplate(true, {}, 0);
     FileTypeFilterList list = {&tpl, &mdl, &sybyl};
     FileTypeFilterList endsEarly = {&emptyTemplate, &mdl};
-    for (const char* name : {"a.mol", "b.SDF", "c.TPL", "d.xyz", "noext"}) Put(N(name), "x");
+    for (const char* name : {"a.mol", "b.SDF", "c.TPL", "d.xyz", "noext"})
+        Put(N(name), "x");
     stdfs::create_directory(N("dir.d"));
     Put(N("dir.d/plain"), "x");
 
@@ -427,13 +430,13 @@ TEST_F(FileIOTest, DetermineFileTypeWalksTheFilters) {
         int filterIndex, isTemplate;
     } cases[] = {
         {nullptr, "a.mol", kFileTypeText, 0, 0},
-        {&list, "a.mol", MakeFourCC("SYBm"), 3, 0},  // the last claiming filter wins
+        {&list, "a.mol", MakeFourCC("SYBm"), 3, 0}, // the last claiming filter wins
         {&list, "b.SDF", MakeFourCC("MDLm"), 2, 0},
         {&list, "c.TPL", MakeFourCC("TmpL"), 1, 1},
         {&list, "d.xyz", kFileTypeText, 0, 0},
         {&list, "noext", 0, 0, 0},
         {&list, "dir.d", kFileTypeFolder, 0, 0},
-        {&list, "dir.d/plain", 0, 0, 0},  // a dot in a folder name is no extension
+        {&list, "dir.d/plain", 0, 0, 0}, // a dot in a folder name is no extension
         {&endsEarly, "a.mol", kFileTypeText, 0, 0},
     };
     for (const auto& c : cases) {
@@ -454,7 +457,7 @@ TEST_F(FileIOTest, ChooseFolderUsesTheBrowser) {
     std::u16string seenTitle;
     HVWFileInfo target;
     target.SetFileName(u"keep.txt");
-    EXPECT_EQ(ChooseFolder(target, nullptr, u"Pick"), ErrCancelled());  // headless: nothing chosen
+    EXPECT_EQ(ChooseFolder(target, nullptr, u"Pick"), ErrCancelled()); // headless: nothing chosen
     SetFolderBrowser([&](std::u16string_view title, std::u16string& folder) -> ErrCode {
         seenTitle = title;
         folder = u"C:\\chosen";
@@ -491,12 +494,12 @@ TEST_F(FileIOTest, FindSupportFileSearchesWindowsThenModuleFolderThenCreates) {
     stdfs::remove(N("mod/Support"));
     Put(N("win/Support"), "a file in the way");
     EXPECT_EQ(target.FindSupportFile(60001, 1, false), kErrStored);
-    ASSERT_EQ(target.FindSupportFile(60001, 1, true), 0);  // created in the module folder
+    ASSERT_EQ(target.FindSupportFile(60001, 1, true), 0); // created in the module folder
     EXPECT_TRUE(stdfs::is_directory(N("mod/Support")));
     EXPECT_EQ(target.GetFullPath(), W("mod\\Support\\data.xml"));
 
-    EXPECT_NE(target.FindSupportFile(60001, 2, false), 0);  // no such item
+    EXPECT_NE(target.FindSupportFile(60001, 2, false), 0); // no such item
     compat::res::SetOverlay({});
 }
 
-}  // namespace
+} // namespace

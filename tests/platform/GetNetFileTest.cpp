@@ -57,7 +57,9 @@ public:
         thread_.join();
         close(fd_);
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int Port() const { return port_; }
     // Replies with `body` to every request whose path contains `part` (checked before the fixed routes).
     void SetReply(std::string part, std::string body) {
@@ -117,7 +119,8 @@ private:
             std::lock_guard<std::mutex> l(m_);
             last_ = req;
         }
-        const std::string path = req.substr(req.find(' ') + 1, req.find(' ', req.find(' ') + 1) - req.find(' ') - 1);
+        const std::string path =
+            req.substr(req.find(' ') + 1, req.find(' ', req.find(' ') + 1) - req.find(' ') - 1);
         auto reply = [&](const std::string& status, const std::string& extra, const std::string& body) {
             SendAll(c, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nConnection: close\r\n" + extra + "\r\n" + body);
@@ -137,7 +140,8 @@ private:
             reply("200 OK", "", custom);
         } else if (path.rfind("/big.bin", 0) == 0) {
             std::string body(600000, 'x');
-            for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+            for (size_t i = 0; i < body.size(); ++i)
+                body[i] = static_cast<char>('a' + i % 26);
             reply("200 OK", "", body);
         } else if (path == "/small.txt" || path == "/post/script?a=1&b=2") {
             reply("200 OK", "", "hello");
@@ -153,7 +157,8 @@ private:
             reply("302 Found", "Location: " + Url("/small.txt") + "\r\n", "moved");
         } else if (path == "/offsite") {
             // Another origin: same address, another port; it must not be followed.
-            reply("302 Found", "Location: http://127.0.0.1:" + std::to_string(port_ == 1 ? 2 : 1) + "/x\r\n", "");
+            reply("302 Found", "Location: http://127.0.0.1:" + std::to_string(port_ == 1 ? 2 : 1) + "/x\r\n",
+                  "");
         } else if (path == "/slow") {
             SendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\nConnection: close\r\n\r\n");
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -212,8 +217,9 @@ TEST_F(GetNetFileTest, StatusesOfSynchronousDownloads) {
         bool fileWritten;
     };
     const Case cases[] = {
-        {"/small.txt", kNetOk, true},   {"/redirect", kNetOk, true},         {"/page", kNetGotWebPage, false},
-        {"/empty", kNetNoData, false},  {"/missing", kNetInternetError, false}, {"/offsite", kNetInternetError, false},
+        {"/small.txt", kNetOk, true},           {"/redirect", kNetOk, true},
+        {"/page", kNetGotWebPage, false},       {"/empty", kNetNoData, false},
+        {"/missing", kNetInternetError, false}, {"/offsite", kNetInternetError, false},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir_ + "/target");
@@ -221,7 +227,7 @@ TEST_F(GetNetFileTest, StatusesOfSynchronousDownloads) {
         CGetNetFile get("GET", server_.Url(c.path), "", 0);
         std::u16string target = Target();
         EXPECT_EQ(get.DownloadNow(target), c.status) << c.path;
-        EXPECT_EQ(FilesIn("/target").size(), c.fileWritten ? 1u : 0u) << c.path;  // no temp file left either
+        EXPECT_EQ(FilesIn("/target").size(), c.fileWritten ? 1u : 0u) << c.path; // no temp file left either
         if (c.fileWritten) {
             EXPECT_EQ(ReadAll(target), "hello") << c.path;
         }
@@ -254,7 +260,7 @@ TEST_F(GetNetFileTest, WorkerReportsProgressAndGrowsEstimate) {
         params.push_back(p);
         if (p >> 16 == 26 && blocks < 3) clock.steadyMs = afterBlock[blocks++];
     });
-    get.StartDownload(u"");  // empty target: the cache folder with the remote name, without its query
+    get.StartDownload(u""); // empty target: the cache folder with the remote name, without its query
     get.Wait();
     ASSERT_EQ(get.GetStatus(), kNetOk);
     EXPECT_EQ(get.GetSizeEstimate(), 800000);
@@ -262,7 +268,7 @@ TEST_F(GetNetFileTest, WorkerReportsProgressAndGrowsEstimate) {
     EXPECT_EQ(ReadAll(get.GetTargetPath()).size(), 600000u);
     ASSERT_FALSE(params.empty());
     EXPECT_EQ(params.front(), 21u << 16);
-    EXPECT_EQ(params.back(), 10u << 16);  // finished with status 0
+    EXPECT_EQ(params.back(), 10u << 16); // finished with status 0
     std::uint32_t lastPercent = 0, lastKb = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rateAndKb; // per block
     for (auto p : params) {
@@ -322,12 +328,12 @@ TEST_F(GetNetFileTest, CancelStopsWorkerAndLeavesNoFile) {
     EXPECT_EQ(get.GetStatus(), kNetCancelled);
     EXPECT_EQ(finalParam.load(), (10u << 16) | kNetCancelled);
     EXPECT_TRUE(FilesIn("/target").empty());
-    EXPECT_FALSE(get.Cancel());  // nothing running any more
+    EXPECT_FALSE(get.Cancel()); // nothing running any more
 }
 
 TEST_F(GetNetFileTest, PostSendsQueryAsBodyAndRejectsBadLinks) {
     std::string host, path, query;
-    EXPECT_FALSE(CGetNetFile::ParseUrl("http://h/ab?q", host, path, query));  // one-character host
+    EXPECT_FALSE(CGetNetFile::ParseUrl("http://h/ab?q", host, path, query)); // one-character host
     ASSERT_TRUE(CGetNetFile::ParseUrl("http://hh/ab?q", host, path, query));
     EXPECT_EQ(host + "|" + path + "|" + query, "hh|ab|q");
     EXPECT_FALSE(CGetNetFile::ParseUrl("https://hh/ab?q", host, path, query));
@@ -348,11 +354,23 @@ TEST_F(GetNetFileTest, PostSendsQueryAsBodyAndRejectsBadLinks) {
 
 TEST_F(GetNetFileTest, RemoteNameCannotLeaveTargetFolder) {
     const std::pair<std::string, std::string> names[] = {
-        {"data.pdb", "data.pdb"}, {"..", ""},       {"../x", ""},   {"a\\b", ""},  {"C:x", ""},
-        {"CON", ""},              {"nul.txt", ""},  {"lpt1", ""},   {"a..b", ""},  {"", ""},
-        {"x\ny", ""},             {"com10", "com10"}, {".hidden", ".hidden"}, {"trail.", ""},
+        {"data.pdb", "data.pdb"},
+        {"..", ""},
+        {"../x", ""},
+        {"a\\b", ""},
+        {"C:x", ""},
+        {"CON", ""},
+        {"nul.txt", ""},
+        {"lpt1", ""},
+        {"a..b", ""},
+        {"", ""},
+        {"x\ny", ""},
+        {"com10", "com10"},
+        {".hidden", ".hidden"},
+        {"trail.", ""},
     };
-    for (const auto& [in, out] : names) EXPECT_EQ(SafeBaseName(in), out) << in;
+    for (const auto& [in, out] : names)
+        EXPECT_EQ(SafeBaseName(in), out) << in;
 
     EXPECT_TRUE(IsDirectlyInFolder(u"/tmp/a/b.txt", u"/tmp/a"));
     EXPECT_FALSE(IsDirectlyInFolder(u"/tmp/a/../b.txt", u"/tmp/a"));
@@ -383,9 +401,11 @@ protected:
         compat::reg::Key key;
         ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser, kKey, key), compat::reg::kOk);
         std::vector<std::uint8_t> data;
-        for (char ch : value) data.insert(data.end(), {static_cast<std::uint8_t>(ch), 0});
+        for (char ch : value)
+            data.insert(data.end(), {static_cast<std::uint8_t>(ch), 0});
         data.insert(data.end(), {0, 0});
-        ASSERT_EQ(compat::reg::SetValue(key, name, compat::reg::kTypeSz, data.data(), data.size()), compat::reg::kOk);
+        ASSERT_EQ(compat::reg::SetValue(key, name, compat::reg::kTypeSz, data.data(), data.size()),
+                  compat::reg::kOk);
     }
     static constexpr const char16_t* kKey = u"Software\\Test\\Viewer\\2.0\\extensions\\Online";
 };
@@ -400,18 +420,20 @@ TEST_F(OnlineMenuRunTest, FetchesEntryThroughServerReplies) {
     ASSERT_TRUE(client.Run(target, {"1ABC", "PDB"})) << client.GetLastErrorText();
     EXPECT_EQ(FilesIn("/target"), std::vector<std::string>{"entry.pdb"});
     EXPECT_EQ(ReadAll(target), "named");
-    EXPECT_TRUE(FilesIn("/cache").empty());  // reply files are deleted
+    EXPECT_TRUE(FilesIn("/cache").empty()); // reply files are deleted
     const auto paths = server_.Paths();
     ASSERT_EQ(paths.size(), 3u);
-    EXPECT_EQ(paths[1], "/menu/getnetfile.asp?action=GetPDB&hvapp=My_Viewer&hvver=2.0&task=getlink&pdbid=1ABC&kind=PDB");
+    EXPECT_EQ(
+        paths[1],
+        "/menu/getnetfile.asp?action=GetPDB&hvapp=My_Viewer&hvver=2.0&task=getlink&pdbid=1ABC&kind=PDB");
 }
 
 TEST_F(OnlineMenuRunTest, RefusesUnsafeRepliesAndInput) {
     struct Case {
         const char* what;
-        std::string linkReply;  // empty: no server configured
+        std::string linkReply; // empty: no server configured
         std::string id;
-        const char* error;  // part of the reason given
+        const char* error; // part of the reason given
     };
     const std::string ok = "SUCD\nmthd=GET\nlink=" + server_.Url("/names/a.ent");
     const Case cases[] = {
@@ -432,7 +454,8 @@ TEST_F(OnlineMenuRunTest, RefusesUnsafeRepliesAndInput) {
         OnlineMenuClient client("App", kKey, "GetPDB");
         std::u16string target = Target();
         EXPECT_FALSE(client.Run(target, {c.id, "PDB"})) << c.what;
-        EXPECT_NE(client.GetLastErrorText().find(c.error), std::string::npos) << c.what << ": " << client.GetLastErrorText();
+        EXPECT_NE(client.GetLastErrorText().find(c.error), std::string::npos)
+            << c.what << ": " << client.GetLastErrorText();
         EXPECT_TRUE(FilesIn("/target").empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/evil.pdb")) << c.what;
     }
@@ -547,4 +570,4 @@ TEST(GetNetFileHelpers, ContainsTagAndPercentEncode) {
     compat::fs::DeleteFile(b);
 }
 
-}  // namespace
+} // namespace

@@ -22,4 +22,4 @@ TEST(OnlineMenuClient, VersionUrlAndPairs) {
     EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"k", "v:w"}));
 }
 
-}  // namespace
+} // namespace

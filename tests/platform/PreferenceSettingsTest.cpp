@@ -53,7 +53,7 @@ protected:
     }
 
     std::u16string base_, module_;
-    std::u16string answer_;  // what the folder browser answers; empty cancels
+    std::u16string answer_; // what the folder browser answers; empty cancels
     std::vector<std::u16string> prompts_;
 };
 
@@ -92,7 +92,7 @@ TEST_F(PreferenceSettingsTest, LoadReadsTheKeysAsTheyAreSpelt) {
         tool.WriteString(u"File Use Last Type", u"PDB");
         tool.WriteInt(u"File Last Type", 0);
         tool.WriteString(u"Popup Font Name", u"Liberation Sans");
-        tool.WriteString(u"Image Dpi Copy", u"300");     // wrong form: ignored
+        tool.WriteString(u"Image Dpi Copy", u"300"); // wrong form: ignored
         tool.WriteString(u"Vrt Items", items);
         // The correctly spelt keys mean nothing.
         tool.WriteInt(u"Building Atom Type", 0);
@@ -151,7 +151,7 @@ TEST_F(PreferenceSettingsTest, DataFolderFallsThroughStoredPathItemsSiblingAndMo
     StorePreference(u"Vrt Items", items);
 
     EXPECT_EQ(GetDataFolder(u"Params", false), sibling);
-    StorePreference(u"Params", base_ + u"\\gone");  // no longer exists
+    StorePreference(u"Params", base_ + u"\\gone"); // no longer exists
     EXPECT_EQ(GetDataFolder(u"Params", false), sibling);
     StorePreference(u"Params", stored);
     EXPECT_EQ(GetDataFolder(u"Params", false), stored);
@@ -182,7 +182,7 @@ TEST_F(PreferenceSettingsTest, ItemsFolderIsAskedForEvenWithoutAskUser) {
     EXPECT_EQ(prompts_.size(), 1u);
     ResetPreferenceSettings();
     answer_.clear();
-    EXPECT_EQ(GetItemsFolder(true), items);  // found in the registry again
+    EXPECT_EQ(GetItemsFolder(true), items); // found in the registry again
     EXPECT_EQ(prompts_.size(), 1u);
 }
 
@@ -224,4 +224,4 @@ TEST_F(PreferenceSettingsTest, FolderTextHelpers) {
     EXPECT_EQ(GetModuleFolder(), module_);
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@ protected:
     static std::uint32_t RawDword(std::u16string_view path, std::u16string_view name) {
         reg::Value v;
         if (!RawValue(path, name, v) || v.type != reg::kTypeDword || v.data.size() != 4) return 0xDEADBEEF;
-        return v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
+        return v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
+               (static_cast<std::uint32_t>(v.data[3]) << 24);
     }
 };
 
@@ -45,7 +46,7 @@ TEST_F(RegistryToolTest, OpenSectionCreatesOnlyWhenWriting) {
     RegistryTool tool(false, u"", u"");
     EXPECT_FALSE(tool.OpenSection(u"Preference", true));
     EXPECT_TRUE(tool.GetCurrentKeyPath().empty());
-    EXPECT_FALSE(tool.WriteInt(u"x", 1));  // no key open
+    EXPECT_FALSE(tool.WriteInt(u"x", 1)); // no key open
 
     ASSERT_TRUE(tool.OpenSection(u"Preference", false));
     EXPECT_EQ(tool.GetCurrentKeyPath(), kPreferencePath);
@@ -115,7 +116,7 @@ TEST_F(RegistryToolTest, NumberReadsCheckTypeAndSizeAndNarrow) {
     EXPECT_TRUE(tool.ReadFloat(u"Quarter", d));
     EXPECT_EQ(d, 0.25);
     std::uint32_t raw = 0;
-    EXPECT_TRUE(tool.QueryDWord(u"big", raw));  // names ignore case
+    EXPECT_TRUE(tool.QueryDWord(u"big", raw)); // names ignore case
     EXPECT_EQ(raw, 0x12345678u);
 }
 
@@ -123,7 +124,8 @@ TEST_F(RegistryToolTest, StringsOfAnyLengthReadBackWhole) {
     RegistryTool tool(false, u"", u"");
     ASSERT_TRUE(tool.OpenSection(u"Test", false));
     const std::vector<std::u16string> texts = {u"", std::u16string(126, u'a'), std::u16string(127, u'b'),
-                                               std::u16string(20000, u'\u00e9'), u"C:\\Program Files\\x \"y\""};
+                                               std::u16string(20000, u'\u00e9'),
+                                               u"C:\\Program Files\\x \"y\""};
     for (const std::u16string& text : texts) {
         ASSERT_TRUE(tool.WriteString(u"Text", text));
         std::u16string back = u"unchanged";
@@ -155,7 +157,7 @@ TEST_F(RegistryToolTest, StringsOfAnyLengthReadBackWhole) {
 TEST_F(RegistryToolTest, ColourPointAndRectangleSubKeys) {
     RegistryTool tool(false, u"", u"");
     ASSERT_TRUE(tool.OpenSection(u"General\\Model Display", false));
-    ASSERT_TRUE(tool.WriteColorKey(u"Background Color", 0x000080FF));  // red 255, green 128, blue 0
+    ASSERT_TRUE(tool.WriteColorKey(u"Background Color", 0x000080FF)); // red 255, green 128, blue 0
     const std::u16string sub = tool.GetCurrentKeyPath() + u"\\Background Color";
     EXPECT_EQ(RawDword(sub, u"red"), 255u);
     EXPECT_EQ(RawDword(sub, u"green"), 128u);
@@ -208,24 +210,23 @@ TEST_F(RegistryToolTest, ColourListUsesPaddedEntryNames) {
     EXPECT_EQ(std::vector<std::uint32_t>(back, back + 3), std::vector<std::uint32_t>(colours, colours + 3));
 
     std::uint32_t four[4] = {1, 2, 3, 0x123456};
-    EXPECT_FALSE(tool.ReadColorList(u"Bound Color", four, 4));  // "  4" is missing
+    EXPECT_FALSE(tool.ReadColorList(u"Bound Color", four, 4)); // "  4" is missing
     EXPECT_EQ(four[2], 0xFF0000u);
     EXPECT_EQ(four[3], 0x123456u);
     EXPECT_FALSE(tool.ReadColorList(u"Other Color", back, 3));
 }
 
 TEST_F(RegistryToolTest, MachineKeyIsReadOnlyWhenAsked) {
-    WriteMachineHive(
-        "[Software\\Halvorne\\Veranth ActiveX Control\\11.0\\Preference]\n"
-        "\"Image Dpi Copy\" dword 0x0000012c\n"
-        "\"Vrt Items\" sz \"C:\\machine\\items\"\n");
+    WriteMachineHive("[Software\\Halvorne\\Veranth ActiveX Control\\11.0\\Preference]\n"
+                     "\"Image Dpi Copy\" dword 0x0000012c\n"
+                     "\"Vrt Items\" sz \"C:\\machine\\items\"\n");
     RegistryTool userOnly(false, u"", u"");
     EXPECT_FALSE(userOnly.OpenSection(u"Preference", true));
 
     RegistryTool tool(true, u"", u"");
     ASSERT_TRUE(tool.OpenSection(u"Preference", true));
     std::int32_t dpi = 0;
-    EXPECT_FALSE(tool.ReadInt(u"Image Dpi Copy", dpi));  // the user key is not open
+    EXPECT_FALSE(tool.ReadInt(u"Image Dpi Copy", dpi)); // the user key is not open
     tool.readFromMachine = true;
     EXPECT_TRUE(tool.ReadInt(u"Image Dpi Copy", dpi));
     EXPECT_EQ(dpi, 300);
@@ -264,4 +265,4 @@ TEST_F(RegistryToolTest, DamagedHiveStillReadsButTakesNoWrites) {
     EXPECT_EQ(v, 5);
 }
 
-}  // namespace
+} // namespace

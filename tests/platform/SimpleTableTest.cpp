@@ -5,23 +5,25 @@
 #include <cmath>
 #include <cstring>
 
+#include "TableTestSupport.h"
 #include "platform/CFieldTypeListMgr.h"
 #include "platform/FieldDefinition.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FieldType.h"
 #include "platform/FourCC.h"
 #include "platform/Layout.h"
-#include "TableTestSupport.h"
 
 using tabletest::MemReader;
 using tabletest::MemWriter;
 
 namespace {
 
-std::uint32_t C(const char (&s)[5]) { return MakeFourCC(s); }
+std::uint32_t C(const char (&s)[5]) {
+    return MakeFourCC(s);
+}
 
 // Columns of placeholder type keep the plain length-prefixed value form whatever column types are registered.
-constexpr std::uint32_t kPlainType = 0x74635158;  // 'tcQX'
+constexpr std::uint32_t kPlainType = 0x74635158; // 'tcQX'
 
 class SimpleTableTest : public ::testing::Test {
 protected:
@@ -93,7 +95,7 @@ TEST_F(SimpleTableTest, WriteReadRoundTripIsIdentical) {
     MemReader r(bytes, 20585);
     ASSERT_EQ(back.Read(r.r(), false), 0);
     ExpectSameContent(t, back);
-    EXPECT_EQ(back.records.nextSerial, 4u);  // stored before the write advanced it
+    EXPECT_EQ(back.records.nextSerial, 4u); // stored before the write advanced it
     // The dependent that names no column is dropped when resolved.
     ASSERT_EQ(back.layouts[2]->dependents.size(), 1u);
     EXPECT_EQ(back.layouts[2]->dependents[0], back.layouts[0]);
@@ -145,7 +147,7 @@ std::string StoredTable(std::int16_t v, bool trailer) {
             WriteRect(HVWRect{0, 60 * i, 20, 60 * i + 60}, s);
             WriteBytes(s, "\1\2\3", v >= 20585 ? 3 : 2);
             if (v >= 20586) WriteLong(77, s);
-            WriteLong(12345, s);  // any tag
+            WriteLong(12345, s); // any tag
             WriteLengthPrefixedString(s, i == 1 ? "B label" : names[i]);
             WriteLengthPrefixedString(s, "second");
             WriteShort(0, s);
@@ -157,7 +159,8 @@ std::string StoredTable(std::int16_t v, bool trailer) {
     auto records = [&] {
         WriteLong(2, s);
         if (v >= 20583) WriteLong(3, s);
-        for (int i = 0; i < 3; ++i) WriteLong(0, s);
+        for (int i = 0; i < 3; ++i)
+            WriteLong(0, s);
         for (int r = 0; r < 2; ++r) {
             WriteShort(3, s);
             for (int c = 0; c < 3; ++c) {
@@ -211,7 +214,8 @@ TEST_F(SimpleTableTest, ReadsEveryStoredVersion) {
     Fill(expected, 2);
     for (std::int16_t v : {20576, 20577, 20578, 20579, 20580, 20581, 20582, 20583, 20584, 20585, 20586}) {
         for (bool trailer : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "version " << v << (trailer ? " with" : " without") << " trailer");
+            SCOPED_TRACE(testing::Message()
+                         << "version " << v << (trailer ? " with" : " without") << " trailer");
             SimpleTable t;
             MemReader r(StoredTable(v, trailer), v);
             ASSERT_EQ(t.Read(r.r(), false), 0);
@@ -262,7 +266,11 @@ TEST_F(SimpleTableTest, DamagedTablesFailCleanly) {
     std::int64_t left = 0;
     pr.r().GetRemaining(left);
     const std::size_t recordsAt = bytes.size() - static_cast<std::size_t>(left);
-    struct Damage { const char* what; std::size_t at; std::string bytes; };
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        std::string bytes;
+    };
     const Damage cases[] = {
         {"record count beyond the data", recordsAt, std::string("\xff\xff\xff\x7f", 4)},
         {"negative record count", recordsAt, std::string("\0\0\0\x80", 4)},
@@ -298,12 +306,14 @@ TEST_F(SimpleTableTest, CellsFollowTheColumnOrder) {
     Fill(t, 0);
     auto ids = [](const TableRecord& r) {
         std::vector<std::uint32_t> v;
-        for (const auto& c : r.cells) v.push_back(c->fieldId);
+        for (const auto& c : r.cells)
+            v.push_back(c->fieldId);
         return v;
     };
     const std::vector<std::uint32_t> ordered = {C("sA01"), C("sA02"), C("sA03")};
     TableRecord* reversed = t.records.AddRecord();
-    for (int c = 2; c >= 0; --c) reversed->AddCellFor(t.layouts[c]);
+    for (int c = 2; c >= 0; --c)
+        reversed->AddCellFor(t.layouts[c]);
     reversed->MatchCellsToLayouts(t.layouts);
     EXPECT_EQ(ids(*reversed), ordered);
     TableRecord* gap = t.records.AddRecord();
@@ -344,13 +354,19 @@ private:
     std::uint32_t native_;
 };
 
-template <class T>
-std::string Raw(T v) {
+template <class T> std::string Raw(T v) {
     return std::string(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
 TEST_F(SimpleTableTest, SetValueConvertsTheListedPairs) {
-    struct Case { const char* what; std::uint32_t given; std::string data; std::uint32_t native; ErrCode err; std::string value; };
+    struct Case {
+        const char* what;
+        std::uint32_t given;
+        std::string data;
+        std::uint32_t native;
+        ErrCode err;
+        std::string value;
+    };
     const Case cases[] = {
         {"same type copies", C("cRGB"), "abc", C("cRGB"), 0, "abc"},
         {"text on native text parses", C("TEXT"), "x", C("TEXT"), 0, "P:x"},
@@ -363,13 +379,17 @@ TEST_F(SimpleTableTest, SetValueConvertsTheListedPairs) {
         {"double to text", C("doub"), Raw(1.5), C("TEXT"), 0, "1.500000"},
         {"double too short", C("doub"), "abc", C("TEXT"), ErrInvalidData(), "old"},
         {"fixed to number", C("fixd"), Raw<std::int32_t>(0x18000), C("tTX#"), 0, Raw(1.5)},
-        {"long to short keeps low bits", C("long"), Raw<std::int32_t>(0x12345), C("shor"), 0, Raw<std::int16_t>(0x2345)},
+        {"long to short keeps low bits", C("long"), Raw<std::int32_t>(0x12345), C("shor"), 0,
+         Raw<std::int16_t>(0x2345)},
         {"long to text", C("long"), Raw<std::int32_t>(-42), C("TEXT"), 0, "-42"},
         {"short to long", C("shor"), Raw<std::int16_t>(-7), C("long"), 0, Raw<std::int32_t>(-7)},
         {"short to pattern unchanged", C("shor"), Raw<std::int16_t>(3), C("tPAT"), 0, Raw<std::int16_t>(3)},
         {"signed byte to double", C("tSDB"), "\xfe", C("doub"), 0, Raw(-2.0)},
         {"symbol to text", C("tSym"), "\2Cl", C("TEXT"), 0, "Cl"},
-        {"symbol length beyond data", C("tSym"), "\x09" "C", C("TEXT"), 0, "C"},
+        {"symbol length beyond data", C("tSym"),
+         "\x09"
+         "C",
+         C("TEXT"), 0, "C"},
         {"unsupported pair", C("long"), Raw<std::int32_t>(1), C("cRGB"), 120, "old"},
     };
     for (const Case& c : cases) {
@@ -396,7 +416,7 @@ TEST_F(SimpleTableTest, GetValueAsMapsTheWildcards) {
     cell.SetLayout(&layout);
     std::uint32_t type = 0;
     std::string out = "junk";
-    EXPECT_EQ(cell.GetValueAs(C("TEXT"), type, out), 1);  // empty cell
+    EXPECT_EQ(cell.GetValueAs(C("TEXT"), type, out), 1); // empty cell
     EXPECT_TRUE(out.empty());
     cell.AssignValue("v");
     ASSERT_EQ(cell.GetValueAs(C("****"), type, out), 0);
@@ -411,4 +431,4 @@ TEST_F(SimpleTableTest, GetValueAsMapsTheWildcards) {
     EXPECT_EQ(rec.GetValueText(C("none")), "");
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@ namespace {
 
 std::string B(std::initializer_list<int> bytes) {
     std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
+    for (int b : bytes)
+        s += static_cast<char>(b);
     return s;
 }
 
@@ -49,7 +50,7 @@ TEST(StorageHeader, VersionsAndTags) {
         {B({0, 5}) + "DNIW", 1, 10, 3, 0, 5, 0x444E4957, true},
         {B({0, 5}) + "MAC ", 1, 10, 3, 0, 5, 0x4D414320, false},
         {B({0, 5}) + "ABCD", 1, 10, 3, 0, 5, 0x41424344, false},
-        {B({0, 5}) + "DNIW", 1, 10, 6, 0, 5, 0x4D414320, false},  // tagless version: the tag is not read
+        {B({0, 5}) + "DNIW", 1, 10, 6, 0, 5, 0x4D414320, false}, // tagless version: the tag is not read
         {B({0, 11}) + "DNIW", 1, 10, 3, ErrBadVersion(), 11, kUnchanged, true},
         {B({0xFF, 0xFE}), 1, 10, 3, ErrBadVersion(), -2, kUnchanged, true},
         {B({0, 5}) + "DN", 1, 10, 3, ErrEndOfData(), 5, kUnchanged, true},
@@ -72,7 +73,7 @@ TEST(StorageHeader, VersionsAndTags) {
 
 TEST(StorageHeader, WrittenHeaderIsBigEndianVersionAndTag) {
     Writer out;
-    out.r().byteOrderTag = kByteOrderBigEndian;  // the header always announces little-endian data
+    out.r().byteOrderTag = kByteOrderBigEndian; // the header always announces little-endian data
     ASSERT_EQ(WriteStorageHeader(out.r(), 3), 0);
     EXPECT_EQ(out.bytes(), B({0x00, 0x03, 0x44, 0x4E, 0x49, 0x57}));
     HVWMemIO fresh;
@@ -94,11 +95,11 @@ TEST(StorageRecordByteOrder, ReadersFollowTheTag) {
         ASSERT_EQ(ReadDouble(d, in.r()), 0);
         EXPECT_EQ(s, little ? 0x0201 : 0x0102);
         EXPECT_EQ(l, little ? 0x04030201 : 0x01020304);
-        EXPECT_EQ(be, 0x01020304);  // always big-endian
+        EXPECT_EQ(be, 0x01020304); // always big-endian
         if (little)
             EXPECT_NE(d, 1.5);
         else
-            EXPECT_EQ(d, 1.5);  // all eight bytes reversed
+            EXPECT_EQ(d, 1.5); // all eight bytes reversed
     }
     Reader f(B({0, 0, 0xC0, 0x3F}));
     double v = 0;
@@ -127,7 +128,7 @@ TEST(StorageRecordByteOrder, WritersAndTheirReadersRoundTrip) {
     ASSERT_EQ(WriteLengthPrefixedString(out.r(), std::string("ab\0c", 4)), 0);
     ASSERT_EQ(WriteLengthPrefixedBytes(out.r(), "xyz", 3), 0);
     ASSERT_EQ(WritePointArray(points, out.r()), 0);
-    ASSERT_EQ(WriteShort(0x0102, out.r()), 0);  // points in the stream: y then x
+    ASSERT_EQ(WriteShort(0x0102, out.r()), 0); // points in the stream: y then x
     ASSERT_EQ(WriteShort(-3, out.r()), 0);
     ASSERT_EQ(WriteStringBytes(out.r(), "tail"), 0);
     ASSERT_EQ(WriteCRLF(out.r()), 0);
@@ -188,12 +189,12 @@ TEST(StorageRecordByteOrder, WriteShortFollowsTheTagWhileLongsAreAlwaysLittleEnd
 
 // Counts taken from the data are checked against what remains before anything is allocated.
 TEST(StorageRecordCounts, DeclaredSizesBeyondTheDataFailCleanly) {
-    const std::string huge = B({0xFF, 0xFF, 0xFF, 0x7F});   // 2^31 - 1
+    const std::string huge = B({0xFF, 0xFF, 0xFF, 0x7F}); // 2^31 - 1
     const std::string negative = B({0xFF, 0xFF, 0xFF, 0xFF});
     struct Case {
         const char* what;
         std::string bytes;
-        int reader;  // 0 string, 1 string copy, 2 point array
+        int reader; // 0 string, 1 string copy, 2 point array
     } cases[] = {
         {"string, huge length", huge + "abc", 0},
         {"string copy, huge length", huge + "abc", 1},
@@ -260,11 +261,18 @@ TEST(StorageNumbers, DoubleToFixed16) {
         double x;
         std::int32_t fixed;
     } cases[] = {
-        {1.5, 98304}, {-0.00001, -1}, {0.0, 0}, {-1.5, -98304}, {0.5 / 65536, 1}, {-0.5 / 65536, -1},
-        {1e10, std::numeric_limits<std::int32_t>::max()}, {-1e10, std::numeric_limits<std::int32_t>::min()},
+        {1.5, 98304},
+        {-0.00001, -1},
+        {0.0, 0},
+        {-1.5, -98304},
+        {0.5 / 65536, 1},
+        {-0.5 / 65536, -1},
+        {1e10, std::numeric_limits<std::int32_t>::max()},
+        {-1e10, std::numeric_limits<std::int32_t>::min()},
         {nan, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(DoubleToFixed16(c.x), c.fixed) << c.x;
+    for (const auto& c : cases)
+        EXPECT_EQ(DoubleToFixed16(c.x), c.fixed) << c.x;
 }
 
 TEST(StorageNumbers, FormatFixed) {
@@ -290,7 +298,8 @@ TEST(StorageNumbers, FormatFixed) {
         {1e20, 0, "100000000000000000000"},
         {-1e20, 1, "-100000000000000000000.0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.x, c.decimals), c.text) << c.x << " " << c.decimals;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFixed(c.x, c.decimals), c.text) << c.x << " " << c.decimals;
 }
 
 TEST(StorageNumbers, FormatFixedPadded) {
@@ -301,17 +310,24 @@ TEST(StorageNumbers, FormatFixedPadded) {
 }
 
 TEST(StorageNumbers, PointToAngle) {
-    const HVWRect box{0, 0, 100, 100};  // centre (50, 50)
+    const HVWRect box{0, 0, 100, 100}; // centre (50, 50)
     struct Case {
         HVWRect rect;
         int x, y, angle;
     } cases[] = {
-        {box, 50, 0, 0},   {box, 100, 50, 90}, {box, 50, 100, 180}, {box, 0, 50, 270},
+        {box, 50, 0, 0},
+        {box, 100, 50, 90},
+        {box, 50, 100, 180},
+        {box, 0, 50, 270},
         // pi is taken as 3.1415926 and the result truncated, so the diagonal up-right lands just below 45.
-        {box, 100, 0, 44}, {box, 0, 0, 315},   {{0, 0, 0, 100}, 50, 0, 0}, {{0, 10, 100, 10}, 0, 50, 0},
+        {box, 100, 0, 44},
+        {box, 0, 0, 315},
+        {{0, 0, 0, 100}, 50, 0, 0},
+        {{0, 10, 100, 10}, 0, 50, 0},
         {{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, 0, -2000000000, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(PointToAngle(c.rect, c.x, c.y), c.angle) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(PointToAngle(c.rect, c.x, c.y), c.angle) << c.x << "," << c.y;
 }
 
-}  // namespace
+} // namespace

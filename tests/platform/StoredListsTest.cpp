@@ -39,7 +39,8 @@ struct Mem {
 std::string Le32(std::int32_t v) {
     std::string s(4, '\0');
     auto u = static_cast<std::uint32_t>(v);
-    for (int k = 0; k < 4; ++k) s[k] = static_cast<char>((u >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        s[k] = static_cast<char>((u >> (8 * k)) & 0xFF);
     return s;
 }
 
@@ -47,7 +48,7 @@ TEST(AtomTypeNameListTest, RoundTripKeepsEntriesAndStoredForm) {
     AtomTypeNameList list;
     list.entries.emplace_back("C.3");
     list.entries.back().numbers = {1, 7, 32767, -5};
-    list.entries.emplace_back("H");  // no numbers
+    list.entries.emplace_back("H"); // no numbers
     Mem m;
     ASSERT_EQ(list.Write(m.r()), 0);
     // count, then "C.3": 4 + 3 bytes of name, 4 of count, 4 x 2 of numbers; "H": 4 + 1 + 4.
@@ -119,7 +120,8 @@ TEST(RealMatrixTest, RoundTripAndStoredSizes) {
     for (const Case& c : cases) {
         RealMatrix m(c.rows, c.columns);
         ASSERT_EQ(m.Allocate(), 0);
-        for (std::size_t k = 0; k < m.values.size(); ++k) m.values[k] = 0.5 * static_cast<double>(k) - 1.25;
+        for (std::size_t k = 0; k < m.values.size(); ++k)
+            m.values[k] = 0.5 * static_cast<double>(k) - 1.25;
         Mem mem;
         ASSERT_EQ(m.Write(mem.r()), 0);
         EXPECT_EQ(mem.io.buffer.size(), c.bytes) << c.rows << "x" << c.columns;
@@ -137,7 +139,8 @@ TEST(RealMatrixTest, BigEndianRecordReversesEachDouble) {
     for (double d : {1.5, -2.0}) {
         unsigned char b[8];
         std::memcpy(b, &d, 8);
-        for (int k = 7; k >= 0; --k) bytes += static_cast<char>(b[k]);
+        for (int k = 7; k >= 0; --k)
+            bytes += static_cast<char>(b[k]);
     }
     Mem mem;
     RealMatrix m;
@@ -158,8 +161,8 @@ TEST(RealMatrixTest, BadSizesAreRejectedAndLeaveTheMatrixUnchanged) {
         {"negative columns", 4, -2, ErrInvalidData()},
         {"both negative (positive product)", -2, -2, ErrInvalidData()},
         {"32-bit overflowing product", 0x10000, 0x10000, ErrInvalidData()},
-        {"largest product", std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
-         ErrInvalidData()},
+        {"largest product", std::numeric_limits<std::int32_t>::max(),
+         std::numeric_limits<std::int32_t>::max(), ErrInvalidData()},
         {"more values than data", 100, 100, ErrInvalidData()},
     };
     for (const Case& c : cases) {
@@ -180,7 +183,7 @@ TEST(RealMatrixTest, BadSizesAreRejectedAndLeaveTheMatrixUnchanged) {
 }
 
 TEST(RealMatrixTest, WriteRefusesValuesThatDoNotMatchTheCounts) {
-    RealMatrix unallocated(3, 2);  // counts without values would store a record the reader cannot take
+    RealMatrix unallocated(3, 2); // counts without values would store a record the reader cannot take
     Mem a;
     EXPECT_EQ(unallocated.Write(a.r()), ErrInvalidData());
     EXPECT_TRUE(a.io.buffer.empty());
@@ -195,8 +198,8 @@ TEST(RealMatrixTest, WriteRefusesValuesThatDoNotMatchTheCounts) {
     EXPECT_EQ(c.io.buffer, Le32(0) + Le32(0));
 }
 
-// A record that cannot tell its size must not let a count from the data size an allocation: each damaged count
-// fails at the end of the few bytes there are, within a budget far below what the count asks for.
+// A record that cannot tell its size must not let a count from the data size an allocation: each damaged
+// count fails at the end of the few bytes there are, within a budget far below what the count asks for.
 TEST(StoredCountsTest, CountsFromAStreamCostNoMoreThanTheData) {
     struct Case {
         const char* what;
@@ -243,7 +246,8 @@ TEST(StoredCountsTest, StreamsReadWhatTheDataHolds) {
     // The same checks let honest data through a record that cannot tell its size.
     RealMatrix m(2, 3);
     ASSERT_EQ(m.Allocate(), 0);
-    for (std::size_t k = 0; k < m.values.size(); ++k) m.values[k] = static_cast<double>(k) / 4;
+    for (std::size_t k = 0; k < m.values.size(); ++k)
+        m.values[k] = static_cast<double>(k) / 4;
     AtomTypeNameList list;
     list.entries.emplace_back("N.pl3");
     list.entries.back().numbers = {4, 9};
@@ -260,4 +264,4 @@ TEST(StoredCountsTest, StreamsReadWhatTheDataHolds) {
     EXPECT_EQ(backList.entries[0].numbers, (std::vector<std::int32_t>{4, 9}));
 }
 
-}  // namespace
+} // namespace

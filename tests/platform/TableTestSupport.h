@@ -30,6 +30,8 @@ struct MemWriter {
     HVWMemIO io;
 };
 
-inline void Init() { InitFieldTables(); }
+inline void Init() {
+    InitFieldTables();
+}
 
-}  // namespace tabletest
+} // namespace tabletest

@@ -47,10 +47,10 @@ TEST(TextLineReader, LineEndsAndTheEndOfData) {
         {"\r\rx", {"", "", "x"}},
         {"\r\n\r\nx", {"", "", "x"}},
         {"xyz", {"xyz"}},
-        {"a\n   ! a remark", {"a"}},     // a trailing comment at the very end is the end
+        {"a\n   ! a remark", {"a"}},      // a trailing comment at the very end is the end
         {"a\n  \t", {"a"}},               // and so is a trailing blank line
-        {"! first\nb", {"! first", "b"}},  // a comment with data after it is a line
-        {"\n\n", {""}},                    // the second empty line is the last byte of the data
+        {"! first\nb", {"! first", "b"}}, // a comment with data after it is a line
+        {"\n\n", {""}},                   // the second empty line is the last byte of the data
         {"", {}},
         {std::string(300, 'p') + "\nq", {std::string(255, 'p'), std::string(45, 'p'), "q"}},
     };
@@ -101,7 +101,7 @@ TEST(TextLineReader, WordTokens) {
     std::string token;
     EXPECT_EQ(ReadWordToken(cursor, end, token), 0);
     EXPECT_EQ(token, "say \"hi\"");
-    EXPECT_EQ(cursor - line.data(), 14);  // on the first blank after the closing quote
+    EXPECT_EQ(cursor - line.data(), 14); // on the first blank after the closing quote
     EXPECT_EQ(ReadWordToken(cursor, end, token), 0);
     EXPECT_EQ(token, "x");
     EXPECT_EQ(ReadWordToken(cursor, end, token), 0);
@@ -111,8 +111,16 @@ TEST(TextLineReader, WordTokens) {
     struct Case {
         std::string text, token, rest;
     } cases[] = {
-        {"ab\tcd", "ab", "\tcd"},   {"ab\rcd", "ab", "\rcd"}, {std::string("ab\x03" "cd"), "ab", "\x03" "cd"},
-        {"ab\ncd e", "ab\ncd", " e"}, {"\"open", "open", ""},   {"\"\"", "", ""},
+        {"ab\tcd", "ab", "\tcd"},
+        {"ab\rcd", "ab", "\rcd"},
+        {std::string("ab\x03"
+                     "cd"),
+         "ab",
+         "\x03"
+         "cd"},
+        {"ab\ncd e", "ab\ncd", " e"},
+        {"\"open", "open", ""},
+        {"\"\"", "", ""},
     };
     for (const auto& c : cases) {
         const char* p = c.text.data();
@@ -147,7 +155,7 @@ TEST(TextLineReader, IntTokens) {
         {"-", 13, 0, 1},
         {"2147483647", 0, kMax, 10},
         {"-2147483648", 0, kMin, 11},
-        {"99999999999999999999", 0, kMax, 20},  // saturates, digits consumed
+        {"99999999999999999999", 0, kMax, 20}, // saturates, digits consumed
         {"-99999999999999999999", 0, kMin, 21},
     };
     for (const auto& c : cases) {
@@ -217,4 +225,4 @@ TEST(TextLineReader, IntPower) {
     EXPECT_EQ(IntPower(1, std::numeric_limits<int>::max()), 1);
 }
 
-}  // namespace
+} // namespace

@@ -95,7 +95,8 @@ TEST_F(ContextTest, LightsFollowTheBackgroundBrightness) {
         std::uint8_t grey;
         float ambient, diffuse, specular;
     };
-    for (const Case& c : {Case{255, 0.45f, 0.5f, 0.4f}, Case{0, 0.675f, 0.6875f, 0.55f}, Case{40, 0.675f, 0.6875f, 0.55f}}) {
+    for (const Case& c :
+         {Case{255, 0.45f, 0.5f, 0.4f}, Case{0, 0.675f, 0.6875f, 0.55f}, Case{40, 0.675f, 0.6875f, 0.55f}}) {
         OGLContext context;
         const std::uint8_t rgb[3] = {c.grey, c.grey, c.grey};
         context.SetBackgroundColor(rgb);

@@ -44,8 +44,8 @@ TEST_F(DisplayListTest, ZoomChangesRebuildOnlyPastThirtyPercentInScaleDependentM
         double from, to;
         bool rebuild;
     };
-    for (const Case& c : {Case{1, 60, 70, false}, Case{1, 60, 90, true}, Case{4, 60, 75, false}, Case{3, 60, 40, true},
-                          Case{0, 60, 200, false}, Case{5, 60, 200, false}}) {
+    for (const Case& c : {Case{1, 60, 70, false}, Case{1, 60, 90, true}, Case{4, 60, 75, false},
+                          Case{3, 60, 40, true}, Case{0, 60, 200, false}, Case{5, 60, 200, false}}) {
         Scene scene;
         scene.LoadCaffeine();
         scene.SetMode(c.mode);

@@ -39,8 +39,8 @@ protected:
     }
     std::string Write(const std::vector<std::uint8_t>& bytes, const std::string& name) {
         const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     // The file as ImageMagick decodes it (its first frame), through a PNG.
@@ -60,7 +60,8 @@ int FirstIfdTag(const std::vector<std::uint8_t>& t, int tag) {
     if (t.size() < 8 || t[0] != 'I') return -1;
     const std::size_t ifd = u32(4);
     for (int i = 0; i < u16(ifd); ++i)
-        if (u16(ifd + 2 + 12 * static_cast<std::size_t>(i)) == tag) return u16(ifd + 2 + 12 * static_cast<std::size_t>(i) + 8);
+        if (u16(ifd + 2 + 12 * static_cast<std::size_t>(i)) == tag)
+            return u16(ifd + 2 + 12 * static_cast<std::size_t>(i) + 8);
     return -1;
 }
 
@@ -73,14 +74,14 @@ TEST_F(ImageEncoders, EveryFormatShowsThePictureAtItsSize) {
         int format;
         const char* extension;
         const char* magick;
-        int tolerance;  // per channel; -1: compared by luminance, -2: black or white by luminance
+        int tolerance; // per channel; -1: compared by luminance, -2: black or white by luminance
     };
     const Case cases[] = {
-        {compat::imaging::kFormatTif, "tif", "TIFF", 0},  {compat::imaging::kFormatJp2, "jp2", "JP2", 0},
-        {compat::imaging::kFormatJpc, "j2c", "J2K", 0},   {compat::imaging::kFormatIco, "ico", "ICO", 0},
-        {compat::imaging::kFormatTga, "tga", "TGA", 0},   {compat::imaging::kFormatPcx, "pcx", "PCX", 0},
-        {compat::imaging::kFormatPnm, "ppm", "PPM", 0},   {compat::imaging::kFormatRas, "ras", "SUN", 0},
-        {compat::imaging::kFormatPgx, "pgx", "PGX", -1},  {compat::imaging::kFormatWbmp, "wbmp", "WBMP", -2},
+        {compat::imaging::kFormatTif, "tif", "TIFF", 0}, {compat::imaging::kFormatJp2, "jp2", "JP2", 0},
+        {compat::imaging::kFormatJpc, "j2c", "J2K", 0},  {compat::imaging::kFormatIco, "ico", "ICO", 0},
+        {compat::imaging::kFormatTga, "tga", "TGA", 0},  {compat::imaging::kFormatPcx, "pcx", "PCX", 0},
+        {compat::imaging::kFormatPnm, "ppm", "PPM", 0},  {compat::imaging::kFormatRas, "ras", "SUN", 0},
+        {compat::imaging::kFormatPgx, "pgx", "PGX", -1}, {compat::imaging::kFormatWbmp, "wbmp", "WBMP", -2},
     };
     const Image original = Blocks();
     for (const Case& c : cases) {
@@ -97,9 +98,12 @@ TEST_F(ImageEncoders, EveryFormatShowsThePictureAtItsSize) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 48; ++x) {
                 const RGBQuad a = original.GetPixelColor(x, y), b = back.GetPixelColor(x, y);
-                if (c.tolerance == -1) off += std::abs(Grey(a) - b.red) > 1;
-                else if (c.tolerance == -2) off += (Grey(a) >= 128 ? 255 : 0) != b.red;
-                else off += a.red != b.red || a.green != b.green || a.blue != b.blue;
+                if (c.tolerance == -1)
+                    off += std::abs(Grey(a) - b.red) > 1;
+                else if (c.tolerance == -2)
+                    off += (Grey(a) >= 128 ? 255 : 0) != b.red;
+                else
+                    off += a.red != b.red || a.green != b.green || a.blue != b.blue;
             }
         EXPECT_EQ(off, 0);
     }
@@ -136,8 +140,8 @@ TEST_F(ImageEncoders, TiffKeepsResolutionPhotometricModeAndPages) {
 
 TEST_F(ImageEncoders, AnimatedGifKeepsFramesDelaysLoopsAndComment) {
     std::vector<Image> frames(3, Blocks());
-    const std::vector<RGBQuad> palette = {{0, 0, 255, 0}, {0, 200, 0, 0}, {200, 40, 0, 0}, {20, 20, 20, 0},
-                                          {255, 255, 255, 0}};
+    const std::vector<RGBQuad> palette = {
+        {0, 0, 255, 0}, {0, 200, 0, 0}, {200, 40, 0, 0}, {20, 20, 20, 0}, {255, 255, 255, 0}};
     std::vector<const Image*> list;
     for (int k = 0; k < 3; ++k) {
         frames[static_cast<std::size_t>(k)].SetPixelColor(k, 0, RGBQuad{255, 255, 255, 255});
@@ -147,7 +151,8 @@ TEST_F(ImageEncoders, AnimatedGifKeepsFramesDelaysLoopsAndComment) {
     }
     frames[0].SetTransIndex(4);
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(Image::EncodeFrames(list, compat::imaging::kFormatGif, {"Veranth Animated GIF", -1, 2, false}, bytes));
+    ASSERT_TRUE(Image::EncodeFrames(list, compat::imaging::kFormatGif, {"Veranth Animated GIF", -1, 2, false},
+                                    bytes));
     const std::string path = Write(bytes, "turn.gif");
     EXPECT_EQ(Shell("identify -format '%m %w %h %T %c|' " + Quoted(path)),
               "GIF 48 32 20 Veranth Animated GIF|GIF 48 32 20 |GIF 48 32 20 |");
@@ -169,8 +174,10 @@ TEST_F(ImageEncoders, PngKeepsTransparencyPaletteAndResolution) {
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(image.Encode(bytes, compat::imaging::kFormatPng));
     const std::string path = Write(bytes, "clear.png");
-    EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%w %h %[fx:round(resolution.x)] %A %[channels]' " + Quoted(path)),
-              "48 32 300 True srgba");
+    EXPECT_EQ(
+        Shell("identify -units PixelsPerInch -format '%w %h %[fx:round(resolution.x)] %A %[channels]' " +
+              Quoted(path)),
+        "48 32 300 True srgba");
     // The white stripe is clear, the blocks opaque.
     EXPECT_EQ(Shell("convert " + Quoted(path) + " -format '%[fx:p{3,1}.a] %[fx:p{3,20}.a]' info:"), "0 1");
 

@@ -13,7 +13,9 @@ Image Sample() {
     image.Create(7, 5, 24);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            image.SetPixelColor(x, y, RGBQuad{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 200, 255});
+            image.SetPixelColor(
+                x, y,
+                RGBQuad{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 200, 255});
     return image;
 }
 
@@ -113,8 +115,10 @@ TEST(ImageCodec, PngSizesTheDataCannotHoldAreRefused) {
     ASSERT_TRUE(noise.Create(300, 200, 24));
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
-            noise.SetPixelColor(x, y, RGBQuad{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x ^ y),
-                                              static_cast<std::uint8_t>(x * y), 255});
+            noise.SetPixelColor(x, y,
+                                RGBQuad{static_cast<std::uint8_t>(x * 7 + y),
+                                        static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(x * y),
+                                        255});
     std::vector<std::uint8_t> png;
     ASSERT_TRUE(noise.Encode(png, compat::imaging::kFormatPng));
     Image back;
@@ -128,7 +132,8 @@ TEST(ImageHelpers, TransparencyAndContentBounds) {
     image.Create(10, 8, 24);
     const RGBQuad back{255, 255, 255, 255}, ink{0, 0, 255, 255};
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x) image.SetPixelColor(x, y, back);
+        for (int x = 0; x < 10; ++x)
+            image.SetPixelColor(x, y, back);
     image.SetPixelColor(2, 1, ink);
     image.SetPixelColor(6, 4, ink);
     EXPECT_EQ(GetContentBounds(image, back), (ImageBounds{2, 1, 7, 5}));

@@ -26,17 +26,19 @@ using rendertest::RenderTest;
 using rendertest::Scene;
 
 // A 24-bit packed DIB of w x h pixels whose colour the function gives.
-template <class Colour>
-std::vector<std::uint8_t> Dib24(int w, int h, Colour colour) {
+template <class Colour> std::vector<std::uint8_t> Dib24(int w, int h, Colour colour) {
     compat::gdi::Bitmap bitmap(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bitmap.SetPixel(x, y, colour(x, y));
+        for (int x = 0; x < w; ++x)
+            bitmap.SetPixel(x, y, colour(x, y));
     return AVIMovie::MakePackedDIB(bitmap, 24);
 }
 
 TEST(Quantizer, KeepsFewColoursExactlyAndHoldsManyWithinTheLeafLimit) {
     CQuantizer two(256, 7);
-    const auto halves = Dib24(8, 8, [](int x, int) { return x < 4 ? compat::gdi::MakeColor(200, 10, 10) : compat::gdi::MakeColor(0, 0, 255); });
+    const auto halves = Dib24(8, 8, [](int x, int) {
+        return x < 4 ? compat::gdi::MakeColor(200, 10, 10) : compat::gdi::MakeColor(0, 0, 255);
+    });
     ASSERT_TRUE(two.AddImage(halves.data(), halves.size()));
     ASSERT_EQ(two.GetColorCount(), 2u);
     RGBQuad palette[256] = {};
@@ -50,7 +52,8 @@ TEST(Quantizer, KeepsFewColoursExactlyAndHoldsManyWithinTheLeafLimit) {
 
     // 4096 colours, and a second picture added to the same tree: never more leaves than allowed.
     CQuantizer many(256, 7);
-    const auto ramp = Dib24(64, 64, [](int x, int y) { return compat::gdi::MakeColor(x * 4, y * 4, (x + y) * 2); });
+    const auto ramp =
+        Dib24(64, 64, [](int x, int y) { return compat::gdi::MakeColor(x * 4, y * 4, (x + y) * 2); });
     ASSERT_TRUE(many.AddImage(ramp.data(), ramp.size()));
     ASSERT_TRUE(many.AddImage(halves.data(), halves.size()));
     EXPECT_LE(many.GetColorCount(), 256u);
@@ -84,8 +87,9 @@ class Pictures : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() / ("veranth-pictures-" + std::to_string(::getpid()) + "-" +
-                                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("veranth-pictures-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
         compat::ui::Headless().answers.clear();
         compat::ui::Headless().dialogs.clear();
@@ -94,7 +98,9 @@ protected:
         std::filesystem::remove_all(folder_);
         RenderTest::TearDown();
     }
-    std::u16string Path(const std::string& name) const { return compat::text::Widen((folder_ / name).string()); }
+    std::u16string Path(const std::string& name) const {
+        return compat::text::Widen((folder_ / name).string());
+    }
     std::string Native(const std::string& name) const { return (folder_ / name).string(); }
     void Caffeine(Scene& scene) {
         scene.LoadCaffeine();
@@ -118,8 +124,9 @@ TEST_F(Pictures, FilesFollowTheExtensionAndTheResolution) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::size_t phys = bytes.find("pHYs");
     ASSERT_NE(phys, std::string::npos);
-    const std::uint32_t perMetre = static_cast<std::uint8_t>(bytes[phys + 4]) << 24 | static_cast<std::uint8_t>(bytes[phys + 5]) << 16 |
-                                   static_cast<std::uint8_t>(bytes[phys + 6]) << 8 | static_cast<std::uint8_t>(bytes[phys + 7]);
+    const std::uint32_t perMetre =
+        static_cast<std::uint8_t>(bytes[phys + 4]) << 24 | static_cast<std::uint8_t>(bytes[phys + 5]) << 16 |
+        static_cast<std::uint8_t>(bytes[phys + 6]) << 8 | static_cast<std::uint8_t>(bytes[phys + 7]);
     EXPECT_EQ(perMetre, 7559u) << "192 dots per inch";
     EXPECT_LT(png.GetWidth(), 600) << "cropped to the molecule and its margin";
     EXPECT_GT(png.GetWidth(), 300);
@@ -156,7 +163,8 @@ TEST_F(Pictures, ARotationSeriesEndsWhereItStartedAndTheViewKeepsItsTurn) {
 
 std::uint32_t Le32At(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(k)]);
+    for (int k = 3; k >= 0; --k)
+        v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(k)]);
     return v;
 }
 
@@ -206,7 +214,8 @@ TEST_F(Pictures, AMetafileDrawsTheModelThroughItsMask) {
         std::vector<Bits> found;
         const std::string m(emf.begin(), emf.end());
         EXPECT_TRUE(mf::WalkEnhMetafile(m, [&](const mf::MetaRecord& r) {
-            if (r.type == mf::EMR_ALPHABLEND) ADD_FAILURE() << "a blended record for a picture without surfaces";
+            if (r.type == mf::EMR_ALPHABLEND)
+                ADD_FAILURE() << "a blended record for a picture without surfaces";
             if (r.type != mf::EMR_STRETCHDIBITS) return;
             const std::string rec(r.bytes);
             found.push_back({Le32At(rec, 68), rec.substr(Le32At(rec, 48), Le32At(rec, 52)),
@@ -229,18 +238,28 @@ TEST_F(Pictures, AMetafileDrawsTheModelThroughItsMask) {
     ASSERT_EQ(masked[0].header[14], 1) << "a one-bit mask";
     ASSERT_EQ(masked[1].header[14], 24);
     const RGBQuad background = frame.GetTransColor();
-    const std::size_t maskRow = (static_cast<std::size_t>(w) + 31) / 32 * 4, pictureRow = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    const std::size_t maskRow = (static_cast<std::size_t>(w) + 31) / 32 * 4,
+                      pictureRow = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
     int model = 0, wrong = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const bool shows = (static_cast<std::uint8_t>(masked[0].pixels[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x) / 8]) >> (7 - x % 8)) & 1;
-            const char* p = &masked[1].pixels[static_cast<std::size_t>(y) * pictureRow + 3 * static_cast<std::size_t>(x)];
+            const bool shows =
+                (static_cast<std::uint8_t>(masked[0].pixels[static_cast<std::size_t>(y) * maskRow +
+                                                            static_cast<std::size_t>(x) / 8]) >>
+                 (7 - x % 8)) &
+                1;
+            const char* p =
+                &masked[1].pixels[static_cast<std::size_t>(y) * pictureRow + 3 * static_cast<std::size_t>(x)];
             std::uint8_t out[3];
-            for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>((shows ? 0xFF : 0x00) | static_cast<std::uint8_t>(p[k]));
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<std::uint8_t>((shows ? 0xFF : 0x00) | static_cast<std::uint8_t>(p[k]));
             const RGBQuad c = frame.GetPixelColor(x, y);
-            const bool isBackground = c.red == background.red && c.green == background.green && c.blue == background.blue;
+            const bool isBackground =
+                c.red == background.red && c.green == background.green && c.blue == background.blue;
             model += !isBackground;
-            if (isBackground ? (out[0] & out[1] & out[2]) != 0xFF : (out[0] != c.blue || out[1] != c.green || out[2] != c.red)) ++wrong;
+            if (isBackground ? (out[0] & out[1] & out[2]) != 0xFF
+                             : (out[0] != c.blue || out[1] != c.green || out[2] != c.red))
+                ++wrong;
         }
     EXPECT_GT(model, 1000);
     EXPECT_EQ(wrong, 0);

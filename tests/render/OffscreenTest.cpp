@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "model/containers/PartModel.h"
+#include "model/display/ModelDisplaySettings.h"
 #include "model/records/ESCalcResults.h"
 #include "platform/PreferenceSettings.h"
-#include "model/display/ModelDisplaySettings.h"
 #include "render/export/OffscreenPicture.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -26,7 +26,8 @@ int ProfileDifference(const compat::gdi::Bitmap& a, const compat::gdi::Bitmap& b
             const auto p = vertical ? a.GetPixel(k, t) : a.GetPixel(t, k);
             const auto q = vertical ? b.GetPixel(k, t) : b.GetPixel(t, k);
             for (int shift : {0, 8, 16})
-                worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+                worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                                 static_cast<int>((q >> shift) & 0xFF)));
         }
     return worst;
 }
@@ -68,10 +69,9 @@ TEST_F(Offscreen, ARectangleAwayFromTheOriginIsCoveredWhole) {
     for (const compat::gdi::Point p : {compat::gdi::Point{990, 1500}, compat::gdi::Point{2110, 1500},
                                        compat::gdi::Point{1500, 990}, compat::gdi::Point{1500, 2110}})
         EXPECT_EQ(page.GetPixel(p.x, p.y), grey) << p.x << "," << p.y;
-    for (const compat::gdi::Point p : {compat::gdi::Point{2099, 1500}, compat::gdi::Point{1500, 2099},
-                                       compat::gdi::Point{2099, 2099}, compat::gdi::Point{1000, 1000},
-                                       compat::gdi::Point{2060, 2060}})
-    {
+    for (const compat::gdi::Point p :
+         {compat::gdi::Point{2099, 1500}, compat::gdi::Point{1500, 2099}, compat::gdi::Point{2099, 2099},
+          compat::gdi::Point{1000, 1000}, compat::gdi::Point{2060, 2060}}) {
         // Drawn: neither the page's grey nor the white the rectangle is cleared with first.
         EXPECT_NE(page.GetPixel(p.x, p.y), grey) << p.x << "," << p.y;
         EXPECT_NE(page.GetPixel(p.x, p.y) & 0xFFFFFF, 0xFFFFFFu) << p.x << "," << p.y;
@@ -132,14 +132,16 @@ TEST_F(Offscreen, ThePictureOfTheSelectionShowsOnlyTheSelectedAtoms) {
     const std::uint32_t background = plain->GetPixel(0, 0);
     std::int64_t drawn = 0;
     for (int y = 0; y < plain->Height(); ++y)
-        for (int x = 0; x < plain->Width(); ++x) drawn += plain->GetPixel(x, y) != background;
+        for (int x = 0; x < plain->Width(); ++x)
+            drawn += plain->GetPixel(x, y) != background;
     EXPECT_EQ(drawn, 0);
     scene.model->SelectAtom(scene.model->GetAtoms().front(), true);
     EXPECT_FALSE(scene.view->NoAtomSelected());
     std::unique_ptr<compat::gdi::Bitmap> one = scene.view->RenderToDIB(true, 0, nullptr, false);
     drawn = 0;
     for (int y = 0; y < one->Height(); ++y)
-        for (int x = 0; x < one->Width(); ++x) drawn += one->GetPixel(x, y) != background;
+        for (int x = 0; x < one->Width(); ++x)
+            drawn += one->GetPixel(x, y) != background;
     EXPECT_GT(drawn, 100);
     EXPECT_LT(drawn, 40000);
     // Every atom is shown again afterwards (the selection marks are not drawn).

@@ -41,8 +41,8 @@ TEST_F(PickingTest, EveryAtomIsPickedAtItsCentreInBothStereoImages) {
                 if (auto* bond = dynamic_cast<Bond*>(hit))
                     nearest = std::max(view.GetAtomScreen(*bond->GetAtom1())->depth,
                                        view.GetAtomScreen(*bond->GetAtom2())->depth);
-                EXPECT_GT(nearest, s->depth) << "stereo " << stereo << " image " << image << " atom "
-                                             << atom->GetSerialNumber();
+                EXPECT_GT(nearest, s->depth)
+                    << "stereo " << stereo << " image " << image << " atom " << atom->GetSerialNumber();
                 EXPECT_FALSE(atom->IsHeavyAtom()) << "a ring atom is never covered seen face on";
             }
         }
@@ -66,8 +66,8 @@ TEST_F(PickingTest, RingBondsArePickedAtTheirMidpointsAndTheBackgroundPicksNothi
         const auto* a = view.GetAtomScreen(*bond->GetAtom1());
         const auto* b = view.GetAtomScreen(*bond->GetAtom2());
         const compat::gdi::Point mid{(a->x[0] + b->x[0]) / 2, (a->y[0] + b->y[0]) / 2};
-        EXPECT_EQ(view.HitTest(mid, false), bond) << bond->GetAtom1()->GetSerialNumber() << "-"
-                                                 << bond->GetAtom2()->GetSerialNumber();
+        EXPECT_EQ(view.HitTest(mid, false), bond)
+            << bond->GetAtom1()->GetSerialNumber() << "-" << bond->GetAtom2()->GetSerialNumber();
         ++tested;
     }
     EXPECT_EQ(tested, 15);
@@ -82,7 +82,8 @@ TEST_F(PickingTest, ScreenRectanglesOfAtomsAndBonds) {
     Atom* atom = scene.model->GetAtoms()[0];
     const auto* s = view.GetAtomScreen(*atom);
     const PortRect r = view.GetAtomScreenRect(*atom, false);
-    EXPECT_EQ(r, (PortRect{s->y[0] - s->radius, s->x[0] - s->radius, s->y[0] + s->radius, s->x[0] + s->radius}));
+    EXPECT_EQ(r,
+              (PortRect{s->y[0] - s->radius, s->x[0] - s->radius, s->y[0] + s->radius, s->x[0] + s->radius}));
     EXPECT_TRUE(view.AtomTouchesRect(*atom, r));
     EXPECT_FALSE(view.AtomTouchesRect(*atom, PortRect{0, 0, 1, 1}));
     Bond* bond = scene.model->GetBonds()[0];
@@ -134,7 +135,8 @@ TEST_F(PickingTest, BackgroundColourAndGradientCorners) {
     const double lit = ((1 - m) * 0.3 + 0.45) + ((1 - m) * 0.25 + 0.5) * (1.0 / std::sqrt(0.49 + 0.49 + 1.0));
     auto litColour = [&](compat::gdi::Color c) {
         auto ch = [&](int v) { return std::min(255, static_cast<int>(std::lround(v * lit))); };
-        return MakeColorRef(ch(compat::gdi::RedOf(c)), ch(compat::gdi::GreenOf(c)), ch(compat::gdi::BlueOf(c)));
+        return MakeColorRef(ch(compat::gdi::RedOf(c)), ch(compat::gdi::GreenOf(c)),
+                            ch(compat::gdi::BlueOf(c)));
     };
     auto close = [](compat::gdi::Color got, compat::gdi::Color want) {
         return std::abs(compat::gdi::RedOf(got) - compat::gdi::RedOf(want)) <= 4 &&
@@ -159,7 +161,8 @@ TEST_F(PickingTest, BackgroundColourAndGradientCorners) {
         scene.Render();
         const compat::gdi::Bitmap& p = scene.Picture();
         auto want = [&](compat::gdi::Color v) { return c.lightingApplies ? litColour(v) : v; };
-        EXPECT_TRUE(close(p.GetPixel(0, 0), want(c.topLeft))) << c.shape << " " << std::hex << p.GetPixel(0, 0);
+        EXPECT_TRUE(close(p.GetPixel(0, 0), want(c.topLeft)))
+            << c.shape << " " << std::hex << p.GetPixel(0, 0);
         EXPECT_TRUE(close(p.GetPixel(99, 0), want(c.topRight))) << c.shape;
         EXPECT_TRUE(close(p.GetPixel(0, 99), want(c.bottomLeft))) << c.shape;
         EXPECT_TRUE(close(p.GetPixel(99, 99), want(c.bottomRight))) << c.shape;
@@ -194,7 +197,8 @@ TEST_F(PickingTest, PlaceholderGradientHas255BandsAndLoadingText) {
     compat::gdi::DeviceContext dc(&bitmap);
     FillGradientRect(dc, 0, 0, 100, 300, 0x000000, 0xff8000, true);
     EXPECT_EQ(bitmap.GetPixel(50, 0), 0x000000u);
-    // The last band holds 254/255 of the way: blue trunc(254 x 255 / 255) = 254, green trunc(254 x 128 / 255).
+    // The last band holds 254/255 of the way: blue trunc(254 x 255 / 255) = 254, green trunc(254 x 128 /
+    // 255).
     EXPECT_EQ(bitmap.GetPixel(50, 299), MakeColorRef(0, 127, 254));
     Scene scene(120);
     compat::gdi::Bitmap screen(120, 120);
@@ -203,7 +207,8 @@ TEST_F(PickingTest, PlaceholderGradientHas255BandsAndLoadingText) {
     int white = 0;
     for (int y = 40; y < 80; ++y)
         for (int x = 0; x < 120; ++x)
-            if (compat::gdi::RedOf(screen.GetPixel(x, y)) > 200 && compat::gdi::GreenOf(screen.GetPixel(x, y)) > 200)
+            if (compat::gdi::RedOf(screen.GetPixel(x, y)) > 200 &&
+                compat::gdi::GreenOf(screen.GetPixel(x, y)) > 200)
                 ++white;
     EXPECT_GT(white, 20); // "Loading ..." in white across the centre
 }

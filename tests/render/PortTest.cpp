@@ -26,7 +26,8 @@ TEST_F(RenderTest, SixteenNestedSwitchersLeaveTheSixteenthWithoutEffect) {
     // Leaving the ignored scope popped nothing: the fifteenth is still current.
     EXPECT_EQ(GetCurrentDrawingPort(), ports[14].get());
     EXPECT_EQ(GetPortStackDepth(), 15);
-    while (!scopes.empty()) scopes.pop_back();
+    while (!scopes.empty())
+        scopes.pop_back();
     EXPECT_EQ(GetCurrentDrawingPort(), nullptr);
     EXPECT_EQ(GetCurrentPort(), nullptr); // the model's view of the current port follows
 }
@@ -123,7 +124,8 @@ TEST_F(RenderTest, RegionOperations) {
     EXPECT_TRUE(IsEmptyAtOrigin(compat::gdi::Region()));
     OffsetRgn(b, -5, -5);
     EXPECT_EQ(GetRgnBox(b), (PortRect{0, 0, 10, 10}));
-    EXPECT_EQ(PortRect::Intersect(PortRect{0, 0, 5, 5}, PortRect{10, 10, 20, 20}), (PortRect{10, 10, 10, 10}));
+    EXPECT_EQ(PortRect::Intersect(PortRect{0, 0, 5, 5}, PortRect{10, 10, 20, 20}),
+              (PortRect{10, 10, 10, 10}));
 }
 
 TEST_F(RenderTest, ScreenBoundsAndTheMainClientArea) {
@@ -163,7 +165,8 @@ TEST_F(RenderTest, FontTablesNamesAndRecords) {
     EXPECT_GT(IsFontAvailable(u"DejaVu Serif"), 0);
     EXPECT_EQ(IsFontAvailable(u"No Such Face"), 0);
     int names = 0;
-    for (std::u16string n = FirstFontName(); !n.empty(); n = NextFontName()) ++names;
+    for (std::u16string n = FirstFontName(); !n.empty(); n = NextFontName())
+        ++names;
     EXPECT_GT(names, 1);
     EXPECT_TRUE(GetInstalledFontName(static_cast<std::int16_t>(names + 5)).empty());
     std::unique_ptr<FontRecord> plain, styled;

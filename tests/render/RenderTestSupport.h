@@ -65,7 +65,8 @@ inline bool ReadCaffeineTable(std::vector<TableAtom>& atoms, std::vector<TableBo
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         std::vector<std::string> f;
-        for (std::string w; fields >> w;) f.push_back(w);
+        for (std::string w; fields >> w;)
+            f.push_back(w);
         if (f[0] == "atoms") {
             section = kAtoms;
         } else if (f[0] == "bonds") {
@@ -114,8 +115,10 @@ public:
         std::vector<TableBond> bonds;
         ASSERT_TRUE(ReadCaffeineTable(atoms, bonds));
         std::vector<Atom*> made;
-        for (const TableAtom& a : atoms) made.push_back(AddAtom(a.symbol, a.position));
-        for (const TableBond& b : bonds) AddBond(made.at(b.a), made.at(b.b), b.order);
+        for (const TableAtom& a : atoms)
+            made.push_back(AddAtom(a.symbol, a.position));
+        for (const TableBond& b : bonds)
+            AddBond(made.at(b.a), made.at(b.b), b.order);
         Finish();
     }
     // Fragments, colours and radii as the model keeps them after a load.
@@ -144,8 +147,10 @@ public:
 };
 
 // Pixels whose red, green or blue differ by more than the fuzz (a fraction of 255).
-inline std::int64_t DifferentPixels(const compat::gdi::Bitmap& a, const compat::gdi::Bitmap& b, double fuzz = 0.10) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return static_cast<std::int64_t>(a.Width()) * a.Height();
+inline std::int64_t DifferentPixels(const compat::gdi::Bitmap& a, const compat::gdi::Bitmap& b,
+                                    double fuzz = 0.10) {
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return static_cast<std::int64_t>(a.Width()) * a.Height();
     std::int64_t n = 0;
     const int limit = static_cast<int>(fuzz * 255);
     for (int y = 0; y < a.Height(); ++y)

@@ -22,15 +22,20 @@ public:
     };
     void DrawMeshWire(const SurfaceMesh* m) override { wires += m != nullptr; }
     void DrawMeshDots(const SurfaceMesh* m) override { dots += m != nullptr; }
-    void DrawMeshSolid(const SurfaceMesh* m, const MeshMaterial& mat, std::vector<TranslucentTriangle>* list) override {
+    void DrawMeshSolid(const SurfaceMesh* m, const MeshMaterial& mat,
+                       std::vector<TranslucentTriangle>* list) override {
         if (m) DrawMesh(*m, mat, list);
     }
-    void DrawTranslucentTriangles(const std::vector<TranslucentTriangle*>& s) override { translucentDrawn += s.size(); }
-    void DrawMesh(const SurfaceMesh& m, const MeshMaterial& mat, std::vector<TranslucentTriangle>* list) override {
+    void DrawTranslucentTriangles(const std::vector<TranslucentTriangle*>& s) override {
+        translucentDrawn += s.size();
+    }
+    void DrawMesh(const SurfaceMesh& m, const MeshMaterial& mat,
+                  std::vector<TranslucentTriangle>* list) override {
         if (list) {
             for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
                 TranslucentTriangle t;
-                for (int k = 0; k < 3; ++k) t.positions[k] = m.vertices[i + k];
+                for (int k = 0; k < 3; ++k)
+                    t.positions[k] = m.vertices[i + k];
                 t.specular = mat.specular;
                 list->push_back(t);
             }
@@ -39,7 +44,9 @@ public:
             lastOpacity = mat.opacity;
         }
     }
-    void DrawLine(const Point3D& a, const Point3D& b, const RGBAColor& c) override { lines.push_back({a, b, c}); }
+    void DrawLine(const Point3D& a, const Point3D& b, const RGBAColor& c) override {
+        lines.push_back({a, b, c});
+    }
     void DrawMeshTwoSided(const SurfaceMesh* m, const MeshMaterial& mat) override {
         twoSided += m != nullptr;
         lastOpacity = mat.opacity;
@@ -93,7 +100,8 @@ TEST_F(SceneTest, CaffeineBallAndStickHasOneSpherePerAtomAndTwoHalvesPerBond) {
     EXPECT_EQ(ctx.spheres.size(), scene.model->GetAtoms().size());
     // Single bonds are two halves; the four double bonds are two pairs of halves.
     EXPECT_EQ(ctx.cylinders.size(), 2u * (25 - 4) + 4u * 4);
-    for (const SphereRecord& s : ctx.spheres) EXPECT_FLOAT_EQ(s.color.alpha, 1.0f);
+    for (const SphereRecord& s : ctx.spheres)
+        EXPECT_FLOAT_EQ(s.color.alpha, 1.0f);
 }
 
 TEST_F(SceneTest, SticksDrawEveryBondSingleAndAtomsAtTheStickRadius) {
@@ -102,7 +110,8 @@ TEST_F(SceneTest, SticksDrawEveryBondSingleAndAtomsAtTheStickRadius) {
     scene.SetMode(4);
     Build(scene);
     EXPECT_EQ(ctx.cylinders.size(), 2u * 25);
-    for (const SphereRecord& s : ctx.spheres) EXPECT_NEAR(s.radius, 30 * 0.0025, 1e-6);
+    for (const SphereRecord& s : ctx.spheres)
+        EXPECT_NEAR(s.radius, 30 * 0.0025, 1e-6);
 }
 
 TEST_F(SceneTest, SpaceFillingDrawsNoBonds) {
@@ -183,8 +192,10 @@ TEST_F(SceneTest, DelocalisedRingBondsDashTowardTheRingInside) {
                 foot = a + Point3D(u.x * (m - a).Dot(u), u.y * (m - a).Dot(u), 0);
             }
         }
-        if (best < 1e-9) ++onAxis;
-        else if (std::fabs(best - 0.05) < 1e-9 && m.Length() < foot.Length()) ++inside;
+        if (best < 1e-9)
+            ++onAxis;
+        else if (std::fabs(best - 0.05) < 1e-9 && m.Length() < foot.Length())
+            ++inside;
     }
     EXPECT_EQ(onAxis, 6u * 2);
     EXPECT_EQ(inside, 6u * 3);
@@ -192,7 +203,8 @@ TEST_F(SceneTest, DelocalisedRingBondsDashTowardTheRingInside) {
     // The dashes cover 2/9 to 3/9, 4/9 to 5/9 (split at 4.5/9) and 6/9 to 7/9 of the shifted segment.
     const auto q = MakeDashPoints(Point3D(0, 0, 0), Point3D(9, 0, 0));
     const double expected[12] = {0, 1, 2, 3, 4, 4.5, 4.5, 5, 6, 7, 8, 9};
-    for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(q[static_cast<std::size_t>(i)].x, expected[i]);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_DOUBLE_EQ(q[static_cast<std::size_t>(i)].x, expected[i]);
 }
 
 TEST_F(SceneTest, HiddenHydrogensFollowTheHydrogenSetting) {
@@ -266,8 +278,10 @@ struct HandChain {
         auto guide = std::make_unique<Atom>();
         guide->SetXYZ({x + 0.5, 1.0, 0});
         std::unique_ptr<BioUnit> unit;
-        if (nucleic) unit = std::make_unique<NucleicAcidUnit>(trace.get(), guide.get(), guide.get(), guide.get(), 30);
-        else unit = std::make_unique<AminoAcidUnit>(trace.get(), guide.get(), guide.get(), guide.get(), 0);
+        if (nucleic)
+            unit = std::make_unique<NucleicAcidUnit>(trace.get(), guide.get(), guide.get(), guide.get(), 30);
+        else
+            unit = std::make_unique<AminoAcidUnit>(trace.get(), guide.get(), guide.get(), guide.get(), 0);
         unit->structureFlags = flags;
         chain.AddResidue(std::move(unit));
         atoms.push_back(std::move(trace));
@@ -291,7 +305,8 @@ TEST_F(SceneTest, RibbonAndCartoonWidths) {
                           Case{6, true, 3, 3.0, 4}}) {
         Scene scene;
         HandChain hand;
-        for (int i = 0; i < 6; ++i) hand.Add(c.nucleic, c.flags, 3.8 * i);
+        for (int i = 0; i < 6; ++i)
+            hand.Add(c.nucleic, c.flags, 3.8 * i);
         auto* v = scene.view->GetDyn3DObjView();
         v->context = &ctx;
         ctx.quads.clear();
@@ -308,7 +323,8 @@ TEST_F(SceneTest, RibbonAndCartoonWidths) {
 TEST_F(SceneTest, SheetStrandEndsInAnArrowAndASingleResidueStrandIsDrawnAsCoil) {
     Scene scene;
     HandChain hand;
-    for (std::uint32_t flags : {8u, 4u, 4u, 4u, 8u, 4u, 8u}) hand.Add(false, flags, 3.8 * hand.chain.GetCount());
+    for (std::uint32_t flags : {8u, 4u, 4u, 4u, 8u, 4u, 8u})
+        hand.Add(false, flags, 3.8 * hand.chain.GetCount());
     auto* v = scene.view->GetDyn3DObjView();
     v->context = &ctx;
     v->DrawChain(hand.chain, 6, nullptr);
@@ -316,18 +332,21 @@ TEST_F(SceneTest, SheetStrandEndsInAnArrowAndASingleResidueStrandIsDrawnAsCoil) 
     // per residue), and keeps its strand flag so that a save still writes it.
     const std::vector<QuadRecord> first = ctx.quads;
     ASSERT_EQ(first.size(), 7u * 16);
-    for (std::size_t q = 5 * 16 + 4; q < 6 * 16; ++q) EXPECT_NEAR(TopHalfWidth(first[q]), 0.25, 1e-6) << q;
+    for (std::size_t q = 5 * 16 + 4; q < 6 * 16; ++q)
+        EXPECT_NEAR(TopHalfWidth(first[q]), 0.25, 1e-6) << q;
     EXPECT_EQ(hand.chain.GetResidue(5)->structureFlags, 4u);
     EXPECT_EQ(hand.chain.GetResidue(3)->structureFlags, 4u);
     // The last strand residue opens an arrow head of half-width 1.7, the widest part of the band.
     double widest = 0;
-    for (const QuadRecord& q : first) widest = std::max(widest, TopHalfWidth(q));
+    for (const QuadRecord& q : first)
+        widest = std::max(widest, TopHalfWidth(q));
     EXPECT_NEAR(widest, 1.7, 1e-6);
     // Drawing changes nothing in the chain, so a second drawing is the same.
     ctx.quads.clear();
     v->DrawChain(hand.chain, 6, nullptr);
     ASSERT_EQ(ctx.quads.size(), first.size());
-    for (std::size_t q = 0; q < first.size(); ++q) EXPECT_NEAR(TopHalfWidth(ctx.quads[q]), TopHalfWidth(first[q]), 1e-9) << q;
+    for (std::size_t q = 0; q < first.size(); ++q)
+        EXPECT_NEAR(TopHalfWidth(ctx.quads[q]), TopHalfWidth(first[q]), 1e-9) << q;
 }
 
 TEST_F(SceneTest, MeasurementLabelsUseEightBitSignsAndTheFontListBases) {
@@ -367,7 +386,9 @@ TEST_F(SceneTest, LabelCharactersWithoutFontListsAreLeftOut) {
     scene.SetMode(1);
     auto& v = Build(scene);
     LabelRecord label;
-    label.text = std::string("A\x01\xFF" "B", 4);
+    label.text = std::string("A\x01\xFF"
+                             "B",
+                             4);
     label.anchor = a->GetXYZ();
     gl.Clear();
     v.DrawLabels({label}, false, true);
@@ -383,9 +404,7 @@ TEST_F(SceneTest, LabelCharactersWithoutFontListsAreLeftOut) {
 // A surface with one triangle mesh, shown in a chosen display mode.
 class MeshSurface : public ModelSurface {
 public:
-    MeshSurface() {
-        mesh.AddTriangle({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1});
-    }
+    MeshSurface() { mesh.AddTriangle({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}); }
     bool HasData() const override { return true; }
     bool IsShown() const override { return true; }
     std::int32_t GetDisplayMode() const override { return mode; }
@@ -407,7 +426,9 @@ public:
 class SurfaceModel : public PartModel {
 public:
     using PartModel::PartModel;
-    void UseSurface(std::unique_ptr<ModelSurface> s) { m_surfaces = std::make_unique<TestSurfaceSet>(std::move(s)); }
+    void UseSurface(std::unique_ptr<ModelSurface> s) {
+        m_surfaces = std::make_unique<TestSurfaceSet>(std::move(s));
+    }
 };
 
 TEST_F(SceneTest, SurfacesByDisplayModeAndTranslucentTrianglesAfterOpaque) {
@@ -433,7 +454,8 @@ TEST_F(SceneTest, SurfacesByDisplayModeAndTranslucentTrianglesAfterOpaque) {
         int twoSided, wires, dots;
         std::size_t translucent;
     };
-    for (const Case& c : {Case{2, 1, 0, 0, 0}, Case{3, 0, 1, 0, 0}, Case{4, 0, 0, 1, 0}, Case{5, 0, 0, 0, 1}}) {
+    for (const Case& c :
+         {Case{2, 1, 0, 0, 0}, Case{3, 0, 1, 0, 0}, Case{4, 0, 0, 1, 0}, Case{5, 0, 0, 0, 1}}) {
         s->mode = c.mode;
         ctx = RecordingContext();
         auto& v = build();

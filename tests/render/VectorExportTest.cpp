@@ -6,18 +6,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
 #include "compat/imaging/Image.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "grids/SurfaceMesh.h"
 #include "platform/FileIO.h"
 #include "render/export/FeedbackEPS.h"
 #include "render/export/QD3DMetafilePort.h"
-#include "grids/SurfaceMesh.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -28,19 +28,22 @@ using rendertest::Scene;
 
 // A feedback vertex: window x, y, z and colour.
 void Vertex(std::vector<float>& b, float x, float y, float z, float r, float g, float bl) {
-    for (float v : {x, y, z, r, g, bl, 1.0f}) b.push_back(v);
+    for (float v : {x, y, z, r, g, bl, 1.0f})
+        b.push_back(v);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
 std::size_t CountOf(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
@@ -68,10 +71,11 @@ TEST(FeedbackEPS, AnEmptyStreamGivesHeaderPrologueBackgroundAndClosing) {
     EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 200 100");
     EXPECT_EQ(lines[2], "%%EndComments");
     EXPECT_NE(page.find("/threshold 0.05 def\n"), std::string::npos);
-    for (const char* proc : {"/C {", "/P {", "/S {", "/T {", "/triangle {", "/computediff1 {", "/computediff3 {",
-                             "/middlecolor {", "/gouraudtriangle {"})
+    for (const char* proc : {"/C {", "/P {", "/S {", "/T {", "/triangle {", "/computediff1 {",
+                             "/computediff3 {", "/middlecolor {", "/gouraudtriangle {"})
         EXPECT_NE(page.find(proc), std::string::npos) << proc;
-    EXPECT_NE(page.find("\n0.1 setlinewidth\n0 1 1 setrgbcolor\n0 0 200 100 rectfill\n\n"), std::string::npos);
+    EXPECT_NE(page.find("\n0.1 setlinewidth\n0 1 1 setrgbcolor\n0 0 200 100 rectfill\n\n"),
+              std::string::npos);
     EXPECT_EQ(Body(page), "");
     EXPECT_EQ(page.substr(page.size() - 19), "\ngrestore\nshowpage\n");
 }
@@ -80,7 +84,7 @@ TEST(FeedbackEPS, EachPrimitiveIsWrittenAsItsKindAsks) {
     struct Case {
         const char* what;
         std::vector<float> stream;
-        std::string body;  // exact, or empty to check by counts
+        std::string body; // exact, or empty to check by counts
         std::size_t segments, gouraud;
     };
     std::vector<Case> cases;
@@ -111,14 +115,17 @@ TEST(FeedbackEPS, EachPrimitiveIsWrittenAsItsKindAsks) {
     }
     {
         std::vector<float> b{kFeedbackPolygon, 4};
-        for (int k = 0; k < 4; ++k) Vertex(b, static_cast<float>(k), static_cast<float>(k * k), 0.5f, 0, 0, 1);
-        cases.push_back({"a flat quadrilateral", b,
-                         "newpath\n0 0 1 setrgbcolor\n0 0 moveto\n1 1 lineto\n2 4 lineto\n3 9 lineto\nclosepath fill\n\n",
-                         0, 0});
+        for (int k = 0; k < 4; ++k)
+            Vertex(b, static_cast<float>(k), static_cast<float>(k * k), 0.5f, 0, 0, 1);
+        cases.push_back(
+            {"a flat quadrilateral", b,
+             "newpath\n0 0 1 setrgbcolor\n0 0 moveto\n1 1 lineto\n2 4 lineto\n3 9 lineto\nclosepath fill\n\n",
+             0, 0});
     }
     {
         std::vector<float> b{kFeedbackPolygon, 5};
-        for (int k = 0; k < 5; ++k) Vertex(b, static_cast<float>(k), 1, 0.5f, k * 0.25f, 0, 0);
+        for (int k = 0; k < 5; ++k)
+            Vertex(b, static_cast<float>(k), 1, 0.5f, k * 0.25f, 0, 0);
         cases.push_back({"a smooth pentagon fans from its first vertex", b, "", 0, 3});
     }
     {
@@ -130,7 +137,8 @@ TEST(FeedbackEPS, EachPrimitiveIsWrittenAsItsKindAsks) {
     }
     for (const Case& c : cases) {
         bool walked = false;
-        const std::string body = Body(FeedbackEPSText(Page(), c.stream.data(), c.stream.size(), true, &walked));
+        const std::string body =
+            Body(FeedbackEPSText(Page(), c.stream.data(), c.stream.size(), true, &walked));
         EXPECT_TRUE(walked) << c.what;
         if (!c.body.empty()) EXPECT_EQ(body, c.body) << c.what;
         EXPECT_EQ(CountOf(body, "lineto stroke"), c.segments ? c.segments + 1 : 0) << c.what;
@@ -153,9 +161,10 @@ TEST(FeedbackEPS, PrimitivesGoFarToNearAfterTheBackground) {
     std::vector<float> b;
     const auto triangle = [&](float z, float colour) {
         b.insert(b.end(), {kFeedbackPolygon, 3});
-        for (int k = 0; k < 3; ++k) Vertex(b, static_cast<float>(k), 0, z, colour, colour, colour);
+        for (int k = 0; k < 3; ++k)
+            Vertex(b, static_cast<float>(k), 0, z, colour, colour, colour);
     };
-    triangle(0.1f, 0.9f);  // the background: near, yet first
+    triangle(0.1f, 0.9f); // the background: near, yet first
     b.insert(b.end(), {kFeedbackPassThrough, kBackgroundEndMark});
     triangle(0.2f, 0.2f);
     triangle(0.8f, 0.8f);
@@ -174,7 +183,8 @@ TEST(FeedbackEPS, PrimitivesGoFarToNearAfterTheBackground) {
 
 TEST(FeedbackEPS, AStreamThatDoesNotWalkGivesNoPrimitivesAndSaysSo) {
     std::vector<float> good{kFeedbackPolygon, 3};
-    for (int k = 0; k < 3; ++k) Vertex(good, 1, 1, 0.5f, 0, 0, 0);
+    for (int k = 0; k < 3; ++k)
+        Vertex(good, 1, 1, 0.5f, 0, 0, 0);
     struct Case {
         const char* what;
         std::vector<float> stream;
@@ -214,24 +224,30 @@ TEST(Metafile3D, ObjectsAreWrittenWithTheirExactTokens) {
     const std::string line = Metafile([](QD3DMetafilePort& p) {
         p.DrawLine({0, 0, 0}, {1, 2, 3}, {1.0f, 0.5f, 0.0f, 1.0f});
     });
-    EXPECT_EQ(line, kHeader +
-                        "Container (\nLine (\n0.000 0.000 0.000 1.000 2.000 3.000 \nContainer (\nAttributeSet()\n"
-                        "DiffuseColor(1.000 0.500 0.000 )\n)\n\n))\n");
+    EXPECT_EQ(line,
+              kHeader +
+                  "Container (\nLine (\n0.000 0.000 0.000 1.000 2.000 3.000 \nContainer (\nAttributeSet()\n"
+                  "DiffuseColor(1.000 0.500 0.000 )\n)\n\n))\n");
 
     SphereRecord sphere;
     sphere.centre = {1, 2, 3};
     sphere.radius = 1.5f;
     sphere.color = {0.25f, 0.5f, 0.75f, 1};
-    EXPECT_EQ(Metafile([&](QD3DMetafilePort& p) { p.DrawSphere(sphere); }),
-              kHeader + "Container (\nEllipsoid (\n0.000 1.500 0.000 \n0.000 0.000 -1.500 \n-1.500 0.000 0.000 \n"
-                        "1.000 2.000 3.000 \n)\nContainer (\nAttributeSet()\nDiffuseColor(0.250 0.500 0.750 )\n)\n)\n");
+    EXPECT_EQ(
+        Metafile([&](QD3DMetafilePort& p) { p.DrawSphere(sphere); }),
+        kHeader +
+            "Container (\nEllipsoid (\n0.000 1.500 0.000 \n0.000 0.000 -1.500 \n-1.500 0.000 0.000 \n"
+            "1.000 2.000 3.000 \n)\nContainer (\nAttributeSet()\nDiffuseColor(0.250 0.500 0.750 )\n)\n)\n");
 
     QuadRecord quad;
-    for (int k = 0; k < 4; ++k) quad.corners[k].position = {static_cast<double>(k), 0, 0};
+    for (int k = 0; k < 4; ++k)
+        quad.corners[k].position = {static_cast<double>(k), 0, 0};
     quad.faceNormal = {0, 0, 1};
     quad.color[0] = 255;
     const std::string polygon = Metafile([&](QD3DMetafilePort& p) { p.DrawQuad(quad); });
-    EXPECT_EQ(polygon.rfind(kHeader + "Container (\nPolygon (\n4 \n0.000 0.000 0.000 \n1.000 0.000 0.000 \n", 0), 0u);
+    EXPECT_EQ(
+        polygon.rfind(kHeader + "Container (\nPolygon (\n4 \n0.000 0.000 0.000 \n1.000 0.000 0.000 \n", 0),
+        0u);
     EXPECT_NE(polygon.find("\n\nContainer (\nVertexAttributeSetList(4 Exclude 0 )\n"), std::string::npos);
     EXPECT_EQ(CountOf(polygon, "Normal(0.000 0.000 1.000 )\n"), 4u);
     EXPECT_EQ(CountOf(polygon, "DiffuseColor(1.000 0.000 0.000 )\n"), 4u);
@@ -269,15 +285,20 @@ TEST(Metafile3D, NumbersAndCylindersStayFinite) {
 
 TEST(Metafile3D, AMeshBecomesOnePolyhedronInAGroup) {
     SurfaceMesh mesh;
-    for (int k = 0; k < 6; ++k) mesh.AddVertex({static_cast<double>(k), 0, 0}, {0, 0, 1});
+    for (int k = 0; k < 6; ++k)
+        mesh.AddVertex({static_cast<double>(k), 0, 0}, {0, 0, 1});
     mesh.AddIndexTriple(0, 1, 2);
     mesh.AddIndexTriple(3, 4, 5);
     mesh.AddIndexTriple(0, 2, 4);
     mesh.SetColor({0.5f, 0.25f, 1.0f, 1.0f});
-    const std::string text = Metafile([&](QD3DMetafilePort& p) { p.DrawMeshTwoSided(&mesh, MeshMaterial()); });
-    EXPECT_EQ(text.rfind(kHeader +
-              "BeginGroup (DisplayGroup () )\nFillStyle ( Filled )\nBackfacingStyle ( Culled )\n"
-              "OrientationStyle ( CounterClockwise )\nContainer (\nPolyhedron (\n6 0 3 \n", 0), 0u);
+    const std::string text =
+        Metafile([&](QD3DMetafilePort& p) { p.DrawMeshTwoSided(&mesh, MeshMaterial()); });
+    EXPECT_EQ(
+        text.rfind(kHeader +
+                       "BeginGroup (DisplayGroup () )\nFillStyle ( Filled )\nBackfacingStyle ( Culled )\n"
+                       "OrientationStyle ( CounterClockwise )\nContainer (\nPolyhedron (\n6 0 3 \n",
+                   0),
+        0u);
     EXPECT_EQ(CountOf(text, "  Edge01 | Edge12 | Edge20\n"), 3u);
     EXPECT_NE(text.find("\n0 2 4  Edge01"), std::string::npos);
     EXPECT_EQ(CountOf(text, "DiffuseColor(0.500 0.250 1.000 )"), 6u) << "the mesh colour in every vertex";
@@ -325,7 +346,8 @@ TEST_F(VectorFiles, TheViewsEPSDrawsTheFrame) {
     ASSERT_EQ(scene.view->WriteEPS(compat::text::FromUtf8(path.string())), 0);
     const std::string eps = ReadAll(path);
     EXPECT_NE(eps.find("%%BoundingBox: 0 0 200 200\n"), std::string::npos);
-    const std::size_t drawn = CountOf(eps, " T\n") + CountOf(eps, "gouraudtriangle\n") + CountOf(eps, "closepath fill\n");
+    const std::size_t drawn =
+        CountOf(eps, " T\n") + CountOf(eps, "gouraudtriangle\n") + CountOf(eps, "closepath fill\n");
     EXPECT_GT(drawn, 100u) << "the spheres and cylinders arrive as polygons";
     scene.Render();
     EXPECT_EQ(DifferentPixels(scene.Picture(), frame), 0) << "the screen's frame is drawn as before";

@@ -22,8 +22,9 @@ TEST_F(RenderTest, ZoomLimitsMessagesAndUndo) {
         ErrCode code;
         const char* message;
     };
-    for (const Case& c : {Case{0.5, false, 1, 1000, "\"Model\" is as small as it can be"},
-                          Case{1500, false, 1500, 0, ""}, Case{1500, true, 1000, 1000, "\"Model\" is as large as it can be"}}) {
+    for (const Case& c :
+         {Case{0.5, false, 1, 1000, "\"Model\" is as small as it can be"}, Case{1500, false, 1500, 0, ""},
+          Case{1500, true, 1000, 1000, "\"Model\" is as large as it can be"}}) {
         view.zoom = 30;
         ResetStoredError();
         EXPECT_EQ(view.SetZoom(c.value, c.report), c.code) << c.value;
@@ -106,7 +107,8 @@ TEST_F(RenderTest, AlignViewChecksItsSelectionFirst) {
     scene.model->UpdateSelectionOrder(b);
     EXPECT_EQ(AlignView(*scene.model, 1), 0) << GetStoredError().text;
     // The two atoms now lie along the view's x axis.
-    const Point3D pa = scene.view->ModelToViewPoint(a->GetXYZ()), pb = scene.view->ModelToViewPoint(b->GetXYZ());
+    const Point3D pa = scene.view->ModelToViewPoint(a->GetXYZ()),
+                  pb = scene.view->ModelToViewPoint(b->GetXYZ());
     EXPECT_NEAR(pa.y, pb.y, 1e-9);
     EXPECT_NEAR(pa.z, pb.z, 1e-9);
     EXPECT_GT(pb.x, pa.x);
@@ -164,7 +166,8 @@ TEST_F(RenderTest, BondSideWalksAndNeighbourTests) {
     EXPECT_EQ(RelationToCentre(h, o, nullptr, nullptr), 0);
     scene.AddBond(n, c1, 1); // now a ring: no side turns
     EXPECT_FALSE(walk.Walk(*scene.model, c1, c2, nullptr, nullptr));
-    for (Atom* atom : scene.model->GetAtoms()) EXPECT_EQ(atom->secondMark, 0);
+    for (Atom* atom : scene.model->GetAtoms())
+        EXPECT_EQ(atom->secondMark, 0);
     EXPECT_TRUE(InThreeRing(c2));
     EXPECT_EQ(RecordBondFlag(1), 1);
     EXPECT_EQ(RecordBondFlag(4), 4);

@@ -218,7 +218,8 @@ TEST_F(PictureCommands, BadPicturesAreRefusedWithTheirNameAndTheDrawingStays) {
     }
     // The RLE8 fixture claiming 4096 x 4096 pixels, its runs stopping after its seven rows: without its
     // end-of-bitmap code and with no size of its own for the compressed pixels.
-    std::vector<std::uint8_t> rleCut = with(with(with(ReadBytes(kData + "rle8.bmp"), 18, 4096), 22, 4096), 34, 0);
+    std::vector<std::uint8_t> rleCut =
+        with(with(with(ReadBytes(kData + "rle8.bmp"), 18, 4096), 22, 4096), 34, 0);
     ASSERT_EQ(rleCut[rleCut.size() - 2], 0);
     ASSERT_EQ(rleCut.back(), 1);
     rleCut.resize(rleCut.size() - 2);

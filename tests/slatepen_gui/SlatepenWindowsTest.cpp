@@ -15,9 +15,9 @@
 #include "compat/fs/Process.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Desktop.h"
-#include "tests/support/WindowTestSupport.h"
 #include "slatepen/Commands.h"
 #include "slatepen/MainFrame.h"
+#include "tests/support/WindowTestSupport.h"
 // Xlib comes last: its macros (CursorShape, None, Bool) would clash with the headers above.
 // clang-format off
 #include <X11/Xlib.h>
@@ -132,7 +132,7 @@ protected:
     }
     bool Shown() { return app->frame->window->IsShown(); }
     void ExpectBarsFollowTheFrame();
-    bool rootOnly = false;  // the desktop is the root window's colour alone
+    bool rootOnly = false; // the desktop is the root window's colour alone
     CCanvasWnd& Canvas() { return *app->frame->canvas; }
 
     Display* display = nullptr;
@@ -292,7 +292,8 @@ void SlatepenWindows::ExpectBarsFollowTheFrame() {
     const compat::gdi::Bitmap& desktop = before;
     CMainFrame& f = *app->frame;
     auto barsOnScreen = [&] {
-        return OnScreen(d, f.drawBarWindow->GetRect(), desktop) && OnScreen(d, f.paletteWindow->GetRect(), desktop);
+        return OnScreen(d, f.drawBarWindow->GetRect(), desktop) &&
+               OnScreen(d, f.paletteWindow->GetRect(), desktop);
     };
     EXPECT_TRUE(WaitFor(barsOnScreen)) << "the bars are not in front at start";
     Boxes().answers.push_back({ui::IDYES});
@@ -327,16 +328,18 @@ protected:
         }
         // The manager is up once it names its window on the root.
         const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        const bool up = WaitFor([&] {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data);
-            if (data) XFree(data);
-            return count > 0;
-        }, 20000);
+        const bool up = WaitFor(
+            [&] {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                   &format, &count, &after, &data);
+                if (data) XFree(data);
+                return count > 0;
+            },
+            20000);
         XCloseDisplay(d);
         ASSERT_TRUE(up) << "openbox did not start";
         rootOnly = true;
@@ -365,4 +368,6 @@ TEST_F(SlatepenWindows, F12Ends) {
 
 } // namespace
 
-int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
+int main(int argc, char** argv) {
+    return RunWindowTests(argc, argv);
+}

@@ -15,8 +15,8 @@
 namespace testsupport {
 
 struct Budget {
-    std::uint64_t memoryBytes = 0;  // address space the work may add to the process's own; 0: no limit
-    unsigned cpuSeconds = 0;        // processor time the work may use; 0: no limit
+    std::uint64_t memoryBytes = 0; // address space the work may add to the process's own; 0: no limit
+    unsigned cpuSeconds = 0;       // processor time the work may use; 0: no limit
 };
 
 // True in the address-sanitizer build, whose allocator keeps its own books and reserves terabytes of shadow
@@ -46,8 +46,7 @@ inline std::uint64_t CurrentAddressSpace() {
 }
 
 // "ok", or "failed" (the work's checks), "out of memory", "out of processor time", "threw", "crashed".
-template <class Work>
-std::string RunWithin(const Budget& budget, Work&& work) {
+template <class Work> std::string RunWithin(const Budget& budget, Work&& work) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) return "cannot fork";
@@ -82,11 +81,15 @@ std::string RunWithin(const Budget& budget, Work&& work) {
         return "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
     }
     switch (WEXITSTATUS(status)) {
-    case 0: return "ok";
-    case 1: return "failed";
-    case 3: return "out of memory";
-    default: return "threw";
+    case 0:
+        return "ok";
+    case 1:
+        return "failed";
+    case 3:
+        return "out of memory";
+    default:
+        return "threw";
     }
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -22,14 +22,16 @@ struct Graph {
 inline Graph Complete(int n) {
     Graph g{"complete graph K" + std::to_string(n), n, {}};
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) g.bonds.emplace_back(i, j);
+        for (int j = i + 1; j < n; ++j)
+            g.bonds.emplace_back(i, j);
     return g;
 }
 
 inline Graph Lattice(int k, int m, bool diagonals) {
     Graph g{"lattice " + std::to_string(k) + "x" + std::to_string(k) + "x" + std::to_string(m) +
                 (diagonals ? " with diagonals" : ""),
-            k * k * m, {}};
+            k * k * m,
+            {}};
     auto at = [&](int x, int y, int z) { return (x * k + y) * m + z; };
     for (int x = 0; x < k; ++x)
         for (int y = 0; y < k; ++y)
@@ -47,7 +49,8 @@ inline Graph Lattice(int k, int m, bool diagonals) {
 inline Graph Copies(const Graph& g, int n) {
     Graph out{std::to_string(n) + " x " + g.name, 0, {}};
     for (int f = 0; f < n; ++f) {
-        for (const auto& [a, b] : g.bonds) out.bonds.emplace_back(out.atoms + a, out.atoms + b);
+        for (const auto& [a, b] : g.bonds)
+            out.bonds.emplace_back(out.atoms + a, out.atoms + b);
         out.atoms += g.atoms;
     }
     return out;
@@ -66,4 +69,4 @@ inline int RingCount(const Graph& g) {
     return static_cast<int>(g.bonds.size()) - g.atoms + 1;
 }
 
-}  // namespace densegraphs
+} // namespace densegraphs

@@ -8,5 +8,6 @@
 
 inline void FlaggedDelocalizedBonds(mkMolecule& molecule, mkSet& bonds) {
     for (int b = 0; b < molecule.GetNB(); ++b)
-        if (const mkBond* bond = molecule.GetBond(b); bond && (bond->BondFlags & kmkBondMstDeloc)) bonds.SetMember(b);
+        if (const mkBond* bond = molecule.GetBond(b); bond && (bond->BondFlags & kmkBondMstDeloc))
+            bonds.SetMember(b);
 }

@@ -56,7 +56,8 @@ public:
         }
         std::string line;
         char c;
-        while (::read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
+        while (::read(fromChild[0], &c, 1) == 1 && c != '\n')
+            line += c;
         ::close(fromChild[0]);
         port = std::atoi(line.c_str());
         if (port <= 0) {

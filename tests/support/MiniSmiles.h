@@ -28,7 +28,8 @@ inline void Build(const std::string& text, mkMolecule& mol) {
     int order = 0;
     auto fail = [&](const std::string& what) { throw std::invalid_argument(what + " in " + text); };
     auto element = [&](std::string symbol) {
-        if (!symbol.empty()) symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
+        if (!symbol.empty())
+            symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
         const int z = hv::gPeriodicTable->GetAtomicNumber(symbol);
         if (z <= 0) fail("unknown element " + symbol);
         return z;
@@ -77,7 +78,8 @@ inline void Build(const std::string& text, mkMolecule& mol) {
                 open[ring] = {previous, order};
             } else {
                 const int given = order ? order : it->second.second;
-                mol.AppendBond(mkNewBond(it->second.first, previous, bondOrder(it->second.first, previous, given)));
+                mol.AppendBond(
+                    mkNewBond(it->second.first, previous, bondOrder(it->second.first, previous, given)));
                 open.erase(it);
             }
             order = 0;
@@ -89,7 +91,8 @@ inline void Build(const std::string& text, mkMolecule& mol) {
             while (k < end && std::isdigit(static_cast<unsigned char>(text[k])))
                 mass = mass * 10 + (text[k++] - '0');
             std::string symbol(1, text[k++]);
-            if (k < end && std::islower(static_cast<unsigned char>(text[k])) && text[k] != 'H') symbol += text[k++];
+            if (k < end && std::islower(static_cast<unsigned char>(text[k])) && text[k] != 'H')
+                symbol += text[k++];
             const bool isAromatic = std::islower(static_cast<unsigned char>(symbol[0])) != 0;
             while (k < end && text[k] == '@')
                 ++k;
@@ -116,7 +119,8 @@ inline void Build(const std::string& text, mkMolecule& mol) {
             i = end + 1;
         } else if (std::isalpha(static_cast<unsigned char>(c))) {
             std::string symbol(1, c);
-            if ((c == 'C' || c == 'B') && i + 1 < text.size() && text[i + 1] == (c == 'C' ? 'l' : 'r')) symbol += text[i + 1];
+            if ((c == 'C' || c == 'B') && i + 1 < text.size() && text[i + 1] == (c == 'C' ? 'l' : 'r'))
+                symbol += text[i + 1];
             const bool isAromatic = std::islower(static_cast<unsigned char>(c)) != 0;
             addAtom(mkNewAtom(element(symbol), 0, 0, 0), isAromatic);
             i += symbol.size();

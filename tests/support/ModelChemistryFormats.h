@@ -58,7 +58,8 @@ public:
 
 private:
     static ErrCode Marked(HVWDocument& document, ErrCode err) {
-        if (ViewableModel* model = document.GetModelHolder().model; model && err == 0) model->m_perceptionNeeded = true;
+        if (ViewableModel* model = document.GetModelHolder().model; model && err == 0)
+            model->m_perceptionNeeded = true;
         return err;
     }
 };

@@ -42,12 +42,14 @@ struct Table {
     }
     int Int(std::size_t row, const std::string& name) const {
         int value = 0;
-        if (!hv::ScanStrict(Text(row, name), value)) throw std::runtime_error("not an integer: " + Text(row, name));
+        if (!hv::ScanStrict(Text(row, name), value))
+            throw std::runtime_error("not an integer: " + Text(row, name));
         return value;
     }
     double Real(std::size_t row, const std::string& name) const {
         double value = 0;
-        if (!hv::ScanStrict(Text(row, name), value)) throw std::runtime_error("not a number: " + Text(row, name));
+        if (!hv::ScanStrict(Text(row, name), value))
+            throw std::runtime_error("not a number: " + Text(row, name));
         return value;
     }
 };
@@ -153,14 +155,16 @@ inline std::vector<Molecule> LoadFile(const std::string& path) {
 // `numbers` (when given) then receives each table atom's number in the new molecule, -1 for others. A
 // "wedge" column becomes the bond's graphical stereo code (its first atom the narrow end), an "arom"
 // column the bond's perceived-delocalised flag.
-inline void Build(const Molecule& table, mkMolecule& mol, int component = -1, std::vector<int>* numbers = nullptr) {
+inline void Build(const Molecule& table, mkMolecule& mol, int component = -1,
+                  std::vector<int>* numbers = nullptr) {
     mol.Clear();
     const Table& atoms = table.atoms;
     const bool charges = atoms.Has("charge"), isotopes = atoms.Has("isotope");
     std::vector<int> local(atoms.Size(), -1);
     for (std::size_t i = 0; i < atoms.Size(); ++i) {
         if (component >= 0 && atoms.Int(i, "comp") != component) continue;
-        mkAtom* atom = mkNewAtom(atoms.Int(i, "element"), atoms.Real(i, "x"), atoms.Real(i, "y"), atoms.Real(i, "z"));
+        mkAtom* atom =
+            mkNewAtom(atoms.Int(i, "element"), atoms.Real(i, "x"), atoms.Real(i, "y"), atoms.Real(i, "z"));
         if (charges) atom->m_charge = atoms.Int(i, "charge");
         if (isotopes) atom->m_mass = atoms.Int(i, "isotope");
         local[i] = mol.AppendAtom(atom);
@@ -169,10 +173,12 @@ inline void Build(const Molecule& table, mkMolecule& mol, int component = -1, st
     const bool wedges = bonds.Has("wedge"), aromatic = bonds.Has("arom");
     for (std::size_t k = 0; k < bonds.Size(); ++k) {
         const int a = bonds.Int(k, "a"), b = bonds.Int(k, "b");
-        if (a < 0 || b < 0 || static_cast<std::size_t>(a) >= local.size() || static_cast<std::size_t>(b) >= local.size())
+        if (a < 0 || b < 0 || static_cast<std::size_t>(a) >= local.size() ||
+            static_cast<std::size_t>(b) >= local.size())
             throw std::runtime_error(table.name + ": bond to a missing atom");
         if (local[static_cast<std::size_t>(a)] < 0 || local[static_cast<std::size_t>(b)] < 0) continue;
-        mkBond* bond = mkNewBond(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)], bonds.Int(k, "order"));
+        mkBond* bond = mkNewBond(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)],
+                                 bonds.Int(k, "order"));
         if (wedges) bond->m_gstereo = bonds.Int(k, "wedge");
         if (aromatic && bonds.Int(k, "arom") != 0) bond->BondFlags |= kmkBondMstDeloc;
         mol.AppendBond(bond);

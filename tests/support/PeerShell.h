@@ -13,10 +13,12 @@ inline std::string Shell(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
         char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
         ::pclose(p);
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
     return out;
 }
 
@@ -27,7 +29,8 @@ inline bool HaveTool(const std::string& name) {
 // A path quoted for the shell.
 inline std::string Quoted(const std::string& path) {
     std::string q = "'";
-    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : path)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 

@@ -1,6 +1,6 @@
 // A core-molecule import for tests of the readers above it: the molecule goes into the model as it is (the
-// force-field tests' model builder), with no 3D building, so that a reader's grouping and naming can be tested
-// apart from the structure builder. Installed for the scope's lifetime.
+// force-field tests' model builder), with no 3D building, so that a reader's grouping and naming can be
+// tested apart from the structure builder. Installed for the scope's lifetime.
 #pragma once
 
 #include <memory>
@@ -29,11 +29,13 @@ class Bridge : public MoleculeImportBridge {
 public:
     std::int32_t CountAtoms(const mkMolecule& molecule) const override {
         std::int32_t n = 0;
-        for (int i = 0; i < molecule.GetNA(); ++i) n += molecule.GetAtom(i) ? 1 : 0;
+        for (int i = 0; i < molecule.GetNA(); ++i)
+            n += molecule.GetAtom(i) ? 1 : 0;
         return n;
     }
     bool Has3DCoordinates(const mkMolecule&) const override { return true; }
-    std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool, const MoleculeImportOptions&) override {
+    std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool,
+                                                  const MoleculeImportOptions&) override {
         return std::make_unique<Convertor>(molecule);
     }
 };

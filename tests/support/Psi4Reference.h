@@ -13,7 +13,7 @@
 
 struct Psi4Matrix {
     int rows = 0, columns = 0;
-    std::vector<double> values;  // row by row
+    std::vector<double> values; // row by row
     double At(int r, int c) const { return values[static_cast<std::size_t>(r * columns + c)]; }
 };
 
@@ -22,7 +22,9 @@ struct Psi4Reference {
     std::map<std::string, std::vector<double>> vectors;
     std::map<std::string, Psi4Matrix> matrices;
 
-    static std::string Path(const std::string& file) { return std::string(VERANTH_TEST_DATA) + "/calc/" + file; }
+    static std::string Path(const std::string& file) {
+        return std::string(VERANTH_TEST_DATA) + "/calc/" + file;
+    }
 
     static Psi4Reference Load(const std::string& name) {
         Psi4Reference ref;
@@ -38,12 +40,14 @@ struct Psi4Reference {
             words >> a;
             if (words >> b) {
                 Psi4Matrix m{a, b, std::vector<double>(static_cast<std::size_t>(a * b))};
-                for (double& v : m.values) in >> v;
+                for (double& v : m.values)
+                    in >> v;
                 ref.matrices[key] = std::move(m);
                 std::getline(in, line);
             } else if (key.find("energies") != std::string::npos) {
                 std::vector<double> v(static_cast<std::size_t>(a));
-                for (double& x : v) in >> x;
+                for (double& x : v)
+                    in >> x;
                 ref.vectors[key] = std::move(v);
                 std::getline(in, line);
             } else {

@@ -32,13 +32,15 @@ struct BondSpec {
 };
 
 inline int ElementOf(const std::string& symbol) {
-    static const std::map<std::string, int> elements{{"H", 1}, {"C", 6}, {"N", 7}, {"O", 8}, {"S", 16}, {"Cl", 17}, {"Pt", 78}};
+    static const std::map<std::string, int> elements{{"H", 1},  {"C", 6},   {"N", 7},  {"O", 8},
+                                                     {"S", 16}, {"Cl", 17}, {"Pt", 78}};
     auto it = elements.find(symbol);
     return it == elements.end() ? 6 : it->second;
 }
 
 // Points of a regular n-gon of side `bond` in the x-y plane, first at the top.
-inline std::vector<AtomSpec> Polygon(int n, const std::string& symbol, const std::string& type, double bond = 1.5) {
+inline std::vector<AtomSpec> Polygon(int n, const std::string& symbol, const std::string& type,
+                                     double bond = 1.5) {
     std::vector<AtomSpec> out;
     const double r = bond / (2.0 * std::sin(M_PI / n));
     for (int i = 0; i < n; ++i)
@@ -48,7 +50,8 @@ inline std::vector<AtomSpec> Polygon(int n, const std::string& symbol, const std
 
 inline std::vector<BondSpec> RingBonds(int n, int first = 0) {
     std::vector<BondSpec> out;
-    for (int i = 0; i < n; ++i) out.push_back({first + i, first + (i + 1) % n, 1});
+    for (int i = 0; i < n; ++i)
+        out.push_back({first + i, first + (i + 1) % n, 1});
     return out;
 }
 
@@ -58,8 +61,10 @@ inline std::vector<BondSpec> RingBonds(int n, int first = 0) {
 class Block {
 public:
     Block(const std::vector<AtomSpec>& atoms, const std::vector<BondSpec>& bonds) {
-        for (const AtomSpec& spec : atoms) molecule.AppendAtom(new mkAtom(ElementOf(spec.symbol), spec.x, spec.y, 0.0));
-        for (const BondSpec& spec : bonds) molecule.AppendBond(new mkBond(spec.a, spec.b, spec.order));
+        for (const AtomSpec& spec : atoms)
+            molecule.AppendAtom(new mkAtom(ElementOf(spec.symbol), spec.x, spec.y, 0.0));
+        for (const BondSpec& spec : bonds)
+            molecule.AppendBond(new mkBond(spec.a, spec.b, spec.order));
         converter.molecule = &molecule;
         converter.blocks.resize(2);
         for (int i = 0; i < static_cast<int>(atoms.size()); ++i) {
@@ -95,7 +100,9 @@ public:
     }
 
     // The optimiser's copy of atom i of the structure (an atom of block 0).
-    vrtAtom* operator[](int i) { return opter->sourceToCopy.at(converter.atoms[static_cast<std::size_t>(i)]); }
+    vrtAtom* operator[](int i) {
+        return opter->sourceToCopy.at(converter.atoms[static_cast<std::size_t>(i)]);
+    }
     // The number of atoms the optimiser copied.
     int size() const { return static_cast<int>(converter.blocks[0].atoms.size()); }
 

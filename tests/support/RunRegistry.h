@@ -22,4 +22,4 @@ inline void RestoreRunRegistry() {
         ::setenv("VERANTH_REGISTRY_DIR", kRunRegistryFolder.c_str(), 1);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -19,8 +19,9 @@
 class ScopedCoreHooks {
 public:
     ScopedCoreHooks()
-        : m_perception(mkGetPerceptionHooks()), m_reaction(mkGetReactionHooks()), m_inputs(mkGetStereoInputHooks()),
-          m_carry(mkGetStereoCarryHooks()), m_nickname(mkGetNicknameStereoHooks()), m_rgroups(mkGetRGroupOps()),
+        : m_perception(mkGetPerceptionHooks()), m_reaction(mkGetReactionHooks()),
+          m_inputs(mkGetStereoInputHooks()), m_carry(mkGetStereoCarryHooks()),
+          m_nickname(mkGetNicknameStereoHooks()), m_rgroups(mkGetRGroupOps()),
           m_geometry(mkGetGeom3dRoutines()), m_required(mkHooksRequired()) {}
     ~ScopedCoreHooks() {
         mkGetPerceptionHooks() = m_perception;
@@ -61,7 +62,8 @@ private:
 // like E/Z units.
 inline void DrawKekuleBenzene(mkMolecule& mol) {
     for (int k = 0; k < 6; ++k)
-        mol.AppendAtom(mkNewAtom(6, 1.4 * std::cos(k * 1.0471975511965976), 1.4 * std::sin(k * 1.0471975511965976), 0));
+        mol.AppendAtom(
+            mkNewAtom(6, 1.4 * std::cos(k * 1.0471975511965976), 1.4 * std::sin(k * 1.0471975511965976), 0));
     for (int k = 0; k < 6; ++k)
         mol.AppendBond(mkNewBond(k, (k + 1) % 6, k % 2 == 0 ? kmkOrderDouble : kmkOrderSingle));
 }

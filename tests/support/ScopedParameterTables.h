@@ -13,9 +13,11 @@
 
 // A table file in the XML table form with the given column labels and rows of cells (an empty cell is
 // written as an empty element).
-inline std::string TableXml(const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows) {
+inline std::string TableXml(const std::vector<std::string>& columns,
+                            const std::vector<std::vector<std::string>>& rows) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlTable version=\"1\">\n<data_dict>\n";
-    for (const std::string& c : columns) xml += "<column label=\"" + c + "\"/>\n";
+    for (const std::string& c : columns)
+        xml += "<column label=\"" + c + "\"/>\n";
     xml += "</data_dict>\n<row_data>\n";
     for (const auto& row : rows) {
         xml += "<row>";
@@ -47,9 +49,11 @@ inline std::vector<std::string> AtomTypeRow(const AtomTypeEntry& e, const std::s
     };
     const char* orders[] = {"", "Single", "Double", "Triple", "", "Delocalized"};
     const std::string order = e.BoundToOrder >= 0 && e.BoundToOrder <= 5 ? orders[e.BoundToOrder] : "";
-    return {e.Name,          e.Symbol,         d(e.VDW),         i(e.TypeNumber), d(e.Charge),
-            i(e.MaxRing),    rectification,    GetGeometryNames()[static_cast<std::size_t>(e.Geometry)],
-            i(e.Double),     i(e.Triple),      i(e.Delocalized), order,           ""};
+    return {
+        e.Name,      e.Symbol,     d(e.VDW),         i(e.TypeNumber),
+        d(e.Charge), i(e.MaxRing), rectification,    GetGeometryNames()[static_cast<std::size_t>(e.Geometry)],
+        i(e.Double), i(e.Triple),  i(e.Delocalized), order,
+        ""};
 }
 
 class ScopedParameterTables {
@@ -58,13 +62,13 @@ public:
     ScopedParameterTables(const ScopedParameterTables&) = delete;
     ScopedParameterTables& operator=(const ScopedParameterTables&) = delete;
     ~ScopedParameterTables() {
-        for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
+        for (auto it = restore_.rbegin(); it != restore_.rend(); ++it)
+            (*it)();
         ForgetReportedTableFailures();
     }
 
     // Reads `xml` into a new table of type T and makes it the process-wide `pointer` for the scope.
-    template <class T>
-    T& Install(T*& pointer, const std::string& xml) {
+    template <class T> T& Install(T*& pointer, const std::string& xml) {
         auto table = std::make_shared<T>("(test table)");
         std::istringstream in(xml);
         int rows = 0;

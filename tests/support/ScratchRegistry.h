@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "tests/support/RunRegistry.h"
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include "tests/support/RunRegistry.h"
 
 class ScratchRegistryTest : public ::testing::Test {
 protected:

@@ -23,7 +23,8 @@ using Map = std::map<std::string, std::uint64_t>;
 // change of results.
 inline void PrintIfAsked(const char* variable, const List& digests) {
     if (!std::getenv(variable)) return;
-    for (const auto& [name, digest] : digests) std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
+    for (const auto& [name, digest] : digests)
+        std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
 }
 
 // The digests stored in the named file of the test data's molecules; false when it cannot be read.
@@ -51,7 +52,8 @@ inline Comparison Compare(const List& digests, const Map& stored,
     for (const auto& [name, digest] : digests) {
         const auto it = stored.find(name);
         if (it == stored.end()) {
-            if ((!mayBeAbsent || !mayBeAbsent(name)) && ++c.missing <= 10) ADD_FAILURE() << name << " not stored";
+            if ((!mayBeAbsent || !mayBeAbsent(name)) && ++c.missing <= 10)
+                ADD_FAILURE() << name << " not stored";
             continue;
         }
         if (it->second != digest && ++c.differ <= 10) ADD_FAILURE() << name << " differs";

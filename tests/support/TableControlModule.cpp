@@ -13,7 +13,8 @@ struct Wiring {
     Wiring() {
         InitFilterModule();
         GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Text, tablefilter::kTextMime, u"tsv"));
-        GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Binary, tablefilter::kBinaryMime, u"vtb"));
+        GetFilterList()->push_back(
+            new TableFormat(TableFormat::Kind::Binary, tablefilter::kBinaryMime, u"vtb"));
         GetFilterList()->push_back(new tablefilter::CoreMolfileFormat);
         GetFilterList()->push_back(new tablefilter::PerceivedTableFormat);
     }

@@ -172,11 +172,13 @@ class ScopedFilters {
 public:
     explicit ScopedFilters(std::vector<HVWFilter*> filters) : filters_(std::move(filters)) {
         InitFilterModule();
-        for (HVWFilter* f : filters_) GetFilterList()->push_back(f);
+        for (HVWFilter* f : filters_)
+            GetFilterList()->push_back(f);
     }
     ~ScopedFilters() {
         if (HVWFilterList* list = GetFilterList())
-            for (HVWFilter* f : filters_) std::erase(*list, f);
+            for (HVWFilter* f : filters_)
+                std::erase(*list, f);
     }
     ScopedFilters(const ScopedFilters&) = delete;
     ScopedFilters& operator=(const ScopedFilters&) = delete;

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "parameters/ParameterSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/standins/ModelPerception.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/MoleculeTable.h"
 
 namespace typerpeers {
@@ -80,8 +80,8 @@ inline std::map<std::string, std::string> LoadMap(const std::string& path) {
 struct Tally {
     int molecules = 0;
     int atoms = 0;
-    int untyped = 0;       // atoms of elements with a building type that got none
-    int untypedOther = 0;  // atoms of elements the building table does not list
+    int untyped = 0;      // atoms of elements with a building type that got none
+    int untypedOther = 0; // atoms of elements the building table does not list
     std::set<std::string> otherElements;
     int mmffAtoms = 0, mmffEqual = 0;
     int heavyAtoms = 0, sybylEqual = 0;
@@ -95,8 +95,8 @@ struct Tally {
 
 // Adds the model's types to the tally. RDKit's MMFF type 0 means it has none for the molecule.
 inline void Compare(const moltable::Molecule& table, const ViewableModel& model,
-                    const std::map<std::string, std::string>& mmff, const std::map<std::string, std::string>& sybyl,
-                    Tally& tally) {
+                    const std::map<std::string, std::string>& mmff,
+                    const std::map<std::string, std::string>& sybyl, Tally& tally) {
     ++tally.molecules;
     const moltable::Table& atoms = table.atoms;
     for (std::size_t i = 0; i < atoms.Size(); ++i) {
@@ -138,10 +138,12 @@ inline void Compare(const moltable::Molecule& table, const ViewableModel& model,
 // The mismatches, most frequent first, as "<count> x <building type> -> <peer type>" lines.
 inline std::string ListMismatches(const std::map<std::string, int>& mismatches) {
     std::vector<std::pair<int, std::string>> sorted;
-    for (const auto& [what, count] : mismatches) sorted.emplace_back(-count, what);
+    for (const auto& [what, count] : mismatches)
+        sorted.emplace_back(-count, what);
     std::sort(sorted.begin(), sorted.end());
     std::ostringstream out;
-    for (const auto& [count, what] : sorted) out << "  " << -count << " x " << what << "\n";
+    for (const auto& [count, what] : sorted)
+        out << "  " << -count << " x " << what << "\n";
     return out.str();
 }
 
@@ -149,14 +151,18 @@ inline std::string Report(const Tally& tally) {
     std::ostringstream out;
     out << tally.molecules << " molecules, " << tally.atoms << " atoms; untyped: " << tally.untyped
         << " of listed elements, " << tally.untypedOther << " of elements without a building type (";
-    for (const std::string& e : tally.otherElements) out << " " << e;
+    for (const std::string& e : tally.otherElements)
+        out << " " << e;
     char figures[160];
-    std::snprintf(figures, sizeof figures, " )\nMMFF94: %d of %d atoms (%.2f %%); Sybyl: %d of %d heavy atoms (%.2f %%)\n",
-                  tally.mmffEqual, tally.mmffAtoms, 100.0 * tally.MmffShare(), tally.sybylEqual, tally.heavyAtoms,
-                  100.0 * tally.SybylShare());
-    out << figures << "MMFF94 mismatches:\n" << ListMismatches(tally.mmffMismatches) << "Sybyl mismatches:\n"
+    std::snprintf(figures, sizeof figures,
+                  " )\nMMFF94: %d of %d atoms (%.2f %%); Sybyl: %d of %d heavy atoms (%.2f %%)\n",
+                  tally.mmffEqual, tally.mmffAtoms, 100.0 * tally.MmffShare(), tally.sybylEqual,
+                  tally.heavyAtoms, 100.0 * tally.SybylShare());
+    out << figures << "MMFF94 mismatches:\n"
+        << ListMismatches(tally.mmffMismatches) << "Sybyl mismatches:\n"
         << ListMismatches(tally.sybylMismatches);
-    for (const std::string& atom : tally.untypedAtoms) out << "untyped: " << atom << "\n";
+    for (const std::string& atom : tally.untypedAtoms)
+        out << "untyped: " << atom << "\n";
     return out.str();
 }
 

@@ -25,8 +25,7 @@ inline void Pump(int milliseconds = 150) {
 }
 
 // Pumps events until the condition holds or the time is up; answers the condition.
-template <class Condition>
-bool WaitFor(Condition ready, int milliseconds = 8000) {
+template <class Condition> bool WaitFor(Condition ready, int milliseconds = 8000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
         if (ready()) return true;
@@ -42,12 +41,13 @@ inline int RunWindowTests(int argc, char** argv) {
         return 77;
     }
     const int result = RUN_ALL_TESTS();
-    // The tests' verdict is in; a toolkit or web view that does not let go of the process at clean-up must not
-    // turn it into a time-out, so after a generous wait the process ends with the verdict and says why.
+    // The tests' verdict is in; a toolkit or web view that does not let go of the process at clean-up must
+    // not turn it into a time-out, so after a generous wait the process ends with the verdict and says why.
     std::fflush(stdout);
     std::thread([result] {
         std::this_thread::sleep_for(std::chrono::seconds(20));
-        std::fprintf(stderr, "window tests: the toolkit's clean-up did not end within 20 s; ending the process\n");
+        std::fprintf(stderr,
+                     "window tests: the toolkit's clean-up did not end within 20 s; ending the process\n");
         _exit(result);
     }).detach();
     compat::ui::desktop::Stop();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "compat/ui/HeadlessBackend.h"
+#include "grids/CubeFileReader.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/Compound.h"
 #include "model/records/ESCalcResults.h"
@@ -14,7 +15,6 @@
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceServices.h"
 #include "surfaces/calc/CalcSurfaceSet.h"
-#include "grids/CubeFileReader.h"
 #include "tests/support/Psi4Reference.h"
 
 namespace {
@@ -53,15 +53,18 @@ protected:
         const double step = 2 * half / n;
         for (std::int32_t k = 0; k < n; ++k)
             for (std::int32_t j = 0; j < n; ++j)
-                for (std::int32_t i = 0; i < n; ++i) g.values.push_back(f(-half + i * step, -half + j * step, -half + k * step));
+                for (std::int32_t i = 0; i < n; ++i)
+                    g.values.push_back(f(-half + i * step, -half + j * step, -half + k * step));
         return g;
     }
     static void ExpectAllX(const SurfaceMesh& mesh, double x) {
         ASSERT_FALSE(mesh.vertices.empty());
-        for (const Point3D& p : mesh.vertices) ASSERT_NEAR(p.x, x, 1e-9);
+        for (const Point3D& p : mesh.vertices)
+            ASSERT_NEAR(p.x, x, 1e-9);
     }
     // The result written to the record store with its surfaces and read into a new result of the model.
-    std::unique_ptr<ESCalcResults> RoundTrip(ESCalcResults& from, ErrCode* status = nullptr, std::size_t cut = 0) {
+    std::unique_ptr<ESCalcResults> RoundTrip(ESCalcResults& from, ErrCode* status = nullptr,
+                                             std::size_t cut = 0) {
         HVWMemIO out;
         out.BeginWrite();
         EXPECT_EQ(from.Write(*out.GetStorage(), true), 0);
@@ -71,8 +74,10 @@ protected:
         HVWMemIO in;
         in.BeginRead(written);
         const ErrCode err = to->Read(*in.GetStorage());
-        if (status) *status = err;
-        else EXPECT_EQ(err, 0);
+        if (status)
+            *status = err;
+        else
+            EXPECT_EQ(err, 0);
         return to;
     }
 
@@ -103,14 +108,16 @@ TEST_F(CalcSurfacesTest, NewSurfacesHaveTheirDefaults) {
 
 TEST_F(CalcSurfacesTest, Psi4DensitiesShowAndIntegrateToTheirElectrons) {
     const double bohr3 = std::pow(1 / kBohrToAngstrom, 3);
-    for (const auto& [file, electrons] : {std::pair{"water_density.cube", 10.0}, std::pair{"benzene_density.cube", 42.0}}) {
+    for (const auto& [file, electrons] :
+         {std::pair{"water_density.cube", 10.0}, std::pair{"benzene_density.cube", 42.0}}) {
         SCOPED_TRACE(file);
         result = std::make_unique<ESCalcResults>(&model);
         set = dynamic_cast<CalcSurfaceSet*>(&result->GetSurfaces());
         ASSERT_TRUE(set->LoadGrid(ESCalcResults::kChargeDensity, -1, Psi4Grid(file)));
         const DensityCube& c = set->ChargeDensity()->GetCube();
         double sum = 0;
-        for (double v : c.values) sum += v;
+        for (double v : c.values)
+            sum += v;
         EXPECT_NEAR(sum * c.step.x * c.step.y * c.step.z * bohr3, electrons, electrons * 0.01);
 
         ElectronDensitySurface& d = *set->ChargeDensity();
@@ -132,7 +139,8 @@ TEST_F(CalcSurfacesTest, Psi4DensitiesShowAndIntegrateToTheirElectrons) {
 
 TEST_F(CalcSurfacesTest, PotentialIsCutInAtomicUnitsAndSpinIsOneSheet) {
     MEPSurface& p = *set->Potential();
-    ASSERT_TRUE(set->LoadGrid(ESCalcResults::kPotential, -1, Field(8, 1.0, [](double x, double, double) { return x; })));
+    ASSERT_TRUE(set->LoadGrid(ESCalcResults::kPotential, -1,
+                              Field(8, 1.0, [](double x, double, double) { return x; })));
     ASSERT_TRUE(p.SetVisible(true));
     const double c = 1 / 27.21164613662;
     EXPECT_NEAR(c, 0.03674897, 1e-8);
@@ -167,7 +175,8 @@ TEST_F(CalcSurfacesTest, OrbitalsSwitchAtOnceAndTheSelectionIsUndone) {
     set->SetOrbitalEntry(1, "LUMO", 2, 16.48);
     ASSERT_TRUE(set->LoadGrid(ESCalcResults::kOrbital, 0, Psi4Grid("water_homo.cube")));
     ASSERT_TRUE(set->LoadGrid(ESCalcResults::kOrbital, 1, Psi4Grid("water_lumo.cube")));
-    EXPECT_FALSE(set->LoadGrid(ESCalcResults::kOrbital, 2, Psi4Grid("water_lumo.cube"))) << "no third orbital";
+    EXPECT_FALSE(set->LoadGrid(ESCalcResults::kOrbital, 2, Psi4Grid("water_lumo.cube")))
+        << "no third orbital";
     OrbitalSurface& o = *set->Orbitals();
     EXPECT_FALSE(o.SetOrbital(2, true));
     ASSERT_TRUE(o.SetOrbital(0, false));
@@ -220,12 +229,14 @@ TEST_F(CalcSurfacesTest, SurfacesReadBackFromTheRecordStore) {
     set->SetOrbitalEntry(0, "HOMO-1", 0, -12.5);
     set->SetOrbitalEntry(1, "HOMO", 1, -10.65);
     set->SetOrbitalEntry(2, std::string(300, 'L'), 2, 16.48);
-    ASSERT_TRUE(set->LoadGrid(ESCalcResults::kOrbital, 1, Field(2, 1.0, [](double x, double, double) { return x; })));
+    ASSERT_TRUE(
+        set->LoadGrid(ESCalcResults::kOrbital, 1, Field(2, 1.0, [](double x, double, double) { return x; })));
     // 2 x 3 x 4 points stored x slowest, z fastest.
     SurfaceGridValues density;
     density.points[0] = 2, density.points[1] = 3, density.points[2] = 4;
     density.extent = Point3D(2, 3, 4);
-    for (int n = 0; n < 24; ++n) density.values.push_back(n);
+    for (int n = 0; n < 24; ++n)
+        density.values.push_back(n);
     ASSERT_TRUE(set->LoadGrid(ESCalcResults::kChargeDensity, -1, density));
     set->SelectOrbital(1, false);
     set->Orbitals()->StoreSettings([&] {
@@ -278,7 +289,8 @@ TEST_F(CalcSurfacesTest, SurfacesReadBackFromTheRecordStore) {
     std::string skipped;
     ASSERT_EQ(ReadBytes(*chunk.GetStorage(), skipped, 6 * 4 + 3 * 2), 0);
     std::vector<double> order(5);
-    for (double& v : order) ASSERT_EQ(ReadFloatAsDouble(v, *chunk.GetStorage()), 0);
+    for (double& v : order)
+        ASSERT_EQ(ReadFloatAsDouble(v, *chunk.GetStorage()), 0);
     EXPECT_EQ(order, (std::vector<double>{0, 6, 12, 18, 2}));
 
     // Hidden surfaces are written without their chunks.
@@ -291,7 +303,8 @@ TEST_F(CalcSurfacesTest, SurfacesReadBackFromTheRecordStore) {
 
 TEST_F(CalcSurfacesTest, DamagedSurfaceChunksAreRefused) {
     set->ResetOrbitals(2);
-    ASSERT_TRUE(set->LoadGrid(ESCalcResults::kOrbital, 0, Field(4, 1.0, [](double x, double, double) { return x; })));
+    ASSERT_TRUE(
+        set->LoadGrid(ESCalcResults::kOrbital, 0, Field(4, 1.0, [](double x, double, double) { return x; })));
     set->SelectOrbital(0, false);
     ASSERT_TRUE(set->Orbitals()->SetVisible(true));
     // Every cut of the written result fails or reads; nothing half-built is shown.
@@ -307,7 +320,7 @@ TEST_F(CalcSurfacesTest, DamagedSurfaceChunksAreRefused) {
         EXPECT_TRUE(!o->IsShown() || o->GetSelectedOrbital()->HasValues()) << cut;
     }
     // Bad versions, a selection of 0, an orbital that is not in the list and a hostile count.
-    auto withChunk = [&](const char (&tag)[5], const std::string& bytes) {
+    auto withChunk = [&](const char(&tag)[5], const std::string& bytes) {
         Compound c;
         c.SetChunkData(MakeFourCC(tag), bytes);
         ESCalcResults target(&model);
@@ -315,7 +328,8 @@ TEST_F(CalcSurfacesTest, DamagedSurfaceChunksAreRefused) {
     };
     auto le = [](std::initializer_list<int> shorts, int version) {
         std::string s(reinterpret_cast<const char*>(&version), 4);
-        for (int v : shorts) s.append(reinterpret_cast<const char*>(&v), 2);
+        for (int v : shorts)
+            s.append(reinterpret_cast<const char*>(&v), 2);
         return s;
     };
     EXPECT_EQ(withChunk("PMOd", le({2, 0}, 0)), ErrBadVersion());

@@ -4,24 +4,24 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "compat/clock/Clock.h"
 #include "compat/registry/Registry.h"
-#include "compat/ui/ModelessDialog.h"
 #include "compat/ui/HeadlessBackend.h"
-#include "platform/FourCC.h"
+#include "compat/ui/ModelessDialog.h"
+#include "grids/ColorRamp.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/HVWStatus.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/Compound.h"
 #include "platform/FileIO.h"
+#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/ModelSurfaces.h"
-#include "grids/ColorRamp.h"
 #include "surfaces/SurfaceServices.h"
 
 namespace {
@@ -46,7 +46,8 @@ protected:
 // The mean distance of the mesh's vertices from a point.
 double MeanRadius(const SurfaceMesh& mesh, const Point3D& centre) {
     double sum = 0;
-    for (const Point3D& p : mesh.vertices) sum += std::sqrt(p.SquaredDistanceTo(centre));
+    for (const Point3D& p : mesh.vertices)
+        sum += std::sqrt(p.SquaredDistanceTo(centre));
     return mesh.vertices.empty() ? 0 : sum / mesh.vertices.size();
 }
 
@@ -147,8 +148,9 @@ TEST_F(ModelSurfacesTest, ColouringByElementAndPotential) {
 // is one of the spectrum's own, never one made from a value that is no number.
 TEST(ColorRampRange, EndsThatAreNoFiniteNumbersGiveTheSpectrumsOwnColours) {
     const double nan = std::nan(""), inf = HUGE_VAL;
-    const std::set<std::uint32_t> stops = {RGBColorRef(0, 0, 255),   RGBColorRef(255, 255, 255), RGBColorRef(255, 0, 0),
-                                           RGBColorRef(128, 0, 255), RGBColorRef(0, 255, 255),   RGBColorRef(0, 255, 0),
+    const std::set<std::uint32_t> stops = {RGBColorRef(0, 0, 255),   RGBColorRef(255, 255, 255),
+                                           RGBColorRef(255, 0, 0),   RGBColorRef(128, 0, 255),
+                                           RGBColorRef(0, 255, 255), RGBColorRef(0, 255, 0),
                                            RGBColorRef(255, 255, 0)};
     const std::pair<double, double> ranges[] = {{nan, 1}, {0, nan}, {-inf, inf}, {inf, inf}, {nan, nan}};
     for (std::int32_t spectrum : {ColorRamp::kBlueWhiteRed, ColorRamp::kSixColour})
@@ -161,7 +163,8 @@ TEST(ColorRampRange, EndsThatAreNoFiniteNumbersGiveTheSpectrumsOwnColours) {
                 EXPECT_TRUE(stops.count(ramp.GetColor(value)))
                     << "spectrum " << spectrum << " range " << low << ".." << high << " value " << value;
             }
-    EXPECT_EQ(InterpolateColor(0.5, 0, nan, RGBColorRef(1, 2, 3), RGBColorRef(200, 200, 200)), RGBColorRef(1, 2, 3));
+    EXPECT_EQ(InterpolateColor(0.5, 0, nan, RGBColorRef(1, 2, 3), RGBColorRef(200, 200, 200)),
+              RGBColorRef(1, 2, 3));
 }
 
 std::string Chunk(const Compound& c, const char (&tag)[5]) {
@@ -228,12 +231,14 @@ public:
         const std::string program = dir_ + "/MSRoll.exe";
         std::ofstream(program) << "#!/bin/sh\n# the output file follows -t\nwhile [ $# -gt 1 ]; do\n"
                                   "  if [ \"$1\" = -t ]; then out=\"$2\"; fi\n  shift\ndone\n"
-                                  "echo \"$PWD\" > " << dir_ << "/ran\ncat > \"$out\" <<'EOF'\n"
+                                  "echo \"$PWD\" > "
+                               << dir_ << "/ran\ncat > \"$out\" <<'EOF'\n"
                                << output << "\nEOF\n";
         chmod(program.c_str(), 0755);
         setenv("VERANTH_REGISTRY_DIR", dir_.c_str(), 1);
         // The installer's setting is the machine's.
-        std::ofstream(dir_ + "/HKLM.reg.txt") << "[Software\\Halvorne\\Connolly]\n\"Installdir\" sz \"" << dir_ << "\"\n";
+        std::ofstream(dir_ + "/HKLM.reg.txt")
+            << "[Software\\Halvorne\\Connolly]\n\"Installdir\" sz \"" << dir_ << "\"\n";
         ConnollySurface::ResetProgramLookup();
     }
     ~ConnollyProgram() {
@@ -248,7 +253,8 @@ public:
         compat::reg::Key key;
         compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Halvorne\\Connolly", key);
         std::string bytes;
-        for (char c : dir_) bytes += {c, '\0'};
+        for (char c : dir_)
+            bytes += {c, '\0'};
         bytes += std::string(2, '\0');
         compat::reg::SetValue(key, u"Installdir", compat::reg::kTypeSz, bytes.data(), bytes.size());
         ConnollySurface::ResetProgramLookup();
@@ -312,12 +318,13 @@ TEST_F(ModelSurfacesTest, ProgramOutputIsCheckedAndTheWaitCanEnd) {
 
     // A program that never ends is stopped at the time limit; the surface stays hidden.
     ConnollyProgram program(kTetrahedron);
-    ConnollySurface::SetRunner([](const ConnollyProgramRun& run, const std::function<bool()>& stop, std::string& m) {
-        (void)run;
-        (void)stop;
-        m = "the surface program took too long";
-        return 1;
-    });
+    ConnollySurface::SetRunner(
+        [](const ConnollyProgramRun& run, const std::function<bool()>& stop, std::string& m) {
+            (void)run;
+            (void)stop;
+            m = "the surface program took too long";
+            return 1;
+        });
     ViewableModel model;
     Add(model, {0, 0, 0});
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
@@ -342,7 +349,8 @@ TEST_F(ModelSurfacesTest, ProgramOutputIsCheckedAndTheWaitCanEnd) {
         if (slices == 3 && status->GetWindow()) {
             EXPECT_TRUE(status->GetWindow()->IsVisible());
             EXPECT_EQ(status->GetWindow()->Caption(), u"Computation");
-            EXPECT_EQ(status->GetWindow()->FindControl(HVWStatus::kTextControl)->text, u"Computing Surface...");
+            EXPECT_EQ(status->GetWindow()->FindControl(HVWStatus::kTextControl)->text,
+                      u"Computing Surface...");
             status->GetWindow()->Press(2);
         }
         return false;

@@ -51,16 +51,24 @@ TEST(PointerUtilitiesTest, ClickOrDragByWhatTheQueueHolds) {
     } cases[] = {
         {"a release at the down point", {{ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}}, false, false},
         {"a move of 5 pixels is no drag",
-         {{ui::WM_MOUSEMOVE, {ui::WM_MOUSEMOVE, 25, 25}}, {ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}}, false, false},
+         {{ui::WM_MOUSEMOVE, {ui::WM_MOUSEMOVE, 25, 25}}, {ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}},
+         false,
+         false},
         {"a move of 6 pixels is a drag",
-         {{ui::WM_MOUSEMOVE, {ui::WM_MOUSEMOVE, 14, 30}}, {ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}}, false, true},
-        {"a double click", {{ui::WM_LBUTTONDBLCLK, {}}, {ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}}, true, false},
+         {{ui::WM_MOUSEMOVE, {ui::WM_MOUSEMOVE, 14, 30}}, {ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}},
+         false,
+         true},
+        {"a double click",
+         {{ui::WM_LBUTTONDBLCLK, {}}, {ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 20, 30}}},
+         true,
+         false},
         {"no release yet", {}, false, true},
         {"a release elsewhere", {{ui::WM_LBUTTONUP, {ui::WM_LBUTTONUP, 21, 30}}}, false, true},
     };
     for (const Case& c : cases) {
         int looks = 0;
-        const MouseQueueLook look = [&](ui::WindowHandle window, unsigned message) -> std::optional<QueuedMouseMessage> {
+        const MouseQueueLook look = [&](ui::WindowHandle window,
+                                        unsigned message) -> std::optional<QueuedMouseMessage> {
             ++looks;
             EXPECT_EQ(window, view);
             auto it = c.queue.find(message);
@@ -93,12 +101,13 @@ TEST(PointerUtilitiesTest, TitleBarOnScreen) {
         bool onScreen;
     } cases[] = {
         {{149 + caption, 200, 149 + caption + 64, 600}, true},
-        {{149 + caption, 200, 149 + caption + 63, 600}, false}, // 63 pixels high never passes
+        {{149 + caption, 200, 149 + caption + 63, 600}, false},      // 63 pixels high never passes
         {{149 + caption - 1, 200, 149 + caption + 200, 600}, false}, // the title bar reaches above the area
         {{300, 50, 500, 600}, false},                                // left of the area
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsTitleBarOnScreen(c.rect), c.onScreen) << c.rect.top << "," << c.rect.left << "," << c.rect.bottom;
+        EXPECT_EQ(IsTitleBarOnScreen(c.rect), c.onScreen)
+            << c.rect.top << "," << c.rect.left << "," << c.rect.bottom;
 }
 
 } // namespace

@@ -31,7 +31,8 @@ TEST(SolventAreaPeer, AProteinsAccessibleAreaAgreesWithFreesasaAtomByAtom) {
     double probe = 0, peerTotal = 0;
     in >> probe >> peerTotal;
     std::vector<PeerAtom> peer;
-    for (PeerAtom a; in >> a.p.x >> a.p.y >> a.p.z >> a.radius >> a.area;) peer.push_back(a);
+    for (PeerAtom a; in >> a.p.x >> a.p.y >> a.p.z >> a.radius >> a.area;)
+        peer.push_back(a);
     ASSERT_EQ(peer.size(), 2107u);
 
     ViewableModel model;
@@ -53,9 +54,11 @@ TEST(SolventAreaPeer, AProteinsAccessibleAreaAgreesWithFreesasaAtomByAtom) {
     const double cell = 2 * (peer[0].radius + probe);
     std::map<std::tuple<int, int, int>, std::vector<int>> buckets;
     auto key = [&](const Point3D& p) {
-        return std::make_tuple(int(std::floor(p.x / cell)), int(std::floor(p.y / cell)), int(std::floor(p.z / cell)));
+        return std::make_tuple(int(std::floor(p.x / cell)), int(std::floor(p.y / cell)),
+                               int(std::floor(p.z / cell)));
     };
-    for (int i = 0; i < int(peer.size()); ++i) buckets[key(peer[i].p)].push_back(i);
+    for (int i = 0; i < int(peer.size()); ++i)
+        buckets[key(peer[i].p)].push_back(i);
     std::vector<double> ours(peer.size(), 0.0);
     double total = 0;
     for (std::size_t t = 0; t + 2 < mesh.vertices.size(); t += 3) {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hvutil/MatrixTemplate3D.h"
-#include "platform/FileIO.h"
-#include "platform/StorageRecord.h"
 #include "grids/ColorRamp.h"
 #include "grids/CubeFileReader.h"
 #include "grids/DensityCube.h"
 #include "grids/SurfaceMesh.h"
+#include "hvutil/MatrixTemplate3D.h"
+#include "platform/FileIO.h"
+#include "platform/StorageRecord.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST(SurfaceMeshTest, ColourFlipAndTransform) {
     EXPECT_TRUE(m.FlipNormals());
     EXPECT_EQ(m.normals[0].x, 1.0);
     hv::MatrixTemplate3D<double> t;
-    t[12] = 5;  // a translation along x
+    t[12] = 5; // a translation along x
     m.TransformVertices(t);
     EXPECT_EQ(m.vertices[0].x, 6.0);
     EXPECT_EQ(m.normals[0].x, 1.0);
@@ -109,19 +109,21 @@ TEST(ColorRampTest, SpectraAndConversions) {
         double lo, hi, value;
         std::uint32_t colour;
     };
-    for (const Case& c : {Case{1, -1, 1, -1, RGBColorRef(0, 0, 255)}, Case{1, -1, 1, 0, RGBColorRef(255, 255, 255)},
-                          Case{1, -1, 1, 1, RGBColorRef(255, 0, 0)}, Case{1, -1, 1, 0.5, RGBColorRef(255, 127, 127)},
-                          Case{1, -1, 1, -7, RGBColorRef(0, 0, 255)}, Case{2, 0, 1, 0.2, RGBColorRef(0, 0, 255)},
-                          Case{2, 0, 1, 0.4, RGBColorRef(0, 255, 255)}, Case{2, 0, 1, 0.6, RGBColorRef(0, 255, 0)},
-                          Case{2, 0, 1, 0.8, RGBColorRef(255, 255, 0)}, Case{2, 0, 1, 1.0, RGBColorRef(255, 0, 0)},
-                          Case{2, 0, 1, 0.1, RGBColorRef(64, 0, 255)}, Case{2, 0, 1, -1, RGBColorRef(128, 0, 255)},
-                          Case{1, 0, 0, -1, RGBColorRef(0, 0, 255)}, Case{1, 0, 0, 0, RGBColorRef(255, 255, 255)},
-                          Case{2, 0, 0, -1, RGBColorRef(128, 0, 255)}, Case{2, 0, 0, 0, RGBColorRef(255, 255, 0)},
-                          Case{7, 0, 1, 0.5, RGBColorRef(128, 128, 128)}}) {
+    for (const Case& c :
+         {Case{1, -1, 1, -1, RGBColorRef(0, 0, 255)}, Case{1, -1, 1, 0, RGBColorRef(255, 255, 255)},
+          Case{1, -1, 1, 1, RGBColorRef(255, 0, 0)}, Case{1, -1, 1, 0.5, RGBColorRef(255, 127, 127)},
+          Case{1, -1, 1, -7, RGBColorRef(0, 0, 255)}, Case{2, 0, 1, 0.2, RGBColorRef(0, 0, 255)},
+          Case{2, 0, 1, 0.4, RGBColorRef(0, 255, 255)}, Case{2, 0, 1, 0.6, RGBColorRef(0, 255, 0)},
+          Case{2, 0, 1, 0.8, RGBColorRef(255, 255, 0)}, Case{2, 0, 1, 1.0, RGBColorRef(255, 0, 0)},
+          Case{2, 0, 1, 0.1, RGBColorRef(64, 0, 255)}, Case{2, 0, 1, -1, RGBColorRef(128, 0, 255)},
+          Case{1, 0, 0, -1, RGBColorRef(0, 0, 255)}, Case{1, 0, 0, 0, RGBColorRef(255, 255, 255)},
+          Case{2, 0, 0, -1, RGBColorRef(128, 0, 255)}, Case{2, 0, 0, 0, RGBColorRef(255, 255, 0)},
+          Case{7, 0, 1, 0.5, RGBColorRef(128, 128, 128)}}) {
         ramp.spectrum = c.spectrum;
         ramp.minimum = c.lo;
         ramp.maximum = c.hi;
-        EXPECT_EQ(ramp.GetColor(c.value), c.colour) << c.spectrum << " " << c.lo << ".." << c.hi << " at " << c.value;
+        EXPECT_EQ(ramp.GetColor(c.value), c.colour)
+            << c.spectrum << " " << c.lo << ".." << c.hi << " at " << c.value;
     }
     for (std::uint32_t order : {kByteOrderLittleEndian, kByteOrderBigEndian}) {
         HVWMemIO io;
@@ -190,8 +192,8 @@ TEST(CubeFileReaderTest, ReadsDensityAndOrbitalFiles) {
 TEST(CubeFileReaderTest, Psi4CubesReadWithTheirHeadersGeometryAndValueOrder) {
     // Psi4's cubeprop files (tests/data/calc, made by its script): the header read here on its own, in bohr,
     // and the values in the file's order, z fastest, which the grid holds with x fastest.
-    for (const char* name : {"water_density", "water_homo", "water_lumo", "water_potential", "benzene_density",
-                             "benzene_homo", "benzene_lumo", "benzene_potential"}) {
+    for (const char* name : {"water_density", "water_homo", "water_lumo", "water_potential",
+                             "benzene_density", "benzene_homo", "benzene_lumo", "benzene_potential"}) {
         SCOPED_TRACE(name);
         const std::string path = std::string(VERANTH_TEST_DATA) + "/calc/" + name + ".cube";
         std::ifstream in(path);
@@ -201,11 +203,14 @@ TEST(CubeFileReaderTest, Psi4CubesReadWithTheirHeadersGeometryAndValueOrder) {
         int atoms = 0, n[3] = {};
         double origin[3] = {}, axis[3][3] = {};
         in >> atoms >> origin[0] >> origin[1] >> origin[2];
-        for (int a = 0; a < 3; ++a) in >> n[a] >> axis[a][0] >> axis[a][1] >> axis[a][2];
+        for (int a = 0; a < 3; ++a)
+            in >> n[a] >> axis[a][0] >> axis[a][1] >> axis[a][2];
         std::getline(in, line);
-        for (int a = 0; a < atoms; ++a) std::getline(in, line);
+        for (int a = 0; a < atoms; ++a)
+            std::getline(in, line);
         std::vector<double> file;
-        for (double v; in >> v;) file.push_back(v);
+        for (double v; in >> v;)
+            file.push_back(v);
         ASSERT_EQ(file.size(), static_cast<std::size_t>(n[0]) * n[1] * n[2]);
 
         DensityCube cube;
@@ -220,8 +225,13 @@ TEST(CubeFileReaderTest, Psi4CubesReadWithTheirHeadersGeometryAndValueOrder) {
         EXPECT_NEAR(cube.step.x, axis[0][0] * 0.52917715, 1e-12);
         EXPECT_NEAR(cube.step.y, axis[1][1] * 0.52917715, 1e-12);
         EXPECT_NEAR(cube.step.z, axis[2][2] * 0.52917715, 1e-12);
-        auto fileAt = [&](int i, int j, int k) { return file[(static_cast<std::size_t>(i) * n[1] + j) * n[2] + k]; };
-        for (const auto& [i, j, k] : {std::array<int, 3>{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {n[0] / 2, n[1] / 3, n[2] - 1},
+        auto fileAt = [&](int i, int j, int k) {
+            return file[(static_cast<std::size_t>(i) * n[1] + j) * n[2] + k];
+        };
+        for (const auto& [i, j, k] : {std::array<int, 3>{0, 0, 1},
+                                      {0, 1, 0},
+                                      {1, 0, 0},
+                                      {n[0] / 2, n[1] / 3, n[2] - 1},
                                       {n[0] - 1, n[1] - 1, n[2] - 1}})
             EXPECT_EQ(cube.At(i, j, k), fileAt(i, j, k)) << i << " " << j << " " << k;
     }
@@ -243,12 +253,12 @@ TEST(CubeFileReaderTest, DamagedAndHostileFilesFailWithAMessage) {
           Case{"a short axis line", " c\n c\n 1 0 0 0\n 2 1 0\n", "axis"},
           Case{"a skewed axis", DensityText("2 0.5 0.1 0"), "not along x, y and z"},
           Case{"atom lines missing", " c\n c\n 3 0 0 0\n 1 1 0 0\n 1 0 1 0\n 1 0 0 1\n 1 0 0 0 0\n", "atom"},
-          Case{"a billion points", " c\n c\n 1 0 0 0\n 1000 1 0 0\n 1000 0 1 0\n 1000 0 0 1\n 1 0 0 0 0\n 1\n",
-               "too large"},
+          Case{"a billion points",
+               " c\n c\n 1 0 0 0\n 1000 1 0 0\n 1000 0 1 0\n 1000 0 0 1\n 1 0 0 0 0\n 1\n", "too large"},
           Case{"an axis without points beside huge ones",
                " c\n c\n 0 0 0 0\n -100000 1 0 0\n 1000000 0 1 0\n 0 0 0 1\n 1\n", "no points"},
-          Case{"a grid the file cannot hold", " c\n c\n 1 0 0 0\n 500 1 0 0\n 500 0 1 0\n 2 0 0 1\n 1 0 0 0 0\n 1\n",
-               "ends before"}}) {
+          Case{"a grid the file cannot hold",
+               " c\n c\n 1 0 0 0\n 500 1 0 0\n 500 0 1 0\n 2 0 0 1\n 1 0 0 0 0\n 1\n", "ends before"}}) {
         error.clear();
         EXPECT_FALSE(ReadGaussianCubeText(c.text, &cube, 1, &error)) << c.name;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
@@ -257,7 +267,8 @@ TEST(CubeFileReaderTest, DamagedAndHostileFilesFailWithAMessage) {
     // Every cut of a good file before its last value fails.
     const std::string good = DensityText();
     const std::size_t lastValue = good.rfind("123.0E+00");
-    for (std::size_t cut = 0; cut < lastValue; cut += 7) EXPECT_FALSE(ReadGaussianCubeText(good.substr(0, cut), &cube, 1)) << cut;
+    for (std::size_t cut = 0; cut < lastValue; cut += 7)
+        EXPECT_FALSE(ReadGaussianCubeText(good.substr(0, cut), &cube, 1)) << cut;
 }
 
 } // namespace

@@ -49,7 +49,8 @@ TEST(VrxDocumentText, EveryElementWritesReadsAndRewritesByteIdentically) {
 
 TEST(VrxDocumentText, LayoutPutsEveryNameAndAttributeOnItsOwnLine) {
     const std::string text = EveryElementText();
-    ASSERT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<VrxML\r\n version=\"11.0\"\r\n", 0), 0u);
+    ASSERT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<VrxML\r\n version=\"11.0\"\r\n", 0),
+              0u);
     std::size_t lines = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
@@ -61,7 +62,8 @@ TEST(VrxDocumentText, LayoutPutsEveryNameAndAttributeOnItsOwnLine) {
         pos = end + 1;
         ++lines;
         if (lines == 1) continue;
-        // An attribute line, or end marks followed by one start-tag name; the spectrum's attributes share one.
+        // An attribute line, or end marks followed by one start-tag name; the spectrum's attributes share
+        // one.
         const bool attribute = line[0] == ' ';
         const bool name = line.find('<') != std::string::npos && line.find(' ') == std::string::npos;
         const bool closing = end == text.size() && line.back() == '>';
@@ -96,15 +98,17 @@ TEST(VrxDocumentText, PythonReadsTheEscapedAndMultiLineTexts) {
     const std::string seen = PythonAttributes(EveryElementText());
     ASSERT_FALSE(seen.empty()) << "python could not parse the document";
     auto expect = [&seen](const std::string& id, const std::string& name, const std::string& utf8) {
-        EXPECT_NE(seen.find(id + " " + name + "=" + Hex(utf8) + "\n"), std::string::npos) << id << " " << name;
+        EXPECT_NE(seen.find(id + " " + name + "=" + Hex(utf8) + "\n"), std::string::npos)
+            << id << " " << name;
     };
     expect("-", "creator", "Tom & \"Jerry\" <lab>");
     expect("5", "groupName", "ALA \"A\" <1> & co");
-    expect("1", "labelFontName", "Caf\xc3\xa9 Sans");  // the 1252 text as UTF-8
+    expect("1", "labelFontName", "Caf\xc3\xa9 Sans"); // the 1252 text as UTF-8
     expect("10", "spectrumData", "##TITLE=IR\r\n##XYDATA=(X++(Y..Y))\r\n400 0.5 0.6");
     expect("7", "cartCoords", "1.23457 -0.000123456 1.23457e+08");
     expect("1", "objectColor", "0xff0000ff");
-    // The multi-line texts come through the "&#013;" form, which the text decoding turns back into line breaks.
+    // The multi-line texts come through the "&#013;" form, which the text decoding turns back into line
+    // breaks.
     const std::string comments = "Tom &amp; Jerry's <model>&#013;&#010;second line&#010;third";
     expect("1", "comments", comments);
     std::string decoded;
@@ -130,37 +134,41 @@ TEST(VrxDocumentRead, UnknownElementsAreDroppedAndUnknownAttributesKeptByName) {
     VrxModel* model = FindFirstVrxModel(root.get());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->colorByMode, 2);
-    ASSERT_EQ(model->children.size(), 1u);  // the atom inside the unknown element is gone with it
+    ASSERT_EQ(model->children.size(), 1u); // the atom inside the unknown element is gone with it
     auto* atom = dynamic_cast<VrxAtom*>(model->FindChildByID(2));
     ASSERT_NE(atom, nullptr);
     EXPECT_EQ(atom->symbol, "N");
     const std::vector<PLXXMLAttribute> kept = {{"tint", "red"}, {"attrib0000", "|x|00"}, {"weight", "14"}};
     EXPECT_EQ(atom->xmlAttributes.list, kept);
-    ASSERT_NE(atom->attributes.Find(VrxAttr::bondAtom1), nullptr);  // a name of the format the atom does not use
+    ASSERT_NE(atom->attributes.Find(VrxAttr::bondAtom1),
+              nullptr); // a name of the format the atom does not use
     EXPECT_EQ(atom->attributes.Find(VrxAttr::bondAtom1)->bytes, "7");
 
     const std::string text = VrxMLDocumentText(*root);
-    for (const char* expected : {" xmlns:lab=\"urn:lab\"\r\n", " lab:owner=\"a&amp;b\"\r\n", " tint=\"red\"\r\n",
-                                 " attrib0000=\"|x|00\"\r\n", " weight=\"14\"\r\n", " bondAtom1=\"|x|37\"\r\n"})
+    for (const char* expected :
+         {" xmlns:lab=\"urn:lab\"\r\n", " lab:owner=\"a&amp;b\"\r\n", " tint=\"red\"\r\n",
+          " attrib0000=\"|x|00\"\r\n", " weight=\"14\"\r\n", " bondAtom1=\"|x|37\"\r\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_EQ(text.find("notes"), std::string::npos);
     EXPECT_EQ(Rewrite(text), text);
-    EXPECT_EQ(Read(text)->children.begin()->second->FindChildByID(2)->attributes.Find(VrxAttr::bondAtom1)->bytes,
-              "7");
+    EXPECT_EQ(
+        Read(text)->children.begin()->second->FindChildByID(2)->attributes.Find(VrxAttr::bondAtom1)->bytes,
+        "7");
 }
 
 TEST(VrxDocumentRead, BadInputGivesNoTreeAndTheMessageWithItsLine) {
-    const std::string bomb =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE VrxML [\n <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
-        " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
-        " <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
-        " <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
-        " <!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
-        " <!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n"
-        " <!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
-        "]>\n<VrxML><model id=\"1\" comments=\"&g;\"/></VrxML>\n";
+    const std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE VrxML [\n <!ENTITY a "
+                             "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+                             " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                             " <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+                             " <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+                             " <!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+                             " <!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n"
+                             " <!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
+                             "]>\n<VrxML><model id=\"1\" comments=\"&g;\"/></VrxML>\n";
     std::string nested = "<VrxML>\n";
-    for (int k = 0; k < 1200; ++k) nested += "<group>";
+    for (int k = 0; k < 1200; ++k)
+        nested += "<group>";
     struct Case {
         const char* what;
         std::string text;
@@ -171,7 +179,8 @@ TEST(VrxDocumentRead, BadInputGivesNoTreeAndTheMessageWithItsLine) {
         {"declaration only", "<?xml version=\"1.0\"?>\n", 2, "no element found"},
         {"stray end tag", "<VrxML>\n</model>\n</VrxML>", 2, "mismatched tag"},
         {"unclosed element", "<VrxML>\n<model id=\"1\">\n", 3, "no element found"},
-        {"odd hexadecimal value", "<VrxML>\n<model\n id=\"1\"\n/><model id=\"2\"\n backgroundPic=\"ABC\"/></VrxML>", 4,
+        {"odd hexadecimal value",
+         "<VrxML>\n<model\n id=\"1\"\n/><model id=\"2\"\n backgroundPic=\"ABC\"/></VrxML>", 4,
          "hex strings must have an even number of characters"},
         {"odd raw hexadecimal value", "<VrxML>\n\n<atom\n bondAtom1=\"|x|123\"/></VrxML>", 3,
          "hex strings must have an even number of characters"},
@@ -207,12 +216,14 @@ TEST(VrxDocumentRead, OnlyUnknownElementsGiveNoTreeWithoutAMessage) {
 }
 
 TEST(VrxDocumentRead, IDsReadLikeLeadingIntegers) {
-    std::unique_ptr<VrxObject> root =
-        Read("<VrxML><atom id=\"12abc\"/><bond id=\"abc\"/><group id=\" -1\"/><fragment id=\"99999999999\"/></VrxML>");
+    std::unique_ptr<VrxObject> root = Read("<VrxML><atom id=\"12abc\"/><bond id=\"abc\"/><group id=\" "
+                                           "-1\"/><fragment id=\"99999999999\"/></VrxML>");
     ASSERT_NE(root, nullptr);
     std::vector<std::uint32_t> ids;
-    for (const auto& [tag, child] : root->children) ids.push_back(child->GetID());
-    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 12, 0}));  // fragment, group, atom, bond
+    for (const auto& [tag, child] : root->children)
+        ids.push_back(child->GetID());
+    EXPECT_EQ(ids,
+              (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 12, 0})); // fragment, group, atom, bond
 }
 
 TEST(VrxDocumentRead, EveryPieceSizeGivesTheSameTree) {
@@ -224,7 +235,8 @@ TEST(VrxDocumentRead, EveryPieceSizeGivesTheSameTree) {
         const std::string body = EveryElementText();
         tail = body.substr(body.find("<model"));
     }
-    for (std::size_t size : {kVrxMLReadPiece - 1, kVrxMLReadPiece, kVrxMLReadPiece + 1, 2 * kVrxMLReadPiece}) {
+    for (std::size_t size :
+         {kVrxMLReadPiece - 1, kVrxMLReadPiece, kVrxMLReadPiece + 1, 2 * kVrxMLReadPiece}) {
         const std::string text = head + std::string(size - head.size() - tail.size(), ' ') + tail;
         ASSERT_EQ(text.size(), size);
         const std::string expected = Rewrite(text);
@@ -367,7 +379,9 @@ protected:
         compat::fs::FailWritesAfter(-1);
         std::filesystem::remove_all(folder_);
     }
-    std::u16string Path(const std::string& name) const { return compat::text::FromUtf8(folder_ + "/" + name); }
+    std::u16string Path(const std::string& name) const {
+        return compat::text::FromUtf8(folder_ + "/" + name);
+    }
     std::size_t Entries() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_), {}));
     }
@@ -401,7 +415,7 @@ TEST_F(VrxSaveTest, AFullDiskLeavesTheOldFileUnchanged) {
         compat::fs::FailWritesAfter(-1);
         EXPECT_NE(GetStoredError().text.find("model.vrxml"), std::string::npos) << GetStoredError().text;
         EXPECT_EQ(ReadFile(folder_ + "/model.vrxml"), "old contents") << failAfter;
-        EXPECT_EQ(Entries(), 1u) << failAfter;  // no temporary file is left
+        EXPECT_EQ(Entries(), 1u) << failAfter; // no temporary file is left
     }
 }
 

@@ -33,7 +33,8 @@ template <class T> std::unique_ptr<T> ReadElement(const std::string& attributes)
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
+        ++n;
     return n;
 }
 
@@ -54,30 +55,32 @@ TEST(VrxElements, DefaultsWriteOnlyWhatIsAlwaysWritten) {
         {VrxTag::spectrum, " spectrumName=\"\" spectrumData=\"\""},
         {VrxTag::electronicStructureCalculation, " calcName=\"\"\n"},
         {VrxTag::spinDensity,
-         " surfIsVisible=\"no\"\n surfGridResolution=\"0\"\n surfDisplayMode=\"Hidden\"\n surfColor=\"0xff000000\"\n"
+         " surfIsVisible=\"no\"\n surfGridResolution=\"0\"\n surfDisplayMode=\"Hidden\"\n "
+         "surfColor=\"0xff000000\"\n"
          " surfColorMapMode=\"SurfaceColor\"\n surfAlphaBlending=\"-1\"\n surfSpecular=\"-1\"\n"},
         {VrxTag::view,
          " viewScaleFactor=\"0\"\n viewWidthPixels=\"0\"\n viewHeightPixels=\"0\"\n"
          " viewTransform=\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"\n fieldOfView=\"0\"\n stereoMode=\"Disabled\"\n"
          " viewFocusCenter=\"0 0 0\"\n viewOffset=\"0 0 0\"\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Attributes(*VrxCreateStandardObject(c.tag, 0)), c.attributes) << c.tag;
+    for (const Case& c : cases)
+        EXPECT_EQ(Attributes(*VrxCreateStandardObject(c.tag, 0)), c.attributes) << c.tag;
 }
 
 TEST(VrxElements, DisplayPairsFollowTheirElementsRules) {
     VrxAtom atom(1);
     atom.objectColor = atom.defaultColor = Color(0xff336699);
     atom.objectAtomSize = atom.objectAtomDefaultSize = 30;
-    EXPECT_EQ(Attributes(atom), " cartCoords=\"0 0 0\"\n");  // equal pairs: neither
-    atom.defaultColor = Color(0x00336699);                    // the fourth byte is not compared
+    EXPECT_EQ(Attributes(atom), " cartCoords=\"0 0 0\"\n"); // equal pairs: neither
+    atom.defaultColor = Color(0x00336699);                  // the fourth byte is not compared
     EXPECT_EQ(Count(Attributes(atom), "Color="), 0u);
-    atom.objectColor = Color(0);  // differing pairs: both, black included
+    atom.objectColor = Color(0); // differing pairs: both, black included
     atom.objectAtomSize = 0;
     EXPECT_EQ(Attributes(atom), " objectColor=\"0\"\n defaultColor=\"0x336699\"\n objectAtomSize=\"0\"\n"
                                 " objectAtomDefaultSize=\"30\"\n cartCoords=\"0 0 0\"\n");
 
     VrxGroup group(2);
-    group.objectColor = group.defaultColor = Color(0xff336699);  // elsewhere each when not black
+    group.objectColor = group.defaultColor = Color(0xff336699); // elsewhere each when not black
     group.objectAtomSize = group.objectAtomDefaultSize = 5;
     EXPECT_EQ(Attributes(group), " objectColor=\"0xff336699\"\n defaultColor=\"0xff336699\"\n"
                                  " objectAtomSize=\"5\"\n objectAtomDefaultSize=\"5\"\n");
@@ -85,15 +88,16 @@ TEST(VrxElements, DisplayPairsFollowTheirElementsRules) {
     VrxBond bond(3);
     bond.objectBondSize = bond.objectBondDefaultSize = 7;
     EXPECT_EQ(Count(Attributes(bond), "BondSize"), 0u);
-    bond.objectBondSize = 0;  // differing sizes: both, the 0 included
-    EXPECT_NE(Attributes(bond).find(" objectBondSize=\"0\"\n objectBondDefaultSize=\"7\"\n"), std::string::npos);
-    bond.objectAtomSize = 4;  // a bond writes its atom sizes each when not 0
+    bond.objectBondSize = 0; // differing sizes: both, the 0 included
+    EXPECT_NE(Attributes(bond).find(" objectBondSize=\"0\"\n objectBondDefaultSize=\"7\"\n"),
+              std::string::npos);
+    bond.objectAtomSize = 4; // a bond writes its atom sizes each when not 0
     EXPECT_NE(Attributes(bond).find(" objectAtomSize=\"4\"\n"), std::string::npos);
     EXPECT_EQ(Count(Attributes(bond), "objectAtomDefaultSize"), 0u);
 
     VrxModel model(4);
     model.showGroupLabels = 0;
-    model.objectDisplayMode = -2;  // "Hide" is never written
+    model.objectDisplayMode = -2; // "Hide" is never written
     const std::string text = Attributes(model);
     EXPECT_EQ(text.rfind(" showGroupLabels=\"Hide\"\n colorByMode=", 0), 0u);
 }
@@ -181,7 +185,7 @@ TEST(VrxElements, AttributesReadAsTheirFormsSay) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->backgroundPicOffsetX, 12);
     EXPECT_EQ(model->backgroundPicOffsetY, -5);
-    EXPECT_EQ(model->colorByMode, 1);  // another letter case is not a name of the table
+    EXPECT_EQ(model->colorByMode, 1); // another letter case is not a name of the table
     EXPECT_EQ(model->comments, "a\r\nb");
     EXPECT_EQ(model->objectDisplayMode, -2);
     EXPECT_EQ(model->showObject, 2);
@@ -191,9 +195,11 @@ TEST(VrxElements, AttributesReadAsTheirFormsSay) {
     EXPECT_FALSE(ReadElement<VrxModel>("macroMol=\"yes\"")->colorsGiven);
 
     for (const char* truth : {"true", "TRUE", "True", "1", "-3"})
-        EXPECT_TRUE(ReadElement<VrxSpectrum>(std::string("spectrumActive=\"") + truth + "\"")->spectrumActive) << truth;
+        EXPECT_TRUE(ReadElement<VrxSpectrum>(std::string("spectrumActive=\"") + truth + "\"")->spectrumActive)
+            << truth;
     for (const char* falsity : {"false", "0", "no", ""})
-        EXPECT_FALSE(ReadElement<VrxSpectrum>(std::string("spectrumActive=\"") + falsity + "\"")->spectrumActive)
+        EXPECT_FALSE(
+            ReadElement<VrxSpectrum>(std::string("spectrumActive=\"") + falsity + "\"")->spectrumActive)
             << falsity;
     EXPECT_EQ(ReadElement<VrxGroup>("ssFlag=\"\"")->ssFlag, ' ');
     EXPECT_EQ(ReadElement<VrxGroup>("ssFlag=\"Helix\"")->ssFlag, 'H');
@@ -203,7 +209,7 @@ TEST(VrxElements, AttributesReadAsTheirFormsSay) {
     EXPECT_FALSE(view->focusSet);
     auto focused = ReadElement<VrxView>("viewFocusCenter=\"1 2 3\"");
     EXPECT_TRUE(focused->focusSet);
-    EXPECT_TRUE(ReadElement<VrxView>(Attributes(*view))->focusSet);  // a written view always has its focus
+    EXPECT_TRUE(ReadElement<VrxView>(Attributes(*view))->focusSet); // a written view always has its focus
 
     auto table = ReadElement<VrxMeasurementsTable>(
         "measureTableAtoms=\"4 1 2\" measureTableActual=\"1 1.5\" measureTableVisible=\"0\"");
@@ -252,8 +258,8 @@ TEST(VrxElements, ACopyKeepsEveryAttribute) {
 }
 
 TEST(VrxElements, EachKindKeepsRawExactlyTheAttributesItDoesNotHandle) {
-    // For every kind and every attribute id: an id the kind handles changes no raw attribute; any other is kept
-    // raw and written back under its name.
+    // For every kind and every attribute id: an id the kind handles changes no raw attribute; any other is
+    // kept raw and written back under its name.
     for (const auto& [name, tag] : VrxElementNames()) {
         for (std::uint32_t id = 1; id <= 0xFFFF; ++id) {
             const std::string attributeName = GetVrxAttributeName(static_cast<std::uint16_t>(id));
@@ -262,9 +268,11 @@ TEST(VrxElements, EachKindKeepsRawExactlyTheAttributesItDoesNotHandle) {
             auto* vrx = dynamic_cast<VrxObject*>(element.get());
             element->XMLReadAttribute(static_cast<std::uint16_t>(id), "00");
             const bool kept = element->attributes.Find(static_cast<std::uint16_t>(id)) != nullptr;
-            EXPECT_NE(kept, vrx->HandlesXMLAttribute(static_cast<std::uint16_t>(id))) << name << " " << attributeName;
+            EXPECT_NE(kept, vrx->HandlesXMLAttribute(static_cast<std::uint16_t>(id)))
+                << name << " " << attributeName;
             if (kept) {
-                EXPECT_NE(Attributes(*element).find(" " + attributeName + "=\"|x|3030\"\n"), std::string::npos)
+                EXPECT_NE(Attributes(*element).find(" " + attributeName + "=\"|x|3030\"\n"),
+                          std::string::npos)
                     << name << " " << attributeName;
             }
         }
@@ -363,7 +371,7 @@ TEST(VrxElements, ChildLinksFindTheirChildByID) {
     EXPECT_EQ(calc.calcWaveFunction, 7u);
     ASSERT_NE(calc.GetWaveFunction(), nullptr);
     EXPECT_EQ(calc.GetWaveFunction()->GetID(), 7u);
-    calc.calcWaveFunction = 8;  // names no child
+    calc.calcWaveFunction = 8; // names no child
     EXPECT_EQ(calc.GetWaveFunction(), nullptr);
 
     VrxMolecularOrbital orbital(2);
@@ -371,7 +379,7 @@ TEST(VrxElements, ChildLinksFindTheirChildByID) {
     orbital.SetGridData(std::make_unique<VrxGridData>(4));
     EXPECT_EQ(orbital.GetSurfaceData(), orbital.FindChildByID(3));
     EXPECT_EQ(orbital.GetGridData(), orbital.FindChildByID(4));
-    orbital.surfGridData = 3;  // names a child of another kind
+    orbital.surfGridData = 3; // names a child of another kind
     EXPECT_EQ(orbital.GetGridData(), nullptr);
     orbital.surfData = 0;
     EXPECT_EQ(orbital.GetSurfaceData(), nullptr);
@@ -388,6 +396,6 @@ TEST(VrxElements, FindFirstModelAndViewSearchDepthFirst) {
     auto* laterView = Add(*second, std::make_unique<VrxView>(5));
     EXPECT_EQ(FindFirstVrxModel(&document), first);
     EXPECT_EQ(FindFirstVrxModel(second), second);
-    EXPECT_EQ(FindFirstVrxView(&document), deepView);  // the first child's subtree before the next child
+    EXPECT_EQ(FindFirstVrxView(&document), deepView); // the first child's subtree before the next child
     EXPECT_EQ(FindFirstVrxView(second), laterView);
 }

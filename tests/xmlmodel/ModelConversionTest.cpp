@@ -4,31 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
-#include <cstdint>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compat/fs/Fs.h"
+#include "grids/SurfaceMesh.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/BackgroundPicture.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/objects/ModelFragment.h"
-#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/WaveFunction.h"
+#include "model/standins/ModelPerception.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
-#include "grids/SurfaceMesh.h"
-#include "model/standins/ModelPerception.h"
 #include "tests/xmlmodel/VrxTestSupport.h"
 #include "xmlmodel/VrxDocument.h"
 #include "xmlmodel/VrxModelConversion.h"
@@ -67,8 +67,9 @@ std::string Describe(ViewableModel& model) {
     for (Atom* atom : model.GetAtoms()) {
         const Point3D& p = atom->GetXYZ();
         const ModelGroup* parent = atom->GetParent();
-        out << atom->GetSymbol() << "#" << atom->GetSerialNumber() << " '" << atom->nameText << "' (" << p.x << ","
-            << p.y << "," << p.z << ") q=" << atom->GetPartialCharge() << " f=" << atom->GetFormalCharge() << " in "
+        out << atom->GetSymbol() << "#" << atom->GetSerialNumber() << " '" << atom->nameText << "' (" << p.x
+            << "," << p.y << "," << p.z << ") q=" << atom->GetPartialCharge()
+            << " f=" << atom->GetFormalCharge() << " in "
             << (parent ? parent->GetName() + ":" + parent->GetLabel() : "-") << "\n";
     }
     for (std::int32_t i = 0; i < model.GetNumBonds(); ++i) {
@@ -82,19 +83,23 @@ std::string Describe(ViewableModel& model) {
         out << "column " << column->name << "/" << column->source << " type " << column->valueType
             << (column->modelDependent ? " dependent" : "") << ":";
         for (Atom* atom : model.GetAtoms())
-            if (column->HasValue(atom)) out << " " << atom->GetIndex() << "=" << column->GetValueText(atom, column->valueType == kNameValueDouble ? "%.17g" : nullptr);
+            if (column->HasValue(atom))
+                out << " " << atom->GetIndex() << "="
+                    << column->GetValueText(atom, column->valueType == kNameValueDouble ? "%.17g" : nullptr);
         out << "\n";
     }
     for (std::size_t i = 0; i < model.GetCalculationResults().Count(); ++i) {
         const ESCalcResults* results = model.GetCalculationResults().At(static_cast<std::int64_t>(i));
-        out << "calculation " << results->name << (model.GetCalculationResults().GetCurrentIndex() == 0 ? " current" : "")
-            << ":";
-        for (const Point3D& p : results->calcPositions) out << " " << p.x << " " << p.y << " " << p.z;
+        out << "calculation " << results->name
+            << (model.GetCalculationResults().GetCurrentIndex() == 0 ? " current" : "") << ":";
+        for (const Point3D& p : results->calcPositions)
+            out << " " << p.x << " " << p.y << " " << p.z;
         out << "\n";
     }
     for (const MeasurementRecord& m : model.GetMeasurements().records) {
         out << "measure";
-        for (const Atom* atom : m.atoms) out << " " << atom->GetIndex();
+        for (const Atom* atom : m.atoms)
+            out << " " << atom->GetIndex();
         out << " " << m.value << " " << m.target << (m.visible ? " shown" : "") << "\n";
     }
     return out.str();
@@ -102,52 +107,53 @@ std::string Describe(ViewableModel& model) {
 
 // A fragment holding a residue group with a named value; the bond comes before its atoms, one bond and one
 // property value name an ID that no atom element has, and the typed columns hold values beyond 32 bits.
-const std::string kWater = Doc(
-    "<model id=\"1\" comments=\"water and more\">"
-    "<view id=\"2\" perspective=\"yes\"/>"
-    "<fragment id=\"3\" groupName=\"Fragment\" groupID=\"1\">"
-    "<group id=\"4\" groupName=\"HOH\" groupID=\"7\">"
-    "<dataitem name=\"big\" type=\"ULong\" value=\"18446744073709551615\"/>"
-    "<dataitem name=\"ratio\" type=\"Double\" value=\"0.1\"/>"
-    "<bond id=\"10\" bondAtom1=\"5\" bondAtom2=\"6\" bondOrderType=\"0\" bondOrder=\"1\"/>"
-    "<bond id=\"11\" bondAtom1=\"5\" bondAtom2=\"99\"/>"
-    "<atom id=\"5\" symbol=\"O\" pdbSymbol=\" O  \" userNum=\"1\" cartCoords=\"0 0 0.1173\" charge=\"-0.834\" "
-    "formalCharge=\"0\"/>"
-    "<atom id=\"6\" symbol=\"H\" userNum=\"2\" cartCoords=\"0 0.7572 -0.4692\" charge=\"0.417\"/>"
-    "<atom id=\"7\" symbol=\"H\" userNum=\"3\" cartCoords=\"0 -0.7572 -0.4692\" charge=\"0.417\"/>"
-    "<bond id=\"12\" bondAtom1=\"5\" bondAtom2=\"7\"/>"
-    "</group></fragment>"
-    "<atomprop id=\"20\" name=\"serial\" source=\"file\" type=\"ULong\" modeldependent=\"yes\">"
-    "<prop id=\"21\" atom=\"5\" value=\"9223372036854775808\"/>"
-    "<prop id=\"22\" atom=\"6\" value=\"4294967296\"/>"
-    "<prop id=\"23\" atom=\"98\" value=\"1\"/>"
-    "</atomprop>"
-    "<atomprop id=\"24\" name=\"charge\" source=\"fit\" type=\"Double\">"
-    "<prop id=\"25\" atom=\"7\" value=\"0.41699999999999998\"/>"
-    "<prop id=\"26\" atom=\"6\" value=\"not a number\"/>"
-    "</atomprop>"
-    "<electronicStructureCalculation id=\"40\" calcName=\"AM1\" calcAtoms=\"3 7 5 6\" "
-    "calcAtomicCoordinates=\"9 0 -0.75 -0.47 0 0 0.12 0 0.75 -0.47\"/>"
-    "<molecularSurface id=\"41\" molSurfType=\"SolventAccessibleSurface\"/>"
-    "<measurementsTable id=\"30\" measureTableAtoms=\"4 6 5 7 0\" measureTableActual=\"1 104.5\" "
-    "measureTableOptimal=\"1 109.5\" measureTableVisible=\"1 1\"/>"
-    "</model>");
+const std::string kWater =
+    Doc("<model id=\"1\" comments=\"water and more\">"
+        "<view id=\"2\" perspective=\"yes\"/>"
+        "<fragment id=\"3\" groupName=\"Fragment\" groupID=\"1\">"
+        "<group id=\"4\" groupName=\"HOH\" groupID=\"7\">"
+        "<dataitem name=\"big\" type=\"ULong\" value=\"18446744073709551615\"/>"
+        "<dataitem name=\"ratio\" type=\"Double\" value=\"0.1\"/>"
+        "<bond id=\"10\" bondAtom1=\"5\" bondAtom2=\"6\" bondOrderType=\"0\" bondOrder=\"1\"/>"
+        "<bond id=\"11\" bondAtom1=\"5\" bondAtom2=\"99\"/>"
+        "<atom id=\"5\" symbol=\"O\" pdbSymbol=\" O  \" userNum=\"1\" cartCoords=\"0 0 0.1173\" "
+        "charge=\"-0.834\" "
+        "formalCharge=\"0\"/>"
+        "<atom id=\"6\" symbol=\"H\" userNum=\"2\" cartCoords=\"0 0.7572 -0.4692\" charge=\"0.417\"/>"
+        "<atom id=\"7\" symbol=\"H\" userNum=\"3\" cartCoords=\"0 -0.7572 -0.4692\" charge=\"0.417\"/>"
+        "<bond id=\"12\" bondAtom1=\"5\" bondAtom2=\"7\"/>"
+        "</group></fragment>"
+        "<atomprop id=\"20\" name=\"serial\" source=\"file\" type=\"ULong\" modeldependent=\"yes\">"
+        "<prop id=\"21\" atom=\"5\" value=\"9223372036854775808\"/>"
+        "<prop id=\"22\" atom=\"6\" value=\"4294967296\"/>"
+        "<prop id=\"23\" atom=\"98\" value=\"1\"/>"
+        "</atomprop>"
+        "<atomprop id=\"24\" name=\"charge\" source=\"fit\" type=\"Double\">"
+        "<prop id=\"25\" atom=\"7\" value=\"0.41699999999999998\"/>"
+        "<prop id=\"26\" atom=\"6\" value=\"not a number\"/>"
+        "</atomprop>"
+        "<electronicStructureCalculation id=\"40\" calcName=\"AM1\" calcAtoms=\"3 7 5 6\" "
+        "calcAtomicCoordinates=\"9 0 -0.75 -0.47 0 0 0.12 0 0.75 -0.47\"/>"
+        "<molecularSurface id=\"41\" molSurfType=\"SolventAccessibleSurface\"/>"
+        "<measurementsTable id=\"30\" measureTableAtoms=\"4 6 5 7 0\" measureTableActual=\"1 104.5\" "
+        "measureTableOptimal=\"1 109.5\" measureTableVisible=\"1 1\"/>"
+        "</model>");
 
 TEST_F(ModelConversion, ADocumentBecomesTheModelAndUnknownAtomsAreDroppedAndReported) {
     ViewableModel model;
     VrxConversionReport report;
     ASSERT_EQ(Load(kWater, model, &report), 1);
-    EXPECT_EQ(Describe(model),
-              "O#1 ' O  ' (0,0,0.1173) q=-0.834 f=0 in HOH:7\n"
-              "H#2 '' (0,0.7572,-0.4692) q=0.417 f=0 in HOH:7\n"
-              "H#3 '' (0,-0.7572,-0.4692) q=0.417 f=0 in HOH:7\n"
-              "bond 0-1 type 0 order 1\n"
-              "bond 0-2 type 0 order 0\n"
-              "column serial/file type 9 dependent: 0=9223372036854775808 1=4294967296\n"
-              "column charge/fit type 11: 2=0.41699999999999998\n"
-              "calculation AM1 current: 0 0 0.12 0 0.75 -0.47 0 -0.75 -0.47\n"
-              "measure 1 0 2 104.5 109.5 shown\n");
-    EXPECT_EQ(model.GetSolventSurface().recomputeRequests, 1) << "a surface without its mesh is computed again";
+    EXPECT_EQ(Describe(model), "O#1 ' O  ' (0,0,0.1173) q=-0.834 f=0 in HOH:7\n"
+                               "H#2 '' (0,0.7572,-0.4692) q=0.417 f=0 in HOH:7\n"
+                               "H#3 '' (0,-0.7572,-0.4692) q=0.417 f=0 in HOH:7\n"
+                               "bond 0-1 type 0 order 1\n"
+                               "bond 0-2 type 0 order 0\n"
+                               "column serial/file type 9 dependent: 0=9223372036854775808 1=4294967296\n"
+                               "column charge/fit type 11: 2=0.41699999999999998\n"
+                               "calculation AM1 current: 0 0 0.12 0 0.75 -0.47 0 -0.75 -0.47\n"
+                               "measure 1 0 2 104.5 109.5 shown\n");
+    EXPECT_EQ(model.GetSolventSurface().recomputeRequests, 1)
+        << "a surface without its mesh is computed again";
     ASSERT_EQ(report.dropped.size(), 3u);
     EXPECT_EQ(report.dropped[0], "the property value of ID 23 names atom ID 98, which no atom element has");
     EXPECT_EQ(report.dropped[1], "the value \"not a number\" of property \"charge\" (ID 26) is not a Double");
@@ -198,7 +204,8 @@ TEST_F(ModelConversion, WhereTheAtomsStand) {
     };
     const Case cases[] = {
         {"atoms straight under the model form one fragment",
-         "<model id=\"1\"><atom id=\"2\" symbol=\"C\" userNum=\"1\"/><atom id=\"3\" symbol=\"O\" userNum=\"2\"/>"
+         "<model id=\"1\"><atom id=\"2\" symbol=\"C\" userNum=\"1\"/><atom id=\"3\" symbol=\"O\" "
+         "userNum=\"2\"/>"
          "<bond id=\"4\" bondAtom1=\"2\" bondAtom2=\"3\"/></model>",
          1, 2, 0},
         {"an atom of a fragment inside a fragment is not read and leaves nothing",
@@ -220,7 +227,8 @@ TEST_F(ModelConversion, WhereTheAtomsStand) {
         EXPECT_EQ(model.GetNumAtoms(), c.atoms);
         EXPECT_LE(model.GetNumBonds(), 1);
         EXPECT_EQ(report.dropped.size(), c.dropped);
-        for (Atom* atom : model.GetAtoms()) EXPECT_NE(dynamic_cast<ModelFragment*>(atom->GetParent()), nullptr);
+        for (Atom* atom : model.GetAtoms())
+            EXPECT_NE(dynamic_cast<ModelFragment*>(atom->GetParent()), nullptr);
     }
 }
 
@@ -229,9 +237,11 @@ TEST_F(ModelConversion, WhereTheAtomsStand) {
 // holds an atom of one bonded chain, so that the fragment stays as it is read.
 TEST_F(ModelConversion, GroupIDsNameTheirGroupsInAnyOrder) {
     std::vector<std::pair<int, std::string>> groups; // ID, name and "altPropsObj" as attribute text
-    std::map<std::string, std::string> expected;     // group name: the name of the group its "altPropsObj" names
-    for (int id = 400; id >= 100; id -= 3) { // descending, past any first size of a table; each names the one before
-        groups.emplace_back(id, "groupName=\"G" + std::to_string(id) + "\" altPropsObj=\"" + std::to_string(id + 3) + "\"");
+    std::map<std::string, std::string> expected; // group name: the name of the group its "altPropsObj" names
+    for (int id = 400; id >= 100;
+         id -= 3) { // descending, past any first size of a table; each names the one before
+        groups.emplace_back(id, "groupName=\"G" + std::to_string(id) + "\" altPropsObj=\"" +
+                                    std::to_string(id + 3) + "\"");
         if (id < 400) expected["G" + std::to_string(id)] = "G" + std::to_string(id + 3);
     }
     groups.emplace_back(401, "groupName=\"First\"");
@@ -243,10 +253,11 @@ TEST_F(ModelConversion, GroupIDsNameTheirGroupsInAnyOrder) {
     std::string body = "<model id=\"1\"><fragment id=\"2\">";
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const std::string atom = std::to_string(1000 + k);
-        body += "<group id=\"" + std::to_string(groups[k].first) + "\" " + groups[k].second + "><atom id=\"" + atom +
-                "\" symbol=\"C\"/>";
-        if (k > 0) body += "<bond id=\"" + std::to_string(2000 + k) + "\" bondAtom1=\"" + std::to_string(999 + k) +
-                           "\" bondAtom2=\"" + atom + "\"/>";
+        body += "<group id=\"" + std::to_string(groups[k].first) + "\" " + groups[k].second + "><atom id=\"" +
+                atom + "\" symbol=\"C\"/>";
+        if (k > 0)
+            body += "<bond id=\"" + std::to_string(2000 + k) + "\" bondAtom1=\"" + std::to_string(999 + k) +
+                    "\" bondAtom2=\"" + atom + "\"/>";
         body += "</group>";
     }
     body += "<bond id=\"3000\" bondAtom1=\"1000\" bondAtom2=\"397\"/><bond id=\"3001\" bondAtom1=\"1000\" "
@@ -272,8 +283,8 @@ TEST_F(ModelConversion, AModelWithoutAViewStillWritesItsStructure) {
     ASSERT_EQ(Load(kWater, model), 1);
     const std::unique_ptr<VrxDocument> document = ConvertModelToVrx(model);
     const std::string text = VrxMLDocumentText(*document);
-    for (const char* part : {"<view", "<fragment", "<group", "groupName=\"HOH\"", "<atom", "<bond", "<atomprop",
-                             "<prop", "<measurementsTable", "<dataitem"})
+    for (const char* part : {"<view", "<fragment", "<group", "groupName=\"HOH\"", "<atom", "<bond",
+                             "<atomprop", "<prop", "<measurementsTable", "<dataitem"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
@@ -285,12 +296,13 @@ TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
     const char* names[] = {" N  ", " CA ", " C  ", " O  "};
     const char* symbols[] = {"N", "C", "C", "O"};
     for (int r = 0; r < 3; ++r) {
-        body += "<group id=\"" + std::to_string(id++) + "\" groupName=\"GLY\" groupID=\"" + std::to_string(r + 1) + "\">";
+        body += "<group id=\"" + std::to_string(id++) + "\" groupName=\"GLY\" groupID=\"" +
+                std::to_string(r + 1) + "\">";
         const std::uint32_t first = id;
         for (int k = 0; k < 4; ++k) {
-            body += "<atom id=\"" + std::to_string(id++) + "\" symbol=\"" + symbols[k] + "\" pdbSymbol=\"" + names[k] +
-                    "\" userNum=\"" + std::to_string(4 * r + k + 1) + "\" cartCoords=\"" + std::to_string(3.8 * r + 0.5 * k) +
-                    " " + std::to_string(k == 3 ? 1.2 : 0.0) + " 0\"/>";
+            body += "<atom id=\"" + std::to_string(id++) + "\" symbol=\"" + symbols[k] + "\" pdbSymbol=\"" +
+                    names[k] + "\" userNum=\"" + std::to_string(4 * r + k + 1) + "\" cartCoords=\"" +
+                    std::to_string(3.8 * r + 0.5 * k) + " " + std::to_string(k == 3 ? 1.2 : 0.0) + " 0\"/>";
         }
         for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 3}})
             body += "<bond id=\"" + std::to_string(id++) + "\" bondAtom1=\"" + std::to_string(first + a) +
@@ -326,9 +338,10 @@ TEST_F(ModelConversion, GroupsOfOneNumberAreWrittenInTheOrderOfTheirAtoms) {
         std::string body = "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\">";
         for (int k = 0; k < kGroups; ++k)
             body += "<group id=\"" + std::to_string(10 + k) + "\" groupName=\"R" + std::to_string(k) +
-                    "\" groupID=\"52" + (k % 2 ? "A" : " ") + "\"><atom id=\"" + std::to_string(100 + position(k)) +
-                    "\" symbol=\"C\" userNum=\"" + std::to_string(1 + position(k)) + "\" cartCoords=\"" +
-                    std::to_string(2 * k) + " 0 0\"/></group>";
+                    "\" groupID=\"52" + (k % 2 ? "A" : " ") + "\"><atom id=\"" +
+                    std::to_string(100 + position(k)) + "\" symbol=\"C\" userNum=\"" +
+                    std::to_string(1 + position(k)) + "\" cartCoords=\"" + std::to_string(2 * k) +
+                    " 0 0\"/></group>";
         body += "</fragment></model>";
         auto expectAtomOrder = [&](const std::string& text) {
             std::size_t last = 0;
@@ -336,7 +349,8 @@ TEST_F(ModelConversion, GroupsOfOneNumberAreWrittenInTheOrderOfTheirAtoms) {
                 const int k = position(p);
                 const std::size_t at = text.find("groupName=\"R" + std::to_string(k) + "\"");
                 ASSERT_NE(at, std::string::npos) << k;
-                EXPECT_GT(at, last) << "group R" << k << " is written after the group whose atom precedes its own";
+                EXPECT_GT(at, last) << "group R" << k
+                                    << " is written after the group whose atom precedes its own";
                 last = at;
             }
         };
@@ -353,11 +367,13 @@ TEST_F(ModelConversion, GroupsOfOneNumberAreWrittenInTheOrderOfTheirAtoms) {
 // rotation without its translation and projective parts; atoms marked outside the focus are kept in its set
 // until they leave the model. A document without a view leaves the model none.
 TEST_F(ModelConversion, TheViewElementBecomesTheStoredView) {
-    const std::string body =
-        "<model id=\"1\"><view id=\"2\" viewScaleFactor=\"30.5\" viewWidthPixels=\"214\" viewHeightPixels=\"320\" "
-        "viewTransform=\"0 1 0 0.5  -1 0 0 0.25  0 0 1 0  7 8 9 1\" viewFocusCenter=\"1 2 3\" viewOffset=\"0.5 -0.5 0\"/>"
-        "<fragment id=\"3\"><atom id=\"4\" symbol=\"C\" userNum=\"1\"/>"
-        "<atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\" notInFocus=\"yes\"/></fragment></model>";
+    const std::string body = "<model id=\"1\"><view id=\"2\" viewScaleFactor=\"30.5\" "
+                             "viewWidthPixels=\"214\" viewHeightPixels=\"320\" "
+                             "viewTransform=\"0 1 0 0.5  -1 0 0 0.25  0 0 1 0  7 8 9 1\" viewFocusCenter=\"1 "
+                             "2 3\" viewOffset=\"0.5 -0.5 0\"/>"
+                             "<fragment id=\"3\"><atom id=\"4\" symbol=\"C\" userNum=\"1\"/>"
+                             "<atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\" "
+                             "notInFocus=\"yes\"/></fragment></model>";
     ViewableModel model;
     ASSERT_EQ(Load(Doc(body), model), 1);
     const auto* stored = dynamic_cast<const StoredView*>(model.GetViewDataRecord());
@@ -369,14 +385,17 @@ TEST_F(ModelConversion, TheViewElementBecomesTheStoredView) {
     EXPECT_EQ(stored->centre.z, 3);
     EXPECT_EQ(stored->offset.x, 0.5);
     const double expected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(stored->rotation[k], expected[k]) << k;
+    for (std::size_t k = 0; k < 16; ++k)
+        EXPECT_EQ(stored->rotation[k], expected[k]) << k;
     ASSERT_EQ(stored->outOfFocus.size(), 1u);
     Atom* oxygen = *stored->outOfFocus.begin();
     EXPECT_EQ(oxygen->GetSymbol(), "O");
     model.RemoveAtom(oxygen);
     EXPECT_TRUE(stored->outOfFocus.empty()) << "an atom that leaves the model leaves the set";
 
-    ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"3\"><atom id=\"4\" symbol=\"N\"/></fragment></model>"), model), 1);
+    ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"3\"><atom id=\"4\" symbol=\"N\"/></fragment></model>"),
+                   model),
+              1);
     EXPECT_EQ(model.GetViewDataRecord(), nullptr);
 }
 
@@ -387,7 +406,9 @@ TEST_F(ModelConversion, TheFirstViewInDocumentOrderIsStored) {
     auto view = [](PLXObject& parent, double scale) {
         Add(parent, std::make_unique<VrxView>(static_cast<std::uint32_t>(scale)))->viewScaleFactor = scale;
     };
-    auto atom = [](PLXObject& parent, std::uint32_t id) { Add(parent, std::make_unique<VrxAtom>(id))->symbol = "C"; };
+    auto atom = [](PLXObject& parent, std::uint32_t id) {
+        Add(parent, std::make_unique<VrxAtom>(id))->symbol = "C";
+    };
     const std::vector<std::function<void(VrxModel&)>> layouts = {
         [&](VrxModel& m) { // deep in the first fragment, before one straight under the second
             auto* first = Add(m, std::make_unique<VrxFragment>(100));
@@ -446,11 +467,13 @@ TEST_F(ModelConversion, SpectraTravelWithTheModel) {
     EXPECT_EQ(spectra.Entries()[1].name, "NMR <1H>");
     EXPECT_EQ(spectra.GetCurrent(), "NMR <1H>");
     const std::string text = Save(model);
-    const std::size_t ir = text.find("spectrumName=\"IR\""), nmr = text.find("spectrumName=\"NMR &lt;1H&gt;\"");
+    const std::size_t ir = text.find("spectrumName=\"IR\""),
+                      nmr = text.find("spectrumName=\"NMR &lt;1H&gt;\"");
     ASSERT_NE(ir, std::string::npos) << text;
     ASSERT_NE(nmr, std::string::npos) << text;
     EXPECT_LT(ir, nmr);
-    EXPECT_EQ(text.find("spectrumActive"), text.find("spectrumActive", nmr)) << "only the current one is active";
+    EXPECT_EQ(text.find("spectrumActive"), text.find("spectrumActive", nmr))
+        << "only the current one is active";
     ViewableModel again;
     ASSERT_EQ(Load(text, again), 1);
     EXPECT_EQ(again.GetSpectra().Entries().size(), 2u);
@@ -465,10 +488,13 @@ TEST_F(ModelConversion, CalculationChargesAndKeywordsTravelAndTheRestIsNamed) {
     const std::string body =
         "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\"/>"
         "<atom id=\"5\" symbol=\"O\" cartCoords=\"1.2 0 0\"/></fragment>"
-        "<electronicStructureCalculation id=\"10\" calcName=\"PM3\" calcAtoms=\"2 5 4\" calcPartialCharges=\"2 -0.4 0.4\" "
+        "<electronicStructureCalculation id=\"10\" calcName=\"PM3\" calcAtoms=\"2 5 4\" "
+        "calcPartialCharges=\"2 -0.4 0.4\" "
         "calcMOPACKeywords=\"PM3 1SCF\" calcWaveFunction=\"11\"><waveFunction id=\"11\" wfNumOrbitals=\"2\"/>"
-        "<molecularOrbital id=\"12\" molOrbitalIndex=\"0\"/><molecularOrbital id=\"13\" molOrbitalIndex=\"1\"/>"
-        "</electronicStructureCalculation><molecularSurface id=\"14\" molSurfType=\"ConnollyMolecularSurface\"/></model>";
+        "<molecularOrbital id=\"12\" molOrbitalIndex=\"0\"/><molecularOrbital id=\"13\" "
+        "molOrbitalIndex=\"1\"/>"
+        "</electronicStructureCalculation><molecularSurface id=\"14\" "
+        "molSurfType=\"ConnollyMolecularSurface\"/></model>";
     ViewableModel model;
     VrxConversionReport report;
     ASSERT_EQ(Load(Doc(body), model, &report), 1);
@@ -506,7 +532,8 @@ TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
     BackgroundPicture::SetLoader([&](std::u16string_view path) -> std::shared_ptr<const void> {
         paths.emplace_back(path);
         compat::fs::File file;
-        if (compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) != 0)
+        if (compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting,
+                                 file) != 0)
             return nullptr;
         std::string bytes(64, '\0');
         std::size_t got = 0;
@@ -527,7 +554,9 @@ TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
     for (const std::u16string& path : paths) {
         EXPECT_EQ(path.rfind(compat::fs::TempFolder(), 0), 0u);
         compat::fs::File gone;
-        EXPECT_NE(compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, gone), 0);
+        EXPECT_NE(
+            compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, gone),
+            0);
     }
     EXPECT_EQ(contents, (std::vector<std::string>{picture, picture}));
     EXPECT_EQ(second.GetDisplaySettings().backgroundPicture.FileBytes(), picture);
@@ -539,26 +568,32 @@ TEST_F(ModelConversion, OlderVersionsAndSubModels) {
     for (const char* version : {"10.0", "11.0"}) {
         SCOPED_TRACE(version);
         ViewableModel model;
-        const std::string text = std::string("<VrxML version=\"") + version +
-                                 "\"><model id=\"1\"><atom id=\"2\" symbol=\"N\" charge=\"1\" formalCharge=\"-2\"/>"
-                                 "</model></VrxML>";
+        const std::string text =
+            std::string("<VrxML version=\"") + version +
+            "\"><model id=\"1\"><atom id=\"2\" symbol=\"N\" charge=\"1\" formalCharge=\"-2\"/>"
+            "</model></VrxML>";
         ASSERT_EQ(Load(text, model), 1);
         ASSERT_EQ(model.GetNumAtoms(), 1);
         EXPECT_EQ(model.GetAtom(0)->GetFormalCharge(), std::string(version) == "10.0" ? 1 : -2);
     }
     ViewableModel model;
     ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"2\">"
-                       "<group id=\"3\" groupName=\"M\" groupID=\"1\" isSubModel=\"yes\"><atom id=\"4\" symbol=\"C\"/></group>"
-                       "<group id=\"5\" groupName=\"M\" groupID=\"2\" isSubModel=\"yes\"><atom id=\"6\" symbol=\"C\"/></group>"
-                       "<group id=\"7\" groupName=\"M\" groupID=\"3\" isSubModel=\"yes\"><atom id=\"8\" symbol=\"C\"/></group>"
-                       "<bond id=\"9\" bondAtom1=\"4\" bondAtom2=\"6\"/><bond id=\"10\" bondAtom1=\"6\" bondAtom2=\"8\"/>"
+                       "<group id=\"3\" groupName=\"M\" groupID=\"1\" isSubModel=\"yes\"><atom id=\"4\" "
+                       "symbol=\"C\"/></group>"
+                       "<group id=\"5\" groupName=\"M\" groupID=\"2\" isSubModel=\"yes\"><atom id=\"6\" "
+                       "symbol=\"C\"/></group>"
+                       "<group id=\"7\" groupName=\"M\" groupID=\"3\" isSubModel=\"yes\"><atom id=\"8\" "
+                       "symbol=\"C\"/></group>"
+                       "<bond id=\"9\" bondAtom1=\"4\" bondAtom2=\"6\"/><bond id=\"10\" bondAtom1=\"6\" "
+                       "bondAtom2=\"8\"/>"
                        "</fragment></model>"),
                    model),
               1);
     ASSERT_EQ(model.GetNumAtoms(), 3);
     std::vector<int> shown;
     for (Atom* atom : model.GetAtoms())
-        shown.push_back(atom->GetParent()->GetOwnDisplayProperties().visibility != ModelDisplayProperties::kHidden);
+        shown.push_back(atom->GetParent()->GetOwnDisplayProperties().visibility !=
+                        ModelDisplayProperties::kHidden);
     EXPECT_EQ(shown, (std::vector<int>{1, 0, 0}));
 }
 
@@ -587,11 +622,15 @@ struct RecordingSurfaces : ESCalcSurfaces {
     };
     DrawnSurface* Get(std::int32_t kind) override { return &surfaces[static_cast<std::size_t>(kind)]; }
     std::int32_t CountOrbitals() const override { return static_cast<std::int32_t>(entries.size()); }
-    void ResetOrbitals(std::int32_t count) override { entries.assign(static_cast<std::size_t>(count), Entry()); }
-    void SetOrbitalEntry(std::int32_t i, const std::string& label, std::int32_t type, double energy) override {
+    void ResetOrbitals(std::int32_t count) override {
+        entries.assign(static_cast<std::size_t>(count), Entry());
+    }
+    void SetOrbitalEntry(std::int32_t i, const std::string& label, std::int32_t type,
+                         double energy) override {
         entries.at(static_cast<std::size_t>(i)) = {label, type, energy};
     }
-    bool GetOrbitalEntry(std::int32_t i, std::string& label, std::int32_t& type, double& energy) const override {
+    bool GetOrbitalEntry(std::int32_t i, std::string& label, std::int32_t& type,
+                         double& energy) const override {
         if (i < 0 || i >= CountOrbitals()) return false;
         const Entry& e = entries[static_cast<std::size_t>(i)];
         label = e.label, type = e.type, energy = e.energy;
@@ -641,38 +680,61 @@ protected:
 // a calculation's wave function, checkpoint text, orbitals (the current one chosen by the default rule) and
 // density and potential grids: read, written, and read and written again to the same document.
 TEST_F(SurfaceConversion, SurfacesMeshesGridsAndWaveFunctionsTravel) {
-    const std::string grid = "gridDatXDim=\"2\" gridDatYDim=\"1\" gridDatZDim=\"1\" gridDatXSize=\"1.5\" "
-                             "gridDatYSize=\"1\" gridDatZSize=\"1\" gridDatOrigin=\"-1 -2 -3\" gridDatData=\"2 0.1 0.2\"";
-    const std::string checkpoint = "title&#10;        SP        RHF        STO-3G&#10;"
-                                   "Number of atoms                            I                2&#10;"
-                                   "Alpha Orbital Energies                     R   N=           2&#10; -0.5 0.25&#10;";
+    const std::string grid =
+        "gridDatXDim=\"2\" gridDatYDim=\"1\" gridDatZDim=\"1\" gridDatXSize=\"1.5\" "
+        "gridDatYSize=\"1\" gridDatZSize=\"1\" gridDatOrigin=\"-1 -2 -3\" gridDatData=\"2 0.1 0.2\"";
+    const std::string checkpoint =
+        "title&#10;        SP        RHF        STO-3G&#10;"
+        "Number of atoms                            I                2&#10;"
+        "Alpha Orbital Energies                     R   N=           2&#10; -0.5 0.25&#10;";
     const std::string body =
         "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\"/>"
         "<atom id=\"5\" symbol=\"O\" cartCoords=\"1.2 0 0\"/></fragment>"
         "<molecularSurface id=\"20\" molSurfType=\"ConnollyMolecularSurface\" surfIsVisible=\"yes\" "
-        "surfGridResolution=\"40\" surfDisplayMode=\"Translucent\" surfColor=\"0xff00ff00\" surfColorMapMode=\"AtomColors\" "
+        "surfGridResolution=\"40\" surfDisplayMode=\"Translucent\" surfColor=\"0xff00ff00\" "
+        "surfColorMapMode=\"AtomColors\" "
         "surfAlphaBlending=\"0.5\" surfSpecular=\"0.25\" molSurfProbeRadius=\"1.2\" surfData=\"21\">"
-        "<surfaceData id=\"21\" surfDatVertexList=\"9 0 0 0 1 0 0 0 1 0\" surfDatNormalList=\"9 0 0 1 0 0 1 0 0 1\" "
+        "<surfaceData id=\"21\" surfDatVertexList=\"9 0 0 0 1 0 0 0 1 0\" surfDatNormalList=\"9 0 0 1 0 0 1 "
+        "0 0 1\" "
         "surfDatTriangleList=\"3 0 1 2\" surfDatVertexColorList=\"3 0xff0000ff 0xff00ff00 0x80ff0000\" "
         "surfDatVertexExclusionList=\"1 2\"/></molecularSurface>"
-        "<molecularSurface id=\"22\" molSurfType=\"SolventAccessibleSurface\" surfIsVisible=\"yes\" molSurfProbeRadius=\"1.6\"/>"
-        "<electronicStructureCalculation id=\"30\" calcName=\"PM3\" calcAtoms=\"2 5 4\" calcCurrentOrbital=\"9\" "
-        "calcOrbitalEnergyUnits=\"Hartrees\" calcWaveFunction=\"31\" calcGaussianCheckpointData=\"" + checkpoint + "\">"
-        "<waveFunction id=\"31\" wfIsSemiEmpirical=\"yes\" wfNumOrbitals=\"2\" wfNumElectrons=\"2\" wfNumAlphaElectrons=\"1\" "
+        "<molecularSurface id=\"22\" molSurfType=\"SolventAccessibleSurface\" surfIsVisible=\"yes\" "
+        "molSurfProbeRadius=\"1.6\"/>"
+        "<electronicStructureCalculation id=\"30\" calcName=\"PM3\" calcAtoms=\"2 5 4\" "
+        "calcCurrentOrbital=\"9\" "
+        "calcOrbitalEnergyUnits=\"Hartrees\" calcWaveFunction=\"31\" calcGaussianCheckpointData=\"" +
+        checkpoint +
+        "\">"
+        "<waveFunction id=\"31\" wfIsSemiEmpirical=\"yes\" wfNumOrbitals=\"2\" wfNumElectrons=\"2\" "
+        "wfNumAlphaElectrons=\"1\" "
         "wfAlphaOccupation=\"2 2 0\" wfBetaOccupation=\"2 0 0\" wfAlphaEigenvectors=\"2 2 1 0 0 1\" "
-        "wfAlphaEigenvalues=\"2 -0.5 0.25\" wfPrincipleZetaExponents=\"6 1.5 1.2 0 2 1.8 0\" wfHOMOIndex=\"1\" "
+        "wfAlphaEigenvalues=\"2 -0.5 0.25\" wfPrincipleZetaExponents=\"6 1.5 1.2 0 2 1.8 0\" "
+        "wfHOMOIndex=\"1\" "
         "wfLUMOIndex=\"2\"/>"
-        "<molecularOrbital id=\"32\" molOrbitalIndex=\"0\" molOrbitalType=\"Orbital\" molOrbitalName=\"HOMO-1\" "
+        "<molecularOrbital id=\"32\" molOrbitalIndex=\"0\" molOrbitalType=\"Orbital\" "
+        "molOrbitalName=\"HOMO-1\" "
         "molOrbitalEnergy=\"-1\"/>"
-        "<molecularOrbital id=\"33\" molOrbitalIndex=\"1\" molOrbitalType=\"HOMOrbital\" molOrbitalName=\"HOMO\" "
-        "molOrbitalEnergy=\"-0.5\" surfIsocontour=\"0.02\" surfGridData=\"34\" molOrbitalPositiveAmplitudeColor=\"0xff0000ff\" "
-        "molOrbitalNegativeAmplitudeColor=\"0xffff0000\"><gridData id=\"34\" " + grid + "/></molecularOrbital>"
-        "<molecularOrbital id=\"35\" molOrbitalIndex=\"2\" molOrbitalType=\"LUMOrbital\" molOrbitalName=\"LUMO\" "
-        "molOrbitalEnergy=\"0.25\"/><molecularOrbital id=\"36\" molOrbitalIndex=\"7\" molOrbitalName=\"stray\"/>"
-        "<chargeDensity id=\"40\" chargeDensityMappedOrbital=\"1\" surfIsocontour=\"0.05\" surfGridData=\"41\">"
-        "<gridData id=\"41\" " + grid + "/></chargeDensity>"
-        "<electrostaticPotential id=\"42\" electPotPositiveColor=\"0xff0000ff\" electPotNegativeColor=\"0xffff0000\" "
-        "surfGridData=\"43\"><gridData id=\"43\" " + grid + "/></electrostaticPotential>"
+        "<molecularOrbital id=\"33\" molOrbitalIndex=\"1\" molOrbitalType=\"HOMOrbital\" "
+        "molOrbitalName=\"HOMO\" "
+        "molOrbitalEnergy=\"-0.5\" surfIsocontour=\"0.02\" surfGridData=\"34\" "
+        "molOrbitalPositiveAmplitudeColor=\"0xff0000ff\" "
+        "molOrbitalNegativeAmplitudeColor=\"0xffff0000\"><gridData id=\"34\" " +
+        grid +
+        "/></molecularOrbital>"
+        "<molecularOrbital id=\"35\" molOrbitalIndex=\"2\" molOrbitalType=\"LUMOrbital\" "
+        "molOrbitalName=\"LUMO\" "
+        "molOrbitalEnergy=\"0.25\"/><molecularOrbital id=\"36\" molOrbitalIndex=\"7\" "
+        "molOrbitalName=\"stray\"/>"
+        "<chargeDensity id=\"40\" chargeDensityMappedOrbital=\"1\" surfIsocontour=\"0.05\" "
+        "surfGridData=\"41\">"
+        "<gridData id=\"41\" " +
+        grid +
+        "/></chargeDensity>"
+        "<electrostaticPotential id=\"42\" electPotPositiveColor=\"0xff0000ff\" "
+        "electPotNegativeColor=\"0xffff0000\" "
+        "surfGridData=\"43\"><gridData id=\"43\" " +
+        grid +
+        "/></electrostaticPotential>"
         "</electronicStructureCalculation></model>";
     ViewableModel model;
     VrxConversionReport report;
@@ -717,9 +779,11 @@ TEST_F(SurfaceConversion, SurfacesMeshesGridsAndWaveFunctionsTravel) {
     ASSERT_EQ(set.entries.size(), 4u) << "one entry per orbital element; index 7 fills none";
     EXPECT_EQ(set.entries[1].label, "HOMO");
     EXPECT_EQ(set.entries[2].type, 2);
-    EXPECT_EQ(set.selected, 1) << "current orbital 9 lies outside the list: the HOMO, whose grid holds values";
+    EXPECT_EQ(set.selected, 1)
+        << "current orbital 9 lies outside the list: the HOMO, whose grid holds values";
     EXPECT_EQ(set.mapped, 1);
-    const auto homoGrid = set.grids.find(std::make_pair(std::int32_t{ESCalcResults::kOrbital}, std::int32_t{1}));
+    const auto homoGrid =
+        set.grids.find(std::make_pair(std::int32_t{ESCalcResults::kOrbital}, std::int32_t{1}));
     ASSERT_NE(homoGrid, set.grids.end());
     EXPECT_EQ(homoGrid->second.values, (std::vector<double>{0.1, 0.2}));
     EXPECT_EQ(homoGrid->second.origin.z, -3);
@@ -729,7 +793,8 @@ TEST_F(SurfaceConversion, SurfacesMeshesGridsAndWaveFunctionsTravel) {
 
     const std::string text = Save(model);
     EXPECT_NE(text.find("molSurfType=\"ConnollyMolecularSurface\""), std::string::npos) << text;
-    EXPECT_NE(text.find("surfDatVertexColorList=\"3 0xff0000ff 0xff00ff00 0x80ff0000 \""), std::string::npos) << text;
+    EXPECT_NE(text.find("surfDatVertexColorList=\"3 0xff0000ff 0xff00ff00 0x80ff0000 \""), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("wfBetaOccupation"), std::string::npos) << "no beta occupation above 0";
     EXPECT_EQ(text.find("calcPartialCharges"), std::string::npos) << "the result has no partial charges";
     EXPECT_NE(text.find("calcGaussianCheckpointData=\"title&amp;#010;"), std::string::npos) << text;
@@ -744,13 +809,15 @@ TEST_F(SurfaceConversion, AMeshNamingMissingVerticesIsLeftOut) {
     ViewableModel model;
     VrxConversionReport report;
     ASSERT_EQ(Load(Doc("<model id=\"1\"><view id=\"2\"/><atom id=\"3\" symbol=\"C\"/>"
-                       "<molecularSurface id=\"4\" molSurfType=\"ConnollyMolecularSurface\" surfGridResolution=\"40\" "
+                       "<molecularSurface id=\"4\" molSurfType=\"ConnollyMolecularSurface\" "
+                       "surfGridResolution=\"40\" "
                        "surfData=\"5\"><surfaceData id=\"5\" surfDatVertexList=\"9 0 0 0 1 0 0 0 1 0\" "
                        "surfDatTriangleList=\"3 0 1 5\"/></molecularSurface></model>"),
                    model, &report),
               1);
     ASSERT_EQ(report.dropped.size(), 1u);
-    EXPECT_EQ(report.dropped[0], "the mesh of the Connolly surface (a triangle names a vertex the mesh does not have)");
+    EXPECT_EQ(report.dropped[0],
+              "the mesh of the Connolly surface (a triangle names a vertex the mesh does not have)");
     const ConnollySurface& connolly = GetModelSurfaces(model)->GetConnollySurface();
     EXPECT_TRUE(connolly.GetSurfaceMesh().vertices.empty());
     EXPECT_EQ(connolly.GetResolution(), 40);

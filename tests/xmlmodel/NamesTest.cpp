@@ -16,11 +16,21 @@ TEST(VrxAttributeNames, IdsAndNamesMapBothWays) {
     struct Case {
         std::uint16_t id;
         const char* name;
-    } cases[] = {{0x0100, "version"},         {0x0287, "formalCharge"}, {0x012A, "objectBondSizeIsApplied"},
-                 {0x012F, "objectAtomDefaultSize"}, {0x018A, "backgroundPic"}, {0x01A8, "displayDelocalizedSystems"},
-                 {0x020B, "viewOffset"},      {0x0232, "spectrumActive"}, {0x0260, "isSolvent"},
-                 {0x0303, "bondOrder"},       {0x0387, "attAngleType"},   {0x040D, "gridDatData"},
-                 {0x0503, "surfColorMapMode"}, {0x052E, "electPotNegativeColor"}, {0x0803, "measureTableVisible"},
+    } cases[] = {{0x0100, "version"},
+                 {0x0287, "formalCharge"},
+                 {0x012A, "objectBondSizeIsApplied"},
+                 {0x012F, "objectAtomDefaultSize"},
+                 {0x018A, "backgroundPic"},
+                 {0x01A8, "displayDelocalizedSystems"},
+                 {0x020B, "viewOffset"},
+                 {0x0232, "spectrumActive"},
+                 {0x0260, "isSolvent"},
+                 {0x0303, "bondOrder"},
+                 {0x0387, "attAngleType"},
+                 {0x040D, "gridDatData"},
+                 {0x0503, "surfColorMapMode"},
+                 {0x052E, "electPotNegativeColor"},
+                 {0x0803, "measureTableVisible"},
                  {0x801D, "atom"}};
     for (const Case& c : cases) {
         EXPECT_EQ(GetVrxAttributeName(c.id), c.name) << std::hex << c.id;
@@ -49,7 +59,7 @@ TEST(VrxElementNames, TheTwentyThreeKindsHaveOneNameAndOneClassEach) {
     }
     EXPECT_EQ(tags.size(), 23u);
     EXPECT_EQ(tags.count(0x8015), 0u);
-    EXPECT_EQ(names.count("Atom"), 0u);  // names are case-sensitive
+    EXPECT_EQ(names.count("Atom"), 0u); // names are case-sensitive
     for (std::uint16_t bad : {0x8015, 0x7FFF, 0x8018, 0x0000}) {
         try {
             VrxCreateStandardObject(bad, 1);
@@ -72,23 +82,30 @@ TEST(VrxValueNameTables, NamesDefaultsAndValueTypes) {
         const char* name;
         std::int32_t defaultValue;
     } cases[] = {
-        {VrxShowMode, 3, "ShowButDontInherit", 2},       {VrxDisplayMode, 7, "Cylinder", -2},
-        {VrxColorByMode, 6, "ColorByAtomProp", 1},       {VrxSizeByMode, 1, "SizeByCharge", 0},
+        {VrxShowMode, 3, "ShowButDontInherit", 2},
+        {VrxDisplayMode, 7, "Cylinder", -2},
+        {VrxColorByMode, 6, "ColorByAtomProp", 1},
+        {VrxSizeByMode, 1, "SizeByCharge", 0},
         {VrxHydrogenDisplayMode, 1, "ShowPolarHydrogens", 2},
         {VrxHydrogenBondDisplayMode, 1, "ShowIntermolecularHydrogenBonds", 0},
-        {VrxLonePairDisplayMode, 0, "HideAllLonePairs", 1}, {VrxStereoMode, 2, "PairsReversed", 0},
-        {VrxSurfaceDisplayMode, 4, "Dots", 0},            {VrxSurfaceColorMapMode, 9, "OrbitalColors", 0},
-        {VrxSurfaceColorMapMode, 8, "SpinDensityColors", 0}, {VrxMolecularSurfaceType, 1, "ConnollyMolecularSurface", 0},
-        {VrxOrbitalType, 2, "LUMOrbital", 0},             {VrxEnergyUnits, 1, "Hartrees", -1},
+        {VrxLonePairDisplayMode, 0, "HideAllLonePairs", 1},
+        {VrxStereoMode, 2, "PairsReversed", 0},
+        {VrxSurfaceDisplayMode, 4, "Dots", 0},
+        {VrxSurfaceColorMapMode, 9, "OrbitalColors", 0},
+        {VrxSurfaceColorMapMode, 8, "SpinDensityColors", 0},
+        {VrxMolecularSurfaceType, 1, "ConnollyMolecularSurface", 0},
+        {VrxOrbitalType, 2, "LUMOrbital", 0},
+        {VrxEnergyUnits, 1, "Hartrees", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.table.NameOf(c.value), c.name);
         EXPECT_EQ(c.table.CodeOf(c.name), c.value) << c.name;
         EXPECT_EQ(c.table.CodeOf("nonsense"), c.defaultValue) << c.name;
     }
-    EXPECT_EQ(VrxDisplayMode.NameOf(42), "Hide");  // a value not in the table is written under the default's name
+    EXPECT_EQ(VrxDisplayMode.NameOf(42),
+              "Hide"); // a value not in the table is written under the default's name
     try {
-        VrxEnergyUnits.NameOf(5);  // a table without a name for its default
+        VrxEnergyUnits.NameOf(5); // a table without a name for its default
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown value for attribute");
@@ -105,7 +122,7 @@ TEST(VrxValueNameTables, NamesDefaultsAndValueTypes) {
 TEST(VrxClassPools, AtomsBondsGroupsAndFragmentsComeFromTheirPools) {
     if (kClassPoolsUseHeap) GTEST_SKIP() << "class pools hand objects to the heap in this build";
     auto check = [](auto make, auto& pool, const char* what) {
-        make();  // the pool has at least one block now
+        make(); // the pool has at least one block now
         const std::size_t blocks = pool.GetBlockCount();
         const std::size_t before = pool.GetFreeCount();
         {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hvutil/XmlLineEnd.h"
 #include "VrxTestSupport.h"
+#include "hvutil/XmlLineEnd.h"
 #include "xmlmodel/VrxAttributeNames.h"
 #include "xmlmodel/VrxValueForms.h"
 
@@ -38,13 +38,17 @@ TEST(VrxValueForms, EachFormWritesItsText) {
          " name=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\"\n"},
         {"1252 text", [](std::ostream& o) { XMLPutVrxTextAttribute(o, VrxAttr::name, "\xe9\x80"); },
          " name=\"\xc3\xa9\xe2\x82\xac\"\n"},
-        {"line breaks of a plain text", [](std::ostream& o) { XMLPutVrxTextAttribute(o, VrxAttr::name, "a\r\nb\tc"); },
+        {"line breaks of a plain text",
+         [](std::ostream& o) { XMLPutVrxTextAttribute(o, VrxAttr::name, "a\r\nb\tc"); },
          " name=\"a&#13;&#10;b&#9;c\"\n"},
-        {"line text", [](std::ostream& o) { XMLPutVrxMultilineAttribute(o, VrxAttr::comments, "a & b\r\nc\n"); },
+        {"line text",
+         [](std::ostream& o) { XMLPutVrxMultilineAttribute(o, VrxAttr::comments, "a & b\r\nc\n"); },
          " comments=\"a &amp;amp; b&amp;#013;&amp;#010;c&amp;#010;\"\n"},
-        {"raw text", [](std::ostream& o) { XMLPutVrxRawTextAttribute(o, VrxAttr::version, "11.0 <\xc3\xa9>"); },
+        {"raw text",
+         [](std::ostream& o) { XMLPutVrxRawTextAttribute(o, VrxAttr::version, "11.0 <\xc3\xa9>"); },
          " version=\"11.0 &lt;\xc3\xa9&gt;\"\n"},
-        {"raw text not in UTF-8", [](std::ostream& o) { XMLPutVrxRawTextAttribute(o, VrxAttr::version, "\xe9"); },
+        {"raw text not in UTF-8",
+         [](std::ostream& o) { XMLPutVrxRawTextAttribute(o, VrxAttr::version, "\xe9"); },
          " version=\"\xc3\xa9\"\n"},
         {"integer", [](std::ostream& o) { XMLPutVrxIntAttribute(o, VrxAttr::formalCharge, INT_MIN); },
          " formalCharge=\"-2147483648\"\n"},
@@ -54,36 +58,48 @@ TEST(VrxValueForms, EachFormWritesItsText) {
          " charge=\"1.23457\"\n"},
         {"boolean", [](std::ostream& o) { XMLPutVrxBoolAttribute(o, VrxAttr::notInFocus, false); },
          " notInFocus=\"no\"\n"},
-        {"opaque red", [](std::ostream& o) { XMLPutVrxColorAttribute(o, VrxAttr::surfColor, Color(0xff0000ff)); },
+        {"opaque red",
+         [](std::ostream& o) { XMLPutVrxColorAttribute(o, VrxAttr::surfColor, Color(0xff0000ff)); },
          " surfColor=\"0xff0000ff\"\n"},
         {"colour zero", [](std::ostream& o) { XMLPutVrxColorAttribute(o, VrxAttr::surfColor, Color(0)); },
          " surfColor=\"0\"\n"},
-        {"default colour", [](std::ostream& o) { XMLPutVrxColorAttribute(o, VrxAttr::surfColor, VrxColor()); },
+        {"default colour",
+         [](std::ostream& o) { XMLPutVrxColorAttribute(o, VrxAttr::surfColor, VrxColor()); },
          " surfColor=\"0xff000000\"\n"},
-        {"point", [](std::ostream& o) { XMLPutVrxPointAttribute(o, VrxAttr::cartCoords, Point3D(1, -0.5, 2e10)); },
+        {"point",
+         [](std::ostream& o) { XMLPutVrxPointAttribute(o, VrxAttr::cartCoords, Point3D(1, -0.5, 2e10)); },
          " cartCoords=\"1 -0.5 2e+10\"\n"},
-        {"integer pair", [](std::ostream& o) { XMLPutVrxIntPairAttribute(o, VrxAttr::backgroundPicOffset, 12, -5); },
+        {"integer pair",
+         [](std::ostream& o) { XMLPutVrxIntPairAttribute(o, VrxAttr::backgroundPicOffset, 12, -5); },
          " backgroundPicOffset=\"12 -5\"\n"},
         {"integer list", [&](std::ostream& o) { XMLPutVrxIntListAttribute(o, VrxAttr::calcAtoms, ints); },
          " calcAtoms=\"3 7 8 -9 \"\n"},
         {"real list", [&](std::ostream& o) { XMLPutVrxRealListAttribute(o, VrxAttr::gridDatData, reals); },
          " gridDatData=\"3 1.23457 -0.5 1e-07 \"\n"},
-        {"colour list", [&](std::ostream& o) { XMLPutVrxHexListAttribute(o, VrxAttr::surfDatVertexColorList, colors); },
+        {"colour list",
+         [&](std::ostream& o) { XMLPutVrxHexListAttribute(o, VrxAttr::surfDatVertexColorList, colors); },
          " surfDatVertexColorList=\"2 0xff0000ff 0 \"\n"},
-        {"hex data", [](std::ostream& o) { XMLPutVrxHexDataAttribute(o, VrxAttr::backgroundPic, "\x01\xab"); },
+        {"hex data",
+         [](std::ostream& o) { XMLPutVrxHexDataAttribute(o, VrxAttr::backgroundPic, "\x01\xab"); },
          " backgroundPic=\"01AB\"\n"},
-        {"enumeration", [](std::ostream& o) { XMLPutVrxEnumAttribute(o, VrxAttr::stereoMode, VrxStereoMode, 3); },
+        {"enumeration",
+         [](std::ostream& o) { XMLPutVrxEnumAttribute(o, VrxAttr::stereoMode, VrxStereoMode, 3); },
          " stereoMode=\"RedBlue\"\n"},
         {"enumeration value not in the table",
          [](std::ostream& o) { XMLPutVrxEnumAttribute(o, VrxAttr::stereoMode, VrxStereoMode, 9); },
          " stereoMode=\"Disabled\"\n"},
-        {"matrix", [](std::ostream& o) { XMLPutVrxMatrixAttribute(o, VrxAttr::wfDensityMatrix, {2, 3, {1, 2, 3, 4, 5, 6}}); },
+        {"matrix",
+         [](std::ostream& o) {
+             XMLPutVrxMatrixAttribute(o, VrxAttr::wfDensityMatrix, {2, 3, {1, 2, 3, 4, 5, 6}});
+         },
          " wfDensityMatrix=\"2 3 1 2 3 4 5 6 \"\n"},
-        {"transform", [](std::ostream& o) { XMLPutVrxTransformAttribute(o, VrxAttr::viewTransform, VrxTransform()); },
+        {"transform",
+         [](std::ostream& o) { XMLPutVrxTransformAttribute(o, VrxAttr::viewTransform, VrxTransform()); },
          " viewTransform=\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"\n"},
         {"unknown id", [](std::ostream& o) { XMLPutVrxAttribute(o, 0x01AB, "x"); }, " attrib01ab=\"x\"\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Written(c.put), c.text) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(Written(c.put), c.text) << c.what;
 }
 
 TEST(VrxValueForms, RealsAreWrittenAsPrintfGeneralFormat) {
@@ -107,29 +123,40 @@ TEST(VrxValueForms, ScalarsReadLikeTheirLeadingNumber) {
     struct IntCase {
         const char* text;
         std::int32_t value;
-    } ints[] = {{"12", 12}, {" -7x", -7}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"+3", 3},
-                {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN}};
-    for (const auto& c : ints) EXPECT_EQ(ReadVrxInt(c.text), c.value) << c.text;
+    } ints[] = {{"12", 12},
+                {" -7x", -7},
+                {"12abc", 12},
+                {"abc", 0},
+                {"", 0},
+                {"+3", 3},
+                {"99999999999999999999", INT_MAX},
+                {"-99999999999999999999", INT_MIN}};
+    for (const auto& c : ints)
+        EXPECT_EQ(ReadVrxInt(c.text), c.value) << c.text;
     struct UIntCase {
         const char* text;
         std::uint32_t value;
     } uints[] = {{"4000000000", 4000000000u}, {"-1", 0xFFFFFFFFu}, {"99999999999", 0xFFFFFFFFu}, {"x", 0}};
-    for (const auto& c : uints) EXPECT_EQ(ReadVrxUInt(c.text), c.value) << c.text;
+    for (const auto& c : uints)
+        EXPECT_EQ(ReadVrxUInt(c.text), c.value) << c.text;
     struct RealCase {
         const char* text;
         double value;
     } reals[] = {{"1.5", 1.5}, {"-2e3xyz", -2000}, {"x1", 0}, {"", 0}, {" .25", 0.25}};
-    for (const auto& c : reals) EXPECT_EQ(ReadVrxReal(c.text), c.value) << c.text;
+    for (const auto& c : reals)
+        EXPECT_EQ(ReadVrxReal(c.text), c.value) << c.text;
     EXPECT_TRUE(ReadVrxBool("yes"));
-    for (const char* no : {"Yes", "YES", "true", "1", "no", ""}) EXPECT_FALSE(ReadVrxBool(no)) << no;
+    for (const char* no : {"Yes", "YES", "true", "1", "no", ""})
+        EXPECT_FALSE(ReadVrxBool(no)) << no;
     struct ColorCase {
         const char* text;
         std::uint32_t value;
-    } colors[] = {{"0xff0000ff", 0xff0000ff}, {"ff00", 0xff00}, {"0X10", 0x10}, {"0", 0},
-                  {"", 0},                    {"zz", 0},      {"0x1ffffffff", 0xffffffff}};
-    for (const auto& c : colors) EXPECT_EQ(ReadVrxColor(c.text).Value(), c.value) << c.text;
-    EXPECT_EQ(ReadVrxColor("0xff0000ff").c[0], 0xff);  // the lowest byte is red
-    EXPECT_EQ(ReadVrxEnum(VrxColorByMode, "colorByGroup"), 1);  // case matters: the default
+    } colors[] = {{"0xff0000ff", 0xff0000ff}, {"ff00", 0xff00}, {"0X10", 0x10}, {"0", 0}, {"", 0}, {"zz", 0},
+                  {"0x1ffffffff", 0xffffffff}};
+    for (const auto& c : colors)
+        EXPECT_EQ(ReadVrxColor(c.text).Value(), c.value) << c.text;
+    EXPECT_EQ(ReadVrxColor("0xff0000ff").c[0], 0xff);          // the lowest byte is red
+    EXPECT_EQ(ReadVrxEnum(VrxColorByMode, "colorByGroup"), 1); // case matters: the default
     EXPECT_EQ(ReadVrxEnum(VrxDisplayMode, "Hide"), -2);
 }
 
@@ -152,11 +179,18 @@ TEST(VrxValueForms, CompositesReadInTurnAndKeepZerosForWhatIsMissing) {
     struct ListCase {
         const char* text;
         std::vector<std::int32_t> values;
-    } lists[] = {{"3 7 8 9 ", {7, 8, 9}}, {"4 1 2 0 0", {1, 2, 0, 0}}, {"4 1 2", {1, 2, 0, 0}},
-                 {"2 1 2 3", {1, 2}},     {"3 1 x 3", {1, 0, 0}},    {"0", {}},
-                 {"", {}},                {"x 1", {}}};
-    for (const auto& c : lists) EXPECT_EQ(ReadVrxIntList(c.text, VrxAttr::calcAtoms), c.values) << c.text;
-    EXPECT_EQ(ReadVrxUIntList("2 -1 7", VrxAttr::measureTableAtoms), (std::vector<std::uint32_t>{0xFFFFFFFF, 7}));
+    } lists[] = {{"3 7 8 9 ", {7, 8, 9}},
+                 {"4 1 2 0 0", {1, 2, 0, 0}},
+                 {"4 1 2", {1, 2, 0, 0}},
+                 {"2 1 2 3", {1, 2}},
+                 {"3 1 x 3", {1, 0, 0}},
+                 {"0", {}},
+                 {"", {}},
+                 {"x 1", {}}};
+    for (const auto& c : lists)
+        EXPECT_EQ(ReadVrxIntList(c.text, VrxAttr::calcAtoms), c.values) << c.text;
+    EXPECT_EQ(ReadVrxUIntList("2 -1 7", VrxAttr::measureTableAtoms),
+              (std::vector<std::uint32_t>{0xFFFFFFFF, 7}));
     EXPECT_EQ(ReadVrxRealList("3 1.5 -2e-3", VrxAttr::gridDatData), (std::vector<double>{1.5, -0.002, 0}));
     EXPECT_EQ(ReadVrxHexList("3 0xff0000ff 0 7f", VrxAttr::surfDatVertexColorList),
               (std::vector<std::uint32_t>{0xff0000ff, 0, 0x7f}));
@@ -179,7 +213,8 @@ TEST(VrxValueForms, ImpossibleCountsAreRefusedNamingTheAttribute) {
     } cases[] = {
         {[] { ReadVrxRealList("1000000000000", VrxAttr::gridDatData); },
          "Attribute \"gridDatData\" declares an impossible count: 1000000000000"},
-        {[] { ReadVrxIntList("-1 5", VrxAttr::calcAtoms); }, "Attribute \"calcAtoms\" declares an impossible count: -1"},
+        {[] { ReadVrxIntList("-1 5", VrxAttr::calcAtoms); },
+         "Attribute \"calcAtoms\" declares an impossible count: -1"},
         {[] { ReadVrxUIntList("5000 1 2", VrxAttr::measureTableAtoms); },
          "Attribute \"measureTableAtoms\" declares an impossible count: 5000"},
         {[] { ReadVrxMatrix("100 100 1", VrxAttr::wfOverlapMatrix); },
@@ -190,7 +225,7 @@ TEST(VrxValueForms, ImpossibleCountsAreRefusedNamingTheAttribute) {
     };
     for (const Case& c : cases) {
         if (!c.message) {
-            EXPECT_NO_THROW(c.read());  // a count that is no number reads as an empty list
+            EXPECT_NO_THROW(c.read()); // a count that is no number reads as an empty list
             continue;
         }
         try {

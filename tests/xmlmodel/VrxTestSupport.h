@@ -88,7 +88,7 @@ inline std::unique_ptr<VrxDocument> EveryElementDocument() {
     model->betaSheetColor = Color(0xffffff00);
     model->coilColor = Color(0xffcccccc);
     model->nucleicAcidColor = Color(0xff808080);
-    model->labelFontName = "Caf\xe9 Sans";  // code page 1252
+    model->labelFontName = "Caf\xe9 Sans"; // code page 1252
     model->labelFontSize = 14;
     model->labelFontColor = Color(0xff00ff00);
     model->sphereSizeBy = 1;
@@ -113,7 +113,8 @@ inline std::unique_ptr<VrxDocument> EveryElementDocument() {
     view->viewScaleFactor = 1.5;
     view->viewWidthPixels = 640;
     view->viewHeightPixels = 480;
-    for (int k = 0; k < 16; ++k) view->viewTransform.m[k] = k * 0.25 - 1;
+    for (int k = 0; k < 16; ++k)
+        view->viewTransform.m[k] = k * 0.25 - 1;
     view->depthFading = true;
     view->perspective = true;
     view->showModelAxes = true;
@@ -139,7 +140,7 @@ inline std::unique_ptr<VrxDocument> EveryElementDocument() {
     group->ssFlag = 'H';
     group->isSubModel = true;
     group->objectColor = Color(0xff336699);
-    group->defaultColor = Color(0xff336699);  // a group writes both even when they agree
+    group->defaultColor = Color(0xff336699); // a group writes both even when they agree
     auto* plain = Add(*group, std::make_unique<VrxAtom>(6));
     plain->cartCoords = Point3D(0.5, -1.25, 2);
     auto* atom = Add(*group, std::make_unique<VrxAtom>(7));

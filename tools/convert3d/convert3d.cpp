@@ -10,8 +10,8 @@
 // data item "convert3d" is "ok", or the reason the structure gave nothing. Exits 0 when every structure
 // converted, 1 when any failed, 2 on a usage or input error. --check turns conversion checking on and adds
 // the model's report as the item "report"; --cip adds the chemistry core's CIP labels of the atoms before
-// and after conversion ("cip_in", "cip_out": "serial:label" words). --kekulize keeps the input's coordinates (no
-// conversion) and has the model's own Kekule pass order the delocalised bonds again before writing.
+// and after conversion ("cip_in", "cip_out": "serial:label" words). --kekulize keeps the input's coordinates
+// (no conversion) and has the model's own Kekule pass order the delocalised bonds again before writing.
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,7 +26,6 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/StructureConversionInstall.h"
-#include "parameters/ParameterSet.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -39,6 +38,7 @@
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/containers/ViewableModel.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ std::vector<Input> ReadSDRecords(std::istream& in) {
         if (kind != SDFileScanner::kMolfile) continue;
         Input input;
         try {
-            if (scanner.GetMolFile()) input.molecule.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Throw));
+            if (scanner.GetMolFile())
+                input.molecule.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Throw));
         } catch (const std::exception& e) {
             input.error = std::string("unreadable molfile: ") + e.what();
         }
@@ -120,7 +121,8 @@ std::string Converted(Input& input, bool hydrogens, std::string& status, Extras&
     ViewableModel model;
     model.GetBuildingOptionsRecord().autoRectify = hydrogens;
     if (!model.ImportMkMolecule(input.molecule.get(), extras.kekulize ? 2 : 1, 0, false)) {
-        status = model.GetImportFailure().empty() ? "nothing was taken into the model" : model.GetImportFailure();
+        status =
+            model.GetImportFailure().empty() ? "nothing was taken into the model" : model.GetImportFailure();
         return {};
     }
     if (extras.kekulize) {
@@ -232,8 +234,10 @@ int main(int argc, char** argv) {
             molfile = input.name + "\n  convert3d\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
         }
         std::cout << molfile << "> <convert3d>\n" << status << "\n\n";
-        if (GetProcessSwitches().checkConversionQuality) std::cout << "> <report>\n" << extras.report << "\n\n";
-        if (cip) std::cout << "> <cip_in>\n" << extras.cipIn << "\n\n> <cip_out>\n" << extras.cipOut << "\n\n";
+        if (GetProcessSwitches().checkConversionQuality)
+            std::cout << "> <report>\n" << extras.report << "\n\n";
+        if (cip)
+            std::cout << "> <cip_in>\n" << extras.cipIn << "\n\n> <cip_out>\n" << extras.cipOut << "\n\n";
         std::cout << "$$$$\n";
     }
     DestroyParameterSet();

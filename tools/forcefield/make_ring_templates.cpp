@@ -6,10 +6,10 @@
 // Each record of the source is a 2D drawing (with wedges) of a molecule and, in its "coordinates_3d" data
 // item, a relaxed 3D position for each of its atoms. Every ring system of the drawing is coded as the
 // converter's template lookup codes it: as drawn, with its wedges taken away, with every atom at one point,
-// and as its line notation (the "smiles" data item) gives it, with and without stereo; each new code gets a record holding the
-// 3D positions of the ring system's atoms in the code's canonical order. The index (version 2) keys every
-// record by the hashes of kinds 1 and 2 of its code. A code whose key is taken by another code is left out,
-// so that every key names one record.
+// and as its line notation (the "smiles" data item) gives it, with and without stereo; each new code gets a
+// record holding the 3D positions of the ring system's atoms in the code's canonical order. The index
+// (version 2) keys every record by the hashes of kinds 1 and 2 of its code. A code whose key is taken by
+// another code is left out, so that every key names one record.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +28,8 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/build/RingTemplate.h"
-#include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
@@ -41,7 +41,8 @@ constexpr std::int32_t kPrimaryKind = 1;
 constexpr std::int32_t kSecondaryKind = 2;
 
 void PutWord(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 struct Entry {
@@ -69,11 +70,12 @@ bool ReadEntries(const std::string& path, std::vector<Entry>& entries) {
         } else if (kind == SDFileScanner::kDataItem && scanner.ItemName() == "coordinates_3d") {
             std::istringstream values(scanner.ItemValue());
             double x, y, z;
-            while (values >> x >> y >> z) current.positions.push_back({x, y, z});
+            while (values >> x >> y >> z)
+                current.positions.push_back({x, y, z});
         } else if (kind == SDFileScanner::kRecordEnd && current.drawing) {
             if (static_cast<int>(current.positions.size()) != current.drawing->GetNA()) {
-                std::fprintf(stderr, "make_ring_templates: %s: %zu positions for %d atoms\n", current.name.c_str(),
-                             current.positions.size(), current.drawing->GetNA());
+                std::fprintf(stderr, "make_ring_templates: %s: %zu positions for %d atoms\n",
+                             current.name.c_str(), current.positions.size(), current.drawing->GetNA());
                 return false;
             }
             entries.push_back(std::move(current));
@@ -92,7 +94,8 @@ std::unique_ptr<mkMolecule> FromLineNotation(const Entry& entry, bool stereo) {
         if (m->GetAtom(a)->m_type != entry.drawing->GetAtom(a)->m_type) return nullptr;
         if (!stereo) m->GetAtom(a)->SetNonGSter(0);
     }
-    for (int b = 0; !stereo && b < m->GetNB(); ++b) m->GetBond(b)->SetNonGSter(0);
+    for (int b = 0; !stereo && b < m->GetNB(); ++b)
+        m->GetBond(b)->SetNonGSter(0);
     return m;
 }
 
@@ -123,7 +126,8 @@ std::vector<std::unique_ptr<mkMolecule>> Forms(const Entry& entry) {
         if (auto m = FromLineNotation(entry, stereo)) {
             out.push_back(std::move(m));
         } else {
-            std::fprintf(stderr, "make_ring_templates: %s: its line notation does not give the drawing's atoms\n",
+            std::fprintf(stderr,
+                         "make_ring_templates: %s: its line notation does not give the drawing's atoms\n",
                          entry.name.c_str());
         }
     }
@@ -151,9 +155,11 @@ int main(int argc, char** argv) {
         for (const auto& form : Forms(entry)) {
             for (const std::vector<RingSystemAtom>& system : vrtRingTemplate::DescribeRingSystems(*form)) {
                 std::map<int, int> atomMap;
-                std::unique_ptr<mkMolecule> ring = vrtRingTemplate::MakeRingSystemMolecule(*form, system, atomMap);
+                std::unique_ptr<mkMolecule> ring =
+                    vrtRingTemplate::MakeRingSystemMolecule(*form, system, atomMap);
                 const std::string code = vrtRingTemplate::RingSystemCode(*ring, kCodeVersion);
-                if (std::getenv("RING_TEMPLATES_VERBOSE")) std::printf("%s\t%s\n", entry.name.c_str(), code.c_str());
+                if (std::getenv("RING_TEMPLATES_VERBOSE"))
+                    std::printf("%s\t%s\n", entry.name.c_str(), code.c_str());
                 if (code.empty() || !codes.insert(code).second) continue;
                 const std::int32_t primary = RingCodeHash(kPrimaryKind, code);
                 const std::int32_t secondary = RingCodeHash(kSecondaryKind, code);
@@ -170,7 +176,8 @@ int main(int argc, char** argv) {
                 }
                 // Working-molecule atom to source atom.
                 std::vector<int> source(order.size(), -1);
-                for (const auto& [core, working] : atomMap) source[static_cast<std::size_t>(working)] = core;
+                for (const auto& [core, working] : atomMap)
+                    source[static_cast<std::size_t>(working)] = core;
                 primaryOwners[primary] = code;
                 secondaryOwners[secondary] = code;
                 const auto offset = static_cast<std::uint32_t>(templates.size());
@@ -178,7 +185,8 @@ int main(int argc, char** argv) {
                 templates += code;
                 PutWord(templates, static_cast<std::uint32_t>(order.size()));
                 for (int place : order) {
-                    const Point3D& p = entry.positions[static_cast<std::size_t>(source[static_cast<std::size_t>(place)])];
+                    const Point3D& p =
+                        entry.positions[static_cast<std::size_t>(source[static_cast<std::size_t>(place)])];
                     for (double v : {p.x, p.y, p.z}) {
                         const float f = static_cast<float>(v);
                         std::uint32_t bits;
@@ -211,6 +219,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%zu ring templates from %zu molecules (%d left out)\n", records.size(), entries.size(), skipped);
+    std::printf("%zu ring templates from %zu molecules (%d left out)\n", records.size(), entries.size(),
+                skipped);
     return 0;
 }

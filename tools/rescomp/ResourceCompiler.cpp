@@ -367,14 +367,16 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
         const int width = static_cast<int>(cursor->rows[0].size());
         const int height = static_cast<int>(cursor->rows.size());
         if (height > kMaxCursorSide) Fail(at, "cursor has more than 64 rows");
-        if (cursor->hotX >= width || cursor->hotY >= height) Fail(at, "cursor hot spot lies outside its picture");
+        if (cursor->hotX >= width || cursor->hotY >= height)
+            Fail(at, "cursor hot spot lies outside its picture");
         std::string& b = cursor->res.bytes;
         for (int v : {width, height, cursor->hotX, cursor->hotY}) {
             b += static_cast<char>(v & 0xFF);
             b += static_cast<char>(v >> 8);
         }
         for (const std::string& row : cursor->rows)
-            for (char c : row) b += static_cast<char>(c == 'X' ? 1 : c == 'o' ? 2 : 0);
+            for (char c : row)
+                b += static_cast<char>(c == 'X' ? 1 : c == 'o' ? 2 : 0);
         out.raw.push_back(std::move(cursor->res));
         cursor.reset();
     };
@@ -455,7 +457,8 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 cursor->hotY = static_cast<int>(h.Number("hot spot y", 0, kMaxCursorSide - 1));
                 cursor->res.where = at;
             } else {
-                Fail(at, "unknown section \"" + std::string(kind) + "\" (text, strings, list, dialog, data, cursor)");
+                Fail(at, "unknown section \"" + std::string(kind) +
+                             "\" (text, strings, list, dialog, data, cursor)");
             }
             if (!h.AtEnd()) Fail(at, "unexpected text in section header");
             continue;
@@ -502,7 +505,8 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
         case Section::Cursor: {
             std::string_view row = line.Word();
             if (!line.AtEnd()) Fail(at, "a cursor row is one word of '.', 'X' and 'o'");
-            if (row.size() > static_cast<std::size_t>(kMaxCursorSide)) Fail(at, "cursor row is wider than 64");
+            if (row.size() > static_cast<std::size_t>(kMaxCursorSide))
+                Fail(at, "cursor row is wider than 64");
             if (row.find_first_not_of(".Xo") != std::string_view::npos)
                 Fail(at, "a cursor row holds only '.' (clear), 'X' (black) and 'o' (white)");
             if (!cursor->rows.empty() && row.size() != cursor->rows[0].size())
@@ -518,9 +522,9 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 dialog->caption = line.Text("caption");
                 break;
             }
-            static const char* const kKinds[] = {"static",   "button", "defbutton", "checkbox", "edit",
-                                                 "combobox", "updown", "trackbar",  "progress", "groupbox", "radio",
-                                                 "colorbutton"};
+            static const char* const kKinds[] = {"static",   "button",   "defbutton", "checkbox",
+                                                 "edit",     "combobox", "updown",    "trackbar",
+                                                 "progress", "groupbox", "radio",     "colorbutton"};
             if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds))
                 Fail(at, "unknown control kind \"" + std::string(kind) +
                              "\" (static, button, defbutton, checkbox, edit, combobox, updown, trackbar, "

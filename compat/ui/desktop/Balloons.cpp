@@ -50,7 +50,8 @@ std::vector<wxString> Wrap(wxDC& dc, const wxString& text, int width) {
 
 class BalloonWindow : public wxPopupWindow {
 public:
-    explicit BalloonWindow(const BalloonPicture& picture) : wxPopupWindow(wxTheApp->GetTopWindow(), wxBORDER_NONE | wxFRAME_SHAPED) {
+    explicit BalloonWindow(const BalloonPicture& picture)
+        : wxPopupWindow(wxTheApp->GetTopWindow(), wxBORDER_NONE | wxFRAME_SHAPED) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, &BalloonWindow::OnPaint, this);
         for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION})
@@ -99,18 +100,23 @@ private:
         dc.DrawLine(tail[1], tail[2]);
         // The client area.
         const wxPoint origin(picture_.client.left, picture_.client.top);
-        auto at = [&](const Rect& r) { return wxRect(r.left + origin.x, r.top + origin.y, r.Width(), r.Height()); };
+        auto at = [&](const Rect& r) {
+            return wxRect(r.left + origin.x, r.top + origin.y, r.Width(), r.Height());
+        };
         dc.SetTextForeground(fg);
         if (picture_.icon.Width() > 0) {
             const wxRect r = at(picture_.icon);
-            dc.DrawBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX, r.GetSize()), r.GetPosition(), true);
+            dc.DrawBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX, r.GetSize()),
+                          r.GetPosition(), true);
         }
         if (picture_.closeBox.Width() > 0) {
             const wxRect r = at(picture_.closeBox).Deflate(3);
             if (picture_.closeBoxHot) dc.DrawRectangle(r);
             const int push = picture_.closeBoxPushed ? 1 : 0;
-            dc.DrawLine(r.GetLeft() + 3 + push, r.GetTop() + 3 + push, r.GetRight() - 2 + push, r.GetBottom() - 2 + push);
-            dc.DrawLine(r.GetRight() - 3 + push, r.GetTop() + 3 + push, r.GetLeft() + 2 + push, r.GetBottom() - 2 + push);
+            dc.DrawLine(r.GetLeft() + 3 + push, r.GetTop() + 3 + push, r.GetRight() - 2 + push,
+                        r.GetBottom() - 2 + push);
+            dc.DrawLine(r.GetRight() - 3 + push, r.GetTop() + 3 + push, r.GetLeft() + 2 + push,
+                        r.GetBottom() - 2 + push);
         }
         if (picture_.title.Width() > 0) {
             dc.SetFont(TipFont(true));
@@ -180,15 +186,18 @@ public:
     int FilterEvent(wxEvent& event) override {
         const wxEventType t = event.GetEventType();
         static const std::map<wxEventType, unsigned> mouse = {
-            {wxEVT_LEFT_DOWN, WM_LBUTTONDOWN}, {wxEVT_LEFT_UP, WM_LBUTTONUP},   {wxEVT_LEFT_DCLICK, WM_LBUTTONDBLCLK},
-            {wxEVT_RIGHT_DOWN, WM_RBUTTONDOWN}, {wxEVT_RIGHT_UP, WM_RBUTTONUP}, {wxEVT_MIDDLE_DOWN, WM_MBUTTONDOWN},
-            {wxEVT_MIDDLE_UP, WM_MBUTTONUP},   {wxEVT_MOTION, WM_MOUSEMOVE}};
+            {wxEVT_LEFT_DOWN, WM_LBUTTONDOWN},     {wxEVT_LEFT_UP, WM_LBUTTONUP},
+            {wxEVT_LEFT_DCLICK, WM_LBUTTONDBLCLK}, {wxEVT_RIGHT_DOWN, WM_RBUTTONDOWN},
+            {wxEVT_RIGHT_UP, WM_RBUTTONUP},        {wxEVT_MIDDLE_DOWN, WM_MBUTTONDOWN},
+            {wxEVT_MIDDLE_UP, WM_MBUTTONUP},       {wxEVT_MOTION, WM_MOUSEMOVE}};
         if (const auto it = mouse.find(t); it != mouse.end()) {
             const wxPoint p = wxGetMousePosition();
             NotifyInputHooks(it->second, 0, p.x, p.y);
         } else if (t == wxEVT_KEY_DOWN) {
             const wxPoint p = wxGetMousePosition();
-            NotifyInputHooks(WM_KEYDOWN, static_cast<std::uintptr_t>(static_cast<wxKeyEvent&>(event).GetRawKeyCode()), p.x, p.y);
+            NotifyInputHooks(WM_KEYDOWN,
+                             static_cast<std::uintptr_t>(static_cast<wxKeyEvent&>(event).GetRawKeyCode()),
+                             p.x, p.y);
         }
         return Event_Skip;
     }

@@ -20,7 +20,8 @@ wxFont ToWxFont(const FontSpec& f) {
     if (f.fixedPitch) info.Family(wxFONTFAMILY_TELETYPE);
     if (f.weight >= 700) info.Bold();
     wxFont font(info);
-    if (!font.IsOk()) font = wxFont(wxFontInfo(points).Family(f.fixedPitch ? wxFONTFAMILY_TELETYPE : wxFONTFAMILY_DEFAULT));
+    if (!font.IsOk())
+        font = wxFont(wxFontInfo(points).Family(f.fixedPitch ? wxFONTFAMILY_TELETYPE : wxFONTFAMILY_DEFAULT));
     return font;
 }
 
@@ -44,16 +45,17 @@ WxTextEdit::WxTextEdit(Toolkit& kit, Widget* parent, int id, TextEditStyle style
     : Wx<TextEdit>(kit, parent, id, style) {
     if (style.multiline && style.processTabs) {
         // Long texts (whole documents) go to the styled editor, which keeps its own undo.
-        stc_ = new wxStyledTextCtrl(nativeParent, WinId(id), wxPoint(rect.left, rect.top), wxSize(rect.Width(), rect.Height()));
+        stc_ = new wxStyledTextCtrl(nativeParent, WinId(id), wxPoint(rect.left, rect.top),
+                                    wxSize(rect.Width(), rect.Height()));
         stc_->SetEOLMode(wxSTC_EOL_LF);
         stc_->SetCodePage(wxSTC_CP_UTF8);
         stc_->SetMarginWidth(1, 0);
         stc_->SetUseTabs(true);
         stc_->SetReadOnly(style.readOnly);
         stc_->Bind(wxEVT_STC_CHANGE, WhileAlive<wxStyledTextEvent>(this, [this](wxStyledTextEvent& e) {
-            e.Skip();
-            if (onChange) onChange();
-        }));
+                       e.Skip();
+                       if (onChange) onChange();
+                   }));
         Attach(stc_);
     } else {
         long flags = 0;
@@ -64,9 +66,9 @@ WxTextEdit::WxTextEdit(Toolkit& kit, Widget* parent, int id, TextEditStyle style
         text_ = new wxTextCtrl(nativeParent, WinId(id), wxString(), wxPoint(rect.left, rect.top),
                                wxSize(rect.Width(), rect.Height()), flags);
         text_->Bind(wxEVT_TEXT, WhileAlive<wxCommandEvent>(this, [this](wxCommandEvent& e) {
-            e.Skip();
-            if (onChange) onChange();
-        }));
+                        e.Skip();
+                        if (onChange) onChange();
+                    }));
         Attach(text_);
     }
 }
@@ -285,11 +287,13 @@ public:
 
 } // namespace
 
-WxTreeView::WxTreeView(Toolkit& kit, Widget* parent, int id, bool editLabels, wxWindow* nativeParent, const Rect& rect)
+WxTreeView::WxTreeView(Toolkit& kit, Widget* parent, int id, bool editLabels, wxWindow* nativeParent,
+                       const Rect& rect)
     : Wx<TreeView>(kit, parent, id) {
     long style = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE;
     if (editLabels) style |= wxTR_EDIT_LABELS;
-    tree_ = new wxTreeCtrl(nativeParent, WinId(id), wxPoint(rect.left, rect.top), wxSize(rect.Width(), rect.Height()), style);
+    tree_ = new wxTreeCtrl(nativeParent, WinId(id), wxPoint(rect.left, rect.top),
+                           wxSize(rect.Width(), rect.Height()), style);
     root_ = tree_->AddRoot("");
     Attach(tree_);
     auto alive = std::weak_ptr<bool>(Alive());
@@ -314,8 +318,10 @@ WxTreeView::WxTreeView(Toolkit& kit, Widget* parent, int id, bool editLabels, wx
     };
     tree_->Bind(wxEVT_TREE_ITEM_EXPANDING, [expanding](wxTreeEvent& e) { expanding(e, true); });
     tree_->Bind(wxEVT_TREE_ITEM_COLLAPSING, [expanding](wxTreeEvent& e) { expanding(e, false); });
-    tree_->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& e) { SetExpandedState(Handle(e.GetItem()), true); });
-    tree_->Bind(wxEVT_TREE_ITEM_COLLAPSED, [this](wxTreeEvent& e) { SetExpandedState(Handle(e.GetItem()), false); });
+    tree_->Bind(wxEVT_TREE_ITEM_EXPANDED,
+                [this](wxTreeEvent& e) { SetExpandedState(Handle(e.GetItem()), true); });
+    tree_->Bind(wxEVT_TREE_ITEM_COLLAPSED,
+                [this](wxTreeEvent& e) { SetExpandedState(Handle(e.GetItem()), false); });
     tree_->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this, ok](wxTreeEvent& e) {
         const TreeItem item = Handle(e.GetItem());
         if (!ok() || (onBeginLabelEdit && !onBeginLabelEdit(item))) e.Veto();
@@ -359,8 +365,9 @@ void WxTreeView::SetImages(const std::vector<std::string>& names, int size) {
 
 wxTreeItemId WxTreeView::Append(const wxTreeItemId& parent, TreeItem item) {
     const int image = ItemImage(item);
-    const wxTreeItemId id = tree_->AppendItem(parent, W(ItemText(item)), image >= 0 && image < imageCount_ ? image : -1,
-                                              image >= 0 && image < imageCount_ ? image : -1, new TreeData(item));
+    const wxTreeItemId id =
+        tree_->AppendItem(parent, W(ItemText(item)), image >= 0 && image < imageCount_ ? image : -1,
+                          image >= 0 && image < imageCount_ ? image : -1, new TreeData(item));
     if (native_.size() < item) {
         native_.resize(item);
         childrenShown_.resize(item, false);
@@ -530,12 +537,12 @@ long ModeStyle(ListMode mode) {
 
 } // namespace
 
-WxListView::WxListView(Toolkit& kit, Widget* parent, int id, bool editLabels, bool single, wxWindow* nativeParent,
-                       const Rect& rect)
+WxListView::WxListView(Toolkit& kit, Widget* parent, int id, bool editLabels, bool single,
+                       wxWindow* nativeParent, const Rect& rect)
     : Wx<ListView>(kit, parent, id) {
     style_ = (editLabels ? wxLC_EDIT_LABELS : 0) | (single ? wxLC_SINGLE_SEL : 0);
-    list_ = new wxListCtrl(nativeParent, WinId(id), wxPoint(rect.left, rect.top), wxSize(rect.Width(), rect.Height()),
-                           wxLC_REPORT | style_);
+    list_ = new wxListCtrl(nativeParent, WinId(id), wxPoint(rect.left, rect.top),
+                           wxSize(rect.Width(), rect.Height()), wxLC_REPORT | style_);
     Attach(list_);
     auto alive = std::weak_ptr<bool>(Alive());
     auto ok = [alive] {
@@ -582,7 +589,8 @@ void WxListView::SetImages(const std::vector<std::string>& small, const std::vec
 
 void WxListView::InsertColumn(int index, const std::u16string& text, int width, int alignment) {
     ListView::InsertColumn(index, text, width, alignment);
-    columns_.insert(columns_.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), columns_.size()),
+    columns_.insert(columns_.begin() +
+                        std::min<std::size_t>(static_cast<std::size_t>(index), columns_.size()),
                     Column{text, width, alignment});
     if (Mode() == ListMode::Report)
         list_->InsertColumn(index, W(text), alignment == 1 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, width);
@@ -651,11 +659,13 @@ void WxListView::Rebuild() {
     if (Mode() == ListMode::Report)
         for (std::size_t c = 0; c < columns_.size(); ++c)
             list_->InsertColumn(static_cast<long>(c), W(columns_[c].text),
-                                columns_[c].alignment == 1 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, columns_[c].width);
+                                columns_[c].alignment == 1 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
+                                columns_[c].width);
     for (int i = 0; i < ItemCount(); ++i) {
         list_->InsertItem(i, W(ItemText(i, 0)), ItemImage(i));
         if (Mode() == ListMode::Report)
-            for (int c = 1; c < static_cast<int>(columns_.size()); ++c) list_->SetItem(i, c, W(ItemText(i, c)));
+            for (int c = 1; c < static_cast<int>(columns_.size()); ++c)
+                list_->SetItem(i, c, W(ItemText(i, c)));
         if (IsSelected(i)) list_->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
     rebuilding_ = false;

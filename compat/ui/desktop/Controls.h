@@ -13,7 +13,8 @@ namespace compat::ui::desktop {
 
 class WxTextEdit : public Wx<TextEdit> {
 public:
-    WxTextEdit(Toolkit& kit, Widget* parent, int id, TextEditStyle style, wxWindow* nativeParent, const Rect& rect);
+    WxTextEdit(Toolkit& kit, Widget* parent, int id, TextEditStyle style, wxWindow* nativeParent,
+               const Rect& rect);
     void SetText(const std::u16string& text) override;
     std::u16string GetText() const override;
     void GetSel(int& start, int& end) const override;
@@ -50,7 +51,8 @@ private:
 // expanded (or an item must be shown), so a tree of a million items is ready at once.
 class WxTreeView : public Wx<TreeView> {
 public:
-    WxTreeView(Toolkit& kit, Widget* parent, int id, bool editLabels, wxWindow* nativeParent, const Rect& rect);
+    WxTreeView(Toolkit& kit, Widget* parent, int id, bool editLabels, wxWindow* nativeParent,
+               const Rect& rect);
     void SetImages(const std::vector<std::string>& names, int size) override;
     TreeItem InsertItem(TreeItem parent, const std::u16string& text, int image, int selectedImage) override;
     void DeleteItem(TreeItem item) override;
@@ -76,9 +78,9 @@ private:
     void ForgetNative(TreeItem item);
     wxTreeCtrl* tree_;
     wxTreeItemId root_;
-    std::vector<wxTreeItemId> native_;    // by handle - 1
-    std::vector<bool> childrenShown_;     // by handle - 1
-    int quiet_ = 0;                       // native events of our own changes are not reported
+    std::vector<wxTreeItemId> native_; // by handle - 1
+    std::vector<bool> childrenShown_;  // by handle - 1
+    int quiet_ = 0;                    // native events of our own changes are not reported
     int imageCount_ = 0;
 };
 

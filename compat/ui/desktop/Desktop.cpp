@@ -1,8 +1,8 @@
 #include "compat/ui/desktop/Desktop.h"
 
 #include <wx/artprov.h>
-#include <wx/evtloop.h>
 #include <wx/dcscreen.h>
+#include <wx/evtloop.h>
 #include <wx/imaglist.h>
 
 #include <algorithm>
@@ -192,8 +192,9 @@ Point WxToolkit::CursorPosition() const {
 }
 
 void WxToolkit::SetCursor(CursorShape shape) {
-    const wxStockCursor c = shape == CursorShape::No ? wxCURSOR_NO_ENTRY : shape == CursorShape::Wait ? wxCURSOR_WAIT
-                                                                                                       : wxCURSOR_ARROW;
+    const wxStockCursor c = shape == CursorShape::No     ? wxCURSOR_NO_ENTRY
+                            : shape == CursorShape::Wait ? wxCURSOR_WAIT
+                                                         : wxCURSOR_ARROW;
     wxSetCursor(wxCursor(c));
 }
 

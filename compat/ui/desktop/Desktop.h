@@ -12,12 +12,11 @@ void Stop();
 // Whether Start succeeded and Stop has not run.
 bool Running();
 // Sets the language of the toolkit's own texts (the buttons of message boxes, the standard dialogs) and the
-// process's locale, by a name such as "zh_CN"; false, with nothing changed, when the system lacks that locale.
-// Null goes back to the language the process had before.
+// process's locale, by a name such as "zh_CN"; false, with nothing changed, when the system lacks that
+// locale. Null goes back to the language the process had before.
 bool UseLanguage(const char* name);
 
 // The backend is a headless backend with real message boxes: every box is recorded in its messageBoxes,
 // and while answers are queued in its script a box takes the next one instead of being shown.
-
 
 } // namespace compat::ui::desktop

@@ -46,13 +46,16 @@ public:
             if (d.value.Width() > 0) {
                 SunkenFrame(dc, d.value);
                 const wxRect inner = WxRect(d.value).Deflate(1);
-                if (!d.minimumText.empty()) dc.DrawLabel(W(d.minimumText), inner, wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
-                if (!d.maximumText.empty()) dc.DrawLabel(W(d.maximumText), inner, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
+                if (!d.minimumText.empty())
+                    dc.DrawLabel(W(d.minimumText), inner, wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+                if (!d.maximumText.empty())
+                    dc.DrawLabel(W(d.maximumText), inner, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
                 if (!d.valueText.empty()) dc.DrawLabel(W(d.valueText), inner, wxALIGN_CENTRE);
             }
         });
-        auto* slider = new wxSlider(&frame, 1, d.position, d.minimum, d.maximum, wxPoint(d.track.left, d.track.top),
-                                    wxSize(d.track.Width(), d.track.Height()), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+        auto* slider =
+            new wxSlider(&frame, 1, d.position, d.minimum, d.maximum, wxPoint(d.track.left, d.track.top),
+                         wxSize(d.track.Width(), d.track.Height()), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
         slider->SetTickFreq(d.tickFrequency);
         bool held = false, ended = false;
         auto end = [&](int code) {

@@ -37,12 +37,14 @@ public:
         const wxDataFormat received = composite_->GetReceivedFormat();
         if (received == wxDataFormat(wxDF_FILENAME)) {
             std::vector<std::string> files;
-            for (const wxString& name : files_->GetFilenames()) files.emplace_back(name.ToUTF8().data());
+            for (const wxString& name : files_->GetFilenames())
+                files.emplace_back(name.ToUTF8().data());
             data.SetFiles(std::move(files));
         } else {
             for (const auto& [format, object] : named_)
                 if (object->GetFormat() == received)
-                    data.SetData(format, std::string(static_cast<const char*>(object->GetData()), object->GetSize()));
+                    data.SetData(format,
+                                 std::string(static_cast<const char*>(object->GetData()), object->GetSize()));
         }
         return DeliverDroppedData(area_, {x, y}, data) ? wxDragCopy : wxDragNone;
     }
@@ -100,18 +102,24 @@ std::uint32_t RunDesktopDrag(const DataSource& data, std::uint32_t allowedEffect
     }
     if (const std::vector<std::string> files = data.DroppedFiles(); !files.empty()) {
         auto* object = new wxFileDataObject;
-        for (const std::string& file : files) object->AddFile(wxString::FromUTF8(file.c_str()));
+        for (const std::string& file : files)
+            object->AddFile(wxString::FromUTF8(file.c_str()));
         composite.Add(object);
         offered = true;
     }
     if (!offered) return kDropEffectNone;
     wxDropSource source(composite, from);
-    const wxDragResult result = source.DoDragDrop((allowedEffects & kDropEffectMove) ? wxDrag_AllowMove : wxDrag_CopyOnly);
+    const wxDragResult result =
+        source.DoDragDrop((allowedEffects & kDropEffectMove) ? wxDrag_AllowMove : wxDrag_CopyOnly);
     switch (result) {
-    case wxDragCopy: return kDropEffectCopy;
-    case wxDragMove: return kDropEffectMove;
-    case wxDragLink: return kDropEffectLink;
-    default: return kDropEffectNone;
+    case wxDragCopy:
+        return kDropEffectCopy;
+    case wxDragMove:
+        return kDropEffectMove;
+    case wxDragLink:
+        return kDropEffectLink;
+    default:
+        return kDropEffectNone;
     }
 }
 

@@ -31,7 +31,7 @@ void FillMenu(wxMenu* menu, const std::vector<MenuItem>& items, const UpdateHand
         default: {
             auto [label, keys] = MenuText(item.text);
             if (!keys.empty()) label += "    " + keys;
-            const wxItemKind kind = item.kind == MenuKind::Check ? wxITEM_CHECK
+            const wxItemKind kind = item.kind == MenuKind::Check   ? wxITEM_CHECK
                                     : item.kind == MenuKind::Radio ? wxITEM_RADIO
                                                                    : wxITEM_NORMAL;
             auto* mi = new wxMenuItem(menu, WxId(item.id), label, wxString(), kind);
@@ -71,42 +71,45 @@ int KeyOf(const wxKeyEvent& e) {
 
 namespace {
 
-template <class Base>
-void BindFrameEvents(Base* frame, wxFrame* native) {
+template <class Base> void BindFrameEvents(Base* frame, wxFrame* native) {
     native->Bind(wxEVT_MENU, WhileAlive<wxCommandEvent>(frame, [frame](wxCommandEvent& e) {
-        if (!frame->Command(CommandOf(e.GetId()))) e.Skip();
-    }));
+                     if (!frame->Command(CommandOf(e.GetId()))) e.Skip();
+                 }));
     native->Bind(wxEVT_UPDATE_UI, WhileAlive<wxUpdateUIEvent>(frame, [frame](wxUpdateUIEvent& e) {
-        wxObject* o = e.GetEventObject();
-        // Menu items and tools only: the tool bar asks for its own window too, which is no command (and
-        // would be disabled with all its tools).
-        auto* menu = dynamic_cast<wxMenu*>(o);
-        auto* bar = dynamic_cast<wxToolBar*>(o);
-        const wxMenuItem* item = menu ? menu->FindItem(e.GetId()) : nullptr;
-        const wxToolBarToolBase* tool = bar ? bar->FindById(e.GetId()) : nullptr;
-        if (!item && !tool) return e.Skip();
-        const std::optional<CommandState> s = frame->UpdateCommand(CommandOf(e.GetId()));
-        e.Enable(s && s->enabled);
-        // Only items that can show a check take one; the toolkit refuses it on a plain item.
-        if (s && ((item && item->IsCheckable()) || (tool && tool->CanBeToggled()))) e.Check(s->checked);
-    }));
+                     wxObject* o = e.GetEventObject();
+                     // Menu items and tools only: the tool bar asks for its own window too, which is no
+                     // command (and would be disabled with all its tools).
+                     auto* menu = dynamic_cast<wxMenu*>(o);
+                     auto* bar = dynamic_cast<wxToolBar*>(o);
+                     const wxMenuItem* item = menu ? menu->FindItem(e.GetId()) : nullptr;
+                     const wxToolBarToolBase* tool = bar ? bar->FindById(e.GetId()) : nullptr;
+                     if (!item && !tool) return e.Skip();
+                     const std::optional<CommandState> s = frame->UpdateCommand(CommandOf(e.GetId()));
+                     e.Enable(s && s->enabled);
+                     // Only items that can show a check take one; the toolkit refuses it on a plain item.
+                     if (s && ((item && item->IsCheckable()) || (tool && tool->CanBeToggled())))
+                         e.Check(s->checked);
+                 }));
     native->Bind(wxEVT_CLOSE_WINDOW, WhileAlive<wxCloseEvent>(frame, [frame](wxCloseEvent& e) {
-        if (e.CanVeto()) e.Veto();
-        if (frame->onClose) frame->onClose();
-    }));
+                     if (e.CanVeto()) e.Veto();
+                     if (frame->onClose) frame->onClose();
+                 }));
     native->Bind(wxEVT_CHAR_HOOK, WhileAlive<wxKeyEvent>(frame, [frame](wxKeyEvent& e) {
-        // Keys typed into an editor the widget keeps for itself (a label being edited) are its own.
-        wxWindow* focus = wxWindow::FindFocus();
-        if (focus && !Kit().windows.count(focus) && dynamic_cast<wxTextCtrl*>(focus)) return e.Skip();
-        const int key = KeyOf(e);
-        if (key == 0) return e.Skip();
-        for (const Accelerator& a : frame->Accelerators())
-            if (a.key == key && a.ctrl == e.ControlDown() && a.shift == e.ShiftDown() && a.alt == e.AltDown()) {
-                frame->Command(a.command);
-                return;
-            }
-        e.Skip();
-    }));
+                     // Keys typed into an editor the widget keeps for itself (a label being edited) are its
+                     // own.
+                     wxWindow* focus = wxWindow::FindFocus();
+                     if (focus && !Kit().windows.count(focus) && dynamic_cast<wxTextCtrl*>(focus))
+                         return e.Skip();
+                     const int key = KeyOf(e);
+                     if (key == 0) return e.Skip();
+                     for (const Accelerator& a : frame->Accelerators())
+                         if (a.key == key && a.ctrl == e.ControlDown() && a.shift == e.ShiftDown() &&
+                             a.alt == e.AltDown()) {
+                             frame->Command(a.command);
+                             return;
+                         }
+                     e.Skip();
+                 }));
 }
 
 // ---- Frames ----
@@ -157,7 +160,7 @@ public:
 class WxFrame : public Wx<Frame> {
 public:
     using Wx<Frame>::Wx;
-    bool screen = false;  // over the whole screen, with its bars above it
+    bool screen = false; // over the whole screen, with its bars above it
     wxTopLevelWindow* Top() const { return dynamic_cast<wxTopLevelWindow*>(native_); }
     void Activate() override {
         if (auto* t = Top()) {
@@ -173,7 +176,8 @@ public:
         if (!t) return;
         using WindowOf = void* (*)(void*);
         using RaiseWindow = void (*)(void*);
-        static const auto windowOf = reinterpret_cast<WindowOf>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+        static const auto windowOf =
+            reinterpret_cast<WindowOf>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
         static const auto raise = reinterpret_cast<RaiseWindow>(::dlsym(RTLD_DEFAULT, "gdk_window_raise"));
         if (windowOf && raise)
             if (void* native = windowOf(t->GetHandle())) {
@@ -194,7 +198,8 @@ public:
 
 } // namespace
 
-Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style) {
+Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect,
+                              FrameStyle style) {
     auto w = std::make_unique<WxFrame>(*this, nullptr, 0);
     wxFrame* native = nullptr;
     if (style == FrameStyle::Screen) {
@@ -208,8 +213,8 @@ Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const 
         // window, so that the bars would start, and stay, behind the frame.
         auto* screenOwner = dynamic_cast<WxFrame*>(owner);
         const long layer = screenOwner && screenOwner->screen ? wxSTAY_ON_TOP
-                           : parent                          ? wxFRAME_FLOAT_ON_PARENT
-                                                             : 0;
+                           : parent                           ? wxFRAME_FLOAT_ON_PARENT
+                                                              : 0;
         const long kind = style == FrameStyle::Window ? wxDEFAULT_FRAME_STYLE
                                                       : wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR;
         native = new wxFrame(parent, wxID_ANY, W(title), Pos(rect), wxDefaultSize, kind | layer);
@@ -226,7 +231,8 @@ MdiParentFrame* WxToolkit::CreateMdiParentFrame(const std::u16string& title, Siz
     // The documents sit in tabs that carry a close button; the toolkit's closing of a tab closes its
     // document's frame, as the window's close command does. Tabs move along the row but are not split off.
     auto* native = new wxAuiMDIParentFrame(nullptr, wxID_ANY, W(title), wxDefaultPosition,
-                                           wxSize(size.width, size.height), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
+                                           wxSize(size.width, size.height),
+                                           wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
     native->SetExtraStyle(native->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     native->GetNotebook()->SetWindowStyleFlag(wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
                                               wxAUI_NB_CLOSE_ON_ACTIVE_TAB | wxNO_BORDER);
@@ -235,11 +241,13 @@ MdiParentFrame* WxToolkit::CreateMdiParentFrame(const std::u16string& title, Siz
     w->aui.AddPane(native->GetClientWindow(), wxAuiPaneInfo().CenterPane().Name("documents"));
     w->aui.Update();
     BindFrameEvents(w.get(), native);
-    native->Bind(wxEVT_DROP_FILES, WhileAlive<wxDropFilesEvent>(w.get(), [frame = w.get()](wxDropFilesEvent& e) {
-        std::vector<std::u16string> files;
-        for (int i = 0; i < e.GetNumberOfFiles(); ++i) files.push_back(U(e.GetFiles()[i]));
-        if (frame->onDropFiles) frame->onDropFiles(files);
-    }));
+    native->Bind(wxEVT_DROP_FILES,
+                 WhileAlive<wxDropFilesEvent>(w.get(), [frame = w.get()](wxDropFilesEvent& e) {
+                     std::vector<std::u16string> files;
+                     for (int i = 0; i < e.GetNumberOfFiles(); ++i)
+                         files.push_back(U(e.GetFiles()[i]));
+                     if (frame->onDropFiles) frame->onDropFiles(files);
+                 }));
     native->Bind(wxEVT_AUI_PANE_CLOSE, [](wxAuiManagerEvent& e) {
         if (!gKit) return;
         e.Veto();
@@ -251,26 +259,28 @@ MdiParentFrame* WxToolkit::CreateMdiParentFrame(const std::u16string& title, Siz
 
 MdiChildFrame* WxToolkit::CreateMdiChildFrame(MdiParentFrame* parent, const std::u16string& title) {
     auto w = std::make_unique<WxMdiChildFrame>(*this, parent, 0);
-    auto* native = new wxAuiMDIChildFrame(static_cast<wxAuiMDIParentFrame*>(NativeOf(parent)), wxID_ANY, W(title));
+    auto* native =
+        new wxAuiMDIChildFrame(static_cast<wxAuiMDIParentFrame*>(NativeOf(parent)), wxID_ANY, W(title));
     w->Attach(native);
     auto* frame = w.get();
     native->Bind(wxEVT_ACTIVATE, [frame, alive = std::weak_ptr<bool>(w->Alive())](wxActivateEvent& e) {
         e.Skip();
         auto a = alive.lock();
-        if (!a || !*a || !frame->ParentFrame()) return;  // the frame went first
+        if (!a || !*a || !frame->ParentFrame()) return; // the frame went first
         if (e.GetActive()) frame->ParentFrame()->SetActiveChild(frame);
     });
     native->Bind(wxEVT_CLOSE_WINDOW, WhileAlive<wxCloseEvent>(frame, [frame](wxCloseEvent& e) {
-        if (e.CanVeto()) e.Veto();
-        if (frame->onClose) frame->onClose();
-    }));
+                     if (e.CanVeto()) e.Veto();
+                     if (frame->onClose) frame->onClose();
+                 }));
     MdiChildFrame* made = Own(std::move(w), parent);
     native->Show();
     made->Activate();
     return made;
 }
 
-DialogWindow* WxToolkit::CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize, bool resizable) {
+DialogWindow* WxToolkit::CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize,
+                                      bool resizable) {
     auto w = std::make_unique<WxDialog>(*this, owner, resizable);
     wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
     auto* native = new wxDialog(parent, wxID_ANY, W(caption), wxDefaultPosition, wxDefaultSize,
@@ -280,11 +290,12 @@ DialogWindow* WxToolkit::CreateDialog(Widget* owner, const std::u16string& capti
     native->SetAffirmativeId(IDOK);
     w->Attach(native);
     auto* dialog = w.get();
-    native->Bind(wxEVT_BUTTON, WhileAlive<wxCommandEvent>(dialog, [dialog](wxCommandEvent& e) { dialog->Press(e.GetId()); }));
+    native->Bind(wxEVT_BUTTON, WhileAlive<wxCommandEvent>(
+                                   dialog, [dialog](wxCommandEvent& e) { dialog->Press(e.GetId()); }));
     native->Bind(wxEVT_CLOSE_WINDOW, WhileAlive<wxCloseEvent>(dialog, [dialog](wxCloseEvent& e) {
-        if (e.CanVeto()) e.Veto();
-        dialog->Press(IDCANCEL);
-    }));
+                     if (e.CanVeto()) e.Veto();
+                     dialog->Press(IDCANCEL);
+                 }));
     return Own(std::move(w), nullptr);
 }
 
@@ -299,7 +310,9 @@ FindReplaceDialog* WxToolkit::CreateFindReplaceDialog(Widget* owner, bool replac
     native->Bind(wxEVT_DESTROY, [keep = w->owned](wxWindowDestroyEvent& e) { e.Skip(); });
     auto* d = w.get();
     using A = FindReplaceDialog::Action;
-    auto act = [d](A a) { return WhileAlive<wxFindDialogEvent>(d, [d, a](wxFindDialogEvent&) { d->Act(a); }); };
+    auto act = [d](A a) {
+        return WhileAlive<wxFindDialogEvent>(d, [d, a](wxFindDialogEvent&) { d->Act(a); });
+    };
     native->Bind(wxEVT_FIND, act(A::FindNext));
     native->Bind(wxEVT_FIND_NEXT, act(A::FindNext));
     native->Bind(wxEVT_FIND_REPLACE, act(A::Replace));
@@ -312,7 +325,8 @@ DockPane* WxToolkit::CreateFrameDockPane(MdiParentFrame* frame, const std::u16st
     auto* parent = dynamic_cast<WxMdiParentFrame*>(frame);
     if (!parent) return Toolkit::CreateFrameDockPane(frame, title, size);
     auto w = std::make_unique<WxDockPane>(*this, frame, 0);
-    auto* native = new wxPanel(parent->Native(), wxID_ANY, wxDefaultPosition, wxSize(size.width, size.height));
+    auto* native =
+        new wxPanel(parent->Native(), wxID_ANY, wxDefaultPosition, wxSize(size.width, size.height));
     w->Attach(native);
     w->DockPane::SetText(title);
     parent->aui.AddPane(native, wxAuiPaneInfo()

@@ -36,7 +36,8 @@ public:
         wxMenuBar* bar = FrameNative()->GetMenuBar();
         if (!bar || index < 0 || index >= static_cast<int>(bar->GetMenuCount())) return;
         wxMenu* menu = bar->GetMenu(static_cast<std::size_t>(index));
-        while (menu->GetMenuItemCount() > 0) menu->Destroy(menu->FindItemByPosition(0));
+        while (menu->GetMenuItemCount() > 0)
+            menu->Destroy(menu->FindItemByPosition(0));
         FillMenu(menu, items, nullptr);
     }
     void ShowToolBar(bool show) override {

@@ -1,8 +1,8 @@
 // Inside the desktop backend: the wxWidgets side of the widgets. Only the backend's sources include this.
 #pragma once
 
-#include <wx/wx.h>
 #include <wx/cmndata.h>
+#include <wx/wx.h>
 
 #include <algorithm>
 #include <functional>
@@ -41,24 +41,28 @@ public:
 
     MdiParentFrame* CreateMdiParentFrame(const std::u16string& title, Size size) override;
     MdiChildFrame* CreateMdiChildFrame(MdiParentFrame* parent, const std::u16string& title) override;
-    DialogWindow* CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize, bool resizable) override;
+    DialogWindow* CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize,
+                               bool resizable) override;
     FindReplaceDialog* CreateFindReplaceDialog(Widget* owner, bool replace) override;
     Panel* CreatePopupWindow(Widget* owner, Size size) override;
     Panel* CreatePanel(Widget* parent, int id, const Rect& rect) override;
     Label* CreateLabel(Widget* parent, int id, const std::u16string& text, const Rect& rect) override;
     ImageView* CreateImageView(Widget* parent, int id, const Rect& rect) override;
-    Button* CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect, bool isDefault) override;
+    Button* CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect,
+                         bool isDefault) override;
     CheckBox* CreateCheckBox(Widget* parent, int id, const std::u16string& text, const Rect& rect) override;
     TextEdit* CreateTextEdit(Widget* parent, int id, const Rect& rect, TextEditStyle style) override;
     ComboBox* CreateComboBox(Widget* parent, int id, const Rect& rect) override;
     TreeView* CreateTreeView(Widget* parent, int id, const Rect& rect, bool editLabels) override;
-    ListView* CreateListView(Widget* parent, int id, const Rect& rect, bool editLabels, bool singleSelection) override;
+    ListView* CreateListView(Widget* parent, int id, const Rect& rect, bool editLabels,
+                             bool singleSelection) override;
     WebView* CreateWebView(Widget* parent, int id, const Rect& rect) override;
     Notebook* CreateNotebook(Widget* parent, int id, const Rect& rect, bool tabsAtBottom) override;
     Splitter* CreateSplitter(Widget* parent, int id) override;
     ToolBar* CreateToolBar(Widget* parent, int id, const Rect& rect) override;
     std::unique_ptr<Timer> CreateTimer() override;
-    Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style) override;
+    Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect,
+                       FrameStyle style) override;
     DrawingArea* CreateDrawingArea(Widget* parent, int id, const Rect& rect) override;
     Slider* CreateSlider(Widget* parent, int id, const Rect& rect) override;
     PaintedComboBox* CreatePaintedComboBox(Widget* parent, int id, const Rect& rect) override;
@@ -82,10 +86,7 @@ public:
     bool Print(Widget* owner, PrintJob& job, PrintMode mode, const std::u16string& title) override;
     void PrintSetup(Widget* owner) override;
 
-    template <class T>
-    T* Own(std::unique_ptr<T> w, Widget* parent) {
-        return Adopt(std::move(w), parent);
-    }
+    template <class T> T* Own(std::unique_ptr<T> w, Widget* parent) { return Adopt(std::move(w), parent); }
     // The native window that children of `widget` are made in (the desktop itself for null).
     wxWindow* NativeOf(Widget* widget) const;
 
@@ -155,8 +156,7 @@ Widget* WidgetOf(wxWindow* window);
 
 // A native event handler that runs only while the widget it serves lives (native windows can outlive
 // their widgets until the toolkit deletes them at its next idle time).
-template <class Event, class F>
-auto WhileAlive(const Widget* widget, F f) {
+template <class Event, class F> auto WhileAlive(const Widget* widget, F f) {
     return [alive = std::weak_ptr<bool>(widget->Alive()), f = std::move(f)](Event& e) mutable {
         auto a = alive.lock();
         if (a && *a)
@@ -168,11 +168,9 @@ auto WhileAlive(const Widget* widget, F f) {
 
 // The part every desktop widget shares: the native window, and the events of focus, size, context menu
 // and the captured mouse.
-template <class Base>
-class Wx : public Base {
+template <class Base> class Wx : public Base {
 public:
-    template <class... A>
-    explicit Wx(A&&... args) : Base(std::forward<A>(args)...) {}
+    template <class... A> explicit Wx(A&&... args) : Base(std::forward<A>(args)...) {}
     ~Wx() override {
         if (native_) Unregister(native_);
     }

@@ -77,7 +77,8 @@ public:
             }
             if (auto it = buttons_.find(c.id); it != buttons_.end() && it->second->IsEnabled() != c.enabled)
                 it->second->Enable(c.enabled);
-            if (auto it = gauges_.find(c.id); it != gauges_.end() && it->second->GetValue() != c.position - c.minimum)
+            if (auto it = gauges_.find(c.id);
+                it != gauges_.end() && it->second->GetValue() != c.position - c.minimum)
                 it->second->SetValue(std::clamp(c.position - c.minimum, 0, it->second->GetRange()));
         }
     }

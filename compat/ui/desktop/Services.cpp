@@ -1,12 +1,12 @@
 #include <wx/clipbrd.h>
-#include <wx/evtloop.h>
 #include <wx/colordlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filesys.h>
 #include <wx/fontdlg.h>
+#include <wx/print.h>
 #include <wx/printdlg.h>
 #include <wx/prntbase.h>
-#include <wx/print.h>
 #include <wx/uri.h>
 #include <wx/webview.h>
 #include <wx/wfstream.h>
@@ -35,15 +35,22 @@ public:
         }
         wxString name = path;
         if (name.EndsWith(".tmp") && name.AfterLast('/').Contains("~")) name = name.BeforeLast('~');
-        while (name.EndsWith("~")) name.RemoveLast();
+        while (name.EndsWith("~"))
+            name.RemoveLast();
         wxString mime = "application/octet-stream";
         const wxString ext = name.AfterLast('.').Lower();
-        if (ext == "xml" || ext == "xsl" || ext == "xslt" || ext == "svg") mime = ext == "svg" ? "image/svg+xml" : "application/xml";
-        else if (ext == "css") mime = "text/css";
-        else if (ext == "html" || ext == "htm") mime = "text/html";
-        else if (ext == "txt") mime = "text/plain";
-        else if (ext == "png") mime = "image/png";
-        else if (ext == "jpg" || ext == "jpeg") mime = "image/jpeg";
+        if (ext == "xml" || ext == "xsl" || ext == "xslt" || ext == "svg")
+            mime = ext == "svg" ? "image/svg+xml" : "application/xml";
+        else if (ext == "css")
+            mime = "text/css";
+        else if (ext == "html" || ext == "htm")
+            mime = "text/html";
+        else if (ext == "txt")
+            mime = "text/plain";
+        else if (ext == "png")
+            mime = "image/png";
+        else if (ext == "jpg" || ext == "jpeg")
+            mime = "image/jpeg";
         return new wxFSFile(stream, uri, mime, wxString(), wxDateTime::Now());
     }
 };
@@ -80,8 +87,9 @@ WebView* WxToolkit::CreateWebView(Widget* parent, int id, const Rect& rect) {
         }
     }
     if (!native)
-        native = new wxStaticText(NativeOf(parent), WinId(id), "This system has no browser component to show the page.",
-                                  Pos(rect), Sz(rect));
+        native =
+            new wxStaticText(NativeOf(parent), WinId(id),
+                             "This system has no browser component to show the page.", Pos(rect), Sz(rect));
     w->Attach(native);
     return Own(std::move(w), parent);
 }
@@ -100,10 +108,13 @@ public:
     }
     std::optional<std::u16string> GetText() override {
         wxTextDataObject data;
-        if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || !wxTheClipboard->GetData(data)) return std::nullopt;
+        if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || !wxTheClipboard->GetData(data))
+            return std::nullopt;
         return U(data.GetText());
     }
-    bool SetText(const std::u16string& text) override { return wxTheClipboard->SetData(new wxTextDataObject(W(text))); }
+    bool SetText(const std::u16string& text) override {
+        return wxTheClipboard->SetData(new wxTextDataObject(W(text)));
+    }
 };
 
 // A page of a printout, in printer pixels whatever the device (the preview draws smaller).
@@ -133,7 +144,8 @@ public:
     }
     TextMetrics Metrics() const override {
         wxCoord w = 0, h = 0, descent = 0, leading = 0;
-        dc_->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &w, &h, &descent, &leading);
+        dc_->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &w, &h, &descent,
+                           &leading);
         return {static_cast<int>(h), static_cast<int>(leading), std::max(1, static_cast<int>(w / 52))};
     }
     void DrawText(int x, int y, const std::u16string& text) override { dc_->DrawText(W(text), x, y); }
@@ -150,7 +162,8 @@ private:
 
 class JobPrintout : public wxPrintout {
 public:
-    JobPrintout(PrintJob& job, const std::u16string& title) : wxPrintout(W(title)), job_(&job), canvas_(*this) {}
+    JobPrintout(PrintJob& job, const std::u16string& title)
+        : wxPrintout(W(title)), job_(&job), canvas_(*this) {}
     void OnPreparePrinting() override {
         if (!job_) return;
         canvas_.Prepare();
@@ -231,7 +244,8 @@ bool WxToolkit::ChooseColour(Widget* owner, std::uint32_t& colour) {
     wxColourDialog dialog(parent, &data);
     if (dialog.ShowModal() != wxID_OK) return false;
     const wxColour c = dialog.GetColourData().GetColour();
-    colour = c.Red() | (static_cast<std::uint32_t>(c.Green()) << 8) | (static_cast<std::uint32_t>(c.Blue()) << 16);
+    colour =
+        c.Red() | (static_cast<std::uint32_t>(c.Green()) << 8) | (static_cast<std::uint32_t>(c.Blue()) << 16);
     return true;
 }
 

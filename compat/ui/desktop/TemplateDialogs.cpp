@@ -1,7 +1,7 @@
 // Dialogs built from templates (compat/ui/Dialog.h) as real modal dialogs: each control becomes a native
-// control at its pixel rectangle, a tab control's pages panels of their own; a click, a new row or a typed text hands the dialog handler the control's
-// command after the native state has been read into the dialog's controls, and the handler's changes are
-// shown again afterwards.
+// control at its pixel rectangle, a tab control's pages panels of their own; a click, a new row or a typed
+// text hands the dialog handler the control's command after the native state has been read into the dialog's
+// controls, and the handler's changes are shown again afterwards.
 #include <algorithm>
 #include <wx/artprov.h>
 #include <wx/colordlg.h>
@@ -57,7 +57,8 @@ void CompactStyle(wxWindow* window) {
         auto make = reinterpret_cast<NewProvider>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
         auto load = reinterpret_cast<Load>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
         auto screen = reinterpret_cast<Screen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-        auto add = reinterpret_cast<AddForScreen>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
+        auto add =
+            reinterpret_cast<AddForScreen>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
         if (!make || !load || !screen || !add || !screen()) return false;
         static const char kCss[] =
             ".template-dialog button, .template-dialog entry, .template-dialog combobox button {"
@@ -73,7 +74,8 @@ void CompactStyle(wxWindow* window) {
     }();
     auto context = reinterpret_cast<StyleContext>(dlsym(RTLD_DEFAULT, "gtk_widget_get_style_context"));
     auto addClass = reinterpret_cast<AddClass>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_class"));
-    if (installed && context && addClass && window->GetHandle()) addClass(context(window->GetHandle()), "template-dialog");
+    if (installed && context && addClass && window->GetHandle())
+        addClass(context(window->GetHandle()), "template-dialog");
 }
 
 // A tab control drawn as the platform draws fixed-width tabs in rows: the tabs in rows of at most three
@@ -94,7 +96,8 @@ public:
     }
     void Set(const std::vector<std::u16string>& tabs, int chosen) {
         std::vector<wxString> texts;
-        for (const std::u16string& t : tabs) texts.push_back(PlainLabel(t));
+        for (const std::u16string& t : tabs)
+            texts.push_back(PlainLabel(t));
         if (texts == tabs_ && chosen == chosen_) return;
         tabs_ = std::move(texts);
         chosen_ = chosen;
@@ -158,12 +161,15 @@ public:
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
             dc.DrawRectangle(0, 0, s.x, s.y / 2);
             dc.DrawRectangle(0, s.y / 2, s.x, s.y - s.y / 2);
-            const wxColour ink = wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT);
+            const wxColour ink =
+                wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT);
             dc.SetPen(wxPen(ink));
             dc.SetBrush(wxBrush(ink));
             const int cx = s.x / 2, q = std::max(2, std::min(s.x, s.y / 2) / 4);
-            const wxPoint up[] = {{cx - q, s.y / 4 + q / 2}, {cx + q, s.y / 4 + q / 2}, {cx, s.y / 4 - q / 2}};
-            const wxPoint down[] = {{cx - q, 3 * s.y / 4 - q / 2}, {cx + q, 3 * s.y / 4 - q / 2}, {cx, 3 * s.y / 4 + q / 2}};
+            const wxPoint up[] = {
+                {cx - q, s.y / 4 + q / 2}, {cx + q, s.y / 4 + q / 2}, {cx, s.y / 4 - q / 2}};
+            const wxPoint down[] = {
+                {cx - q, 3 * s.y / 4 - q / 2}, {cx + q, 3 * s.y / 4 - q / 2}, {cx, 3 * s.y / 4 + q / 2}};
             dc.DrawPolygon(3, up);
             dc.DrawPolygon(3, down);
         });
@@ -221,7 +227,8 @@ private:
         dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
         dc.Clear();
         dc.SetFont(GetFont());
-        dc.SetTextForeground(wxSystemSettings::GetColour(IsThisEnabled() ? wxSYS_COLOUR_WINDOWTEXT : wxSYS_COLOUR_GRAYTEXT));
+        dc.SetTextForeground(
+            wxSystemSettings::GetColour(IsThisEnabled() ? wxSYS_COLOUR_WINDOWTEXT : wxSYS_COLOUR_GRAYTEXT));
         dc.DrawLabel(PlainLabel(text_), wxRect(GetClientSize()), wxALIGN_CENTRE);
     }
 
@@ -296,7 +303,8 @@ private:
                     Command(page, Owner(page).controls[i].id, false, false);
                 });
             } else if (c.pictureWidth > 0 && !c.picture.empty()) {
-                const int pw = c.pictureWidth, ph = static_cast<int>(c.picture.size() / static_cast<std::size_t>(pw));
+                const int pw = c.pictureWidth,
+                          ph = static_cast<int>(c.picture.size() / static_cast<std::size_t>(pw));
                 wxImage image(pw, ph);
                 for (int y = 0; y < ph; ++y)
                     for (int x = 0; x < pw; ++x) {
@@ -305,15 +313,14 @@ private:
                     }
                 w = new wxStaticBitmap(parent, wxID_ANY, wxBitmap(image), at, size);
             } else if (c.icon != 0) {
-                // The theme's message-box icon is drawn at the size of its slot, so that it stays clear of the
-                // text beside it.
+                // The theme's message-box icon is drawn at the size of its slot, so that it stays clear of
+                // the text beside it.
                 wxBitmap art = wxArtProvider::GetBitmap(IconArt(c.icon), wxART_MESSAGE_BOX);
                 const int side = std::min(size.x, size.y);
                 if (side > 0 && art.IsOk() && art.GetHeight() != side)
                     art = wxBitmap(art.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_HIGH));
                 w = new wxStaticBitmap(parent, wxID_ANY, art, at);
-            }
-            else
+            } else
                 w = new wxStaticText(parent, wxID_ANY, PlainLabel(c.text), at, size,
                                      wxST_NO_AUTORESIZE | (c.centred ? wxALIGN_CENTRE_HORIZONTAL : 0));
             break;
@@ -340,7 +347,8 @@ private:
                 if (chooser.ShowModal() != wxID_OK) return;
                 const wxColour chosen = chooser.GetColourData().GetColour();
                 Pull();
-                colour.position = static_cast<int>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
+                colour.position =
+                    static_cast<int>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
                 shownColours_[b] = -1;
                 Command(page, colour.id, false, false);
             });
@@ -377,11 +385,12 @@ private:
             break;
         }
         case Kind::TrackBar: {
-            auto* s = new wxSlider(parent, wxID_ANY, c.position, c.minimum, std::max(c.maximum, c.minimum + 1),
-                                   at, size);
+            auto* s = new wxSlider(parent, wxID_ANY, c.position, c.minimum,
+                                   std::max(c.maximum, c.minimum + 1), at, size);
             // Moves while the thumb is held reach the handler as they happen, the let-go as a command.
             s->Bind(wxEVT_SCROLL_THUMBTRACK, [this, page, id](wxScrollEvent&) { Track(page, id); });
-            s->Bind(wxEVT_SCROLL_THUMBRELEASE, [this, page, id](wxScrollEvent&) { Command(page, id, false); });
+            s->Bind(wxEVT_SCROLL_THUMBRELEASE,
+                    [this, page, id](wxScrollEvent&) { Command(page, id, false); });
             s->Bind(wxEVT_SCROLL_CHANGED, [this, page, id](wxScrollEvent&) { Command(page, id, false); });
             w = s;
             break;
@@ -435,7 +444,8 @@ private:
             w->Show(c.visible);
             if (c.kind == Kind::ColourButton) {
                 auto* b = static_cast<wxButton*>(w);
-                if (auto shown = shownColours_.find(b); shown == shownColours_.end() || shown->second != c.position) {
+                if (auto shown = shownColours_.find(b);
+                    shown == shownColours_.end() || shown->second != c.position) {
                     b->SetBitmap(Swatch(static_cast<std::uint32_t>(c.position), b->GetSize()));
                     shownColours_[b] = c.position;
                 }
@@ -470,7 +480,8 @@ private:
         // Only the page of the chosen tab shows.
         for (const auto& [strip, index] : strips_) {
             const int chosen = dialog_.controls[index].selection;
-            for (std::size_t p = 0; p < panels_.size(); ++p) panels_[p]->Show(static_cast<int>(p) == chosen);
+            for (std::size_t p = 0; p < panels_.size(); ++p)
+                panels_[p]->Show(static_cast<int>(p) == chosen);
         }
         pushing_ = false;
     }

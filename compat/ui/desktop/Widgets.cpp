@@ -53,14 +53,14 @@ public:
 };
 
 // A box whose items the widget keeps and its native box shows as well.
-template <class Base>
-class WxItemBox : public Wx<Base> {
+template <class Base> class WxItemBox : public Wx<Base> {
 public:
     using Wx<Base>::Wx;
     wxItemContainer* Items() const { return dynamic_cast<wxItemContainer*>(this->native_); }
     int InsertItem(int index, const std::u16string& text, int indent) override {
         const int at = ComboBox::InsertItem(index, text, indent);
-        Items()->Insert(W(std::u16string(static_cast<std::size_t>(std::max(0, indent)) * 3, u' ') + text), at);
+        Items()->Insert(W(std::u16string(static_cast<std::size_t>(std::max(0, indent)) * 3, u' ') + text),
+                        at);
         return at;
     }
     void DeleteItem(int index) override {
@@ -105,7 +105,8 @@ public:
     using Wx<Splitter>::Wx;
     void SetPanes(Widget* left, Widget* right, int sash) override {
         Splitter::SetPanes(left, right, sash);
-        static_cast<wxSplitterWindow*>(native_)->SplitVertically(desktop::Kit().NativeOf(left), desktop::Kit().NativeOf(right), sash);
+        static_cast<wxSplitterWindow*>(native_)->SplitVertically(desktop::Kit().NativeOf(left),
+                                                                 desktop::Kit().NativeOf(right), sash);
     }
 };
 
@@ -119,7 +120,7 @@ public:
             Bar()->AddSeparator();
             return;
         }
-        const wxItemKind kind = t.kind == ToolKind::Check ? wxITEM_CHECK
+        const wxItemKind kind = t.kind == ToolKind::Check      ? wxITEM_CHECK
                                 : t.kind == ToolKind::DropDown ? wxITEM_DROPDOWN
                                                                : wxITEM_NORMAL;
         Bar()->AddTool(WxId(t.id), W(t.tooltip), ImageByName(t.image, 16), W(t.tooltip), kind);
@@ -138,9 +139,11 @@ public:
             const wxToolBarToolBase* t = Bar()->GetToolByPos(i);
             if (t && t->GetId() == WxId(id)) {
                 const wxSize m = Bar()->GetToolSize();
-                const wxSize sep = Bar()->GetToolSeparation() > 0 ? wxSize(Bar()->GetToolSeparation(), 0) : wxSize(8, 0);
+                const wxSize sep =
+                    Bar()->GetToolSeparation() > 0 ? wxSize(Bar()->GetToolSeparation(), 0) : wxSize(8, 0);
                 int x = 0;
-                for (int k = 0; k < i; ++k) x += Bar()->GetToolByPos(k)->IsSeparator() ? sep.x : m.x;
+                for (int k = 0; k < i; ++k)
+                    x += Bar()->GetToolByPos(k)->IsSeparator() ? sep.x : m.x;
                 const wxPoint o = Bar()->ClientToScreen(wxPoint(x, 0));
                 return {o.x, o.y, o.x + m.x, o.y + m.y};
             }
@@ -149,17 +152,18 @@ public:
     }
     void Bind() {
         Bar()->wxEvtHandler::Bind(wxEVT_TOOL, WhileAlive<wxCommandEvent>(this, [this](wxCommandEvent& e) {
-            if (onTool)
-                onTool(CommandOf(e.GetId()));
-            else
-                e.Skip();
-        }));
-        Bar()->wxEvtHandler::Bind(wxEVT_TOOL_DROPDOWN, WhileAlive<wxCommandEvent>(this, [this](wxCommandEvent& e) {
-            if (onDropDown)
-                onDropDown(CommandOf(e.GetId()));
-            else
-                e.Skip();
-        }));
+                                      if (onTool)
+                                          onTool(CommandOf(e.GetId()));
+                                      else
+                                          e.Skip();
+                                  }));
+        Bar()->wxEvtHandler::Bind(wxEVT_TOOL_DROPDOWN,
+                                  WhileAlive<wxCommandEvent>(this, [this](wxCommandEvent& e) {
+                                      if (onDropDown)
+                                          onDropDown(CommandOf(e.GetId()));
+                                      else
+                                          e.Skip();
+                                  }));
     }
 };
 
@@ -189,17 +193,28 @@ wxImage ImageOf(int width, int height, const std::uint32_t* pixels) {
 
 wxStockCursor StockCursor(CursorShape shape) {
     switch (shape) {
-    case CursorShape::No: return wxCURSOR_NO_ENTRY;
-    case CursorShape::Wait: return wxCURSOR_WAIT;
-    case CursorShape::Cross: return wxCURSOR_CROSS;
-    case CursorShape::Pencil: return wxCURSOR_PENCIL;
-    case CursorShape::PaintBrush: return wxCURSOR_PAINT_BRUSH;
-    case CursorShape::IBeam: return wxCURSOR_IBEAM;
-    case CursorShape::Magnifier: return wxCURSOR_MAGNIFIER;
-    case CursorShape::Bullseye: return wxCURSOR_BULLSEYE;
-    case CursorShape::Hand: return wxCURSOR_HAND;
-    case CursorShape::Spray: return wxCURSOR_SPRAYCAN;
-    default: return wxCURSOR_ARROW;
+    case CursorShape::No:
+        return wxCURSOR_NO_ENTRY;
+    case CursorShape::Wait:
+        return wxCURSOR_WAIT;
+    case CursorShape::Cross:
+        return wxCURSOR_CROSS;
+    case CursorShape::Pencil:
+        return wxCURSOR_PENCIL;
+    case CursorShape::PaintBrush:
+        return wxCURSOR_PAINT_BRUSH;
+    case CursorShape::IBeam:
+        return wxCURSOR_IBEAM;
+    case CursorShape::Magnifier:
+        return wxCURSOR_MAGNIFIER;
+    case CursorShape::Bullseye:
+        return wxCURSOR_BULLSEYE;
+    case CursorShape::Hand:
+        return wxCURSOR_HAND;
+    case CursorShape::Spray:
+        return wxCURSOR_SPRAYCAN;
+    default:
+        return wxCURSOR_ARROW;
     }
 }
 
@@ -322,9 +337,10 @@ public:
 };
 
 void PaintedBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const {
-    if (!widget_ || item == wxNOT_FOUND || !widget_->onDrawItem || rect.width <= 0 || rect.height <= 0) return;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height),
-                                      0xFFFFFFFFu);
+    if (!widget_ || item == wxNOT_FOUND || !widget_->onDrawItem || rect.width <= 0 || rect.height <= 0)
+        return;
+    std::vector<std::uint32_t> pixels(
+        static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height), 0xFFFFFFFFu);
     widget_->onDrawItem(item, rect.width, rect.height, (flags & wxODCB_PAINTING_SELECTED) != 0, pixels);
     dc.DrawBitmap(wxBitmap(ImageOf(rect.width, rect.height, pixels.data())), rect.x, rect.y);
 }
@@ -378,7 +394,8 @@ ImageView* WxToolkit::CreateImageView(Widget* parent, int id, const Rect& rect) 
     return Own(std::move(w), parent);
 }
 
-Button* WxToolkit::CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect, bool isDefault) {
+Button* WxToolkit::CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect,
+                                bool isDefault) {
     auto w = std::make_unique<WxButton>(*this, parent, id, isDefault);
     auto* native = new wxButton(NativeOf(parent), WinId(id), W(text), Pos(rect), Sz(rect));
     if (isDefault) native->SetDefault();
@@ -402,10 +419,12 @@ TextEdit* WxToolkit::CreateTextEdit(Widget* parent, int id, const Rect& rect, Te
 
 ComboBox* WxToolkit::CreateComboBox(Widget* parent, int id, const Rect& rect) {
     auto w = std::make_unique<WxComboBox>(*this, parent, id);
-    auto* native = new wxComboBox(NativeOf(parent), WinId(id), "", Pos(rect), Sz(rect), 0, nullptr, wxCB_READONLY);
+    auto* native =
+        new wxComboBox(NativeOf(parent), WinId(id), "", Pos(rect), Sz(rect), 0, nullptr, wxCB_READONLY);
     w->Attach(native);
     auto* box = w.get();
-    native->Bind(wxEVT_COMBOBOX, WhileAlive<wxCommandEvent>(box, [box](wxCommandEvent& e) { box->Choose(e.GetSelection()); }));
+    native->Bind(wxEVT_COMBOBOX, WhileAlive<wxCommandEvent>(
+                                     box, [box](wxCommandEvent& e) { box->Choose(e.GetSelection()); }));
     return Own(std::move(w), parent);
 }
 
@@ -414,19 +433,23 @@ TreeView* WxToolkit::CreateTreeView(Widget* parent, int id, const Rect& rect, bo
 }
 
 ListView* WxToolkit::CreateListView(Widget* parent, int id, const Rect& rect, bool editLabels, bool single) {
-    return Own(std::make_unique<WxListView>(*this, parent, id, editLabels, single, NativeOf(parent), rect), parent);
+    return Own(std::make_unique<WxListView>(*this, parent, id, editLabels, single, NativeOf(parent), rect),
+               parent);
 }
 
 Notebook* WxToolkit::CreateNotebook(Widget* parent, int id, const Rect& rect, bool tabsAtBottom) {
     auto w = std::make_unique<WxNotebook>(*this, parent, id);
-    auto* native = new wxNotebook(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), tabsAtBottom ? wxNB_BOTTOM : 0);
+    auto* native =
+        new wxNotebook(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), tabsAtBottom ? wxNB_BOTTOM : 0);
     w->Attach(native);
     auto* book = w.get();
-    native->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [book, alive = std::weak_ptr<bool>(w->Alive())](wxBookCtrlEvent& e) {
-        e.Skip();
-        auto a = alive.lock();
-        if (a && *a && book->onPageChanged && e.GetSelection() >= 0) book->onPageChanged(e.GetSelection());
-    });
+    native->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED,
+                 [book, alive = std::weak_ptr<bool>(w->Alive())](wxBookCtrlEvent& e) {
+                     e.Skip();
+                     auto a = alive.lock();
+                     if (a && *a && book->onPageChanged && e.GetSelection() >= 0)
+                         book->onPageChanged(e.GetSelection());
+                 });
     return Own(std::move(w), parent);
 }
 
@@ -442,7 +465,8 @@ Splitter* WxToolkit::CreateSplitter(Widget* parent, int id) {
 
 ToolBar* WxToolkit::CreateToolBar(Widget* parent, int id, const Rect& rect) {
     auto w = std::make_unique<WxToolBar>(*this, parent, id);
-    auto* native = new wxToolBar(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
+    auto* native = new wxToolBar(NativeOf(parent), WinId(id), Pos(rect), Sz(rect),
+                                 wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
     w->Attach(native);
     w->Bind();
     return Own(std::move(w), parent);
@@ -477,22 +501,25 @@ namespace {
 wxWindow* gMouseEventWindow = nullptr;
 } // namespace
 
-wxWindow* MouseEventWindow() { return gMouseEventWindow; }
+wxWindow* MouseEventWindow() {
+    return gMouseEventWindow;
+}
 
 DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& rect) {
     auto w = std::make_unique<WxDrawingArea>(*this, parent, id);
-    auto* native = new wxWindow(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), wxWANTS_CHARS | wxBORDER_NONE);
+    auto* native =
+        new wxWindow(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), wxWANTS_CHARS | wxBORDER_NONE);
     native->SetBackgroundStyle(wxBG_STYLE_PAINT);
     w->Attach(native);
     auto* area = w.get();
     native->Bind(wxEVT_PAINT, WhileAlive<wxPaintEvent>(area, [area, native](wxPaintEvent&) {
-        wxPaintDC dc(native);
-        if (area->bitmap.IsOk()) dc.DrawBitmap(area->bitmap, 0, 0);
-    }));
+                     wxPaintDC dc(native);
+                     if (area->bitmap.IsOk()) dc.DrawBitmap(area->bitmap, 0, 0);
+                 }));
     using K = MouseInput::Kind;
     const std::pair<wxEventTypeTag<wxMouseEvent>, K> kinds[] = {
-        {wxEVT_LEFT_DOWN, K::LeftDown},   {wxEVT_LEFT_UP, K::LeftUp},     {wxEVT_LEFT_DCLICK, K::LeftDouble},
-        {wxEVT_RIGHT_DOWN, K::RightDown}, {wxEVT_RIGHT_UP, K::RightUp},   {wxEVT_MOTION, K::Move},
+        {wxEVT_LEFT_DOWN, K::LeftDown},   {wxEVT_LEFT_UP, K::LeftUp},   {wxEVT_LEFT_DCLICK, K::LeftDouble},
+        {wxEVT_RIGHT_DOWN, K::RightDown}, {wxEVT_RIGHT_UP, K::RightUp}, {wxEVT_MOTION, K::Move},
     };
     for (const auto& [type, kind] : kinds)
         native->Bind(type, WhileAlive<wxMouseEvent>(area, [area, kind = kind, native](wxMouseEvent& e) {
@@ -504,12 +531,15 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
                          gMouseEventWindow = outer;
                      }));
     native->Bind(wxEVT_MOUSEWHEEL, WhileAlive<wxMouseEvent>(area, [area](wxMouseEvent& e) {
-        if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0) return e.Skip();
-        area->Mouse(K::Wheel, {e.GetX(), e.GetY()}, MouseFlags(e), e.GetWheelRotation() * 120 / e.GetWheelDelta());
-    }));
+                     if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0)
+                         return e.Skip();
+                     area->Mouse(K::Wheel, {e.GetX(), e.GetY()}, MouseFlags(e),
+                                 e.GetWheelRotation() * 120 / e.GetWheelDelta());
+                 }));
     native->Bind(wxEVT_KEY_DOWN, WhileAlive<wxKeyEvent>(area, [area](wxKeyEvent& e) {
-        if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
-    }));
+                     if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown()))
+                         e.Skip();
+                 }));
     SetFileDropAcceptor(&AcceptDroppedFiles);
     SetSystemDragRunner(&RunDesktopDrag);
     return Own(std::move(w), parent);
@@ -521,8 +551,8 @@ Slider* WxToolkit::CreateSlider(Widget* parent, int id, const Rect& rect) {
     w->Attach(native);
     auto* slider = w.get();
     native->Bind(wxEVT_SLIDER, WhileAlive<wxCommandEvent>(slider, [slider](wxCommandEvent&) {
-        if (slider->onScroll) slider->onScroll(slider->Position());
-    }));
+                     if (slider->onScroll) slider->onScroll(slider->Position());
+                 }));
     return Own(std::move(w), parent);
 }
 
@@ -531,11 +561,12 @@ PaintedComboBox* WxToolkit::CreatePaintedComboBox(Widget* parent, int id, const 
     auto* native = new PaintedBox(w.get(), NativeOf(parent), WinId(id), Pos(rect), Sz(rect));
     w->Attach(native);
     auto* box = w.get();
-    native->Bind(wxEVT_COMBOBOX, WhileAlive<wxCommandEvent>(box, [box](wxCommandEvent& e) { box->Choose(e.GetSelection()); }));
+    native->Bind(wxEVT_COMBOBOX, WhileAlive<wxCommandEvent>(
+                                     box, [box](wxCommandEvent& e) { box->Choose(e.GetSelection()); }));
     native->Bind(wxEVT_COMBOBOX_DROPDOWN, WhileAlive<wxCommandEvent>(box, [box](wxCommandEvent& e) {
-        e.Skip();
-        if (box->onDropDown) box->onDropDown();
-    }));
+                     e.Skip();
+                     if (box->onDropDown) box->onDropDown();
+                 }));
     return Own(std::move(w), parent);
 }
 
