@@ -7,18 +7,16 @@
 #include "compat/metafile/Metafile.h"
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/MetafileEmbeddedData.h"
 #include "fileio/ModelCompound.h"
 #include "fileio/VrtFilter.h"
-#include "fileio/filters/FormatFilters.h"
-#include "fileio/filters/VrxMLFilter.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/Compound.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
@@ -29,7 +27,11 @@ namespace {
 constexpr int kNameList = 527;
 constexpr int kExtensionList = 528;
 constexpr int kMimeList = 534;
+constexpr int kWmfPicture = 41;
+constexpr int kEmfPicture = 42;
+constexpr int kGifPicture = 46;
 constexpr int kTiffPicture = 49;
+constexpr int kPngPicture = 50;
 constexpr int kMoviePicture = 51;
 
 EPSExportHook gEPSHook = nullptr;
@@ -47,118 +49,6 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-// An item of a string list given by number, or a literal text.
-struct Ref {
-    Ref(int id) : id(id) {}
-    Ref(const char16_t* text) : text(text) {}
-    int id = 0;
-    const char16_t* text = nullptr;
-};
-
-// A row of the list. A format with a class of its own (fileio/filters/) keeps only its place here and
-// registers itself; any other row registers its names and answers with the base behaviour until the
-// format's own filter replaces it.
-struct ListedSpec {
-    const char* className;
-    Ref name;
-    std::vector<std::uint32_t> macTypes;
-    std::vector<Ref> extensions;
-    std::vector<Ref> mimeTypes;
-};
-
-class ListedFilter : public HVWFilter {
-public:
-    explicit ListedFilter(const ListedSpec& spec) : className_(spec.className) {
-        if (spec.name.text)
-            SetName(spec.name.text, true);
-        else if (spec.name.id)
-            SetNameId(spec.name.id);
-        for (std::uint32_t t : spec.macTypes)
-            AddMacType(t);
-        for (const Ref& e : spec.extensions) {
-            if (e.text)
-                AddExtension(e.text);
-            else
-                AddExtensionId(e.id);
-        }
-        for (const Ref& m : spec.mimeTypes) {
-            if (m.text)
-                AddMimeType(m.text);
-            else
-                AddMimeTypeId(m.id);
-        }
-        const std::string_view n = className_;
-        binary_ = n == "ImageFilter" || n == "EMFFilter" || n == "WMFFilter" || n == "AVIFilter";
-        reservedA_ = n == "SYBYLMol2Filter";
-        reservedB_ = n == "VrxMLFilter";
-    }
-    bool IsBinaryFormat() const override { return binary_; }
-    bool ReservedFlagA() const override { return reservedA_; }
-    bool ReservedFlagB() const override { return reservedB_; }
-    const char* GetClassName() const override { return className_; }
-
-private:
-    const char* className_;
-    bool binary_ = false, reservedA_ = false, reservedB_ = false;
-};
-
-std::uint32_t Code(const char (&s)[5]) {
-    return MakeFourCC(s);
-}
-
-const std::vector<ListedSpec>& TextFormatRows() {
-    static const std::vector<ListedSpec> rows = {
-        {"AlchemyFilter", 8, {Code("TEXT"), Code("Alch")}, {7, 29}, {5}},
-        {"Cart1Filter", 9, {Code("TEXT"), Code("Crt1")}, {8}, {6}},
-        {"Cart2Filter", 10, {Code("TEXT"), Code("Crt2")}, {9}, {7}},
-        {"CCDBFilter", 11, {Code("TEXT"), Code("CCDB")}, {10, 11}, {8}},
-        {"PLXFilter", 0, {}, {}, {}},
-        {"PLXMLFilter", 0, {}, {}, {}},
-        {"CMLFilter", 0, {}, {}, {}},
-        {"ConnectionFilter", 0, {}, {}, {}},
-        {"GamessFilter", 18, {Code("TEXT"), Code("GAME")}, {22}, {12}},
-        {"GaussianFilter", 15, {Code("TEXT"), Code("GAUS")}, {17, 18}, {9}},
-        {"FChkFilter", 16, {Code("TEXT"), Code("FChk")}, {19, 20}, {10}},
-        {"CubeFilter", 17, {Code("TEXT"), Code("GCub")}, {21}, {11}},
-        {"InternalFilter", 19, {Code("TEXT"), Code("IntC")}, {23}, {13}},
-        {"ISISSKCFilter", 0, {}, {}, {}},
-        {"ISISTGFFilter", 0, {}, {}, {}},
-        {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 27, 28}, {14}},
-        {"MDLFilter(1)", 0, {}, {}, {}},
-        {"MDLFilter(2)", 0, {}, {}, {}},
-        {"CIFFilter", 29, {Code("TEXT"), Code("mCIF")}, {38}, {19}},
-        {"ChemNoteFilter", 0, {}, {}, {}},
-        {"MOPACFilter", 26, {Code("TEXT"), Code("Mopc")}, {31, 11, 33, 34}, {15}},
-        {"GPTFilter", 27, {Code("TEXT"), Code("MGpt")}, {35}, {16}},
-        {"PDBFilter", 28, {Code("TEXT"), Code("PDBk")}, {36, 37}, {17, 18}},
-        {"ROSDALFilter", 31, {Code("TEXT")}, {40}, {}},
-        {"MaestroFilter", 30, {Code("TEXT"), Code("Maes")}, {39}, {20}},
-        {"SDFilter", 0, {}, {}, {}},
-        {"SMDFilter", 0, {}, {}, {}},
-        {"SYBYLMolFilter", 36, {Code("TEXT"), Code("SbMl")}, {45}, {21}},
-        {"SYBYLMol2Filter", 37, {Code("TEXT"), Code("SbM2")}, {46, 47, 48}, {22}},
-        {"TinkerFilter(19)", 38, {Code("TNKR"), Code("TEXT")}, {49}, {}},
-        {"TinkerFilter(20)", 39, {Code("TNK3"), Code("TEXT")}, {49}, {}},
-        {"TinkerFilter(21)", 40, {Code("TNK3"), Code("TEXT")}, {49}, {}},
-        {"SMILESFilter", 0, {}, {}, {}},
-        {"InChIFilter", 0, {}, {}, {}},
-        {"ImageFilter", 43, {Code("PICT")}, {54}, {23}},
-        {"EMFFilter", 42, {Code("PICT")}, {53}, {}},
-        {"WMFFilter", 41, {Code("PICT")}, {52}, {}},
-        {"ImageFilter", 46, {Code("GIFf")}, {50}, {}},
-        {"ImageFilter", 47, {Code("Jpeg")}, {51}, {24}},
-        {"ImageFilter", 50, {Code("PNGf")}, {57}, {}},
-    };
-    return rows;
-}
-
-// The picture rows: GIF and PNG keep a transparent background.
-HVWFilter* MakeImageFilter(const ListedSpec& spec) {
-    const int name = spec.name.id;
-    return new ImageFilter(name, spec.macTypes.front(), spec.extensions.front().id, name == 46 || name == 50,
-                           spec.mimeTypes.empty() ? 0 : spec.mimeTypes.front().id);
-}
-
 HVWFilterList* gList = nullptr;
 FileTypeFilterList gRegistered;
 
@@ -173,7 +63,7 @@ bool HVWFilter::CanRead() const {
     return false;
 }
 bool HVWFilter::ReservedFlagA() const {
-    return false;
+    return (rowFlags_ & kReservedFlagA) != 0;
 }
 ErrCode HVWFilter::ReadRecord(ModelFileRecord&, HVWStorageRecord&) {
     return ErrInvalidDataType();
@@ -210,10 +100,10 @@ bool HVWFilter::IsTemplateFormat() const {
     return false;
 }
 bool HVWFilter::IsBinaryFormat() const {
-    return false;
+    return (rowFlags_ & kBinaryFormat) != 0;
 }
 bool HVWFilter::ReservedFlagB() const {
-    return false;
+    return (rowFlags_ & kReservedFlagB) != 0;
 }
 bool HVWFilter::CanSave(ViewableModel&) {
     return true;
@@ -266,6 +156,28 @@ void HVWFilter::SetName(std::u16string_view name, bool loadOptions) {
     if (loadOptions) LoadOptions();
 }
 
+void HVWFilter::Register(const FilterRow& row) {
+    rowFlags_ = row.flags;
+    for (const FilterFileType& type : row.fileTypes)
+        AddMacType(type.code);
+    for (const FilterText& e : row.extensions) {
+        if (e.text)
+            AddExtension(e.text);
+        else
+            AddExtensionId(e.item);
+    }
+    for (const FilterText& m : row.mimeTypes) {
+        if (m.text)
+            AddMimeType(m.text);
+        else
+            AddMimeTypeId(m.item);
+    }
+    if (row.name.text)
+        SetName(row.name.text, true);
+    else if (row.name.item)
+        SetNameId(row.name.item);
+}
+
 void HVWFilter::LoadOptions() {
     const bool hasOptions =
         (CanRead() && GetOptionsDialogId(true) != 0) || (CanWrite() && GetOptionsDialogId(false) != 0);
@@ -277,9 +189,7 @@ void HVWFilter::LoadOptions() {
 // --- the small export filters ---
 
 EPSFilter::EPSFilter() {
-    SetNameId(7);
-    AddMacType(MakeFourCC("EPSF"));
-    AddExtensionId(16);
+    Register(FilterRowOf<EPSFilter>());
 }
 
 ErrCode EPSFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
@@ -340,9 +250,7 @@ ErrCode QD3DMFFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageReco
 }
 
 QD3DMFFilter::QD3DMFFilter() {
-    SetNameId(48);
-    AddMacType(MakeFourCC("3DMF"));
-    AddExtensionId(55);
+    Register(FilterRowOf<QD3DMFFilter>());
 }
 
 ErrCode QD3DMFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
@@ -357,23 +265,16 @@ ErrCode QD3DMFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileIn
     return drawn ? drawn : flushed;
 }
 
-ImageFilter::ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency,
-                         int mimeIndex)
-    : pictureKind(nameIndex), supportsTransparency(transparency) {
+ImageFilter::ImageFilter(int kind, bool transparency)
+    : pictureKind(kind), supportsTransparency(transparency) {
     const PreferenceSettings& preferences = *GetPreferenceSettings();
-    dpi = nameIndex == kTiffPicture ? 300 : preferences.savePictureDpi;
+    dpi = kind == kTiffPicture ? 300 : preferences.savePictureDpi;
     jpegQuality = preferences.savePictureQuality;
     transparent = transparency && preferences.savePictureTransparent ? 1 : 0;
-    if (nameIndex == kMoviePicture) {
-        // The movie filter keeps other options: it loads them itself once it is made.
-        std::u16string text;
-        if (TryLoadIndexedString(text, kNameList, nameIndex) == 0 && !text.empty()) SetName(text, false);
-    } else {
-        SetNameId(nameIndex);
-    }
-    AddMacType(macType);
-    AddExtensionId(extensionIndex);
-    if (mimeIndex) AddMimeTypeId(mimeIndex);
+}
+
+ImageFilter::ImageFilter(int kind) : ImageFilter(kind, kind == kGifPicture || kind == kPngPicture) {
+    Register(FilterRowOf<ImageFilter>(kind));
 }
 
 PictureRequest ImageFilter::MakeRequest(HVWDocument&, std::u16string path, std::u16string extension) {
@@ -423,9 +324,10 @@ ErrCode ImageFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecor
     });
 }
 
-AVIFilter::AVIFilter() : ImageFilter(kMoviePicture, MakeFourCC("MooV"), 59, false, 0) {
+AVIFilter::AVIFilter() : ImageFilter(kMoviePicture, false) {
+    // The movie's own options, loaded over its defaults.
     axisText = u"Y";
-    LoadOptions();
+    Register(FilterRowOf<AVIFilter>());
 }
 
 PictureRequest AVIFilter::MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) {
@@ -440,8 +342,16 @@ PictureRequest AVIFilter::MakeRequest(HVWDocument& document, std::u16string path
     return request;
 }
 
-WMForEMFFilter::WMForEMFFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency)
-    : ImageFilter(nameIndex, macType, extensionIndex, transparency, 0) {}
+// Registered while the filter still answers as a picture writer, so that both metafiles load the picture
+// options of their sections as the other picture filters do.
+WMForEMFFilter::WMForEMFFilter(const FilterRow& row, int kind, bool transparency)
+    : ImageFilter(kind, transparency) {
+    Register(row);
+}
+
+WMFFilter::WMFFilter() : WMForEMFFilter(FilterRowOf<WMFFilter>(), kWmfPicture, false) {}
+
+EMFFilter::EMFFilter() : WMForEMFFilter(FilterRowOf<EMFFilter>(), kEmfPicture, true) {}
 
 ErrCode WMForEMFFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
     std::int64_t size = 0;
@@ -499,8 +409,7 @@ void SetPictureExportHook(PictureExportHook hook) {
 }
 
 TableFilter::TableFilter() {
-    AddMacType(MakeFourCC("VRTS"));
-    AddExtensionId(5);
+    Register(FilterRowOf<TableFilter>());
 }
 
 void SetEPSExportHook(EPSExportHook hook) {
@@ -518,41 +427,8 @@ ErrCode CreateFilterList(HVWFilterList*& list) {
 }
 
 void BuildFilterList(HVWFilterList& list) {
-    list.push_back(new VrxMLFilter());
-    list.push_back(new VrtFilter(45));
-    list.push_back(new VrtFilter(44));
-    list.push_back(new VrtTemplateFilter());
-    // A row whose format has a class of its own is made by that class, which registers itself.
-    for (const ListedSpec& spec : TextFormatRows()) {
-        HVWFilter* own = MakeFormatFilter(spec.className);
-        if (!own && std::string_view(spec.className) == "ImageFilter") own = MakeImageFilter(spec);
-        if (!own && std::string_view(spec.className) == "EMFFilter") own = new EMFFilter();
-        if (!own && std::string_view(spec.className) == "WMFFilter") own = new WMFFilter();
-        list.push_back(own ? own : new ListedFilter(spec));
-    }
-    list.push_back(new EPSFilter());
-    list.push_back(new QD3DMFFilter());
-    list.push_back(MakeImageFilter({"ImageFilter", kTiffPicture, {Code("TIFF")}, {56}, {}}));
-    list.push_back(new AVIFilter());
-    list.push_back(new TableFilter());
-    // The picture, movie and vector formats answer to their common MIME types too, so that a page can ask
-    // for any of them as data.
-    static const struct {
-        const char16_t* extension;
-        const char16_t* mime;
-    } kExportMimeTypes[] = {{u"EMF", u"image/emf"},
-                            {u"WMF", u"image/wmf"},
-                            {u"GIF", u"image/gif"},
-                            {u"PNG", u"image/png"},
-                            {u"TIF", u"image/tiff"},
-                            {u"AVI", u"video/x-msvideo"},
-                            {u"EPS", u"application/postscript"},
-                            {u"3DM", u"x-world/x-3dmf"}};
-    for (HVWFilter* filter : list) {
-        if (!filter->mimeTypes.empty() || filter->GetExtensionCount() == 0) continue;
-        for (const auto& row : kExportMimeTypes)
-            if (filter->GetExtension(0) == row.extension) filter->AddMimeType(row.mime);
-    }
+    for (const FilterRow& row : FilterRows())
+        list.push_back(row.make(row.variant));
 }
 
 HVWFilter* FindFilterByMimeType(const HVWFilterList& list, std::u16string_view mime) {

@@ -1,8 +1,8 @@
 // The file filter base class: every file format of the control is one object of a class derived from
 // HVWFilter. A filter carries a display name, the extensions, four-character file types and MIME types it
 // claims, and the virtual operations through which documents are read from and written to files and byte
-// streams. The base implementations of the read and write paths live in FilterReadWrite.cpp and
-// FillRecord.cpp.
+// streams. What a filter is registered under comes from its row of the registration table (FilterRows.h).
+// The base implementations of the read and write paths live in FilterReadWrite.cpp and FillRecord.cpp.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ class HVWStorageRecord;
 class RegistryTool;
 class ViewableModel;
 struct BuildingOptions;
+struct FilterRow;
 struct ModelFileRecord;
 
 namespace compat::ui {
@@ -44,6 +45,7 @@ public:
 
     // --- virtual operations, in slot order ---
     virtual bool CanRead() const;
+    // ReservedFlagA, IsBinaryFormat and ReservedFlagB answer the flags of the filter's row.
     virtual bool ReservedFlagA() const;
     virtual ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream);
     virtual ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options);
@@ -110,6 +112,15 @@ public:
     std::vector<std::int32_t> atomToRecord;
     std::vector<Atom*> recordAtoms;
     std::u16string displayName;
+
+protected:
+    // Takes the names, file types, extensions, MIME types and flags of the row, the display name last, so
+    // that the options stored under it are loaded (through the virtual operations of the class being
+    // constructed: each filter calls it from the constructor that knows its options).
+    void Register(const FilterRow& row);
+
+private:
+    unsigned rowFlags_ = 0;
 };
 
 // The export filters of this layer: EPS and text 3D metafiles go through the view (which registers the
@@ -131,7 +142,6 @@ public:
     QD3DMFFilter();
     bool CanWrite() const override { return true; }
     ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
-    bool IsBinaryFormat() const override { return true; }
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "QD3DMFFilter"; }
@@ -143,8 +153,9 @@ public:
 // options live in the filter's settings section and in the save dialog's options panel 753.
 class ImageFilter : public HVWFilter {
 public:
-    ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool supportsTransparency,
-                int mimeIndex);
+    // `kind` is the picture's display name in list 527 and the variant of its row: 43 BMP, 46 GIF, 47 JPEG,
+    // 50 PNG, 49 TIFF. GIF and PNG keep a transparent background.
+    explicit ImageFilter(int kind);
     bool CanWrite() const override { return true; }
     int GetOptionsDialogId(bool forRead) const override { return forRead ? 0 : 753; }
     // "DPI", "JPEG Quality", "Transparent" (filters that support it), "NumFrames", "Animation", "FixedScale"
@@ -157,7 +168,6 @@ public:
     // 0.
     std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification,
                                  bool forRead) override;
-    bool IsBinaryFormat() const override { return true; }
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     // The picture as data: rendered into a file of a private temporary folder, copied into the stream, and
@@ -179,6 +189,10 @@ public:
     std::int32_t fixedScale = 36; // pixels per angstrom
     std::int32_t useFixedScale = 0;
     std::u16string axisText;
+
+protected:
+    // The defaults of a picture of the kind, without a row: the subclasses register their own.
+    ImageFilter(int kind, bool supportsTransparency);
 };
 
 // Moves a resolution along the presets 72 to 1200 dots per inch: a negative delta to the first preset above
@@ -212,18 +226,18 @@ public:
 // also written, with the model's compound in a comment so that it opens again.
 class WMForEMFFilter : public ImageFilter {
 public:
-    WMForEMFFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency);
     bool CanRead() const override { return true; }
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
                       const BuildingOptions* options) override;
 
 protected:
+    WMForEMFFilter(const FilterRow& row, int kind, bool transparency);
     virtual bool IsEnhanced() const = 0;
 };
 
 class WMFFilter : public WMForEMFFilter {
 public:
-    WMFFilter() : WMForEMFFilter(41, MakeFourCC("PICT"), 52, false) {}
+    WMFFilter();
     bool CanWrite() const override { return false; }
     const char* GetClassName() const override { return "WMFFilter"; }
 
@@ -233,7 +247,7 @@ protected:
 
 class EMFFilter : public WMForEMFFilter {
 public:
-    EMFFilter() : WMForEMFFilter(42, MakeFourCC("PICT"), 53, true) {}
+    EMFFilter();
     PictureRequest MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) override;
     const char* GetClassName() const override { return "EMFFilter"; }
 

@@ -2,6 +2,7 @@
 
 #include "compat/text/Text.h"
 #include "compat/ui/Dialog.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ModelCompound.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
@@ -63,16 +64,13 @@ ErrCode StoreDamagedFileError(const HVWStorageRecord& stream, ErrCode err) {
 
 } // namespace
 
-VrtFilter::VrtFilter(int nameId) {
-    SetNameId(nameId);
-    AddMacType(MakeFourCC("ST3D"));
-    if (nameId != 3) {
-        AddExtensionId(3);
-        AddMimeTypeId(3);
-        AddMimeTypeId(4);
-    }
-    if (nameId == 45 || nameId == 3) AddExtensionId(4);
+VrtFilter::VrtFilter(int nameId) : VrtFilter(FilterRowOf<VrtFilter>(nameId)) {}
+
+VrtFilter::VrtFilter(const FilterRow& row) {
+    Register(row);
 }
+
+VrtTemplateFilter::VrtTemplateFilter() : VrtFilter(FilterRowOf<VrtTemplateFilter>()) {}
 
 ErrCode VrtFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     std::int64_t left = 0;

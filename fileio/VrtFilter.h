@@ -14,6 +14,7 @@ class HVWStorageRecord;
 
 class VrtFilter : public HVWFilter {
 public:
+    // 45 "Veranth 8.0", 44 "Veranth 3.2": the display name's item and the variant of the filter's row.
     explicit VrtFilter(int nameId);
 
     bool CanRead() const override { return true; }
@@ -25,16 +26,18 @@ public:
     int GetOptionsDialogId(bool forRead) const override { return forRead ? 0 : 1171; }
     void SerializeOptions(RegistryTool& store, bool load) override;
     void ExchangeOptions(FilterOptionExchange& exchange, bool forRead) override;
-    bool IsBinaryFormat() const override { return true; }
     bool CanSave(ViewableModel& model) override;
     const char* GetClassName() const override { return "VrtFilter"; }
 
     std::int32_t SaveAllFrames = 1; // "Save All Frames"; the compound form stores the current state only
+
+protected:
+    explicit VrtFilter(const FilterRow& row);
 };
 
 class VrtTemplateFilter : public VrtFilter {
 public:
-    VrtTemplateFilter() : VrtFilter(3) {}
+    VrtTemplateFilter();
     bool CanRead() const override { return false; }
     bool IsTemplateFormat() const override { return true; }
     bool CanSave(ViewableModel&) override { return true; }

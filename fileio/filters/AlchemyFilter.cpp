@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
@@ -81,12 +82,7 @@ ErrCode ReadBondLine(RecordTextLines& lines, ModelFileRecord& record, std::int32
 } // namespace alchemy_io
 
 AlchemyFilter::AlchemyFilter() {
-    SetNameId(8);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("Alch"));
-    AddExtensionId(7);
-    AddExtensionId(29);
-    AddMimeTypeId(5);
+    Register(FilterRowOf<AlchemyFilter>());
 }
 
 ErrCode AlchemyFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

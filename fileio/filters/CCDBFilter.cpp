@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -119,12 +119,7 @@ std::string ElementSymbolAt(const std::string& line, std::size_t column) {
 } // namespace ccdb_io
 
 CCDBFilter::CCDBFilter() {
-    SetNameId(11);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("CCDB"));
-    AddExtensionId(10);
-    AddExtensionId(11);
-    AddMimeTypeId(8);
+    Register(FilterRowOf<CCDBFilter>());
 }
 
 void CCDBFilter::SerializeOptions(RegistryTool& store, bool load) {

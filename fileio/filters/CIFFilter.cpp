@@ -10,6 +10,7 @@
 
 #include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/filters/PDBLineRecord.h"
 #include "fileio/macromol/ExMacroMol.h"
 #include "hvutil/PeriodicTable.h"
@@ -23,7 +24,6 @@
 #include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
@@ -315,11 +315,7 @@ bool CifTokenize(const std::string& text, std::vector<std::string>& tokens) {
 }
 
 CIFFilter::CIFFilter() {
-    SetNameId(29);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("mCIF"));
-    AddExtensionId(38);
-    AddMimeTypeId(19);
+    Register(FilterRowOf<CIFFilter>());
 }
 
 ErrCode CIFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,

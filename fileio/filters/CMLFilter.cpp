@@ -1,19 +1,13 @@
 #include "fileio/filters/CMLFilter.h"
 
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "fileio/filters/CoreRoadFilter.h"
 #include "model/containers/ViewableModel.h"
-#include "platform/FourCC.h"
 
 CMLFilter::CMLFilter() {
-    SetName(u"Chemical Markup Language", true);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("CML "));
-    AddExtension(u"cml");
-    AddExtension(u"xml");
-    AddMimeTypeA("chemical/x-cml");
-    AddMimeTypeA("chemical/cml");
+    Register(FilterRowOf<CMLFilter>());
 }
 
 ErrCode CMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

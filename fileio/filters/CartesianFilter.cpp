@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -48,22 +48,14 @@ void AddBond(ModelFileRecord& record, std::int32_t first, std::int32_t second) {
 
 } // namespace cartesian_io
 
-CartesianFilter::CartesianFilter(int variant) : variant_(variant) {
-    AddMacType(MakeFourCC("TEXT"));
-}
+CartesianFilter::CartesianFilter(int variant) : variant_(variant) {}
 
 Cart1Filter::Cart1Filter() : CartesianFilter(2) {
-    SetNameId(9);
-    AddMacType(MakeFourCC("Crt1"));
-    AddExtensionId(8);
-    AddMimeTypeId(6);
+    Register(FilterRowOf<Cart1Filter>());
 }
 
 Cart2Filter::Cart2Filter() : CartesianFilter(3) {
-    SetNameId(10);
-    AddMacType(MakeFourCC("Crt2"));
-    AddExtensionId(9);
-    AddMimeTypeId(7);
+    Register(FilterRowOf<Cart2Filter>());
 }
 
 std::u16string CartesianFilter::TableName() const {

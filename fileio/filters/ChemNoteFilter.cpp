@@ -2,11 +2,11 @@
 
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/filters/ConnectionFilter.h"
 #include "formats/text/CTText.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 
 namespace {
@@ -23,11 +23,7 @@ std::string CTProgramText() {
 }
 
 ChemNoteFilter::ChemNoteFilter() {
-    SetNameId(25);
-    AddMacType(MakeFourCC("TEXT"));
-    AddExtensionId(30);
-    AddMimeTypeA("chemical/x-msi-molfile");
-    AddMimeTypeA("chemical/msi-molfile");
+    Register(FilterRowOf<ChemNoteFilter>());
 }
 
 ErrCode ChemNoteFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

@@ -3,11 +3,11 @@
 #include "compat/ui/Dialog.h"
 #include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "formats/text/CTText.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/RegistryTool.h"
 #include "platform/StorageRecord.h"
 
@@ -95,12 +95,7 @@ ErrCode WriteCTRecord(const ModelFileRecord& record, HVWStorageRecord& stream, c
 }
 
 ConnectionFilter::ConnectionFilter() {
-    SetNameId(14);
-    AddMacType(MakeFourCC("TEXT"));
-    AddExtensionId(14);
-    AddExtensionId(15);
-    AddMimeTypeA("chemical/x-ct");
-    AddMimeTypeA("chemical/ct");
+    Register(FilterRowOf<ConnectionFilter>());
 }
 
 ErrCode ConnectionFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

@@ -6,6 +6,7 @@
 
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "grids/CubeFileReader.h"
@@ -16,7 +17,6 @@
 #include "model/records/ESCalcResults.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 
 namespace cube_io {
@@ -76,11 +76,7 @@ ErrCode ReadFileBytes(HVWFileInfo& file, std::string& bytes) {
 } // namespace cube_io
 
 CubeFilter::CubeFilter() {
-    SetNameId(17);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("GCub"));
-    AddExtensionId(21);
-    AddMimeTypeId(11);
+    Register(FilterRowOf<CubeFilter>());
 }
 
 ErrCode CubeFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

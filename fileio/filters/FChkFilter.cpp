@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
@@ -15,7 +16,6 @@
 #include "model/records/ESCalcResults.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 
 namespace fchk_io {
@@ -77,12 +77,7 @@ private:
 } // namespace fchk_io
 
 FChkFilter::FChkFilter() {
-    SetNameId(16);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("FChk"));
-    AddExtensionId(19);
-    AddExtensionId(20);
-    AddMimeTypeId(10);
+    Register(FilterRowOf<FChkFilter>());
 }
 
 ErrCode FChkFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

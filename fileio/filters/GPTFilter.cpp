@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
@@ -99,11 +100,7 @@ bool ConvertBinaryGraphToText(HVWStorageRecord& stream, std::string& text) {
 }
 
 GPTFilter::GPTFilter() {
-    SetNameId(27);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("MGpt"));
-    AddExtensionId(35);
-    AddMimeTypeId(16);
+    Register(FilterRowOf<GPTFilter>());
 }
 
 ErrCode GPTFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

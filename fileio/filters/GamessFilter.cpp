@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "fileio/FilterRows.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -21,11 +21,7 @@ bool StartsWithWord(const std::string& line, const char* word) {
 } // namespace gamess_io
 
 GamessFilter::GamessFilter() {
-    SetNameId(18);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("GAME"));
-    AddExtensionId(22);
-    AddMimeTypeId(12);
+    Register(FilterRowOf<GamessFilter>());
 }
 
 ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

@@ -5,10 +5,10 @@
 #include <map>
 #include <utility>
 
+#include "fileio/FilterRows.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -299,12 +299,7 @@ void VariableUseList::Assign(const std::string& name, double value, ModelFileRec
 }
 
 GaussianFilter::GaussianFilter() {
-    SetNameId(15);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("GAUS"));
-    AddExtensionId(17);
-    AddExtensionId(18);
-    AddMimeTypeId(9);
+    Register(FilterRowOf<GaussianFilter>());
 }
 
 ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

@@ -4,9 +4,9 @@
 
 #include "exchange/drawing/PLXDocument.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/filters/PLFilter.h"
 #include "model/containers/ViewableModel.h"
-#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 
 namespace {
@@ -38,17 +38,9 @@ ErrCode ISISFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& strea
 }
 
 ISISSKCFilter::ISISSKCFilter() {
-    SetNameId(20);
-    AddMacType(MakeFourCC("mSKC"));
-    AddExtensionId(24);
-    AddMimeTypeA("chemical/x-mdl-isis");
-    AddMimeTypeA("chemical/mdl-isis");
+    Register(FilterRowOf<ISISSKCFilter>());
 }
 
 ISISTGFFilter::ISISTGFFilter() {
-    SetNameId(21);
-    AddMacType(MakeFourCC("mTGF"));
-    AddExtensionId(25);
-    AddMimeTypeA("chemical/x-mdl-tgf");
-    AddMimeTypeA("chemical/mdl-tgf");
+    Register(FilterRowOf<ISISTGFFilter>());
 }

@@ -31,7 +31,6 @@ protected:
 class ISISSKCFilter : public ISISFilter {
 public:
     ISISSKCFilter();
-    bool IsBinaryFormat() const override { return true; }
     int GetSketchKind() const override { return 1; }
     const char* GetClassName() const override { return "ISISSKCFilter"; }
 };

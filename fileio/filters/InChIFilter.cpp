@@ -1,16 +1,11 @@
 #include "fileio/filters/InChIFilter.h"
 
+#include "fileio/FilterRows.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "fileio/filters/CoreRoadFilter.h"
-#include "platform/FourCC.h"
 
 InChIFilter::InChIFilter() {
-    SetNameId(35);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("InCh"));
-    AddExtensionId(44);
-    AddMimeTypeA("chemical/x-inchi");
-    AddMimeTypeA("chemical/inchi");
+    Register(FilterRowOf<InChIFilter>());
 }
 
 ErrCode InChIFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,

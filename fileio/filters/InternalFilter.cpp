@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
 #include "fileio/filters/RecordText.h"
@@ -12,7 +13,6 @@
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -114,11 +114,7 @@ ErrCode ReadZMatrixLine(RecordTextLines& lines, std::int32_t n, ZMatrixEntry& en
 } // namespace internal_io
 
 InternalFilter::InternalFilter() {
-    SetNameId(19);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("IntC"));
-    AddExtensionId(23);
-    AddMimeTypeId(13);
+    Register(FilterRowOf<InternalFilter>());
 }
 
 void InternalFilter::SerializeOptions(RegistryTool& store, bool load) {

@@ -2,24 +2,13 @@
 
 #include "chemcore/objects/mkMolecule.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "fileio/filters/CoreRoadFilter.h"
 #include "model/containers/ViewableModel.h"
-#include "platform/FourCC.h"
 
 MDLFilter::MDLFilter(int variant) : variant_(variant == 2 ? 2 : 1) {
-    SetNameId(23);
-    SetNameId(variant_ == 2 ? 24 : 23);
-    if (variant_ == 2) {
-        AddMimeTypeA("chemical/x-mdl-molfile-v3000");
-        AddMimeTypeA("chemical/mdl-molfile-v3000");
-    } else {
-        AddMimeTypeA("chemical/x-mdl-molfile");
-        AddMimeTypeA("chemical/mdl-molfile");
-    }
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("mMOL"));
-    AddExtensionId(29);
+    Register(FilterRowOf<MDLFilter>(variant_));
 }
 
 ErrCode MDLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

@@ -3,12 +3,12 @@
 #include <climits>
 #include <cmath>
 
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -118,12 +118,7 @@ ErrCode ParseMopacAtomSymbol(const char*& cursor, const char* end, std::string& 
 }
 
 MOPACFilter::MOPACFilter() {
-    SetNameId(26);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("Mopc"));
-    for (int item : {31, 32, 33, 34})
-        AddExtensionId(item);
-    AddMimeTypeId(15);
+    Register(FilterRowOf<MOPACFilter>());
 }
 
 void MOPACFilter::SerializeOptions(RegistryTool& store, bool load) {

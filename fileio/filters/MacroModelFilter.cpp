@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -22,12 +22,7 @@ constexpr int kNotBondedBack = 17, kPositionOutOfRange = 22;
 } // namespace macromodel_io
 
 MacroModelFilter::MacroModelFilter() {
-    SetNameId(22);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("McMd"));
-    for (int item : {26, 27, 28})
-        AddExtensionId(item);
-    AddMimeTypeId(14);
+    Register(FilterRowOf<MacroModelFilter>());
 }
 
 ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/macromol/MacroMolImport.h"
@@ -10,15 +11,10 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 
 MaestroFilter::MaestroFilter() {
-    SetNameId(30);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("Maes"));
-    AddExtensionId(39);
-    AddMimeTypeId(20);
+    Register(FilterRowOf<MaestroFilter>());
 }
 
 ErrCode MaestroFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {

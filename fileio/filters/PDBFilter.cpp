@@ -6,6 +6,7 @@
 
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ModelBuildGuard.h"
 #include "fileio/filters/RecordText.h"
 #include "fileio/filters/SDFilter.h"
@@ -37,13 +38,7 @@ ErrCode ReadFailure(const std::string& message) {
 } // namespace
 
 PDBFilter::PDBFilter() {
-    SetNameId(28);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("PDBk"));
-    AddExtensionId(36);
-    AddExtensionId(37);
-    AddMimeTypeId(17);
-    AddMimeTypeId(18);
+    Register(FilterRowOf<PDBFilter>());
 }
 
 ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,

@@ -8,6 +8,7 @@
 #include "exchange/drawing/PLXDocument.h"
 #include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/FileIO.h"
@@ -114,11 +115,7 @@ ErrCode PLFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& 
 }
 
 PLXFilter::PLXFilter() {
-    SetNameId(12);
-    AddMacType(MakeFourCC("KRVS"));
-    AddExtensionId(12);
-    AddMimeTypeA("chemical/x-plx");
-    AddMimeTypeA("chemical/plx");
+    Register(FilterRowOf<PLXFilter>());
 }
 
 std::string PLXFilter::DocumentBytes(const PLXDocument& document) const {

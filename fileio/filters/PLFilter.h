@@ -43,7 +43,6 @@ protected:
 class PLXFilter : public PLFilter {
 public:
     PLXFilter();
-    bool IsBinaryFormat() const override { return true; }
     const char* GetClassName() const override { return "PLXFilter"; }
 
 protected:

@@ -4,14 +4,11 @@
 #include <sstream>
 
 #include "exchange/xml/PLXMLWriter.h"
+#include "fileio/FilterRows.h"
 #include "fileio/filters/PLFilter.h"
-#include "platform/FourCC.h"
 
 PLXMLFilter::PLXMLFilter() {
-    SetNameId(13);
-    AddMacType(MakeFourCC("KRVS"));
-    AddExtensionId(13);
-    AddMimeTypeA("text/xml");
+    Register(FilterRowOf<PLXMLFilter>());
 }
 
 std::string PLXMLFilter::DocumentBytes(const PLXDocument& document) const {

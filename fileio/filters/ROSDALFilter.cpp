@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "fileio/FilterRows.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -23,9 +23,7 @@ struct BondEntry {
 } // namespace rosdal_io
 
 ROSDALFilter::ROSDALFilter() {
-    SetNameId(31);
-    AddMacType(MakeFourCC("TEXT"));
-    AddExtensionId(40);
+    Register(FilterRowOf<ROSDALFilter>());
 }
 
 ErrCode ROSDALFilter::BeginWrite(ModelFileRecord& record) {

@@ -13,6 +13,7 @@
 #include "compat/ui/MessageBox.h"
 #include "fileio/ByteViewStream.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/coreio/SdfRecords.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/TextUtil.h"
@@ -26,7 +27,6 @@
 #include "model/standins/ModelConvertor.h"
 #include "platform/Alerts.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 
 namespace {
@@ -223,12 +223,7 @@ bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b) {
 }
 
 SDFilter::SDFilter() {
-    SetNameId(32);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("mSDF"));
-    AddExtensionId(41);
-    AddMimeTypeA("chemical/x-mdl-sdfile");
-    AddMimeTypeA("chemical/mdl-sdfile");
+    Register(FilterRowOf<SDFilter>());
 }
 
 ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

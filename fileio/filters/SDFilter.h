@@ -18,8 +18,6 @@ public:
     SDFilter();
 
     bool CanRead() const override { return true; }
-    // The multi-molecule answer: SD files hold several molecules read into molecule groups.
-    bool ReservedFlagA() const override { return true; }
     // 0 when at least one record was read, 1 otherwise. Records whose molfile cannot be read are skipped
     // up to their "$$$$" line; the reading goes on and a message names every record left out.
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,

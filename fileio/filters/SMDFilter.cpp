@@ -1,19 +1,14 @@
 #include "fileio/filters/SMDFilter.h"
 
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
 #include "formats/text/CTText.h"
 #include "model/containers/ViewableModel.h"
-#include "platform/FourCC.h"
 
 SMDFilter::SMDFilter() {
-    SetNameId(33);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("cSmd"));
-    AddExtensionId(42);
-    AddMimeTypeA("chemical/x-smd");
-    AddMimeTypeA("chemical/smd");
+    Register(FilterRowOf<SMDFilter>());
 }
 
 ErrCode SMDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

@@ -1,20 +1,14 @@
 #include "fileio/filters/SMILESFilter.h"
 
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "fileio/filters/CoreRoadFilter.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
-#include "platform/FourCC.h"
 
 SMILESFilter::SMILESFilter() {
-    SetNameId(34);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("cSmi"));
-    AddExtensionId(43);
-    for (const char* mime :
-         {"chemical/x-daylight-smiles", "chemical/daylight-smiles", "chemical/x-smiles", "chemical/smiles"})
-        AddMimeTypeA(mime);
+    Register(FilterRowOf<SMILESFilter>());
 }
 
 ErrCode SMILESFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "fileio/filters/SybylAtomTypes.h"
@@ -16,7 +17,6 @@
 #include "model/objects/Atom.h"
 #include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -84,12 +84,7 @@ template <class List> void Grow(List& list, std::size_t n) {
 } // namespace mol2_io
 
 SYBYLMol2Filter::SYBYLMol2Filter() {
-    SetNameId(37);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("SbM2"));
-    for (int item : {46, 47, 48})
-        AddExtensionId(item);
-    AddMimeTypeId(22);
+    Register(FilterRowOf<SYBYLMol2Filter>());
 }
 
 ErrCode SYBYLMol2Filter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

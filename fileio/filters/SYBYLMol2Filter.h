@@ -17,7 +17,6 @@ public:
     SYBYLMol2Filter();
 
     bool CanRead() const override { return true; }
-    bool ReservedFlagA() const override { return true; } // a multi-molecule format, as the SD file
     // 0, the end-of-data error (no header, a file cut inside a MOLECULE or SUBSTRUCTURE section), a stream
     // error, or 1000 with a read error naming the atom or bond, the field and the line.
     ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;

@@ -3,10 +3,10 @@
 #include <unordered_map>
 
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -33,11 +33,7 @@ ErrCode ReadBlockCount(RecordTextLines& lines, int itemNoun, std::int32_t& count
 } // namespace sybyl_mol_io
 
 SYBYLMolFilter::SYBYLMolFilter() {
-    SetNameId(36);
-    AddMacType(MakeFourCC("TEXT"));
-    AddMacType(MakeFourCC("SbMl"));
-    AddExtensionId(45);
-    AddMimeTypeId(21);
+    Register(FilterRowOf<SYBYLMolFilter>());
 }
 
 ErrCode SYBYLMolFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {

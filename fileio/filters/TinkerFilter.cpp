@@ -9,10 +9,10 @@
 
 #include "compat/text/Text.h"
 #include "fileio/FilterAtomTypeTable.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "model/records/ModelFileRecord.h"
-#include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 
@@ -105,10 +105,7 @@ std::int32_t ProgramTypeOfTinkerNumber(int variant, std::int32_t tinkerNumber) {
 }
 
 TinkerFilter::TinkerFilter(int variant) : variant_(variant) {
-    SetNameId(variant + 19);
-    AddMacType(MakeFourCC(variant == 19 ? "TNKR" : "TNK3"));
-    AddMacType(MakeFourCC("TEXT"));
-    AddExtensionId(49);
+    Register(FilterRowOf<TinkerFilter>(variant));
 }
 
 const char* TinkerFilter::GetClassName() const {

@@ -9,7 +9,7 @@
 
 class TinkerFilter : public HVWFilter {
 public:
-    // 19 MM2, 20 MM3, 21 MM3 for proteins: the item of the variant's display name and support table.
+    // 19 MM2, 20 MM3, 21 MM3 for proteins: the variant of the filter's row and the item of its support table.
     explicit TinkerFilter(int variant);
 
     bool CanRead() const override { return true; }

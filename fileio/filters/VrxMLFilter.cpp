@@ -8,13 +8,13 @@
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/FilterRows.h"
 #include "fileio/ModelBuildGuard.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "platform/Alerts.h"
 #include "platform/FileIO.h"
-#include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 #include "xmlmodel/VrxDocument.h"
 #include "xmlmodel/VrxMLParser.h"
@@ -41,10 +41,7 @@ std::string DroppedMessage(const std::string& fileName, const std::vector<std::s
 } // namespace
 
 VrxMLFilter::VrxMLFilter() {
-    SetNameId(2);
-    AddMacType(MakeFourCC("ST3D"));
-    AddExtensionId(2);
-    AddMimeTypeId(2);
+    Register(FilterRowOf<VrxMLFilter>());
 }
 
 ErrCode VrxMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {

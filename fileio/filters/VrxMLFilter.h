@@ -26,7 +26,6 @@ public:
     // cannot be created or written (a full disk) is an error and the old file is left as it was.
     ErrCode SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                std::u16string_view tableFile) override;
-    bool ReservedFlagB() const override { return true; }
     const char* GetClassName() const override { return "VrxMLFilter"; }
 
     // What the last read left out of the model (references to atoms the document lacks), one line each.

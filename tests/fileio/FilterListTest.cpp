@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "compat/text/Text.h"
+#include "fileio/FilterRows.h"
 #include "fileio/VrtFilter.h"
+#include "fileio/filters/TinkerFilter.h"
 #include "model/containers/HVWDocument.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FileIO.h"
 #include "platform/FileTypeFilters.h"
 #include "platform/FourCC.h"
+#include "platform/IndexedStrings.h"
 #include "platform/RegistryTool.h"
 #include "tests/support/ScratchRegistry.h"
 
@@ -31,41 +36,162 @@ protected:
     HVWFilterList* list = nullptr;
 };
 
+std::string Joined(const std::vector<std::u16string>& texts) {
+    std::string out;
+    for (const std::u16string& t : texts)
+        out += (out.empty() ? "" : " ") + compat::text::ToUtf8(t);
+    return out;
+}
+
+std::string FileTypes(const HVWFilter& f) {
+    std::string out;
+    for (std::uint32_t code : f.macTypes) {
+        if (!out.empty()) out += ' ';
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((code >> shift) & 0xFF);
+    }
+    return out;
+}
+
+// The list as the dialogs, the data properties and the extension and MIME lookups see it.
 TEST_F(FilterListTest, RowsStandInTheirFixedOrderWithTheirNames) {
-    ASSERT_EQ(list->size(), 49u);
-    const std::vector<std::pair<int, std::u16string>> rows = {{0, u"Veranth XML"},
-                                                              {1, u"Veranth 8.0"},
-                                                              {2, u"Veranth 3.2"},
-                                                              {3, u"Veranth Template"},
-                                                              {4, u"Alchemy"},
-                                                              {10, u"Chemical Markup Language"},
-                                                              {20, u"MDL MolFile"},
-                                                              {21, u"MDL MolFile 3000"},
-                                                              {28, u"Schrodinger Maestro"},
-                                                              {33, u"Tinker MM2 Input"},
-                                                              {38, u"Bitmap"},
-                                                              {44, u"PostScript"},
-                                                              {45, u"QuickDraw3D Metafile"},
-                                                              {47, u"Windows AVI Movie"},
-                                                              {48, u""}};
-    for (const auto& [k, name] : rows)
-        EXPECT_EQ((*list)[static_cast<std::size_t>(k)]->GetName(), name) << k;
+    const struct {
+        const char *className, *name, *fileTypes, *extensions, *mimeTypes;
+        bool binary;
+    } rows[] = {
+        {"VrxMLFilter", "Veranth XML", "ST3D", "VrxML", "chemical/x-vrxml", false},
+        {"VrtFilter", "Veranth 8.0", "ST3D", "Vrt VRM", "chemical/x-veranth chemical/veranth", true},
+        {"VrtFilter", "Veranth 3.2", "ST3D", "Vrt", "chemical/x-veranth chemical/veranth", true},
+        {"VrtTemplateFilter", "Veranth Template", "ST3D", "VRM", "", true},
+        {"AlchemyFilter", "Alchemy", "TEXT Alch", "ALC MOL", "chemical/x-alchemy", false},
+        {"Cart1Filter", "Cart Coords 1", "TEXT Crt1", "CC1", "chemical/x-cart1", false},
+        {"Cart2Filter", "Cart Coords 2", "TEXT Crt2", "CC2", "chemical/x-cart2", false},
+        {"CCDBFilter", "CCDB", "TEXT CCDB", "CCD DAT", "chemical/x-ccdb", false},
+        {"PLXFilter", "Plexane", "KRVS", "PLX", "chemical/x-plx chemical/plx", true},
+        {"PLXMLFilter", "Plexane XML", "KRVS", "PLXML", "text/xml", false},
+        {"CMLFilter", "Chemical Markup Language", "TEXT CML ", "cml xml", "chemical/x-cml chemical/cml",
+         false},
+        {"ConnectionFilter", "Conn Table", "TEXT", "CT CON", "chemical/x-ct chemical/ct", false},
+        {"GamessFilter", "Gamess Input", "TEXT GAME", "INP", "chemical/x-gamess-input", false},
+        {"GaussianFilter", "Gaussian Input", "TEXT GAUS", "GJF GJC", "chemical/x-gaussian-input", false},
+        {"FChkFilter", "Gaussian Checkpoint", "TEXT FChk", "FCHK FCH", "chemical/x-gaussian-checkpoint",
+         false},
+        {"CubeFilter", "Gaussian Cube", "TEXT GCub", "CUB", "chemical/x-gaussian-cube", false},
+        {"InternalFilter", "Int Coords", "TEXT IntC", "INT", "chemical/x-internal", false},
+        {"ISISSKCFilter", "ISIS Sketch", "mSKC", "SKC", "chemical/x-mdl-isis chemical/mdl-isis", true},
+        {"ISISTGFFilter", "ISIS Transportable Graphics", "mTGF", "TGF", "chemical/x-mdl-tgf chemical/mdl-tgf",
+         false},
+        {"MacroModelFilter", "MacroModel", "TEXT McMd", "MCM DAT OUT", "chemical/x-macromodel-input", false},
+        {"MDLFilter(1)", "MDL MolFile", "TEXT mMOL", "MOL", "chemical/x-mdl-molfile chemical/mdl-molfile",
+         false},
+        {"MDLFilter(2)", "MDL MolFile 3000", "TEXT mMOL", "MOL",
+         "chemical/x-mdl-molfile-v3000 chemical/mdl-molfile-v3000", false},
+        {"CIFFilter", "mmCIF", "TEXT mCIF", "CIF", "chemical/x-mmcif", false},
+        {"ChemNoteFilter", "MSI ChemNote", "TEXT", "MSM", "chemical/x-msi-molfile chemical/msi-molfile",
+         false},
+        {"MOPACFilter", "MOPAC Input", "TEXT Mopc", "MOP DAT MPC ZMT", "chemical/x-mopac-input", false},
+        {"GPTFilter", "MOPAC Graph", "TEXT MGpt", "GPT", "chemical/x-mopac-graph", false},
+        {"PDBFilter", "Protein Data Bank", "TEXT PDBk", "PDB ENT", "chemical/x-pdb chemical/pdb", false},
+        {"ROSDALFilter", "ROSDAL", "TEXT", "RDL", "", false},
+        {"MaestroFilter", "Schrodinger Maestro", "TEXT Maes", "MAE", "chemical/x-schrodinger-maestro", false},
+        {"SDFilter", "SDFile", "TEXT mSDF", "SDF", "chemical/x-mdl-sdfile chemical/mdl-sdfile", false},
+        {"SMDFilter", "SMDFile", "TEXT cSmd", "SMD", "chemical/x-smd chemical/smd", false},
+        {"SYBYLMolFilter", "SYBYL", "TEXT SbMl", "SML", "chemical/x-sybylmol", false},
+        {"SYBYLMol2Filter", "SYBYL2", "TEXT SbM2", "MOL2 SM2 ML2", "chemical/x-sybylmol2", false},
+        {"TinkerFilter(19)", "Tinker MM2 Input", "TNKR TEXT", "XYZ", "", false},
+        {"TinkerFilter(20)", "Tinker MM3 Input", "TNK3 TEXT", "XYZ", "", false},
+        {"TinkerFilter(21)", "Tinker MM3 (Proteins) Input", "TNK3 TEXT", "XYZ", "", false},
+        {"SMILESFilter", "SMILES", "TEXT cSmi", "SMI",
+         "chemical/x-daylight-smiles chemical/daylight-smiles chemical/x-smiles chemical/smiles", false},
+        {"InChIFilter", "InChI", "TEXT InCh", "InChI", "chemical/x-inchi chemical/inchi", false},
+        {"ImageFilter", "Bitmap", "PICT", "BMP", "image/bmp", true},
+        {"EMFFilter", "Enhanced MetaFile", "PICT", "EMF", "image/emf", true},
+        {"WMFFilter", "Regular MetaFile", "PICT", "WMF", "image/wmf", true},
+        {"ImageFilter", "GIF Compressed Picture", "GIFf", "GIF", "image/gif", true},
+        {"ImageFilter", "JPEG Compressed Picture", "Jpeg", "JPG", "image/jpeg", true},
+        {"ImageFilter", "PNG", "PNGf", "PNG", "image/png", true},
+        {"EPSFilter", "PostScript", "EPSF", "EPS", "application/postscript", false},
+        {"QD3DMFFilter", "QuickDraw3D Metafile", "3DMF", "3DM", "x-world/x-3dmf", true},
+        {"ImageFilter", "TIFF", "TIFF", "TIF", "image/tiff", true},
+        {"AVIFilter", "Windows AVI Movie", "MooV", "AVI", "video/x-msvideo", true},
+        {"TableFilter", "", "VRTS", "TBL", "", false},
+    };
+    ASSERT_EQ(list->size(), std::size(rows));
+    for (std::size_t k = 0; k < list->size(); ++k) {
+        const HVWFilter& f = *(*list)[k];
+        SCOPED_TRACE(testing::Message() << "row " << k + 1 << " " << rows[k].className);
+        EXPECT_STREQ(f.GetClassName(), rows[k].className);
+        EXPECT_EQ(compat::text::ToUtf8(f.GetName()), rows[k].name);
+        EXPECT_EQ(FileTypes(f), rows[k].fileTypes);
+        EXPECT_EQ(Joined(f.extensions), rows[k].extensions);
+        EXPECT_EQ(Joined(f.mimeTypes), rows[k].mimeTypes);
+        EXPECT_EQ(f.IsBinaryFormat(), rows[k].binary);
+        EXPECT_EQ(f.ReservedFlagA(), k == 29 || k == 32) << "the SD and SYBYL Mol2 filters";
+        EXPECT_EQ(f.ReservedFlagB(), k == 0) << "the XML model filter";
+        EXPECT_TRUE(f.listed);
+    }
     const HVWFilter& v8 = *(*list)[1];
-    EXPECT_EQ(v8.extensions, (std::vector<std::u16string>{u"Vrt", u"VRM"}));
-    EXPECT_EQ(v8.mimeTypes, (std::vector<std::u16string>{u"chemical/x-veranth", u"chemical/veranth"}));
-    EXPECT_EQ((*list)[2]->extensions, (std::vector<std::u16string>{u"Vrt"}));
-    EXPECT_TRUE((*list)[3]->mimeTypes.empty());
     EXPECT_EQ(v8.GetMacType(0), MakeFourCC("ST3D"));
     EXPECT_EQ(v8.GetMacType(1), 0u);
     EXPECT_EQ(v8.GetExtension(-1), u"");
     EXPECT_EQ(v8.GetExtension(2), u"");
-    EXPECT_TRUE(v8.IsBinaryFormat());
-    EXPECT_STREQ((*list)[48]->GetClassName(), "TableFilter");
     EXPECT_FALSE((*list)[48]->CanRead());
     // The file layer sees the same list.
     ASSERT_NE(GetFileTypeFilterList(), nullptr);
     EXPECT_EQ(GetFileTypeFilterList()->size(), 49u);
     EXPECT_EQ(GetDecimalSeparator(), '.');
+}
+
+std::string RowText(const FilterText& text, int listId) {
+    if (text.text) return compat::text::ToUtf8(text.text);
+    return text.item ? compat::text::ToUtf8(IndexedString(listId, text.item)) : "";
+}
+
+std::vector<std::string> RowTexts(const std::vector<FilterText>& texts, int listId) {
+    std::vector<std::string> out;
+    for (const FilterText& t : texts)
+        out.push_back(RowText(t, listId));
+    return out;
+}
+
+std::vector<std::string> Texts(const std::vector<std::u16string>& texts) {
+    std::vector<std::string> out;
+    for (const std::u16string& t : texts)
+        out.push_back(compat::text::ToUtf8(t));
+    return out;
+}
+
+// A filter answers what its row says, whether the list made it or a caller did (the clipboard and the paste
+// make their own), and every string-list item a row names exists: a missing one would register nothing.
+TEST_F(FilterListTest, EveryFilterAnswersWhatItsRowSays) {
+    const std::vector<FilterRow>& rows = FilterRows();
+    ASSERT_EQ(rows.size(), list->size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const FilterRow& row = rows[k];
+        SCOPED_TRACE(testing::Message() << "row " << k + 1 << " " << row.className);
+        std::vector<std::uint32_t> fileTypes;
+        for (const FilterFileType& t : row.fileTypes)
+            fileTypes.push_back(t.code);
+        const std::unique_ptr<HVWFilter> made(row.make(row.variant));
+        for (const HVWFilter* f : {(*list)[k], made.get()}) {
+            EXPECT_STREQ(f->GetClassName(), row.className);
+            EXPECT_EQ(compat::text::ToUtf8(f->GetName()), RowText(row.name, 527));
+            EXPECT_EQ(f->macTypes, fileTypes);
+            EXPECT_EQ(Texts(f->extensions), RowTexts(row.extensions, 528));
+            EXPECT_EQ(Texts(f->mimeTypes), RowTexts(row.mimeTypes, 534));
+            EXPECT_EQ(f->IsBinaryFormat(), (row.flags & kBinaryFormat) != 0);
+            EXPECT_EQ(f->ReservedFlagA(), (row.flags & kReservedFlagA) != 0);
+            EXPECT_EQ(f->ReservedFlagB(), (row.flags & kReservedFlagB) != 0);
+        }
+        const std::pair<const std::vector<FilterText>*, int> lists[] = {{&row.extensions, 528},
+                                                                        {&row.mimeTypes, 534}};
+        EXPECT_TRUE(row.name.text || row.name.item == 0 || !RowText(row.name, 527).empty());
+        for (const auto& [texts, listId] : lists)
+            for (const FilterText& t : *texts)
+                EXPECT_FALSE(RowText(t, listId).empty()) << "item " << t.item << " of list " << listId;
+    }
+    // A class and variant without a row are a fault of the build, not a filter without names.
+    EXPECT_THROW(TinkerFilter{22}, std::logic_error);
 }
 
 TEST_F(FilterListTest, ClaimantsOfAnExtensionComeInListOrder) {

@@ -69,20 +69,20 @@ TEST_F(PictureFilterOptions, SettingsLoadAtConstructionAndTheMovieKeepsItsOwn) {
         store.WriteInt(u"NumFrames", 1000000);
         store.WriteInt(u"DPI", -5);
     }
-    ImageFilter gif(46, 0, 50, true, 0);
+    ImageFilter gif(46);
     EXPECT_EQ(gif.dpi, 144);
     EXPECT_EQ(gif.frameCount, 12);
     EXPECT_EQ(gif.animation, u"Rotate About X");
     EXPECT_EQ(gif.transparent, 0);
     EXPECT_EQ(gif.fixedScale, 36) << "a value the section lacks keeps its default";
-    ImageFilter tiff(49, 0, 56, false, 0);
+    ImageFilter tiff(49);
     EXPECT_EQ(tiff.dpi, 300);
     AVIFilter movie;
     EXPECT_EQ(movie.length, 7);
     EXPECT_EQ(movie.axisText, u"Z");
     EXPECT_EQ(movie.dpi, 96) << "the movie stores only its four values";
     EXPECT_EQ(movie.speed, 20) << "a value outside the panel's range is not taken";
-    ImageFilter png(50, 0, 57, true, 0);
+    ImageFilter png(50);
     EXPECT_EQ(png.frameCount, 20);
     EXPECT_EQ(png.dpi, 96);
     EXPECT_EQ(gif.GetOptionsDialogId(true), 0);
@@ -92,7 +92,7 @@ TEST_F(PictureFilterOptions, SettingsLoadAtConstructionAndTheMovieKeepsItsOwn) {
 }
 
 TEST_F(PictureFilterOptions, ThePicturePanelShowsWhatTheKindTakesAndStepsWithinRange) {
-    ImageFilter gif(46, 0, 50, true, 0), jpeg(47, 0, 51, false, 24);
+    ImageFilter gif(46), jpeg(47);
     InPanel(753, [&](compat::ui::Dialog& dialog) {
         jpeg.InitOptionControls(dialog, false);
         EXPECT_FALSE(dialog.FindControl(1233)->visible) << "no animation for JPEG";
