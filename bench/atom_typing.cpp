@@ -18,7 +18,6 @@
 #include "BenchSupport.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkPercep.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
@@ -113,7 +112,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not write the peer tables\n");
         return 1;
     }
-    mkInstallPerception();
     CqvParamters::Initialize(VERANTH_SOURCE_DIR "/data", true, nullptr);
     InstallModelAtomTyping();
     typerpeers::KeptPerception perception;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -57,7 +56,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     hv::gPeriodicTable->EnsureLoaded();
-    mkInstallCore();
     InstallModelPerception();
     InstallModelAtomTyping();
     CqvParamters::Initialize(std::string(VERANTH_SOURCE_DIR) + "/data", true, nullptr);

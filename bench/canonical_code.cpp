@@ -11,8 +11,6 @@
 #include "BenchSupport.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
-#include "chemcore/stereo/mkStereoInstall.h"
 #include "tests/support/MoleculeTable.h"
 
 namespace {
@@ -38,8 +36,6 @@ print(len(mols), elapsed, written)
 } // namespace
 
 int main() {
-    mkInstallStereo();
-    mkInstallPerception();
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
     std::size_t bytes = 0;
     auto ours = [&] {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -110,7 +109,6 @@ int main() {
         return 1;
     }
     hv::gPeriodicTable->EnsureLoaded();
-    mkInstallCore();
     InstallFormatCoreHooks();
     InstallModelPerception();
     InstallModelAtomTyping();

@@ -15,8 +15,6 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkDekek.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
-#include "chemcore/stereo/mkStereoInstall.h"
 #include "tests/support/KekuleSamples.h"
 
 namespace {
@@ -111,8 +109,6 @@ double Ours(const Job& job, bool withRings, int& doubles) {
 } // namespace
 
 int main() {
-    mkInstallStereo();
-    mkInstallPerception();
     const std::vector<Job> jobs = Jobs();
     for (bool withRings : {true, false}) {
         const std::size_t count = jobs.size();

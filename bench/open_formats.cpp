@@ -34,7 +34,6 @@
 #include <sys/resource.h>
 
 #include "BenchSupport.h"
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/filters/SDFilter.h"
@@ -336,7 +335,6 @@ int main(int argc, char** argv) {
     }
 
     hv::gPeriodicTable->EnsureLoaded();
-    mkInstallCore();
     InstallFormatCoreHooks();
     InstallModelPerception();
     InstallModelAtomTyping();

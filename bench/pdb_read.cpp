@@ -28,7 +28,6 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/PDBFilter.h"
@@ -118,7 +117,6 @@ int main(int argc, char** argv) {
         std::printf("pdb_read: rdkit-data is not installed\n");
         return 0;
     }
-    mkInstallCore();
     InstallModelPerception();
     InitFilterModule();
     auto* filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));

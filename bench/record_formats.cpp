@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "chemcore/mkCoreInstall.h"
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
@@ -206,7 +205,6 @@ int main(int argc, char** argv) {
     const std::string dataFolder = VERANTH_DATA_FOLDER;
     compat::fs::SetModuleFolderOverride(compat::text::FromUtf8(dataFolder.substr(0, dataFolder.rfind('/'))));
     CqvParamters::Initialize(dataFolder, true, CreateVrtParameters);
-    mkInstallCore();
     InstallModelPerception();
     InstallModelAtomTyping();
     InitFilterModule();

@@ -15,10 +15,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkReactionHooks.h"
 #include "chemcore/perception/mkPercep.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "tests/support/DenseGraphs.h"
 #include "tests/support/MoleculeTable.h"
@@ -164,16 +161,7 @@ void DenseGraphFigures() {
 } // namespace
 
 int main() {
-    {
-        // The aromaticity figures of the dense graphs need the perception; the figures after them run
-        // without it, as before.
-        const auto hooks = mkGetPerceptionHooks();
-        const auto reaction = mkGetReactionHooks();
-        mkInstallPerception();
-        DenseGraphFigures();
-        mkGetPerceptionHooks() = hooks;
-        mkGetReactionHooks() = reaction;
-    }
+    DenseGraphFigures();
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
     long rings = 0, cachedRings = 0;
     int peerCount = 0;

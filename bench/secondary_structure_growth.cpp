@@ -16,7 +16,6 @@
 #include <sys/resource.h>
 
 #include "BenchSupport.h"
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/PDBFilter.h"
@@ -73,7 +72,6 @@ std::string Models(int copies, bool firstOnly) {
 } // namespace
 
 int main() {
-    mkInstallCore();
     InstallModelPerception();
     InitFilterModule();
     auto* filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));

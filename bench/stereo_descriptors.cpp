@@ -15,9 +15,6 @@
 
 #include "BenchSupport.h"
 #include "chemcore/cip/cipDescriptorAnalysis.h"
-#include "chemcore/stereo/mkStereoInputs.h"
-#include "chemcore/stereo/mkStereoInstall.h"
-#include "tests/support/FlaggedDelocalization.h"
 #include "tests/support/MoleculeTable.h"
 
 namespace {
@@ -88,9 +85,6 @@ Counts Describe(const std::vector<std::unique_ptr<mkMolecule>>& molecules) {
 } // namespace
 
 int main() {
-    mkInstallStereo();
-    // The fixture's aromatic bonds stand for the delocalisation perception.
-    mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("stereo.tsv");
     char script[8192];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR);

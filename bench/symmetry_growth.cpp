@@ -23,9 +23,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
 #include "chemcore/perception/mkCanonicalOrder.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkSymmetry.h"
-#include "chemcore/stereo/mkStereoInstall.h"
 #include "hvutil/PeriodicTable.h"
 #include "tests/support/MiniSmiles.h"
 
@@ -235,8 +233,6 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
 } // namespace
 
 int main() {
-    mkInstallStereo();
-    mkInstallPerception();
     std::vector<double> ours, peer;
     std::vector<std::size_t> found, peerFound;
 

@@ -9,16 +9,13 @@
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNumberTable.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/perception/mkPercep.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
-#include "chemcore/stereo/mkStereoInstall.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "formats/linear/LinearCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
@@ -258,21 +255,9 @@ bool DelocalizedBonds(mkMolecule& molecule, mkSet& delocalized, mkSet& aromaticR
     return true;
 }
 
-// The SMILES text of the core's dumps (the structure dump's line, R-group members); empty when it cannot be
-// written.
-void DumpSmiles(std::string& out, mkMolecule& molecule, int, int options) {
-    try {
-        out = MoleculeToSMILES(&molecule, options, kmkErrDest_Discard);
-    } catch (...) {
-        out.clear();
-    }
-}
-
 } // namespace
 
 void InstallFormatCoreHooks() {
-    mkInstallPerception();
-    mkInstallStereo();
     MDLCoreHooks& mdl = MDLGetCoreHooks();
     mdl.atomParity = AtomParity;
     mdl.ringBondCount = RingBondCount;
@@ -289,5 +274,12 @@ void InstallFormatCoreHooks() {
     linear.doubleBondModel = DoubleBondModel;
     linear.normalizeDoubleBond = NormalizeDoubleBond;
     linear.delocalizedBonds = DelocalizedBonds;
-    mkGetPerceptionHooks().moleculeToSmiles = DumpSmiles;
+}
+
+std::string CoreDumpSMILES(mkMolecule& molecule, int options) {
+    try {
+        return MoleculeToSMILES(&molecule, options, kmkErrDest_Discard);
+    } catch (...) {
+        return {};
+    }
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
@@ -37,7 +36,6 @@ inline HVWFilter* ListFilter(std::string_view className) {
         const std::string folder = VERANTH_DATA_FOLDER;
         compat::fs::SetModuleFolderOverride(compat::text::FromUtf8(folder.substr(0, folder.rfind('/'))));
         CqvParamters::Initialize(folder, true, CreateVrtParameters);
-        mkInstallCore();
         InstallModelPerception();
         InstallModelAtomTyping();
         InitFilterModule();

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "conversions/KrvDocumentBuilder.h"
@@ -20,10 +19,9 @@
 #include "formats/sketch/SketchToPLX.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool wired =
-        (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing),
-         SetSketchTextImportReader(&ImportSketchText), SetSketchBinaryImportReader(&ImportSketchBinary),
-         true);
+    static const bool wired = (InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing),
+                               SetSketchTextImportReader(&ImportSketchText),
+                               SetSketchBinaryImportReader(&ImportSketchBinary), true);
     (void)wired;
     if (size == 0) return 0;
     static const std::vector<std::string> types = {

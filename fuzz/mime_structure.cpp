@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/PlainPLXMolecule.h"
@@ -16,8 +15,7 @@
 #include "formats/FormatCoreHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool wired =
-        (mkInstallCore(), InstallFormatCoreHooks(), SetPLXMoleculeReader(&PlainPLXToMolecule), true);
+    static const bool wired = (InstallFormatCoreHooks(), SetPLXMoleculeReader(&PlainPLXToMolecule), true);
     (void)wired;
     if (size == 0) return 0;
     const std::vector<std::string>& types = vrtMkmolRead::AcceptedMimeTypes();

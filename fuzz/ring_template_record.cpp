@@ -6,7 +6,6 @@
 #include <memory>
 #include <string_view>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -29,7 +28,6 @@ std::unique_ptr<mkMolecule> Oxane() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vrtRingTemplate* store = [] {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         return new vrtRingTemplate("", "");
     }();
     if (size == 0) return 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/filters/SDFilter.h"
@@ -16,8 +15,7 @@
 #include "tests/support/PlainMoleculeImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool wired =
-        (mkInstallCore(), InstallFormatCoreHooks(), InstallModelCoreMoleculeBuilder(), true);
+    static const bool wired = (InstallFormatCoreHooks(), InstallModelCoreMoleculeBuilder(), true);
     (void)wired;
     static plainimport::Scope import;
     static SDFilter filter;

@@ -1,8 +1,8 @@
 // Small molecules with coordinates, wedges and stored stereo built from the bytes, run through the graphical
-// stereo, the perceived stereo and the descriptor analysis. Byte layout: atom count, then per atom element
-// index, charge, x, y, z (signed, in sixteenths), stored stereo; bond count, then per bond two atom
-// indices, order, wedge code, flags (bit 0: found delocalised, bits 1-2: stored stereo); a last byte sets
-// molecule flags (bit 0: open valences).
+// stereo, the perceived stereo (over the delocalisation perception and the symmetry) and the descriptor
+// analysis. Byte layout: atom count, then per atom element index, charge, x, y, z (signed, in sixteenths),
+// stored stereo; bond count, then per bond two atom indices, order, wedge code, flags (bit 0: the stored
+// delocalised mark, bits 1-2: stored stereo); a last byte sets molecule flags (bit 0: open valences).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -14,9 +14,6 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
-#include "chemcore/stereo/mkStereoInputs.h"
-#include "chemcore/stereo/mkStereoInstall.h"
-#include "tests/support/FlaggedDelocalization.h"
 
 namespace {
 
@@ -38,12 +35,6 @@ const int kElements[] = {1, 6, 6, 6, 7, 8, 9, 15, 16, 17, 35, 14, 26, 11, 229, 2
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool installed = [] {
-        mkInstallStereo();
-        mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
-        return true;
-    }();
-    (void)installed;
     Bytes in(data, size);
     mkMolecule mol;
     const int atoms = in.Next() % 25;

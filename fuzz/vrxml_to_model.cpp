@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "fileio/filters/VrxMLFilter.h"
 #include "forcefield/perception/ModelPerceptionService.h"
 #include "model/containers/ViewableModel.h"
@@ -28,7 +27,6 @@ ErrCode Read(VrxMLFilter& filter, ViewableModel& model, const std::string& bytes
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool installed = [] {
-        mkInstallCore();
         InstallCorePerceptionBridge();
         InstallSurfaceServices(); // the model's surfaces take the document's meshes, as in the control
         return true;

@@ -152,3 +152,23 @@ double ElementCovalentRadius(const std::string& symbol) {
     const CqvTblElement::Record* record = FindElementRecord(symbol);
     return record ? record->CovRad : 1.0;
 }
+
+bool FirstBuildingAtomTypeVdw(const std::string& symbol, double& vdw) {
+    if (!gBuildingAtomTypeTable) return false;
+    const AtomTypeEntry* first = LookupOrReport(
+        [&symbol]() -> const AtomTypeEntry* {
+            std::vector<const AtomTypeEntry*> entries;
+            return gBuildingAtomTypeTable->FindAllBySymbol(symbol, entries) > 0 ? entries.front() : nullptr;
+        },
+        static_cast<const AtomTypeEntry*>(nullptr));
+    if (!first) return false;
+    vdw = first->VDW;
+    return true;
+}
+
+bool ElementRecordCovalentRadius(const std::string& symbol, double& radius) {
+    const CqvTblElement::Record* record = FindElementRecord(symbol);
+    if (!record) return false;
+    radius = record->CovRad;
+    return true;
+}

@@ -96,3 +96,11 @@ template <class Lookup, class Result> Result LookupOrReport(Lookup&& lookup, Res
 const CqvTblElement::Record* FindElementRecord(const std::string& symbol);
 // The covalent radius of the symbol; 1.0 when FindElementRecord finds nothing.
 double ElementCovalentRadius(const std::string& symbol);
+
+// The two tables of the chemistry core's van der Waals fallback, which the product's start-up gives the
+// core as its seams firstAtomTypeVdw and elementCovalentRadius: the "VDW" value of the first row of the
+// building atom-type table (the 2D-to-3D converter's) whose symbol equals the symbol exactly, and the
+// element table's covalent radius of the symbol. False without a table, when it cannot be read, or when no
+// row has the symbol.
+bool FirstBuildingAtomTypeVdw(const std::string& symbol, double& vdw);
+bool ElementRecordCovalentRadius(const std::string& symbol, double& radius);

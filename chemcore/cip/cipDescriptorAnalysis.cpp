@@ -6,7 +6,6 @@
 
 #include "chemcore/cip/hierarchicalDigraph.h"
 #include "chemcore/mapper/hvTimeout.h"
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
@@ -91,8 +90,7 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
     m_val = mol.GetVal();
     m_rings = mol.GetRingInfo();
     // The analysis reads the drawing through the molecule's graphical stereo and the perception's
-    // delocalised bonds; a process that did not install the core at start-up gets it now.
-    mkInstallCore();
+    // delocalised bonds.
     m_graphical = mol.GetGraphicalStereo();
     m_delocalized = mkStereoDelocalizedBonds(mol);
     if (!m_adj || !m_val || !m_graphical) {

@@ -11,7 +11,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkReaction.h"
-#include "chemcore/objects/mkReactionHooks.h"
+#include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "hvutil/PeriodicTable.h"
 
@@ -198,8 +198,7 @@ AaMapper::AaMapper(mkReaction& reaction, ReactionSide& reactants, ReactionSide& 
     auto codes = [](mkMolecule& molecule, std::vector<int>& out) {
         out.assign(static_cast<std::size_t>(molecule.GetNB()), 0);
         const mkSet* delocalised = nullptr;
-        if (auto bondsOf = mkGetReactionHooks().delocalisedBonds)
-            if (mkPercep* percep = molecule.GetPercep()) delocalised = bondsOf(*percep);
+        if (mkPercep* percep = molecule.GetPercep()) delocalised = &percep->m_bsDelocalized;
         for (int b = 0; b < molecule.GetNB(); ++b)
             if (const mkBond* bond = molecule.GetBond(b))
                 out[static_cast<std::size_t>(b)] =
@@ -396,10 +395,4 @@ void mkRunAaMapper(mkReaction& reaction, hvTimeout* limit, std::uint16_t request
         }
     }
     reaction.ClearStepRecords();
-}
-
-void mkInstallMapper() {
-    mkGetReactionHooks().mapAtoms = [](mkReaction& reaction, hvTimeout* limit, int version, int) {
-        mkRunAaMapper(reaction, limit, static_cast<std::uint16_t>(std::clamp(version, 0, 0xFFFF)));
-    };
 }

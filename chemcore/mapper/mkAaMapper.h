@@ -11,7 +11,3 @@ class mkReaction;
 // Maps the reaction with the requested version (0: the stored one, else 64) and stores the version and the
 // AutoAaMap flag. A time limit that throws ends the run with its exception and writes nothing of it.
 void mkRunAaMapper(mkReaction& reaction, hvTimeout* limit, std::uint16_t version);
-
-// Installs the mapper as the reaction's atom mapping. Start-up calls it once; calling it again changes
-// nothing.
-void mkInstallMapper();

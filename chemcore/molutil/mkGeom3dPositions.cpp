@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chemcore/molutil/mkBoxes.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkGeometryBasics.h"
 #include "hvutil/Superposition.h"
@@ -192,15 +191,4 @@ void mkPlaneOutlineOfPoints(std::vector<Point3D>& outline, const std::vector<Poi
         TurnZ(corner, phi);
         outline.push_back(corner + c);
     }
-}
-
-void mkInstallGeometryHelpers() {
-    mkGeom3dRoutines& routines = mkGetGeom3dRoutines();
-    routines.position = &mkComputeGeom3dPoint;
-    routines.line = &mkComputeGeom3dLine;
-    routines.plane = &mkComputeGeom3dPlane;
-    mkFreeNeighborPositionHook = [](const mkMolecule& molecule, int atom) {
-        const mkPoint2D p = mkNewSubstituentPosition(const_cast<mkMolecule&>(molecule), atom);
-        return Point3D(p.x, p.y, 0);
-    };
 }

@@ -25,7 +25,3 @@ bool mkFitPlaneThroughPoints(const std::vector<Point3D>& points, mkPlane& plane)
 void mkPlaneOutlineOfPoints(std::vector<Point3D>& outline, const std::vector<Point3D>& points,
                             const mkPlane& plane);
 Point3D mkLineMidpoint(const mkLine& line);
-
-// Installs these as the core's geometry routines, and the new-substituent position as its placement of
-// new neighbours. Start-up calls it once; calling it again changes nothing.
-void mkInstallGeometryHelpers();

@@ -10,8 +10,8 @@
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNicknameExpansion.h"
-#include "chemcore/objects/mkReactionHooks.h"
 #include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
 
 namespace {
@@ -45,8 +45,7 @@ void mkCopyAtomsInto(mkMolecule& destination, mkMolecule& source, const mkSet& a
     mkAdj& adj = *source.GetAdj();
     // The perception is read only when it exists already; the copy does not build it.
     const mkSet* delocalised = nullptr;
-    if (markPartialRings && source.HasPercep())
-        if (auto bondsOf = mkGetReactionHooks().delocalisedBonds) delocalised = bondsOf(*source.GetPercep());
+    if (markPartialRings && source.HasPercep()) delocalised = &source.GetPercep()->m_bsDelocalized;
 
     mkSet ownBonds(0);
     if (!bonds) {

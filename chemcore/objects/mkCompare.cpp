@@ -18,11 +18,11 @@
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
 #include "chemcore/perception/mkCanonicalCode.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "hvutil/TextUtil.h"
 
@@ -306,8 +306,9 @@ int mkCompareRGroupTables(mkMolecule& first, mkMolecule& second, mkCompareContex
         if (context.m_result == 0) context.m_result = value;
         return value;
     }
-    if (auto compare = mkGetRGroupOps().compare) return compare(*a, *b, context);
-    return 0;
+    const int result = a->CompareMembers(*b, &context);
+    if (result != 0 && context.m_result == 0) context.m_result = result;
+    return result;
 }
 
 // ---- atoms

@@ -1,7 +1,7 @@
 // Coordinate sources: numbered positions for algorithms that must not care where the positions live. The
 // molecule source serves the atoms of one molecule; the geometry-aware source serves another source's
 // positions and computes (once, then caches) the points, lines and planes of 3D geometry objects from the
-// positions of the atoms they are built on.
+// positions of the atoms they are built on (mkGeom3dPositions.h).
 #pragma once
 
 #include <cstdint>
@@ -116,21 +116,3 @@ public:
 private:
     mkCoordinateSource_Mol m_molSource;
 };
-
-// The geometry routines: the position, line and plane of a geometry object from its basis read back
-// through the source. The layout code may install its own (mkGetGeom3dRoutines); the defaults compute
-// the centroid of kind -7 (its attachment atoms) and of kinds with a point set, the line of kind -4
-// (its first and last point), the plane of kinds -5 (through its first three points, at their centroid)
-// and -6 (through a point and a line), and the foot of a point on a plane for kind -8; every other kind
-// keeps the object's own stored position. Plane corners lie at +-1.5 along two axes in the plane.
-struct mkGeom3dRoutines {
-    Point3D (*position)(const mkGeom3d& object, mkCoordinateSource_Geom& source) = nullptr;
-    mkLine (*line)(const mkGeom3d& object, mkCoordinateSource_Geom& source) = nullptr;
-    mkPlane (*plane)(const mkGeom3d& object, mkCoordinateSource_Geom& source,
-                     std::vector<Point3D>* corners) = nullptr;
-};
-mkGeom3dRoutines& mkGetGeom3dRoutines();
-
-Point3D mkGeom3dPosition(const mkGeom3d& object, mkCoordinateSource_Geom& source);
-mkLine mkGeom3dLine(const mkGeom3d& object, mkCoordinateSource_Geom& source);
-mkPlane mkGeom3dPlane(const mkGeom3d& object, mkCoordinateSource_Geom& source, std::vector<Point3D>* corners);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "chemcore/molutil/mkBoxes.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -17,8 +18,6 @@ bool InSet(const mkSet* atoms, int i) {
 }
 
 } // namespace
-
-mkFreeNeighborPositionFn mkFreeNeighborPositionHook = nullptr;
 
 double DirectionAngle2D(const mkMolecule& molecule, int i, int j) {
     const Point3D& a = molecule.GetAtom(i)->GetXYZ();
@@ -68,30 +67,6 @@ void mkRotateAtoms2D(mkMolecule& molecule, const Point3D& centre, double angle, 
 }
 
 Point3D mkFreeNeighborPosition(const mkMolecule& molecule, int atom) {
-    if (mkFreeNeighborPositionHook != nullptr) return mkFreeNeighborPositionHook(molecule, atom);
-    const Point3D centre = molecule.GetAtom(atom)->GetXYZ();
-    double sumX = 0.0, sumY = 0.0, sumLength = 0.0;
-    int count = 0;
-    for (int b = 0; b < molecule.GetNB(); ++b) {
-        const mkBond* bond = molecule.GetBond(b);
-        if (bond == nullptr) continue;
-        const int other = bond->OtherAtom(atom);
-        if (other < 0 || other >= molecule.GetNA() || molecule.GetAtom(other) == nullptr) continue;
-        const Point3D& p = molecule.GetAtom(other)->GetXYZ();
-        const double dx = p.x - centre.x, dy = p.y - centre.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (length <= kZero) continue;
-        sumX += dx / length;
-        sumY += dy / length;
-        sumLength += length;
-        ++count;
-    }
-    double distance = count > 0 ? sumLength / count : 1.0;
-    double dirX = 1.0, dirY = 0.0;
-    const double norm = std::sqrt(sumX * sumX + sumY * sumY);
-    if (norm > kZero) {
-        dirX = -sumX / norm;
-        dirY = -sumY / norm;
-    }
-    return Point3D(centre.x + distance * dirX, centre.y + distance * dirY, 0.0);
+    const mkPoint2D p = mkNewSubstituentPosition(const_cast<mkMolecule&>(molecule), atom);
+    return Point3D(p.x, p.y, 0);
 }

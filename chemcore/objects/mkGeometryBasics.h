@@ -22,10 +22,6 @@ void mkTranslateAtoms(mkMolecule& molecule, const Point3D& vector, const mkSet* 
 // through the centre; z stays. An angle of exactly 0 does nothing.
 void mkRotateAtoms2D(mkMolecule& molecule, const Point3D& centre, double angle, const mkSet* atoms);
 
-// An x, y position for one new atom bonded to the atom, in a free direction around it. The placement
-// routine of the layout code is used when it has been installed (mkFreeNeighborPositionHook); otherwise
-// the new position lies one mean neighbour distance (1 without neighbours) away from the atom, opposite
-// the mean direction of its neighbours (along +x when it has none or they cancel out).
-using mkFreeNeighborPositionFn = Point3D (*)(const mkMolecule& molecule, int atom);
-extern mkFreeNeighborPositionFn mkFreeNeighborPositionHook;
+// An x, y position (z 0) for one new atom bonded to the atom, in a free direction around it: the first
+// candidate position of the placement routine (mkNewSubstituentPosition).
 Point3D mkFreeNeighborPosition(const mkMolecule& molecule, int atom);

@@ -7,17 +7,13 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkCoreObjects.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkVal.h"
-
-namespace {
-
-template <class T> void DeleteWith(void (*deleter)(T*), T*& object) {
-    if (object && deleter) deleter(object);
-    object = nullptr;
-}
-
-} // namespace
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkSymmetry.h"
+#include "chemcore/perception/mkTautomer.h"
+#include "chemcore/rgroup/mkRGroup.h"
+#include "chemcore/stereo/mkGraphicalStereo.h"
+#include "chemcore/stereo/mkStereo.h"
 
 mkMolecule::mkMolecule() = default;
 
@@ -47,8 +43,7 @@ void mkMolecule::Assign(const mkMolecule& source) {
     for (const mkBond* bond : source.m_bonds)
         m_bonds.push_back(bond ? bond->Clone() : nullptr);
     m_constraints = source.m_constraints;
-    const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    if (source.m_rgroups && hooks.copyRGroupTable) m_rgroups = hooks.copyRGroupTable(*source.m_rgroups);
+    if (source.m_rgroups) m_rgroups = std::make_unique<mkRGroupTable>(*source.m_rgroups);
     InvalidatePerception();
 }
 
@@ -66,10 +61,9 @@ void mkMolecule::InvalidatePerception() {
     MolFlags &= ~kmkMolPerceptionMask;
     mkDeleteAndClear(m_adj);
     mkDeleteAndClear(m_val);
-    const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    DeleteWith(hooks.deleteStereo, m_stereo);
-    DeleteWith(hooks.deleteGraphicalStereo, m_graphicalStereo);
-    DeleteWith(hooks.deleteTautomerAnalysis, m_tautomers);
+    m_stereo.reset();
+    m_graphicalStereo.reset();
+    m_tautomers.reset();
 }
 
 void mkMolecule::Swap(mkMolecule& other) {
@@ -86,14 +80,12 @@ void mkMolecule::Swap(mkMolecule& other) {
     std::swap(m_tautomers, other.m_tautomers);
     std::swap(m_atoms, other.m_atoms);
     std::swap(m_bonds, other.m_bonds);
-    const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
     for (mkMolecule* m : {this, &other}) {
         if (m->m_adj) m->m_adj->SetMolecule(m);
         if (m->m_val) m->m_val->SetMolecule(m);
-        if (m->m_graphicalStereo && hooks.rebindGraphicalStereo)
-            hooks.rebindGraphicalStereo(m->m_graphicalStereo, m);
-        if (m->m_stereo && hooks.rebindStereo) hooks.rebindStereo(m->m_stereo, m);
-        if (m->m_tautomers && hooks.rebindTautomerAnalysis) hooks.rebindTautomerAnalysis(m->m_tautomers, m);
+        if (m->m_graphicalStereo) m->m_graphicalStereo->Rebind(m);
+        if (m->m_stereo) m->m_stereo->Rebind(m);
+        if (m->m_tautomers) m->m_tautomers->SetMolecule(m);
     }
 }
 
@@ -132,14 +124,10 @@ void mkMolecule::Clear() {
     }
     m_atoms.clear();
     m_bonds.clear();
-    DeleteRGroupTable();
+    m_rgroups.reset();
     m_constraints.clear();
     m_name.clear();
     mkMolecule::InvalidatePerception();
-}
-
-void mkMolecule::DeleteRGroupTable() {
-    DeleteWith(mkGetPerceptionHooks().deleteRGroupTable, m_rgroups);
 }
 
 void mkMolecule::DeleteAtom(int i) {
@@ -279,50 +267,40 @@ bool mkMolecule::HasPercep() const {
 
 mkSymmetry* mkMolecule::GetSymmetry(std::int32_t modes, int level) {
     mkPercep* percep = GetPercep();
-    auto get = mkGetPerceptionHooks().getSymmetry;
-    mkRequireHook(get != nullptr, "symmetry perception");
-    if (!percep || !get) return nullptr;
-    return get(*percep, modes, static_cast<std::uint16_t>(level));
+    return percep ? percep->GetSymmetry(modes, static_cast<std::uint16_t>(level)) : nullptr;
 }
 
 mkGraphicalStereo* mkMolecule::GetGraphicalStereo() {
-    if (m_graphicalStereo) return m_graphicalStereo;
-    mkPercep* percep = GetPercep();
-    auto build = mkGetPerceptionHooks().buildGraphicalStereo;
-    mkRequireHook(build != nullptr, "graphical stereo builder");
-    if (build) m_graphicalStereo = build(*this, percep);
-    return m_graphicalStereo;
+    if (!m_graphicalStereo) {
+        mkPercep* percep = GetPercep();
+        m_graphicalStereo = std::make_unique<mkGraphicalStereo>(*this, percep);
+    }
+    return m_graphicalStereo.get();
 }
 
 mkStereo* mkMolecule::GetStereo() {
-    if (m_stereo) return m_stereo;
+    if (m_stereo) return m_stereo.get();
     if (m_stereoBuilding) mkThrowErrorCode(kmkErrRecursing, "stereo");
     ValueRestorer<bool> mark(m_stereoBuilding, true);
     GetGraphicalStereo();
-    mkRequireHook(mkGetPerceptionHooks().buildStereo != nullptr, "stereo perception");
-    if (auto build = mkGetPerceptionHooks().buildStereo) {
-        mkStereo* stereo = build(*this);
-        // A builder that edited the molecule dropped the caches; the result still describes this molecule.
-        DeleteWith(mkGetPerceptionHooks().deleteStereo, m_stereo);
-        m_stereo = stereo;
-    }
-    return m_stereo;
+    auto stereo = std::make_unique<mkStereo>(*this, kmkErrDest_Throw);
+    // A build that edited the molecule dropped the caches; the result still describes this molecule.
+    m_stereo = std::move(stereo);
+    return m_stereo.get();
 }
 
 mkTautomerAnalysis* mkMolecule::GetTautomerAnalysis(bool) {
     if (!m_tautomers) {
-        mkRequireHook(mkGetPerceptionHooks().buildTautomerAnalysis != nullptr, "tautomer analysis");
-        if (auto build = mkGetPerceptionHooks().buildTautomerAnalysis) m_tautomers = build(*this);
+        auto analysis = std::make_unique<mkTautomerAnalysis>(*this);
+        analysis->Perceive();
+        m_tautomers = std::move(analysis);
     }
-    return m_tautomers;
+    return m_tautomers.get();
 }
 
 mkRGroupTable* mkMolecule::GetRGroupTable() {
-    if (!m_rgroups) {
-        mkRequireHook(mkGetPerceptionHooks().newRGroupTable != nullptr, "R-group tables");
-        if (auto make = mkGetPerceptionHooks().newRGroupTable) m_rgroups = make();
-    }
-    return m_rgroups;
+    if (!m_rgroups) m_rgroups = std::make_unique<mkRGroupTable>();
+    return m_rgroups.get();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -207,7 +207,7 @@ public:
     mkTautomerAnalysis* GetTautomerAnalysis(bool keepStale);
     mkRGroupTable* GetRGroupTable();
     // The R-group table without creating one (null when none).
-    mkRGroupTable* CachedRGroupTable() const { return m_rgroups; }
+    mkRGroupTable* CachedRGroupTable() const { return m_rgroups.get(); }
     // The cached connection table without building one (null when none).
     mkAdj* CachedAdj() const { return m_adj; }
 
@@ -218,16 +218,13 @@ public:
 protected:
     mkAdj* m_adj = nullptr;
     mkVal* m_val = nullptr;
-    mkGraphicalStereo* m_graphicalStereo = nullptr;
-    mkStereo* m_stereo = nullptr;
+    std::unique_ptr<mkGraphicalStereo> m_graphicalStereo;
+    std::unique_ptr<mkStereo> m_stereo;
     bool m_stereoBuilding = false;
-    mkRGroupTable* m_rgroups = nullptr;
-    mkTautomerAnalysis* m_tautomers = nullptr;
+    std::unique_ptr<mkRGroupTable> m_rgroups;
+    std::unique_ptr<mkTautomerAnalysis> m_tautomers;
     std::vector<mkAtom*> m_atoms;
     std::vector<mkBond*> m_bonds;
-
-private:
-    void DeleteRGroupTable();
 };
 
 // The process-wide empty molecule.

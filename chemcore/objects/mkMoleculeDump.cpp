@@ -11,23 +11,24 @@
 #include <exception>
 #include <string>
 
+#include "chemcore/formula/mkFormula.h"
 #include "chemcore/molutil/mkValueNames.h"
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkCoreObjects.h"
+#include "chemcore/objects/mkCoreSeams.h"
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkOutput.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/perception/mkTautomer.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "hvutil/PeriodicTable.h"
@@ -238,7 +239,7 @@ void mkMolecule::Dump(int flags, int rgroupArg) const {
         for (int r = 0; rings && r < rings->GetRingCount(); ++r)
             g.ringAtoms.UniteWith(rings->GetRingAtoms(r));
     }
-    g.stereo = m_stereo;
+    g.stereo = m_stereo.get();
     if (coordinates && g.alf) {
         for (int f = 0; f < g.alf->GetNumFragments(); ++f)
             if (g.alf->GetFragmentFlags(f) & kmkFrag3D) g.threeD = true;
@@ -264,14 +265,12 @@ void mkMolecule::Dump(int flags, int rgroupArg) const {
 
     if (g.stereo && !g_formulaLineActive) {
         ValueRestorer<bool> active(g_formulaLineActive, true);
-        const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-        if (hooks.formulaText) {
-            out.Printf("{MF= %s }", hooks.formulaText(self, 7).c_str());
-            std::string smiles;
-            if (hooks.moleculeToSmiles) hooks.moleculeToSmiles(smiles, self, 0, 16);
-            if (!smiles.empty()) out.Printf("{smiles= %s }", smiles.c_str());
-            out.NewLine();
-        }
+        const auto writeSmiles = mkGetCoreSeams().moleculeToSmiles;
+        mkRequireSeam(writeSmiles != nullptr, "moleculeToSmiles");
+        out.Printf("{MF= %s }", mkFormula(self, true).GetText(7).c_str());
+        const std::string smiles = writeSmiles(self, 16);
+        if (!smiles.empty()) out.Printf("{smiles= %s }", smiles.c_str());
+        out.NewLine();
     }
 
     out.Printf("%3d atoms,%3d bonds.", GetNA(), GetNB());
@@ -512,7 +511,5 @@ void mkMolecule::Dump(int flags, int rgroupArg) const {
         mkIndenter indent(3, out);
         m_tautomers->Dump(3);
     }
-    if (m_rgroups) {
-        if (auto dump = mkGetRGroupOps().dump) dump(*m_rgroups, rgroupArg);
-    }
+    if (m_rgroups) m_rgroups->Dump(rgroupArg);
 }

@@ -10,7 +10,7 @@
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNumberTable.h"
-#include "chemcore/objects/mkStereoCarry.h"
+#include "chemcore/stereo/mkStereoCarry.h"
 
 namespace {
 
@@ -65,11 +65,6 @@ void ReplaceConstraintRef(mkConstraint& constraint, int atom, const mkSet& repla
 }
 
 } // namespace
-
-mkStereoCarryHooks& mkGetStereoCarryHooks() {
-    static mkStereoCarryHooks hooks;
-    return hooks;
-}
 
 std::unique_ptr<mkMolecule> mkMolecule::Extract() {
     auto result = std::make_unique<mkMolecule>();
@@ -156,20 +151,19 @@ void mkMolecule::Reorder(const mkNumberTable& atomTable, const mkNumberTable* bo
     if (bondTable) CheckTable(*bondTable, nb);
 
     if (keepStereo) {
-        const mkStereoCarryHooks& hooks = mkGetStereoCarryHooks();
-        for (int i = 0; i < na && hooks.atomParity; ++i) {
+        for (int i = 0; i < na; ++i) {
             mkAtom* atom = m_atoms[static_cast<std::size_t>(i)];
             if (!atom || (atom->GetNonGSter() != kmkSterP1 && atom->GetNonGSter() != kmkSterP2)) continue;
-            const int parity = hooks.atomParity(*this, i, atomTable);
+            const int parity = mkAtomParityUnderRenumbering(*this, i, atomTable);
             if (parity == kmkStereoNotCentre)
                 atom->SetNonGSter(0);
             else if (parity == kmkStereoParityChanged)
                 atom->SetNonGSter(atom->GetNonGSter() == kmkSterP1 ? kmkSterP2 : kmkSterP1);
         }
-        for (int i = 0; i < nb && hooks.bondParity; ++i) {
+        for (int i = 0; i < nb; ++i) {
             mkBond* bond = m_bonds[static_cast<std::size_t>(i)];
             if (!bond || (bond->GetNonGSter() != kmkSterP1 && bond->GetNonGSter() != kmkSterP2)) continue;
-            const int parity = hooks.bondParity(*this, i, atomTable);
+            const int parity = mkBondParityUnderRenumbering(*this, i, atomTable);
             if (parity == kmkStereoNotCentre)
                 bond->SetNonGSter(0);
             else if (parity == kmkStereoParityChanged)

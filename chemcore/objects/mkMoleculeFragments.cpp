@@ -1,6 +1,7 @@
 // Appending the atoms and bonds of another molecule, copied or moved, with the numbering tables that say
 // where each source object went, optional rescaling to this molecule's bond length, and the merge of the
 // R-group tables.
+#include <memory>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -8,8 +9,7 @@
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMeasures.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkRGroupOps.h"
+#include "chemcore/rgroup/mkRGroup.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ bool HoldsAtomNumbers(const mkAtom& atom) {
 }
 
 } // namespace
-
-mkRGroupOps& mkGetRGroupOps() {
-    static mkRGroupOps ops;
-    return ops;
-}
 
 void mkSelectAtomsAndBonds(const mkMolecule& molecule, const mkSet* subset, mkSet& atoms, mkSet& bonds) {
     atoms.ResetSize(molecule.GetNA());
@@ -125,41 +120,34 @@ void mkMolecule::AddFragment(mkMolecule& source, int mode, mkNumberTable* atomTa
 }
 
 void mkMolecule::MergeRGroupTable(mkMolecule& source, bool takeOver, bool renameByTable) {
-    const mkRGroupOps& ops = mkGetRGroupOps();
-    if (!source.m_rgroups || !ops.numGroups || ops.numGroups(*source.m_rgroups) == 0) return;
-    const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
+    if (!source.m_rgroups || source.m_rgroups->GetNumGroups() == 0) return;
     if (!m_rgroups) {
-        if (takeOver) {
-            m_rgroups = source.m_rgroups;
-            source.m_rgroups = nullptr;
-        } else if (hooks.copyRGroupTable) {
-            m_rgroups = hooks.copyRGroupTable(*source.m_rgroups);
-        }
+        if (takeOver)
+            m_rgroups = std::move(source.m_rgroups);
+        else
+            m_rgroups = std::make_unique<mkRGroupTable>(*source.m_rgroups);
         return;
     }
-    if (!ops.merge) return;
 
     mkSet rename(0);
     if (renameByTable) {
-        if (ops.clashingGroups) ops.clashingGroups(*source.m_rgroups, *m_rgroups, rename);
-    } else if (ops.groupName && ops.findGroup) {
-        const int n = ops.numGroups(*source.m_rgroups);
+        rename = mkRGroupTieClashSet(*source.m_rgroups, *m_rgroups);
+    } else {
+        const int n = source.m_rgroups->GetNumGroups();
         for (int g = 0; g < n; ++g)
-            if (ops.findGroup(*m_rgroups, ops.groupName(*source.m_rgroups, g)) >= 0) rename.SetMember(g);
+            if (m_rgroups->FindRGroup(source.m_rgroups->GetName(g)) >= 0) rename.SetMember(g);
     }
 
-    mkRGroupTable* from = source.m_rgroups;
-    mkRGroupTable* copy = nullptr;
-    if (!rename.IsEmpty() && ops.newGroupName && ops.renameGroup) {
+    mkRGroupTable* from = source.m_rgroups.get();
+    std::unique_ptr<mkRGroupTable> copy;
+    if (!rename.IsEmpty()) {
         // Without taking over, the renaming works on a copy so that the source keeps its names.
-        if (!takeOver)
-            from = copy = hooks.copyRGroupTable ? hooks.copyRGroupTable(*source.m_rgroups) : nullptr;
-        if (from)
-            for (int g = rename.Next(-1); g >= 0; g = rename.Next(g))
-                ops.renameGroup(*from, g, ops.newGroupName(*from, *m_rgroups, g));
-        else
-            from = source.m_rgroups;
+        if (!takeOver) {
+            copy = std::make_unique<mkRGroupTable>(*source.m_rgroups);
+            from = copy.get();
+        }
+        for (int g = rename.Next(-1); g >= 0; g = rename.Next(g))
+            from->Rename(from->GetName(g), from->MakeUniqueName(m_rgroups.get()));
     }
-    ops.merge(*m_rgroups, *from, takeOver);
-    if (copy && hooks.deleteRGroupTable) hooks.deleteRGroupTable(copy);
+    m_rgroups->Merge(*from, takeOver);
 }

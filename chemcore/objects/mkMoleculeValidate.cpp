@@ -9,9 +9,9 @@
 #include "chemcore/objects/mkConstraint.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/objects/mkValidation.h"
+#include "chemcore/rgroup/mkRGroup.h"
 
 namespace {
 
@@ -145,8 +145,7 @@ bool mkMolecule::Validate(std::uint32_t flags, mkErrDest errors, mkErrDest repai
         }
 
         // R-group table.
-        const mkRGroupOps& ops = mkGetRGroupOps();
-        if (m_rgroups && ops.validate && !ops.validate(*m_rgroups, this, context.ErrorDest())) {
+        if (m_rgroups && !m_rgroups->Validate(this, context.ErrorDest())) {
             repaired = *context.patched;
             return repaired ? PassEnd::Repaired : PassEnd::Failed;
         }

@@ -9,6 +9,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNumberTable.h"
 #include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/stereo/mkStereo.h"
 
 namespace {
 
@@ -70,11 +71,6 @@ void mkMoveBondEnd(mkMolecule& molecule, int b, int oldAtom, int newAtom) {
         bond->m_iatm2 = newAtom;
 }
 
-mkNicknameStereoHooks& mkGetNicknameStereoHooks() {
-    static mkNicknameStereoHooks hooks;
-    return hooks;
-}
-
 void mkMolecule::ExpandNickname(mkExpandNicknameRequest& request) {
     const int s = request.superatom;
     if (!IsOccupied(*this, s)) ExpansionError();
@@ -121,7 +117,6 @@ void mkMolecule::ExpandNickname(mkExpandNicknameRequest& request) {
     sa->FitToOuterMolecule(*this);
 
     mkAdj* adj = GetAdj();
-    const mkNicknameStereoHooks& stereo = mkGetNicknameStereoHooks();
     std::vector<LinkBond> links;
     mkSet before(inner.GetNA()), after(inner.GetNA());
     bool stereoConcern = false;
@@ -137,15 +132,15 @@ void mkMolecule::ExpandNickname(mkExpandNicknameRequest& request) {
         if (link.aInternalConnectingAtom >= 0)
             (link.aExternalConnectingAtom < s ? before : after).SetMember(link.aInternalConnectingAtom);
         if (!pointsOnly && !stereoConcern) {
+            // A stereo centre at the anchor, or a stereo double bond at it, must keep its parity.
             const int anchor = link.aInternalAnchorAtom;
-            if (stereo.isStereoCentre && stereo.isStereoCentre(inner, anchor)) stereoConcern = true;
-            if (stereo.isStereoBond) {
-                for (int b = 0; b < inner.GetNB() && !stereoConcern; ++b) {
-                    const mkBond* ib = inner.GetBond(b);
-                    if (ib && (ib->m_iatm1 == anchor || ib->m_iatm2 == anchor) &&
-                        stereo.isStereoBond(inner, b))
-                        stereoConcern = true;
-                }
+            const mkStereo& stereo = *inner.GetStereo();
+            if (stereo.m_atoms.m_bsDefined.IsMember(anchor)) stereoConcern = true;
+            for (int b = 0; b < inner.GetNB() && !stereoConcern; ++b) {
+                const mkBond* ib = inner.GetBond(b);
+                if (ib && (ib->m_iatm1 == anchor || ib->m_iatm2 == anchor) &&
+                    stereo.m_bonds.m_bsDefined.IsMember(b))
+                    stereoConcern = true;
             }
         }
     }
@@ -155,7 +150,7 @@ void mkMolecule::ExpandNickname(mkExpandNicknameRequest& request) {
         bondSet.Clear();
         std::vector<int> descriptors;
         for (const LinkBond& link : links)
-            descriptors.push_back(stereo.atomDescriptor ? stereo.atomDescriptor(*this, link.external) : 0);
+            descriptors.push_back(GetStereo()->GetAtomDescriptor(link.external));
         for (std::size_t i = 0; i < links.size(); ++i) {
             const int d = descriptors[i];
             if (d == kmkSterP1 || d == kmkSterP2) GetAtom(links[i].external)->SetNonGSter(d);

@@ -23,16 +23,6 @@ struct mkExpandNicknameRequest {
     mkSet layoutAtoms;                   // reserved for a layout step; no effect
 };
 
-// What the expansion asks of the stereo perception: whether an atom is a stereo centre, whether a bond is
-// a stereo double bond, and an atom's perceived descriptor (1 P1, 2 P2). The stereo perception installs
-// them; while they are not installed nothing counts as stereo.
-struct mkNicknameStereoHooks {
-    bool (*isStereoCentre)(mkMolecule& molecule, int atom) = nullptr;
-    bool (*isStereoBond)(mkMolecule& molecule, int bond) = nullptr;
-    int (*atomDescriptor)(mkMolecule& molecule, int atom) = nullptr;
-};
-mkNicknameStereoHooks& mkGetNicknameStereoHooks();
-
 // The bond joining two atoms: through the connection table when it exists, else by scanning the bond
 // slots; -1 when none.
 int mkFindBondBetween(mkMolecule& molecule, int a, int b);

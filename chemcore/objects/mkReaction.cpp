@@ -8,6 +8,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/rgroup/mkRGroup.h"
 
 mkReaction::mkReaction() {
     Init();
@@ -334,10 +335,14 @@ mkMolecule& mkReaction::GetComponent(int k) {
 mkMolecule* mkReaction::BuildComponentMolecule(int k) {
     // The copy is made without the R-group table: a component carries no R-groups.
     std::unique_ptr<mkMolecule> copy;
-    {
-        ValueRestorer<mkRGroupTable*> detach(m_rgroups, nullptr);
+    std::unique_ptr<mkRGroupTable> table = std::move(m_rgroups);
+    try {
         copy = std::make_unique<mkMolecule>(static_cast<const mkMolecule&>(*this));
+    } catch (...) {
+        m_rgroups = std::move(table);
+        throw;
     }
+    m_rgroups = std::move(table);
     mkSet atoms(copy->GetNA());
     atoms.Fill();
     atoms.RemoveAll(GetComponentAtoms(k));

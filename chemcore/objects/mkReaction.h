@@ -278,6 +278,13 @@ void mkSetAtomMapFromNumbers(const std::vector<std::int32_t>& numbers, mkReactio
 // is no map or exactly one reading holds.
 bool mkClassifyAtomMapVector(const std::vector<std::int32_t>& values, bool& noMap, bool kinds[3]);
 
+// Copies the atoms of the source and the bonds (null: every bond among those atoms) into the destination's
+// molecule part, filling the atom and bond tables (old -> new, -1 not copied) and clearing the two further
+// tables; the copy of one step that the mapper works on (mkReaction::ExtractStep).
+void mkCopySubstructure(mkMolecule& destination, mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
+                        mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* table3,
+                        mkNumberTable* table4);
+
 // The version of the centre rules stored for a request: the stored one when not 0, else the quantized
 // request (0 -> 64; below 23 -> 22; to 32 -> 23; to 44 -> 44; to 63 -> 45; else 64).
 std::uint16_t mkQuantizeRxnCenterVersion(int version, std::uint16_t stored);

@@ -1,13 +1,16 @@
 // Reaction-centre perception: step records from the atom map (running the mapper when there is none), the
 // centre of each step from changed, made and broken bonds, lost hydrogens, and the centre taken from bond
 // marks that were supplied.
+#include <algorithm>
+
+#include "chemcore/mapper/mkAaMapper.h"
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkReaction.h"
-#include "chemcore/objects/mkReactionHooks.h"
 #include "chemcore/objects/mkVal.h"
+#include "chemcore/perception/mkPercep.h"
 
 namespace {
 
@@ -24,9 +27,8 @@ bool mkReaction::AnyBondCenterMark() const {
 }
 
 bool mkReaction::SameBondOrder(mkPercep* percep, int b1, int b2) const {
-    const auto deloc = mkGetReactionHooks().delocalisedBonds;
-    if (const mkSet* bonds = percep && deloc ? deloc(*percep) : nullptr) {
-        const bool d1 = bonds->IsMember(b1), d2 = bonds->IsMember(b2);
+    if (percep) {
+        const bool d1 = percep->m_bsDelocalized.IsMember(b1), d2 = percep->m_bsDelocalized.IsMember(b2);
         if (d1 || d2) return d1 && d2;
     }
     return GetBond(b1)->m_order == GetBond(b2)->m_order;
@@ -133,10 +135,11 @@ void mkReaction::PerceiveReactionCenter(int options, int, hvTimeout* limit) {
     m_rxnCenterFlags |= kmkRxnScreenable | kmkRxnSuitableForScreening;
 }
 
-bool mkReaction::EnsureAtomMap(int options, int version, hvTimeout* limit) {
+// The mapper takes no options.
+bool mkReaction::EnsureAtomMap(int, int version, hvTimeout* limit) {
     bool done = false;
     if (!HasAtomMap()) {
-        mkMapReactionAtoms(*this, limit, version, options);
+        mkRunAaMapper(*this, limit, static_cast<std::uint16_t>(std::clamp(version, 0, 0xFFFF)));
         MolFlags |= kmkMolAutoAaMap;
         m_rxnCenterFlags =
             (m_rxnCenterFlags & ~(kmkRxnScreenable | kmkRxnMapSupplied | kmkRxnMapBit8)) | kmkRxnMapByMapper;

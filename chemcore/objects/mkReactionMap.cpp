@@ -1,11 +1,9 @@
 // The reaction's atom-to-atom map: links, joined mapping, partners on the other side, map numbers, the
-// reading of per-atom map vectors and the extraction of one step for the mapper; the hooks' defaults.
+// reading of per-atom map vectors and the extraction of one step for the mapper.
 #include <unordered_map>
 
 #include "chemcore/objects/mkCoreObjects.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReaction.h"
-#include "chemcore/objects/mkReactionHooks.h"
 
 namespace {
 
@@ -199,20 +197,12 @@ const char* mkRxnCenterOriginText(const mkMolecule& reaction) {
     }
 }
 
-// ---- hooks
+// ---- the copy of a step
 // ---------------------------------------------------------------------------------------------
 
-void mkMapNoReactionAtoms(mkReaction& reaction, hvTimeout*, int version, int) {
-    reaction.m_rxnCenterVersion = version != 0 ? mkQuantizeRxnCenterVersion(version, 0)
-                                               : mkQuantizeRxnCenterVersion(0, reaction.m_rxnCenterVersion);
-    reaction.MolFlags |= kmkMolAutoAaMap;
-    reaction.NumRanges();
-    reaction.ClearStepRecords();
-}
-
-void mkCopySubstructureBySubset(mkMolecule& destination, mkMolecule& source, const mkSet& atoms,
-                                const mkSet* bonds, mkNumberTable* atomTable, mkNumberTable* bondTable,
-                                mkNumberTable* table3, mkNumberTable* table4) {
+void mkCopySubstructure(mkMolecule& destination, mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
+                        mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* table3,
+                        mkNumberTable* table4) {
     mkNumberTable localBonds;
     mkNumberTable& bondsOut = bondTable ? *bondTable : localBonds;
     destination.mkMolecule::AddFragment(source, 0, atomTable, &bondsOut, &atoms, 0, -1);
@@ -233,27 +223,4 @@ void mkCopySubstructureBySubset(mkMolecule& destination, mkMolecule& source, con
     }
     if (table3) table3->clear();
     if (table4) table4->clear();
-}
-
-mkReactionHooks& mkGetReactionHooks() {
-    static mkReactionHooks hooks{&mkMapNoReactionAtoms, &mkCopySubstructureBySubset, nullptr};
-    return hooks;
-}
-
-void mkResetReactionHooks() {
-    mkGetReactionHooks() = mkReactionHooks{&mkMapNoReactionAtoms, &mkCopySubstructureBySubset, nullptr};
-}
-
-void mkMapReactionAtoms(mkReaction& reaction, hvTimeout* limit, int version, int options) {
-    auto map = mkGetReactionHooks().mapAtoms;
-    mkRequireHook(map && map != &mkMapNoReactionAtoms, "reaction atom mapper");
-    (map ? map : &mkMapNoReactionAtoms)(reaction, limit, version, options);
-}
-
-void mkCopySubstructure(mkMolecule& destination, mkMolecule& source, const mkSet& atoms, const mkSet* bonds,
-                        mkNumberTable* atomTable, mkNumberTable* bondTable, mkNumberTable* table3,
-                        mkNumberTable* table4) {
-    auto copy = mkGetReactionHooks().copySubstructure;
-    (copy ? copy : &mkCopySubstructureBySubset)(destination, source, atoms, bonds, atomTable, bondTable,
-                                                table3, table4);
 }

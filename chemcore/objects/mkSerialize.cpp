@@ -13,12 +13,12 @@
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSet.h"
 #include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "hvutil/TextUtil.h"
 #include "hvutil/hvArchive.h"
 
@@ -326,15 +326,12 @@ void mkConstraint::Serialize(hvArchive& archive) {
 // Molecules and reactions
 
 void mkMolecule::Serialize(hvArchive& archive) {
-    const mkRGroupOps& ops = mkGetRGroupOps();
     if (archive.IsWriting()) {
         Check(GetNA() <= kMaxStoredAtoms && GetNB() <= 0xFFFF && m_constraints.size() <= 0xFF);
         for (const mkAtom* atom : m_atoms)
             Check(atom != nullptr);
         for (const mkBond* bond : m_bonds)
             Check(bond != nullptr);
-        if (m_rgroups && !ops.serialize)
-            throw std::runtime_error("Serialization of R-group tables is not available");
         archive.SetClassVersion("mkMolecule", 1);
         std::int32_t na = GetNA(), nb = GetNB();
         mkSerializeU16(archive, na);
@@ -351,7 +348,7 @@ void mkMolecule::Serialize(hvArchive& archive) {
             c.Serialize(archive);
         std::int32_t hasTable = m_rgroups ? 1 : 0;
         mkSerializeU8(archive, hasTable);
-        if (m_rgroups) ops.serialize(*m_rgroups, archive);
+        if (m_rgroups) m_rgroups->Serialize(archive);
         return;
     }
 
@@ -400,12 +397,7 @@ void mkMolecule::Serialize(hvArchive& archive) {
         where = "R-group table";
         std::int32_t hasTable = 0;
         mkSerializeU8(archive, hasTable);
-        if (hasTable) {
-            mkRGroupTable* table = GetRGroupTable();
-            if (!table || !ops.serialize)
-                throw std::runtime_error("Serialization of R-group tables is not available");
-            ops.serialize(*table, archive);
-        }
+        if (hasTable) GetRGroupTable()->Serialize(archive);
         MolFlags = flags;
     } catch (const std::exception& e) {
         mkMolecule::Clear();

@@ -10,7 +10,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/perception/mkPercep.h"
 #include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/PseudoElementTable.h"
@@ -171,18 +171,11 @@ mkVal::mkVal(mkAdj* table)
     ResolveDativeBonds();
 }
 
-mkVal::~mkVal() {
-    if (m_percep) {
-        if (auto deleter = mkGetPerceptionHooks().deletePercep) deleter(m_percep);
-    }
-    m_percep = nullptr;
-}
+mkVal::~mkVal() = default;
 
 void mkVal::SetMolecule(mkMolecule* molecule) {
     m_mol = molecule;
-    if (m_percep) {
-        if (auto rebind = mkGetPerceptionHooks().rebindPercep) rebind(m_percep, molecule);
-    }
+    if (m_percep) m_percep->SetMolecule(molecule);
 }
 
 const mkAtom& mkVal::AtomAt(int atom) const {
@@ -582,13 +575,10 @@ int mkVal::GetTotalDegree(int atom) const {
 }
 
 mkPercep* mkVal::GetPercep() {
-    if (m_percep) return m_percep;
+    if (m_percep) return m_percep.get();
     // A request from inside the build cannot be satisfied by waiting: the build runs on this thread.
     if (m_busy) mkThrowErrorCode(kmkErrRecursing, "perception");
-    auto build = mkGetPerceptionHooks().buildPercep;
-    mkRequireHook(build != nullptr, "delocalisation perception");
-    if (!build) return nullptr;
     ValueRestorer<bool> busy(m_busy, true);
-    m_percep = build(*m_adj);
-    return m_percep;
+    m_percep = std::make_unique<mkPercep>(*m_adj);
+    return m_percep.get();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "chemcore/objects/mkObject.h"
@@ -60,7 +61,7 @@ public:
     }
 
     // The delocalised-system perception, built on first request. A request made while it is being built
-    // (from inside the build) throws error 2020 "perception" at once. Null while no builder is installed.
+    // (from inside the build) throws error 2020 "perception" at once.
     mkPercep* GetPercep();
     bool HasPercep() const { return m_percep != nullptr; }
 
@@ -90,7 +91,7 @@ public:
     std::int32_t m_dativeStyle = 0;
     std::vector<DativePair> m_dativePairs;
     mkSet m_redundantLabelH;
-    mkPercep* m_percep = nullptr;
+    std::unique_ptr<mkPercep> m_percep;
 
 private:
     void PerceiveAtom(int atom);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "chemcore/objects/mkCompare.h"
+#include "chemcore/objects/mkCoreSeams.h"
 #include "chemcore/objects/mkOutput.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/rgroup/mkRGroup.h"
 #include "hvutil/TextUtil.h"
 
@@ -38,18 +38,17 @@ std::string HydrogenCodeText(std::int32_t code) {
 
 } // namespace
 
-// The SMILES text of a value's inner molecule from the linear notations' writer (empty without one); a
-// call made while the writer runs (a value that holds R-groups again) gives an empty text.
+// The SMILES text of a value's inner molecule from the linear notations' writer; a call made while the
+// writer runs (a value that holds R-groups again) gives an empty text.
 static std::string SmilesText(const mkMolecule& molecule) {
-    const auto write = mkGetPerceptionHooks().moleculeToSmiles;
-    if (!write || g_smilesRunning) return "";
+    const auto write = mkGetCoreSeams().moleculeToSmiles;
+    mkRequireSeam(write != nullptr, "moleculeToSmiles");
+    if (g_smilesRunning) return "";
     g_smilesRunning = true;
     struct Done {
         ~Done() { g_smilesRunning = false; }
     } done;
-    std::string text;
-    write(text, const_cast<mkMolecule&>(molecule), 0, 16);
-    return text;
+    return write(const_cast<mkMolecule&>(molecule), 16);
 }
 
 // ---- comparison

@@ -2,19 +2,13 @@
 
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
-
-mkStereoInputHooks& mkGetStereoInputHooks() {
-    static mkStereoInputHooks hooks;
-    return hooks;
-}
+#include "chemcore/perception/mkSymmetry.h"
 
 mkSet mkStereoPerceivedDelocalizedBonds(mkMolecule& molecule) {
     mkSet bonds(molecule.GetNB());
-    auto get = mkGetStereoInputHooks().perceivedDelocalizedBonds;
-    mkRequireHook(get != nullptr, "delocalised bonds of the perception");
-    if (get) get(molecule, bonds);
+    if (mkPercep* percep = molecule.GetPercep()) bonds.UniteWith(percep->m_bsDelocalized);
     return bonds;
 }
 
@@ -33,11 +27,19 @@ mkStereoSymmetry mkStereoGetSymmetry(mkMolecule& molecule) {
     symmetry.candidateAtoms.ResetSize(na);
     symmetry.incapableAtoms.ResetSize(na);
     symmetry.incapableBonds.ResetSize(molecule.GetNB());
-    auto get = mkGetStereoInputHooks().symmetry;
-    mkRequireHook(get != nullptr, "symmetry of the perception");
-    if (get && get(molecule, symmetry)) {
-        if (symmetry.classes.size() < static_cast<std::size_t>(na))
-            symmetry.classes.resize(static_cast<std::size_t>(na), -1);
+    // The classes of modes ReactionCenters at the default level.
+    mkSymmetry* perceived = molecule.GetSymmetry(0x20000, 0);
+    if (perceived && perceived->IsPerceived()) {
+        mkSymm_Imp& imp = perceived->Imp();
+        symmetry.classes.assign(static_cast<std::size_t>(na), -1);
+        for (int a = 0; a < na; ++a)
+            symmetry.classes[static_cast<std::size_t>(a)] = perceived->GetAtomClass(a);
+        symmetry.candidateAtoms = imp.m_asCentreCandidates;
+        symmetry.candidateAtoms.Resize(na);
+        symmetry.incapableAtoms = imp.m_asNonStereo;
+        symmetry.incapableAtoms.Resize(na);
+        symmetry.incapableBonds = imp.m_bsNonStereo;
+        symmetry.incapableBonds.Resize(molecule.GetNB());
         return symmetry;
     }
     symmetry.classes.resize(static_cast<std::size_t>(na));

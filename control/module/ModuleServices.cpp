@@ -2,9 +2,8 @@
 
 #include "control/automation/SurfaceAccess.h"
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
+#include "control/module/CoreStartup.h"
 #include "conversions/KrvDocumentBuilder.h"
 #include "conversions/ModelToPLX.h"
 #include "conversions/PLXToMolecule.h"
@@ -14,10 +13,7 @@
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/PLFilter.h"
-#include "forcefield/convert/StructureConversionInstall.h"
-#include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
-#include "formats/FormatCoreHooks.h"
 #include "formats/sketch/PLXToSketch.h"
 #include "formats/sketch/SketchToPLX.h"
 #include "surfaces/PointerUtilities.h"
@@ -25,10 +21,7 @@
 
 void InstallModuleServices() {
     // Each step installs only what is missing, so a second start-up changes nothing.
-    mkInstallCore();
-    InstallFormatCoreHooks();
-    InstallModelPerception();
-    InstallStructureConversion();
+    InstallCoreServices();
     // The exchange conversions: documents read by any structure reader become core molecules, the model's
     // file record becomes an exchange document for the exchange-format writers, and the atom-type
     // definitions drawn as an exchange document are read through the structure import.
@@ -57,5 +50,4 @@ void InstallModuleServices() {
     SetSavedWindowOnScreenTest([](const HVWRect& r) {
         return IsTitleBarOnScreen(PortRect{r.top, r.left, r.bottom, r.right});
     });
-    mkSetHooksRequired(true);
 }

@@ -1,5 +1,4 @@
-// The perception and the stereo analyses installed for one test, everything put back afterwards; readers of
-// the perception fixture tables.
+// Readers of the perception fixture tables.
 #pragma once
 
 #include <string>
@@ -8,28 +7,7 @@
 #include "StereoTestSupport.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkReactionHooks.h"
-#include "chemcore/perception/mkPerceptionInstall.h"
 #include "tests/support/MoleculeTable.h"
-
-class ScopedPerception {
-public:
-    ScopedPerception() : m_hooks(mkGetPerceptionHooks()), m_reaction(mkGetReactionHooks()) {
-        mkInstallPerception();
-    }
-    ~ScopedPerception() {
-        mkGetPerceptionHooks() = m_hooks;
-        mkGetReactionHooks() = m_reaction;
-    }
-    ScopedPerception(const ScopedPerception&) = delete;
-    ScopedPerception& operator=(const ScopedPerception&) = delete;
-
-private:
-    ScopedStereo m_stereo{false};
-    mkPerceptionHooks m_hooks;
-    mkReactionHooks m_reaction;
-};
 
 namespace perceptiontest {
 

@@ -1,6 +1,5 @@
-// The stereo analyses installed for one test, with a stand-in for the delocalisation perception that reads
-// the bonds' perceived-delocalised flags (the fixture's aromatic bonds); everything is put back afterwards.
-// Also small readers of descriptors and builders of drawn molecules.
+// Small readers of descriptors, the comparison of the stereo fixture with RDKit's labels, and builders of
+// drawn molecules.
 #pragma once
 
 #include <fstream>
@@ -17,38 +16,8 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkNicknameExpansion.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkStereoCarry.h"
 #include "chemcore/stereo/mkStereoInputs.h"
-#include "chemcore/stereo/mkStereoInstall.h"
-#include "tests/support/FlaggedDelocalization.h"
 #include "tests/support/MoleculeTable.h"
-
-class ScopedStereo {
-public:
-    explicit ScopedStereo(bool flaggedDelocalization = true)
-        : m_perception(mkGetPerceptionHooks()), m_carry(mkGetStereoCarryHooks()),
-          m_nickname(mkGetNicknameStereoHooks()), m_inputs(mkGetStereoInputHooks()) {
-        mkInstallStereo();
-        if (flaggedDelocalization)
-            mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
-    }
-    ~ScopedStereo() {
-        mkGetPerceptionHooks() = m_perception;
-        mkGetStereoCarryHooks() = m_carry;
-        mkGetNicknameStereoHooks() = m_nickname;
-        mkGetStereoInputHooks() = m_inputs;
-    }
-    ScopedStereo(const ScopedStereo&) = delete;
-    ScopedStereo& operator=(const ScopedStereo&) = delete;
-
-private:
-    mkPerceptionHooks m_perception;
-    mkStereoCarryHooks m_carry;
-    mkNicknameStereoHooks m_nickname;
-    mkStereoInputHooks m_inputs;
-};
 
 // The descriptors of a fresh analysis without the parentheses, by atom and by bond ("R", "s", "Z", ...).
 struct Descriptors {
@@ -111,12 +80,16 @@ inline int CompareLabels(const std::string& molecule, const std::string& kind,
 
 // The descriptors of every molecule of the stereo fixture against RDKit's labels: each difference must be
 // listed in one of the files, each listed one must still be seen, and at least `agreed` labels agree.
-inline void ExpectStereoFixtureAgreesWithRdkit(const std::vector<std::string>& differenceFiles, int agreed) {
+inline void ExpectStereoFixtureAgreesWithRdkit(const std::vector<std::string>& differenceFiles, int agreed,
+                                               bool rdkitAromaticity = false) {
     std::set<Difference> found;
     int alike = 0;
     for (const auto& table : moltable::LoadFile(moltable::DataFile("stereo.tsv"))) {
         mkMolecule mol;
         moltable::Build(table, mol);
+        if (rdkitAromaticity)
+            for (int b = 0; b < mol.GetNB(); ++b)
+                if (mol.GetBond(b)->BondFlags & kmkBondMstDeloc) mol.GetBond(b)->m_order = kmkOrderDeloc;
         const Descriptors d = DescriptorsOf(mol);
         alike += CompareLabels(table.name, "atom", d.atoms, table.Labels("cip_atoms"), found);
         alike += CompareLabels(table.name, "bond", d.bonds, table.Labels("cip_bonds"), found);

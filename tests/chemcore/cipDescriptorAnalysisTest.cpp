@@ -37,17 +37,12 @@ std::string Swapped(const std::string& label) {
     return label == "R" ? "S" : label == "S" ? "R" : label;
 }
 
-class cipDescriptorTest : public ::testing::Test {
-protected:
-    ScopedStereo stereo;
-};
-
-TEST_F(cipDescriptorTest, FixtureAgreesWithRdkitWhereverNoListedRuleDiffers) {
-    // The fixture's aromatic bonds stand for the delocalisation perception here, as they do for RDKit.
-    ExpectStereoFixtureAgreesWithRdkit({"stereo_differences.txt"}, 680);
+TEST(cipDescriptorTest, FixtureAgreesWithRdkitWhereverNoListedRuleDiffers) {
+    // The fixture's aromatic bonds drawn with the delocalised order, as RDKit's aromaticity takes them.
+    ExpectStereoFixtureAgreesWithRdkit({"stereo_differences.txt"}, 680, true);
 }
 
-TEST_F(cipDescriptorTest, TextbookMoleculesInTwoAndThreeDimensions) {
+TEST(cipDescriptorTest, TextbookMoleculesInTwoAndThreeDimensions) {
     const struct {
         const char* name;
         std::map<int, std::string> atoms;
@@ -77,7 +72,7 @@ TEST_F(cipDescriptorTest, TextbookMoleculesInTwoAndThreeDimensions) {
     }
 }
 
-TEST_F(cipDescriptorTest, MirrorImagesSwapRAndSAndKeepTheRest) {
+TEST(cipDescriptorTest, MirrorImagesSwapRAndSAndKeepTheRest) {
     for (const auto& table : Fixture()) {
         mkMolecule mol;
         moltable::Build(table, mol);
@@ -122,7 +117,7 @@ void DrawCentre(mkMolecule& mol, const std::vector<int>& elements, int wedge) {
     BuildDrawing(mol, atoms, bonds);
 }
 
-TEST_F(cipDescriptorTest, DrawnCentresWithWedgesAndHashes) {
+TEST(cipDescriptorTest, DrawnCentresWithWedgesAndHashes) {
     const struct {
         std::vector<int> ligands;
         int wedge;
@@ -141,16 +136,14 @@ TEST_F(cipDescriptorTest, DrawnCentresWithWedgesAndHashes) {
     }
 }
 
-TEST(cipDescriptorStartTest, TheAnalysisInstallsTheStereoBuildersItNeeds) {
-    ScopedStereo restoresEveryHookAfterwards;
-    mkGetPerceptionHooks() = mkPerceptionHooks();
+TEST(cipDescriptorStartTest, TheAnalysisNeedsNothingSetUpBeforeIt) {
     mkMolecule mol;
     DrawCentre(mol, {9, 17, 35}, kmkGStereoUp);
     cipDescriptorAnalysis analysis(&mol);
     EXPECT_EQ(analysis.GetAtomDescriptorText(0), "(R)");
 }
 
-TEST_F(cipDescriptorTest, LonePairsCountForPhosphorusButNotForNitrogen) {
+TEST(cipDescriptorTest, LonePairsCountForPhosphorusButNotForNitrogen) {
     for (const int element : {7, 15}) {
         mkMolecule mol;
         BuildDrawing(
@@ -162,15 +155,17 @@ TEST_F(cipDescriptorTest, LonePairsCountForPhosphorusButNotForNitrogen) {
     }
 }
 
-TEST_F(cipDescriptorTest, BondsWithoutStereoUnits) {
-    // Cyclohexene's ring bond reads (Z) unranked; an aromatic (delocalised) ring bond is never E/Z.
+TEST(cipDescriptorTest, BondsWithoutStereoUnits) {
+    // Cyclohexene's ring bond reads (Z) unranked; an aromatic ring's bonds, which the perception finds
+    // delocalised, are never E/Z.
     mkMolecule ring;
     std::vector<DrawnAtom> atoms;
     for (int k = 0; k < 6; ++k)
         atoms.push_back({6, std::cos(k * 1.0471975511965976), std::sin(k * 1.0471975511965976), 0});
     BuildDrawing(ring, atoms, {{0, 1, 2}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}});
     EXPECT_EQ(DescriptorsOf(ring).bonds, (std::map<int, std::string>{{0, "Z"}}));
-    ring.GetBond(0)->BondFlags |= kmkBondMstDeloc;
+    ring.GetBond(2)->m_order = kmkOrderDouble;
+    ring.GetBond(4)->m_order = kmkOrderDouble;
     EXPECT_TRUE(DescriptorsOf(ring).bonds.empty());
 
     // A ring under eight atoms holds its double bond cis: drawn in 2D, a seven-membered ring's bond, a
@@ -225,7 +220,7 @@ TEST_F(cipDescriptorTest, BondsWithoutStereoUnits) {
 // ---------------------------------------------------------------------------------------------------------
 // The ranking digraph
 
-class DigraphTest : public cipDescriptorTest {
+class DigraphTest : public ::testing::Test {
 protected:
     // The digraph of an atom, after the analysis has run.
     hierarchicalDigraph* DigraphOf(mkMolecule& mol, int atom) {
@@ -371,7 +366,7 @@ private:
     int m_jumpAt;
 };
 
-TEST_F(cipDescriptorTest, AnAnalysisOutOfTimeKeepsWhatItReachedAndTheNextIsComplete) {
+TEST(cipDescriptorTest, AnAnalysisOutOfTimeKeepsWhatItReachedAndTheNextIsComplete) {
     mkMolecule mol;
     moltable::Build(Named("D-glucose"), mol);
     const Descriptors complete = DescriptorsOf(mol);

@@ -7,7 +7,6 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkReaction.h"
-#include "chemcore/objects/mkReactionHooks.h"
 #include "compat/clock/Clock.h"
 #include "mkReactionTestSupport.h"
 #include "tests/support/MoleculeTable.h"
@@ -36,9 +35,6 @@ public:
 
 class AaMapperTest : public ::testing::Test {
 protected:
-    void SetUp() override { mkInstallMapper(); }
-    void TearDown() override { mkResetReactionHooks(); }
-
     compat::clock::ManualSource clock;
     compat::clock::ScopedSource scope{clock};
 };
@@ -58,9 +54,10 @@ Pairs MapOf(const mkReaction& r) {
 }
 
 // The bonds a map implies are made, broken or changed in order: reactant bonds whose image is missing or of
-// another order, and product bonds that no reactant bond becomes. Maps that differ only by the symmetry of
-// a side imply the same count.
-int ChangedBonds(const mkReaction& r, const Pairs& map) {
+// another order, and product bonds that no reactant bond becomes. Two bonds the perception finds
+// delocalised have the same order, as the reaction centre reads them (mkReaction::SameBondOrder). Maps that
+// differ only by the symmetry of a side imply the same count.
+int ChangedBonds(mkReaction& r, const Pairs& map) {
     std::map<int, int> image;
     for (const auto& [a, b] : map)
         image[a] = b;
@@ -68,7 +65,7 @@ int ChangedBonds(const mkReaction& r, const Pairs& map) {
     for (int b = 0; b < r.GetNB(); ++b) {
         const mkBond* bond = r.GetBond(b);
         if (r.IsProductComponent(r.FindComponent(bond->m_iatm1)))
-            products[std::minmax(bond->m_iatm1, bond->m_iatm2)] = bond->m_order;
+            products[std::minmax(bond->m_iatm1, bond->m_iatm2)] = b;
     }
     int changed = 0;
     for (int b = 0; b < r.GetNB(); ++b) {
@@ -84,7 +81,7 @@ int ChangedBonds(const mkReaction& r, const Pairs& map) {
             ++changed;
             continue;
         }
-        if (found->second != bond->m_order) ++changed;
+        if (!r.SameBondOrder(r.GetPercep(), b, found->second)) ++changed;
         products.erase(found);
     }
     return changed + static_cast<int>(products.size());

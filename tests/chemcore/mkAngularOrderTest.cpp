@@ -116,7 +116,6 @@ TEST(mkAngularOrderTest, PermutationParityOfFourLigands) {
 }
 
 TEST(mkAngularOrderTest, DoubleBondEndsAndRectangleMarks) {
-    ScopedStereo stereo;
     // The end atom 0 of a double bond to atom 1, with the listed single-bonded neighbours.
     const struct {
         int element, charge;

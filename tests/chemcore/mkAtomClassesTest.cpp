@@ -16,6 +16,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "mkMoleculeTestSupport.h"
+#include "tests/support/ScopedCoreSeams.h"
 
 namespace {
 
@@ -78,14 +79,14 @@ TEST(mkAtomClassesTest, ImpliedHydrogenCounts) {
 }
 
 TEST(mkAtomClassesTest, VanDerWaalsRadiusFallback) {
-    mkVdwTableHooks saved = mkGetVdwTableHooks();
-    EXPECT_EQ(GetFallbackVdwRadius("C"), 1.5);
-    mkGetVdwTableHooks().firstAtomTypeVdw = [](const std::string& symbol, double& vdw) {
+    // The tables are the force-field parameters', seams of the core: stand-ins here.
+    ScopedCoreSeams seams;
+    seams.Seams().firstAtomTypeVdw = [](const std::string& symbol, double& vdw) {
         if (symbol == "Cl") vdw = 1.75;
         if (symbol == "O") vdw = -1.0; // the first row has no value; later rows are not read
         return symbol == "Cl" || symbol == "O";
     };
-    mkGetVdwTableHooks().elementCovalentRadius = [](const std::string& symbol, double& radius) {
+    seams.Seams().elementCovalentRadius = [](const std::string& symbol, double& radius) {
         radius = 0.73;
         return symbol == "O" || symbol == "Cl";
     };
@@ -93,7 +94,6 @@ TEST(mkAtomClassesTest, VanDerWaalsRadiusFallback) {
     EXPECT_NEAR(GetFallbackVdwRadius("O"), 0.73 * 1.8, 1e-12);
     EXPECT_EQ(GetFallbackVdwRadius("CL"), 1.5); // symbols match case-sensitively
     EXPECT_EQ(GetFallbackVdwRadius("Xx"), 1.5);
-    mkGetVdwTableHooks() = saved;
 }
 
 TEST(mkAtomClassesTest, SmallCoreOperations) {

@@ -12,7 +12,6 @@
 namespace {
 
 TEST(mkBondOrderCodes, EachModelRecodesItsDelocalisedBonds) {
-    ScopedPerception perception;
     // Toluene with its methyl bond made a list-query bond, and a propyl chain; the ring bonds are
     // delocalised in every model, the code 7 stays in every mode.
     mkMolecule mol = minismiles::Molecule("C1=CC=CC=C1CCC");

@@ -32,7 +32,6 @@ void ExpectBox(const Box3D& box, double top, double left, double bottom, double 
 }
 
 TEST(mkBoxes, BoundingBoxesOfAtomsObjectsAndSpheres) {
-    mkInstallGeometryHelpers();
     mkMolecule one;
     one.AppendAtom(mkNewAtom(6, 1, 2, 3));
     ExpectBox(Box3D::OfMolecule(one, nullptr), 2, 1, 2, 1, 3, 3);

@@ -26,11 +26,6 @@
 
 namespace {
 
-class mkCanonicalCodeTest : public ::testing::Test {
-protected:
-    ScopedPerception m_perception;
-};
-
 std::string Bits(const std::vector<std::uint8_t>& bytes, int n) {
     std::string t;
     for (int k = 0; k < n; ++k)
@@ -183,7 +178,7 @@ TEST(mkCanonicalCodeHeaderTest, Base64AgainstRfc4648) {
     }
 }
 
-TEST_F(mkCanonicalCodeTest, AtomAndBondRecords) {
+TEST(mkCanonicalCodeTest, AtomAndBondRecords) {
     struct Case {
         const char* smiles;
         std::int32_t modes;
@@ -293,7 +288,7 @@ TEST_F(mkCanonicalCodeTest, AtomAndBondRecords) {
                                          "0010"); // plain bit 0, object type 2
 }
 
-TEST_F(mkCanonicalCodeTest, TableAndText) {
+TEST(mkCanonicalCodeTest, TableAndText) {
     // Version 13: the version in 6 bits at the head, byte counts before byte-aligned pieces; the text has
     // the version character and a header without the version.
     mkMolecule mol = minismiles::Molecule("CCO.C");
@@ -326,7 +321,7 @@ TEST_F(mkCanonicalCodeTest, TableAndText) {
     EXPECT_EQ(cab.m_serCt, cba.m_serCt);
 }
 
-TEST_F(mkCanonicalCodeTest, Constraints) {
+TEST(mkCanonicalCodeTest, Constraints) {
     mkMolecule mol = minismiles::Molecule("CCCCCCCC");
     mkConstraint c(-13);
     c.m_basis[0] = 7;
@@ -354,7 +349,7 @@ TEST_F(mkCanonicalCodeTest, Constraints) {
     EXPECT_TRUE(refused.IsEmpty());
 }
 
-TEST_F(mkCanonicalCodeTest, CanonicalOrder) {
+TEST(mkCanonicalCodeTest, CanonicalOrder) {
     mkMolecule mol = minismiles::Molecule("OCC(N)C");
     mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
     ASSERT_TRUE(order.m_computed);
@@ -374,7 +369,7 @@ TEST_F(mkCanonicalCodeTest, CanonicalOrder) {
     EXPECT_EQ(part.m_bondRank[3], 3);
 }
 
-TEST_F(mkCanonicalCodeTest, ReactionComponentBits) {
+TEST(mkCanonicalCodeTest, ReactionComponentBits) {
     mkReaction reaction;
     mkMolecule a = minismiles::Molecule("CCO"), b = minismiles::Molecule("CC=O");
     reaction.AddComponent(a, 0, nullptr, nullptr, nullptr, 0, true, false, false);
@@ -390,7 +385,7 @@ TEST_F(mkCanonicalCodeTest, ReactionComponentBits) {
     EXPECT_EQ(halfCode.m_componentBits, (std::vector<bool>{false, true}));
 }
 
-TEST_F(mkCanonicalCodeTest, TautomersShareTheTautomericCode) {
+TEST(mkCanonicalCodeTest, TautomersShareTheTautomericCode) {
     for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{
              {"2-pyridone", "2-hydroxypyridine"}, {"4-methylimidazole", "5-methylimidazole"}}) {
         mkMolecule ma, mb;
@@ -407,7 +402,7 @@ TEST_F(mkCanonicalCodeTest, TautomersShareTheTautomericCode) {
 
 // Every molecule of rdkit-data under 20 random renumberings keeps its code byte for byte, and molecules
 // with different non-isomeric SMILES of RDKit have different codes.
-TEST_F(mkCanonicalCodeTest, RenumberingAndDistinctness) {
+TEST(mkCanonicalCodeTest, RenumberingAndDistinctness) {
     std::mt19937 rng(20);
     std::map<std::vector<std::uint8_t>, std::string> smilesOf;
     int checked = 0;
@@ -436,7 +431,7 @@ TEST_F(mkCanonicalCodeTest, RenumberingAndDistinctness) {
 // Stereo in the code: the molecules of the stereo fixture (drawn with RDKit's wedges, or in 3D) keep their
 // codes under renumbering; mirror images of chiral molecules and the two forms of a double bond differ,
 // and agree once atom and bond stereo are not used.
-TEST_F(mkCanonicalCodeTest, StereoCodes) {
+TEST(mkCanonicalCodeTest, StereoCodes) {
     static const perceptiontest::Molecules stereo = moltable::LoadFile(moltable::DataFile("stereo.tsv"));
     std::mt19937 rng(7);
     std::map<std::string, std::vector<std::uint8_t>> byName;

@@ -12,7 +12,6 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkConstraint.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/perception/mkCanonicalCode.h"
 #include "chemcore/rgroup/mkRGroup.h"
@@ -431,7 +430,6 @@ TEST(mkCompareReactions, ComponentsRolesAndKinds) {
 }
 
 TEST(mkCompareMolecules, CanonicalCodesIgnoreTheNumbering) {
-    ScopedPerception perception;
     mkMolecule a = minismiles::Molecule("CC(=O)Nc1ccccc1");
     mkMolecule renumbered = a;
     mkNumberTable table(static_cast<std::size_t>(a.GetNA()));
@@ -466,22 +464,7 @@ TEST(mkCompareMolecules, CanonicalCodesIgnoreTheNumbering) {
     EXPECT_FALSE(refused.m_report.empty());
 }
 
-class RGroupHooks {
-public:
-    RGroupHooks() : m_saved(mkGetPerceptionHooks()) {
-        mkGetPerceptionHooks().newRGroupTable = [] { return new mkRGroupTable; };
-        mkGetPerceptionHooks().deleteRGroupTable = [](mkRGroupTable* t) { delete t; };
-    }
-    ~RGroupHooks() { mkGetPerceptionHooks() = m_saved; }
-    RGroupHooks(const RGroupHooks&) = delete;
-    RGroupHooks& operator=(const RGroupHooks&) = delete;
-
-private:
-    mkPerceptionHooks m_saved;
-};
-
 TEST(mkCompareMolecules, RGroupTablesEitherWay) {
-    RGroupHooks hooks;
     struct Case {
         bool first, second;
         std::uint32_t options;

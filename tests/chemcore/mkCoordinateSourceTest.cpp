@@ -28,16 +28,6 @@ struct Fixture {
     mkMolecule mol;
 };
 
-// Counts the calls of the position routine.
-int g_positionCalls = 0;
-Point3D CountingPosition(const mkGeom3d& object, mkCoordinateSource_Geom& source) {
-    ++g_positionCalls;
-    mkGetGeom3dRoutines().position = nullptr;
-    const Point3D p = mkGeom3dPosition(object, source);
-    mkGetGeom3dRoutines().position = &CountingPosition;
-    return p;
-}
-
 void ExpectPoint(const Point3D* p, double x, double y, double z) {
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(p->x, x, 1e-12);
@@ -84,14 +74,13 @@ TEST(mkCoordinateSourceGeom, CentroidIsComputedOnceAndCached) {
     mkCoordinateSource_Geom_Mol source(&f.mol);
     EXPECT_EQ(source.GetCount(), 5);
     EXPECT_EQ(source.GetAtom(g), f.mol.GetAtom(g));
-    g_positionCalls = 0;
-    mkGetGeom3dRoutines().position = &CountingPosition;
     const Point3D* first = source.GetPoint(g);
-    const Point3D* second = source.GetPoint(g);
-    mkGetGeom3dRoutines().position = nullptr;
     ExpectPoint(first, 2, 4, 3);
+    // Not computed again: a centroid of atoms 0 and 1 alone would lie at (2, 2, 2).
+    f.Geom(g)->m_varAttach.m_asAtoms.SetMember(2, false);
+    const Point3D* second = source.GetPoint(g);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(g_positionCalls, 1);
+    ExpectPoint(second, 2, 4, 3);
     // Plain atoms are copies of the underlying positions, also cached (stale after a move).
     const Point3D* atom = source.GetPoint(3);
     ExpectPoint(atom, 10, 0, 0);

@@ -170,7 +170,6 @@ std::string SolveFramework(const kekulesample::Framework& f) {
 }
 
 TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
-    ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
     struct Case {
@@ -204,7 +203,6 @@ TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
 // choice of states can, and the pass that cannot beat it is not searched. Each takes a step per action (the
 // full search took some 13 million steps on C60 and ran out of the callers' 5 s on C180).
 TEST(mkDekekBoundsTest, AzafullereneCationsWithinAStepBound) {
-    ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
     EXPECT_EQ(
@@ -244,7 +242,6 @@ TEST(mkDekekBoundsTest, AzafullereneCationsWithinAStepBound) {
 // where charges are to be placed the search stays open and the time limit the callers give ends it, and
 // the request says so.
 TEST(mkDekekBoundsTest, UnsolvableSystemsFailAtOnceOrReportTheirTimeLimit) {
-    ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
     EXPECT_EQ(testsupport::RunWithin(budget,

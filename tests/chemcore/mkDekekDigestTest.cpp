@@ -148,7 +148,6 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
 }
 
 TEST(mkDekekDigestTest, SampleSetKeepsItsAssignments) {
-    ScopedPerception perception;
     const auto digests = SampleDigests();
     storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
     storeddigests::Map stored;

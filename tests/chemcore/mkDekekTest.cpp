@@ -25,11 +25,6 @@
 
 namespace {
 
-class mkDekekTest : public ::testing::Test {
-protected:
-    ScopedPerception m_perception;
-};
-
 std::string Orders(const mkMolecule& mol) {
     std::string text;
     for (int b = 0; b < mol.GetNB(); ++b)
@@ -60,7 +55,7 @@ int ScoreOf(mkMolecule& mol) {
 
 } // namespace
 
-TEST_F(mkDekekTest, ValenceStateTable) {
+TEST(mkDekekTest, ValenceStateTable) {
     const std::vector<mkDekekState>& table = mkDekekStateTable();
     // Carbon's five rows, phosphorus the nitrogen rows and row 9, selenium oxygen's.
     auto rows = [&](int element) {
@@ -93,7 +88,7 @@ TEST_F(mkDekekTest, ValenceStateTable) {
               0x1u | 0x2u | 0x10u | 0x100u | 0x800u | 0x1000u | 0x4000u);
 }
 
-TEST_F(mkDekekTest, NamedSystems) {
+TEST(mkDekekTest, NamedSystems) {
     // Scores worked out by hand (0 is best); kUnchecked for systems only checked for being solved.
     constexpr int kUnchecked = 1;
     struct Case {
@@ -151,7 +146,7 @@ TEST_F(mkDekekTest, NamedSystems) {
     EXPECT_EQ(DoubleBondsPerAtom(benzene), std::vector<int>(6, 1));
 }
 
-TEST_F(mkDekekTest, NothingToSolve) {
+TEST(mkDekekTest, NothingToSolve) {
     mkMolecule mol = minismiles::Molecule("C1=CC=CC=C1");
     mkDekekRequest request(mol, kmkDekek_Default, nullptr, false);
     EXPECT_TRUE(mkDekekulize(request));
@@ -160,7 +155,7 @@ TEST_F(mkDekekTest, NothingToSolve) {
     EXPECT_EQ(request.bonds.Count(), 6);
 }
 
-TEST_F(mkDekekTest, UnsupportedAtomsKeepTheirBonds) {
+TEST(mkDekekTest, UnsupportedAtomsKeepTheirBonds) {
     // The iron ring cannot be handled: the iron's bonds and the ring bonds chained to them through the
     // first atoms of the bonds (when those have two ring bonds) are taken out; the bond left over touches
     // them and fails with its illegal external order; the separate benzene ring is solved.
@@ -187,7 +182,7 @@ TEST_F(mkDekekTest, UnsupportedAtomsKeepTheirBonds) {
     }
 }
 
-TEST_F(mkDekekTest, FailingSystems) {
+TEST(mkDekekTest, FailingSystems) {
     // A system with a dative external bond fails; the other system is still solved, unless one failure
     // fails all, which puts the molecule back as it was.
     for (bool all : {false, true}) {
@@ -219,7 +214,7 @@ TEST_F(mkDekekTest, FailingSystems) {
     mkDeleteError(&errors);
 }
 
-TEST_F(mkDekekTest, TimeLimitAndTrace) {
+TEST(mkDekekTest, TimeLimitAndTrace) {
     // Every reading of the fake clock moves it past the limit: the search stops at its first step, the
     // system fails with nothing found and the request says that the time ran out.
     TickingCpuSource ticking(10);
@@ -249,7 +244,7 @@ TEST_F(mkDekekTest, TimeLimitAndTrace) {
 // RDKit's aromatic bonds drawn as order 6: every molecule RDKit kekulised is solved, no order 6 is left,
 // the charges stay (only the listed molecule moves one within its system) and the hydrogens add up to
 // RDKit's counts.
-TEST_F(mkDekekTest, KekulisesWhereRdkitDoes) {
+TEST(mkDekekTest, KekulisesWhereRdkitDoes) {
     const std::map<std::string, std::string> moved = {
         {"Projects/DbCLI/testData/pubchem.200.sdf:152",
          "furoxan: the positive charge goes to the ring oxygen, a resonance form of equal score"}};

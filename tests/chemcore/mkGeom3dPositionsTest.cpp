@@ -19,7 +19,6 @@ void ExpectPoint(const Point3D& p, double x, double y, double z) {
 // Atoms 0 (origin), 1 (2.8, 0, 0), 2 (0, 2.8, 0), 3 (0, 0, 2.8), then the objects the test appends.
 struct Frame {
     Frame() {
-        mkInstallGeometryHelpers();
         for (const Point3D& p :
              {Point3D(0, 0, 0), Point3D(2.8, 0, 0), Point3D(0, 2.8, 0), Point3D(0, 0, 2.8)})
             mol.AppendAtom(mkNewAtom(6, p.x, p.y, p.z));

@@ -14,11 +14,6 @@
 
 namespace {
 
-class GraphicalStereoTest : public ::testing::Test {
-protected:
-    ScopedStereo stereo;
-};
-
 // CHFClBr drawn with a wedge to the fluorine (atom 1) and Cl, Br clockwise after it: parity 1 when the
 // wedge is up.
 void DrawCentre(mkMolecule& mol, int wedge = kmkGStereoUp) {
@@ -26,7 +21,7 @@ void DrawCentre(mkMolecule& mol, int wedge = kmkGStereoUp) {
                  {{0, 1, 1, wedge}, {0, 2, 1}, {0, 3, 1}});
 }
 
-TEST_F(GraphicalStereoTest, TablesOfAMoleculeWithoutDoubleBonds) {
+TEST(GraphicalStereoTest, TablesOfAMoleculeWithoutDoubleBonds) {
     mkMolecule mol;
     DrawCentre(mol);
     mkGraphicalStereo* g = mol.GetGraphicalStereo();
@@ -48,7 +43,7 @@ TEST_F(GraphicalStereoTest, TablesOfAMoleculeWithoutDoubleBonds) {
     EXPECT_NE(mol.GetGraphicalStereo(), nullptr);
 }
 
-TEST_F(GraphicalStereoTest, StoredStereoOverridesTheDrawingExceptWhereItIsIncapable) {
+TEST(GraphicalStereoTest, StoredStereoOverridesTheDrawingExceptWhereItIsIncapable) {
     mkMolecule mol;
     DrawCentre(mol);
     mol.GetAtom(0)->SetNonGSter(2);
@@ -60,7 +55,7 @@ TEST_F(GraphicalStereoTest, StoredStereoOverridesTheDrawingExceptWhereItIsIncapa
     EXPECT_EQ(g->GetAtomValue(1), 0);
 }
 
-TEST_F(GraphicalStereoTest, FalseCentresReadIncapableThroughTheQueries) {
+TEST(GraphicalStereoTest, FalseCentresReadIncapableThroughTheQueries) {
     mkMolecule mol; // two explicit hydrogens on a drawn centre
     BuildDrawing(mol,
                  {{6, 0, 0, 0}, {1, 0, 1, 0}, {1, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}, {8, 0, -1.2, 0}},
@@ -72,7 +67,7 @@ TEST_F(GraphicalStereoTest, FalseCentresReadIncapableThroughTheQueries) {
     EXPECT_EQ(mol.GetStereo()->GetAtomDescriptor(0), 0);
 }
 
-TEST_F(GraphicalStereoTest, DoubleBondsCumulenesAndTheirSets) {
+TEST(GraphicalStereoTest, DoubleBondsCumulenesAndTheirSets) {
     mkMolecule either; // an Either-marked double bond whose geometry says cis
     BuildDrawing(either, {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 2.5, -0.8, 0}},
                  {{0, 1, 1}, {1, 2, 2, kmkGStereoEither}, {2, 3, 1}});
@@ -111,7 +106,7 @@ TEST_F(GraphicalStereoTest, DoubleBondsCumulenesAndTheirSets) {
     }
 }
 
-TEST_F(GraphicalStereoTest, AHashPointingAtACentreCountsForIt) {
+TEST(GraphicalStereoTest, AHashPointingAtACentreCountsForIt) {
     mkMolecule mol; // the hash starts at the methyl carbon 4 and ends at the centre 0
     BuildDrawing(mol, {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, 0.866, -0.5, 0}, {35, -0.866, -0.5, 0}, {6, 0, 2, 0}},
                  {{0, 2, 1}, {0, 3, 1}, {0, 1, 1}, {4, 1, 1}});
@@ -129,35 +124,25 @@ TEST_F(GraphicalStereoTest, AHashPointingAtACentreCountsForIt) {
     EXPECT_EQ(direct.GetGraphicalStereo()->GetAtomValue(0), 2);
 }
 
-TEST_F(GraphicalStereoTest, PerceivedStereoRulesOutHydrogensAndSymmetry) {
+TEST(GraphicalStereoTest, PerceivedStereoRulesOutHydrogensAndSymmetry) {
     mkMolecule hydrogens; // one explicit and one implicit hydrogen
     BuildDrawing(hydrogens, {{6, 0, 0, 0}, {1, 0, 1, 0}, {17, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}},
                  {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});
     EXPECT_EQ(hydrogens.GetStereo()->GetAtomDescriptor(0), 0);
 
-    // A symmetry stand-in that puts atoms 2 and 3 in one class.
-    mkGetStereoInputHooks().symmetry = [](mkMolecule& molecule, mkStereoSymmetry& out) {
-        out.classes.resize(static_cast<std::size_t>(molecule.GetNA()));
-        for (int a = 0; a < molecule.GetNA(); ++a)
-            out.classes[static_cast<std::size_t>(a)] = a == 3 ? 2 : a;
-        out.candidateAtoms.Fill(molecule.GetNA());
-        return true;
-    };
-    mkMolecule pair; // an unspecified centre with two neighbours of one class
+    mkMolecule pair; // a centre with two neighbours of one symmetry class (the chlorines)
     BuildDrawing(pair, {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -0.866, -0.5, 0}, {17, 0.866, -0.5, 0}},
                  {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});
     EXPECT_EQ(pair.GetGraphicalStereo()->GetAtomValue(0), 3);
-    EXPECT_EQ(pair.GetStereo()->GetAtomDescriptor(0), 0);
-    pair.MolFlags |= kmkMolHasOpenValences; // classes are not compared then
-    pair.InvalidatePerception();
-    pair.MolFlags |= kmkMolHasOpenValences;
-    pair.GetAtom(0)->m_labelHCount = 0;
-    EXPECT_EQ(pair.GetStereo()->GetAtomDescriptor(0), 3);
     EXPECT_EQ(pair.GetStereo()->GetAtomDescriptor(-1), 4);
     EXPECT_EQ(pair.GetStereo()->GetAtomDescriptor(99), 4);
+    // Drawn with a wedge it is a candidate of the symmetry perception, which rules it out.
+    pair.GetBond(0)->m_gstereo = kmkGStereoUp;
+    pair.InvalidatePerception();
+    EXPECT_EQ(pair.GetStereo()->GetAtomDescriptor(0), 0);
 }
 
-TEST_F(GraphicalStereoTest, StoringAndClearingStoredStereo) {
+TEST(GraphicalStereoTest, StoringAndClearingStoredStereo) {
     mkMolecule mol;
     DrawCentre(mol);
     StorePerceivedStereo(mol);
@@ -174,23 +159,16 @@ TEST_F(GraphicalStereoTest, StoringAndClearingStoredStereo) {
     EXPECT_FALSE(mol.GetStereo()->RemoveUnneededNonGraphicalStereo(mol));
 }
 
-TEST_F(GraphicalStereoTest, WithoutTheBuildersTheMoleculeHasNoStereo) {
-    mkPerceptionHooks saved = mkGetPerceptionHooks();
-    mkGetPerceptionHooks().buildGraphicalStereo = nullptr;
-    mkGetPerceptionHooks().buildStereo = nullptr;
+TEST(GraphicalStereoTest, ExchangingTwoMoleculesContentsMovesTheirAnalyses) {
     mkMolecule mol;
     DrawCentre(mol);
-    EXPECT_EQ(mol.GetGraphicalStereo(), nullptr);
-    EXPECT_EQ(mol.GetStereo(), nullptr);
-    mkGetPerceptionHooks() = saved;
-    // Exchanging two molecules' contents moves their analyses with them.
     mkMolecule other;
     mkGraphicalStereo* g = mol.GetGraphicalStereo();
     other.Swap(mol);
     EXPECT_EQ(g->m_pMolecule, &other);
 }
 
-TEST_F(GraphicalStereoTest, OddDrawingsGiveNeutralValuesAndLogWarnings) {
+TEST(GraphicalStereoTest, OddDrawingsGiveNeutralValuesAndLogWarnings) {
     std::ostringstream log;
     mkCoreLog().Fork().AddOutput(log.rdbuf());
     const struct {

@@ -12,6 +12,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkOutput.h"
 #include "tests/support/MiniSmiles.h"
+#include "tests/support/ScopedCoreSeams.h"
 
 namespace {
 
@@ -117,7 +118,9 @@ TEST(mkMoleculeDump, CoordinatesRawNormalisedAndHashed) {
 }
 
 TEST(mkMoleculeDump, PerceptionColumnsAndTautomerTrailer) {
-    ScopedPerception perception;
+    // The formula line's SMILES come from the linear notations, a seam of the core: none written here.
+    ScopedCoreSeams seams;
+    seams.Seams().moleculeToSmiles = [](mkMolecule&, int) { return std::string(); };
     mkMolecule mol = minismiles::Molecule("O=C1C=CC=CN1");
     mol.GetPercep();
     mol.GetRingInfo();
@@ -135,7 +138,6 @@ TEST(mkMoleculeDump, PerceptionColumnsAndTautomerTrailer) {
 }
 
 TEST(mkMoleculeDump, DelocalisedAtomsFromTheValenceCache) {
-    ScopedPerception perception;
     mkMolecule benzene = minismiles::Molecule("c1ccccc1");
     EXPECT_NE(DumpText(benzene).find("Atm Type RD  Attachments\n  0         ~1(0) ~5(5)\n"),
               std::string::npos)

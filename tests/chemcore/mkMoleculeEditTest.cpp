@@ -11,7 +11,6 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkNumberTable.h"
-#include "chemcore/objects/mkStereoCarry.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
 #include "mkMoleculeTestSupport.h"
 
@@ -195,60 +194,26 @@ TEST(mkMoleculeEdit, ReorderRefusesBadTables) {
     EXPECT_EQ(BondAtoms(mol), (Ints{4, 3, 3, 2, 2, 1, 1, 0}));
 }
 
-namespace {
-
-// Parity of the neighbour order of an atom under a renumbering: the neighbours are ranked by number
-// before and after, and the permutation between the two rankings decides.
-int NeighbourParity(mkMolecule& mol, int atom, const mkNumberTable& table) {
-    const mkAdj* adj = mol.GetAdj();
-    std::vector<int> ligands;
-    for (int k = 0; k < adj->GetNumNeighbors(atom); ++k)
-        ligands.push_back(table[static_cast<std::size_t>(adj->GetNeighbor(atom, k))]);
-    int swaps = 0;
-    for (std::size_t i = 0; i < ligands.size(); ++i)
-        for (std::size_t j = i + 1; j < ligands.size(); ++j)
-            if (ligands[j] < ligands[i]) ++swaps;
-    return swaps % 2 ? kmkStereoParityChanged : kmkStereoParityKept;
-}
-
-int NotACentre(mkMolecule&, int, const mkNumberTable&) {
-    return kmkStereoNotCentre;
-}
-
-struct StereoHooksInstalled {
-    explicit StereoHooksInstalled(int (*atomParity)(mkMolecule&, int, const mkNumberTable&)) {
-        mkGetStereoCarryHooks().atomParity = atomParity;
-    }
-    ~StereoHooksInstalled() { mkGetStereoCarryHooks() = mkStereoCarryHooks(); }
-};
-
-} // namespace
-
 TEST(mkMoleculeEdit, ReorderKeepingStereoFollowsTheLigandOrder) {
-    // Centre 0 with ligands 1, 2, 3, 4.
-    auto build = [](mkMolecule& mol) {
-        BuildMolecule(mol, {6, 9, 17, 35, 1}, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
-        mol.GetAtom(0)->SetNonGSter(kmkSterP1);
-    };
+    // Centre 0 with ligands 1, 2, 3, 4 and a stored parity; with two fluorines it is no centre.
     struct Case {
         const char* name;
-        int (*hook)(mkMolecule&, int, const mkNumberTable&);
+        int secondLigand;
         mkNumberTable table;
         bool keep;
         int expected;
     };
     const Case cases[] = {
-        {"two ligands exchange", NeighbourParity, {0, 2, 1, 3, 4}, true, kmkSterP2},
-        {"three ligands rotate", NeighbourParity, {0, 2, 3, 1, 4}, true, kmkSterP1},
-        {"without keep stereo", NeighbourParity, {0, 2, 1, 3, 4}, false, kmkSterP1},
-        {"not a centre", NotACentre, {0, 2, 1, 3, 4}, true, 0},
-        {"no stereo perception", nullptr, {0, 2, 1, 3, 4}, true, kmkSterP1},
+        {"two ligands exchange", 17, {0, 2, 1, 3, 4}, true, kmkSterP2},
+        {"three ligands rotate", 17, {0, 2, 3, 1, 4}, true, kmkSterP1},
+        {"without keep stereo", 17, {0, 2, 1, 3, 4}, false, kmkSterP1},
+        {"not a centre", 9, {0, 2, 1, 3, 4}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StereoHooksInstalled hooks(c.hook);
         mkMolecule mol;
-        build(mol);
+        BuildMolecule(mol, {6, 9, c.secondLigand, 35, 1}, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
+        mol.GetAtom(0)->SetNonGSter(kmkSterP1);
         mol.Reorder(c.table, nullptr, c.keep);
         EXPECT_EQ(mol.GetAtom(0)->GetNonGSter(), c.expected);
     }

@@ -7,26 +7,33 @@
 
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkVal.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkTautomer.h"
+#include "chemcore/rgroup/mkRGroup.h"
+#include "chemcore/stereo/mkGraphicalStereo.h"
+#include "chemcore/stereo/mkStereo.h"
 #include "mkMoleculeTestSupport.h"
 
 namespace {
 
-// Installs perception builders for one test and removes them afterwards. Each test starts from none: a test
-// run before it in the same process may have installed the real ones.
-class mkMoleculeHooks : public ::testing::Test {
-protected:
-    void SetUp() override { mkGetPerceptionHooks() = mkPerceptionHooks(); }
-    void TearDown() override { mkGetPerceptionHooks() = mkPerceptionHooks(); }
-};
-
-// Stand-in results: any core object will do, the molecule only stores and deletes them.
-struct FakeResult : mkObject {
-    mkMolecule* owner = nullptr;
-};
-int g_builds = 0;
+// Asks the target molecule for one of its perceptions from inside the next error made, once: an error made
+// while a perception is being built asks for it again from inside the build.
 mkMolecule* g_target = nullptr;
+void (*g_ask)(mkMolecule&) = nullptr;
+void AskFromInsideTheError(mkErr*) {
+    mkErrCreatedHook = nullptr;
+    g_ask(*g_target);
+}
+
+// Ethane and ethylene with a delocalised-system atom over one bond of each: the delocalisation perception
+// finds the system's bonds disjoint, an error it makes while it is being built.
+mkMolecule DisjointDelocalisedSystem() {
+    mkMolecule mol;
+    BuildMolecule(mol, {6, 6, 6, 6}, {{0, 1, kmkOrderSingle}, {2, 3, kmkOrderDouble}});
+    mol.AddDelocSystem(SetOf({0, 1}, 2), 0, kmkErrDest_Throw);
+    return mol;
+}
 
 mkMolecule MakeEthanolWithQueries() {
     mkMolecule mol;
@@ -250,74 +257,72 @@ TEST(mkMoleculeCaches, FailedTableHeadsTheChainWith2016) {
     mkDeleteError(&report);
 }
 
-TEST_F(mkMoleculeHooks, ResultsOfLaterPerceptionAreNotPerceivedUntilInstalled) {
+TEST(mkMoleculeCaches, PerceptionResultsAreBuiltOnFirstRequestAndDroppedByEdits) {
     mkMolecule mol = MakeEthanolWithQueries();
-    EXPECT_EQ(mol.GetPercep(), nullptr);
-    EXPECT_FALSE(mol.HasPercep());
-    EXPECT_EQ(mol.GetSymmetry(0, 0), nullptr);
-    EXPECT_EQ(mol.GetGraphicalStereo(), nullptr);
-    EXPECT_EQ(mol.GetStereo(), nullptr);
-    EXPECT_EQ(mol.GetTautomerAnalysis(false), nullptr);
-    EXPECT_EQ(mol.GetRGroupTable(), nullptr);
     mol.Dump();
-
-    mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    hooks.buildPercep = [](mkAdj&) {
-        ++g_builds;
-        return reinterpret_cast<mkPercep*>(new FakeResult);
-    };
-    hooks.deletePercep = [](mkPercep* p) { delete reinterpret_cast<FakeResult*>(p); };
-    g_builds = 0;
+    EXPECT_FALSE(mol.HasPercep());
     mkPercep* percep = mol.GetPercep();
     ASSERT_NE(percep, nullptr);
     EXPECT_EQ(mol.GetPercep(), percep);
-    EXPECT_EQ(g_builds, 1);
     EXPECT_TRUE(mol.HasPercep());
+    mkSymmetry* symmetry = mol.GetSymmetry(0, 0);
+    ASSERT_NE(symmetry, nullptr);
+    EXPECT_EQ(mol.GetSymmetry(0, 0), symmetry);
+    mkGraphicalStereo* graphical = mol.GetGraphicalStereo();
+    ASSERT_NE(graphical, nullptr);
+    EXPECT_EQ(mol.GetGraphicalStereo(), graphical);
+    mkStereo* stereo = mol.GetStereo();
+    ASSERT_NE(stereo, nullptr);
+    EXPECT_EQ(mol.GetStereo(), stereo);
+    mkTautomerAnalysis* tautomers = mol.GetTautomerAnalysis(false);
+    ASSERT_NE(tautomers, nullptr);
+    EXPECT_EQ(mol.GetTautomerAnalysis(false), tautomers);
+    mkRGroupTable* rgroups = mol.GetRGroupTable();
+    ASSERT_NE(rgroups, nullptr);
+    EXPECT_EQ(mol.GetRGroupTable(), rgroups);
     ASSERT_NE(mol.GetRingInfo(), nullptr);
     EXPECT_TRUE(mol.HasRingInfo());
     std::unique_ptr<mkMolecule> clone(mol.Clone(kmkCloneWithAdj));
     EXPECT_TRUE(clone->HasRingInfo());
     EXPECT_FALSE(clone->HasPercep());
+    EXPECT_NE(clone->CachedRGroupTable(), nullptr) << "the R-group table is contents, not a cache";
     mol.AppendAtom(mkNewAtom(1, 0, 0, 0));
     EXPECT_FALSE(mol.HasPercep());
     EXPECT_FALSE(mol.HasRingInfo());
+    EXPECT_EQ(mol.CachedRGroupTable(), rgroups);
 }
 
-TEST_F(mkMoleculeHooks, ReentrantPerceptionThrowsAtOnce) {
-    mkMolecule mol = MakeEthanolWithQueries();
-    g_target = &mol;
-    mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    hooks.buildPercep = [](mkAdj&) -> mkPercep* {
-        g_target->GetPercep(); // asks for itself while being built
-        return nullptr;
+TEST(mkMoleculeCaches, AskingForAPerceptionWhileItIsBeingBuiltThrowsAtOnce) {
+    const struct {
+        const char* name;
+        void (*ask)(mkMolecule&);
+    } cases[] = {
+        {"perception", [](mkMolecule& m) { m.GetPercep(); }},
+        // The stereo perception builds the delocalisation perception first, which makes the error.
+        {"stereo", [](mkMolecule& m) { m.GetStereo(); }},
     };
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        mol.GetPercep();
-        FAIL() << "no exception";
-    } catch (const mkErr2& e) {
-        EXPECT_EQ(e.GetError()->m_code, kmkErrRecursing);
-        EXPECT_NE(e.GetError()->m_message.find("perception"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mkMolecule mol = DisjointDelocalisedSystem();
+        g_target = &mol;
+        g_ask = c.ask;
+        mkErrCreatedHook = &AskFromInsideTheError;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            c.ask(mol);
+            ADD_FAILURE() << "no exception";
+        } catch (const mkErr2& e) {
+            EXPECT_EQ(e.GetError()->m_code, kmkErrRecursing);
+            EXPECT_NE(e.GetError()->m_message.find(c.name), std::string::npos) << e.GetError()->m_message;
+        }
+        mkErrCreatedHook = nullptr;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+        EXPECT_FALSE(mol.GetVal()->m_busy);
+        EXPECT_FALSE(mol.HasPercep());
+        // The marks are put back: a later request builds.
+        EXPECT_NE(mol.GetStereo(), nullptr);
+        EXPECT_TRUE(mol.HasPercep());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-    EXPECT_FALSE(mol.GetVal()->m_busy);
-    EXPECT_FALSE(mol.HasPercep());
-
-    hooks.buildPercep = nullptr;
-    hooks.buildStereo = [](mkMolecule& m) -> mkStereo* {
-        m.GetStereo();
-        return nullptr;
-    };
-    try {
-        mol.GetStereo();
-        FAIL() << "no exception";
-    } catch (const mkErr2& e) {
-        EXPECT_EQ(e.GetError()->m_code, kmkErrRecursing);
-        EXPECT_NE(e.GetError()->m_message.find("stereo"), std::string::npos);
-    }
-    // The mark is put back: a later request builds again (and no builder now answers "not perceived").
-    hooks.buildStereo = nullptr;
-    EXPECT_EQ(mol.GetStereo(), nullptr);
 }
 
 TEST(mkMoleculeCaches, SwapMovesAndRebindsTheCaches) {
@@ -328,6 +333,10 @@ TEST(mkMoleculeCaches, SwapMovesAndRebindsTheCaches) {
     mkAdj* table = a.GetAdj();
     mkAlf* alf = a.GetAlf();
     mkVal* val = a.GetVal();
+    mkPercep* percep = a.GetPercep();
+    mkGraphicalStereo* graphical = a.GetGraphicalStereo();
+    mkStereo* stereo = a.GetStereo();
+    mkTautomerAnalysis* tautomers = a.GetTautomerAnalysis(false);
     a.Swap(b);
     EXPECT_EQ(a.GetNA(), 1);
     EXPECT_EQ(b.GetNA(), 4);
@@ -337,4 +346,12 @@ TEST(mkMoleculeCaches, SwapMovesAndRebindsTheCaches) {
     EXPECT_EQ(val->GetMolecule(), &b);
     EXPECT_EQ(b.GetAlf(), alf);
     EXPECT_EQ(a.CachedAdj(), nullptr);
+    EXPECT_EQ(b.GetPercep(), percep);
+    EXPECT_EQ(percep->GetMolecule(), &b);
+    EXPECT_EQ(b.GetGraphicalStereo(), graphical);
+    EXPECT_EQ(graphical->m_pMolecule, &b);
+    EXPECT_EQ(b.GetStereo(), stereo);
+    EXPECT_EQ(stereo->m_pMolecule, &b);
+    EXPECT_EQ(b.GetTautomerAnalysis(false), tautomers);
+    EXPECT_FALSE(a.HasPercep());
 }

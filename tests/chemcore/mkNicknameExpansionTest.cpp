@@ -5,6 +5,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/stereo/mkStereo.h"
 
 #include <gtest/gtest.h>
 
@@ -210,35 +211,46 @@ TEST(mkNicknameExpansion, NestedGroupsAreExpandedFirst) {
     EXPECT_EQ(mol.GetNB(), 2);
 }
 
-bool AnchorIsCentre(mkMolecule&, int atom) {
-    return atom == 1;
-}
-
 TEST(mkNicknameExpansion, StereoConcernReordersAndStillMapsEveryInnerAtom) {
-    mkGetNicknameStereoHooks().isStereoCentre = &AnchorIsCentre;
-    // Anchor N1 of the group O0-N1-F2 bonded to outer atoms 0 (before the superatom) and 3 (after).
+    // The group's anchor C0 is a stereo centre drawn with a wedge to F1, beside Cl2, the second anchor C3
+    // and the connection point 4; C3 carries the connection point 5. The outer atom 0 (before the
+    // superatom) takes point 4, the outer atom 3 (after it) point 5.
+    mkMolecule inner;
+    AddAtom(inner, 6, 0, 0);
+    AddAtom(inner, 9, 0, 1);
+    AddAtom(inner, 17, -1, 0);
+    AddAtom(inner, 6, 1, 0);
+    inner.GetBond(AddBond(inner, 0, 1))->m_gstereo = kmkGStereoUp;
+    AddBond(inner, 0, 2);
+    AddBond(inner, 0, 3);
+    auto* sa = new mkSuperatom(inner, -1, true);
+    mkMolecule& group = sa->GetMolecule();
+    AddBond(group, AddAtom(group, kmkElemConnectionPoint, 0, -1), 0);
+    AddBond(group, AddAtom(group, kmkElemConnectionPoint, 2, 0), 3);
+    sa->AddLink({0, 4, 0});
+    sa->AddLink({3, 5, 3});
+    ASSERT_TRUE(group.GetStereo()->m_atoms.m_bsDefined.IsMember(0)) << "the anchor is a stereo centre";
     mkMolecule mol;
-    Fill(mol, 4, 2, NewGroup({8, 7, 9}, {{3, 1}, {0, 1}}));
+    Fill(mol, 4, 2, sa);
     AddBond(mol, 3, 2);
     AddBond(mol, 0, 2);
     AddBond(mol, 0, 1);
-    mkNumberTable inner;
+    mkNumberTable innerTable;
     mkExpandNicknameRequest request;
     request.superatom = 2;
-    request.innerTable = &inner;
+    request.innerTable = &innerTable;
     mol.ExpandNickname(request);
-    mkGetNicknameStereoHooks().isStereoCentre = nullptr;
 
-    ASSERT_EQ(inner.size(), 5u);
-    const std::int32_t elements[] = {8, 7, 9};
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_GE(inner[static_cast<std::size_t>(i)], 0);
-        EXPECT_EQ(mol.GetAtom(inner[static_cast<std::size_t>(i)])->m_type, elements[i]) << i;
+    ASSERT_EQ(innerTable.size(), 6u);
+    const std::int32_t elements[] = {6, 9, 17, 6};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GE(innerTable[static_cast<std::size_t>(i)], 0);
+        EXPECT_EQ(mol.GetAtom(innerTable[static_cast<std::size_t>(i)])->m_type, elements[i]) << i;
     }
-    EXPECT_EQ(inner[3], -1);
-    EXPECT_EQ(inner[4], -1);
-    EXPECT_TRUE(Bonded(mol, 0, inner[1]));
-    EXPECT_TRUE(Bonded(mol, mol.GetNA() - 1, inner[1]));
+    EXPECT_EQ(innerTable[4], -1);
+    EXPECT_EQ(innerTable[5], -1);
+    EXPECT_TRUE(Bonded(mol, 0, innerTable[0]));
+    EXPECT_TRUE(Bonded(mol, mol.GetNA() - 1, innerTable[3]));
 }
 
 std::vector<std::string> g_reported;

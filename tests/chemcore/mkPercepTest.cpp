@@ -25,11 +25,6 @@
 
 namespace {
 
-class mkPercepTest : public ::testing::Test {
-protected:
-    ScopedPerception m_perception;
-};
-
 std::vector<int> Members(const mkSet& set) {
     return SetMembers(set);
 }
@@ -43,7 +38,7 @@ std::vector<int> Range(int n) {
 
 } // namespace
 
-TEST_F(mkPercepTest, NamedRingsByElectronCount) {
+TEST(mkPercepTest, NamedRingsByElectronCount) {
     struct Case {
         const char* name;
         std::vector<int> aromaticAtoms;
@@ -82,7 +77,7 @@ TEST_F(mkPercepTest, NamedRingsByElectronCount) {
     }
 }
 
-TEST_F(mkPercepTest, PiElectronsOfOneAtom) {
+TEST(mkPercepTest, PiElectronsOfOneAtom) {
     struct Case {
         int z, t, s, dd, tr, r, x, h, electrons;
     };
@@ -105,7 +100,7 @@ TEST_F(mkPercepTest, PiElectronsOfOneAtom) {
             << c.z << " T" << c.t << " S" << c.s << " D" << c.dd;
 }
 
-TEST_F(mkPercepTest, SpecialRingsAndAtoms) {
+TEST(mkPercepTest, SpecialRingsAndAtoms) {
     // A ring drawn with delocalised-order bonds only is aromatic without counting.
     mkMolecule deloc = minismiles::Molecule("c1ccccc1C");
     EXPECT_EQ(Members(deloc.GetPercep()->m_bsAromatic), Range(6));
@@ -148,7 +143,7 @@ TEST_F(mkPercepTest, SpecialRingsAndAtoms) {
     EXPECT_TRUE(n.m_rsConjugated.IsEmpty());
 }
 
-TEST_F(mkPercepTest, ClosedCarbonNetworks) {
+TEST(mkPercepTest, ClosedCarbonNetworks) {
     const moltable::Molecule* c60 = nullptr;
     static const perceptiontest::Molecules named = moltable::LoadFile(moltable::DataFile("named.tsv"));
     for (const moltable::Molecule& m : named)
@@ -162,7 +157,7 @@ TEST_F(mkPercepTest, ClosedCarbonNetworks) {
     EXPECT_EQ(one.GetPercep()->m_bsAromatic.Count(), 180);
 }
 
-TEST_F(mkPercepTest, DummyAtomSystems) {
+TEST(mkPercepTest, DummyAtomSystems) {
     // Two delocalised-order systems and a dummy atom over the bonds of a third; the systems are collected
     // with the dummy atom's first, then one per connected set of remaining order-6 bonds.
     mkMolecule mol = minismiles::Molecule("C:C:C.C:C.C=CC");
@@ -202,7 +197,7 @@ TEST_F(mkPercepTest, DummyAtomSystems) {
     EXPECT_EQ(atoms.GetPercep()->m_bsSingle.Size(), 0u);
 }
 
-TEST_F(mkPercepTest, ClassificationSets) {
+TEST(mkPercepTest, ClassificationSets) {
     // 0 C, 1 C(=2), 2 C (allene centre), 3 C, 4 N+ 5 O- 6 [13C] 7 Na, 8 Cl, radical on 3.
     mkMolecule mol = minismiles::Molecule("CC=C=C[N+][O-].[13CH4].[Na].Cl");
     mol.GetAtom(3)->m_radical = 2;
@@ -232,7 +227,7 @@ TEST_F(mkPercepTest, ClassificationSets) {
     EXPECT_EQ(Members(p.GetHeteroOrAnionAtoms()), (std::vector<int>{5, 8}));
 }
 
-TEST_F(mkPercepTest, KekuleRingSystemsAndDelocalisedBondSets) {
+TEST(mkPercepTest, KekuleRingSystemsAndDelocalisedBondSets) {
     mkMolecule mol = minismiles::Molecule("C1=CC=C2C=CC=CC2=C1.C1=CC=CC=C1C1=CC=CC=C1.C1CC1");
     mkPercep& p = *mol.GetPercep();
     const mkSetArray& systems = p.GetKekuleRingSystems();
@@ -261,7 +256,7 @@ TEST_F(mkPercepTest, KekuleRingSystemsAndDelocalisedBondSets) {
     EXPECT_EQ(f.GetDelocalizedBondSet(false, true).Count(), 6);
 }
 
-TEST_F(mkPercepTest, AromaticRingsOfTheRingResult) {
+TEST(mkPercepTest, AromaticRingsOfTheRingResult) {
     mkMolecule mol = minismiles::Molecule("C1=CC=C2C=CC=CC2=C1");
     mkPercep& p = *mol.GetPercep();
     EXPECT_EQ(p.GetAromaticRings(kmkRingsPerceived).Count(), 2);
@@ -271,7 +266,7 @@ TEST_F(mkPercepTest, AromaticRingsOfTheRingResult) {
 
 // Kekulé input from RDKit: our aromatic atoms and bonds equal RDKit's aromatic flags, but for the listed
 // molecules (each with the rule that decides it); a listed molecule that no longer differs fails too.
-TEST_F(mkPercepTest, AromaticityAgainstRdkit) {
+TEST(mkPercepTest, AromaticityAgainstRdkit) {
     std::map<std::string, std::string> listed;
     std::ifstream in(moltable::DataFile("aromatic_differences.txt"));
     for (std::string line; std::getline(in, line);)
@@ -300,7 +295,7 @@ TEST_F(mkPercepTest, AromaticityAgainstRdkit) {
 // The fused-system pass of the valence-8 lattice of 1,728 atoms (about 16,000 rings in one system of single
 // bonds) grows that system once, not once per ring: in a child under a processor-time budget far above
 // its need (it took minutes before), with nothing aromatic or conjugated found.
-TEST_F(mkPercepTest, LatticeOfSingleBondsIsPerceivedWithinAGenerousBudget) {
+TEST(mkPercepTest, LatticeOfSingleBondsIsPerceivedWithinAGenerousBudget) {
     EXPECT_EQ(testsupport::RunWithin({0, 20},
                                      [] {
                                          mkMolecule mol;

@@ -44,11 +44,6 @@ int SourceOf(mkMolecule& mol, int atom) {
     return mol.GetGraphicalStereo()->GetAtomSource(atom);
 }
 
-class ProjectionTest : public ::testing::Test {
-protected:
-    ScopedStereo stereo;
-};
-
 // D-glyceraldehyde as a Fischer cross, numbered as the fixture's SMILES O=C[C@H](O)CO: the aldehyde up, the
 // CH2OH down, the hydroxyl right, the hydrogen (implicit) left.
 void DrawFischerGlyceraldehyde(mkMolecule& mol, int upWedge = 0, int rightWedge = 0) {
@@ -100,7 +95,7 @@ void DrawChairMethylcyclohexanol(mkMolecule& mol) {
                  {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 1, 1}, {6, 7, 1}});
 }
 
-TEST_F(ProjectionTest, ProjectionsWedgesAndCoordinatesAgreeAndMirrorsInvert) {
+TEST(ProjectionTest, ProjectionsWedgesAndCoordinatesAgreeAndMirrorsInvert) {
     const struct {
         const char* molecule;
         void (*draw)(mkMolecule&);
@@ -129,7 +124,7 @@ TEST_F(ProjectionTest, ProjectionsWedgesAndCoordinatesAgreeAndMirrorsInvert) {
     }
 }
 
-TEST_F(ProjectionTest, FischerCrossMarks) {
+TEST(ProjectionTest, FischerCrossMarks) {
     const struct {
         int up, right;
         int source;
@@ -152,7 +147,7 @@ TEST_F(ProjectionTest, FischerCrossMarks) {
     }
 }
 
-TEST_F(ProjectionTest, ChairsOfBothHandsWithImplicitAndExplicitHydrogens) {
+TEST(ProjectionTest, ChairsOfBothHandsWithImplicitAndExplicitHydrogens) {
     int cases = 0;
     for (const auto& table : Tables("chairs.tsv")) {
         const auto expected = table.Labels("cip_atoms");
@@ -167,18 +162,19 @@ TEST_F(ProjectionTest, ChairsOfBothHandsWithImplicitAndExplicitHydrogens) {
     EXPECT_EQ(cases, 12);
 }
 
-TEST_F(ProjectionTest, LookAlikesAreNotProjections) {
+TEST(ProjectionTest, LookAlikesAreNotProjections) {
     // A flat pyranose ring with a vertical ring bond is no Haworth ring.
     mkMolecule flat;
     DrawHaworthGlucose(flat);
     flat.GetAtom(3)->XYZ().x = 1.5; // O5 straight above C1
     EXPECT_NE(SourceOf(flat, 4), kmkSourceHaworth);
 
-    // The same ring marked aromatic (every bond found delocalised) is read neither way.
+    // The same ring drawn aromatic (every ring bond of the delocalised order) is read neither way.
     mkMolecule aromatic;
     DrawHaworthGlucose(aromatic);
     for (int b : {2, 3, 5, 7, 9, 11})
-        aromatic.GetBond(b)->BondFlags |= kmkBondMstDeloc;
+        aromatic.GetBond(b)->m_order = kmkOrderDeloc;
+    aromatic.InvalidatePerception();
     EXPECT_NE(SourceOf(aromatic, 4), kmkSourceHaworth);
 
     // A regular hexagon has no concave corner: no chair.

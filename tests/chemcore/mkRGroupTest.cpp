@@ -4,11 +4,9 @@
 #include "chemcore/objects/mkCompare.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkOutput.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkRGroupOps.h"
-#include "chemcore/rgroup/mkRGroupInstall.h"
 #include "hvutil/hvArchive.h"
 #include "mkMoleculeTestSupport.h"
+#include "tests/support/ScopedCoreSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -43,26 +41,7 @@ mkRGroupTable TableOf(std::initializer_list<const char*> names) {
     return table;
 }
 
-// Installs the R-group hooks for each test and puts back the ones it found, so that the tests after these in
-// the same process see the hooks they installed themselves, or none.
-class RGroupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_hooks = mkGetPerceptionHooks();
-        m_ops = mkGetRGroupOps();
-        mkInstallRGroups();
-    }
-    void TearDown() override {
-        mkGetPerceptionHooks() = m_hooks;
-        mkGetRGroupOps() = m_ops;
-    }
-
-private:
-    mkPerceptionHooks m_hooks;
-    mkRGroupOps m_ops;
-};
-
-TEST_F(RGroupTest, NamesFindAndAddGroups) {
+TEST(RGroupTest, NamesFindAndAddGroups) {
     mkRGroupTable table;
     EXPECT_EQ(table.GetName(0), "");
     EXPECT_EQ(table.AddRGroup(""), 0);
@@ -76,7 +55,7 @@ TEST_F(RGroupTest, NamesFindAndAddGroups) {
     EXPECT_EQ(table.GetName(5), "R");
 }
 
-TEST_F(RGroupTest, ParsesNames) {
+TEST(RGroupTest, ParsesNames) {
     struct Case {
         const char* name;
         bool ok;
@@ -103,7 +82,7 @@ TEST_F(RGroupTest, ParsesNames) {
     }
 }
 
-TEST_F(RGroupTest, MakesUniqueNames) {
+TEST(RGroupTest, MakesUniqueNames) {
     EXPECT_EQ(mkRGroupTable().MakeUniqueName(), "R1");
     EXPECT_EQ(TableOf({"R1", "R2"}).MakeUniqueName(), "R3");
     EXPECT_EQ(TableOf({"R"}).MakeUniqueName(), "R0");
@@ -116,7 +95,7 @@ TEST_F(RGroupTest, MakesUniqueNames) {
     EXPECT_EQ(mkRGroupTable().MakeUniqueName(&target), "R3");
 }
 
-TEST_F(RGroupTest, AddValueFixesAttachmentsTagsAndHydrogenCodes) {
+TEST(RGroupTest, AddValueFixesAttachmentsTagsAndHydrogenCodes) {
     mkRGroup group;
     mkSuperatom two = Value({6, kmkElemConnectionPoint, kmkElemConnectionPoint});
     EXPECT_EQ(group.AddValue(two, 5, 7, false), 0);
@@ -154,7 +133,7 @@ TEST_F(RGroupTest, AddValueFixesAttachmentsTagsAndHydrogenCodes) {
     }
 }
 
-TEST_F(RGroupTest, TagMapStartsOnlyWithANonZeroFirstTag) {
+TEST(RGroupTest, TagMapStartsOnlyWithANonZeroFirstTag) {
     auto tagsOf = [](std::initializer_list<std::uint32_t> tags) {
         mkRGroup group;
         for (std::uint32_t tag : tags) {
@@ -168,7 +147,7 @@ TEST_F(RGroupTest, TagMapStartsOnlyWithANonZeroFirstTag) {
     EXPECT_EQ(map, (std::map<std::uint32_t, int>{{0, 1}, {5, 0}, {7, 2}}));
 }
 
-TEST_F(RGroupTest, AddValueWithTakeEmptiesTheCallersValue) {
+TEST(RGroupTest, AddValueWithTakeEmptiesTheCallersValue) {
     mkRGroup group;
     mkSuperatom value = Value({6, kmkElemConnectionPoint});
     value.m_aExternalAnchorAtom = 4;
@@ -183,7 +162,7 @@ TEST_F(RGroupTest, AddValueWithTakeEmptiesTheCallersValue) {
     EXPECT_EQ(group.GetValue(0).m_type, kmkElemSuperatom);
 }
 
-TEST_F(RGroupTest, RenamesGroupsAndRAtomsAtEveryDepth) {
+TEST(RGroupTest, RenamesGroupsAndRAtomsAtEveryDepth) {
     mkRGroupTable table = TableOf({"R1", "R"});
     // The value of R1 holds an R atom, an A atom and a carbon labelled "R1", and a nested table.
     mkSuperatom value = Value({6, kmkElemConnectionPoint, 229, 220, 6});
@@ -215,7 +194,7 @@ TEST_F(RGroupTest, RenamesGroupsAndRAtomsAtEveryDepth) {
     EXPECT_EQ(outer.GetAtom(0)->m_label, "R2");
 }
 
-TEST_F(RGroupTest, MergesIntoEmptyAndFullTables) {
+TEST(RGroupTest, MergesIntoEmptyAndFullTables) {
     mkRGroupTable source = TableOf({"R1", "R2"});
     source.AddTie(SetOf({0, 1}));
     source.SetPairs()[3] = {mkSet(8), mkSet(8)};
@@ -258,7 +237,7 @@ TEST_F(RGroupTest, MergesIntoEmptyAndFullTables) {
     EXPECT_EQ(target.GetTotalValues(), 5);
 }
 
-TEST_F(RGroupTest, MoleculeMergeRenamesClashesAgainstBothTables) {
+TEST(RGroupTest, MoleculeMergeRenamesClashesAgainstBothTables) {
     mkMolecule target, source;
     target.AppendAtom(mkNewAtom(6, 0, 0, 0));
     source.AppendAtom(mkNewAtom(229, 0, 0, 0));
@@ -285,7 +264,7 @@ TEST_F(RGroupTest, MoleculeMergeRenamesClashesAgainstBothTables) {
     EXPECT_TRUE(into.CachedRGroupTable()->Validate(nullptr, kmkErrDest_Discard));
 }
 
-TEST_F(RGroupTest, ValidationFindsBrokenTables) {
+TEST(RGroupTest, ValidationFindsBrokenTables) {
     mkRGroupTable good = TableOf({"R1", "R2"});
     EXPECT_TRUE(good.Validate(nullptr, kmkErrDest_Discard));
     mkRGroupTable oneMember = good;
@@ -336,7 +315,7 @@ std::string ReadStored(const std::string& bytes, mkRGroupTable& table) {
     return "";
 }
 
-TEST_F(RGroupTest, StoredFormReadsBackByteForByte) {
+TEST(RGroupTest, StoredFormReadsBackByteForByte) {
     // R1 with two values of one link each (tags 7 and 9), R2 without values, the tie {R1, R2}.
     mkRGroupTable table;
     table.AddRGroup("R1");
@@ -378,7 +357,7 @@ TEST_F(RGroupTest, StoredFormReadsBackByteForByte) {
     EXPECT_EQ(back.Compare(fitting), 0);
 }
 
-TEST_F(RGroupTest, CountsBeyondTheirFieldsAreRefusedBeforeWriting) {
+TEST(RGroupTest, CountsBeyondTheirFieldsAreRefusedBeforeWriting) {
     // 256 named groups do not fit the 1-byte name count: nothing is written.
     mkRGroupTable many;
     for (int i = 1; i <= 256; ++i)
@@ -400,7 +379,7 @@ TEST_F(RGroupTest, CountsBeyondTheirFieldsAreRefusedBeforeWriting) {
     EXPECT_EQ(back.GetNumGroups(), 255);
 }
 
-TEST_F(RGroupTest, DamagedStoredTablesFailAndLeaveTheTableEmpty) {
+TEST(RGroupTest, DamagedStoredTablesFailAndLeaveTheTableEmpty) {
     mkRGroupTable table = TableOf({"R1", "R2"});
     table.AddTie(SetOf({0, 1}));
     table.SetPairs()[2] = {SetOf({1}), SetOf({0})};
@@ -437,7 +416,7 @@ TEST_F(RGroupTest, DamagedStoredTablesFailAndLeaveTheTableEmpty) {
     EXPECT_EQ(back.GetNumGroups(), 0);
 }
 
-TEST_F(RGroupTest, ComparesByNamesThenGroupsTiesAndPairs) {
+TEST(RGroupTest, ComparesByNamesThenGroupsTiesAndPairs) {
     const mkRGroupTable three = TableOf({"R1", "R2", "R3"});
     mkRGroupTable five = TableOf({"R1", "R2", "R3", "R4", "R5"});
     // The name maps decide before the group count: "R4" after the end of three's map.
@@ -483,7 +462,11 @@ std::string DumpOf(const mkRGroupTable& table, int limit) {
     return buffer.str();
 }
 
-TEST_F(RGroupTest, DumpsGroupsTiesAndValues) {
+TEST(RGroupTest, DumpsGroupsTiesAndValues) {
+    // The values' SMILES come from the linear notations' writer, a seam of the core: here one that writes
+    // nothing.
+    ScopedCoreSeams seams;
+    seams.Seams().moleculeToSmiles = [](mkMolecule&, int) { return std::string(); };
     mkRGroupTable table = TableOf({"R1", "Rlongernamethan12"});
     mkSuperatom twoLinks = Value({6, kmkElemConnectionPoint, kmkElemConnectionPoint});
     table.GetRGroup(0) = mkRGroup();
@@ -509,14 +492,11 @@ TEST_F(RGroupTest, DumpsGroupsTiesAndValues) {
         << detailed;
     EXPECT_EQ(DumpOf(mkRGroupTable(), 5), "RGroup table holds a total of 0 values among 0 R-groups\n");
 
-    // The link lines end in the value's SMILES from the linear notations' writer, once it is installed.
-    auto& smiles = mkGetPerceptionHooks().moleculeToSmiles;
-    const auto previous = smiles;
-    smiles = [](std::string& out, mkMolecule& molecule, int, int) {
-        out = "C" + std::to_string(molecule.GetNA());
+    // The link lines end in the value's SMILES.
+    seams.Seams().moleculeToSmiles = [](mkMolecule& molecule, int) {
+        return "C" + std::to_string(molecule.GetNA());
     };
     EXPECT_EQ(mkRGroup::FormatLink(twoLinks, twoLinks.GetLink(1)), "  -1  -1   0   2  C3");
-    smiles = previous;
 }
 
 } // namespace

@@ -9,29 +9,17 @@
 
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkOutput.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkReactionHooks.h"
+#include "chemcore/perception/mkPercep.h"
 #include "mkReactionTestSupport.h"
 
 namespace {
 
 using Ints = std::vector<int>;
 
-int g_mapperCalls = 0;
-
-void CountingMapper(mkReaction& reaction, hvTimeout* limit, int version, int options) {
-    ++g_mapperCalls;
-    mkMapNoReactionAtoms(reaction, limit, version, options);
+// Whether the mapper ran: it marks the map as its own.
+bool MappedByTheMapper(const mkReaction& r) {
+    return (r.MolFlags & kmkMolAutoAaMap) != 0;
 }
-
-class mkReactionCenterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_mapperCalls = 0;
-        mkGetReactionHooks().mapAtoms = &CountingMapper;
-    }
-    void TearDown() override { mkResetReactionHooks(); }
-};
 
 Ints Marks(const mkReaction& r) {
     Ints marks;
@@ -51,9 +39,18 @@ void Hydrobromination(mkReaction& r, bool mapped) {
             r.MapAtoms(a, a + 4);
 }
 
+// C=C + H-Br -> N-N(-F)-Cl, bonded as the hydrobromination's product: no atom has a partner of its element,
+// so the mapper links none.
+void UnmappableScheme(mkReaction& r) {
+    BuildReaction(
+        r,
+        {{{6, 6}, {{0, 1, 2}}}, {{1, 35}, {{0, 1, 1}}}, {{7, 7, 9, 17}, {{0, 1, 1}, {0, 2, 1}, {1, 3, 1}}}},
+        {1, 5, 2});
+}
+
 } // namespace
 
-TEST_F(mkReactionCenterTest, CentreFromASuppliedMap) {
+TEST(mkReactionCenterTest, CentreFromASuppliedMap) {
     mkReaction r;
     Hydrobromination(r, true);
     EXPECT_EQ(SetMembers(r.GetCenterAtoms(0)), (Ints{0, 1, 2, 3}));
@@ -63,7 +60,7 @@ TEST_F(mkReactionCenterTest, CentreFromASuppliedMap) {
     EXPECT_EQ(SetMembers(r.GetCenterBonds(1)), (Ints{2, 3, 4}));
     // The double bond became single (changed); H-Br broke, C-H and C-Br were made.
     EXPECT_EQ(Marks(r), (Ints{3, 2, 3, 2, 2}));
-    EXPECT_EQ(g_mapperCalls, 0);
+    EXPECT_FALSE(MappedByTheMapper(r));
     EXPECT_EQ(r.m_rxnCenterFlags, 274u);
     EXPECT_EQ(r.GetCenterOrigin(), kmkRxnOriginGenerated);
     EXPECT_EQ(r.m_rxnCenterVersion, 64);
@@ -71,22 +68,31 @@ TEST_F(mkReactionCenterTest, CentreFromASuppliedMap) {
     ExpectInvariants(r, "perceived");
 }
 
-TEST_F(mkReactionCenterTest, MapperRunsOnceWhenThereIsNoMap) {
+TEST(mkReactionCenterTest, MapperRunsOnceWhenThereIsNoMap) {
+    // The mapper finds the hydrobromination's map, and the centre is the supplied map's.
     mkReaction r;
     Hydrobromination(r, false);
     r.PerceiveReactionCenter();
-    EXPECT_EQ(g_mapperCalls, 1);
-    EXPECT_TRUE(r.MolFlags & kmkMolAutoAaMap);
+    EXPECT_TRUE(MappedByTheMapper(r));
     EXPECT_EQ(r.m_rxnCenterFlags, 275u);
     EXPECT_EQ(r.m_rxnCenterVersion, 64);
+    EXPECT_EQ(Marks(r), (Ints{3, 2, 3, 2, 2}));
+
+    mkReaction unmappable;
+    UnmappableScheme(unmappable);
+    unmappable.PerceiveReactionCenter();
+    EXPECT_TRUE(MappedByTheMapper(unmappable));
+    EXPECT_EQ(unmappable.m_rxnCenterFlags, 275u);
     // Nothing mapped: every bond of the step is unmapped.
-    EXPECT_EQ(Marks(r), (Ints{7, 7, 7, 7, 7}));
-    EXPECT_TRUE(r.GetCenterAtoms(2).IsEmpty());
-    r.GetCenterAtoms(2);
-    EXPECT_EQ(g_mapperCalls, 1);
+    EXPECT_EQ(Marks(unmappable), (Ints{7, 7, 7, 7, 7}));
+    EXPECT_TRUE(unmappable.GetCenterAtoms(2).IsEmpty());
+    // A later question is answered from the step records: the mapper does not run again.
+    unmappable.MolFlags &= ~kmkMolAutoAaMap;
+    unmappable.GetCenterAtoms(2);
+    EXPECT_FALSE(MappedByTheMapper(unmappable));
 }
 
-TEST_F(mkReactionCenterTest, SuppliedMarksAreKept) {
+TEST(mkReactionCenterTest, SuppliedMarksAreKept) {
     mkReaction r;
     Hydrobromination(r, true);
     const Ints supplied{3, 4, 0, 1, 5};
@@ -106,12 +112,12 @@ TEST_F(mkReactionCenterTest, SuppliedMarksAreKept) {
     Hydrobromination(unmapped, false);
     unmapped.GetBond(0)->rxnCtrStatus = mkBond::kRxnChanged;
     unmapped.PerceiveReactionCenter();
-    EXPECT_EQ(g_mapperCalls, 1);
+    EXPECT_TRUE(MappedByTheMapper(unmapped));
     EXPECT_EQ(unmapped.m_rxnCenterFlags, 1u);
     EXPECT_EQ(SetMembers(unmapped.GetCenterBonds(2)), (Ints{0}));
 }
 
-TEST_F(mkReactionCenterTest, OneSidedSchemeUsesTheMarksAsTheyAre) {
+TEST(mkReactionCenterTest, OneSidedSchemeUsesTheMarksAsTheyAre) {
     mkReaction r;
     BuildReaction(r, {{{6, 6}, {{0, 1, 1}}}}, {1});
     r.PerceiveReactionCenter();
@@ -121,7 +127,7 @@ TEST_F(mkReactionCenterTest, OneSidedSchemeUsesTheMarksAsTheyAre) {
     EXPECT_TRUE(r.GetCenterBonds(2).IsEmpty());
 }
 
-TEST_F(mkReactionCenterTest, ExplicitHydrogenTakenUpAsImplicitIsNoCentre) {
+TEST(mkReactionCenterTest, ExplicitHydrogenTakenUpAsImplicitIsNoCentre) {
     mkReaction r;
     // H3C-H (one explicit hydrogen) -> CH4 (all implicit): the hydrogen is lost, not broken off.
     BuildReaction(r, {{{6, 1}, {{0, 1, 1}}}, {{6}, {}}}, {1, 2});
@@ -143,7 +149,7 @@ TEST_F(mkReactionCenterTest, ExplicitHydrogenTakenUpAsImplicitIsNoCentre) {
     EXPECT_EQ(SetMembers(leaving.GetCenterAtoms(2)), (Ints{0, 1, 2, 3}));
 }
 
-TEST_F(mkReactionCenterTest, StepsAndTheWholeScheme) {
+TEST(mkReactionCenterTest, StepsAndTheWholeScheme) {
     mkReaction r;
     // A -> B -> C: C-C, then C=C, then C-C again.
     BuildReaction(r, {{{6, 6}, {{0, 1, 1}}}, {{6, 6}, {{0, 1, 2}}}, {{6, 6}, {{0, 1, 1}}}}, {1, 3, 2});
@@ -164,58 +170,46 @@ TEST_F(mkReactionCenterTest, StepsAndTheWholeScheme) {
 // ---- delocalised bonds
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-mkSet g_delocalised;
-int g_percepToken = 0;
-
-const mkSet* TestDelocalisedBonds(mkPercep&) {
-    return &g_delocalised;
-}
-mkPercep* BuildTestPercep(mkAdj&) {
-    return reinterpret_cast<mkPercep*>(&g_percepToken);
-}
-void DeleteTestPercep(mkPercep*) {}
-
-} // namespace
-
-TEST_F(mkReactionCenterTest, DelocalisedBondsMatchOnlyEachOther) {
+TEST(mkReactionCenterTest, DelocalisedBondsMatchOnlyEachOther) {
     mkReaction r;
-    // Bonds 0 and 1 delocalised (orders 1 and 2), 2 and 3 plain doubles.
-    BuildReaction(r, {{{6, 6, 6, 6, 6}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 2}, {3, 4, 2}}}}, {1});
-    g_delocalised = SetOf({0, 1}, 4);
-    mkGetReactionHooks().delocalisedBonds = &TestDelocalisedBonds;
-    auto* percep = reinterpret_cast<mkPercep*>(&g_percepToken);
+    // Benzene's bonds 0 (single) and 1 (double) are delocalised; bonds 6 and 7 are the plain doubles of two
+    // ethylenes.
+    BuildReaction(
+        r,
+        {{{6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+          {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 0, 2}, {6, 7, 2}, {8, 9, 2}}}},
+        {1});
+    mkPercep* percep = r.GetPercep();
+    ASSERT_TRUE(percep->m_bsDelocalized.IsMember(0) && percep->m_bsDelocalized.IsMember(1));
     struct Case {
         int b1, b2;
         bool withPercep, same;
     };
     const Case cases[] = {
-        {0, 1, true, true},   {1, 2, true, false}, {2, 3, true, true},
-        {0, 1, false, false}, {1, 2, false, true},
+        {0, 1, true, true},   {1, 6, true, false}, {6, 7, true, true},
+        {0, 1, false, false}, {1, 6, false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.SameBondOrder(c.withPercep ? percep : nullptr, c.b1, c.b2), c.same)
             << c.b1 << " " << c.b2 << " " << c.withPercep;
 
-    // Through the perception: a ring bond stored as double maps to one stored as single, both delocalised.
-    mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    const mkPerceptionHooks saved = hooks;
-    hooks.buildPercep = &BuildTestPercep;
-    hooks.deletePercep = &DeleteTestPercep;
-    mkReaction ring;
-    BuildReaction(ring, {{{6, 6}, {{0, 1, 2}}}, {{6, 6}, {{0, 1, 1}}}}, {1, 2});
-    ring.MapAtoms(0, 2);
-    ring.MapAtoms(1, 3);
-    g_delocalised = SetOf({0, 1}, 2);
-    ring.PerceiveReactionCenter();
-    EXPECT_EQ(Marks(ring), (Ints{0, 0}));
-    ring.InvalidatePerception();
-    g_delocalised = SetOf({0}, 2);
-    ring.PerceiveReactionCenter();
-    EXPECT_EQ(Marks(ring), (Ints{3, 3}));
-    ring.InvalidatePerception();
-    hooks = saved;
+    // Through the perception: benzene's two Kekule forms mapped atom to atom change no bond, while the
+    // ethylene that becomes ethane changes its bond.
+    mkReaction kekule;
+    BuildReaction(kekule,
+                  {{{6, 6, 6, 6, 6, 6}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 0, 2}}},
+                   {{6, 6, 6, 6, 6, 6}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}}}},
+                  {1, 2});
+    for (int a = 0; a < 6; ++a)
+        kekule.MapAtoms(a, a + 6);
+    kekule.PerceiveReactionCenter();
+    EXPECT_EQ(Marks(kekule), (Ints{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    mkReaction ethylene;
+    BuildReaction(ethylene, {{{6, 6}, {{0, 1, 2}}}, {{6, 6}, {{0, 1, 1}}}}, {1, 2});
+    ethylene.MapAtoms(0, 2);
+    ethylene.MapAtoms(1, 3);
+    ethylene.PerceiveReactionCenter();
+    EXPECT_EQ(Marks(ethylene), (Ints{3, 3}));
 }
 
 // ---- dump
@@ -223,16 +217,10 @@ TEST_F(mkReactionCenterTest, DelocalisedBondsMatchOnlyEachOther) {
 
 namespace {
 
-class mkReactionDumpTest : public mkReactionCenterTest {
+class mkReactionDumpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mkReactionCenterTest::SetUp();
-        mkCoreOutput().Attach(&out);
-    }
-    void TearDown() override {
-        mkCoreOutput().Attach(std::cerr.rdbuf());
-        mkReactionCenterTest::TearDown();
-    }
+    void SetUp() override { mkCoreOutput().Attach(&out); }
+    void TearDown() override { mkCoreOutput().Attach(std::cerr.rdbuf()); }
     std::string Take() {
         std::string text = out.str();
         out.str("");
@@ -294,8 +282,9 @@ TEST_F(mkReactionDumpTest, CentreLinesAfterPerception) {
             "Bonds in product 's rxn center: 2-4\nm_centerIsSuitableForScreening = T; flags = 274\n"
             "Reaction center origin = Hvk-generated\n" +
             kEnd);
-    // The table that follows maps every reactant atom to its product atom.
-    EXPECT_NE(table.find("AutoGenMap=F\nAtm Type RDHMap   X'   Y'  Attachments\n  0        2  4 "),
+    // The table that follows maps every reactant atom to its product atom (the centre's perception left the
+    // graphical column).
+    EXPECT_NE(table.find("AutoGenMap=F\nAtm Type RDGHMap   X'   Y'  Attachments\n  0         2  4 "),
               std::string::npos)
         << table;
 

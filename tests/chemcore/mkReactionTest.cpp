@@ -13,7 +13,6 @@
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkNicknameExpansion.h"
-#include "chemcore/objects/mkReactionHooks.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "mkReactionTestSupport.h"
 

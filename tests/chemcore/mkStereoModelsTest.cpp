@@ -75,12 +75,7 @@ TEST(mkStereoModelsTest, CopiesOwnTheirWarnings) {
     EXPECT_EQ(copy->GetWarning()->m_code, kmkErrStereoConflicting);
 }
 
-class StoredParityTest : public ::testing::Test {
-protected:
-    ScopedStereo stereo;
-};
-
-TEST_F(StoredParityTest, DoubleBondDescriptionsAndCisTransRelations) {
+TEST(StoredParityTest, DoubleBondDescriptionsAndCisTransRelations) {
     mkMolecule butene; // C0 C1=C2 C3, trans
     BuildDrawing(butene, {{6, 0, 0, 0}, {6, 1, 0.5, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}},
                  {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}});
@@ -105,7 +100,7 @@ TEST_F(StoredParityTest, DoubleBondDescriptionsAndCisTransRelations) {
     EXPECT_EQ(d.ligA2, -1);
 }
 
-TEST_F(StoredParityTest, CumuleneChainEnds) {
+TEST(StoredParityTest, CumuleneChainEnds) {
     mkMolecule pentadiene; // C0 C1=C2=C3 C4
     BuildDrawing(pentadiene, {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0, 0}, {6, 4, 0, 0}},
                  {{0, 1, 1}, {1, 2, 2}, {2, 3, 2}, {3, 4, 1}});
@@ -125,7 +120,7 @@ TEST_F(StoredParityTest, CumuleneChainEnds) {
     EXPECT_EQ(star.parity, 0);
 }
 
-TEST_F(StoredParityTest, TheFactoryBuildsTheModelOfTheAtomsSource) {
+TEST(StoredParityTest, TheFactoryBuildsTheModelOfTheAtomsSource) {
     mkMolecule mol;
     BuildDrawing(mol, {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -1, 0, 0}, {35, 1, 0, 0}},
                  {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});

@@ -12,16 +12,11 @@
 
 namespace {
 
-class PerceptionTest : public ::testing::Test {
-protected:
-    ScopedStereo stereo;
-};
-
 long WarningOf(const mkStereo_Base& model) {
     return model.GetWarning() ? model.GetWarning()->m_code : 0;
 }
 
-TEST_F(PerceptionTest, WhichAtomsAreTetrahedralCentres) {
+TEST(PerceptionTest, WhichAtomsAreTetrahedralCentres) {
     const struct {
         const char* what;
         std::vector<DrawnAtom> atoms;
@@ -80,7 +75,7 @@ TEST_F(PerceptionTest, WhichAtomsAreTetrahedralCentres) {
     EXPECT_FALSE(mkStereo_sp3(&deuterium, 0, nullptr).incapable);
 }
 
-TEST_F(PerceptionTest, ABridgeheadNitrogenIsACentre) {
+TEST(PerceptionTest, ABridgeheadNitrogenIsACentre) {
     mkMolecule quinuclidine; // N0 bridging C1..C7 through three two-carbon bridges to C7
     BuildDrawing(
         quinuclidine,
@@ -112,7 +107,7 @@ void DrawFan(mkMolecule& mol, std::vector<double> degrees, int mark,
     BuildDrawing(mol, atoms, bonds);
 }
 
-TEST_F(PerceptionTest, ParityFromWedgesAndHashes) {
+TEST(PerceptionTest, ParityFromWedgesAndHashes) {
     const struct {
         const char* what;
         std::vector<double> degrees;
@@ -150,7 +145,7 @@ void DrawTetrahedron(mkMolecule& mol, bool withFourth) {
     BuildDrawing(mol, atoms, bonds);
 }
 
-TEST_F(PerceptionTest, ParityFromCoordinatesInSpace) {
+TEST(PerceptionTest, ParityFromCoordinatesInSpace) {
     mkMolecule mol;
     DrawTetrahedron(mol, true);
     mkStereo_sp3 model(&mol, 0, mol.GetRingInfo());
@@ -173,7 +168,7 @@ TEST_F(PerceptionTest, ParityFromCoordinatesInSpace) {
     EXPECT_FALSE(flat.perceivedIn3D);
 }
 
-TEST_F(PerceptionTest, Allenes) {
+TEST(PerceptionTest, Allenes) {
     mkMolecule buta12diene; // CH2=C=CH-CH3: a CH2 end has a single neighbour
     BuildDrawing(buta12diene, {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0.5, 0}},
                  {{0, 1, 2}, {1, 2, 2}, {2, 3, 1}});
@@ -190,7 +185,7 @@ TEST_F(PerceptionTest, Allenes) {
     EXPECT_EQ(allene.centre, 1);
 }
 
-TEST_F(PerceptionTest, PlanarAllenesInSpaceHaveNoSense) {
+TEST(PerceptionTest, PlanarAllenesInSpaceHaveNoSense) {
     // C0=C1=C2 along x with one fluorine on each end, both in the xz plane: opposite or on one side.
     for (const double other : {-0.8, 0.8}) {
         mkMolecule mol;
@@ -205,7 +200,7 @@ TEST_F(PerceptionTest, PlanarAllenesInSpaceHaveNoSense) {
     }
 }
 
-TEST_F(PerceptionTest, HinderedBiarylsInSpace) {
+TEST(PerceptionTest, HinderedBiarylsInSpace) {
     // Two benzene rings joined by a single bond along x; the second turned about the axis.
     auto draw = [](mkMolecule& mol, double degrees) {
         const double t = degrees * 0.017453292519943295, c = std::cos(t), s = std::sin(t);
@@ -268,7 +263,7 @@ TEST_F(PerceptionTest, HinderedBiarylsInSpace) {
     EXPECT_FALSE(loose.GetGraphicalStereo()->m_bsAxisBonds.IsMember(12));
 }
 
-TEST_F(PerceptionTest, DoubleBondsFromTheDrawing) {
+TEST(PerceptionTest, DoubleBondsFromTheDrawing) {
     const struct {
         const char* what;
         std::vector<DrawnAtom> atoms;
@@ -323,7 +318,7 @@ TEST_F(PerceptionTest, DoubleBondsFromTheDrawing) {
     EXPECT_EQ(mkStereo_sp2(&wavy, 1, nullptr).parity, 3);
 }
 
-TEST_F(PerceptionTest, AButatrieneIsReadAtItsMiddleBond) {
+TEST(PerceptionTest, AButatrieneIsReadAtItsMiddleBond) {
     mkMolecule mol; // C0 C1=C2=C3=C4 C5, trans
     BuildDrawing(mol,
                  {{6, 0, 0.5, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0, 0}, {6, 4, 0, 0}, {6, 5, -0.5, 0}},

@@ -13,12 +13,7 @@
 
 namespace {
 
-class StereoReorderTest : public ::testing::Test {
-protected:
-    ScopedStereo stereo;
-};
-
-TEST_F(StereoReorderTest, RandomRenumberingsCarryStoredStereo) {
+TEST(StereoReorderTest, RandomRenumberingsCarryStoredStereo) {
     const auto tables = moltable::LoadFile(moltable::DataFile("stereo.tsv"));
     std::mt19937 random(20240519);
     int carried = 0;

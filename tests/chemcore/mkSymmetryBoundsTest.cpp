@@ -202,7 +202,6 @@ TEST(mkSymmetryBoundsTest, FragmentSplitGivesTheSetRefinements) {
 }
 
 TEST(mkSymmetryBoundsTest, LongChainsWithinBudget) {
-    ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
     // "C" x n: n / 2 classes, the pairs at one distance from the ends. At 4,500 atoms (2,250 classes) the
@@ -259,7 +258,6 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
 // many alike parts (copies of one random tree, rings with spokes, chains of random branches) keep cells
 // alike over many rounds; a cell split now and then starts the rounds again, as a tie break does.
 TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
-    ScopedPerception perception;
     std::mt19937 random(17);
     for (int trial = 0; trial < 300; ++trial) {
         std::vector<std::pair<int, int>> bonds;
@@ -357,7 +355,6 @@ TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
 // once sorted and renumbered the whole partition, and the fragments were split one at a time, each split
 // renumbering every class), and the code does not depend on how the atoms are numbered.
 TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
-    ScopedPerception perception;
     struct Shape {
         std::string name;
         int atoms;

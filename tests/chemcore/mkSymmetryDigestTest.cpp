@@ -126,7 +126,6 @@ std::vector<std::pair<std::string, std::uint64_t>> LargeDigests() {
 }
 
 TEST(mkSymmetryDigestTest, SampleSetKeepsItsClassesRanksAndCodes) {
-    ScopedPerception perception;
     const auto digests = SampleDigests();
     storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
     storeddigests::Map stored;
@@ -138,7 +137,6 @@ TEST(mkSymmetryDigestTest, SampleSetKeepsItsClassesRanksAndCodes) {
 }
 
 TEST(mkSymmetryDigestTest, LargeMoleculesKeepTheirClassesRanksAndCodes) {
-    ScopedPerception perception;
     const auto digests = LargeDigests();
     storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
     storeddigests::Map stored;

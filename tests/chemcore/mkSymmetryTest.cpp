@@ -20,11 +20,6 @@
 
 namespace {
 
-class mkSymmetryTest : public ::testing::Test {
-protected:
-    ScopedPerception m_perception;
-};
-
 std::vector<int> Order(const mkSymmPartition& p) {
     return p.m_order;
 }
@@ -201,7 +196,7 @@ TEST(mkSymmPartitionTest, RefinerRunsAndKeepsClassesPastTheWord) {
     EXPECT_NE(sp.ClassOf(0), sp.ClassOf(3));
 }
 
-TEST_F(mkSymmetryTest, NamedClasses) {
+TEST(mkSymmetryTest, NamedClasses) {
     struct Case {
         const char* name;
         int classes;
@@ -250,7 +245,7 @@ TEST_F(mkSymmetryTest, NamedClasses) {
     EXPECT_EQ(none->GetAtomClass(0), -1);
 }
 
-TEST_F(mkSymmetryTest, ModesAndInvariants) {
+TEST(mkSymmetryTest, ModesAndInvariants) {
     // A carboxylate's two oxygens are one class only when charges and bond orders are both ignored.
     mkMolecule acetate = minismiles::Molecule("CC(=O)[O-]");
     for (auto [modes, same] :
@@ -319,7 +314,7 @@ TEST_F(mkSymmetryTest, ModesAndInvariants) {
 
 // Stereo not used (modes AtomStereo and BondStereo) at level 13 on the molecules of rdkit-data: two atoms
 // share a class exactly when RDKit's CanonicalRankAtoms without tie breaks and chirality gives them one rank.
-TEST_F(mkSymmetryTest, ClassesAgainstRdkit) {
+TEST(mkSymmetryTest, ClassesAgainstRdkit) {
     int compared = 0;
     for (const moltable::Molecule& table : perceptiontest::RingData()) {
         mkMolecule mol;
@@ -341,7 +336,7 @@ TEST_F(mkSymmetryTest, ClassesAgainstRdkit) {
 // Stereo in the symmetry: a drawn centre with four different ligands is resolved and marks its ligands'
 // entries with the position codes 9 to 12; a drawn centre with two equal ligands is not stereogenic; with
 // AtomStereo no centre is pending; mirror images of a drawn centre keep one class count.
-TEST_F(mkSymmetryTest, StereoCentres) {
+TEST(mkSymmetryTest, StereoCentres) {
     auto centre = [](mkMolecule& mol, const std::vector<int>& elements) {
         std::vector<DrawnAtom> atoms{{6, 0, 0, 0}};
         const double angles[] = {90, 210, 330};

@@ -21,11 +21,6 @@
 
 namespace {
 
-class mkTautomerTest : public ::testing::Test {
-protected:
-    ScopedPerception m_perception;
-};
-
 std::vector<std::string> Descriptions(mkMolecule& mol) {
     std::vector<std::string> out;
     for (const mkTautRegion& region : mol.GetTautomerAnalysis(false)->GetRegions())
@@ -43,7 +38,7 @@ std::string DumpOf(mkMolecule& mol) {
 
 } // namespace
 
-TEST_F(mkTautomerTest, Regions) {
+TEST(mkTautomerTest, Regions) {
     using V = std::vector<std::string>;
     struct Case {
         const char* smiles;
@@ -72,7 +67,7 @@ TEST_F(mkTautomerTest, Regions) {
     }
 }
 
-TEST_F(mkTautomerTest, CyclicallyAlternatingAndTautomericBonds) {
+TEST(mkTautomerTest, CyclicallyAlternatingAndTautomericBonds) {
     // Benzene has no region but its bonds alternate: all of them are tautomeric.
     mkMolecule benzene = minismiles::Molecule("C1=CC=CC=C1C");
     mkTautomerAnalysis& a = *benzene.GetTautomerAnalysis(false);
@@ -96,7 +91,7 @@ TEST_F(mkTautomerTest, CyclicallyAlternatingAndTautomericBonds) {
     EXPECT_EQ(p.GetRegions().size(), 1u);
 }
 
-TEST_F(mkTautomerTest, AcceptorAndDonorEnds) {
+TEST(mkTautomerTest, AcceptorAndDonorEnds) {
     // Enol: the hydroxyl oxygen gives its hydrogen across the carbon; the double bond accepts it.
     mkMolecule enol = minismiles::Molecule("C=CO");
     mkTautomerAnalysis analysis(enol);
@@ -128,7 +123,7 @@ TEST_F(mkTautomerTest, AcceptorAndDonorEnds) {
     EXPECT_FALSE(q.Imp().IsAcceptorBond(1, 2, 1));
 }
 
-TEST_F(mkTautomerTest, Dump) {
+TEST(mkTautomerTest, Dump) {
     mkMolecule none = minismiles::Molecule("CC");
     EXPECT_EQ(DumpOf(none), "m_bsCyclicallyAlternating: empty\nThere are 0 tautomeric regions:\n");
     // Two regions of equal text come in index order; lines are indented three more.
@@ -146,7 +141,7 @@ TEST_F(mkTautomerTest, Dump) {
     EXPECT_EQ(region.Describe(), "[1,2,1,-1/3,2]=[Db,Sb,Mig,Chg/Bd,EndPt] Deloc bds = 0-2; Endpts= 3,5");
 }
 
-TEST_F(mkTautomerTest, HydrogenSelections) {
+TEST(mkTautomerTest, HydrogenSelections) {
     struct Case {
         const char* smiles;
         std::uint32_t options;
@@ -168,7 +163,7 @@ TEST_F(mkTautomerTest, HydrogenSelections) {
     EXPECT_EQ(mkSuppressibleHydrogenOptions(0x2 | 0x8, true) & 0x3B, 0x3u);
 }
 
-TEST_F(mkTautomerTest, HydrogenCounts) {
+TEST(mkTautomerTest, HydrogenCounts) {
     std::vector<std::int32_t> implicit, total;
     // Acetate: option 0x40 gives the anion's oxygen the hydrogen of the acid.
     mkMolecule acetate = minismiles::Molecule("CC(=O)[O-]");

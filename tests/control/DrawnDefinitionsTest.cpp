@@ -19,7 +19,6 @@
 #include "exchange/structure/PLXText.h"
 #include "exchange/xml/PLXMLWriter.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
-#include "tests/support/ScopedCoreHooks.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -79,7 +78,6 @@ protected:
 // A carbonyl oxygen and a Kekule benzene ring, each typed atom drawn with its row as atom number: the ring
 // becomes six delocalised bonds in a ring of six.
 TEST_F(DrawnDefinitions, TheStartUpImportsATableOfDefinitionsFromADrawing) {
-    ScopedCoreHooks restore;
     InstallModuleServices();
     PLXFragment* carbonyl = Row(0, "1", "7", "O\rCarbonyl");
     PLXNode* o = Node(*carbonyl, 8, 0, 0, "1");

@@ -1,5 +1,6 @@
-// The module's start-up of the services below the control: a process that installed nothing gets the
-// core's analyses right, the core road reads, and a hook lost afterwards is named.
+// The module's start-up of the services below the control: it gives the chemistry core every seam, each
+// answered by the library above the core that owns it, the core road reads, and a seam lost afterwards is
+// named.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
-#include "chemcore/mkCoreInstall.h"
+#include "chemcore/formula/mkVdwFallback.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -25,7 +26,10 @@
 #include "model/objects/Atom.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
-#include "tests/support/ScopedCoreHooks.h"
+#include "tests/support/KekuleSamples.h"
+#include "tests/support/MiniSmiles.h"
+#include "tests/support/ScopedCoreSeams.h"
+#include "tests/support/ScopedParameterTables.h"
 
 namespace {
 
@@ -46,35 +50,43 @@ std::string ReadThroughCore(std::string_view text, std::u16string_view mime) {
     return said;
 }
 
-TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
-    ScopedCoreHooks restore;
-    ScopedCoreHooks::ClearAll();
+TEST(ModuleServices, TheStartUpGivesTheCoreEverySeam) {
+    ScopedCoreSeams none;
     InstallModuleServices();
-    EXPECT_TRUE(mkCoreInstalled());
-    EXPECT_TRUE(mkHooksRequired());
     mkMolecule benzene;
-    DrawKekuleBenzene(benzene);
+    kekulesample::DrawKekuleBenzene(benzene);
     cipDescriptorAnalysis analysis(&benzene);
     for (int b = 0; b < 6; ++b)
         EXPECT_EQ(analysis.GetBondDescriptorText(b), "") << "an aromatic ring bond is never E/Z; bond " << b;
     EXPECT_EQ(ReadThroughCore("CCO", u"chemical/x-daylight-smiles"), "read into the model: 3 heavy atoms");
 
-    // A hook lost after the start-up is an error that names it, never a neutral answer.
-    mkGetPerceptionHooks().buildPercep = nullptr;
-    mkMolecule other;
-    DrawKekuleBenzene(other);
-    try {
-        other.GetPercep();
-        ADD_FAILURE() << "no error for the missing perception";
-    } catch (const mkErr2& e) {
-        EXPECT_NE(e.GetError()->m_message.find("delocalisation perception"), std::string::npos);
-    }
+    // The dump's SMILES from the linear notations' writer.
+    mkMolecule acid = minismiles::Molecule("CC(=O)O");
+    acid.GetStereo();
+    EXPECT_EQ(DumpFormulaLine(acid), "{MF= C2H4O2 }{smiles= CC(=O)O }");
+    // The van der Waals fallback from the force-field tables: the first atom-type row of the symbol decides
+    // (a row without a value sends it to the element's covalent radius), then the element table, then 1.5.
+    ScopedParameterTables tables;
+    AtomTypeEntry chlorine = TestAtomType("Cl", "Cl", 1), oxygen = TestAtomType("O", "O", 1),
+                  later = TestAtomType("O2", "O", 1);
+    chlorine.VDW = 1.75;
+    oxygen.VDW = -1;
+    later.VDW = 1.52;
+    tables.InstallBuildingTypes({chlorine, oxygen, later});
+    tables.InstallElements({{"O", "0.73", "#FF0D0D", "8"}, {"Cl", "0.99", "#1FF01F", "17"}});
+    EXPECT_EQ(GetFallbackVdwRadius("Cl"), 1.75);
+    EXPECT_NEAR(GetFallbackVdwRadius("O"), 0.73 * 1.8, 1e-12);
+    EXPECT_EQ(GetFallbackVdwRadius("CL"), 1.5);
+    EXPECT_EQ(GetFallbackVdwRadius("Xx"), 1.5);
+
+    // A seam lost after the start-up is an error that names it, never a neutral answer.
+    mkGetCoreSeams().moleculeToSmiles = nullptr;
+    ExpectMissingSeam("moleculeToSmiles", [&] { DumpFormulaLine(acid); });
 }
 
 // The start-up installs the legacy drawing reader behind the structure import: a drawing opened there
 // becomes a document and then a core molecule: two carbons and the node labelled "OH", of unspecified type.
 TEST(ModuleServices, TheStructureImportReadsLegacyDrawings) {
-    ScopedCoreHooks restore;
     InstallModuleServices();
     std::ifstream file(std::string(VERANTH_TEST_DATA) + "/conversions/krv/v_recent.krv", std::ios::binary);
     ASSERT_TRUE(file);
@@ -96,7 +108,6 @@ TEST(ModuleServices, TheStructureImportReadsLegacyDrawings) {
 // The start-up installs the sketch readers behind the structure import and the writer behind the sketch
 // filters: a sketch of a document opens again as the same structure in both forms.
 TEST(ModuleServices, TheStructureImportReadsSketchesInBothForms) {
-    ScopedCoreHooks restore;
     InstallModuleServices();
     std::ifstream file(std::string(VERANTH_TEST_DATA) + "/sketch/ethanol.tgf", std::ios::binary);
     ASSERT_TRUE(file);

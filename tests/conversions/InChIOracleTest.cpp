@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
@@ -53,10 +52,7 @@ std::string CanonicalText(mkMolecule& molecule) {
 
 class InChIOracleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        mkInstallCore();
-        InstallFormatCoreHooks();
-    }
+    static void SetUpTestSuite() { InstallFormatCoreHooks(); }
 };
 
 std::string MimeOf(const std::string& file) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkCoreObjects.h"
@@ -105,10 +104,7 @@ template <class T> std::vector<T*> All(const PLXObject& top, std::uint16_t tag) 
 
 class MoleculeToPLXTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        mkInstallCore();
-        InstallFormatCoreHooks();
-    }
+    static void SetUpTestSuite() { InstallFormatCoreHooks(); }
 };
 
 // Through the product's writer entry (fileio) and back through the reader, also through the binary form.

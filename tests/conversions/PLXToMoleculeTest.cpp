@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkErr.h"
@@ -75,10 +74,7 @@ struct Drawing {
 
 class PLXToMoleculeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        mkInstallCore();
-        InstallFormatCoreHooks();
-    }
+    static void SetUpTestSuite() { InstallFormatCoreHooks(); }
     std::unique_ptr<mkMolecule> Read(const PLXDocument& document) {
         messages.clear();
         return std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(document, &outerNodes, &outerBonds,

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "conversions/MoleculeToPLX.h"
 #include "conversions/PlxMol.h"
@@ -17,10 +16,7 @@ namespace {
 
 class PlxMolTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        mkInstallCore();
-        InstallFormatCoreHooks();
-    }
+    static void SetUpTestSuite() { InstallFormatCoreHooks(); }
     // A document made from a SMILES molecule (through a source that leads with the molecule).
     static std::unique_ptr<PLXDocument> DocumentOf(const char* smiles) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));

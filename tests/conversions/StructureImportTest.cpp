@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -145,10 +144,7 @@ const char* const kRxn =
 
 class StructureImportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        mkInstallCore();
-        InstallFormatCoreHooks();
-    }
+    static void SetUpTestSuite() { InstallFormatCoreHooks(); }
 };
 
 struct Case {

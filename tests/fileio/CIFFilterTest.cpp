@@ -10,7 +10,6 @@
 #include <set>
 #include <sstream>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
@@ -163,7 +162,6 @@ class CIFFilterTest : public ScratchRegistryTest {
 protected:
     void SetUp() override {
         ScratchRegistryTest::SetUp();
-        mkInstallCore();
         InstallModelPerception();
         ASSERT_EQ(InitFilterModule(), 0);
         filter = dynamic_cast<CIFFilter*>(FindFilterByExtension(*GetFilterList(), u"cif", nullptr));

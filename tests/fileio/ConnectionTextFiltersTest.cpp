@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/ui/Dialog.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/CoreStructureImport.h"
@@ -28,14 +27,12 @@
 #include "platform/FileIO.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/support/PlainMoleculeImport.h"
-#include "tests/support/ScopedCoreHooks.h"
 
 namespace {
 
 class ConnectionTextFilters : public ::testing::Test {
 protected:
     void SetUp() override {
-        mkInstallCore();
         InstallFormatCoreHooks();
         InstallModelCoreMoleculeBuilder();
         ASSERT_EQ(NewPartModelForView(&document), 0);
@@ -71,7 +68,6 @@ protected:
         return io.buffer;
     }
 
-    ScopedCoreHooks hooks;
     HVWDocument document;
     ViewableModel* model = nullptr;
 };

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -53,7 +52,6 @@ std::unique_ptr<mkMolecule> NodesAsAtoms(const PLXDocument& document) {
 class CoreRead : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        mkInstallCore();
         InstallFormatCoreHooks();
         SetSketchTextImportReader(&ImportSketchText);
         SetSketchBinaryImportReader(&ImportSketchBinary);

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -47,10 +46,7 @@ std::string Line(const std::string& text, int n) {
 
 class CoreWrite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        mkInstallCore();
-        InstallFormatCoreHooks();
-    }
+    static void SetUpTestSuite() { InstallFormatCoreHooks(); }
 };
 
 // Local time in UTC for the test, so that the stamp's digits are known.

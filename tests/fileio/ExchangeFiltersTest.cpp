@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "conversions/ModelToPLX.h"
 #include "exchange/base/PLXBinary.h"
@@ -29,7 +28,6 @@
 #include "model/objects/Atom.h"
 #include "platform/FileIO.h"
 #include "tests/support/PlainMoleculeImport.h"
-#include "tests/support/ScopedCoreHooks.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -54,7 +52,6 @@ class ExchangeFilters : public ScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
-        mkInstallCore();
         InstallFormatCoreHooks();
         SetPLXMoleculeReader(&PlainPLXToMolecule);
         std::istringstream in(kMethanol);
@@ -85,7 +82,6 @@ protected:
         return atoms;
     }
 
-    ScopedCoreHooks hooks;
     plainimport::Scope import;
     std::unique_ptr<mkMolecule> molecule;
     std::unique_ptr<PLXDocument> document_;

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <tuple>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
@@ -720,7 +719,6 @@ protected:
         ScratchRegistryTest::SetUp();
         files_ = dir_ + "/files";
         std::filesystem::create_directory(files_);
-        mkInstallCore();
         InstallModelPerception();
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
         InstallModelAtomTyping(); // the filter types every atom it reads

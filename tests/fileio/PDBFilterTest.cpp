@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "compat/ui/Dialog.h"
 #include "compat/ui/HeadlessBackend.h"
@@ -39,7 +38,6 @@ protected:
         ScratchRegistryTest::SetUp();
         files_ = dir_ + "/files";
         std::filesystem::create_directory(files_);
-        mkInstallCore();
         InstallModelPerception(); // the conversion perceives rings, as the control does
         ASSERT_EQ(InitFilterModule(), 0);
         filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));

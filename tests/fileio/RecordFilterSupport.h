@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
@@ -259,7 +258,6 @@ protected:
         ScratchRegistryTest::SetUp();
         // The tables and hooks of the product's start-up: elements, atom types, perception and typing.
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
-        mkInstallCore();
         InstallModelPerception();
         InstallModelAtomTyping();
         ASSERT_EQ(InitFilterModule(), 0);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
@@ -28,7 +27,6 @@
 #include "platform/FileIO.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PlainMoleculeImport.h"
-#include "tests/support/ScopedCoreHooks.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StreamRecord.h"
 
@@ -73,7 +71,6 @@ class SDFilterTest : public ScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
-        mkInstallCore();
         InstallFormatCoreHooks();
         InstallModelCoreMoleculeBuilder();
         compat::ui::Headless().Reset();
@@ -115,7 +112,6 @@ protected:
         return texts;
     }
 
-    ScopedCoreHooks hooks;
     plainimport::Scope import;
     HVWDocument document;
     ViewableModel* model = nullptr;

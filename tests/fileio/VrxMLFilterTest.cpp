@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/filters/VrxMLFilter.h"
@@ -46,7 +45,6 @@ class VrxMLFilterTest : public ScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
-        mkInstallCore();
         InstallCorePerceptionBridge();
         ASSERT_EQ(NewPartModelForView(&document), 0);
         model = document.GetModelHolder().model;

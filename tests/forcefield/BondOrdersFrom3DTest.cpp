@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -21,7 +20,6 @@ class BondOrdersFrom3DTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         InstallModelPerception();
         InstallModelAtomTyping();
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -113,7 +112,6 @@ class ConversionCheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
     }
     static void TearDownTestSuite() { DestroyParameterSet(); }

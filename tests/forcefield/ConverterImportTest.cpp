@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
@@ -171,8 +169,10 @@ TEST_F(ConverterImportTest, PlacementBesideTheModel) {
 // a reason that says what happened.
 TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
     samples::AddAtom(model_, "N");
-    auto expectUnchanged = [&](const std::string& smiles, const std::string& reason) {
+    auto expectUnchanged = [&](const std::string& smiles, const std::string& reason,
+                               void (*edit)(mkMolecule&) = nullptr) {
         auto molecule = Smiles(smiles);
+        if (edit) edit(*molecule);
         const int before = view_.changes;
         EXPECT_FALSE(model_.ImportMkMolecule(molecule.get(), 1, 0, false));
         EXPECT_EQ(model_.GetNumAtoms(), 1);
@@ -228,13 +228,10 @@ TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
     SetStructureConversionOptions({});
     model_.GetBuildingOptionsRecord().autoRectify = false;
 
-    // Rings that cannot be perceived: no conversion can follow.
-    {
-        ScopedCoreHooks hooks;
-        mkSetHooksRequired(true);
-        mkGetPerceptionHooks().buildPercep = nullptr;
-        expectUnchanged("C1CCCCC1", "rings");
-    }
+    // Rings that cannot be perceived (the connection table refuses a second bond between two atoms): no
+    // conversion can follow.
+    expectUnchanged("C1CCCCC1", "rings",
+                    [](mkMolecule& m) { m.AppendBond(mkNewBond(0, 1, kmkOrderSingle)); });
 
     // A missing data file: the lookup's exception stops at the command and names the file.
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "converter-import-data";

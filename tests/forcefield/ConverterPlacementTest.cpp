@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -134,7 +133,6 @@ class ConverterPlacementTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         InstallFormatCoreHooks();
         InstallModelPerception();
         InstallModelAtomTyping();

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
@@ -20,7 +19,6 @@
 #include "model/containers/ProcessSwitches.h"
 #include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
-#include "tests/support/ScopedCoreHooks.h"
 
 namespace converter_samples {
 
@@ -57,7 +55,6 @@ class ConverterFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         InstallModelPerception();
         InstallModelAtomTyping();
         InstallStructureConversion();
@@ -71,7 +68,6 @@ protected:
         DestroyParameterSet();
         ResetProcessSwitches();
     }
-    ScopedCoreHooks hooks_;
 };
 
 } // namespace converter_samples

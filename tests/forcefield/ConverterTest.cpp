@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/perception/PerceptionInstall.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/ModelPerceptionService.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
@@ -18,7 +17,6 @@
 #include "tests/forcefield/LCETestModel.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/support/MoleculeTable.h"
-#include "tests/support/ScopedCoreHooks.h"
 
 namespace {
 
@@ -29,11 +27,9 @@ class PerceptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         InstallCorePerceptionBridge();
     }
     void TearDown() override { SetModelPerceptionBridge(nullptr); }
-    ScopedCoreHooks hooks_;
 };
 
 // A ring of carbons; `delocalised` draws its bonds delocalised without an order, else alternating from a

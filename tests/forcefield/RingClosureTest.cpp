@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "hvutil/PeriodicTable.h"
@@ -26,7 +25,6 @@ class RingClosureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
     }
     static void TearDownTestSuite() { DestroyParameterSet(); }

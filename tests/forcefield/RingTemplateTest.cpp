@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/build/RingTemplate.h"
@@ -177,10 +176,7 @@ TEST_F(RingTemplateIndex, AFolderWithoutAnIndexIsSaidOnce) {
 // gets them) in the templates the build writes into the tests' data folder.
 class RingTemplateLookup : public ScratchFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        hv::gPeriodicTable->EnsureLoaded();
-        mkInstallCore();
-    }
+    static void SetUpTestSuite() { hv::gPeriodicTable->EnsureLoaded(); }
     static std::unique_ptr<mkMolecule> Read(const std::string& smiles) {
         return std::unique_ptr<mkMolecule>(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
     }

@@ -101,7 +101,6 @@ protected:
             EXPECT_EQ(LabelsOf(c.smiles), Sorted(c.expected)) << c.name << "  " << c.smiles;
         }
     }
-    ScopedStereo stereo{false};
     CoreHooksScope hooks;
 };
 

@@ -1,12 +1,10 @@
 // Sets the formats' core hooks for one scope and puts back what was there before: the real ones, or none
-// (the neutral results of conversions without the core's perception and reactions). The core's own hooks,
-// which installing the formats' hooks also sets, are put back too.
+// (the neutral results of conversions without the core's stereo, rings and reactions).
 #pragma once
 
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearCoreHooks.h"
 #include "formats/mdl/MDLCoreHooks.h"
-#include "tests/support/ScopedCoreHooks.h"
 
 class CoreHooksScope {
 public:
@@ -28,7 +26,6 @@ public:
     CoreHooksScope& operator=(const CoreHooksScope&) = delete;
 
 private:
-    ScopedCoreHooks m_core; // first made, last put back
     MDLCoreHooks m_mdl;
     LinearCoreHooks m_linear;
 };

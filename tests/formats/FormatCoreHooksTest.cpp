@@ -26,6 +26,7 @@
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/rgroup/mkRGroup.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "formats/mdl/MDLConnTab.h"
@@ -34,6 +35,7 @@
 #include "formats/mdl/SDFile.h"
 #include "tests/chemcore/StereoTestSupport.h"
 #include "tests/support/MoleculeTable.h"
+#include "tests/support/ScopedCoreSeams.h"
 
 namespace {
 
@@ -125,11 +127,13 @@ std::map<int, std::string> ChainBonds(mkMolecule& molecule, const std::map<int, 
     return out;
 }
 
-// The core's dumps take their SMILES and formula from the installed writers: the structure dump of a
-// molecule with stereo perceived opens with its formula and SMILES line, and an R-group value's link line
-// ends in the value's SMILES.
+// The core's dumps take their SMILES from the formats' writer that the start-up gives the core as a seam:
+// the structure dump of a molecule with stereo perceived opens with its formula and SMILES line, and an
+// R-group value's link line ends in the value's SMILES.
 TEST(FormatCoreHooks, DumpsWriteFormulaAndSmiles) {
     const CoreHooksScope hooks;
+    ScopedCoreSeams seams;
+    seams.Seams().moleculeToSmiles = &CoreDumpSMILES;
     auto molecule = FromSmiles("C[C@H](O)CC");
     ASSERT_TRUE(molecule);
     molecule->GetStereo();
@@ -157,7 +161,6 @@ TEST(FormatCoreHooks, DumpsWriteFormulaAndSmiles) {
 TEST(FormatCoreHooks, StereoKeptThroughMolfileAndSmiles) {
     // RDKit's stereo molecules (drawn with its wedges, or in 3D) and their descriptors as the core gives
     // them; the core's agreement with RDKit's labels is shown where the descriptors are tested.
-    const ScopedStereo stereo(false);
     const CoreHooksScope hooks;
     const auto tables = moltable::LoadFile(moltable::DataFile("stereo.tsv"));
     int labelled = 0, fromSource = 0;
@@ -204,7 +207,6 @@ TEST(FormatCoreHooks, StereoKeptThroughMolfileAndSmiles) {
 TEST(FormatCoreHooks, RdkitStereoSmilesInAnyAtomOrder) {
     // RDKit's isomeric SMILES of the stereo molecules that rdkit-data ships, each once canonical and once
     // in a shuffled atom order: both read to the same descriptors, and so does what we write of each.
-    const ScopedStereo stereo(false);
     const CoreHooksScope hooks;
     std::ifstream in(moltable::DataFile("stereo_smiles.smi"));
     ASSERT_TRUE(in);
@@ -341,7 +343,6 @@ TEST(FormatCoreHooks, ParitiesAsRdkitReadsThem) {
     // column and finds it agrees with the configuration it perceives from the same file.
     if (std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "RDKit (Debian's python3-rdkit) is not installed";
-    const ScopedStereo stereo(false);
     const CoreHooksScope hooks;
     std::string name = (std::filesystem::temp_directory_path() / "mdl_parities_XXXXXX.sdf").string();
     const int fd = mkstemps(name.data(), 4);

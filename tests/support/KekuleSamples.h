@@ -1,7 +1,7 @@
 // Large carbon frameworks for the tests and benchmarks of the bond-order solver: icosahedral fullerenes
 // (the dodecahedron C20, then C60, C180, C540 ... each the leapfrog of the one before) and flat benzenoid
 // sheets of n x m hexagons in a parallelogram. Each is a graph of carbons; as a core molecule every bond
-// has the delocalised order, as aromatic input would give it.
+// has the delocalised order, as aromatic input would give it. Also benzene drawn in one Kekule form.
 #pragma once
 
 #include <algorithm>
@@ -192,6 +192,16 @@ inline void Build(const Framework& f, mkMolecule& mol) {
     }
     for (auto [a, b] : f.bonds)
         mol.AppendBond(mkNewBond(a, b, kmkOrderDeloc));
+}
+
+// Benzene drawn flat with alternating single and double bonds: read without the perception, its double
+// bonds would be E/Z units.
+inline void DrawKekuleBenzene(mkMolecule& mol) {
+    for (int k = 0; k < 6; ++k)
+        mol.AppendAtom(
+            mkNewAtom(6, 1.4 * std::cos(k * 1.0471975511965976), 1.4 * std::sin(k * 1.0471975511965976), 0));
+    for (int k = 0; k < 6; ++k)
+        mol.AppendBond(mkNewBond(k, (k + 1) % 6, k % 2 == 0 ? kmkOrderDouble : kmkOrderSingle));
 }
 
 } // namespace kekulesample

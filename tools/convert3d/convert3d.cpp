@@ -23,13 +23,11 @@
 #include <vector>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "control/module/CoreStartup.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/library/SubstructureTable.h"
-#include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
-#include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
@@ -188,11 +186,8 @@ int main(int argc, char** argv) {
     }
 
     hv::gPeriodicTable->EnsureLoaded();
-    mkInstallCore();
-    InstallFormatCoreHooks();
-    InstallModelPerception();
+    InstallCoreServices();
     InstallModelAtomTyping();
-    InstallStructureConversion();
     SetStructureConversionOptions(options);
     // The control's own parameter set: its substructures and the folder's ring templates come with it. The
     // ring-template store reports unreadable files on standard output; that goes to the error stream here, so

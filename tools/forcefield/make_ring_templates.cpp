@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -142,7 +141,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     hv::gPeriodicTable->EnsureLoaded();
-    mkInstallCore();
     std::vector<Entry> entries;
     if (!ReadEntries(argv[1], entries)) return 1;
 

@@ -1,14 +1,10 @@
-#include "chemcore/stereo/mkStereoInstall.h"
+#include "chemcore/stereo/mkStereoCarry.h"
 
 #include <memory>
 
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkNicknameExpansion.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
-#include "chemcore/objects/mkStereoCarry.h"
-#include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
 
@@ -29,7 +25,9 @@ template <class Model> int ParityUnderRenumbering(Model& model, const mkNumberTa
     return model.parity == before ? kmkStereoParityKept : kmkStereoParityChanged;
 }
 
-int AtomParity(mkMolecule& molecule, int atom, const mkNumberTable& table) {
+} // namespace
+
+int mkAtomParityUnderRenumbering(mkMolecule& molecule, int atom, const mkNumberTable& table) {
     mkStereo* stereo = molecule.GetStereo();
     if (!stereo || !stereo->m_atoms.m_bsDefined.IsMember(atom)) return kmkStereoNotCentre;
     const mkAtom* a = molecule.GetAtom(atom);
@@ -47,51 +45,11 @@ int AtomParity(mkMolecule& molecule, int atom, const mkNumberTable& table) {
     return ParityUnderRenumbering(*model, table);
 }
 
-int BondParity(mkMolecule& molecule, int bond, const mkNumberTable& table) {
+int mkBondParityUnderRenumbering(mkMolecule& molecule, int bond, const mkNumberTable& table) {
     mkStereo* stereo = molecule.GetStereo();
     if (!stereo || !stereo->m_bonds.m_bsDefined.IsMember(bond)) return kmkStereoNotCentre;
     mkStereo_sp2 model(&molecule, bond, molecule.GetBond(bond)->GetNonGSter());
     if (model.ligands[2] < 0 && model.ligands[3] < 0) return kmkStereoUnusable;
     if (model.ligands[0] < 0 && model.ligands[1] < 0) return kmkStereoUnusable;
     return ParityUnderRenumbering(model, table);
-}
-
-bool IsStereoCentre(mkMolecule& molecule, int atom) {
-    mkStereo* stereo = molecule.GetStereo();
-    return stereo && stereo->m_atoms.m_bsDefined.IsMember(atom);
-}
-
-bool IsStereoBond(mkMolecule& molecule, int bond) {
-    mkStereo* stereo = molecule.GetStereo();
-    return stereo && stereo->m_bonds.m_bsDefined.IsMember(bond);
-}
-
-int AtomDescriptor(mkMolecule& molecule, int atom) {
-    mkStereo* stereo = molecule.GetStereo();
-    return stereo ? stereo->GetAtomDescriptor(atom) : kmkStereoUnperceived;
-}
-
-} // namespace
-
-void mkInstallStereo() {
-    mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    hooks.buildGraphicalStereo = [](mkMolecule& molecule, mkPercep* percep) {
-        return new mkGraphicalStereo(molecule, percep);
-    };
-    hooks.deleteGraphicalStereo = [](mkGraphicalStereo* stereo) { delete stereo; };
-    hooks.rebindGraphicalStereo = [](mkGraphicalStereo* stereo, mkMolecule* molecule) {
-        stereo->Rebind(molecule);
-    };
-    hooks.buildStereo = [](mkMolecule& molecule) { return new mkStereo(molecule, kmkErrDest_Throw); };
-    hooks.deleteStereo = [](mkStereo* stereo) { delete stereo; };
-    hooks.rebindStereo = [](mkStereo* stereo, mkMolecule* molecule) { stereo->Rebind(molecule); };
-
-    mkStereoCarryHooks& carry = mkGetStereoCarryHooks();
-    carry.atomParity = &AtomParity;
-    carry.bondParity = &BondParity;
-
-    mkNicknameStereoHooks& nickname = mkGetNicknameStereoHooks();
-    nickname.isStereoCentre = &IsStereoCentre;
-    nickname.isStereoBond = &IsStereoBond;
-    nickname.atomDescriptor = &AtomDescriptor;
 }

@@ -1,6 +1,6 @@
 // How a renumbering that keeps stereo (mkMolecule::Reorder) learns whether the non-graphical stereo code
-// of an atom or a double bond keeps its meaning under the new numbers. The stereo perception installs the
-// two questions; while they are not installed the codes are left as they are.
+// of an atom or a double bond keeps its meaning under the new numbers: the stereo perception's model of
+// the centre is renumbered and brought into the order the renumbered molecule gives its ligands.
 #pragma once
 
 #include "chemcore/objects/mkNumberTable.h"
@@ -13,9 +13,6 @@ inline constexpr int kmkStereoUnusable = 0;      // its ligands cannot be follow
 inline constexpr int kmkStereoParityKept = 1;    // the code stays
 inline constexpr int kmkStereoParityChanged = 2; // P1 and P2 exchange
 
-struct mkStereoCarryHooks {
-    int (*atomParity)(mkMolecule& molecule, int atom, const mkNumberTable& atomTable) = nullptr;
-    int (*bondParity)(mkMolecule& molecule, int bond, const mkNumberTable& atomTable) = nullptr;
-};
-
-mkStereoCarryHooks& mkGetStereoCarryHooks();
+// The answer for an atom's code, and for a bond's, under the atom table (old number -> new).
+int mkAtomParityUnderRenumbering(mkMolecule& molecule, int atom, const mkNumberTable& atomTable);
+int mkBondParityUnderRenumbering(mkMolecule& molecule, int bond, const mkNumberTable& atomTable);
