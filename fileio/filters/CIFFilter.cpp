@@ -12,6 +12,7 @@
 #include "fileio/FilterReadWrite.h"
 #include "fileio/filters/PDBLineRecord.h"
 #include "fileio/macromol/ExMacroMol.h"
+#include "hvutil/AtomNameElement.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWDocument.h"
@@ -222,17 +223,13 @@ struct LoopColumns {
     }
 };
 
-// The element of an atom without a type symbol. mmCIF names carry no column alignment, so a name is read
-// as PDB files read names that start in column 14: its first letter ("CA" is carbon, "HG21" hydrogen),
-// except the one atom of an ion residue whose name is the residue's ("CA" in "CA" is calcium).
+// The element symbol of an atom row without a type symbol, from its unaligned name; empty when it names
+// none.
 std::string ElementFromCifAtomName(const std::string& name, const std::string& residue) {
-    const std::size_t first = name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    if (first == std::string::npos) return {};
-    if (name == residue && name.size() == 2 && name[1] >= 'A' && name[1] <= 'Z') {
-        const std::string pair{name[0], static_cast<char>(name[1] - 'A' + 'a')};
-        if (hv::gPeriodicTable && hv::gPeriodicTable->GetAtomicNumber(pair) > 0) return pair;
-    }
-    return std::string(1, name[first]);
+    const int z = hv::ElementOfUnalignedAtomName(name, residue);
+    if (z <= 0) return {};
+    hv::gPeriodicTable->EnsureLoaded();
+    return hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z));
 }
 
 // The PDB-layout line of an mmCIF atom row; empty for a TER row.

@@ -53,7 +53,3 @@ void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_
 // Residue grouping of an atom by the line's residue name, number and chain columns.
 void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex,
                           bool newResidue = false);
-// The two-letter element symbols that may stand in name columns 14-15 (none begins with C, H, N or O).
-bool IsTwoLetterElementName(char first, char second);
-// Whether element columns 77-78 name a known element.
-bool IsElementSymbolPair(char c77, char c78);

@@ -804,6 +804,32 @@ TEST_F(CoreFiltersHost, APDBFileOpensAndNamesTheBondItLeftOut) {
         << err.str();
 }
 
+// A page's protein files take their elements by one rule on both roads: a ligand atom named from column 13
+// (C1) is carbon and FE of HEM iron in a PDB file without element columns; FE of HEM, SE of MSE and CL1 of
+// a ligand are iron, selenium and chlorine in an mmCIF file without type symbols, and C-alpha stays carbon.
+TEST_F(CoreFiltersHost, ProteinFilesTakeElementsFromNamesByOneRule) {
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/fileio/elements/";
+    struct Case {
+        const char* file;
+        std::vector<std::pair<int, const char*>> atoms; // index, element
+    };
+    const Case cases[] = {
+        {"names.pdb", {{14, "Fe"}, {20, "Se"}, {22, "C"}, {26, "C"}}},
+        {"names_no_symbols.cif", {{1, "C"}, {11, "Fe"}, {18, "Se"}, {25, "Cl"}, {22, "P"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps;
+        std::string expected;
+        for (const auto& [index, element] : c.atoms) {
+            const std::string step = "Atoms.Item(" + std::to_string(index) + ").Element";
+            steps.push_back(step);
+            expected += step + " = " + element + "\n";
+        }
+        ASSERT_EQ(RunPath(PageFor(c.file, ReadFileBytes(data + c.file)), steps), 0) << err.str();
+        EXPECT_EQ(out.str(), expected) << c.file;
+    }
+}
+
 // A Maestro file by a page's SRC reaches the Maestro filter: both connection tables' atoms and bonds; the
 // control's data export gives Maestro text, which opens again as the same atoms and bonds and saves the same.
 TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {
