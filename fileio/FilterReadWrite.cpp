@@ -16,6 +16,7 @@
 #include "fileio/ReadErrors.h"
 #include "fileio/VrtFilter.h"
 #include "fileio/coreio/vrtMkmolRead.h"
+#include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
@@ -423,6 +424,8 @@ ErrCode HVWFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     record.fileName = stream.name;
     ErrCode result = ReadRecord(record, stream);
     if (result == 0 && options) result = BuildModelFromRecord(model, *options, record);
+    // What the read left out or changed is named once the model stands.
+    if (result == 0) ShowReadNotes("items", stream.name, record.notes);
     return result;
 }
 
@@ -454,12 +457,14 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
             return err;
     std::unique_ptr<mkMolecule> molecule;
     MoleculeImportOptions source;
+    std::vector<std::string> notes;
     try {
         std::unique_ptr<vrtMkmolRead> reader =
             mime.empty() ? std::make_unique<vrtMkmolRead>(text, true)
                          : std::make_unique<vrtMkmolRead>(text, compat::text::Narrow(mime), true);
         // A format that lists every bond keeps unbonded atoms (the ions of a salt) apart.
         source.bondsAsGiven = vrtMkmolRead::ListsEveryBond(reader->GetMimeRead());
+        notes = reader->GetNotes();
         molecule.reset(reader->TakeMolecule());
     } catch (const vrtMkmolReadError& e) {
         return StoreCoreReadError(e);
@@ -469,7 +474,10 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
         return SetErrorText(ErrNotImplemented(),
                             "a core molecule reaches the model through the 2D-to-3D converter's "
                             "import bridge, which is not installed");
-    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw, source)) return 0;
+    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw, source)) {
+        ShowReadNotes("items", stream.name, notes);
+        return 0;
+    }
     // The model is unchanged; the converter says why it could not take the molecule in.
     if (!model.GetImportFailure().empty())
         return SetErrorText(kCoreReadError,

@@ -26,6 +26,7 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
 
@@ -529,10 +530,14 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                     const auto ia = labels.find(a), ib = labels.find(b);
                     if (ia != labels.end() && ib != labels.end())
                         line = "CONECT" + FormatIntPadded(ia->second, 5) + FormatIntPadded(ib->second, 5);
+                    else
+                        record.notes.push_back(
+                            ReadNote(row.front().line, LeftOutBondText("bond " + a + "-" + b, "label",
+                                                                       ia == labels.end() ? a : b)));
                 }
                 // An unreadable first partner ends the bond rows; the atoms stay.
-                if (!line.empty() &&
-                    ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record, state))
+                if (!line.empty() && ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record,
+                                                       state, row.front().line))
                     bondsDone = true;
             }
             row.clear();

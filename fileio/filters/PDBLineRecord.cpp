@@ -9,6 +9,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "model/groups/BioUnit.h"
 #include "model/records/ModelFileRecord.h"
+#include "platform/ReadReport.h"
 #include "platform/TextLineReader.h"
 
 namespace {
@@ -295,23 +296,30 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     return 0;
 }
 
-ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state) {
+ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                          std::int32_t fileLine) {
     std::int32_t serial = 0;
     if (ErrCode err = ReadColumnInt(line.c_str(), 6, 5, serial)) return err;
-    const auto found = record.serialToIndex.find(serial);
-    if (found == record.serialToIndex.end() || found->second >= record.atomCount) return 0;
-    const std::int32_t first = found->second;
+    const auto atomOf = [&](std::int32_t s) -> std::int32_t {
+        const auto found = record.serialToIndex.find(s);
+        return found == record.serialToIndex.end() || found->second >= record.atomCount ? -1 : found->second;
+    };
+    const std::int32_t first = atomOf(serial);
     for (std::size_t start : {12u, 17u, 22u, 27u}) {
         if (Trimmed(Field(line, start, start + 4)).empty()) continue;
         std::int32_t partner = 0;
         if (ReadColumnInt(line.c_str(), static_cast<std::int32_t>(start - 1), 5, partner)) return 0;
         if (partner <= 0) continue;
-        const auto other = record.serialToIndex.find(partner);
-        if (other == record.serialToIndex.end() || other->second >= record.atomCount ||
-            other->second == first)
+        const std::int32_t other = atomOf(partner);
+        if (first < 0 || other < 0) {
+            const std::string pair = std::to_string(serial) + "-" + std::to_string(partner);
+            record.notes.push_back(
+                ReadNote(fileLine, LeftOutBondText("bond " + pair, "serial",
+                                                   std::to_string(first < 0 ? serial : partner))));
             continue;
-        if (state.bondKeys.count(BondKey(first, other->second))) continue;
-        AddRecordBond(record, state, first, other->second, 1, false);
+        }
+        if (other == first || state.bondKeys.count(BondKey(first, other))) continue;
+        AddRecordBond(record, state, first, other, 1, false);
     }
     return 0;
 }

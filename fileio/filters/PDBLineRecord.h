@@ -44,9 +44,11 @@ struct PDBLineReadState {
 // One ATOM/HETATM line; 0, or the stored read error of the field that failed (the atom is then not added).
 // A line whose alternate location is neither blank nor 'A' adds nothing.
 ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
-// The bonds of one CONECT line; 0, or the error of an unreadable first serial number. Serial numbers that
-// name no atom read so far are ignored.
-ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
+// The bonds of one CONECT line; 0, or the error of an unreadable first serial number. A bond to a serial
+// number that no atom read so far has is left out and noted with `fileLine`, the line of the file that
+// named it.
+ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                          std::int32_t fileLine = 0);
 // Appends a bond (the order only when `storeOrder`) and remembers the pair.
 void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
                    std::uint8_t order, bool storeOrder);

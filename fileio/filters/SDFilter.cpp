@@ -14,6 +14,7 @@
 #include "fileio/ByteViewStream.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/SdfRecords.h"
+#include "fileio/filters/RecordText.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWDocument.h"
@@ -343,6 +344,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     if (!lost.empty())
         ShowErrorMessage(compat::text::Widen(LostRecordsMessage(stream.name, lost)),
                          compat::ui::MB_ICONEXCLAMATION);
+    if (records > 0) ShowReadNotes("items", stream.name, reader.Notes());
     return records > 0 ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hvutil/TextUtil.h"
+#include "platform/ReadReport.h"
 
 std::unique_ptr<ExMacroMol> IReader::ReadMacroMol() {
     auto molecule = std::make_unique<ExMacroMol>();
@@ -91,7 +92,7 @@ bool ExReader::ReadLineView(std::string_view& out, std::size_t padTo) {
 void ExReader::AddNote(const std::string& text) {
     const std::string line = hv::IntToString(lineNumber);
     messageLog += "Line " + line + ": " + text + "\n";
-    notes.push_back("line " + line + ": " + text);
+    notes.push_back(ReadNote(lineNumber, text));
 }
 
 std::string ExReader::GetErrorText() const {

@@ -9,6 +9,7 @@
 #include "fileio/macromol/Hybrid36.h"
 #include "hvutil/AtomNameElement.h"
 #include "hvutil/TextUtil.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -392,11 +393,11 @@ void PDBReader::ReadConect(std::string_view line) {
         AddMessage("Cannot create bond between: " + hv::IntToString(first) + "-" + hv::IntToString(partner));
         // A pair listed from both ends is bonded already; a pair without atoms is a bond lost.
         if (state->HoldsPair(first, partner)) continue;
-        const std::string pair = hv::IntToString(first) + "-" + hv::IntToString(partner);
+        const std::string bond = "CONECT bond " + hv::IntToString(first) + "-" + hv::IntToString(partner);
         const int missing = state->HoldsSerial(first) ? partner : first;
-        AddNote("the CONECT bond " + pair + " is left out: " +
-                (state->HoldsSerial(missing) ? "its atoms lie in different models"
-                                             : "no atom has serial " + hv::IntToString(missing)));
+        AddNote(state->HoldsSerial(missing)
+                    ? "the " + bond + " is left out: its atoms lie in different models"
+                    : LeftOutBondText(bond, "serial", hv::IntToString(missing)));
     }
 }
 

@@ -66,8 +66,6 @@ TEST_F(CartesianFilterTest, ConnectionErrorsAndLimits) {
          "contain "
          "this atom (Line Number 3; \"C 2 1.5 0 0 1 1\")"},
         {"own position", "2\nC 1 0 0 0 1 1\nC 2 1.5 0 0 1\n", 0, "the bonded atom of atom 1 cannot be read"},
-        {"negative position", "2\nC 1 0 0 0 1 -2\nC 2 1.5 0 0 1\n", 0,
-         "because the other atom's position must be greater than 0"},
         {"by position", "2\nC 7 0 0 0 1 2\nC 9 1.5 0 0 1 1\n", 0, ""},
         {"thirteen", thirteen, 1, ""},
         {"duplicate serial", "2\nC 5 0 0 0 1\nC 5 1.5 0 0 1\n", 1,

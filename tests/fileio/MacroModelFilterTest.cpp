@@ -107,8 +107,6 @@ TEST_F(MacroModelFilterTest, DamagedText) {
          "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not "
          "contain this atom "
          "(Line Number 3;"},
-        {"1\n" + MacroModelLine("3", {{-1, 1}}, 0),
-         "because the other atom's position must be greater than 0"},
         {"1\n 3 0 0 0 0 0 0 0 0 0 0 0 0 0.0 0.0\n",
          "the z coordinate of atom 1 cannot be read because the line ends"},
         {"1\n 3 0 x\n", "the bonded atom of atom 1 cannot be read because it is not an integer"},

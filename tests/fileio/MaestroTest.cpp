@@ -479,7 +479,7 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     const ReadResult dangling = ReadText(Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}));
     ASSERT_TRUE(dangling.tree);
     EXPECT_TRUE(BondSet(*Tables(*dangling.tree)[0]).empty());
-    EXPECT_NE(dangling.log.find("the bond 1 names atom 9, which the table does not have"), std::string::npos)
+    EXPECT_NE(dangling.log.find("the bond 1-9 is left out: no atom has number 9"), std::string::npos)
         << dangling.log;
     EXPECT_NE(dangling.log.find("the bond 2 joins atom 1 to itself"), std::string::npos) << dangling.log;
 }
@@ -837,9 +837,7 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
     const std::string shown = compat::text::Narrow(compat::ui::Headless().messageBoxes[0].request.text);
     EXPECT_EQ(shown.rfind("1 item of the file \"dangling.mae\" was read with a change: line ", 0), 0u)
         << shown;
-    EXPECT_NE(shown.find(": the bond 1 names atom 9, which the table does not have; it is left out"),
-              std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find(": the bond 1-9 is left out: no atom has number 9"), std::string::npos) << shown;
     std::filesystem::create_directory(files_ + "/saves");
     fileiotest::ExpectFailedSavesLeaveTheTarget(*filter, read, files_ + "/saves", "out.mae");
     read.Close();
