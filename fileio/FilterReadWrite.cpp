@@ -35,6 +35,7 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
 
@@ -433,17 +434,9 @@ namespace {
 
 // The reader's error as the stored error: its message and, when it knows them, the line number and text.
 ErrCode StoreCoreReadError(const vrtMkmolReadError& error) {
-    std::string text = error.what();
-    if (error.GetLineNumber() > 0 || !error.GetLineText().empty()) {
-        text += IndexedStringA(7362, 0);
-        if (error.GetLineNumber() > 0) {
-            text += IndexedStringA(7367, 0) + FormatIntPadded(error.GetLineNumber(), 0);
-            if (!error.GetLineText().empty()) text += IndexedStringA(7363, 0);
-        }
-        if (!error.GetLineText().empty()) text += "\"" + error.GetLineText() + "\"";
-        text += IndexedStringA(7364, 0);
-    }
-    return SetErrorText(kCoreReadError, text);
+    ReadPlace place{{}, error.GetLineNumber(), std::nullopt};
+    if (!error.GetLineText().empty()) place.text = error.GetLineText();
+    return SetErrorText(kCoreReadError, ReadErrorText(error.what(), place));
 }
 
 ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime,

@@ -68,6 +68,7 @@ public:
                 haveLine_ = true;
                 if (!line_.empty() && line_[0] == ';') {
                     token = {line_.substr(1), true, lineNumber_};
+                    fieldStart_ = {{}, lineNumber_, line_};
                     for (;;) {
                         if (!nextLine(line_)) {
                             unclosedField_ = true;
@@ -111,10 +112,15 @@ public:
     }
     void PushBack(CifToken token) { pending_ = std::move(token); }
     bool UnclosedField() const { return unclosedField_; }
+    // The line where the last text field opened.
+    const ReadPlace& FieldStart() const { return fieldStart_; }
     std::int32_t LineNumber() const { return lineNumber_; }
+    // The line the last token came from (a text field's closing line).
+    const std::string& Line() const { return line_; }
 
 private:
     std::string line_;
+    ReadPlace fieldStart_;
     std::size_t pos_ = 0;
     bool haveLine_ = false;
     bool unclosedField_ = false;
@@ -283,14 +289,8 @@ std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<Cif
     return line + "  ";
 }
 
-// Adds the row's line number to the stored read error.
-ErrCode RowError(ErrCode err, std::int32_t line) {
-    SetErrorText(err, GetStoredError().text + " (the row at line " + FormatIntPadded(line, 0) + ")");
-    return kErrCifRead;
-}
-
-ErrCode StoreCifError(const std::string& text) {
-    SetErrorText(kErrCifRead, text);
+ErrCode StoreCifError(const std::string& text, const ReadPlace& place = {}) {
+    SetErrorText(kErrCifRead, ReadErrorText(text, place));
     return kErrCifRead;
 }
 
@@ -453,6 +453,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         // apart: no template bond or residue joins atoms of two models; with "Only First Model" only the
         // first is read.
         std::vector<CifToken> row;
+        ReadPlace rowPlace; // the line of the row's first value
         bool bondsDone = false;
         // The alternate locations of the residue being read: the first one met is read with the loop's bond
         // templates; each later one with templates of its own, begun from the loop's at its first atom, so
@@ -467,6 +468,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         std::string currentModel;
         std::int32_t model = 0;
         while ((more = lexer.Next(token, nextLine)) && !EndsValues(token)) {
+            if (row.empty()) rowPlace = {{}, token.line, lexer.Line()};
             row.push_back(token);
             if (row.size() < tags.size()) continue;
             if (kind == kMmcifAtoms && atomCols.Has(kModel) && atomCols.Get(row, kModel) != currentModel) {
@@ -511,8 +513,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 if (line.empty()) {
                     state.templates.Reset();
                     locations.clear();
-                } else if (ErrCode err = ReadPDBAtomLine(line, record, *reading)) {
-                    return RowError(err, row.front().line);
+                } else if (ErrCode err = ReadPDBAtomLine(line, record, *reading, rowPlace)) {
+                    return err;
                 }
                 // A later location's atoms are no part of the chain's backbone trace.
                 if (reading != &state) reading->templates.backbone.clear();
@@ -543,14 +545,13 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             row.clear();
         }
         if (more) lexer.PushBack(token);
-        if (lexer.UnclosedField())
-            return StoreCifError("The text field opened before line " +
-                                 FormatIntPadded(lexer.LineNumber(), 0) + " is not closed");
+        if (lexer.UnclosedField()) return StoreCifError("The text field is not closed", lexer.FieldStart());
         if (kind == kSkip) continue;
         if (!row.empty())
-            return StoreCifError("The loop row at line " + FormatIntPadded(row.front().line, 0) + " has " +
-                                 FormatIntPadded(static_cast<std::int32_t>(row.size()), 0) + " of its " +
-                                 FormatIntPadded(static_cast<std::int32_t>(tags.size()), 0) + " values");
+            return StoreCifError("The loop row has " +
+                                     FormatIntPadded(static_cast<std::int32_t>(row.size()), 0) + " of its " +
+                                     FormatIntPadded(static_cast<std::int32_t>(tags.size()), 0) + " values",
+                                 rowPlace);
         if (atoms) {
             atomsRead = true;
             // The models read become molecules of the record, named after their numbers.
@@ -570,9 +571,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             bondsRead = true;
         }
     }
-    if (lexer.UnclosedField())
-        return StoreCifError("The text field opened before line " + FormatIntPadded(lexer.LineNumber(), 0) +
-                             " is not closed");
+    if (lexer.UnclosedField()) return StoreCifError("The text field is not closed", lexer.FieldStart());
     if (record.atomCount == 0)
         return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) +
                              " lines of the file");

@@ -154,7 +154,7 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
                 if (!bySerial) {
                     if (v == 0 || LeaveOutBondToMissingAtom(record, lines, i + 1, v, count)) continue;
                     if (v > i) {
-                        pending.Add(i + 1, v);
+                        pending.Add(i + 1, v, lines.Number());
                     } else {
                         if (!pending.Take(v, i + 1))
                             return ReportLineAtomError(i + 1, kBondedAtom, kNotBondedBack, lines);
@@ -191,11 +191,7 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
         record.KekulizeBonds();
         record.FormalChargesFromBonds();
     }
-    if (!pending.Empty()) {
-        const auto [declaring, partner] = pending.First();
-        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack,
-                                   FormatIntPadded(partner, 0).c_str(), 0);
-    }
+    if (!pending.Empty()) return ReportConnectionNotNamedBack(pending);
     return ReadFrames(record, lines);
 }
 

@@ -60,7 +60,7 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
                 return ReportLineAtomError(self, kBondedAtom, code, lines);
             if (other == 0 || LeaveOutBondToMissingAtom(record, lines, self, other, count)) continue;
             if (other >= self) {
-                pending.Add(self, other);
+                pending.Add(self, other, lines.Number());
                 continue;
             }
             if (!pending.Take(other, self))
@@ -86,11 +86,7 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
     record.doubleCounts = doubles;
     record.tripleCounts = triples;
     record.delocalizedCounts = delocalised;
-    if (!pending.Empty()) {
-        const auto [declaring, partner] = pending.First();
-        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack,
-                                   FormatIntPadded(partner, 0).c_str(), 0);
-    }
+    if (!pending.Empty()) return ReportConnectionNotNamedBack(pending);
     record.KekulizeBonds();
     record.FormalChargesFromBonds();
     return 0;

@@ -249,23 +249,33 @@ void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std:
     record.residues.back().atoms.push_back(atomIndex);
 }
 
-ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state) {
+ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                        const ReadPlace& place) {
     const std::int32_t n = record.atomCount;
-    if (line.size() < 53) return ReportAtomReadError(n + 1, 20, 5, line.c_str());
+    // A field of the atom that does not read, named at the caller's place, else quoting the line.
+    const bool placed = place.line > 0 || place.text;
+    const auto fail = [&](int fieldNoun, int code) {
+        const char* text = !placed ? line.c_str() : place.text ? place.text->c_str() : nullptr;
+        return ReportAtomReadError(n + 1, fieldNoun, code, text, placed ? place.line : 0);
+    };
+    if (line.size() < 53) return fail(20, 5);
     if (Col(line, 17) != ' ' && Col(line, 17) != 'A') return 0;
 
     std::int32_t serial = n + 1;
     bool mapped = false;
     const std::string serialField = Field(line, 7, 11);
     if (!Trimmed(serialField).empty()) {
-        if (int code = ParseIntField(serialField, serial))
-            return ReportAtomReadError(n + 1, 17, code, line.c_str());
+        if (int code = ParseIntField(serialField, serial)) return fail(17, code);
         mapped = true;
     }
     Point3D p;
-    if (ErrCode err = ReadColumnDouble(line.c_str(), 30, 8, p.x)) return err;
-    if (ErrCode err = ReadColumnDouble(line.c_str(), 38, 8, p.y)) return err;
-    if (ErrCode err = ReadColumnDouble(line.c_str(), 46, 8, p.z)) return err;
+    double* axes[3] = {&p.x, &p.y, &p.z};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::string field = Field(line, 31 + 8 * axis, 38 + 8 * axis);
+        const char* cursor = field.c_str();
+        if (int code = ReadRealToken(cursor, cursor + field.size(), *axes[axis]))
+            return fail(18 + static_cast<int>(axis), code);
+    }
 
     const std::string stored = Field(line, 13, 16);
     const int element = hv::ElementOfAtomRecord(line.size() > 76 ? Field(line, 77, 78) : std::string(),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ErrorCodes.h"
+#include "platform/ReadReport.h"
 
 struct ModelFileRecord;
 
@@ -41,9 +42,11 @@ struct PDBLineReadState {
     std::unordered_set<std::uint64_t> bondKeys;
 };
 
-// One ATOM/HETATM line; 0, or the stored read error of the field that failed (the atom is then not added).
+// One ATOM/HETATM line; 0, or the stored read error of the field that failed (the atom is then not added),
+// named at `place` (the file's line that the line was made of) when given, else quoting the line.
 // A line whose alternate location is neither blank nor 'A' adds nothing.
-ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
+ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                        const ReadPlace& place = {});
 // The bonds of one CONECT line; 0, or the error of an unreadable first serial number. A bond to a serial
 // number that no atom read so far has is left out and noted with `fileLine`, the line of the file that
 // named it.

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::size_t kQuotedLineLength = 120;
 constexpr int kSupportFolderString = 7395;
 constexpr int kNumberNounItem = 4;
 constexpr int kReadNounList = 512;
@@ -74,7 +73,7 @@ void RecordTextLines::ReplaceSeparators() {
 
 const char* RecordTextLines::Quoted() {
     if (line.size() <= kQuotedLineLength) return line.c_str();
-    quoted_ = line.substr(0, kQuotedLineLength) + "...";
+    quoted_ = QuotedLineText(line);
     return quoted_.c_str();
 }
 
@@ -119,6 +118,14 @@ bool PendingConnections::Take(std::int32_t declaring, std::int32_t partner) {
     it->second.pop_back();
     if (it->second.empty()) byPair_.erase(it);
     return true;
+}
+
+ErrCode ReportConnectionNotNamedBack(const PendingConnections& pending) {
+    constexpr int kBondedAtomNoun = 28, kAtomNoun = 1, kNotBondedBackReason = 17;
+    const auto [declaring, partner] = pending.First();
+    return FormatReadError(ReadNoun(kBondedAtomNoun) + " " + std::to_string(partner),
+                           ReadNoun(kAtomNoun) + " " + std::to_string(declaring),
+                           ReadReason(kNotBondedBackReason), nullptr, pending.FirstLine());
 }
 
 ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines) {

@@ -65,8 +65,9 @@ public:
     // Removes the latest pair (declaring, partner) added; false when none waits.
     bool Take(std::int32_t declaring, std::int32_t partner);
     bool Empty() const { return live_.empty(); }
-    // The earliest pair still waiting (Empty must be false).
+    // The earliest pair still waiting and the line that named it (Empty must be false).
     std::pair<std::int32_t, std::int32_t> First() const { return live_.begin()->second.pair; }
+    std::int32_t FirstLine() const { return live_.begin()->second.line; }
     // Takes out every pair still waiting whose partner no atom of the record has (a serial number missing
     // from `serialToIndex`), and leaves each out with a note naming its line.
     void LeaveOutMissingPartners(ModelFileRecord& record);
@@ -81,6 +82,10 @@ private:
     std::uint64_t next_ = 0;
 };
 
+// The read error of the earliest connection still waiting at the end of the atoms (Empty must be false):
+// "the bonded atom 2 of atom 1 cannot be read because the set of atoms bonded to that atom does not contain
+// this atom", at the line that named it.
+ErrCode ReportConnectionNotNamedBack(const PendingConnections& pending);
 // ReportReadError ("the <field> of <item> cannot be read because <reason>") naming the line.
 ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines);
 // The atom and bond read errors naming the line.

@@ -513,8 +513,11 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
         ResetStoredError();
         if (ReadText(text.substr(0, cut), record) != 0) {
             ++failures;
-            EXPECT_NE(GetStoredError().text.find("line"), std::string::npos)
-                << cut << ": " << GetStoredError().text;
+            // The row or the text field that the cut leaves short, or a file of no atom rows.
+            const std::string& text = GetStoredError().text;
+            EXPECT_TRUE(text.find("(Line Number ") != std::string::npos ||
+                        text.find(" lines of the file") != std::string::npos)
+                << cut << ": " << text;
             continue;
         }
         ASSERT_GE(record.atomCount, 1) << cut;

@@ -100,9 +100,8 @@ TEST_F(MacroModelFilterTest, DamagedText) {
         {"3\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {}, 1.5),
          "the text of atom 3 cannot be read because the file ends"},
         {"2\n" + MacroModelLine("3", {{2, 1}}, 0) + MacroModelLine("3", {}, 1.5),
-         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not "
-         "contain this "
-         "atom (\"2\")"},
+         "the bonded atom 2 of atom 1 cannot be read because the set of atoms bonded to that atom does not "
+         "contain this atom (Line Number 2)"},
         {"2\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {{1, 1}}, 1.5),
          "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not "
          "contain this atom "

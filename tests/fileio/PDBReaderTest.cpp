@@ -576,11 +576,12 @@ TEST(PDBReaderTest, LineEndsAndBadInput) {
         ReadResult r = ReadText(atom + "\n" + line + "\n" + atom + "\n");
         EXPECT_EQ(static_cast<bool>(r.tree), l.ok) << l.length;
         if (!l.ok) {
-            EXPECT_EQ(r.error, "Line 2: Read failed") << l.length;
+            EXPECT_EQ(r.error, "Read failed (Line Number 2; \"REMARK" + std::string(114, 'x') + "...\")")
+                << l.length;
         }
     }
-    EXPECT_EQ(ReadText("").error, "Line 0: Cannot recognize line return.");
-    EXPECT_EQ(ReadText(std::string(300, 'x')).error, "Line 0: Cannot recognize line return.");
+    EXPECT_EQ(ReadText("").error, "Cannot recognize line return.");
+    EXPECT_EQ(ReadText(std::string(300, 'x')).error, "Cannot recognize line return.");
     ReadResult remarks = ReadText("REMARK 1\nREMARK 2\n");
     EXPECT_FALSE(remarks.tree);
     EXPECT_EQ(remarks.error, "");
@@ -595,7 +596,9 @@ TEST(PDBReaderTest, LineEndsAndBadInput) {
     for (std::size_t n = 0; n < sample.size(); ++n) {
         ReadResult r = ReadText(sample.substr(0, n));
         if (!r.tree) {
-            EXPECT_TRUE(r.error.empty() || r.error.rfind("Line ", 0) == 0) << n << ": " << r.error;
+            EXPECT_TRUE(r.error.empty() || r.error.find(" (Line Number ") != std::string::npos ||
+                        r.error == "Cannot recognize line return.")
+                << n << ": " << r.error;
         } else {
             EXPECT_LE(CountSubtreeAtoms(*r.tree), whole) << n;
         }

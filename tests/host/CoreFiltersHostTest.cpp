@@ -241,8 +241,8 @@ TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
         static_cast<std::size_t>(std::count(input.begin(), input.begin() + atomLine, '\n')) + 1;
     EXPECT_NE(
         err.str().find("the control says: 1 record of the SD file \"damaged.sdf\" could not be read and was "
-                       "left out: record 2 (line " +
-                       std::to_string(line) + ": "),
+                       "left out: record 2: This does not appear to be an MDL Molfile. (Line Number " +
+                       std::to_string(line) + "; \"    x.xxxx    y.yyyy    z.zzzz C "),
         std::string::npos)
         << err.str();
     const std::vector<Items> in = SDItems(input), back = SDItems(Answer(getData));
@@ -915,7 +915,8 @@ TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
         "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
         "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
     EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
-    EXPECT_NE(err.str().find("babel.mae: Line 16: The atom block has no column i_m_formal_charge"),
+    EXPECT_NE(err.str().find("The atom block has no column i_m_formal_charge (the file \"babel.mae\"; Line "
+                             "Number 16; \"  :::\")"),
               std::string::npos)
         << err.str();
     EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();

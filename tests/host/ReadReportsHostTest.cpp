@@ -1,6 +1,7 @@
-// What the control says when it reads a file but leaves part of it out: a bond to an atom the file lacks,
-// in every reader that reads bonds by atom number or name, opens without the bond, and the control names it
-// with its line on the one road of read notes.
+// What the control says of a file it reads but not as the file says. A bond to an atom the file lacks, in
+// every reader that reads bonds by atom number or name, opens without the bond, and the control names it
+// with its line on the one road of read notes; a file that does not read is named with the line and the
+// line's text, in one form for every reader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,6 +133,66 @@ TEST_F(ReadReportsHost, ABondToAMissingAtomIsLeftOutAndNamed) {
         const recordtest::Molecule peer = ParseMolfile(theirs);
         EXPECT_EQ(peer.symbols.size(), 2u) << theirs;
         EXPECT_EQ(peer.bonds.size(), 1u) << theirs;
+    }
+}
+
+struct BadCase {
+    const char* file;
+    std::string text;
+    int line;
+    std::string lineText; // as the message quotes it
+};
+
+const std::string kLongRemark = "REMARK " + std::string(250, 'x');
+
+const BadCase kBadCases[] = {
+    {"bad.xyz", "  1  test\n    1  C    x.000000    0.000000    0.000000    3\n", 2,
+     "    1  C    x.000000    0.000000    0.000000    3"},
+    {"bad.cc1", "1\nC 1 0.0 0.0 x 3\n", 2, "C 1 0.0 0.0 x 3"},
+    {"bad.alc", "    1 ATOMS,     0 BONDS\n    1 C3     0.0000   x.0000   0.0000\n", 2,
+     "    1 C3     0.0000   x.0000   0.0000"},
+    {"bad.mol2",
+     "@<TRIPOS>MOLECULE\nm\n2 1\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n2 O1 x.5 0 0 O.3\n", 9,
+     "2 O1 x.5 0 0 O.3"},
+    {"bad.mcm",
+     "     1  test\n   2     0 0     0 0     0 0     0 0     0 0     0 0    x.000000   0.0   0.0    0\n", 2,
+     "   2     0 0     0 0     0 0     0 0     0 0     0 0    x.000000   0.0   0.0    0"},
+    {"bad.sml", "   1 MOL\n   1 C.3   0.0000   0.00yy   0.0000\n", 2, "   1 C.3   0.0000   0.00yy   0.0000"},
+    {"bad.int", "\nC\n", 2, "C"},
+    {"bad.gjf", "%chk=w\n#P HF\n\nwater\n\n0 1\nO\nH 1 0.96\nH 3 0.96 2 104.5\n", 9, "H 3 0.96 2 104.5"},
+    {"bad.mol",
+     "\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    x.0000    0.0000    0.0000 C   0  0  0  0  0  "
+     "0  0  0  0  0  0  0\nM  END\n",
+     5, "    x.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0"},
+    {"bad.ct", "test\n1 1\n0 0 0 C\n1 1 1 0\n", 4, "1 1 1 0"},
+    {"bad.smd", ">STRT t\n>CT 5\n1 1\nC\n   1   1 1\n", 5, "   1   1 1"},
+    {"bad.msm", "! Polygen\n* Atom#\n1 C 1 0 0 0 0 0\n* Bond List\n* h\n1 1 1 1\n* End\n", 6, "1 1 1 1"},
+    {"bad.pdb", kPdbAtoms + kLongRemark + "\n", 3, kLongRemark.substr(0, 120) + "..."},
+    {"bad.cif", kCifAtoms + "HETATM 3 N N1 LIG A . 2.4 x.0 0.0\n", 15, "HETATM 3 N N1 LIG A . 2.4 x.0 0.0"},
+    {"bad.mae",
+     "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n :::\n m_atom[1] {\n  # First column is atom index #\n"
+     "  i_m_atomic_number\n  :::\n  1 6\n  :::\n }\n}\n",
+     11, "  :::"},
+    {"bad.cub",
+     "water\nTOTAL density\n    1    0.000000    0.000000    0.000000\n    2    0.500000    0.100000    "
+     "0.000000\n"
+     "    2    0.000000    0.500000    0.000000\n    2    0.000000    0.000000    0.500000\n"
+     "    8    8.000000    0.000000    0.000000    0.000000\n",
+     4, "    2    0.500000    0.100000    0.000000"},
+};
+
+// A file that does not read: whatever its reader, the control's message names the file, the line and
+// shows the line's text (cut after 120 characters) after the reason.
+TEST_F(ReadReportsHost, AReadErrorNamesTheFileTheLineAndItsText) {
+    for (const BadCase& c : kBadCases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(RunPath(WriteSrcPage(dir_, c.file, c.text), {"Atoms.Count"}), 1);
+        EXPECT_EQ(out.str(), "Atoms.Count = 0\n");
+        const std::string shown = err.str();
+        EXPECT_NE(shown.find(std::string("the file \"") + c.file + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Line Number " + std::to_string(c.line) + "; \"" + c.lineText + "\")"),
+                  std::string::npos)
+            << shown;
     }
 }
 
