@@ -382,6 +382,9 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     CifLexer lexer;
     PDBLineReadState state;
     std::map<std::string, std::int32_t> labels;
+    // The serial numbers of the atoms of the models "Only First Model" leaves unread: a bond to one of them
+    // is no bond to an atom the file lacks, and is passed over without a note.
+    std::set<std::string> unreadSerials;
     bool atomsRead = false, bondsRead = false;
     CifToken token;
     while (lexer.Next(token, nextLine)) {
@@ -481,6 +484,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 state.newResidue = true;
             }
             if (kind == kMmcifAtoms && model > 0 && onlyFirstModel) {
+                unreadSerials.insert(atomCols.Get(row, kSerial));
                 row.clear();
                 continue;
             }
@@ -527,7 +531,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 const std::string& b = row[static_cast<std::size_t>(partner[1])].text;
                 std::string line;
                 if (kind == kMmcifBonds) {
-                    line = "CONECT" + PadOrCut(a, 5, false) + PadOrCut(b, 5, false);
+                    if (!unreadSerials.count(a) && !unreadSerials.count(b))
+                        line = "CONECT" + PadOrCut(a, 5, false) + PadOrCut(b, 5, false);
                 } else {
                     const auto ia = labels.find(a), ib = labels.find(b);
                     if (ia != labels.end() && ib != labels.end())

@@ -585,6 +585,30 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
     filter->onlyFirstModel = 0;
 }
 
+// A bond row to a serial number no atom row has is left out and noted; with "Only First Model" a bond of a
+// later model's atoms, which the read passes over, is no such bond and gives no note.
+TEST_F(CIFFilterTest, BondRowsToAtomsTheReadLacksAreNoted) {
+    const std::string text =
+        "data_m\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_"
+        "id\n"
+        "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.Cartn_x\n"
+        "_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n"
+        "HETATM 1 C C1 LIG A . 0.0 0.0 0.0 1\nHETATM 2 O O1 LIG A . 1.2 0.0 0.0 1\n"
+        "HETATM 3 C C1 LIG A . 0.0 0.0 0.0 2\nHETATM 4 O O1 LIG A . 1.2 0.0 0.0 2\n"
+        "loop_\n_struct_conn.id\n_struct_conn.ptnr1_atom_site_id\n_struct_conn.ptnr2_atom_site_id\n"
+        "c1 1 2\nc2 3 4\nc3 1 99\n";
+    for (int first : {0, 1}) {
+        SCOPED_TRACE(first);
+        filter->onlyFirstModel = first;
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(text, record), 0) << GetStoredError().text;
+        EXPECT_EQ(record.bondCount, first ? 1 : 2);
+        EXPECT_EQ(record.notes,
+                  (std::vector<std::string>{"line 24: the bond 1-99 is left out: no atom has serial 99"}));
+    }
+    filter->onlyFirstModel = 0;
+}
+
 // Hetero groups have no bonds in mmCIF's atom rows: "Bond Proximate Atoms" bonds them by the element table's
 // covalent radii, each ACP ligand of the fixture getting the bonds RDKit's reading of the entry's PDB file
 // gives it (33 each).
