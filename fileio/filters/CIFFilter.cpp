@@ -449,7 +449,6 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         if (atoms && kind != kSkip) {
             state.templates.Reset();
             state.templates.backbone.clear();
-            state.aminoAcids = false;
         }
 
         // The values, a row at a time. The rows of each model of the file (when it numbers them) are read
@@ -510,7 +509,6 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                     if (added) {
                         at->second.templates.slots = state.templates.slots;
                         at->second.templates.chain = state.templates.chain;
-                        at->second.aminoAcids = state.aminoAcids;
                     }
                     reading = &at->second;
                 }

@@ -19,7 +19,7 @@ using Slot = ResidueBondTemplateState::Slot;
 // Residue type indices the templates single out.
 constexpr std::int32_t kAsp = 7, kAsn = 9, kGlu = 10, kPro = 11, kArg = 12, kPhe = 13, kGln = 14, kTyr = 15,
                        kHis = 16, kTrp = 19;
-constexpr std::int32_t kLastAminoAcid = 23, kLastStandardResidue = 42;
+constexpr std::int32_t kLastStandardResidue = 42;
 constexpr std::uint8_t kDelocalized = 4;
 
 // Column k (1-based) of the line, blank past its end.
@@ -299,7 +299,6 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     ++record.atomCount;
 
     const std::int32_t type = GetResidueTypeIndex(Field(line, 18, 20));
-    if (type <= kLastAminoAcid) state.aminoAcids = true;
     if (type <= kLastStandardResidue) ApplyBondTemplates(line, n, type, record, state);
     AddAtomToFileResidue(record, line, n, state.newResidue);
     state.newResidue = false;

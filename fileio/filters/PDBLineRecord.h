@@ -31,11 +31,10 @@ struct ResidueBondTemplateState {
     std::vector<std::int32_t> backbone;
 };
 
-// The state of one reading: the bond templates, the amino-acid flag of the current atom loop and the bonds
-// already made (so that a repeated CONECT partner adds nothing).
+// The state of one reading: the bond templates and the bonds already made (so that a repeated CONECT
+// partner adds nothing).
 struct PDBLineReadState {
     ResidueBondTemplateState templates;
-    bool aminoAcids = false;
     // Set where a new model of the file begins: the next atom starts a residue of its own, even one equal
     // in name, number and chain to the last residue of the model before.
     bool newResidue = false;
