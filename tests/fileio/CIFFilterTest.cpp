@@ -280,6 +280,7 @@ TEST_F(CIFFilterTest, ElementsOfBothProteinRoadsAreThePeers) {
                 << ", Open Babel " << peer.openBabel << ")";
         }
         EXPECT_EQ(compared, static_cast<int>(ours.size())) << file;
+        document.Close();
     }
 }
 
