@@ -21,6 +21,7 @@
 #include "formats/text/CTText.h"
 #include "formats/text/InChI.h"
 #include "platform/Encodings.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr std::size_t kAppleSingleEntry = 12;
 ImportReader gSketchText = nullptr;
 ImportReader gSketchBinary = nullptr;
 ImportReader gLegacyDrawing = nullptr;
-std::string gLineTerminator = "\r\n";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -106,9 +106,10 @@ std::unique_ptr<PLXDocument> ReadPLXML(std::istream& stream, std::string* errorT
         const bool last = stream.eof() || stream.peek() == std::char_traits<char>::eof();
         if (!parser.ParseBuffer(buffer.data(), static_cast<std::size_t>(got), last)) {
             if (errorText)
-                *errorText = "Error reading PLXML document at line " +
-                             std::to_string(parser.GetCurrentLineNumber()) + ": " +
-                             expatpp::ErrorString(parser.GetErrorCode());
+                *errorText = ReadErrorText(
+                    std::string("Error reading PLXML document: ") +
+                        expatpp::ErrorString(parser.GetErrorCode()),
+                    {{}, static_cast<std::int32_t>(parser.GetCurrentLineNumber()), std::nullopt});
             return nullptr;
         }
         if (last) break;
@@ -386,9 +387,6 @@ void SetSketchBinaryImportReader(ImportReader reader) {
 void SetLegacyDrawingImportReader(ImportReader reader) {
     gLegacyDrawing = reader;
 }
-void SetImportLineTerminator(std::string terminator) {
-    gLineTerminator = std::move(terminator);
-}
 
 std::string ImportStructureByMimeType(std::istream& stream, const std::string& head,
                                       const std::string& mimeType, PLXDocumentHolder& holder,
@@ -401,10 +399,9 @@ std::string ImportStructureByMimeType(std::istream& stream, const std::string& h
         return textBranch ? TextBranch(stream, head, mimeType, holder, errorText, scan, lineEnd, options)
                           : BinaryBranch(stream, head, mimeType, holder, scan);
     } catch (const ffTextError& e) {
-        const std::string& t = gLineTerminator;
-        std::string text = "Problem reading file";
-        if (e.GetLineNumber() > 0) text += " at line " + std::to_string(e.GetLineNumber());
-        SetErrorText(errorText, text + ":" + t + t + e.GetLineText() + t + t + e.what());
+        ReadPlace place{{}, e.GetLineNumber(), std::nullopt};
+        if (e.GetLineNumber() > 0) place.text = e.GetLineText();
+        SetErrorText(errorText, ReadErrorText(std::string("Problem reading file: ") + e.what(), place));
     } catch (const ffSMILESError& e) {
         SetErrorText(errorText,
                      std::string("Sorry, an error occurred while parsing SMILES string: ") + e.what() + ".");

@@ -54,6 +54,3 @@ using ImportReader = std::unique_ptr<PLXDocument> (*)(std::istream& stream, char
 void SetSketchTextImportReader(ImportReader reader);
 void SetSketchBinaryImportReader(ImportReader reader);
 void SetLegacyDrawingImportReader(ImportReader reader);
-
-// The terminator that separates the parts of a reader's error text (CR LF unless changed).
-void SetImportLineTerminator(std::string terminator);

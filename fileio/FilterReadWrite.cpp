@@ -16,6 +16,7 @@
 #include "fileio/ReadErrors.h"
 #include "fileio/VrtFilter.h"
 #include "fileio/coreio/vrtMkmolRead.h"
+#include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
@@ -34,6 +35,7 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
 
@@ -423,6 +425,8 @@ ErrCode HVWFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     record.fileName = stream.name;
     ErrCode result = ReadRecord(record, stream);
     if (result == 0 && options) result = BuildModelFromRecord(model, *options, record);
+    // What the read left out or changed is named once the model stands.
+    if (result == 0) ShowReadNotes("items", stream.name, record.notes);
     return result;
 }
 
@@ -430,17 +434,9 @@ namespace {
 
 // The reader's error as the stored error: its message and, when it knows them, the line number and text.
 ErrCode StoreCoreReadError(const vrtMkmolReadError& error) {
-    std::string text = error.what();
-    if (error.GetLineNumber() > 0 || !error.GetLineText().empty()) {
-        text += IndexedStringA(7362, 0);
-        if (error.GetLineNumber() > 0) {
-            text += IndexedStringA(7367, 0) + FormatIntPadded(error.GetLineNumber(), 0);
-            if (!error.GetLineText().empty()) text += IndexedStringA(7363, 0);
-        }
-        if (!error.GetLineText().empty()) text += "\"" + error.GetLineText() + "\"";
-        text += IndexedStringA(7364, 0);
-    }
-    return SetErrorText(kCoreReadError, text);
+    ReadPlace place{{}, error.GetLineNumber(), std::nullopt};
+    if (!error.GetLineText().empty()) place.text = error.GetLineText();
+    return SetErrorText(kCoreReadError, ReadErrorText(error.what(), place));
 }
 
 ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime,
@@ -454,12 +450,14 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
             return err;
     std::unique_ptr<mkMolecule> molecule;
     MoleculeImportOptions source;
+    std::vector<std::string> notes;
     try {
         std::unique_ptr<vrtMkmolRead> reader =
             mime.empty() ? std::make_unique<vrtMkmolRead>(text, true)
                          : std::make_unique<vrtMkmolRead>(text, compat::text::Narrow(mime), true);
         // A format that lists every bond keeps unbonded atoms (the ions of a salt) apart.
         source.bondsAsGiven = vrtMkmolRead::ListsEveryBond(reader->GetMimeRead());
+        notes = reader->GetNotes();
         molecule.reset(reader->TakeMolecule());
     } catch (const vrtMkmolReadError& e) {
         return StoreCoreReadError(e);
@@ -469,7 +467,10 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
         return SetErrorText(ErrNotImplemented(),
                             "a core molecule reaches the model through the 2D-to-3D converter's "
                             "import bridge, which is not installed");
-    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw, source)) return 0;
+    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw, source)) {
+        ShowReadNotes("items", stream.name, notes);
+        return 0;
+    }
     // The model is unchanged; the converter says why it could not take the molecule in.
     if (!model.GetImportFailure().empty())
         return SetErrorText(kCoreReadError,

@@ -4,6 +4,7 @@
 
 #include "model/records/ModelFileRecord.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
 
@@ -42,16 +43,9 @@ ErrCode FormatReadError(std::string_view fieldNoun, std::string_view itemText, s
         if (reason.substr(0, 9) != " because ") s += S(7320);
         s += reason;
     }
-    if (lineNumber != 0 || lineText) {
-        s += S(7362);
-        if (lineNumber != 0) {
-            s += S(7367) + FormatIntPadded(lineNumber, 0);
-            if (lineText) s += S(7363);
-        }
-        if (lineText) s += S(7239) + lineText + S(7241);
-        s += S(7364);
-    }
-    return SetErrorText(kErrCodeCustomMessage, s);
+    ReadPlace place{{}, lineNumber, std::nullopt};
+    if (lineText) place.text = lineText;
+    return SetErrorText(kErrCodeCustomMessage, ReadErrorText(s, place));
 }
 
 ErrCode ReportAtomReadError(std::int32_t atomNumber, int fieldNounId, int reasonCode, const char* lineText,
@@ -74,9 +68,9 @@ ErrCode ReportReadError(int itemNounId, int fieldNounId, int reasonCode, const c
 }
 
 ErrCode ReportColumnError(std::int32_t start, std::int32_t width, const char* lineText) {
-    std::string s = S(7368) + FormatIntPadded(start + 1, 0) + S(7369) + FormatIntPadded(start + width, 0) +
-                    S(7370) + S(7240) + (lineText ? lineText : "") + S(7241);
-    return SetErrorText(kErrCodeCustomMessage, s);
+    const std::string s =
+        S(7368) + FormatIntPadded(start + 1, 0) + S(7369) + FormatIntPadded(start + width, 0);
+    return SetErrorText(kErrCodeCustomMessage, ReadErrorText(s, {{}, 0, lineText ? lineText : ""}));
 }
 
 ErrCode ReadColumnInt(const char* line, std::int32_t start, std::int32_t width, std::int32_t& value) {

@@ -1,5 +1,7 @@
 #include "grids/CubeFileReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -7,6 +9,7 @@
 
 #include "grids/DensityCube.h"
 #include "hvutil/TextUtil.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -69,13 +72,18 @@ void BlankSeparators(char* begin, char* end) {
         if (*p == ',' || *p == '\t') *p = ' ';
 }
 
-bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_t count, std::string* error) {
+bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_t count, std::string* error,
+                          std::string_view fileName) {
     if (!cubes || count < 1) return Fail(error, "no cube to read into");
     for (std::int32_t c = 0; c < count; ++c)
         cubes[c].Clear();
     CubeText in(text);
     std::string_view line;
-    auto where = [&] { return "line " + std::to_string(in.LineNumber()) + ": "; };
+    // A failure at the line read last, named with its text.
+    auto failAt = [&](const std::string& message) {
+        const auto number = static_cast<std::int32_t>(std::min<std::int64_t>(in.LineNumber(), INT32_MAX));
+        return Fail(error, ReadErrorText(message, {std::string(fileName), number, std::string(line)}));
+    };
 
     // Header: the first line that gives the atom count and the origin; at most five lines before it.
     std::int32_t atoms = 0;
@@ -95,14 +103,13 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
     for (int axis = 0; axis < 3; ++axis) {
         double v[3];
         if (!in.NextLine(line) || !ParseCountAndVector(line, n[axis], v))
-            return Fail(error, where() + "the axis line does not give a count and a vector");
+            return failAt("the axis line does not give a count and a vector");
         if (n[axis] == std::numeric_limits<std::int32_t>::min())
-            return Fail(error, where() + "the axis has too many points");
+            return failAt("the axis has too many points");
         angstrom[axis] = n[axis] < 0;
         n[axis] = n[axis] < 0 ? -n[axis] : n[axis];
         for (int other = 0; other < 3; ++other)
-            if (other != axis && v[other] != 0)
-                return Fail(error, where() + "the grid's axes are not along x, y and z");
+            if (other != axis && v[other] != 0) return failAt("the grid's axes are not along x, y and z");
         stepLength[axis] = v[axis];
     }
     for (std::int64_t a = 0; a < atomCount; ++a)
@@ -112,10 +119,10 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
     std::int64_t perPoint = 1;
     if (orbitals) {
         int stored = 0;
-        if (!in.NextLine(line)) return Fail(error, where() + "no orbital count");
+        if (!in.NextLine(line)) return failAt("no orbital count");
         std::size_t at = hv::ScanNumber(line, stored);
-        if (at == 0) return Fail(error, where() + "no orbital count");
-        if (stored < count) return Fail(error, where() + "the file stores fewer orbitals than asked for");
+        if (at == 0) return failAt("no orbital count");
+        if (stored < count) return failAt("the file stores fewer orbitals than asked for");
         perPoint = stored;
         // The orbital numbers follow the count, and may go on over further lines (ten to a line).
         std::int64_t listed = 0;
@@ -125,7 +132,7 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
             at += used;
         }
         for (double number = 0; listed < stored; ++listed)
-            if (!in.NextValue(number)) return Fail(error, where() + "the list of orbital numbers ends early");
+            if (!in.NextValue(number)) return failAt("the list of orbital numbers ends early");
     } else if (count > 1) {
         return Fail(error, "a density file stores one value per point");
     }
@@ -172,5 +179,5 @@ bool ReadGaussianCube(const std::string& path, DensityCube* cubes, std::int32_t 
     if (!file) return Fail(error, "cannot open " + path);
     std::ostringstream bytes;
     bytes << file.rdbuf();
-    return ReadGaussianCubeText(bytes.str(), cubes, count, error);
+    return ReadGaussianCubeText(bytes.str(), cubes, count, error, path.substr(path.find_last_of("/\\") + 1));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReadReport.h"
 #include "xmlmodel/VrxAttributeNames.h"
 #include "xmlmodel/VrxElementNames.h"
 #include "xmlmodel/VrxFactory.h"
@@ -45,8 +46,8 @@ std::unique_ptr<VrxObject> ReadVrxMLDocument(std::istream& in, VrxMLReadFailure*
         if (failure) {
             failure->line =
                 parser.FailedElementLine() ? parser.FailedElementLine() : parser.GetCurrentLineNumber();
-            failure->message =
-                "Error reading VrxML document at line " + std::to_string(failure->line) + ": " + reason;
+            failure->message = ReadErrorText("Error reading VrxML document: " + reason,
+                                             {{}, static_cast<std::int32_t>(failure->line), std::nullopt});
         }
         return nullptr;
     };

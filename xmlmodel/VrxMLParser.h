@@ -42,7 +42,7 @@ inline constexpr std::size_t kVrxMLReadPiece = 0x40000;
 // Why reading a document gave no tree.
 struct VrxMLReadFailure {
     std::uint64_t line = 0; // 1-based line of the failure; 0 when the document only had unknown elements
-    std::string message;    // "Error reading VrxML document at line N: " and the reason; empty for the above
+    std::string message;    // "Error reading VrxML document: ", the reason and the line; empty for the above
 };
 
 // The root element of the document read from `in`, which the caller owns; null when the document is not

@@ -250,6 +250,9 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
     case Reader::Rxnfile: {
         const MDLRxnFile reaction(in, false, PeekLineEnd(in));
         result.molecule.reset(RxnFileToMolecule(reaction, kmkErrDest_Throw));
+        for (const auto* components : {&reaction.m_reactants, &reaction.m_products})
+            for (const MDLMolFile& component : *components)
+                result.notes.insert(result.notes.end(), component.m_notes.begin(), component.m_notes.end());
         return;
     }
     case Reader::Molfile: {
@@ -257,11 +260,12 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         if (StartsWith(text, "$RXN")) return RunReader(Reader::Rxnfile, text, result);
         const MDLMolFile file(in, false, PeekLineEnd(in));
         result.molecule.reset(MolFileToMolecule(&file, kmkErrDest_Throw));
+        result.notes = file.m_notes;
         return;
     }
     case Reader::CML: {
         const std::unique_ptr<CMLDocument> cml = CMLDocument::Load(in);
-        result.document.reset(cml ? cml->ToPLXDocument() : nullptr);
+        result.document.reset(cml ? cml->ToPLXDocument(&result.notes) : nullptr);
         if (!result.document) throw std::runtime_error("the text holds no CML document");
         return;
     }
@@ -273,6 +277,7 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
                                                              : CTTextReader::kCT;
         const CTTextReader record(in, mode, PeekLineEnd(in));
         result.document.reset(record.ToPLXDocument());
+        result.notes = record.m_notes;
         return;
     }
     case Reader::TGF:

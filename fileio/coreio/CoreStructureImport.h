@@ -22,6 +22,8 @@ struct CoreImportResult {
     // With candidates: the first failure of a reader whose content test passed (kept also when a later
     // candidate read), so that a damaged file can be reported with its line rather than as unknown data.
     std::exception_ptr failure;
+    // What the reader left out of the file, each with its line (ReadNote): bonds to atoms it lacks.
+    std::vector<std::string> notes;
     CoreImportResult();
     ~CoreImportResult();
     CoreImportResult(CoreImportResult&&) noexcept;

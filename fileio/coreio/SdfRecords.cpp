@@ -35,8 +35,10 @@ std::unique_ptr<mkMolecule> SdfReader::ReadRecord(SdfDataItems& items) {
     if (m_kind == SDFileScanner::kUnrecognized) m_unreadable = true;
     if (m_kind != SDFileScanner::kMolfile) return nullptr;
     std::unique_ptr<mkMolecule> molecule;
-    if (const MDLMolFile* file = m_scanner->GetMolFile())
+    if (const MDLMolFile* file = m_scanner->GetMolFile()) {
         molecule.reset(MolFileToMolecule(file, kmkErrDest_Throw));
+        m_notes.insert(m_notes.end(), file->m_notes.begin(), file->m_notes.end());
+    }
     for (m_kind = m_scanner->Next(); m_kind == SDFileScanner::kDataItem; m_kind = m_scanner->Next())
         items.emplace_back(m_scanner->ItemName(), m_scanner->ItemValue());
     return molecule;

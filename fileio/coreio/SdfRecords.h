@@ -37,6 +37,8 @@ public:
     bool SkipToNextRecord();
     // Every record whose molfile could not be read so far: 1-based record number, line and reason.
     const std::vector<SDRecordError>& Errors() const;
+    // What the records read so far left out of the file, each with its line (ReadNote).
+    const std::vector<std::string>& Notes() const { return m_notes; }
     // 1-based number of the record last begun.
     std::int32_t RecordNumber() const { return m_recordNumber; }
 
@@ -45,6 +47,7 @@ private:
     std::int32_t m_recordNumber = 0;
     int m_kind = 0; // the scanner's last answer (SDFileScanner::Kind); 0 = at a record boundary
     bool m_unreadable = false;
+    std::vector<std::string> m_notes;
 };
 
 class SdfWriter {

@@ -113,6 +113,7 @@ mkMolecule* vrtMkmolRead::TakeMolecule() {
 void vrtMkmolRead::Clear() {
     m_molecule.reset();
     m_mimeRead.clear();
+    m_notes.clear();
 }
 
 bool vrtMkmolRead::ListsEveryBond(std::string_view mimeType) {
@@ -226,7 +227,10 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
             if (!imported.document || !MoveLooseObjectsIntoFragment(*imported.document)) return;
             ConvertAndClean(ReadMoleculeFromPLX(*imported.document));
         }
-        if (m_molecule) m_mimeRead = imported.mimeRead;
+        if (m_molecule) {
+            m_mimeRead = imported.mimeRead;
+            m_notes = std::move(imported.notes);
+        }
     } catch (const mkErr2& e) {
         Clear();
         if (m_rethrowErrors) throw vrtMkmolReadError(CoreMessage(e));

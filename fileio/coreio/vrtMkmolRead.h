@@ -68,6 +68,8 @@ public:
     const mkMolecule* GetMolecule() const { return m_molecule.get(); }
     // The MIME type whose reader gave the molecule; empty when nothing was read.
     const std::string& GetMimeRead() const { return m_mimeRead; }
+    // What that reader left out of the data, each with its line (ReadNote).
+    const std::vector<std::string>& GetNotes() const { return m_notes; }
     void Clear();
 
 private:
@@ -80,4 +82,5 @@ private:
     bool m_rethrowErrors;
     bool m_onlySMILES = false; // the read is of the SMILES type alone
     std::string m_mimeRead;
+    std::vector<std::string> m_notes;
 };

@@ -20,8 +20,7 @@ constexpr int kWordList = 601;
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kText = 3, kNumber = 4, kAtoms = 6, kBonds = 7, kFirstAtom = 15, kSerial = 17, kX = 18,
               kBondOrder = 22;
-constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kAboveAtoms = 9, kOrderRange = 18,
-              kBelowZero = 33;
+constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kOrderRange = 18, kBelowZero = 33;
 
 // The columns of the fields (1-based first column, width): serial 1-6, type 7-10; the coordinates follow as
 // three numbers from column 11 (read as tokens: writers differ in their columns, and a value of -100 or
@@ -63,9 +62,6 @@ ErrCode ReadBondLine(RecordTextLines& lines, ModelFileRecord& record, std::int32
         if (int code =
                 ReadColumnToken(lines.line, kBondAtomColumns[end][0], kBondAtomColumns[end][1], atoms[end]))
             return ReportLineBondError(p + 1, kFirstAtom + end, code, lines);
-        if (atoms[end] < 1) return ReportLineBondError(p + 1, kFirstAtom + end, kBelowOne, lines);
-        if (atoms[end] > record.atomCount)
-            return ReportLineBondError(p + 1, kFirstAtom + end, kAboveAtoms, lines);
     }
     // The type word's 2nd and 3rd characters decide: SINGLE, DOUBLE, TRIPLE, AMIDE (read as single),
     // AROMATIC.
@@ -75,6 +71,7 @@ ErrCode ReadBondLine(RecordTextLines& lines, ModelFileRecord& record, std::int32
         if (word.size() == 2 && IndexedStringA(kWordList, item).substr(1, 2) == word)
             order = static_cast<std::uint8_t>(item == 4 ? 1 : item);
     if (!order) return ReportLineBondError(p + 1, kBondOrder, kOrderRange, lines);
+    if (LeaveOutBondToMissingAtom(record, lines, atoms[0], atoms[1], record.atomCount)) return 0;
     AddRecordBond(record, atoms[0] - 1, atoms[1] - 1, order);
     return 0;
 }

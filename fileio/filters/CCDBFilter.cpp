@@ -19,8 +19,7 @@ namespace ccdb_io {
 
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kSymbol = 5, kAtoms = 6, kFirstAtom = 15, kSerial = 17, kX = 18, kRadius = 24;
-constexpr int kLineEnds = 5, kBelowOne = 8, kAboveAtoms = 9, kNotRecognized = 19, kRadiusMissing = 20,
-              kSymmetryValue = 21, kBelowZero = 33;
+constexpr int kLineEnds = 5, kNotRecognized = 19, kRadiusMissing = 20, kSymmetryValue = 21, kBelowZero = 33;
 // The most atoms the copies of a file may make: a hostile count of operators times atoms ends in an error
 // instead of an allocation no file of this kind needs.
 constexpr std::int64_t kMaxCopiedAtoms = 1000000;
@@ -330,9 +329,8 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
             const int noun = kFirstAtom + static_cast<int>(e);
             if (int code = ReadColumnToken(in.Line(), field + 3 * e, 3, ends[e]))
                 return ReportLineBondError(i + 1, noun, code, text);
-            if (ends[e] < 1) return ReportLineBondError(i + 1, noun, kBelowOne, text);
-            if (ends[e] > atoms) return ReportLineBondError(i + 1, noun, kAboveAtoms, text);
         }
+        if (LeaveOutBondToMissingAtom(record, text, ends[0], ends[1], atoms)) continue;
         // Bonds listed twice stay twice, as the file gives them.
         const std::int64_t key =
             std::int64_t(std::min(ends[0], ends[1]) - 1) * atoms + std::max(ends[0], ends[1]) - 1;
@@ -367,20 +365,18 @@ ErrCode CCDBFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
         ++used;
         return 0;
     };
+    // An atom's own number, 0 or a blank names no partner.
     for (std::int32_t a = 0; a < atoms && used < connectivityCount; ++a) {
         std::int32_t v = 0;
         if (ErrCode err = nextNumber(v)) return err;
-        if (v >= 1 && v <= atoms && v - 1 != a) addInCopies(a, v - 1);
+        if (v == 0 || v - 1 == a || LeaveOutBondToMissingAtom(record, text, a + 1, v, atoms)) continue;
+        addInCopies(a, v - 1);
     }
     while (used < connectivityCount - 1) {
         std::int32_t pair[2] = {0, 0};
-        for (std::size_t e = 0; e < 2; ++e) {
+        for (std::size_t e = 0; e < 2; ++e)
             if (ErrCode err = nextNumber(pair[e])) return err;
-            const int noun = kFirstAtom + static_cast<int>(e);
-            const std::int32_t bondNumber = record.bondCount / static_cast<std::int32_t>(copies) + 1;
-            if (pair[e] > atoms) return ReportLineBondError(bondNumber, noun, kAboveAtoms, text);
-            if (pair[e] < 1) return ReportLineBondError(bondNumber, noun, kBelowOne, text);
-        }
+        if (LeaveOutBondToMissingAtom(record, text, pair[0], pair[1], atoms)) continue;
         if (pair[0] != pair[1]) addInCopies(pair[0] - 1, pair[1] - 1);
     }
     record.bondByProximity = 1;

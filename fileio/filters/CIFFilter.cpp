@@ -13,6 +13,7 @@
 #include "fileio/FilterRows.h"
 #include "fileio/filters/PDBLineRecord.h"
 #include "fileio/macromol/ExMacroMol.h"
+#include "hvutil/AtomNameElement.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWDocument.h"
@@ -25,6 +26,7 @@
 #include "model/records/ModelFileRecord.h"
 #include "platform/FileIO.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
 
@@ -66,6 +68,7 @@ public:
                 haveLine_ = true;
                 if (!line_.empty() && line_[0] == ';') {
                     token = {line_.substr(1), true, lineNumber_};
+                    fieldStart_ = {{}, lineNumber_, line_};
                     for (;;) {
                         if (!nextLine(line_)) {
                             unclosedField_ = true;
@@ -109,10 +112,15 @@ public:
     }
     void PushBack(CifToken token) { pending_ = std::move(token); }
     bool UnclosedField() const { return unclosedField_; }
+    // The line where the last text field opened.
+    const ReadPlace& FieldStart() const { return fieldStart_; }
     std::int32_t LineNumber() const { return lineNumber_; }
+    // The line the last token came from (a text field's closing line).
+    const std::string& Line() const { return line_; }
 
 private:
     std::string line_;
+    ReadPlace fieldStart_;
     std::size_t pos_ = 0;
     bool haveLine_ = false;
     bool unclosedField_ = false;
@@ -222,17 +230,13 @@ struct LoopColumns {
     }
 };
 
-// The element of an atom without a type symbol. mmCIF names carry no column alignment, so a name is read
-// as PDB files read names that start in column 14: its first letter ("CA" is carbon, "HG21" hydrogen),
-// except the one atom of an ion residue whose name is the residue's ("CA" in "CA" is calcium).
+// The element symbol of an atom row without a type symbol, from its unaligned name; empty when it names
+// none.
 std::string ElementFromCifAtomName(const std::string& name, const std::string& residue) {
-    const std::size_t first = name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    if (first == std::string::npos) return {};
-    if (name == residue && name.size() == 2 && name[1] >= 'A' && name[1] <= 'Z') {
-        const std::string pair{name[0], static_cast<char>(name[1] - 'A' + 'a')};
-        if (hv::gPeriodicTable && hv::gPeriodicTable->GetAtomicNumber(pair) > 0) return pair;
-    }
-    return std::string(1, name[first]);
+    const int z = hv::ElementOfUnalignedAtomName(name, residue);
+    if (z <= 0) return {};
+    hv::gPeriodicTable->EnsureLoaded();
+    return hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z));
 }
 
 // The PDB-layout line of an mmCIF atom row; empty for a TER row.
@@ -285,14 +289,8 @@ std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<Cif
     return line + "  ";
 }
 
-// Adds the row's line number to the stored read error.
-ErrCode RowError(ErrCode err, std::int32_t line) {
-    SetErrorText(err, GetStoredError().text + " (the row at line " + FormatIntPadded(line, 0) + ")");
-    return kErrCifRead;
-}
-
-ErrCode StoreCifError(const std::string& text) {
-    SetErrorText(kErrCifRead, text);
+ErrCode StoreCifError(const std::string& text, const ReadPlace& place = {}) {
+    SetErrorText(kErrCifRead, ReadErrorText(text, place));
     return kErrCifRead;
 }
 
@@ -380,6 +378,9 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     CifLexer lexer;
     PDBLineReadState state;
     std::map<std::string, std::int32_t> labels;
+    // The serial numbers of the atoms of the models "Only First Model" leaves unread: a bond to one of them
+    // is no bond to an atom the file lacks, and is passed over without a note.
+    std::set<std::string> unreadSerials;
     bool atomsRead = false, bondsRead = false;
     CifToken token;
     while (lexer.Next(token, nextLine)) {
@@ -444,13 +445,13 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         if (atoms && kind != kSkip) {
             state.templates.Reset();
             state.templates.backbone.clear();
-            state.aminoAcids = false;
         }
 
         // The values, a row at a time. The rows of each model of the file (when it numbers them) are read
         // apart: no template bond or residue joins atoms of two models; with "Only First Model" only the
         // first is read.
         std::vector<CifToken> row;
+        ReadPlace rowPlace; // the line of the row's first value
         bool bondsDone = false;
         // The alternate locations of the residue being read: the first one met is read with the loop's bond
         // templates; each later one with templates of its own, begun from the loop's at its first atom, so
@@ -465,6 +466,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         std::string currentModel;
         std::int32_t model = 0;
         while ((more = lexer.Next(token, nextLine)) && !EndsValues(token)) {
+            if (row.empty()) rowPlace = {{}, token.line, lexer.Line()};
             row.push_back(token);
             if (row.size() < tags.size()) continue;
             if (kind == kMmcifAtoms && atomCols.Has(kModel) && atomCols.Get(row, kModel) != currentModel) {
@@ -477,6 +479,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 state.newResidue = true;
             }
             if (kind == kMmcifAtoms && model > 0 && onlyFirstModel) {
+                unreadSerials.insert(atomCols.Get(row, kSerial));
                 row.clear();
                 continue;
             }
@@ -502,15 +505,14 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                     if (added) {
                         at->second.templates.slots = state.templates.slots;
                         at->second.templates.chain = state.templates.chain;
-                        at->second.aminoAcids = state.aminoAcids;
                     }
                     reading = &at->second;
                 }
                 if (line.empty()) {
                     state.templates.Reset();
                     locations.clear();
-                } else if (ErrCode err = ReadPDBAtomLine(line, record, *reading)) {
-                    return RowError(err, row.front().line);
+                } else if (ErrCode err = ReadPDBAtomLine(line, record, *reading, rowPlace)) {
+                    return err;
                 }
                 // A later location's atoms are no part of the chain's backbone trace.
                 if (reading != &state) reading->templates.backbone.clear();
@@ -523,28 +525,32 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 const std::string& b = row[static_cast<std::size_t>(partner[1])].text;
                 std::string line;
                 if (kind == kMmcifBonds) {
-                    line = "CONECT" + PadOrCut(a, 5, false) + PadOrCut(b, 5, false);
+                    if (!unreadSerials.count(a) && !unreadSerials.count(b))
+                        line = "CONECT" + PadOrCut(a, 5, false) + PadOrCut(b, 5, false);
                 } else {
                     const auto ia = labels.find(a), ib = labels.find(b);
                     if (ia != labels.end() && ib != labels.end())
                         line = "CONECT" + FormatIntPadded(ia->second, 5) + FormatIntPadded(ib->second, 5);
+                    else
+                        record.notes.push_back(
+                            ReadNote(row.front().line, LeftOutBondText("bond " + a + "-" + b, "label",
+                                                                       ia == labels.end() ? a : b)));
                 }
                 // An unreadable first partner ends the bond rows; the atoms stay.
-                if (!line.empty() &&
-                    ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record, state))
+                if (!line.empty() && ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record,
+                                                       state, row.front().line))
                     bondsDone = true;
             }
             row.clear();
         }
         if (more) lexer.PushBack(token);
-        if (lexer.UnclosedField())
-            return StoreCifError("The text field opened before line " +
-                                 FormatIntPadded(lexer.LineNumber(), 0) + " is not closed");
+        if (lexer.UnclosedField()) return StoreCifError("The text field is not closed", lexer.FieldStart());
         if (kind == kSkip) continue;
         if (!row.empty())
-            return StoreCifError("The loop row at line " + FormatIntPadded(row.front().line, 0) + " has " +
-                                 FormatIntPadded(static_cast<std::int32_t>(row.size()), 0) + " of its " +
-                                 FormatIntPadded(static_cast<std::int32_t>(tags.size()), 0) + " values");
+            return StoreCifError("The loop row has " +
+                                     FormatIntPadded(static_cast<std::int32_t>(row.size()), 0) + " of its " +
+                                     FormatIntPadded(static_cast<std::int32_t>(tags.size()), 0) + " values",
+                                 rowPlace);
         if (atoms) {
             atomsRead = true;
             // The models read become molecules of the record, named after their numbers.
@@ -564,9 +570,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             bondsRead = true;
         }
     }
-    if (lexer.UnclosedField())
-        return StoreCifError("The text field opened before line " + FormatIntPadded(lexer.LineNumber(), 0) +
-                             " is not closed");
+    if (lexer.UnclosedField()) return StoreCifError("The text field is not closed", lexer.FieldStart());
     if (record.atomCount == 0)
         return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) +
                              " lines of the file");

@@ -19,7 +19,7 @@ constexpr int kMaxBondsPerAtom = 12;
 
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kSerial = 17, kX = 18, kBondedAtom = 28;
-constexpr int kDuplicate = 7, kNotBondedBack = 17, kPositionOutOfRange = 22;
+constexpr int kDuplicate = 7, kNotBondedBack = 17;
 
 constexpr FilterOptionSlot<CartesianFilter> kOptions[] = {
     {u"Conn By SN", 1169, &CartesianFilter::connBySerialNumber},
@@ -144,10 +144,9 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
             std::int32_t v = 0;
             while (made < kMaxBondsPerAtom && ReadIntToken(cursor, end, v) == 0) {
                 if (!bySerial) {
-                    if (v == 0) continue;
-                    if (v < 0) return ReportLineAtomError(i + 1, kBondedAtom, kPositionOutOfRange, lines);
+                    if (v == 0 || LeaveOutBondToMissingAtom(record, lines, i + 1, v, count)) continue;
                     if (v > i) {
-                        pending.Add(i + 1, v);
+                        pending.Add(i + 1, v, lines.Number());
                     } else {
                         if (!pending.Take(v, i + 1))
                             return ReportLineAtomError(i + 1, kBondedAtom, kNotBondedBack, lines);
@@ -160,12 +159,13 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
                     AddBond(record, found->second, i);
                     ++made;
                 } else if (v != 0) {
-                    pending.Add(serial, v);
+                    pending.Add(serial, v, lines.Number());
                 }
             }
         }
         serialIndex.emplace(serial, i);
     }
+    if (bySerial) pending.LeaveOutMissingPartners(record);
 
     if (typeNumbers) {
         // A type number the table does not know leaves the atom the symbol its line gave.
@@ -183,11 +183,7 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
         record.KekulizeBonds();
         record.FormalChargesFromBonds();
     }
-    if (!pending.Empty()) {
-        const auto [declaring, partner] = pending.First();
-        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack,
-                                   FormatIntPadded(partner, 0).c_str(), 0);
-    }
+    if (!pending.Empty()) return ReportConnectionNotNamedBack(pending);
     return ReadFrames(record, lines);
 }
 

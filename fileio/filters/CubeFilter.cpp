@@ -191,7 +191,8 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     // The grid is read before anything changes, so that a damaged file leaves the model as it was.
     std::vector<DensityCube> cubes(static_cast<std::size_t>(kind == kOrbitals ? orbitals : 1));
     std::string problem;
-    if (!ReadGaussianCubeText(bytes, cubes.data(), static_cast<std::int32_t>(cubes.size()), &problem))
+    if (!ReadGaussianCubeText(bytes, cubes.data(), static_cast<std::int32_t>(cubes.size()), &problem,
+                              compat::text::Narrow(file.GetFileName())))
         return SetErrorText(kErrCodeCustomMessage, "the grid of the cube file cannot be read: " + problem);
 
     ViewableModel* model = nullptr;

@@ -23,7 +23,7 @@ constexpr int kTableItem = 7;
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kText = 3, kBondAtom = 8, kDistance = 9, kAngleAtom = 10, kAngle = 11, kThirdAtom = 12,
               kThird = 13, kKind = 14, kFirstAtom = 15;
-constexpr int kBelowOne = 8, kAboveAtoms = 9, kNonNumeric = 14, kSameAsBondAtom = 15, kSameAsAngleAtom = 16,
+constexpr int kBelowOne = 8, kNonNumeric = 14, kSameAsBondAtom = 15, kSameAsAngleAtom = 16,
               kNotPositioned = 23;
 
 constexpr FilterOptionSlot<InternalFilter> kOptions[] = {
@@ -176,10 +176,8 @@ ErrCode InternalFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
         for (int e = 0; e < 2; ++e) {
             if (int code = ReadIntToken(cursor, lines.End(), pair[e]))
                 return ReportLineBondError(bondNumber, kFirstAtom + e, code, lines);
-            if (pair[e] > record.atomCount)
-                return ReportLineBondError(bondNumber, kFirstAtom + e, kAboveAtoms, lines);
-            if (pair[e] < 1) return ReportLineBondError(bondNumber, kFirstAtom + e, kBelowOne, lines);
         }
+        if (LeaveOutBondToMissingAtom(record, lines, pair[0], pair[1], record.atomCount)) continue;
         const std::int32_t a = pair[0] - 1, b = pair[1] - 1;
         if (record.zMatrix[static_cast<std::size_t>(a)].distanceAtom == b ||
             record.zMatrix[static_cast<std::size_t>(b)].distanceAtom == a)

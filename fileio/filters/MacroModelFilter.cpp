@@ -17,7 +17,7 @@ constexpr int kTableItem = 8;
 constexpr int kConnections = 6;
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kX = 18, kBondedAtom = 28;
-constexpr int kNotBondedBack = 17, kPositionOutOfRange = 22;
+constexpr int kNotBondedBack = 17;
 
 } // namespace macromodel_io
 
@@ -51,12 +51,11 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
             std::int32_t other = 0, order = 0;
             if (int code = ReadIntToken(cursor, end, other))
                 return ReportLineAtomError(self, kBondedAtom, code, lines);
-            if (other < 0) return ReportLineAtomError(self, kBondedAtom, kPositionOutOfRange, lines);
             if (int code = ReadIntToken(cursor, end, order))
                 return ReportLineAtomError(self, kBondedAtom, code, lines);
-            if (other == 0) continue;
+            if (other == 0 || LeaveOutBondToMissingAtom(record, lines, self, other, count)) continue;
             if (other >= self) {
-                pending.Add(self, other);
+                pending.Add(self, other, lines.Number());
                 continue;
             }
             if (!pending.Take(other, self))
@@ -82,11 +81,7 @@ ErrCode MacroModelFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& 
     record.doubleCounts = doubles;
     record.tripleCounts = triples;
     record.delocalizedCounts = delocalised;
-    if (!pending.Empty()) {
-        const auto [declaring, partner] = pending.First();
-        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack,
-                                   FormatIntPadded(partner, 0).c_str(), 0);
-    }
+    if (!pending.Empty()) return ReportConnectionNotNamedBack(pending);
     record.KekulizeBonds();
     record.FormalChargesFromBonds();
     return 0;

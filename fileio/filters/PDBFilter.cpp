@@ -21,6 +21,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "platform/FileIO.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "xmlmodel/VrxDocument.h"
 #include "xmlmodel/VrxModelConversion.h"
@@ -45,15 +46,19 @@ ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* m
                          bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import,
                          ViewableModel*& model) {
     const std::u16string path = file.GetFullPath();
+    const std::string name = compat::text::ToUtf8(file.GetFileName());
     // Binary: the readers take LF, CR and CR LF line ends themselves.
     std::ifstream input(compat::text::ToUtf8(path), std::ios::binary);
-    if (!input) return ReadFailure("Cannot open the file");
+    if (!input) return ReadFailure(ReadErrorText("Cannot open the file", {name, 0, std::nullopt}));
     import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
     VrxDocument* vrx = import->GetDocument();
     if (!vrx) {
-        // The reader's line and reason (the control names the file).
-        return ReadFailure(import->errorText.empty() ? "no atoms or header records were found"
-                                                     : import->errorText);
+        // The reader's reason at its place in the file.
+        ReadPlace place = import->errorPlace;
+        place.file = name;
+        return ReadFailure(ReadErrorText(import->errorReason.empty() ? "no atoms or header records were found"
+                                                                     : import->errorReason,
+                                         place));
     }
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
     {

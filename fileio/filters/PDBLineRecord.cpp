@@ -1,14 +1,15 @@
 #include "fileio/filters/PDBLineRecord.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
 #include "fileio/ReadErrors.h"
+#include "hvutil/AtomNameElement.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/groups/BioUnit.h"
 #include "model/records/ModelFileRecord.h"
+#include "platform/ReadReport.h"
 #include "platform/TextLineReader.h"
 
 namespace {
@@ -18,7 +19,7 @@ using Slot = ResidueBondTemplateState::Slot;
 // Residue type indices the templates single out.
 constexpr std::int32_t kAsp = 7, kAsn = 9, kGlu = 10, kPro = 11, kArg = 12, kPhe = 13, kGln = 14, kTyr = 15,
                        kHis = 16, kTrp = 19;
-constexpr std::int32_t kLastAminoAcid = 23, kLastStandardResidue = 42;
+constexpr std::int32_t kLastStandardResidue = 42;
 constexpr std::uint8_t kDelocalized = 4;
 
 // Column k (1-based) of the line, blank past its end.
@@ -40,15 +41,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(a, b - a);
 }
 
-char Upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-bool IsUpperLetter(char c) {
-    return c >= 'A' && c <= 'Z';
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -63,28 +55,6 @@ double RecordAtomDistance(const ModelFileRecord& record, std::int32_t a, std::in
     const Point3D& p = record.positions[static_cast<std::size_t>(a)];
     const Point3D& q = record.positions[static_cast<std::size_t>(b)];
     return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
-}
-
-// The element derived from the name columns 13-16 (already adjusted) of a line without element columns.
-std::string ElementFromNameColumns(const std::string& name, const std::string& residue,
-                                   const std::string& stored, bool aminoAcids) {
-    const char c13 = name[0], c14 = name[1], c15 = name[2], c16 = name[3];
-    static const char* const kIndexedNucleotides[] = {"ADR", "COA", "FAD", "GPG", "NAD", "NAL", "NDP"};
-    for (const char* r : kIndexedNucleotides)
-        if (residue == r) return std::string(1, c14);
-    if (c13 == ' ') {
-        if (c16 == ' ' && IsUpperLetter(c14) && IsUpperLetter(c15) && IsTwoLetterElementName(c14, c15))
-            return std::string{c14, Lower(c15)};
-        return std::string(1, c14);
-    }
-    if (c13 == '\'' || c13 == '*' || c13 == '_' || IsDigit(c13)) return std::string(1, c14);
-    if (c14 == ' ' || c14 == '*' || c14 == '_' || IsDigit(c14)) return std::string(1, c13);
-    std::string symbol{c13, Lower(c14)};
-    if (c13 == 'H') {
-        if ((symbol == "Hg" || symbol == "He") && aminoAcids && IsDigit(c15)) return "H";
-        if (symbol == "Ho" && stored == "HOCA") return "H";
-    }
-    return symbol;
 }
 
 // The bonds a standard residue's atom gets from its name, and the slots it fills.
@@ -255,31 +225,6 @@ int ParseIntField(const std::string& field, std::int32_t& value) {
 
 } // namespace
 
-bool IsTwoLetterElementName(char first, char second) {
-    static const char* const kNames[] = {
-        "Ag", "Al", "Am", "Ar", "As", "At", "Au", "Ba", "Be", "Bi", "Bk", "Br", "Dy", "Er", "Es", "Eu", "Fe",
-        "Fm", "Fr", "Ga", "Gd", "Ge", "In", "Ir", "Kr", "La", "Li", "Lr", "Lu", "Md", "Mg", "Mn", "Mo", "Os",
-        "Pa", "Pb", "Pd", "Pm", "Po", "Pr", "Pt", "Pu", "Ra", "Rb", "Re", "Rh", "Rn", "Ru", "Sb", "Sc", "Se",
-        "Si", "Sm", "Sn", "Sr", "Ta", "Tb", "Tc", "Te", "Th", "Ti", "Tl", "Tm", "Xe", "Yb", "Zn", "Zr"};
-    for (const char* n : kNames)
-        if (n[0] == first && n[1] == Lower(second)) return true;
-    return false;
-}
-
-bool IsElementSymbolPair(char c77, char c78) {
-    std::string symbol;
-    if (c77 == ' ' && c78 == ' ') return false;
-    if (c77 == ' ')
-        symbol = std::string(1, Upper(c78));
-    else if (c78 == ' ')
-        symbol = std::string(1, Upper(c77));
-    else
-        symbol = std::string{Upper(c77), Lower(c78)};
-    if (!hv::gPeriodicTable) return false;
-    hv::gPeriodicTable->EnsureLoaded();
-    return hv::gPeriodicTable->GetAtomicNumber(symbol) > 0;
-}
-
 void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
                    std::uint8_t order, bool storeOrder) {
     record.bondAtoms1.push_back(atom1);
@@ -304,42 +249,42 @@ void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std:
     record.residues.back().atoms.push_back(atomIndex);
 }
 
-ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state) {
+ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                        const ReadPlace& place) {
     const std::int32_t n = record.atomCount;
-    if (line.size() < 53) return ReportAtomReadError(n + 1, 20, 5, line.c_str());
+    // A field of the atom that does not read, named at the caller's place, else quoting the line.
+    const bool placed = place.line > 0 || place.text;
+    const auto fail = [&](int fieldNoun, int code) {
+        const char* text = !placed ? line.c_str() : place.text ? place.text->c_str() : nullptr;
+        return ReportAtomReadError(n + 1, fieldNoun, code, text, placed ? place.line : 0);
+    };
+    if (line.size() < 53) return fail(20, 5);
     if (Col(line, 17) != ' ' && Col(line, 17) != 'A') return 0;
 
     std::int32_t serial = n + 1;
     bool mapped = false;
     const std::string serialField = Field(line, 7, 11);
     if (!Trimmed(serialField).empty()) {
-        if (int code = ParseIntField(serialField, serial))
-            return ReportAtomReadError(n + 1, 17, code, line.c_str());
+        if (int code = ParseIntField(serialField, serial)) return fail(17, code);
         mapped = true;
     }
     Point3D p;
-    if (ErrCode err = ReadColumnDouble(line.c_str(), 30, 8, p.x)) return err;
-    if (ErrCode err = ReadColumnDouble(line.c_str(), 38, 8, p.y)) return err;
-    if (ErrCode err = ReadColumnDouble(line.c_str(), 46, 8, p.z)) return err;
+    double* axes[3] = {&p.x, &p.y, &p.z};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::string field = Field(line, 31 + 8 * axis, 38 + 8 * axis);
+        const char* cursor = field.c_str();
+        if (int code = ReadRealToken(cursor, cursor + field.size(), *axes[axis]))
+            return fail(18 + static_cast<int>(axis), code);
+    }
 
     const std::string stored = Field(line, 13, 16);
+    const int element = hv::ElementOfAtomRecord(line.size() > 76 ? Field(line, 77, 78) : std::string(),
+                                                stored, Field(line, 18, 20));
     std::string symbol;
-    if (line.size() > 76 && IsElementSymbolPair(Col(line, 77), Col(line, 78))) {
-        const char a = Col(line, 77), b = Col(line, 78);
-        symbol = a == ' '   ? std::string(1, Upper(b))
-                 : b == ' ' ? std::string(1, Upper(a))
-                            : std::string{Upper(a), Lower(b)};
-    } else {
-        std::string name{Col(line, 13), Col(line, 14), Col(line, 15), Col(line, 16)};
-        const std::string residue = Field(line, 18, 20);
-        if (((residue == "NAD" || residue == "FAD") && (name[0] == 'N' || name[0] == 'A')) ||
-            residue == "TPP" ||
-            ((name[0] == 'A' || name[0] == 'B' || name[0] == 'N') && line[0] == 'H' &&
-             (IsDigit(name[2]) || name[2] == 'O')))
-            name[0] = ' ';
-        symbol = ElementFromNameColumns(name, residue, stored, state.aminoAcids);
+    if (element > 0) {
+        hv::gPeriodicTable->EnsureLoaded();
+        symbol = hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(element));
     }
-    if (symbol == " ") symbol.clear();
 
     double charge = 0;
     if (line.size() >= 80 && IsDigit(Col(line, 79)) && (Col(line, 80) == '+' || Col(line, 80) == '-'))
@@ -354,30 +299,36 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     ++record.atomCount;
 
     const std::int32_t type = GetResidueTypeIndex(Field(line, 18, 20));
-    if (type <= kLastAminoAcid) state.aminoAcids = true;
     if (type <= kLastStandardResidue) ApplyBondTemplates(line, n, type, record, state);
     AddAtomToFileResidue(record, line, n, state.newResidue);
     state.newResidue = false;
     return 0;
 }
 
-ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state) {
+ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                          std::int32_t fileLine) {
     std::int32_t serial = 0;
     if (ErrCode err = ReadColumnInt(line.c_str(), 6, 5, serial)) return err;
-    const auto found = record.serialToIndex.find(serial);
-    if (found == record.serialToIndex.end() || found->second >= record.atomCount) return 0;
-    const std::int32_t first = found->second;
+    const auto atomOf = [&](std::int32_t s) -> std::int32_t {
+        const auto found = record.serialToIndex.find(s);
+        return found == record.serialToIndex.end() || found->second >= record.atomCount ? -1 : found->second;
+    };
+    const std::int32_t first = atomOf(serial);
     for (std::size_t start : {12u, 17u, 22u, 27u}) {
         if (Trimmed(Field(line, start, start + 4)).empty()) continue;
         std::int32_t partner = 0;
         if (ReadColumnInt(line.c_str(), static_cast<std::int32_t>(start - 1), 5, partner)) return 0;
         if (partner <= 0) continue;
-        const auto other = record.serialToIndex.find(partner);
-        if (other == record.serialToIndex.end() || other->second >= record.atomCount ||
-            other->second == first)
+        const std::int32_t other = atomOf(partner);
+        if (first < 0 || other < 0) {
+            const std::string pair = std::to_string(serial) + "-" + std::to_string(partner);
+            record.notes.push_back(
+                ReadNote(fileLine, LeftOutBondText("bond " + pair, "serial",
+                                                   std::to_string(first < 0 ? serial : partner))));
             continue;
-        if (state.bondKeys.count(BondKey(first, other->second))) continue;
-        AddRecordBond(record, state, first, other->second, 1, false);
+        }
+        if (other == first || state.bondKeys.count(BondKey(first, other))) continue;
+        AddRecordBond(record, state, first, other, 1, false);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ErrorCodes.h"
+#include "platform/ReadReport.h"
 
 struct ModelFileRecord;
 
@@ -30,30 +31,29 @@ struct ResidueBondTemplateState {
     std::vector<std::int32_t> backbone;
 };
 
-// The state of one reading: the bond templates, the amino-acid flag of the current atom loop and the bonds
-// already made (so that a repeated CONECT partner adds nothing).
+// The state of one reading: the bond templates and the bonds already made (so that a repeated CONECT
+// partner adds nothing).
 struct PDBLineReadState {
     ResidueBondTemplateState templates;
-    bool aminoAcids = false;
     // Set where a new model of the file begins: the next atom starts a residue of its own, even one equal
     // in name, number and chain to the last residue of the model before.
     bool newResidue = false;
     std::unordered_set<std::uint64_t> bondKeys;
 };
 
-// One ATOM/HETATM line; 0, or the stored read error of the field that failed (the atom is then not added).
+// One ATOM/HETATM line; 0, or the stored read error of the field that failed (the atom is then not added),
+// named at `place` (the file's line that the line was made of) when given, else quoting the line.
 // A line whose alternate location is neither blank nor 'A' adds nothing.
-ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
-// The bonds of one CONECT line; 0, or the error of an unreadable first serial number. Serial numbers that
-// name no atom read so far are ignored.
-ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
+ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                        const ReadPlace& place = {});
+// The bonds of one CONECT line; 0, or the error of an unreadable first serial number. A bond to a serial
+// number that no atom read so far has is left out and noted with `fileLine`, the line of the file that
+// named it.
+ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
+                          std::int32_t fileLine = 0);
 // Appends a bond (the order only when `storeOrder`) and remembers the pair.
 void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
                    std::uint8_t order, bool storeOrder);
 // Residue grouping of an atom by the line's residue name, number and chain columns.
 void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex,
                           bool newResidue = false);
-// The two-letter element symbols that may stand in name columns 14-15 (none begins with C, H, N or O).
-bool IsTwoLetterElementName(char first, char second);
-// Whether element columns 77-78 name a known element.
-bool IsElementSymbolPair(char c77, char c78);

@@ -15,11 +15,11 @@
 #include "platform/Alerts.h"
 #include "platform/FileIO.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 
 namespace {
 
-constexpr std::size_t kQuotedLineLength = 120;
 constexpr int kSupportFolderString = 7395;
 constexpr int kNumberNounItem = 4;
 constexpr int kReadNounList = 512;
@@ -73,7 +73,7 @@ void RecordTextLines::ReplaceSeparators() {
 
 const char* RecordTextLines::Quoted() {
     if (line.size() <= kQuotedLineLength) return line.c_str();
-    quoted_ = line.substr(0, kQuotedLineLength) + "...";
+    quoted_ = QuotedLineText(line);
     return quoted_.c_str();
 }
 
@@ -90,10 +90,25 @@ bool CountFitsData(const RecordTextLines& lines, std::int64_t count, std::int64_
     return count <= remaining / each;
 }
 
-void PendingConnections::Add(std::int32_t declaring, std::int32_t partner) {
+void PendingConnections::Add(std::int32_t declaring, std::int32_t partner, std::int32_t line) {
     const std::uint64_t sequence = next_++;
     byPair_[{declaring, partner}].push_back(sequence);
-    live_.emplace(sequence, std::pair{declaring, partner});
+    live_.emplace(sequence, Waiting{{declaring, partner}, line});
+}
+
+void PendingConnections::LeaveOutMissingPartners(ModelFileRecord& record) {
+    for (auto it = live_.begin(); it != live_.end();) {
+        const auto [declaring, partner] = it->second.pair;
+        if (record.serialToIndex.count(partner)) {
+            ++it;
+            continue;
+        }
+        NoteLeftOutBond(record, it->second.line, declaring, partner, partner);
+        auto& sequences = byPair_[it->second.pair];
+        sequences.erase(std::find(sequences.begin(), sequences.end(), it->first));
+        if (sequences.empty()) byPair_.erase(it->second.pair);
+        it = live_.erase(it);
+    }
 }
 
 bool PendingConnections::Take(std::int32_t declaring, std::int32_t partner) {
@@ -103,6 +118,14 @@ bool PendingConnections::Take(std::int32_t declaring, std::int32_t partner) {
     it->second.pop_back();
     if (it->second.empty()) byPair_.erase(it);
     return true;
+}
+
+ErrCode ReportConnectionNotNamedBack(const PendingConnections& pending) {
+    constexpr int kBondedAtomNoun = 28, kAtomNoun = 1, kNotBondedBackReason = 17;
+    const auto [declaring, partner] = pending.First();
+    return FormatReadError(ReadNoun(kBondedAtomNoun) + " " + std::to_string(partner),
+                           ReadNoun(kAtomNoun) + " " + std::to_string(declaring),
+                           ReadReason(kNotBondedBackReason), nullptr, pending.FirstLine());
 }
 
 ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines) {
@@ -169,6 +192,21 @@ void AddRecordBond(ModelFileRecord& record, std::int32_t first, std::int32_t sec
     record.bondAtoms2.push_back(second);
     record.bondOrders.push_back(order);
     ++record.bondCount;
+}
+
+bool LeaveOutBondToMissingAtom(ModelFileRecord& record, const RecordTextLines& lines, std::int32_t first,
+                               std::int32_t second, std::int32_t atoms) {
+    const auto missing = [&](std::int32_t n) { return n < 1 || n > atoms; };
+    if (!missing(first) && !missing(second)) return false;
+    NoteLeftOutBond(record, lines.Number(), first, second, missing(first) ? first : second);
+    return true;
+}
+
+void NoteLeftOutBond(ModelFileRecord& record, std::int32_t line, std::int32_t first, std::int32_t second,
+                     std::int32_t missing) {
+    record.notes.push_back(
+        ReadNote(line, LeftOutBondText("bond " + std::to_string(first) + "-" + std::to_string(second),
+                                       "number", std::to_string(missing))));
 }
 
 ErrCode CheckWritablePositions(const ModelFileRecord& record) {

@@ -60,19 +60,32 @@ bool CountFitsData(const RecordTextLines& lines, std::int64_t count, std::int64_
 // waiting, so a file of many forward references stays linear in its size.
 class PendingConnections {
 public:
-    void Add(std::int32_t declaring, std::int32_t partner);
+    // `line` is the line that names the pair, for the note of a partner that never comes.
+    void Add(std::int32_t declaring, std::int32_t partner, std::int32_t line = 0);
     // Removes the latest pair (declaring, partner) added; false when none waits.
     bool Take(std::int32_t declaring, std::int32_t partner);
     bool Empty() const { return live_.empty(); }
-    // The earliest pair still waiting (Empty must be false).
-    std::pair<std::int32_t, std::int32_t> First() const { return live_.begin()->second; }
+    // The earliest pair still waiting and the line that named it (Empty must be false).
+    std::pair<std::int32_t, std::int32_t> First() const { return live_.begin()->second.pair; }
+    std::int32_t FirstLine() const { return live_.begin()->second.line; }
+    // Takes out every pair still waiting whose partner no atom of the record has (a serial number missing
+    // from `serialToIndex`), and leaves each out with a note naming its line.
+    void LeaveOutMissingPartners(ModelFileRecord& record);
 
 private:
+    struct Waiting {
+        std::pair<std::int32_t, std::int32_t> pair;
+        std::int32_t line;
+    };
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint64_t>> byPair_;
-    std::map<std::uint64_t, std::pair<std::int32_t, std::int32_t>> live_;
+    std::map<std::uint64_t, Waiting> live_;
     std::uint64_t next_ = 0;
 };
 
+// The read error of the earliest connection still waiting at the end of the atoms (Empty must be false):
+// "the bonded atom 2 of atom 1 cannot be read because the set of atoms bonded to that atom does not contain
+// this atom", at the line that named it.
+ErrCode ReportConnectionNotNamedBack(const PendingConnections& pending);
 // ReportReadError ("the <field> of <item> cannot be read because <reason>") naming the line.
 ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines);
 // The atom and bond read errors naming the line.
@@ -99,6 +112,15 @@ int ReadColumnToken(const std::string& line, std::size_t first, std::size_t widt
 
 // Appends a bond (0-based record atoms) with its order code to the record's bond lists.
 void AddRecordBond(ModelFileRecord& record, std::int32_t first, std::int32_t second, std::uint8_t order);
+// Notes a bond between the atoms numbered `first` and `second` that the read leaves out because no atom of
+// the file has the number `missing`: "line 12: the bond 3-9 is left out: no atom has number 9".
+void NoteLeftOutBond(ModelFileRecord& record, std::int32_t line, std::int32_t first, std::int32_t second,
+                     std::int32_t missing);
+// A bond of the current line between the 1-based atoms `first` and `second` that names a number no atom
+// of the file has (below 1, above `atoms`) is left out and noted with its line ("the bond 3-9 is left out:
+// no atom has number 9"): true then, and the caller makes no bond.
+bool LeaveOutBondToMissingAtom(ModelFileRecord& record, const RecordTextLines& lines, std::int32_t first,
+                               std::int32_t second, std::int32_t atoms);
 
 // The stored error of a model whose frame-0 positions a file of this kind cannot hold: an atom farther than
 // 500 Angstrom from the origin on an axis would not open again (nor fit the writers' fixed fields); 0 when

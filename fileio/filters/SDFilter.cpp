@@ -15,6 +15,7 @@
 #include "fileio/FilterReadWrite.h"
 #include "fileio/FilterRows.h"
 #include "fileio/coreio/SdfRecords.h"
+#include "fileio/filters/RecordText.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWDocument.h"
@@ -27,6 +28,7 @@
 #include "model/standins/ModelConvertor.h"
 #include "platform/Alerts.h"
 #include "platform/FileIO.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 
 namespace {
@@ -103,7 +105,7 @@ std::int32_t FirstFreeLabelNumber(const std::vector<ModelFragment*>& fragments) 
     return counter;
 }
 
-// "record 3 (line 41: reason)" for each record left out, the first few by name.
+// "record 3: reason (Line Number 41; "line")" for each record left out, the first few by name.
 std::string LostRecordsMessage(const std::string& fileName, const std::vector<SDRecordError>& lost) {
     std::string text = lost.size() == 1 ? "1 record of the SD file"
                                         : std::to_string(lost.size()) + " records of the SD file";
@@ -113,9 +115,9 @@ std::string LostRecordsMessage(const std::string& fileName, const std::vector<SD
     for (std::size_t k = 0; k < lost.size() && k < kLostRecordsNamed; ++k) {
         const SDRecordError& e = lost[k];
         if (k > 0) text += "; ";
-        text += "record " + std::to_string(e.record) + " (";
-        if (e.lineNumber > 0) text += "line " + std::to_string(e.lineNumber) + ": ";
-        text += e.message + ")";
+        ReadPlace place{{}, e.lineNumber, std::nullopt};
+        if (e.lineNumber > 0) place.text = e.lineText;
+        text += "record " + std::to_string(e.record) + ": " + ReadErrorText(e.message, place);
     }
     if (lost.size() > kLostRecordsNamed)
         text += "; and " + std::to_string(lost.size() - kLostRecordsNamed) + " more";
@@ -338,6 +340,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     if (!lost.empty())
         ShowErrorMessage(compat::text::Widen(LostRecordsMessage(stream.name, lost)),
                          compat::ui::MB_ICONEXCLAMATION);
+    if (records > 0) ShowReadNotes("items", stream.name, reader.Notes());
     return records > 0 ? 0 : 1;
 }
 

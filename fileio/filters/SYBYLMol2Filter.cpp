@@ -18,6 +18,7 @@
 #include "model/objects/ModelGroup.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/IndexedStrings.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 
 namespace mol2_io {
@@ -98,7 +99,6 @@ ErrCode SYBYLMol2Filter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
     moleculeIndex_ = atomCount_ = bondCount_ = substructureCount_ = firstResidue_ = bondsRead_ = 0;
     serialMap_.clear();
     hydrogenlessProtein_ = false;
-    notes_.clear();
 
     RecordTextLines lines(stream);
     do {
@@ -129,7 +129,6 @@ ErrCode SYBYLMol2Filter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
         if (ended) break;
     }
     FinishRecord(record);
-    ShowReadNotes("bonds", stream.name, notes_);
     return 0;
 }
 
@@ -263,7 +262,13 @@ ErrCode SYBYLMol2Filter::ReadBonds(ModelFileRecord& record, RecordTextLines& lin
                 return ReportLineBondError(b, kFirstAtom + k, code, lines);
         if (serials[0] == serials[1]) return ReportLineBondError(b, kFirstAtom + 1, kSameAtom, lines);
         const auto u = serialMap_.find(serials[0]), v = serialMap_.find(serials[1]);
-        if (u == serialMap_.end() || v == serialMap_.end()) return 0;
+        if (u == serialMap_.end() || v == serialMap_.end()) {
+            record.notes.push_back(ReadNote(
+                lines.Number(),
+                LeftOutBondText("bond " + std::to_string(serials[0]) + "-" + std::to_string(serials[1]), "id",
+                                std::to_string(serials[u == serialMap_.end() ? 0 : 1]))));
+            return 0;
+        }
         while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
             ++cursor;
         const std::string type(cursor, std::min<std::size_t>(2, static_cast<std::size_t>(end - cursor)));
@@ -284,8 +289,9 @@ ErrCode SYBYLMol2Filter::ReadBonds(ModelFileRecord& record, RecordTextLines& lin
             if (value >= 1 && value <= 3) {
                 code = static_cast<std::uint8_t>(value);
             } else {
-                notes_.push_back("bond " + std::to_string(b) + " has the unknown bond type \"" +
-                                 std::to_string(value) + "\" and is read as a single bond");
+                record.notes.push_back(
+                    ReadNote(lines.Number(), "bond " + std::to_string(b) + " has the unknown bond type \"" +
+                                                 std::to_string(value) + "\" and is read as a single bond"));
             }
         }
         record.bondAtoms1.push_back(u->second);

@@ -37,8 +37,6 @@ public:
 
     // The molecules read without hydrogens that look like a protein: the last read's answer.
     bool ReadHydrogenlessProtein() const { return hydrogenlessProtein_; }
-    // What the last read changed from what the file said (bond types it does not know).
-    const std::vector<std::string>& LastReadNotes() const { return notes_; }
 
 private:
     ErrCode ReadMolecule(ModelFileRecord& record, RecordTextLines& lines, bool& atHeader);
@@ -55,5 +53,4 @@ private:
     std::int32_t bondsRead_ = 0;
     std::map<std::int32_t, std::int32_t> serialMap_;
     bool hydrogenlessProtein_ = false;
-    std::vector<std::string> notes_;
 };

@@ -17,7 +17,7 @@ constexpr int kTableItem = 16;
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kText = 3, kNumber = 4, kAtoms = 6, kBonds = 7, kFirstAtom = 15, kSerial = 17, kX = 18,
               kBondOrder = 22, kIgnoredLines = 35;
-constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kNotBondedBack = 17, kSameAtom = 32;
+constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kSameAtom = 32;
 
 // The first integer of the next line that is not blank: the count of a block.
 ErrCode ReadBlockCount(RecordTextLines& lines, int itemNoun, std::int32_t& count) {
@@ -79,20 +79,22 @@ ErrCode SYBYLMolFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
         if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportBondAtEnd(b + 1, lines) : err;
         if (lines.IsBlank()) return ReportLineBondError(b + 1, kText, kBlankLine, lines);
         lines.ReplaceSeparators();
-        std::int32_t ends[2] = {0, 0};
+        std::int32_t serials[2] = {0, 0}, ends[2] = {-1, -1};
         for (int e = 0; e < 2; ++e) {
-            std::int32_t serial = 0;
-            if (int code = ReadColumnToken(lines.line, 5 + 4 * static_cast<std::size_t>(e), 4, serial))
+            if (int code = ReadColumnToken(lines.line, 5 + 4 * static_cast<std::size_t>(e), 4, serials[e]))
                 return ReportLineBondError(b + 1, kFirstAtom + e, code, lines);
-            const auto found = serialIndex.find(serial);
-            if (found == serialIndex.end())
-                return ReportLineBondError(b + 1, kFirstAtom + e, kNotBondedBack, lines);
-            ends[e] = found->second;
+            if (const auto found = serialIndex.find(serials[e]); found != serialIndex.end())
+                ends[e] = found->second;
         }
-        if (ends[0] == ends[1]) return ReportLineBondError(b + 1, kFirstAtom + 1, kSameAtom, lines);
+        if (ends[0] >= 0 && ends[0] == ends[1])
+            return ReportLineBondError(b + 1, kFirstAtom + 1, kSameAtom, lines);
         std::int32_t order = 0;
         if (int code = ReadColumnToken(lines.line, 13, 13, order))
             return ReportLineBondError(b + 1, kBondOrder, code, lines);
+        if (ends[0] < 0 || ends[1] < 0) {
+            NoteLeftOutBond(record, lines.Number(), serials[0], serials[1], serials[ends[0] < 0 ? 0 : 1]);
+            continue;
+        }
         if (order < 1 || order > 5) order = 1;
         AddRecordBond(record, ends[0], ends[1], static_cast<std::uint8_t>(order));
     }

@@ -154,11 +154,12 @@ ErrCode TinkerFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
                 AddRecordBond(record, found->second, p, 0);
                 ++made;
             } else if (other != 0) {
-                pending.Add(serial, other);
+                pending.Add(serial, other, lines.Number());
             }
         }
         serialIndex.emplace(serial, p);
     }
+    pending.LeaveOutMissingPartners(record);
     // Tinker numbers to program numbers, which key the support table's rows.
     for (std::string& text : record.typeTexts)
         text = std::to_string(ProgramTypeOfTinkerNumber(variant_, LeadingTypeNumber(text)));

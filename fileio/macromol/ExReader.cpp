@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hvutil/TextUtil.h"
+#include "platform/ReadReport.h"
 
 std::unique_ptr<ExMacroMol> IReader::ReadMacroMol() {
     auto molecule = std::make_unique<ExMacroMol>();
@@ -54,6 +55,7 @@ bool ExReader::ReadLine(std::string& out) {
 bool ExReader::ReadLineView(std::string_view& out, std::size_t padTo) {
     ++lineNumber;
     out = {};
+    lastLineLength = 0;
     if (!stream.rdbuf() || !stream.good()) return stream.eof() && !stream.bad();
     // The stream scans its own buffer up to the line end, which it consumes; room for one character past
     // the limit shows an overlong line (a CR before the LF may take that place).
@@ -75,9 +77,10 @@ bool ExReader::ReadLineView(std::string_view& out, std::size_t padTo) {
     if (lineEnd == '\n' && length > 0 && lineBuffer[length - 1] == '\r') {
         if (!full) --length;
     }
+    lastLineLength = std::min(length, maxLine);
     if (full || length > maxLine) {
         // Its first characters stay in `out`.
-        out = std::string_view(lineBuffer.data(), std::min(length, maxLine));
+        out = std::string_view(lineBuffer.data(), lastLineLength);
         stream.setstate(std::ios::failbit);
         return false;
     }
@@ -91,12 +94,17 @@ bool ExReader::ReadLineView(std::string_view& out, std::size_t padTo) {
 void ExReader::AddNote(const std::string& text) {
     const std::string line = hv::IntToString(lineNumber);
     messageLog += "Line " + line + ": " + text + "\n";
-    notes.push_back("line " + line + ": " + text);
+    notes.push_back(ReadNote(lineNumber, text));
 }
 
 std::string ExReader::GetErrorText() const {
     if (errorText.empty()) return {};
-    return "Line " + hv::IntToString(lineNumber) + ": " + errorText;
+    return ReadErrorText(errorText, GetErrorPlace());
+}
+
+ReadPlace ExReader::GetErrorPlace() const {
+    if (lineNumber <= 0) return {};
+    return {{}, lineNumber, std::string(lineBuffer.data(), lastLineLength)};
 }
 
 std::int64_t BondedPairKey(int a, int b) {

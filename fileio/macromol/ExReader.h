@@ -12,6 +12,7 @@
 
 #include "fileio/coreio/vrtMkmolRead.h"
 #include "fileio/macromol/ExMacroMol.h"
+#include "platform/ReadReport.h"
 
 class IReader {
 public:
@@ -37,8 +38,12 @@ public:
     // maxLine characters or a stream failure; true with an empty text at the end of the data.
     bool ReadLine(std::string& out) override;
 
-    // "Line <n>: <reason>", or empty when nothing failed.
+    // The reason followed by the place where the read stopped (the line and its text), or empty when
+    // nothing failed.
     std::string GetErrorText() const;
+    // The reason alone, and the place: the line read last and its text (none at the end of the data).
+    const std::string& GetErrorReason() const { return errorText; }
+    ReadPlace GetErrorPlace() const;
     std::string GetMessageLog() const { return messageLog; }
     // The warnings the user is shown: what the read left out or changed of what the file says, each with
     // its line ("line 40: ..."). The log holds them too.
@@ -66,6 +71,7 @@ protected:
     char lineEnd = '\n';
     std::size_t maxLine = kMaxLine;
     std::vector<char> lineBuffer;
+    std::size_t lastLineLength = 0; // of the line in the buffer, without its padding
 };
 
 // The key of an unordered pair of indices: the smaller, widened with its sign, times 2^32 plus the larger.

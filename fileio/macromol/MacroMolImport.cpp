@@ -70,6 +70,8 @@ MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType,
     notes = reader->GetNotes();
     if (!molecule) {
         errorText = reader->GetErrorText();
+        errorReason = reader->GetErrorReason();
+        errorPlace = reader->GetErrorPlace();
         return;
     }
     if (bondProximate) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileio/macromol/ExMacroMol.h"
+#include "platform/ReadReport.h"
 
 class PLXObject;
 class VrxDocument;
@@ -41,7 +42,10 @@ public:
     const std::string& GetMessageLog() const { return messageLog; }
     const std::vector<std::string>& GetNotes() const { return notes; }
 
+    // Why the read failed and where (the reader's line; the caller adds the file), and both as one text.
     std::string errorText;
+    std::string errorReason;
+    ReadPlace errorPlace;
 
 private:
     void BuildDocument(ExMacroMol& molecule, bool onlyFirstModel);

@@ -10,6 +10,7 @@
 
 #include "hvutil/TextUtil.h"
 #include "model/groups/ResidueTemplate.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -475,9 +476,8 @@ bool MaestroReader::ReadBonds(ExMacroMol& table) {
         const std::int32_t order = hv::ParseIntStr(fields[static_cast<std::size_t>(at[2])]);
         auto first = atomsByIndex.find(a), second = atomsByIndex.find(b);
         if (first == atomsByIndex.end() || second == atomsByIndex.end()) {
-            AddNote("the bond " + fields[0] + " names atom " +
-                    hv::IntToString(first == atomsByIndex.end() ? a : b) +
-                    ", which the table does not have; it is left out");
+            AddNote(LeftOutBondText("bond " + hv::IntToString(from) + "-" + hv::IntToString(to), "number",
+                                    hv::IntToString(first == atomsByIndex.end() ? a : b)));
             continue;
         }
         if (a == b) {

@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "fileio/macromol/Hybrid36.h"
-#include "hvutil/PeriodicTable.h"
+#include "hvutil/AtomNameElement.h"
 #include "hvutil/TextUtil.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -140,14 +141,6 @@ bool IsDigit(char c) {
 bool SameName(const std::string& name, std::string_view text) {
     if (name.size() != text.size()) return false;
     return text.size() == 3 ? std::memcmp(name.data(), text.data(), 3) == 0 : name == text;
-}
-bool IsUpper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
-const hv::hvPeriodicTable& Table() {
-    hv::gPeriodicTable->EnsureLoaded();
-    return *hv::gPeriodicTable;
 }
 
 std::string DistanceText(double d) {
@@ -312,75 +305,22 @@ bool PDBReadState::IsBonded(const ExGroup* of, const ExAtom* a, const ExAtom* b)
 
 // --- elements ---
 
-int PDBReader::ElementNumberFromSymbol(std::string_view symbol) {
-    std::string s = TrimBlanks(symbol);
-    if (s.size() == 2 && IsUpper(s[1])) s[1] = static_cast<char>(s[1] - 'A' + 'a');
-    if (s == "D") s = "H";
-    if (s.empty()) return 0;
-    return Table().GetAtomicNumber(s);
-}
-
-int PDBReader::DeduceElement(const std::string& atomName, const std::string& elementField, bool hetero,
+int PDBReader::DeduceElement(const std::string& atomName, const std::string& elementField,
                              const std::string& residueName) {
-    const std::string field = TrimBlanks(elementField);
-    // Old files name calcium CAL; an element field that names an element says otherwise (a carbon " CAL"
-    // of a ligand).
-    const int named = field.size() == 1 || field.size() == 2 ? ElementNumberFromSymbol(field) : 0;
-    if ((residueName == "CAL" || atomName == " CAL") && !named) return ElementNumberFromSymbol("Ca");
-    if (named) return named;
-    if (hetero) return 0;
-    const char c13 = atomName[0], c14 = atomName[1], c15 = atomName[2], c16 = atomName[3];
-    if (c14 == 'Q' && (field.empty() || (field.size() > 1 && field[1] == 'Q'))) return 0;
-    char letter = c14;
-    if (residueName == "  G" && c15 == '*' && c16 == '*' && IsDigit(c14)) letter = c13;
-    if (const int z = ElementNumberFromSymbol(std::string(1, letter))) return z;
-    if (c14 != 'A') return 0;
-    const bool d12 = atomName == " AD1" || atomName == " AD2";
-    const bool e12 = atomName == " AE1" || atomName == " AE2";
-    const int oxygen = ElementNumberFromSymbol("O");
-    if ((residueName == "ASP" && d12) || (residueName == "GLU" && e12)) return oxygen;
-    if (((residueName == "ASN" || residueName == "ASX") && d12) ||
-        ((residueName == "GLN" || residueName == "GLX") && e12))
-        return c16 == '1' ? oxygen : ElementNumberFromSymbol("N");
-    return 0;
+    return hv::ElementOfAtomRecord(elementField, atomName, residueName);
 }
 
 void PDBReader::ResolveUnknownElements(ExGroup& group) {
-    bool unresolved = false;
     for (ExObject* child : group.Children()) {
         if (child->GetKind() >= kExGroup) {
             ResolveUnknownElements(*static_cast<ExGroup*>(child));
         } else if (child->GetKind() == kExAtom) {
-            auto* atom = static_cast<ExAtom*>(child);
-            if (atom->Element() == 0 && !(atom->name.size() > 1 && atom->name[1] == 'Q')) {
-                unresolved = true;
-                break;
-            }
+            const auto* atom = static_cast<const ExAtom*>(child);
+            // Names with Q in column 14 are the pseudo-atoms of NMR entries: no element is due.
+            if (atom->Element() == 0 && !(atom->name.size() > 1 && atom->name[1] == 'Q'))
+                AddMessage("Unknown atom: atom id=" + hv::IntToString(atom->number) +
+                           " atom name=" + atom->name);
         }
-    }
-    if (!unresolved) return;
-    std::vector<ExAtom*> atoms;
-    for (ExObject* child : group.Children())
-        if (child->GetKind() == kExAtom && static_cast<ExAtom*>(child)->name[1] != 'Q')
-            atoms.push_back(static_cast<ExAtom*>(child));
-    for (ExAtom* atom : atoms) {
-        const int z = ElementNumberFromSymbol(atom->name.substr(0, 2));
-        if (z) {
-            atom->core.m_type = z;
-            continue;
-        }
-        // The first two characters name no element: every atom of the group falls back to its second one.
-        for (ExAtom* each : atoms) {
-            const int single = ElementNumberFromSymbol(each->name.substr(1, 1));
-            each->core.m_type = single;
-            if (single == 0)
-                AddMessage("Unknown atom: atom id=" + hv::IntToString(each->number) +
-                           " atom name=" + each->name);
-            else if (single > 16)
-                AddMessage("Heavy atom detected: atome id=" + hv::IntToString(each->number) +
-                           " symbol=" + Table().GetSymbol(static_cast<std::uint32_t>(single)));
-        }
-        return;
     }
 }
 
@@ -425,17 +365,16 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
     auto* atom = new ExAtom(atomName);
     atom->number = serial;
     // The element depends on these fields alone, and a protein repeats few combinations of them.
-    char key[10];
+    char key[10] = {};
     std::memcpy(key, atomName.data(), 4);
     std::memcpy(key + 4, elementField.empty() ? "  " : elementField.data(), 2);
-    key[6] = hetero ? 'H' : 'A';
-    std::memcpy(key + 7, residueName.data(), 3);
+    std::memcpy(key + 6, residueName.data(), 3);
     static_assert(sizeof key == ElementKey::kSize);
     if (const int* known = elementOfFields.Find(ElementKey(key))) {
         atom->core.m_type = *known;
     } else {
         const int element =
-            DeduceElement(std::string(atomName), std::string(elementField), hetero, std::string(residueName));
+            DeduceElement(std::string(atomName), std::string(elementField), std::string(residueName));
         elementOfFields.Insert(ElementKey(key), element);
         atom->core.m_type = element;
     }
@@ -454,11 +393,11 @@ void PDBReader::ReadConect(std::string_view line) {
         AddMessage("Cannot create bond between: " + hv::IntToString(first) + "-" + hv::IntToString(partner));
         // A pair listed from both ends is bonded already; a pair without atoms is a bond lost.
         if (state->HoldsPair(first, partner)) continue;
-        const std::string pair = hv::IntToString(first) + "-" + hv::IntToString(partner);
+        const std::string bond = "CONECT bond " + hv::IntToString(first) + "-" + hv::IntToString(partner);
         const int missing = state->HoldsSerial(first) ? partner : first;
-        AddNote("the CONECT bond " + pair + " is left out: " +
-                (state->HoldsSerial(missing) ? "its atoms lie in different models"
-                                             : "no atom has serial " + hv::IntToString(missing)));
+        AddNote(state->HoldsSerial(missing)
+                    ? "the " + bond + " is left out: its atoms lie in different models"
+                    : LeftOutBondText(bond, "serial", hv::IntToString(missing)));
     }
 }
 

@@ -1,6 +1,6 @@
 // Reader of Protein Data Bank text into the macromolecule exchange model: models, chains, residues,
 // alternate-location groups, atoms, CONECT bonds, secondary structure and header texts; at the end modified
-// residues get their standard names, undetermined elements are settled and residues are bonded by their
+// residues get their standard names, atoms of no element are logged and residues are bonded by their
 // templates. Lenient: a questionable record becomes a line in the message log and reading goes on.
 #pragma once
 
@@ -97,11 +97,9 @@ public:
 
     ExMacroMol* Read(ExMacroMol* target) override;
 
-    // Element number of an atom record (0 when undetermined).
-    static int DeduceElement(const std::string& atomName, const std::string& elementField, bool hetero,
+    // Element number of an atom record (0 when undetermined): the one rule of hv::ElementOfAtomRecord.
+    static int DeduceElement(const std::string& atomName, const std::string& elementField,
                              const std::string& residueName);
-    // Element number of a symbol: trimmed, a second upper-case letter lowered, "D" read as "H".
-    static int ElementNumberFromSymbol(std::string_view symbol);
 
     // Residue bonding by templates, links between consecutive residues and chain-break markers.
     bool BondResidues(ExGroup& group);
@@ -133,6 +131,7 @@ private:
 
     void ApplyModifiedResidues();
     void MergeAlternateLocations();
+    // Logs every atom the element rule left without an element (NMR pseudo-atoms aside).
     void ResolveUnknownElements(ExGroup& group);
     void ApplySecondaryStructure();
     void MarkSecondaryStructure(ExGroup& model, const PDBSegmentRecord& record, char code);
@@ -145,7 +144,7 @@ private:
     std::vector<PDBHelixRecord> helices;
     std::vector<PDBModresRecord> modifiedResidues;
     std::vector<ExGroup*> alternateGroups;
-    // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters), in
+    // DeduceElement's answers by atom name, element field and residue name (nine characters and a zero), in
     // an open-addressed table: a protein repeats few of them, and a look-up makes no key text.
     struct ElementKey {
         static constexpr std::size_t kSize = 10;

@@ -7,6 +7,7 @@
 
 #include "formats/mdl/TextLineReader.h"
 #include "hvutil/SetVector.h"
+#include "platform/ReadReport.h"
 
 MDLConnTab::MDLConnTab(bool labelCarbons) : m_labelCarbons(labelCarbons) {}
 
@@ -22,6 +23,63 @@ void MDLConnTab::CheckAtomNumber(std::int32_t n, const TextLineReader& reader) c
 
 void MDLConnTab::CheckBondNumber(std::int32_t n, const TextLineReader& reader) const {
     if (n < 1 || n > m_bondCount) reader.Fail("Bond number is out of range.");
+}
+
+bool MDLConnTab::LeavesOutBond(MDLBond& bond, const TextLineReader& reader) {
+    const auto missing = [&](std::int32_t n) { return n < 1 || n > m_atomCount; };
+    if (!missing(bond.m_atom1) && !missing(bond.m_atom2)) {
+        if (bond.m_atom1 == bond.m_atom2) reader.Fail("Atom number in bond record is out of range.");
+        return false;
+    }
+    const std::string pair = std::to_string(bond.m_atom1) + "-" + std::to_string(bond.m_atom2);
+    m_notes.push_back(
+        ReadNote(reader.lineNumber,
+                 LeftOutBondText("bond " + pair, "number",
+                                 std::to_string(missing(bond.m_atom1) ? bond.m_atom1 : bond.m_atom2))));
+    bond.m_leftOut = true;
+    return true;
+}
+
+void MDLConnTab::DropLeftOutBonds() {
+    if (std::none_of(m_bonds.begin(), m_bonds.end(), [](const MDLBond& b) { return b.m_leftOut; })) return;
+    // The new number of each old one (0 for a bond left out).
+    std::vector<std::int32_t> renumbered(m_bonds.size() + 1, 0);
+    std::vector<MDLBond> kept;
+    kept.reserve(m_bonds.size());
+    for (std::size_t i = 0; i < m_bonds.size(); ++i) {
+        if (m_bonds[i].m_leftOut) continue;
+        kept.push_back(std::move(m_bonds[i]));
+        kept.back().m_number = static_cast<std::int32_t>(kept.size());
+        renumbered[i + 1] = kept.back().m_number;
+    }
+    const auto next = [&](std::int32_t n) {
+        return n >= 1 && static_cast<std::size_t>(n) < renumbered.size() ? renumbered[std::size_t(n)] : n;
+    };
+    const auto renumber = [&](std::vector<std::int32_t>& numbers, std::int32_t base) {
+        std::vector<std::int32_t> out;
+        for (const std::int32_t n : numbers)
+            if (const std::int32_t m = next(n + base)) out.push_back(m - base);
+        numbers = std::move(out);
+    };
+    m_bonds = std::move(kept);
+    m_bondCount = static_cast<std::int32_t>(m_bonds.size());
+    for (MDLAtom& atom : m_atoms) {
+        renumber(atom.m_bondRefs, 0);
+        renumber(atom.m_delocAtoms, 1); // 0-based
+    }
+    for (MDLSGroup& group : m_sgroups) {
+        renumber(group.m_bonds, 0);
+        for (std::int32_t& n : group.m_crossing)
+            n = next(n);
+        std::erase_if(group.m_bondVectors,
+                      [&](MDLBondVector& v) { return (v.m_bond = next(v.m_bond)) == 0; });
+    }
+    for (MDLCollection& collection : m_collections) {
+        std::set<std::int32_t> bonds;
+        for (const std::int32_t n : collection.m_bondSet)
+            if (const std::int32_t m = next(n)) bonds.insert(m);
+        collection.m_bondSet = std::move(bonds);
+    }
 }
 
 MDLSGroup& MDLConnTab::FindSGroup(std::int32_t number, const TextLineReader& reader) {

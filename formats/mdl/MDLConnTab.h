@@ -81,6 +81,8 @@ struct MDLBond {
     std::vector<std::int32_t> m_orderList;
     std::int32_t m_stereoExt = -1;
     std::int32_t m_bondStereoExt = -1;
+    // A bond to an atom the table lacks: noted, and dropped when the table is complete.
+    bool m_leftOut = false;
 
     // Reads one V2000 bond line and records the bond in its atoms' bond lists.
     void ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab& table);
@@ -197,6 +199,12 @@ public:
 
     // Reference checks against the counts: ffTextError with the reader's line.
     void CheckAtomNumber(std::int32_t n, const TextLineReader& reader) const;
+    // Whether the bond of the reader's line names an atom number the table lacks; when it does, the bond
+    // is marked left out and the read notes it with the line. A bond from an atom to itself is refused.
+    bool LeavesOutBond(MDLBond& bond, const TextLineReader& reader);
+    // Takes the bonds marked left out out of the table, numbering the others on and renumbering every
+    // reference to them (atoms' bond lists, S-groups, collections).
+    void DropLeftOutBonds();
     void CheckBondNumber(std::int32_t n, const TextLineReader& reader) const;
     MDLSGroup& FindSGroup(std::int32_t number, const TextLineReader& reader);
     // The record of number n, or a shared empty record for a number outside the counts.
@@ -245,6 +253,8 @@ public:
     std::map<std::int32_t, std::int32_t> m_featureIndex;
     bool m_placeAtOrigin = true;
     bool m_labelCarbons;
+    // What the read left out of the file, each with its line (ReadNote): bonds to atoms it lacks.
+    std::vector<std::string> m_notes;
 };
 
 class MDLMolFile : public MDLConnTab {

@@ -81,6 +81,7 @@ void MDLMolFile::ReadText(TextLineReader& reader) {
                 if (reader.ReadLine() == "M  V30 END RGROUP") break;
                 MDLConnTab member(true);
                 member.ReadV3000(reader);
+                m_notes.insert(m_notes.end(), member.m_notes.begin(), member.m_notes.end());
                 m_rgroups[std::size_t(n) - 1].push_back(std::move(member));
             }
         }
@@ -101,6 +102,7 @@ void MDLMolFile::ReadText(TextLineReader& reader) {
             if (reader.ReadLine() == "$END RGP") break;
             MDLConnTab member(true);
             member.ReadV2000(reader);
+            m_notes.insert(m_notes.end(), member.m_notes.begin(), member.m_notes.end());
             reader.ReadLine(); // "$END CTAB"
             list.push_back(std::move(member));
         }
@@ -160,6 +162,7 @@ void MDLConnTab::ReadV2000(TextLineReader& reader) {
         }
     }
     ReadPropertyBlock(reader);
+    DropLeftOutBonds();
 
     if (ShouldLabelCarbons()) LabelCarbons();
     for (MDLAtom& atom : m_atoms)
@@ -259,9 +262,7 @@ void MDLBond::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     m_atom1 = ParseFixedInt(line, 0, 3);
     m_atom2 = ParseFixedInt(line, 3, 3);
     if (reader.AtEnd()) reader.Fail(kUnexpectedEnd);
-    if (m_atom1 < 1 || m_atom1 > table.m_atomCount || m_atom2 < 1 || m_atom2 > table.m_atomCount ||
-        m_atom1 == m_atom2)
-        reader.Fail("Atom number in bond record is out of range.");
+    if (table.LeavesOutBond(*this, reader)) return;
     m_type = ParseFixedInt(line, 6, 3);
     if (m_type < 1 || m_type > 8) {
         Warn(table, reader, "Unrecognized bond type (" + Decimal(m_type) + ") -- converted to a single bond");

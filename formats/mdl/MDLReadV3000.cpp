@@ -358,9 +358,7 @@ void V3000Reader::Bond(std::string_view text) {
     }
     bond.m_atom1 = ToInt(ReadV3000Token(text, cursor));
     bond.m_atom2 = ToInt(ReadV3000Token(text, cursor));
-    if (bond.m_atom1 < 1 || bond.m_atom1 > m_table.m_atomCount || bond.m_atom2 < 1 ||
-        bond.m_atom2 > m_table.m_atomCount || bond.m_atom1 == bond.m_atom2)
-        m_reader.Fail("Atom number in bond record is out of range.");
+    if (m_table.LeavesOutBond(bond, m_reader)) return;
     m_table.AtomByNumber(bond.m_atom1).m_bondRefs.push_back(index);
     m_table.AtomByNumber(bond.m_atom2).m_bondRefs.push_back(index);
     while (ReadV3000KeyValue(text, cursor, m_key, m_value)) {
@@ -566,4 +564,5 @@ void V3000Reader::Collection(std::string_view text) {
 
 void MDLConnTab::ReadV3000(TextLineReader& reader) {
     V3000Reader(*this, reader).Run();
+    DropLeftOutBonds();
 }

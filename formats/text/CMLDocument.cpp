@@ -1,6 +1,7 @@
 #include "formats/text/CMLDocument.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "hvutil/TextUtil.h"
 #include "hvutil/XmlDoc.h"
 #include "hvutil/XmlLineEnd.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -193,9 +195,22 @@ void ReadAtomParities(const CXmlNode& molecule, std::map<std::string, std::uint3
     }
 }
 
+// The nodes of a bond's two atom references; none, with a note, when one names no atom of the document.
+std::optional<std::pair<PLXNode*, PLXNode*>> BondEnds(std::map<std::string, std::uint32_t>& ids,
+                                                      std::map<std::uint32_t, PLXNode*>& nodes,
+                                                      const std::string& begin, const std::string& end,
+                                                      std::vector<std::string>& notes) {
+    PLXNode* first = NodeOf(ids, nodes, begin);
+    PLXNode* second = NodeOf(ids, nodes, end);
+    if (first && second) return std::pair{first, second};
+    const std::string& missing = first ? end : begin;
+    notes.push_back(LeftOutBondText("bond " + begin + "-" + end, "id", missing.empty() ? "\"\"" : missing));
+    return std::nullopt;
+}
+
 void ReadCMLBond(PLXFragment& fragment, const CXmlNode& bond, const CXmlNode& molecule,
                  std::map<std::string, std::uint32_t>& ids, std::map<std::uint32_t, PLXNode*>& nodes,
-                 std::uint32_t& counter) {
+                 std::uint32_t& counter, std::vector<std::string>& notes) {
     const std::string& idText = bond.GetAttribute("id");
     const std::uint32_t id = !idText.empty() ? LookUp(ids, idText) : ++counter;
     std::string beginRef, endRef;
@@ -221,8 +236,8 @@ void ReadCMLBond(PLXFragment& fragment, const CXmlNode& bond, const CXmlNode& mo
     // CML 2 writes the wedge as a child element of that name.
     if (stereo.empty())
         if (const CXmlNode* child = bond.FindChild("bondStereo")) stereo = child->GetText();
-    MakeCMLBond(fragment, order, id, NodeOf(ids, nodes, beginRef), NodeOf(ids, nodes, endRef), convention,
-                stereo);
+    if (const auto ends = BondEnds(ids, nodes, beginRef, endRef, notes))
+        MakeCMLBond(fragment, order, id, ends->first, ends->second, convention, stereo);
 }
 
 void AddText(PLXNode& node, std::uint32_t& counter, const std::string& text) {
@@ -283,7 +298,7 @@ std::int32_t Turned(std::int32_t value) {
 }
 } // namespace
 
-PLXDocument* CMLDocument::ToPLXDocument() const {
+PLXDocument* CMLDocument::ToPLXDocument(std::vector<std::string>* notes) const {
     if (!m_document) return nullptr;
     if (!m_document->GetErrorText().empty()) throw ffTextError(m_document->GetErrorText(), -1, std::string());
     if (!m_document->GetRoot()) throw ffTextError("The CML text holds no root element.", -1, std::string());
@@ -293,17 +308,19 @@ PLXDocument* CMLDocument::ToPLXDocument() const {
     PLXPage* raw = page.get();
     document->AddChild(std::move(page));
     std::uint32_t counter = 0;
-    ReadMolecules(*raw, counter);
+    std::vector<std::string> leftOut;
+    ReadMolecules(*raw, counter, notes ? *notes : leftOut);
     return document.release();
 }
 
-void CMLDocument::ReadMolecules(PLXPage& page, std::uint32_t& counter) const {
+void CMLDocument::ReadMolecules(PLXPage& page, std::uint32_t& counter,
+                                std::vector<std::string>& notes) const {
     const CXmlNode* root = m_document->GetRoot();
     IdMap ids;
     NodeMap nodes;
     if (root->GetName() == "molecule") {
         AssignCMLIds(ids, counter, *root);
-        page.AddChild(ReadMolecule(*root, ids, nodes, counter));
+        page.AddChild(ReadMolecule(*root, ids, nodes, counter, notes));
         return;
     }
     const CXmlNode* cml = root->GetName() == "cml" ? root : root->FindChild("cml");
@@ -313,12 +330,12 @@ void CMLDocument::ReadMolecules(PLXPage& page, std::uint32_t& counter) const {
     AssignCMLIds(ids, counter, *cml);
     for (int i = 0; i < cml->GetChildCount(); ++i) {
         const CXmlNode* child = cml->GetChildAt(i);
-        if (child->GetName() == "molecule") page.AddChild(ReadMolecule(*child, ids, nodes, counter));
+        if (child->GetName() == "molecule") page.AddChild(ReadMolecule(*child, ids, nodes, counter, notes));
     }
 }
 
 PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes,
-                                       std::uint32_t& counter) const {
+                                       std::uint32_t& counter, std::vector<std::string>& notes) const {
     const std::string& idText = molecule.GetAttribute("id");
     auto fragment = std::make_unique<PLXFragment>(!idText.empty() ? LookUp(ids, idText) : ++counter);
     if (const CXmlNode* atoms = molecule.FindChild("atomArray")) {
@@ -354,7 +371,7 @@ PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, Nod
         std::vector<CXmlNode*> children;
         if (bonds->FindChildren("bond", children) > 0) {
             for (const CXmlNode* bond : children)
-                ReadCMLBond(*fragment, *bond, molecule, ids, nodes, counter);
+                ReadCMLBond(*fragment, *bond, molecule, ids, nodes, counter, notes);
         } else {
             std::vector<std::string> idList, begins, ends;
             for (const char* name : {"id", "Id", "ID", "bondId", "bondID"}) {
@@ -375,8 +392,9 @@ PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, Nod
             for (std::size_t i = 0; i < begins.size() && !begins[i].empty(); ++i) {
                 const std::string id = Piece(idList, i);
                 const std::uint32_t number = !id.empty() ? LookUp(ids, id) : ++counter;
-                MakeCMLBond(*fragment, Piece(orders, i), number, NodeOf(ids, nodes, begins[i]),
-                            NodeOf(ids, nodes, Piece(ends, i)), convention, Piece(stereos, i));
+                if (const auto bondEnds = BondEnds(ids, nodes, begins[i], Piece(ends, i), notes))
+                    MakeCMLBond(*fragment, Piece(orders, i), number, bondEnds->first, bondEnds->second,
+                                convention, Piece(stereos, i));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CXmlDoc;
 class CXmlNode;
@@ -26,8 +27,9 @@ public:
     CMLDocument& operator=(const CMLDocument&) = delete;
 
     // A new document owned by the caller; null without a DOM. Throws ffTextError for text that is not
-    // well-formed XML or holds no root element.
-    PLXDocument* ToPLXDocument() const;
+    // well-formed XML or holds no root element. A bond whose atom reference names no atom is left out, and
+    // `notes` (when given) receives what it says of it.
+    PLXDocument* ToPLXDocument(std::vector<std::string>* notes = nullptr) const;
     // The CML text; empty without a DOM.
     std::string GetText() const;
 
@@ -39,9 +41,9 @@ private:
     CMLDocument() = default;
     using IdMap = std::map<std::string, std::uint32_t>;
     using NodeMap = std::map<std::uint32_t, PLXNode*>;
-    void ReadMolecules(PLXPage& page, std::uint32_t& counter) const;
-    PLXFragment* ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes,
-                              std::uint32_t& counter) const;
+    void ReadMolecules(PLXPage& page, std::uint32_t& counter, std::vector<std::string>& notes) const;
+    PLXFragment* ReadMolecule(const CXmlNode& molecule, IdMap& ids, NodeMap& nodes, std::uint32_t& counter,
+                              std::vector<std::string>& notes) const;
     PLXNode* ReadAtom(const CXmlNode& atom, IdMap& ids, NodeMap& nodes, std::uint32_t& counter) const;
     PLXNode* MakeNode(std::uint32_t id, const std::string& x2, const std::string& y2, const std::string& x3,
                       const std::string& y3, const std::string& z3, const std::string& element,

@@ -53,6 +53,8 @@ public:
     std::int32_t m_bondCount = 0;
     std::vector<CTAtomRecord> m_atoms;
     std::vector<CTBondRecord> m_bonds;
+    // What the read left out of the file, each with its line (ReadNote): bonds to atoms it lacks.
+    std::vector<std::string> m_notes;
 
 private:
     void ReadChemNote(TextLineReader& reader);

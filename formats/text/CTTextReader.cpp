@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
@@ -16,6 +17,7 @@
 #include "formats/text/CTTextFields.h"
 #include "hvutil/DoubleToInt.h"
 #include "hvutil/PeriodicTable.h"
+#include "platform/ReadReport.h"
 
 namespace {
 
@@ -48,10 +50,20 @@ void ReadCounts(TextLineReader& reader, std::int64_t& atoms, std::int64_t& bonds
         if (count < 0 || count >= kCountLimit) reader.Fail(kBadCount);
 }
 
-void CheckBondAtoms(const TextLineReader& reader, const CTBondRecord& bond, std::int32_t atoms) {
-    if (bond.m_atom1 < 1 || bond.m_atom1 > atoms || bond.m_atom2 < 1 || bond.m_atom2 > atoms ||
-        bond.m_atom1 == bond.m_atom2)
-        reader.Fail(kOutOfRange);
+// Whether a bond of the line names an atom number that none of the `atoms` has (the file's numbers are
+// `first` and `second`, `offset` before them in the table): the bond is then left out and noted with the
+// line. A bond from an atom to itself is refused.
+bool LeavesOutBond(std::int32_t lineNumber, const std::string& line, std::int32_t first, std::int32_t second,
+                   std::int64_t offset, std::int32_t atoms, std::vector<std::string>& notes) {
+    const auto missing = [&](std::int32_t n) { return n < 1 || n + offset > atoms; };
+    if (!missing(first) && !missing(second)) {
+        if (first == second) throw ffTextError(kOutOfRange, lineNumber, line);
+        return false;
+    }
+    notes.push_back(
+        ReadNote(lineNumber, LeftOutBondText("bond " + std::to_string(first) + "-" + std::to_string(second),
+                                             "number", std::to_string(missing(first) ? first : second))));
+    return true;
 }
 
 // The exchange double-bond position of the stereo bits of a CT double bond: bit 1 left, bit 2 centred,
@@ -94,7 +106,9 @@ CTAtomRecord ParseCTAtom(TextLineReader& reader) {
     return atom;
 }
 
-CTBondRecord ParseCTBond(TextLineReader& reader, std::int32_t atoms) {
+// The bond of the next line; none when it is left out.
+std::optional<CTBondRecord> ParseCTBond(TextLineReader& reader, std::int32_t atoms,
+                                        std::vector<std::string>& notes) {
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CTBondRecord bond;
     CTFields fields(reader.ReadLine());
@@ -102,7 +116,8 @@ CTBondRecord ParseCTBond(TextLineReader& reader, std::int32_t atoms) {
     fields.Int(bond.m_atom2);
     // A bond line must end with a line end: data that stops inside the last line is cut short.
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
-    CheckBondAtoms(reader, bond, atoms);
+    if (LeavesOutBond(reader.lineNumber, reader.line, bond.m_atom1, bond.m_atom2, 0, atoms, notes))
+        return std::nullopt;
     std::int32_t type = 0, stereo = 0;
     fields.Int(type);
     fields.Int(stereo);
@@ -182,7 +197,9 @@ CTAtomRecord ParseSMDAtom(TextLineReader& reader) {
     return atom;
 }
 
-CTBondRecord ParseSMDBond(TextLineReader& reader, std::int32_t base, std::int32_t atoms) {
+// The bond of the next line, its atoms numbered on after `base`; none when it is left out.
+std::optional<CTBondRecord> ParseSMDBond(TextLineReader& reader, std::int32_t base, std::int32_t atoms,
+                                         std::vector<std::string>& notes) {
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CTBondRecord bond;
     const std::string& line = reader.ReadLine();
@@ -201,17 +218,10 @@ CTBondRecord ParseSMDBond(TextLineReader& reader, std::int32_t base, std::int32_
         fields.Int(stereo);
     }
     // The atoms of a later structure of the file follow those before it.
-    if (bond.m_atom1 <= 0 || bond.m_atom2 <= 0) {
-        bond.m_atom1 = bond.m_atom2 = 0;
-    } else {
-        // Saturated: a number past the last atom stays past it.
-        auto offset = [base](std::int32_t n) {
-            return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(n) + base, INT32_MAX));
-        };
-        bond.m_atom1 = offset(bond.m_atom1);
-        bond.m_atom2 = offset(bond.m_atom2);
-    }
-    CheckBondAtoms(reader, bond, atoms);
+    if (LeavesOutBond(reader.lineNumber, line, bond.m_atom1, bond.m_atom2, base, atoms, notes))
+        return std::nullopt;
+    bond.m_atom1 += base;
+    bond.m_atom2 += base;
     if (type == 1) {
         bond.m_order = 1;
         bond.m_display = stereo == 1 ? 6 : stereo == 4 ? 8 : stereo == 6 ? 3 : 0;
@@ -265,9 +275,12 @@ void CTTextReader::ReadCT(TextLineReader& reader) {
         m_atoms.back().m_number = i + 1;
     }
     for (std::int32_t i = 0; i < m_bondCount; ++i) {
-        m_bonds.push_back(ParseCTBond(reader, m_atomCount));
-        m_bonds.back().m_number = i + 1;
+        if (std::optional<CTBondRecord> bond = ParseCTBond(reader, m_atomCount, m_notes)) {
+            m_bonds.push_back(*bond);
+            m_bonds.back().m_number = static_cast<std::int32_t>(m_bonds.size());
+        }
     }
+    m_bondCount = static_cast<std::int32_t>(m_bonds.size());
 }
 
 void CTTextReader::ReadSMD(TextLineReader& reader) {
@@ -292,7 +305,6 @@ void CTTextReader::ReadSMD(TextLineReader& reader) {
                 ReadCounts(reader, atoms, bonds);
                 if (base + atoms >= kCountLimit) reader.Fail(kBadCount);
                 m_atomCount = base + static_cast<std::int32_t>(atoms);
-                m_bondCount += static_cast<std::int32_t>(bonds);
                 // The records grow as they are read: room reserved for each structure exactly would copy
                 // every atom read so far once per structure.
                 for (std::int64_t i = 0; i < atoms; ++i) {
@@ -300,9 +312,12 @@ void CTTextReader::ReadSMD(TextLineReader& reader) {
                     m_atoms.back().m_number = static_cast<std::int32_t>(m_atoms.size());
                 }
                 for (std::int64_t i = 0; i < bonds; ++i) {
-                    m_bonds.push_back(ParseSMDBond(reader, base, m_atomCount));
-                    m_bonds.back().m_number = static_cast<std::int32_t>(m_bonds.size());
+                    if (std::optional<CTBondRecord> bond = ParseSMDBond(reader, base, m_atomCount, m_notes)) {
+                        m_bonds.push_back(*bond);
+                        m_bonds.back().m_number = static_cast<std::int32_t>(m_bonds.size());
+                    }
                 }
+                m_bondCount = static_cast<std::int32_t>(m_bonds.size());
                 reader.ReadLine();
             } else if (block == ">CO") {
                 CTFields header(reader.ReadLine());
@@ -416,9 +431,8 @@ void CTTextReader::ReadChemNote(TextLineReader& reader) {
         fields.Int(type);
         fields.Int(bond.m_atom1);
         fields.Int(bond.m_atom2);
-        if (bond.m_atom1 < 1 || bond.m_atom1 > m_atomCount || bond.m_atom2 < 1 ||
-            bond.m_atom2 > m_atomCount || bond.m_atom1 == bond.m_atom2)
-            throw ffTextError(kOutOfRange, bondNumbers[i], bondLines[i]);
+        if (LeavesOutBond(bondNumbers[i], bondLines[i], bond.m_atom1, bond.m_atom2, 0, m_atomCount, m_notes))
+            continue;
         bond.m_order = 1;
         switch (type) {
         case 2:

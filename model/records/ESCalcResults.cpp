@@ -1,5 +1,6 @@
 #include "model/records/ESCalcResults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "model/objects/Atom.h"
 #include "model/records/Compound.h"
 #include "platform/FileIO.h"
+#include "platform/ReadReport.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"
 
@@ -76,8 +78,9 @@ public:
     ErrCode Advance(const char* what) {
         const ErrCode err = Next();
         if (!err || !IsErrEndOfData(err)) return err;
-        return SetErrorText(ErrEndOfData(), "The formatted checkpoint ends inside " + std::string(what) +
-                                                " (after line " + std::to_string(number_) + ").");
+        return SetErrorText(ErrEndOfData(),
+                            ReadErrorText("The formatted checkpoint ends inside " + std::string(what),
+                                          {{}, LineNumber(), std::nullopt}));
     }
     // The next number of an array, continuing on the following lines.
     ErrCode NextValue(double& value, const char* what) {
@@ -92,14 +95,20 @@ public:
         }
     }
     ErrCode Fail(int code, const char* what) const {
-        return SetErrorText(code, "The formatted checkpoint has no number where " + std::string(what) +
-                                      " belongs, in line " + std::to_string(number_) + ": \"" +
-                                      std::string(buffer_, Length()) + "\".");
+        return SetErrorText(code, ReadErrorText("The formatted checkpoint has no number where " +
+                                                    std::string(what) + " belongs",
+                                                Place()));
     }
     ErrCode TooLarge(const char* what) const {
-        return SetErrorText(ErrInvalidData(), "The formatted checkpoint gives " + std::string(what) +
-                                                  " larger than its text can hold, in line " +
-                                                  std::to_string(number_) + ".");
+        return SetErrorText(ErrInvalidData(),
+                            ReadErrorText("The formatted checkpoint gives " + std::string(what) +
+                                              " larger than its text can hold",
+                                          Place()));
+    }
+    // The current line and its text, where a read error names them.
+    ReadPlace Place() const { return {{}, LineNumber(), std::string(buffer_, Length())}; }
+    std::int32_t LineNumber() const {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(number_, INT32_MAX));
     }
 
 private:

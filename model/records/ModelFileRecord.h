@@ -61,6 +61,9 @@ struct ModelFileRecord {
     void BondOrdersFromAtomTypes();
 
     std::string fileName;
+    // What the reader left out or changed of what the file says, each with its line (ReadNote); the
+    // filter shows them once the model is built.
+    std::vector<std::string> notes;
     std::int32_t frameCount = 1;
     UnitCell cell;
     std::uint8_t bondByProximity = 0;

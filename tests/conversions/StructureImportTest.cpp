@@ -291,7 +291,7 @@ TEST_F(StructureImportTest, ReadersErrorsNameTheFormatAndTheLine) {
         {"chemical/x-mdl-molfile", "ethanol\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0x00",
          "Problem reading file"},
         {"chemical/x-smiles", "C1CC(\n", "Sorry, an error occurred while parsing SMILES string: "},
-        {"text/xml", "<?xml version=\"1.0\"?>\n<PLXML>\n<page\n", "Error reading PLXML document at line "},
+        {"text/xml", "<?xml version=\"1.0\"?>\n<PLXML>\n<page\n", "Error reading PLXML document: "},
         {"chemical/x-plx", std::string("VjPL0100\x00\x01 cut", 14), ""},
         {"chemical/x-mdl-isis", std::string("\x00\x01\x02", 3),
          "reading ISIS sketches is not part of this build"},

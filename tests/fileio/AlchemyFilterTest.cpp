@@ -72,10 +72,6 @@ TEST_F(AlchemyFilterTest, BadCountsFieldsAndBondAtoms) {
          "the y coordinate of atom 1 cannot be read because the line ends"},
         {"    2 ATOMS,     0 BONDS\n" + atom1 + atom1,
          "the serial number of atom 2 cannot be read because it is a duplicate"},
-        {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2 + "     1    1     3  SINGLE\n",
-         "the second atom of bond 1 cannot be read because it is greater than the number of atoms"},
-        {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2 + "     1    0     2  SINGLE\n",
-         "the first atom of bond 1 cannot be read because it is less than 1"},
         {"    2 ATOMS,     1 BONDS\n" + atom1 + atom2,
          "the text of bond 1 cannot be read because the file ends"},
     };

@@ -138,10 +138,6 @@ TEST_F(CCDBFilterTest, DamagedRecords) {
         {CcdbRecord1(0, 2, 3, 0, 0) + kCcdbCell + kCcdbRadii +
              "O1    1000      1000H1    1960 1000 1000H2    1000 1960 1000\n",
          "the y coordinate of atom 1 cannot be read because the line ends"},
-        {CcdbRecord1(0, 2, 3, 1, 0) + kCcdbCell + kCcdbRadii + kCcdbAtoms + "  1  4    \n",
-         "the second atom of bond 1 cannot be read because it is greater than the number of atoms"},
-        {CcdbRecord1(0, 2, 3, 0, 5) + kCcdbCell + kCcdbRadii + kCcdbAtoms + " 0 0 0 9 1\n",
-         "the first atom of bond 1 cannot be read because it is greater than the number of atoms"},
         {CcdbRecord1(0, 0, 999, 0, 0) + kCcdbCell,
          "the number of atoms cannot be read because of insufficient memory"},
     };
@@ -149,6 +145,21 @@ TEST_F(CCDBFilterTest, DamagedRecords) {
         ModelFileRecord r;
         EXPECT_NE(ReadText(*ccdb, c.text, r), 0) << c.text;
         if (*c.error) EXPECT_NE(Error().find(c.error), std::string::npos) << c.text << ": " << Error();
+    }
+    // A bond to an atom number the file lacks, in the bond list or in the connectivity's pairs, is left out
+    // and noted with its line; the atoms stay.
+    const std::pair<std::string, const char*> leftOut[] = {
+        {CcdbRecord1(0, 2, 3, 1, 0) + kCcdbCell + kCcdbRadii + kCcdbAtoms + "  1  4    \n",
+         "line 5: the bond 1-4 is left out: no atom has number 4"},
+        {CcdbRecord1(0, 2, 3, 0, 5) + kCcdbCell + kCcdbRadii + kCcdbAtoms + " 0 0 0 9 1\n",
+         "line 5: the bond 9-1 is left out: no atom has number 9"},
+    };
+    for (const auto& [text, note] : leftOut) {
+        ModelFileRecord r;
+        ASSERT_EQ(ReadText(*ccdb, text, r), 0) << text << ": " << Error();
+        EXPECT_EQ(r.atomCount, 3);
+        EXPECT_EQ(r.bondCount, 0);
+        EXPECT_EQ(r.notes, (std::vector<std::string>{note}));
     }
     // 999 operators of a centrosymmetric group and 999 atoms: copies past what the reader makes are refused.
     Show(0, 1, 0);

@@ -76,7 +76,8 @@ TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
     // Column 13 is the first character of the name field.
     const ElementCase elements[] = {
         {Line("HETATM", 1, " CA ", "CA", 'A', 1, 0), "C"},   // blank column 13: carbon, not calcium
-        {Line("HETATM", 2, " FE ", "HEM", 'A', 1, 0), "Fe"}, // a listed two-letter name in 14-15
+        {Line("HETATM", 2, " FE ", "HEM", 'A', 1, 0), "F"},  // a name from column 14: one letter
+        {Line("HETATM", 10, " ZN ", "ZN", 'A', 1, 0), "Zn"}, // ... unless that letter is no element
         {Line("HETATM", 3, "HG  ", "HG", 'A', 1, 0), "Hg"},  // no amino acid read yet: mercury
         {Line("HETATM", 4, "CA  ", "CA", 'A', 1, 0, 0, 0, "CA"), "Ca"}, // the element columns win
         {Line("ATOM", 5, " N  ", "GLY", 'A', 2, 0), "N"},
@@ -91,13 +92,14 @@ TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
     }
     const std::string altB = Line("ATOM", 8, " CB ", "THR", 'A', 3, 0).replace(16, 1, "B");
     EXPECT_EQ(ReadPDBAtomLine(altB, record, state), 0);
-    EXPECT_EQ(record.atomCount, 7) << "a second alternate location adds nothing";
+    EXPECT_EQ(record.atomCount, 8) << "a second alternate location adds nothing";
     EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).substr(0, 50), record, state), 0);
     EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).replace(32, 1, "x"), record, state),
               0);
-    EXPECT_EQ(record.atomCount, 7);
-    EXPECT_EQ(record.atomNames[5], "HG21");
-    EXPECT_EQ(record.residues.size(), 7u) << "CA, HEM, HG, CA again (a new residue after HG), GLY, THR, DA";
+    EXPECT_EQ(record.atomCount, 8);
+    EXPECT_EQ(record.atomNames[6], "HG21");
+    EXPECT_EQ(record.residues.size(), 8u)
+        << "CA, HEM, ZN, HG, CA again (a new residue after HG), GLY, THR, DA";
 }
 
 TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
@@ -158,6 +160,26 @@ std::vector<GemmiAtom> ParseTable(const std::string& text) {
     return out;
 }
 
+// What gemmi and Open Babel read of the element rule's fixtures (names.peers.tsv), by file and serial.
+struct PeerReading {
+    std::string name, residue;
+    int gemmi = -1, openBabel = -1; // -1: the peer read nothing of the file
+};
+
+std::map<std::pair<std::string, int>, PeerReading> ElementPeerReadings() {
+    std::istringstream in(fileiotest::ReadFile(fileiotest::DataPath("fileio/elements/names.peers.tsv")));
+    std::map<std::pair<std::string, int>, PeerReading> out;
+    std::string file, gemmi, openBabel;
+    int serial = 0;
+    PeerReading r;
+    while (in >> file >> serial >> r.name >> r.residue >> gemmi >> openBabel) {
+        r.gemmi = gemmi == "-" ? -1 : std::stoi(gemmi);
+        r.openBabel = openBabel == "-" ? -1 : std::stoi(openBabel);
+        out[{file, serial}] = r;
+    }
+    return out;
+}
+
 class CIFFilterTest : public ScratchRegistryTest {
 protected:
     void SetUp() override {
@@ -172,12 +194,13 @@ protected:
         ShutdownFilterModule();
         ScratchRegistryTest::TearDown();
     }
-    ErrCode Open(HVWDocument& document, const std::string& path) {
+    ErrCode Open(HVWDocument& document, const std::string& path) { return OpenWith(*filter, document, path); }
+    static ErrCode OpenWith(HVWFilter& reader, HVWDocument& document, const std::string& path) {
         HVWFileInfo file;
         if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
         if (ErrCode err = file.Open(false))
             return err; // the control opens the file before the filter reads it
-        const ErrCode result = filter->OpenFile(document, file);
+        const ErrCode result = reader.OpenFile(document, file);
         file.Close(false);
         return result;
     }
@@ -221,6 +244,43 @@ protected:
     }
     CIFFilter* filter = nullptr;
 };
+
+// Element columns first, then the name's alignment: ours is gemmi's reading wherever gemmi reads an
+// element (FE, SE and BR of ligands named from column 13, where Open Babel reads F, S and B; C1 of a ligand
+// named from column 13, carbon for both); where a misaligned name leaves gemmi without one (" ZN ", "OXT "
+// from column 13) it is Open Babel's. An mmCIF file without type symbols reads as gemmi reads the same rows
+// with their symbols (FE of HEM iron, CL1 chlorine, SE selenium, CA of alanine carbon, PA of ATP
+// phosphorus), which gemmi refuses to read and Open Babel reads as dummies.
+TEST_F(CIFFilterTest, ElementsOfBothProteinRoadsAreThePeers) {
+    const auto peers = ElementPeerReadings();
+    ASSERT_FALSE(peers.empty());
+    for (const char* file : {"names.pdb", "columns.pdb", "names.cif", "names_no_symbols.cif"}) {
+        const std::string name = file;
+        HVWFilter* reader =
+            name.ends_with(".pdb") ? FindFilterByExtension(*GetFilterList(), u"pdb", nullptr) : filter;
+        ASSERT_TRUE(reader);
+        HVWDocument document;
+        ASSERT_EQ(OpenWith(*reader, document, fileiotest::DataPath("fileio/elements/" + name)), 0)
+            << name << ": " << GetStoredError().text;
+        std::map<int, int> ours; // element by serial number
+        for (const Atom* atom : document.GetModelHolder().model->GetAtoms())
+            ours[atom->GetSerialNumber()] = hv::gPeriodicTable->GetAtomicNumber(atom->GetSymbol());
+        int compared = 0;
+        for (const auto& [key, peer] : peers) {
+            if (key.first != file) continue;
+            ++compared;
+            int expected = peer.gemmi > 0 ? peer.gemmi : peer.openBabel;
+            if (peer.gemmi < 0) expected = peers.at({"names.cif", key.second}).gemmi;
+            const auto it = ours.find(key.second);
+            ASSERT_NE(it, ours.end()) << file << " serial " << key.second;
+            EXPECT_EQ(it->second, expected)
+                << file << ": " << peer.name << " of " << peer.residue << " (gemmi " << peer.gemmi
+                << ", Open Babel " << peer.openBabel << ")";
+        }
+        EXPECT_EQ(compared, static_cast<int>(ours.size())) << file;
+        document.Close();
+    }
+}
 
 TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
     struct Entry {
@@ -452,8 +512,11 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
         ResetStoredError();
         if (ReadText(text.substr(0, cut), record) != 0) {
             ++failures;
-            EXPECT_NE(GetStoredError().text.find("line"), std::string::npos)
-                << cut << ": " << GetStoredError().text;
+            // The row or the text field that the cut leaves short, or a file of no atom rows.
+            const std::string& text = GetStoredError().text;
+            EXPECT_TRUE(text.find("(Line Number ") != std::string::npos ||
+                        text.find(" lines of the file") != std::string::npos)
+                << cut << ": " << text;
             continue;
         }
         ASSERT_GE(record.atomCount, 1) << cut;
@@ -517,6 +580,30 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
         for (const Bond* b : model.GetBonds())
             EXPECT_EQ(modelOf(b->GetAtom1()), modelOf(b->GetAtom2()));
         document.Close();
+    }
+    filter->onlyFirstModel = 0;
+}
+
+// A bond row to a serial number no atom row has is left out and noted; with "Only First Model" a bond of a
+// later model's atoms, which the read passes over, is no such bond and gives no note.
+TEST_F(CIFFilterTest, BondRowsToAtomsTheReadLacksAreNoted) {
+    const std::string text =
+        "data_m\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_"
+        "id\n"
+        "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.Cartn_x\n"
+        "_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n"
+        "HETATM 1 C C1 LIG A . 0.0 0.0 0.0 1\nHETATM 2 O O1 LIG A . 1.2 0.0 0.0 1\n"
+        "HETATM 3 C C1 LIG A . 0.0 0.0 0.0 2\nHETATM 4 O O1 LIG A . 1.2 0.0 0.0 2\n"
+        "loop_\n_struct_conn.id\n_struct_conn.ptnr1_atom_site_id\n_struct_conn.ptnr2_atom_site_id\n"
+        "c1 1 2\nc2 3 4\nc3 1 99\n";
+    for (int first : {0, 1}) {
+        SCOPED_TRACE(first);
+        filter->onlyFirstModel = first;
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(text, record), 0) << GetStoredError().text;
+        EXPECT_EQ(record.bondCount, first ? 1 : 2);
+        EXPECT_EQ(record.notes,
+                  (std::vector<std::string>{"line 24: the bond 1-99 is left out: no atom has serial 99"}));
     }
     filter->onlyFirstModel = 0;
 }

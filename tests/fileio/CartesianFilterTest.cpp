@@ -58,16 +58,14 @@ TEST_F(CartesianFilterTest, ConnectionErrorsAndLimits) {
     thirteen += "C 14 0 5 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13\n";
     const Case cases[] = {
         {"one-sided", "2\nC 1 0 0 0 1 2\nC 2 1.5 0 0 1\n", 1,
-         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not "
-         "contain "
-         "this atom (\"2\")"},
+         "the bonded atom 2 of atom 1 cannot be read because the set of atoms bonded to that atom does not "
+         "contain this atom (Line Number 2)"},
         {"named back only", "2\nC 1 0 0 0 1\nC 2 1.5 0 0 1 1\n", 1,
          "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not "
          "contain "
          "this atom (Line Number 3; \"C 2 1.5 0 0 1 1\")"},
-        {"own position", "2\nC 1 0 0 0 1 1\nC 2 1.5 0 0 1\n", 0, "the bonded atom of atom 1 cannot be read"},
-        {"negative position", "2\nC 1 0 0 0 1 -2\nC 2 1.5 0 0 1\n", 0,
-         "because the other atom's position must be greater than 0"},
+        {"own position", "2\nC 1 0 0 0 1 1\nC 2 1.5 0 0 1\n", 0,
+         "the bonded atom 1 of atom 1 cannot be read"},
         {"by position", "2\nC 7 0 0 0 1 2\nC 9 1.5 0 0 1 1\n", 0, ""},
         {"thirteen", thirteen, 1, ""},
         {"duplicate serial", "2\nC 5 0 0 0 1\nC 5 1.5 0 0 1\n", 1,

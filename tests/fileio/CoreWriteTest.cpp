@@ -180,10 +180,10 @@ TEST_F(CoreWrite, AnUnreadableRecordIsNamedAndTheNextOneRead) {
             writer.Write(*Smiles(smiles), {{"smiles", smiles}}, 0);
     }
     std::string text = out.str();
-    // Record 2's first bond names atom 9.
+    // Record 2's first bond joins atom 1 to itself.
     const std::size_t second = text.find("$$$$\n") + 5;
     const std::size_t bond = text.find("  1  2  1", second);
-    text.replace(bond, 6, "  1  9");
+    text.replace(bond, 6, "  1  1");
     std::istringstream in(text);
     SdfReader reader(in);
     SdfDataItems items;
@@ -201,7 +201,7 @@ TEST_F(CoreWrite, AnUnreadableRecordIsNamedAndTheNextOneRead) {
     ASSERT_EQ(reader.Errors().size(), 1u);
     EXPECT_EQ(reader.Errors()[0].record, 2);
     EXPECT_GT(reader.Errors()[0].lineNumber, 10);
-    EXPECT_NE(reader.Errors()[0].lineText.find("  1  9"), std::string::npos);
+    EXPECT_NE(reader.Errors()[0].lineText.find("  1  1"), std::string::npos);
 }
 
 } // namespace

@@ -81,8 +81,6 @@ TEST_F(InternalFilterTest, RefusedLines) {
          "the second angle defining atom of atom 4 cannot be read because it is the same as the first angle"},
         {"\n1\n1 1 1.5\n1 1 1.5 2 90\n1 1 1.5 2 90 3 120\n",
          "the second angle type of atom 4 cannot be read"},
-        {"\n1\n1 1 1.5\n\n1 3\n",
-         "the second atom of bond 2 cannot be read because it is greater than the number of atoms"},
         {"\n1\n1 1 1.5\n\n1 2\n\n2 1\n", "the first atom of bond 1 cannot be read because the line ends"},
     };
     for (const auto& c : cases) {

@@ -100,15 +100,12 @@ TEST_F(MacroModelFilterTest, DamagedText) {
         {"3\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {}, 1.5),
          "the text of atom 3 cannot be read because the file ends"},
         {"2\n" + MacroModelLine("3", {{2, 1}}, 0) + MacroModelLine("3", {}, 1.5),
-         "the bonded atom of atom 1 cannot be read because the set of atoms bonded to that atom does not "
-         "contain this "
-         "atom (\"2\")"},
+         "the bonded atom 2 of atom 1 cannot be read because the set of atoms bonded to that atom does not "
+         "contain this atom (Line Number 2)"},
         {"2\n" + MacroModelLine("3", {}, 0) + MacroModelLine("3", {{1, 1}}, 1.5),
          "the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom does not "
          "contain this atom "
          "(Line Number 3;"},
-        {"1\n" + MacroModelLine("3", {{-1, 1}}, 0),
-         "because the other atom's position must be greater than 0"},
         {"1\n 3 0 0 0 0 0 0 0 0 0 0 0 0 0.0 0.0\n",
          "the z coordinate of atom 1 cannot be read because the line ends"},
         {"1\n 3 0 x\n", "the bonded atom of atom 1 cannot be read because it is not an integer"},

@@ -433,28 +433,29 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     std::string badBondColumns = Table("", {Row(1, 6, "A", 1), Row(2, 6, "A", 1)}, {"1 1 2"});
     badBondColumns.replace(badBondColumns.find("  i_m_order\n"), 12, "");
     const Case cases[] = {
-        {"no table", "", "Line 0: Cannot recognize line return."},
+        {"no table", "", "Cannot recognize line return."},
         {"only other blocks", "p_m_ct {\n :::\n}\n", "Cannot find connection-table entry!"},
-        {"no atom block", "f_m_ct {\n :::\n}\n", "Line 3: Cannot find atom entry!"},
+        {"no atom block", "f_m_ct {\n :::\n}\n", "Cannot find atom entry! (Line Number 3"},
         {"no header end", "f_m_ct {\n s_m_title\n",
-         "Line 3: The header of connection table 1 has no \":::\" line"},
-        {"no comment line", noComment, "Line 15: Column number doesn't match header number."},
+         "The header of connection table 1 has no \":::\" line (Line Number 3"},
+        {"no comment line", noComment, "Column number doesn't match header number. (Line Number 15"},
         {"a blank row", Table("", {Row(1, 6, "A", 1), ""}),
-         "Line 17: Column number doesn't match header number."},
-        {"a required column missing", missing, "Line 14: The atom block has no column s_m_insertion_code"},
+         "Column number doesn't match header number. (Line Number 17"},
+        {"a required column missing", missing,
+         "The atom block has no column s_m_insertion_code (Line Number 14"},
         {"a bond column missing", badBondColumns, "The bond block has no column i_m_order"},
         {"bond block first", bondFirst, "", 1},
         {"a bond to a missing atom", Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}), "", 1},
         // Bonds name atoms by their index: a row without one, or with one given before, fails.
         {"a duplicate atom index", Table("", {Row(1, 6, "A", 1), Row(1, 6, "A", 2)}),
-         "Line 17: the atom index 1 is given twice"},
+         "the atom index 1 is given twice (Line Number 17"},
         {"an atom index of no value", Table("", {"<>" + Row(1, 6, "A", 1).substr(1)}),
-         "Line 16: the atom row has no atom index (\"<>\")"},
+         "the atom row has no atom index (\"<>\") (Line Number 16"},
         {"an atom index that is no number", Table("", {"x" + Row(1, 6, "A", 1).substr(1)}),
-         "Line 16: the atom row has no atom index (\"x\")"},
+         "the atom row has no atom index (\"x\") (Line Number 16"},
         {"a line over a megabyte",
          Table("", {Row(1, 6, "A", 1) + std::string(MaestroReader::kMaxMaestroLine, ' ')}),
-         "Line 16: Read failed: the line is longer than 1048576 characters"},
+         "Read failed: the line is longer than 1048576 characters (Line Number 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,7 +479,7 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     const ReadResult dangling = ReadText(Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}));
     ASSERT_TRUE(dangling.tree);
     EXPECT_TRUE(BondSet(*Tables(*dangling.tree)[0]).empty());
-    EXPECT_NE(dangling.log.find("the bond 1 names atom 9, which the table does not have"), std::string::npos)
+    EXPECT_NE(dangling.log.find("the bond 1-9 is left out: no atom has number 9"), std::string::npos)
         << dangling.log;
     EXPECT_NE(dangling.log.find("the bond 2 joins atom 1 to itself"), std::string::npos) << dangling.log;
 }
@@ -501,7 +502,10 @@ TEST(MaestroReader, TruncationsLineEndsAndLongLines) {
         const ReadResult r = ReadText(small.substr(0, cut));
         if (!r.tree) {
             ++failed;
-            EXPECT_EQ(r.error.rfind("Line ", 0), 0u) << cut << ": " << r.error;
+            // Only the empty text has no line to name.
+            EXPECT_TRUE(r.error.find(" (Line Number ") != std::string::npos ||
+                        r.error == "Cannot recognize line return.")
+                << cut << ": " << r.error;
             continue;
         }
         ++read;
@@ -805,11 +809,12 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
         std::string message;
     };
     const Case cases[] = {
-        {"", "Cannot open the file"},
-        {"p_m_ct {\n :::\n}\n", "Line 4: Cannot find connection-table entry!"},
+        {"", "Cannot open the file (the file \"bad.mae\")"},
+        {"p_m_ct {\n :::\n}\n",
+         "Cannot find connection-table entry! (the file \"bad.mae\"; Line Number 4; \"\")"},
         {"f_m_ct {\n :::\n m_atom[1] {\n  # First column is atom index #\n  i_m_atomic_number\n  :::\n  1 "
          "6\n }\n}\n",
-         "Line 6: The atom block has no column i_m_formal_charge"},
+         "The atom block has no column i_m_formal_charge (the file \"bad.mae\"; Line Number 6; \"  :::\")"},
     };
     for (const Case& c : cases) {
         const std::string path = files_ + "/bad.mae";
@@ -835,9 +840,7 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
     const std::string shown = compat::text::Narrow(compat::ui::Headless().messageBoxes[0].request.text);
     EXPECT_EQ(shown.rfind("1 item of the file \"dangling.mae\" was read with a change: line ", 0), 0u)
         << shown;
-    EXPECT_NE(shown.find(": the bond 1 names atom 9, which the table does not have; it is left out"),
-              std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find(": the bond 1-9 is left out: no atom has number 9"), std::string::npos) << shown;
     std::filesystem::create_directory(files_ + "/saves");
     fileiotest::ExpectFailedSavesLeaveTheTarget(*filter, read, files_ + "/saves", "out.mae");
     read.Close();

@@ -292,11 +292,14 @@ TEST_F(PDBFilterTest, ErrorsNameTheLineAndLeaveTheDocumentAlone) {
     };
     const std::string atom =
         "ATOM      1  CA  ALA A   1       0.000   0.000   0.000                       C\n";
+    // The reason, then the file, the line and its text (cut after 120 characters) where the reader knows
+    // them.
     const Case cases[] = {
-        {"", "Cannot open the file"},
-        {atom + "REMARK " + std::string(250, 'x') + "\n" + atom, "Line 2: Read failed"},
-        {"REMARK nothing here\n", "no atoms or header records were found"},
-        {std::string(300, 'x'), "Line 0: Cannot recognize line return."},
+        {"", "Cannot open the file (the file \"bad.pdb\")"},
+        {atom + "REMARK " + std::string(250, 'x') + "\n" + atom,
+         "Read failed (the file \"bad.pdb\"; Line Number 2; \"REMARK " + std::string(113, 'x') + "...\")"},
+        {"REMARK nothing here\n", "no atoms or header records were found (the file \"bad.pdb\")"},
+        {std::string(300, 'x'), "Cannot recognize line return. (the file \"bad.pdb\")"},
     };
     for (const Case& c : cases) {
         const std::string path = files_ + "/bad.pdb";

@@ -451,38 +451,36 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     struct Case {
         const char* name;
         const char* element;
-        bool hetero;
         const char* residue;
         int z;
     };
+    // A charge in the element columns names no element: the name's carbon stands.
     const Case cases[] = {
-        {" CA ", "", false, "ALA", 6},  {"CA  ", "CA", true, "CA ", 20}, {" CAL", "", false, "XXX", 20},
-        {" CAL", "C", true, "AKI", 6},  {" D1 ", "D", false, "ALA", 1},  {" AD1", "", false, "ASN", 8},
-        {" AD2", "", false, "ASN", 7},  {" AE1", "", false, "GLU", 8},   {" QA ", "", false, "ALA", 0},
-        {" C1 ", "1+", true, "LIG", 0}, {" FE ", "FE", true, "HEM", 26},
+        {" CA ", "", "ALA", 6},   {"CA  ", "CA", "CA ", 20}, {" CAL", "", "XXX", 20},
+        {" CAL", "C", "AKI", 6},  {" D1 ", "D", "ALA", 1},   {" AD1", "", "ASN", 8},
+        {" AD2", "", "ASN", 7},   {" AE1", "", "GLU", 8},    {" QA ", "", "ALA", 0},
+        {" C1 ", "1+", "LIG", 6}, {" FE ", "FE", "HEM", 26},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PDBReader::DeduceElement(c.name, c.element, c.hetero, c.residue), c.z)
-            << c.name << "/" << c.element;
+        EXPECT_EQ(PDBReader::DeduceElement(c.name, c.element, c.residue), c.z) << c.name << "/" << c.element;
 
-    // Hetero atoms without element columns: the two-character pass, then the fall-back to column 14.
+    // Hetero atoms without element columns take each its own element from its name's place: a name from
+    // column 13 that is no two-letter element (C10, C1) is its first letter's, and one unknown name leaves
+    // its neighbours alone.
     auto het = [](int serial, const char* name) {
         return AtomLine("HETATM", serial, "", "LIG", 'A', 1, serial, 0, 0).replace(12, 4, name) + "\n";
     };
-    ReadResult ok = ReadText(het(1, " C1 ") + het(2, " O1 ") + het(3, "CL1 "));
-    ASSERT_TRUE(ok.tree);
+    ReadResult ligand = ReadText(het(1, " C1 ") + het(2, " O1 ") + het(3, "CL1 ") + het(4, "C10 ") +
+                                 het(5, "C2  ") + het(6, " X1 "));
+    ASSERT_TRUE(ligand.tree);
     std::vector<const ExAtom*> atoms;
-    CollectAtoms(*ok.tree, atoms);
-    ASSERT_EQ(atoms.size(), 3u);
-    EXPECT_EQ(atoms[0]->Element(), 6);
-    EXPECT_EQ(atoms[1]->Element(), 8);
-    EXPECT_EQ(atoms[2]->Element(), 17);
-    ReadResult fallback = ReadText(het(1, " C1 ") + het(2, " O1 ") + het(3, "CL1 ") + het(4, "C10 "));
-    atoms.clear();
-    CollectAtoms(*fallback.tree, atoms);
-    EXPECT_EQ(atoms[2]->Element(), 0);
-    EXPECT_EQ(atoms[3]->Element(), 0);
-    EXPECT_NE(fallback.log.find("Unknown atom: atom id=3 atom name=CL1 "), std::string::npos);
+    CollectAtoms(*ligand.tree, atoms);
+    std::vector<int> elements;
+    for (const ExAtom* atom : atoms)
+        elements.push_back(atom->Element());
+    EXPECT_EQ(elements, (std::vector<int>{6, 8, 17, 6, 6, 0}));
+    EXPECT_NE(ligand.log.find("Unknown atom: atom id=6 atom name= X1 "), std::string::npos) << ligand.log;
+    EXPECT_EQ(ligand.log.find("Unknown atom: atom id=3"), std::string::npos) << ligand.log;
 
     // CONECT listed from both ends makes one bond and warns once; a CONECT to a missing serial warns.
     ReadResult conect =
@@ -533,7 +531,7 @@ TEST(PDBReaderTest, ElementsOfManyNameCombinations) {
                     const std::string line =
                         AtomLine("ATOM  ", 1, name.c_str(), residue, 'A', 1, 0, 0, 0, element);
                     expected.push_back(
-                        PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), hetero, residue));
+                        PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), residue));
                 }
     ReadResult r = ReadText(text);
     ASSERT_TRUE(r.tree);
@@ -578,11 +576,12 @@ TEST(PDBReaderTest, LineEndsAndBadInput) {
         ReadResult r = ReadText(atom + "\n" + line + "\n" + atom + "\n");
         EXPECT_EQ(static_cast<bool>(r.tree), l.ok) << l.length;
         if (!l.ok) {
-            EXPECT_EQ(r.error, "Line 2: Read failed") << l.length;
+            EXPECT_EQ(r.error, "Read failed (Line Number 2; \"REMARK" + std::string(114, 'x') + "...\")")
+                << l.length;
         }
     }
-    EXPECT_EQ(ReadText("").error, "Line 0: Cannot recognize line return.");
-    EXPECT_EQ(ReadText(std::string(300, 'x')).error, "Line 0: Cannot recognize line return.");
+    EXPECT_EQ(ReadText("").error, "Cannot recognize line return.");
+    EXPECT_EQ(ReadText(std::string(300, 'x')).error, "Cannot recognize line return.");
     ReadResult remarks = ReadText("REMARK 1\nREMARK 2\n");
     EXPECT_FALSE(remarks.tree);
     EXPECT_EQ(remarks.error, "");
@@ -597,7 +596,9 @@ TEST(PDBReaderTest, LineEndsAndBadInput) {
     for (std::size_t n = 0; n < sample.size(); ++n) {
         ReadResult r = ReadText(sample.substr(0, n));
         if (!r.tree) {
-            EXPECT_TRUE(r.error.empty() || r.error.rfind("Line ", 0) == 0) << n << ": " << r.error;
+            EXPECT_TRUE(r.error.empty() || r.error.find(" (Line Number ") != std::string::npos ||
+                        r.error == "Cannot recognize line return.")
+                << n << ": " << r.error;
         } else {
             EXPECT_LE(CountSubtreeAtoms(*r.tree), whole) << n;
         }

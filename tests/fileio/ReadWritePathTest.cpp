@@ -295,7 +295,7 @@ TEST(ReadErrorTest, SentencesNameFieldItemReasonAndLine) {
         {[] { return FormatReadError("name", "x", " because it is odd", nullptr, 0); },
          "the name of x cannot be read because it is odd"},
         {[] { return ReportColumnError(6, 4, "ab"); },
-         "An error occurred reading characters 7 through 10 in \"ab\""},
+         "An error occurred reading characters 7 through 10 (\"ab\")"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.report(), kErrStored);
@@ -309,7 +309,7 @@ TEST(ReadErrorTest, ColumnReadersStayInsideTheirColumns) {
     EXPECT_EQ(ReadColumnInt("xxxxxx12ab99", 6, 4, v), 0);
     EXPECT_EQ(v, 12);
     EXPECT_EQ(ReadColumnInt("xxxxxx    99", 6, 4, v), kErrStored);
-    EXPECT_EQ(GetStoredError().text, "An error occurred reading characters 7 through 10 in \"xxxxxx    99\"");
+    EXPECT_EQ(GetStoredError().text, "An error occurred reading characters 7 through 10 (\"xxxxxx    99\")");
     EXPECT_EQ(ReadColumnInt("  -  ", 0, 5, v), kErrStored);
     EXPECT_EQ(ReadColumnInt("ab", 5, 3, v), kErrStored); // a column past the line is blank
     double d = 0;

@@ -224,10 +224,15 @@ TEST_F(SDFilterTest, UnreadableRecordsAreSkippedAndNamed) {
     const Case cases[] = {
         {good1 + Record(bad, Item("MOLNAME", "second")) + good2,
          {"first", "third"},
-         "1 record of the SD file \"test.sdf\" could not be read and was left out: record 2 (line 18: "},
+         "1 record of the SD file \"test.sdf\" could not be read and was left out: record 2: This does not "
+         "appear to be "
+         "an MDL Molfile. (Line Number 18; \"    2.5x00    1.0000    1.0000 C   0  0  0  0  0  0  0  0  0  0 "
+         " 0  0\")"},
         {Record(bad, "") + Record(bad, "") + good2,
          {"third"},
-         "2 records of the SD file \"test.sdf\" could not be read and were left out: record 1 (line 6: "},
+         "2 records of the SD file \"test.sdf\" could not be read and were left out: record 1: This does not "
+         "appear "
+         "to be an MDL Molfile. (Line Number 6; \"    2.5x00    1.0000    1.0000 C"},
         // A stray line among the data items ends that record's items; the record itself is kept.
         {good1.substr(0, good1.size() - 5) + "stray text\n> <late>\nx\n\n$$$$\n" + good2,
          {"first", "third"},

@@ -132,17 +132,12 @@ TEST_F(SYBYLMol2FilterTest, BondTypes) {
             EXPECT_EQ(r.bondOrders[0], c.order) << c.line;
         }
     }
-    // A bond type this reader does not know reads as single, and the user is told.
+    // A bond type this reader does not know reads as single, and the read notes it with its line.
     ModelFileRecord r;
     ASSERT_EQ(Read(atoms + "1 8 10 7\n", r), 0) << Error();
     EXPECT_EQ(r.bondOrders[0], 1);
-    ASSERT_EQ(mol2->LastReadNotes().size(), 1u);
-    ASSERT_EQ(compat::ui::Headless().messageBoxes.size(), 1u);
-    EXPECT_NE(
-        compat::text::Narrow(compat::ui::Headless().messageBoxes[0].request.text)
-            .find(
-                "1 bond of the file \"test\" was read with a change: bond 1 has the unknown bond type \"7\""),
-        std::string::npos);
+    EXPECT_EQ(r.notes, (std::vector<std::string>{
+                           "line 13: bond 1 has the unknown bond type \"7\" and is read as a single bond"}));
     EXPECT_EQ(Read(atoms + "1 7 7 1\n", r = ModelFileRecord()), kErrStored);
     EXPECT_NE(Error().find("the second atom of bond 1 cannot be read because it is the same as the first "
                            "bond atom (Line Number"),

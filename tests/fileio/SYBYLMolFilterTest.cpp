@@ -55,9 +55,6 @@ TEST_F(SYBYLMolFilterTest, DamagedText) {
          "the serial number of atom 2 cannot be read because it is a duplicate"},
         {"   1 MOL\n   1 C.3   0.0000   0.00yy   0.0000\n",
          "the y coordinate of atom 1 cannot be read because it is not a number (Line Number 2;"},
-        {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   9            1\n   0 MOL\n",
-         "the second atom of bond 1 cannot be read because the set of atoms bonded to that atom does not "
-         "contain this atom"},
         {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   1            1\n   0 MOL\n",
          "the second atom of bond 1 cannot be read because it is the same as the first bond atom"},
         {"   2 MOL\n" + a1 + a2 + "   1 MOL\n   1   1   2            1\n",

@@ -46,7 +46,7 @@ TEST(SDFile, BadRecordAmongGoodOnes) {
     const SDRecordError& error = scanner->Errors()[0];
     EXPECT_EQ(error.record, 2);
     EXPECT_EQ(error.lineNumber, 20);
-    EXPECT_EQ(error.lineText, "  1  5  1  0");
+    EXPECT_EQ(error.lineText, "  1  1  1  0");
     EXPECT_EQ(error.message, "Atom number in bond record is out of range.");
 }
 

@@ -241,8 +241,8 @@ TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
         static_cast<std::size_t>(std::count(input.begin(), input.begin() + atomLine, '\n')) + 1;
     EXPECT_NE(
         err.str().find("the control says: 1 record of the SD file \"damaged.sdf\" could not be read and was "
-                       "left out: record 2 (line " +
-                       std::to_string(line) + ": "),
+                       "left out: record 2: This does not appear to be an MDL Molfile. (Line Number " +
+                       std::to_string(line) + "; \"    x.xxxx    y.yyyy    z.zzzz C "),
         std::string::npos)
         << err.str();
     const std::vector<Items> in = SDItems(input), back = SDItems(Answer(getData));
@@ -804,6 +804,32 @@ TEST_F(CoreFiltersHost, APDBFileOpensAndNamesTheBondItLeftOut) {
         << err.str();
 }
 
+// A page's protein files take their elements by one rule on both roads: a ligand atom named from column 13
+// (C1) is carbon and FE of HEM iron in a PDB file without element columns; FE of HEM, SE of MSE and CL1 of
+// a ligand are iron, selenium and chlorine in an mmCIF file without type symbols, and C-alpha stays carbon.
+TEST_F(CoreFiltersHost, ProteinFilesTakeElementsFromNamesByOneRule) {
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/fileio/elements/";
+    struct Case {
+        const char* file;
+        std::vector<std::pair<int, const char*>> atoms; // index, element
+    };
+    const Case cases[] = {
+        {"names.pdb", {{14, "Fe"}, {20, "Se"}, {22, "C"}, {26, "C"}}},
+        {"names_no_symbols.cif", {{1, "C"}, {11, "Fe"}, {18, "Se"}, {25, "Cl"}, {22, "P"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps;
+        std::string expected;
+        for (const auto& [index, element] : c.atoms) {
+            const std::string step = "Atoms.Item(" + std::to_string(index) + ").Element";
+            steps.push_back(step);
+            expected += step + " = " + element + "\n";
+        }
+        ASSERT_EQ(RunPath(PageFor(c.file, ReadFileBytes(data + c.file)), steps), 0) << err.str();
+        EXPECT_EQ(out.str(), expected) << c.file;
+    }
+}
+
 // A Maestro file by a page's SRC reaches the Maestro filter: both connection tables' atoms and bonds; the
 // control's data export gives Maestro text, which opens again as the same atoms and bonds and saves the same.
 TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {
@@ -889,7 +915,8 @@ TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
         "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
         "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
     EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
-    EXPECT_NE(err.str().find("babel.mae: Line 16: The atom block has no column i_m_formal_charge"),
+    EXPECT_NE(err.str().find("The atom block has no column i_m_formal_charge (the file \"babel.mae\"; Line "
+                             "Number 16; \"  :::\")"),
               std::string::npos)
         << err.str();
     EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();

@@ -278,7 +278,7 @@ TEST_F(SampleControl, AModelFileKeepsItsCheckpointCalculation) {
                   {"Data(\"chemical/x-veranth\")=@" + dir_ + "/damaged.b64", "Atoms.Count"}),
               0);
     EXPECT_NE(err.str().find("Cannot read the data"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("no number where an alpha orbital energy belongs, in line 48"),
+    EXPECT_NE(err.str().find("no number where an alpha orbital energy belongs (Line Number 48; \""),
               std::string::npos)
         << err.str();
 }

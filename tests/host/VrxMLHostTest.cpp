@@ -70,11 +70,12 @@ TEST_F(VrxMLHost, FilesThatAreNotXMLModelDocumentsFailWithTheirReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"empty.VrxML", "", "at line 1"},
-        {"declaration.VrxML", "<?xml version=\"1.0\"?>\n", "line"},
+        {"empty.VrxML", "", "(Line Number 1)"},
+        {"declaration.VrxML", "<?xml version=\"1.0\"?>\n", "(Line Number "},
         {"other.VrxML", "<?xml version=\"1.0\"?>\n<model id=\"1\"/>\n",
          "not the XML model format's \"VrxML\""},
-        {"broken.VrxML", "<VrxML version=\"11.0\">\n<model id=\"1\">\n<atom id=\"2\"\n</VrxML>", "line 4"},
+        {"broken.VrxML", "<VrxML version=\"11.0\">\n<model id=\"1\">\n<atom id=\"2\"\n</VrxML>",
+         "(Line Number 4)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -299,7 +299,7 @@ TEST_F(ESCalcResultsTest, CheckpointTextRules) {
     // The place of a bad number is named.
     ESCalcResults bad(&model);
     ASSERT_EQ(ReadText(bad, cases[4].text), kErrStored);
-    EXPECT_NE(GetStoredError().text.find("line 5"), std::string::npos) << GetStoredError().text;
+    EXPECT_NE(GetStoredError().text.find("(Line Number 5; \""), std::string::npos) << GetStoredError().text;
 
     // Ten electrons, eight alpha and eight beta energies: the beta entries continue the numbering.
     std::string sixteen =

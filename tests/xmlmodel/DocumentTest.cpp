@@ -197,9 +197,11 @@ TEST(VrxDocumentRead, BadInputGivesNoTreeAndTheMessageWithItsLine) {
         VrxMLReadFailure failure;
         EXPECT_EQ(Read(c.text, &failure), nullptr) << c.what;
         EXPECT_EQ(failure.line, c.line) << c.what;
-        const std::string prefix = "Error reading VrxML document at line " + std::to_string(c.line) + ": ";
-        EXPECT_EQ(failure.message.rfind(prefix, 0), 0u) << c.what << ": " << failure.message;
+        EXPECT_EQ(failure.message.rfind("Error reading VrxML document: ", 0), 0u)
+            << c.what << ": " << failure.message;
         EXPECT_NE(failure.message.find(c.reason), std::string::npos) << c.what << ": " << failure.message;
+        const std::string place = " (Line Number " + std::to_string(c.line) + ")";
+        EXPECT_EQ(failure.message.substr(failure.message.size() - place.size()), place) << c.what;
     }
 }
 
