@@ -529,6 +529,58 @@ TEST_F(EditorWindows, StockButtonsFollowTheProgramsLanguage) {
     EXPECT_EQ(yes(), "&Yes|_Yes"); // back to the language of before
 }
 
+// The editor under a window manager, which frames, maximizes and activates its windows as on a desktop.
+class EditorUnderAWindowManager : public EditorWindows {
+protected:
+    void SetUp() override {
+        manager = std::make_unique<WindowManager>();
+        if (!manager->Running()) GTEST_SKIP() << manager->error;
+        EditorWindows::SetUp();
+    }
+    void TearDown() override {
+        EditorWindows::TearDown();
+        manager.reset();
+    }
+    // The active document's sheet, its three tabs and its first page, on the screen beside the tree.
+    void ExpectThreePages(const std::string& when) {
+        Pump(500);
+        auto* sheet = static_cast<wxNotebook*>(
+            dynamic_cast<desk::Wx<ui::Notebook>*>(Window()->Form()->Sheet())->Native());
+        ASSERT_EQ(sheet->GetPageCount(), 3u) << when;
+        const wxRect tree = WxTree()->GetScreenRect(), pages = sheet->GetScreenRect(),
+                     frame = Native()->GetScreenRect();
+        EXPECT_GE(pages.width, 300) << when << ": the pages have no room";
+        EXPECT_TRUE(frame.Contains(pages)) << when;
+        EXPECT_LE(tree.GetRight(), pages.GetLeft()) << when;
+        EXPECT_TRUE(sheet->GetPage(0)->IsShownOnScreen()) << when;
+        // The screen shows the tabs' titles: dark text in the row of tabs below the page.
+        const ScreenImage screen = Screenshot(when);
+        const wxRect page = sheet->GetPage(0)->GetScreenRect();
+        long dark = 0;
+        for (int y = page.GetBottom() + 1; y <= std::min(pages.GetBottom(), screen.height - 1); ++y)
+            for (int x = std::max(0, pages.x); x < std::min(pages.GetRight(), screen.width); ++x)
+                dark += (screen.At(x, y) & 0xFF) < 80;
+        EXPECT_GT(dark, 40) << when << ": no tab titles on the screen";
+    }
+    std::unique_ptr<WindowManager> manager;
+};
+
+TEST_F(EditorUnderAWindowManager, DocumentsShowTheirThreePagesMaximizedOrNot) {
+    Start(VERANTH_TEST_DATA "/conversions/inchi/caffeine.cml");
+    ASSERT_TRUE(WaitFor([&] { return Native()->IsShownOnScreen(); }));
+    ExpectThreePages("opened");
+    Native()->Maximize(true);
+    ASSERT_TRUE(WaitFor([&] { return Native()->IsMaximized(); }));
+    Keys('n', wxMOD_CONTROL);
+    ASSERT_EQ(app->Documents().size(), 2u);
+    ExpectThreePages("new-maximized");
+    ASSERT_NE(app->OpenDocumentFile(U(Write("second.xml", "<second><a/></second>"))), nullptr);
+    ExpectThreePages("opened-maximized");
+    Native()->Maximize(false);
+    ASSERT_TRUE(WaitFor([&] { return !Native()->IsMaximized(); }));
+    ExpectThreePages("restored");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

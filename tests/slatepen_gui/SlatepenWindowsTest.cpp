@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <functional>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "compat/fs/Process.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Desktop.h"
 #include "slatepen/Commands.h"
@@ -317,42 +314,16 @@ TEST_F(SlatepenWindows, BarsStandAboveTheFrameAndHideWithIt) {
 class SlatepenUnderAWindowManager : public SlatepenWindows {
 protected:
     void SetUp() override {
-        const std::string openbox = compat::fs::FindProgram("openbox");
-        if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
-        Display* d = XOpenDisplay(nullptr);
-        ASSERT_NE(d, nullptr);
-        manager = ::fork();
-        if (manager == 0) {
-            ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // The manager is up once it names its window on the root.
-        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        const bool up = WaitFor(
-            [&] {
-                Atom type = 0;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                                   &format, &count, &after, &data);
-                if (data) XFree(data);
-                return count > 0;
-            },
-            20000);
-        XCloseDisplay(d);
-        ASSERT_TRUE(up) << "openbox did not start";
+        manager = std::make_unique<WindowManager>();
+        if (!manager->Running()) GTEST_SKIP() << manager->error;
         rootOnly = true;
         SlatepenWindows::SetUp();
     }
     void TearDown() override {
         if (display) SlatepenWindows::TearDown(); // not when skipped before the display was opened
-        if (manager > 0) {
-            ::kill(manager, SIGTERM);
-            ::waitpid(manager, nullptr, 0);
-        }
+        manager.reset();
     }
-    pid_t manager = -1;
+    std::unique_ptr<WindowManager> manager;
 };
 
 TEST_F(SlatepenUnderAWindowManager, BarsStandAboveTheFrameAndHideWithIt) {

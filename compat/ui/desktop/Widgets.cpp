@@ -103,10 +103,16 @@ public:
 class WxSplitter : public Wx<Splitter> {
 public:
     using Wx<Splitter>::Wx;
+    // The panes take the sizes the splitter gives them: the minimum size a pane's window got from the
+    // rectangle it was made with (the splitter's whole area, say) would hold the sash there, leaving the
+    // other pane no width.
     void SetPanes(Widget* left, Widget* right, int sash) override {
         Splitter::SetPanes(left, right, sash);
-        static_cast<wxSplitterWindow*>(native_)->SplitVertically(desktop::Kit().NativeOf(left),
-                                                                 desktop::Kit().NativeOf(right), sash);
+        wxWindow* one = desktop::Kit().NativeOf(left);
+        wxWindow* two = desktop::Kit().NativeOf(right);
+        one->SetMinSize(wxDefaultSize);
+        two->SetMinSize(wxDefaultSize);
+        static_cast<wxSplitterWindow*>(native_)->SplitVertically(one, two, sash);
     }
 };
 

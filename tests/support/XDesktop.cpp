@@ -1,0 +1,118 @@
+#include "tests/support/XDesktop.h"
+
+#include <wx/image.h>
+#include <wx/imagpng.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "compat/fs/Process.h"
+// Xlib comes last: its macros (None, Bool, Status) would clash with the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace {
+
+// True once a window manager names its check window on the root.
+bool ManagerUp(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    if (data) XFree(data);
+    return count > 0;
+}
+
+} // namespace
+
+WindowManager::WindowManager() {
+    const std::string openbox = compat::fs::FindProgram("openbox");
+    if (openbox.empty()) {
+        error = "openbox is not installed";
+        return;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        error = "no display";
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool up = false;
+    while (!(up = ManagerUp(d)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XCloseDisplay(d);
+    if (!up) error = "openbox did not start";
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+ScreenImage CaptureScreen() {
+    ScreenImage out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    out.width = DisplayWidth(d, DefaultScreen(d));
+    out.height = DisplayHeight(d, DefaultScreen(d));
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(out.width),
+                              static_cast<unsigned>(out.height), AllPlanes, ZPixmap);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    if (image) {
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                           static_cast<std::size_t>(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+bool ScreenImage::Save(const std::string& path) const {
+    if (width <= 0 || height <= 0) return false;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage image(width, height, false);
+    unsigned char* rgb = image.GetData();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgb[3 * i] = (pixels[i] >> 16) & 0xFF;
+        rgb[3 * i + 1] = (pixels[i] >> 8) & 0xFF;
+        rgb[3 * i + 2] = pixels[i] & 0xFF;
+    }
+    return image.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+std::vector<ScreenRect> ShownPopups() {
+    std::vector<ScreenRect> out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                out.push_back({a.x, a.y, a.width, a.height});
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return out;
+}
