@@ -8,6 +8,7 @@
 #include <wx/fdrepdlg.h>
 #include <wx/print.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include <chrono>
 #include <cstdio>
@@ -291,6 +292,45 @@ TEST_F(EditorWindows, BrowsePageRendersACopyBesideTheDocument) {
     EXPECT_NE(ReadFileBytes(copy).find("<page>hello</page>"), std::string::npos);
 }
 
+// The web view of a document's Browse page.
+wxWebView* BrowserOf(mw::ChildFrame* window) {
+    mw::BrowsePage* page = window->Form()->Browse();
+    return static_cast<wxWebView*>(dynamic_cast<desk::Wx<ui::WebView>*>(page->Browser())->Native());
+}
+
+// What a page's script answers, or "" when the page has none.
+std::string Evaluate(wxWebView* view, const std::string& script) {
+    wxString out;
+    return view && view->RunScript(script, &out) ? out.ToStdString() : std::string();
+}
+
+// The browser serves every page from the same handler of local files: closing the window that showed the
+// first page leaves the others theirs.
+TEST_F(EditorWindows, BrowsePagesRenderAfterTheFirstBrowsingWindowCloses) {
+    StartOn(Write("a.xml", "<a>first</a>"));
+    mw::WorkSpaceDoc* first = &Doc();
+    Window()->Form()->Sheet()->SetActivePage(1);
+    ASSERT_TRUE(
+        WaitFor([&] { return Evaluate(BrowserOf(Window()), "document.contentType") == "application/xml"; }));
+    ASSERT_NE(app->OpenDocumentFile(U(Write("b.xml", "<b>second</b>"))), nullptr);
+    ASSERT_TRUE(app->CloseDocument(*first));
+    Pump(300);
+    Window()->Form()->Sheet()->SetActivePage(1);
+    EXPECT_TRUE(WaitFor([&] {
+        return Evaluate(BrowserOf(Window()), "document.documentElement.textContent").find("second") !=
+               std::string::npos;
+    }));
+}
+
+// The pixels of the screen's rectangle dark enough to be text.
+long DarkPixels(const ScreenImage& screen, const wxRect& r) {
+    long dark = 0;
+    for (int y = std::max(0, r.y); y < std::min(r.GetBottom() + 1, screen.height); ++y)
+        for (int x = std::max(0, r.x); x < std::min(r.GetRight() + 1, screen.width); ++x)
+            dark += (screen.At(x, y) & 0xFF) < 80;
+    return dark;
+}
+
 // Turns the toolkit's assertions into failures of the running test.
 class AssertionsFail {
 public:
@@ -554,13 +594,9 @@ protected:
         EXPECT_LE(tree.GetRight(), pages.GetLeft()) << when;
         EXPECT_TRUE(sheet->GetPage(0)->IsShownOnScreen()) << when;
         // The screen shows the tabs' titles: dark text in the row of tabs below the page.
-        const ScreenImage screen = Screenshot(when);
         const wxRect page = sheet->GetPage(0)->GetScreenRect();
-        long dark = 0;
-        for (int y = page.GetBottom() + 1; y <= std::min(pages.GetBottom(), screen.height - 1); ++y)
-            for (int x = std::max(0, pages.x); x < std::min(pages.GetRight(), screen.width); ++x)
-                dark += (screen.At(x, y) & 0xFF) < 80;
-        EXPECT_GT(dark, 40) << when << ": no tab titles on the screen";
+        const wxRect tabs(pages.x, page.GetBottom() + 1, pages.width, pages.GetBottom() - page.GetBottom());
+        EXPECT_GT(DarkPixels(Screenshot(when), tabs), 40) << when << ": no tab titles on the screen";
     }
     std::unique_ptr<WindowManager> manager;
 };

@@ -74,15 +74,31 @@ public:
     }
 };
 
+// WebKit keeps one handler of a scheme for the whole process, served by the web view that registered it:
+// a hidden web view that lives until the toolkit stops registers the local files' handler, so that closing
+// the first window that showed a page leaves the other pages their files (the handler of a destroyed view
+// would be called all the same).
+bool RegisterLocalFiles(WxToolkit& kit) {
+    if (kit.webHandlerKeeper) return true;
+    auto* keeper = new wxFrame(nullptr, wxID_ANY, wxString());
+    wxWebView* view = wxWebView::New(keeper, wxID_ANY);
+    if (!view) {
+        keeper->Destroy();
+        return false;
+    }
+    view->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new LocalFileHandler));
+    kit.webHandlerKeeper = keeper;
+    return true;
+}
+
 } // namespace
 
 WebView* WxToolkit::CreateWebView(Widget* parent, int id, const Rect& rect) {
     auto w = std::make_unique<WxWebView>(*this, parent, id);
     wxWindow* native = nullptr;
-    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
+    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault) && RegisterLocalFiles(*this)) {
         w->browser = wxWebView::New(NativeOf(parent), WinId(id), wxWebViewDefaultURLStr, Pos(rect), Sz(rect));
         if (w->browser) {
-            w->browser->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new LocalFileHandler));
             native = w->browser;
         }
     }
