@@ -331,6 +331,67 @@ long DarkPixels(const ScreenImage& screen, const wxRect& r) {
     return dark;
 }
 
+// Documents of other XML types render on the Browse page as the browser types them by their content: an
+// XHTML lesson as a page, a CML molecule and a schema as trees of their elements, each with what xmllint
+// finds in it.
+TEST_F(EditorWindows, BrowseRendersXmlDocumentsWhateverTheirExtension) {
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web view";
+    struct Case {
+        const char* from;
+        const char* name;
+        const char* type;
+        std::string script; // what the browser shows, and what xmllint finds in the file
+        const char* xpath;
+    };
+    // An XML document without style shows as the browser's tree of its elements, counted by their start tags.
+    const auto tags = [](const char* name) {
+        return "(document.body.innerText.match(/<(\\w+:)?" + std::string(name) + "[ />]/g) || []).length";
+    };
+    const Case cases[] = {
+        {"/usr/share/doc/libxi-dev/inputlib.html", "inputlib.xhtml", "application/xhtml+xml",
+         "document.title + '|' + document.getElementsByTagName('h2').length",
+         "concat(//*[local-name()='title'], '|', count(//*[local-name()='h2']))"},
+        {VERANTH_TEST_DATA "/conversions/inchi/caffeine.cml", "caffeine.cml", "application/xml", tags("atom"),
+         "count(//*[local-name()='atom'])"},
+        {"/usr/share/ffmpeg/ffprobe.xsd", "ffprobe.xsd", "application/xml", tags("element"),
+         "count(//*[local-name()='element'])"},
+    };
+    for (const Case& c : cases) {
+        if (!std::filesystem::exists(c.from)) {
+            std::printf("%s is not installed; left out\n", c.from);
+            continue;
+        }
+        const std::string file = Copy(c.from, c.name);
+        std::string expected = Output("xmllint --xpath \"" + std::string(c.xpath) + "\" '" + file + "'");
+        while (!expected.empty() && expected.back() == '\n')
+            expected.pop_back();
+        ASSERT_FALSE(expected.empty()) << c.name;
+        if (!app)
+            StartOn(file);
+        else
+            ASSERT_NE(app->OpenDocumentFile(U(file)), nullptr);
+        Window()->Form()->Sheet()->SetActivePage(1);
+        wxWebView* view = BrowserOf(Window());
+        ASSERT_NE(view, nullptr);
+        std::string type, shows;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                Pump(200);
+                type = Evaluate(view, "document.contentType");
+                shows = Evaluate(view, c.script);
+                return type == c.type && shows == expected;
+            },
+            10000))
+            << c.name << ": " << type << " showing \"" << shows << "\" where xmllint finds \"" << expected
+            << "\"";
+        // And the screen shows it: dark text on the page.
+        const wxRect area = view->GetScreenRect();
+        EXPECT_TRUE(WaitFor([&] { return DarkPixels(CaptureScreen(), area) > 500; }, 5000))
+            << c.name << ": the page stays blank";
+        Screenshot(c.name);
+    }
+}
+
 // Turns the toolkit's assertions into failures of the running test.
 class AssertionsFail {
 public:
