@@ -497,6 +497,39 @@ TEST_F(EditorWindows, MainToolBarButtonsRunTheirCommands) {
     EXPECT_FALSE(bar->GetToolState(browserTool));
 }
 
+// The arrow of the Views button drops its menu down from the button's lower left corner.
+TEST_F(EditorWindows, TheViewsMenuDropsDownBelowItsButton) {
+    StartOn(Write("views.xml", "<v/>"));
+    wxToolBar* bar = Native()->GetToolBar();
+    const auto& tools = app->Frame()->GetToolBar()->Tools();
+    const auto at =
+        std::find_if(tools.begin(), tools.end(), [&](const ui::ToolSpec& t) { return t.id == cmd::kViews; });
+    ASSERT_NE(at, tools.end());
+    const wxRect button = ToolButtonRect(bar, static_cast<int>(at - tools.begin()));
+    ASSERT_FALSE(button.IsEmpty()) << "no layout of the tool bar's buttons";
+    // The Views are the Nodes page's: its list takes the keyboard first.
+    wxListCtrl* list = dynamic_cast<desk::WxListView*>(Nodes()->List())->List();
+    ClickAt(list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y - 10)));
+    // While the menu is up, a timer finds it among the pop-ups on the screen (the largest), then closes it.
+    ScreenRect menu;
+    wxTimer looker;
+    looker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (const ScreenRect& r : ShownPopups())
+            if (r.width * r.height > menu.width * menu.height && r.height > 40) menu = r;
+        if (menu.width == 0) return;
+        looker.Stop();
+        Screenshot();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    looker.Start(300);
+    ClickAt(wxPoint(button.GetRight() - 4, button.y + button.height / 2)); // the arrow
+    EXPECT_TRUE(WaitFor([&] { return menu.width > 0; })) << "no menu dropped down";
+    looker.Stop();
+    EXPECT_NEAR(menu.x, button.x, 8) << "the menu opens " << button.x - menu.x
+                                     << " pixels left of its button";
+    EXPECT_NEAR(menu.y, button.GetBottom() + 1, 8);
+}
+
 TEST_F(EditorWindows, CtrlWClosesOneDocumentAndAsksForAModifiedOne) {
     const std::string file = Write("first.xml", "<f/>");
     StartOn(file);
