@@ -17,10 +17,12 @@
 #include <regex>
 
 #include "../markwell/AppFixture.h"
+#include "../support/FtpServer.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Desktop.h"
 #include "markwell/FileBrowserBar.h"
+#include "markwell/FtpDialogs.h"
 #include "tests/support/WindowTestSupport.h"
 
 namespace ui = compat::ui;
@@ -528,6 +530,54 @@ TEST_F(EditorWindows, TheViewsMenuDropsDownBelowItsButton) {
     EXPECT_NEAR(menu.x, button.x, 8) << "the menu opens " << button.x - menu.x
                                      << " pixels left of its button";
     EXPECT_NEAR(menu.y, button.GetBottom() + 1, 8);
+}
+
+// The FTP Open dialog on a loopback server: its tool bar's Up button, clicked in a sub-folder, lists the
+// folder above.
+TEST_F(EditorWindows, TheFtpDialogsUpButtonLeavesASubFolder) {
+    LoopbackFtpServer ftp;
+    std::string why;
+    if (!ftp.Start(why)) GTEST_SKIP() << why;
+    std::filesystem::create_directories(ftp.root + "/lessons/week1");
+    StartOn(Write("ftp.xml", "<f/>"));
+    mw::FtpFileDialog d("127.0.0.1", ftp.kUser, ftp.kPassword, ftp.port);
+    std::vector<std::string> folders;
+    bool upLooksEnabled = false;
+    wxTimer driver;
+    int step = 0;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxWindow* dialog = dynamic_cast<desk::Wx<ui::DialogWindow>*>(d.Window())->Native();
+        wxToolBar* bar = nullptr;
+        for (wxWindow* c : dialog->GetChildren())
+            if ((bar = dynamic_cast<wxToolBar*>(c))) break;
+        if (!bar) return;
+        switch (step++) {
+        case 0:
+            d.ListFolder("/lessons/week1");
+            return;
+        case 1: {
+            folders.push_back(d.CurrentFolder());
+            const wxRect up = ToolButtonRect(bar, 0);
+            // The button looks usable: a dark picture, not the pale one of a greyed-out button.
+            upLooksEnabled = bar->GetToolEnabled(bar->GetToolByPos(0)->GetId()) &&
+                             DarkPixels(Screenshot("sub-folder"), up) > 10;
+            wxUIActionSimulator sim;
+            sim.MouseMove(up.x + up.width / 2, up.y + up.height / 2);
+            sim.MouseClick();
+            return;
+        }
+        case 2:
+            folders.push_back(d.CurrentFolder());
+            driver.Stop();
+            d.Window()->EndModal(ui::IDCANCEL);
+            return;
+        }
+    });
+    driver.Start(500);
+    d.Run(app->Frame());
+    driver.Stop();
+    EXPECT_TRUE(upLooksEnabled) << "Up is grey in a sub-folder";
+    EXPECT_EQ(folders, (std::vector<std::string>{"/lessons/week1", "/lessons"}));
 }
 
 TEST_F(EditorWindows, CtrlWClosesOneDocumentAndAsksForAModifiedOne) {
