@@ -532,6 +532,55 @@ TEST_F(EditorWindows, TheViewsMenuDropsDownBelowItsButton) {
     EXPECT_NEAR(menu.y, button.GetBottom() + 1, 8);
 }
 
+// The FTP connection is made on port 21: a server typed with another port is refused at once in the
+// program's words, and the dialog stays open for the name alone; ":21" itself is taken as said.
+TEST_F(EditorWindows, TheFtpConnectionDialogSaysThePortIs21) {
+    StartOn(Write("connect.xml", "<c/>"));
+    struct Case {
+        std::vector<const char*> typed; // one text after another, each followed by OK
+        const char* server;             // what the dialog answers
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"lessons.example:2121", "lessons.example"},
+         "lessons.example",
+         {"The FTP connection uses port 21. Give the server's name without \":2121\"."}},
+        {{"lessons.example:21"}, "lessons.example", {}},
+        {{"fe80::1"}, "fe80::1", {}}, // an address with colons of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        std::size_t next = 0;
+        wxTimer driver;
+        driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxWindow* dialog = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (w->IsShown() && w->GetLabel() == "FTP Connection") dialog = w;
+            auto* server = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1021)) : nullptr;
+            if (!server || next >= c.typed.size()) return;
+            server->SetFocus();
+            server->SelectAll();
+            wxUIActionSimulator sim;
+            sim.Text(c.typed[next++]);
+            Pump(100);
+            const wxRect ok = dialog->FindWindow(ui::IDOK)->GetScreenRect();
+            sim.MouseMove(ok.x + ok.width / 2, ok.y + ok.height / 2);
+            sim.MouseClick();
+        });
+        driver.Start(400);
+        Boxes().messageBoxes.clear();
+        Boxes().answers.push_back({ui::IDOK});
+        std::u16string server, user, password;
+        EXPECT_TRUE(mw::RunFtpConnectDialog(app->Frame(), server, user, password));
+        driver.Stop();
+        EXPECT_EQ(N(server), c.server);
+        std::vector<std::string> shown;
+        for (const auto& box : Boxes().messageBoxes)
+            shown.push_back(N(box.request.text));
+        EXPECT_EQ(shown, c.messages);
+    }
+}
+
 // The FTP Open dialog on a loopback server: its tool bar's Up button, clicked in a sub-folder, lists the
 // folder above.
 TEST_F(EditorWindows, TheFtpDialogsUpButtonLeavesASubFolder) {
