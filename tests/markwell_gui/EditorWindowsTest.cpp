@@ -532,6 +532,27 @@ TEST_F(EditorWindows, TheViewsMenuDropsDownBelowItsButton) {
     EXPECT_NEAR(menu.y, button.GetBottom() + 1, 8);
 }
 
+// Save As of a document of another XML type keeps it in view: every file is shown, its own among them, and
+// the name typed over its own keeps its extension.
+TEST_F(EditorWindows, SaveAsShowsADocumentOfAnotherType) {
+    const std::string file = Copy(VERANTH_TEST_DATA "/conversions/inchi/caffeine.cml", "caffeine.cml");
+    StartOn(file);
+    // The toolkit's file dialog is no window of the program's: it is answered from the keyboard once up.
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        Screenshot();
+        wxUIActionSimulator sim; // the name's stem is selected: typed over, the extension stays
+        sim.Text("copy");
+        sim.Char(WXK_RETURN);
+    });
+    driver.StartOnce(2000);
+    ui::Tk().lastFileFilterIndex = 0;
+    ASSERT_TRUE(app->Route(cmd::kSaveAs));
+    EXPECT_EQ(ui::Tk().lastFileFilterIndex, 2) << "the dialog showed XML files only";
+    EXPECT_EQ(N(Doc().PathName()), folder + "/copy.cml");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/copy.cml"));
+}
+
 // The FTP connection is made on port 21: a server typed with another port is refused at once in the
 // program's words, and the dialog stays open for the name alone; ":21" itself is taken as said.
 TEST_F(EditorWindows, TheFtpConnectionDialogSaysThePortIs21) {
