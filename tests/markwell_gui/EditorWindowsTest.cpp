@@ -221,8 +221,8 @@ TEST_F(EditorWindows, FailingSavesKeepTheOldBytesAndClosingAfterASourceEditAsks)
     compat::fs::FailWritesAfter(-1);
     EXPECT_EQ(ReadFileBytes(file), "<r><a/></r>\n");
     EXPECT_TRUE(Doc().IsModified());
-    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text).rfind("Their was a problem saving document.", 0),
-              0u);
+    EXPECT_EQ(
+        N(Boxes().messageBoxes.back().request.text).rfind("There was a problem saving the document.", 0), 0u);
     if (::geteuid() != 0) { // root writes into a read-only folder all the same
         ::chmod(folder.c_str(), 0555);
         Boxes().answers.push_back({ui::IDOK});
