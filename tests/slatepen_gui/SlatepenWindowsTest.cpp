@@ -128,6 +128,8 @@ protected:
         return {bar.left, bar.top};
     }
     bool Shown() { return app->frame->window->IsShown(); }
+    void Drag(int toolId, ui::Point from, ui::Point to);
+    void CtrlZ();
     void ExpectBarsFollowTheFrame();
     bool rootOnly = false; // the desktop is the root window's colour alone
     CCanvasWnd& Canvas() { return *app->frame->canvas; }
@@ -180,6 +182,56 @@ TEST_F(SlatepenWindows, DrawsFromTheMouse) {
     ASSERT_TRUE(WaitFor([&] { return RootImage(display).GetPixel(470, 325) == 0; }))
         << "a black line on the screen";
     EXPECT_EQ(Canvas().workPicture.GetPixel(470, 325), 0u);
+}
+
+// A shape dragged with the mouse: its tool chosen (the bars hide while one draws), a press at one end, a
+// few steps, the release at the other.
+void SlatepenWindows::Drag(int toolId, ui::Point from, ui::Point to) {
+    Canvas().OnCommand(toolId);
+    ASSERT_EQ(Canvas().tool, toolId);
+    MoveTo(from.x, from.y);
+    Button(true);
+    for (int i = 1; i <= 4; ++i)
+        MoveTo(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+    Button(false);
+    Pump(200);
+}
+
+void SlatepenWindows::CtrlZ() {
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L), z = XKeysymToKeycode(display, XK_z);
+    XTestFakeKeyEvent(display, control, True, 0);
+    XTestFakeKeyEvent(display, z, True, 0);
+    XTestFakeKeyEvent(display, z, False, 0);
+    XTestFakeKeyEvent(display, control, False, 0);
+    XSync(display, False);
+}
+
+// The share of a row's pixels from x0 to x1 on the screen that have the colour.
+double Coverage(const compat::gdi::Bitmap& screen, int y, int x0, int x1, Color colour) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+        n += screen.GetPixel(x, y) == colour || screen.GetPixel(x, y + 1) == colour;
+    return static_cast<double>(n) / (x1 - x0);
+}
+
+// Undo redraws the records left from the start: an arrow drawn solid stays solid when a later dashed line
+// is taken back.
+TEST_F(SlatepenWindows, AnArrowKeepsItsSolidShaftThroughTheUndoOfALaterLine) {
+    Drag(cmd::kArrow, {300, 300}, {700, 300});
+    ASSERT_TRUE(WaitFor([&] { return Coverage(RootImage(display), 300, 320, 650, 0) > 0.95; }))
+        << "no solid arrow on the screen";
+    Current().penStyle = 1; // dashed, as the palette's style box sets it
+    Current().penWidth = 1;
+    Canvas().ApplyAndRecord(Apply::Pen);
+    Drag(cmd::kLine, {300, 500}, {700, 500});
+    ASSERT_EQ(Canvas().count, 3u);
+    CtrlZ();
+    ASSERT_TRUE(WaitFor([&] { return Canvas().count == 2; }));
+    Pump(300);
+    const compat::gdi::Bitmap screen = RootImage(display);
+    EXPECT_GT(Coverage(screen, 300, 320, 650, 0), 0.95) << "the arrow's shaft came back dashed";
+    EXPECT_LT(Coverage(screen, 500, 320, 650, 0), 0.05) << "the line is still there";
+    Screenshot();
 }
 
 TEST_F(SlatepenWindows, TextTypedIntoTheBoxWhileTheFontBarStaysInFront) {
