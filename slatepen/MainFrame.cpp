@@ -436,18 +436,37 @@ void CMainFrame::ToggleToolBars() {
         paletteWindow->Show(false);
         return;
     }
-    // The palette bar floats under the drawing toolbar. It overlaps the toolbar's lower border only: an
-    // overlap of 17 pixels would cover the last row of buttons, which would then take no clicks.
-    const ui::Rect bar = drawBarWindow->GetRect();
-    const ui::Rect palette = paletteWindow->GetRect();
-    barRect = {bar.left, bar.top, bar.right, bar.bottom};
-    const int top = bar.bottom - std::min(17, CWrapToolBar::kBorder);
-    paletteWindow->SetRect({bar.left - 2, top, bar.left - 2 + palette.Width(), top + palette.Height()});
+    PlacePalette();
     paletteWindow->Show(true);
     drawBarWindow->Show(true);
     // A window manager may place newly shown windows under the active one.
     RaiseBars();
     PaintDrawBar();
+    // It may also put a frame's caption above the point asked for: once the bars show, where the palette
+    // came is looked at.
+    paletteCheck_ = ui::Tk().CreateTimer();
+    paletteCheck_->onTick = [this] {
+        paletteCheck_->Stop();
+        const ui::Rect palette = paletteWindow->GetRect();
+        const ui::Point shift{palette.left - paletteAsked_.x, palette.top - paletteAsked_.y};
+        if (barsHidden || (shift.x == paletteShift_.x && shift.y == paletteShift_.y)) return;
+        paletteShift_ = shift;
+        PlacePalette();
+    };
+    paletteCheck_->Start(250);
+}
+
+// The palette bar floats under the drawing toolbar. Its frame overlaps the toolbar's lower border only: an
+// overlap of 17 pixels would cover the last row of buttons, which would then take no clicks. The point
+// asked for is off by the shift the window manager was seen to give the palette's frame.
+void CMainFrame::PlacePalette() {
+    const ui::Rect bar = drawBarWindow->GetRect();
+    const ui::Rect palette = paletteWindow->GetRect();
+    barRect = {bar.left, bar.top, bar.right, bar.bottom};
+    paletteAsked_ = {bar.left - 2 - paletteShift_.x,
+                     bar.bottom - std::min(17, CWrapToolBar::kBorder) - paletteShift_.y};
+    paletteWindow->SetRect({paletteAsked_.x, paletteAsked_.y, paletteAsked_.x + palette.Width(),
+                            paletteAsked_.y + palette.Height()});
 }
 
 void CMainFrame::ShowFontBar(bool show) {

@@ -382,6 +382,27 @@ TEST_F(SlatepenUnderAWindowManager, BarsStandAboveTheFrameAndHideWithIt) {
     ExpectBarsFollowTheFrame();
 }
 
+// Under a window manager that frames the bars with captions, the palette floats below the drawing toolbar
+// from the start: the toolbar's last row of buttons (redo, clear all, replay) stays in view and clickable.
+TEST_F(SlatepenUnderAWindowManager, ThePaletteLeavesTheToolbarsLastRowInView) {
+    CMainFrame& f = *app->frame;
+    const auto lastRowFree = [&] {
+        const ui::Rect palette = f.paletteWindow->GetRect();
+        for (int id : {cmd::kRedo, cmd::kClearAll, cmd::kReplay}) {
+            const ui::Point p = ToolButton(id);
+            if (p.x >= palette.left && p.x < palette.right && p.y >= palette.top && p.y < palette.bottom)
+                return false;
+        }
+        return palette.top >= f.drawBarWindow->GetRect().bottom - CWrapToolBar::kBorder;
+    };
+    EXPECT_TRUE(WaitFor(lastRowFree, 3000)) << "the palette covers the toolbar's last row";
+    Screenshot();
+    // And so it stays when the bars are hidden and shown again.
+    f.ToggleToolBars();
+    f.ToggleToolBars();
+    EXPECT_TRUE(WaitFor(lastRowFree, 3000));
+}
+
 TEST_F(SlatepenWindows, F12Ends) {
     MoveTo(700, 300);
     Key(XK_F12);
