@@ -2,6 +2,7 @@
 // image, drawing from XTest input, the temporary exit and its way back through Alt+1, and F12.
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -401,6 +402,28 @@ TEST_F(SlatepenUnderAWindowManager, ThePaletteLeavesTheToolbarsLastRowInView) {
     f.ToggleToolBars();
     f.ToggleToolBars();
     EXPECT_TRUE(WaitFor(lastRowFree, 3000));
+}
+
+// The temporary exit's question shows in the middle of the screen, clear of the toolbar whose button asked.
+TEST_F(SlatepenUnderAWindowManager, TheTemporaryExitQuestionIsCentred) {
+    ScreenRect box;
+    wxTimer looker;
+    looker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        box = ShownWindowTitled("请按Alt+1激活");
+        if (box.width == 0) return;
+        looker.Stop();
+        Screenshot();
+        Key(XK_Escape); // Cancel: the program stays as it was
+    });
+    looker.Start(300);
+    const ui::Point exit = ToolButton(cmd::kTemporaryExit);
+    Click(exit.x, exit.y);
+    ASSERT_TRUE(WaitFor([&] { return box.width > 0; })) << "no question shown";
+    looker.Stop();
+    const int width = DisplayWidth(display, 0), height = DisplayHeight(display, 0);
+    EXPECT_NEAR(box.x + box.width / 2, width / 2, 40) << "at " << box.x << "," << box.y;
+    EXPECT_NEAR(box.y + box.height / 2, height / 2, 60) << "at " << box.x << "," << box.y;
+    EXPECT_TRUE(Shown());
 }
 
 TEST_F(SlatepenWindows, F12Ends) {

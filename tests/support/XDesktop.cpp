@@ -116,3 +116,53 @@ std::vector<ScreenRect> ShownPopups() {
     XCloseDisplay(d);
     return out;
 }
+
+namespace {
+
+std::string TitleOf(Display* d, Window w) {
+    const Atom name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data)
+        title.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
+bool FindTitled(Display* d, Window w, const std::string& title, ScreenRect& out) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
+    if (TitleOf(d, w) == title) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        out = {x, y, a.width, a.height};
+        return true;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (XQueryTree(d, w, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = FindTitled(d, children[i], title, out);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
+ScreenRect ShownWindowTitled(const std::string& title) {
+    ScreenRect out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    FindTitled(d, DefaultRootWindow(d), title, out);
+    XCloseDisplay(d);
+    return out;
+}

@@ -40,3 +40,6 @@ struct ScreenImage {
 ScreenImage CaptureScreen();
 // The pop-up windows shown now (windows the window manager does not frame: menus, tooltips), on the screen.
 std::vector<ScreenRect> ShownPopups();
+// The shown window titled so (in UTF-8), on the screen; empty when there is none (toolkit dialogs that are
+// no windows of the program's, a message box, say, are found so).
+ScreenRect ShownWindowTitled(const std::string& title);

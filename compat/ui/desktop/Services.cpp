@@ -400,7 +400,12 @@ MessageBoxAnswer DesktopBackend::ShowMessageBox(const MessageBoxRequest& request
     default:
         break;
     }
-    wxWindow* parent = wxGetActiveWindow();
+    // The box stands over the window the user works in (the toolkit's active window is the one with the
+    // keyboard): a floating tool bar whose button asked hands it to the window it floats over, so that the
+    // box is centred there rather than on the small bar.
+    wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : nullptr;
+    while (dynamic_cast<wxFrame*>(parent) && parent->HasFlag(wxFRAME_TOOL_WINDOW) && parent->GetParent())
+        parent = wxGetTopLevelParent(parent->GetParent());
     if (!parent) parent = wxTheApp->GetTopWindow();
     wxMessageDialog dialog(parent, W(request.text), W(request.caption), style);
     MessageBoxAnswer answer;
