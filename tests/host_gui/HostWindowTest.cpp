@@ -210,6 +210,47 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
         << "only the selected atom";
 }
 
+// A plain left click with the page's rotate tool selects the atom under it, as the right button does, and a
+// click on empty space clears the selection again.
+TEST_F(HostWindow, ALeftClickSelectsAnAtomAndOneBesideItDeselects) {
+    int tick = 0;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173}), empty = area->ClientToScreen({30, 380});
+        switch (++tick) {
+        case 2:
+            sim.MouseMove(atom.x, atom.y);
+            break;
+        case 3:
+            sim.MouseClick();
+            break;
+        case 5:
+            Screenshot("selected");
+            break;
+        case 10:
+            sim.MouseMove(empty.x, empty.y);
+            break;
+        case 11:
+            sim.MouseClick();
+            break;
+        default:
+            break;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "2000", "Atoms.Item(0).Selected", "Atoms.Item(1).Selected", "--wait", "2500",
+                   "Atoms.Item(0).Selected"}),
+              0)
+        << err.str();
+    user->Stop();
+    EXPECT_EQ(
+        out.str(),
+        "Atoms.Item(0).Selected = true\nAtoms.Item(1).Selected = false\nAtoms.Item(0).Selected = false\n");
+}
+
 TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
     int tick = 0;
     int fullWidth = 0, afterWidth = 0;
