@@ -1652,6 +1652,43 @@ Window MappedWindowOf(Display* d, pid_t pid) {
     return found;
 }
 
+// A process's processor time (user and system) so far, in seconds.
+double ProcessorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t close = text.rfind(')'); // after the program's name, which may hold blanks
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoul(field);
+        if (i == 15) system = std::stoul(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The window of a page left alone draws nothing new: it takes next to no processor time.
+TEST_F(HostWindow, AnIdleWindowTakesUnder5PercentOfAProcessor) {
+    HostProcess host(dir_, {std::string(VERANTH_SAMPLES) + "/index.html", "--wait", "40000"});
+    ASSERT_TRUE(host.Started());
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return MappedWindowOf(d, host.Pid()) != None || host.Ended(); }, 20000));
+    XCloseDisplay(d);
+    ASSERT_FALSE(host.Ended()) << host.Output();
+    Pump(2000); // the page's first frames drawn
+    Screenshot();
+    const double start = ProcessorSeconds(host.Pid());
+    const auto from = std::chrono::steady_clock::now();
+    Pump(10000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double share = (ProcessorSeconds(host.Pid()) - start) / seconds;
+    std::printf("idle window: %.1f %% of a processor over %.1f s\n", 100 * share, seconds);
+    EXPECT_LT(share, 0.05);
+    EXPECT_FALSE(host.Ended()) << host.Output();
+}
+
 // The model dragged out of the view into a second veranthhost, another program on the desktop: it arrives
 // there as the exchange document and is added to that control's empty model.
 TEST_F(HostWindow, TheModelDraggedIntoASecondHostOpensThere) {
