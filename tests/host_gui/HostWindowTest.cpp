@@ -251,6 +251,68 @@ TEST_F(HostWindow, ALeftClickSelectsAnAtomAndOneBesideItDeselects) {
         "Atoms.Item(0).Selected = true\nAtoms.Item(1).Selected = false\nAtoms.Item(0).Selected = false\n");
 }
 
+// The labels of the menus opened while it lives, submenus and all, as the menus show them.
+class ShownMenuLabels : public wxEventFilter {
+public:
+    ShownMenuLabels() { wxEvtHandler::AddFilter(this); }
+    ~ShownMenuLabels() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN)
+            if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu()) Collect(menu);
+        return Event_Skip;
+    }
+    std::set<std::string> labels;
+
+private:
+    void Collect(wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (!item->IsSeparator()) labels.insert(item->GetItemLabelText().utf8_string());
+            if (wxMenu* sub = item->GetSubMenu()) Collect(sub);
+        }
+    }
+};
+
+// The object menu's display modes read as the control names them: an "&" before a blank is no mnemonic.
+TEST_F(HostWindow, TheObjectMenuShowsBallAndStick) {
+    ShownMenuLabels menus;
+    int tick = 0;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173});
+        switch (++tick) {
+        case 2:
+            sim.MouseMove(atom.x, atom.y);
+            break;
+        case 3:
+            sim.MouseClick(wxMOUSE_BTN_RIGHT);
+            break;
+        case 5: // to the third item, "Display Mode", and into its submenu
+        case 6:
+        case 7:
+            sim.Char(WXK_DOWN);
+            break;
+        case 8:
+            sim.Char(WXK_RIGHT);
+            break;
+        case 10:
+            Screenshot();
+            sim.Char(WXK_ESCAPE);
+            sim.Char(WXK_ESCAPE);
+            break;
+        default:
+            break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "--wait", "4000"}), 0) << err.str();
+    user->Stop();
+    ASSERT_TRUE(menus.labels.count("Wire Frame")) << "no object menu seen";
+    EXPECT_TRUE(menus.labels.count("Ball & Stick")) << ::testing::PrintToString(menus.labels);
+}
+
 TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
     int tick = 0;
     int fullWidth = 0, afterWidth = 0;
