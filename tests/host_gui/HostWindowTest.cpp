@@ -313,6 +313,36 @@ TEST_F(HostWindow, TheObjectMenuShowsBallAndStick) {
     EXPECT_TRUE(menus.labels.count("Ball & Stick")) << ::testing::PrintToString(menus.labels);
 }
 
+// Save As shows its title, as the platform's dialog does when the caller gives none, and a name typed into
+// it with Enter saves the model there.
+TEST_F(HostWindow, SaveAsHasItsTitleAndEnterSaves) {
+    ScreenRect dialog;
+    const std::string typed = dir_ + "/typed";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer(), later = ui::Tk().CreateTimer();
+    int ticks = 0;
+    user->onTick = [&] {
+        dialog = ShownWindowTitled("Save As");
+        if (dialog.width == 0 && ++ticks == 20) {
+            wxUIActionSimulator().Char(WXK_ESCAPE); // whatever file dialog is up, without that title
+            user->Stop();
+        }
+        if (dialog.width == 0) return;
+        user->Stop();
+        Screenshot();
+        wxUIActionSimulator().Text(typed.c_str());
+        later->Start(1000);
+    };
+    later->onTick = [&] {
+        later->Stop();
+        wxUIActionSimulator().Char(WXK_RETURN);
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"--command", "57604", "--wait", "500"}), 0) << err.str();
+    user->Stop();
+    EXPECT_GT(dialog.width, 0) << "no dialog titled \"Save As\"";
+    EXPECT_TRUE(std::filesystem::exists(typed + ".vrxml")) << "Enter saved nothing";
+}
+
 TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
     int tick = 0;
     int fullWidth = 0, afterWidth = 0;

@@ -291,7 +291,9 @@ std::optional<std::u16string> WxToolkit::ChooseFile(Widget* owner, const FileCho
         wildcard += W(f.label) + "|" + W(f.pattern);
     }
     wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
-    wxFileDialog dialog(parent, W(spec.title), W(spec.folder), W(spec.defaultName), wildcard,
+    // A dialog asked for without a title has the platform's own.
+    const std::u16string title = !spec.title.empty() ? spec.title : spec.save ? u"Save As" : u"Open";
+    wxFileDialog dialog(parent, W(title), W(spec.folder), W(spec.defaultName), wildcard,
                         spec.save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (spec.filterIndex >= 1 && spec.filterIndex <= static_cast<int>(spec.filters.size()))
         dialog.SetFilterIndex(spec.filterIndex - 1);
