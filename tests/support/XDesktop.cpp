@@ -19,8 +19,9 @@
 
 namespace {
 
-// True once a window manager names its check window on the root.
-bool ManagerUp(Display* d) {
+// The check window a window manager names on the root, or 0 when none names one that exists (a manager
+// that ended may leave its name behind).
+Window ManagerCheckWindow(Display* d) {
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;
     int format = 0;
@@ -28,8 +29,16 @@ bool ManagerUp(Display* d) {
     unsigned char* data = nullptr;
     XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
                        &after, &data);
+    Window window = count > 0 && data ? *reinterpret_cast<Window*>(data) : 0;
     if (data) XFree(data);
-    return count > 0;
+    XWindowAttributes a{};
+    if (window && !XGetWindowAttributes(d, window, &a)) window = 0;
+    return window;
+}
+
+// Ignores the errors of asking after windows that are gone.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
 }
 
 } // namespace
@@ -45,16 +54,23 @@ WindowManager::WindowManager() {
         error = "no display";
         return;
     }
+    const auto previousHandler = XSetErrorHandler(IgnoreErrors);
+    const Window before = ManagerCheckWindow(d);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // Up once it names a check window of its own.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool up = false;
-    while (!(up = ManagerUp(d)) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!up && std::chrono::steady_clock::now() < end) {
+        const Window now = ManagerCheckWindow(d);
+        up = now != 0 && now != before;
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     XCloseDisplay(d);
+    XSetErrorHandler(previousHandler);
     if (!up) error = "openbox did not start";
 }
 
