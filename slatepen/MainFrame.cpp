@@ -442,29 +442,30 @@ void CMainFrame::ToggleToolBars() {
     // A window manager may place newly shown windows under the active one.
     RaiseBars();
     PaintDrawBar();
-    // It may also put a frame's caption above the point asked for: once the bars show, where the palette
-    // came is looked at.
+    // It may also add the frames' captions, above the points asked for, and take its time: for two seconds
+    // after the bars show, where they came is looked at and the palette put right.
+    paletteChecks_ = 0;
     paletteCheck_ = ui::Tk().CreateTimer();
     paletteCheck_->onTick = [this] {
-        paletteCheck_->Stop();
+        if (barsHidden || ++paletteChecks_ >= 20) paletteCheck_->Stop();
+        if (barsHidden) return;
         const ui::Rect palette = paletteWindow->GetRect();
-        const ui::Point shift{palette.left - paletteAsked_.x, palette.top - paletteAsked_.y};
-        if (barsHidden || (shift.x == paletteShift_.x && shift.y == paletteShift_.y)) return;
-        paletteShift_ = shift;
+        paletteShift_ = {palette.left - paletteAsked_.x, palette.top - paletteAsked_.y};
         PlacePalette();
     };
-    paletteCheck_->Start(250);
+    paletteCheck_->Start(100);
 }
 
 // The palette bar floats under the drawing toolbar. Its frame overlaps the toolbar's lower border only: an
 // overlap of 17 pixels would cover the last row of buttons, which would then take no clicks. The point
-// asked for is off by the shift the window manager was seen to give the palette's frame.
+// asked for is off by the shift the window manager was last seen to give the palette's frame.
 void CMainFrame::PlacePalette() {
     const ui::Rect bar = drawBarWindow->GetRect();
     const ui::Rect palette = paletteWindow->GetRect();
     barRect = {bar.left, bar.top, bar.right, bar.bottom};
-    paletteAsked_ = {bar.left - 2 - paletteShift_.x,
-                     bar.bottom - std::min(17, CWrapToolBar::kBorder) - paletteShift_.y};
+    const ui::Point want{bar.left - 2, bar.bottom - std::min(17, CWrapToolBar::kBorder)};
+    if (palette.left == want.x && palette.top == want.y) return;
+    paletteAsked_ = {want.x - paletteShift_.x, want.y - paletteShift_.y};
     paletteWindow->SetRect({paletteAsked_.x, paletteAsked_.y, paletteAsked_.x + palette.Width(),
                             paletteAsked_.y + palette.Height()});
 }

@@ -396,7 +396,9 @@ TEST_F(SlatepenUnderAWindowManager, ThePaletteLeavesTheToolbarsLastRowInView) {
         }
         return palette.top >= f.drawBarWindow->GetRect().bottom - CWrapToolBar::kBorder;
     };
-    EXPECT_TRUE(WaitFor(lastRowFree, 3000)) << "the palette covers the toolbar's last row";
+    EXPECT_TRUE(WaitFor(lastRowFree, 3000))
+        << "the palette covers the toolbar's last row: its top at " << f.paletteWindow->GetRect().top
+        << ", the toolbar's bottom at " << f.drawBarWindow->GetRect().bottom;
     Screenshot();
     // And so it stays when the bars are hidden and shown again.
     f.ToggleToolBars();
