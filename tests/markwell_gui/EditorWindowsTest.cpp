@@ -553,6 +553,27 @@ TEST_F(EditorWindows, SaveAsShowsADocumentOfAnotherType) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/copy.cml"));
 }
 
+// The node-path bar of each document's window names that document's current node: a document made with
+// Ctrl+N after a node of another was clicked shows its own path, not the other's.
+TEST_F(EditorWindows, ANewDocumentsNodePathBarShowsItsOwnPath) {
+    StartOn(Write("deep.xml", "<top><middle><low/></middle></top>"));
+    const auto pathShown = [&] {
+        wxWindow* child = dynamic_cast<desk::Wx<ui::MdiChildFrame>*>(Window()->Frame())->Native();
+        for (wxWindow* w : child->GetChildren())
+            if (auto* bar = dynamic_cast<wxStatusBar*>(w)) return bar->GetStatusText(0).utf8_string();
+        return std::string("(no status bar)");
+    };
+    Tree()->Expand(Find(u"top"));
+    Tree()->Expand(Find(u"middle"));
+    Click(Find(u"low"));
+    ASSERT_EQ(pathShown(), "/top/middle/low/");
+    Keys('n', wxMOD_CONTROL);
+    ASSERT_EQ(app->Documents().size(), 2u);
+    Pump(300);
+    Screenshot();
+    EXPECT_EQ(pathShown(), N(Doc().CurrentNodePath())) << "the new document's bar";
+}
+
 // The FTP connection is made on port 21: a server typed with another port is refused at once in the
 // program's words, and the dialog stays open for the name alone; ":21" itself is taken as said.
 TEST_F(EditorWindows, TheFtpConnectionDialogSaysThePortIs21) {
