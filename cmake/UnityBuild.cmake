@@ -118,6 +118,7 @@ set(VERANTH_UNITY_APART
   tests/host/VrxMLHostTest.cpp
   tests/model/GroupHierarchyTest.cpp
   tests/model/OpenValenceFillingTest.cpp
+  tests/support/XDesktop.cpp
   tests/model/ModelObjectTest.cpp
   tests/platform/CompoundImageTest.cpp
   tests/platform/FieldTypeTest.cpp

@@ -150,9 +150,14 @@ void HostWindow::FollowFullScreen() {
     }
 }
 
+// The control's timers and posted work run at each tick; the window draws again only when the control's
+// picture changed meanwhile (input redraws at once), so an idle window costs next to nothing.
 void HostWindow::OnTick() {
     compat::ui::RunLoopFor(0);
     FollowFullScreen();
+    std::uint64_t version = 0;
+    if (input_ && compat::com::Succeeded(input_->GetPictureVersion(version)) && version == drawnVersion_)
+        return;
     Refresh();
 }
 
@@ -165,8 +170,11 @@ void HostWindow::Refresh() {
     image.pixels.assign(static_cast<std::size_t>(size.width) * size.height, 0xFFFFFFFFu);
     // The window's own picture, which keeps the view full screen; a control without one is drawn as for a
     // container.
+    std::uint64_t version = 0;
+    if (input_) input_->GetPictureVersion(version);
     const compat::com::HRESULT drawn = input_ ? input_->PaintWindow(image) : view_->Draw(image);
     if (compat::com::Failed(drawn)) return; // no frame yet: the window keeps what it shows
+    drawnVersion_ = version;
     area->SetPicture(size.width, size.height, image.pixels.data());
 }
 

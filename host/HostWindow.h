@@ -57,6 +57,7 @@ private:
     compat::ui::DrawingArea* screenArea_ = nullptr;
     std::unique_ptr<compat::ui::Timer> timer_;
     int width_, height_;
+    std::uint64_t drawnVersion_ = ~std::uint64_t{0}; // the control's picture the window shows
     bool closed_ = false;
 };
 

@@ -130,6 +130,11 @@ ChildFrame::~ChildFrame() {
 void ChildFrame::OnInitialUpdate() {
     elements_->OnInitialUpdate();
     form_->OnInitialUpdate();
+    // The node-path bar starts with this document's current node, before any node is clicked.
+    try {
+        status_->SetPaneText(0, doc_.CurrentNodePath());
+    } catch (const dom::Error&) {
+    }
     frame_->Activate();
 }
 

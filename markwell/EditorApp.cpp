@@ -31,6 +31,13 @@ std::u16string AbsolutePath(const std::u16string& path) {
     return compat::text::FromUtf8(full.lexically_normal().string());
 }
 
+// The types the file dialogs offer: the document template's and every file.
+const std::vector<ui::FileFilter>& DocumentFileTypes() {
+    static const std::vector<ui::FileFilter> types = {{u"XML File (*.xml)", u"*.xml"},
+                                                      {u"All Files (*.*)", u"*"}};
+    return types;
+}
+
 } // namespace
 
 // ---- Recent files ----
@@ -388,7 +395,7 @@ WorkSpaceDoc* EditorApp::OpenFile(const std::u16string& given, bool remember) {
 void EditorApp::OpenChosenFile() {
     ui::FileChooserSpec spec;
     spec.title = u"Open";
-    spec.filters = {{u"XML File (*.xml)", u"*.xml"}, {u"All Files (*.*)", u"*"}};
+    spec.filters = DocumentFileTypes();
     if (auto path = ui::Tk().ChooseFile(frame_, spec)) OpenDocumentFile(*path);
 }
 
@@ -399,8 +406,15 @@ bool EditorApp::SaveDocument(WorkSpaceDoc& doc, bool saveAs) {
         ui::FileChooserSpec spec;
         spec.save = true;
         spec.title = u"Save As";
-        spec.filters = {{u"XML File (*.xml)", u"*.xml"}, {u"All Files (*.*)", u"*"}};
+        spec.filters = DocumentFileTypes();
         spec.defaultName = path.empty() ? doc.Title() : FileNameOf(path);
+        // The dialog opens in the document's folder (else in the program's working folder).
+        if (const std::size_t slash = path.rfind(u'/'); slash != std::u16string::npos)
+            spec.folder = path.substr(0, std::max<std::size_t>(slash, 1));
+        // A document of another type (a .cml, an .xhtml) is saved with every file in view, its own among
+        // them, rather than under a type that hides it.
+        const std::u16string& name = spec.defaultName;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, u".xml") != 0) spec.filterIndex = 2;
         std::optional<std::u16string> chosen = ui::Tk().ChooseFile(frame_, spec);
         if (!chosen) return false;
         path = *chosen;

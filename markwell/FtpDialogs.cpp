@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "compat/fs/Fs.h"
 #include "compat/fs/Process.h"
@@ -35,6 +36,19 @@ std::u16string MakeDownloadFolder() {
     name.push_back('\0');
     if (!::mkdtemp(name.data())) return {};
     return FromUtf8(name.data());
+}
+
+// The port a server text names after its last colon ("host:2121", "[::1]:2121"), or none. A bare IPv6
+// address has colons of its own and names none.
+std::optional<std::u16string> NamedPort(const std::u16string& server) {
+    const std::size_t colon = server.rfind(u':');
+    if (colon == std::u16string::npos || colon == 0 || colon + 1 == server.size()) return std::nullopt;
+    const std::u16string host = server.substr(0, colon), port = server.substr(colon + 1);
+    if (!std::all_of(port.begin(), port.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    if (host.find(u':') != std::u16string::npos && !(host.front() == u'[' && host.back() == u']'))
+        return std::nullopt;
+    return port;
 }
 
 std::string Parent(const std::string& folder) {
@@ -70,9 +84,22 @@ bool RunFtpConnectDialog(ui::Widget* owner, std::u16string& server, std::u16stri
         n->SetText(u"anonymous");
         p->SetText(AnonymousPassword());
     };
+    // The connection is made on port 21: a server given with another port is refused here, in words the
+    // user can act on, rather than by the connection with a message about a malformed address.
+    d->onCommand = [&](int id) {
+        if (id != ui::IDOK) return false;
+        const std::u16string text = s->GetText();
+        const std::optional<std::u16string> port = NamedPort(text);
+        if (!port || *port == u"21") return false;
+        ShowMessage(u"The FTP connection uses port 21. Give the server's name without \":" + *port + u"\".",
+                    ui::MB_ICONINFORMATION | ui::MB_OK);
+        s->SetFocus();
+        return true;
+    };
     const bool ok = d->RunModal() == ui::IDOK;
     if (ok) {
         server = s->GetText();
+        if (NamedPort(server)) server.resize(server.rfind(u':')); // ":21"
         user = n->GetText();
         password = p->GetText();
     }

@@ -252,7 +252,8 @@ std::vector<ui::ToolSpec> LoadToolBar(int id) {
                 separator,
                 tool(cmd::kToggleFileBrowser, "folder", ui::ToolKind::Check)};
     case kFtpToolBar:
-        return {tool(cmd::kFtpUp, "go-up"), tool(cmd::kFtpNewFolder, "folder-new"),
+        // The theme's plain "go-up" is drawn pale, as a greyed-out button would be.
+        return {tool(cmd::kFtpUp, "go-up-symbolic"), tool(cmd::kFtpNewFolder, "folder-new"),
                 tool(cmd::kViews, "view-list", ui::ToolKind::DropDown),
                 tool(cmd::kProperties, "document-properties")};
     default:

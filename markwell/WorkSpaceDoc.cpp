@@ -123,7 +123,7 @@ bool WorkSpaceDoc::OnSaveDocument(const std::u16string& path) {
     try {
         dom_.save(path);
     } catch (const dom::Error& e) {
-        ShowComError(e, u"Their was a problem saving document.");
+        ShowComError(e, u"There was a problem saving the document.");
         return false;
     }
     if (ftp_.fromFtp && !PutOnFtp(path)) return false; // the document stays modified

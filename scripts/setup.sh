@@ -25,7 +25,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache clang-format libgtest-dev libg
 PACKAGES+=(lld)
 # Peers and tools the tests use as independent oracles, and the display server of the GUI tests.
 PACKAGES+=(python3 python3-numpy python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel python3-openbabel pandoc imagemagick libjpeg-turbo-progs
-  xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11 xdg-utils openbox)
+  xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11 xdg-utils openbox xdotool)
 # The surfaces' peers: marching cubes (scikit-image) and solvent-accessible areas (freesasa, whose test data
 # also gives the PDB reader's tests a multi-model NMR entry and an entry with insertion codes).
 PACKAGES+=(python3-skimage freesasa)

@@ -88,12 +88,17 @@ void CCanvasWnd::ApplyAndRecord(Apply what) {
     if (!merge) Raise();
 }
 
+// The state a drawing starts from, as at the program's start: a replay from the first record draws each
+// record with the state the records before it set, so the pen's style and width start over too (a later
+// dashed pen would otherwise dash an earlier solid arrow).
 void CCanvasWnd::ResetDrawState() {
     DrawState& s = Current();
     pen = MakePen(0, 2, 0);
     brush = {compat::gdi::BrushStyle::Solid, 0xFFFFFF, 0};
     logFont = DefaultLogFont();
     font = compat::gdi::CreateFont(ToGdiFont(logFont));
+    s.penStyle = 0;
+    s.penWidth = 2;
     s.fgColor = 0;
     s.fillOn = 1;
     s.outlineOn = 1;

@@ -436,18 +436,38 @@ void CMainFrame::ToggleToolBars() {
         paletteWindow->Show(false);
         return;
     }
-    // The palette bar floats under the drawing toolbar. It overlaps the toolbar's lower border only: an
-    // overlap of 17 pixels would cover the last row of buttons, which would then take no clicks.
-    const ui::Rect bar = drawBarWindow->GetRect();
-    const ui::Rect palette = paletteWindow->GetRect();
-    barRect = {bar.left, bar.top, bar.right, bar.bottom};
-    const int top = bar.bottom - std::min(17, CWrapToolBar::kBorder);
-    paletteWindow->SetRect({bar.left - 2, top, bar.left - 2 + palette.Width(), top + palette.Height()});
+    PlacePalette();
     paletteWindow->Show(true);
     drawBarWindow->Show(true);
     // A window manager may place newly shown windows under the active one.
     RaiseBars();
     PaintDrawBar();
+    // It may also add the frames' captions, above the points asked for, and take its time: for two seconds
+    // after the bars show, where they came is looked at and the palette put right.
+    paletteChecks_ = 0;
+    paletteCheck_ = ui::Tk().CreateTimer();
+    paletteCheck_->onTick = [this] {
+        if (barsHidden || ++paletteChecks_ >= 20) paletteCheck_->Stop();
+        if (barsHidden) return;
+        const ui::Rect palette = paletteWindow->GetRect();
+        paletteShift_ = {palette.left - paletteAsked_.x, palette.top - paletteAsked_.y};
+        PlacePalette();
+    };
+    paletteCheck_->Start(100);
+}
+
+// The palette bar floats under the drawing toolbar. Its frame overlaps the toolbar's lower border only: an
+// overlap of 17 pixels would cover the last row of buttons, which would then take no clicks. The point
+// asked for is off by the shift the window manager was last seen to give the palette's frame.
+void CMainFrame::PlacePalette() {
+    const ui::Rect bar = drawBarWindow->GetRect();
+    const ui::Rect palette = paletteWindow->GetRect();
+    barRect = {bar.left, bar.top, bar.right, bar.bottom};
+    const ui::Point want{bar.left - 2, bar.bottom - std::min(17, CWrapToolBar::kBorder)};
+    if (palette.left == want.x && palette.top == want.y) return;
+    paletteAsked_ = {want.x - paletteShift_.x, want.y - paletteShift_.y};
+    paletteWindow->SetRect({paletteAsked_.x, paletteAsked_.y, paletteAsked_.x + palette.Width(),
+                            paletteAsked_.y + palette.Height()});
 }
 
 void CMainFrame::ShowFontBar(bool show) {

@@ -121,12 +121,16 @@ private:
     void Present();
     void ShowBarsWithFrame();
     void RaiseBars();
+    void PlacePalette();
     void OnDrawBarMouse(const compat::ui::MouseInput& input);
     void OnCanvasMouse(const compat::ui::MouseInput& input);
     bool CreateDrawBar();
     bool CreatePaletteBar();
     bool CreateFontBar();
     std::unique_ptr<WidgetTextBox> textBox_;
+    compat::ui::Point paletteAsked_, paletteShift_; // where the palette was put, and how far off it came
+    std::unique_ptr<compat::ui::Timer> paletteCheck_;
+    int paletteChecks_ = 0;
     std::optional<std::size_t> hotButton_;
     std::optional<std::size_t> pressedButton_;
     bool presentPosted_ = false;

@@ -88,6 +88,9 @@ public:
     virtual HRESULT PaintWindow(MemoryImage& image) = 0;
     // Whether the control's view is full screen, so that the window covers the screen.
     virtual HRESULT GetFullScreen(bool& on) = 0;
+    // A number that changes whenever what PaintWindow gives changes without input from the window (the view
+    // drew a new frame: a spin, a step of the container's); the window repaints when it changes.
+    virtual HRESULT GetPictureVersion(std::uint64_t& version) = 0;
 };
 
 class IObjectSafety : public IUnknown {

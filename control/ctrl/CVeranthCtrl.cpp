@@ -378,6 +378,13 @@ HRESULT CVeranthCtrl::GetFullScreen(bool& on) {
     return S_OK;
 }
 
+HRESULT CVeranthCtrl::GetPictureVersion(std::uint64_t& version) {
+    // The view's frames, and the toolbar strip beside them.
+    const auto* view = dynamic_cast<const PartModelView*>(GetView());
+    version = (view ? view->FramesPresented() : 0) * 2 + (toolbar_.IsShown() ? 1 : 0);
+    return S_OK;
+}
+
 HRESULT CVeranthCtrl::Draw(MemoryImage& image) {
     if (image.width <= 0 || image.height <= 0) return E_INVALIDARG;
     return OnDraw(image, {0, 0, image.width, image.height}) ? S_OK : E_FAIL;

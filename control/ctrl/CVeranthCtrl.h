@@ -93,6 +93,7 @@ public:
     HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     HRESULT PaintWindow(compat::com::MemoryImage& image) override;
     HRESULT GetFullScreen(bool& on) override;
+    HRESULT GetPictureVersion(std::uint64_t& version) override;
 
     virtual compat::com::CLSID ClassId() const;
     virtual std::uint16_t GetUserTypeNameID() const { return 21004; }

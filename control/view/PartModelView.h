@@ -315,6 +315,7 @@ private:
     void DoDoubleClick(class ModelObject* hit, int x, int y, bool shift);
     void StartTracker();
     void FinishPress();
+    void SelectPressed(ModelObject* hit, bool shift);
     void SelectRectangle(compat::gdi::Point a, compat::gdi::Point b, bool shift);
     // Opens the named step with a snapshot of the settings; false when the model is missing.
     bool BeginSettingStep(const char* name);

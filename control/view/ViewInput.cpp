@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "compat/clock/Clock.h"
 #include "compat/text/Text.h"
+#include "compat/ui/Display.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
@@ -195,20 +197,26 @@ void PartModelView::DoMouseDown(int x, int y, std::uint32_t modifiers, bool midd
         return;
     }
     if ((t >= 6 && t <= 9) || t == 11) return; // these tools do nothing on a press
-    // A press on an object selects it: alone, or added to (Shift) or taken from the selection.
-    if (atom) {
+    SelectPressed(hit, shift);
+    if (t == kTextBuildingTool) ShowTextBoxAt(x, y);
+    // The move tool, the text tool and Shift with the translation tool over a selection drag the model out.
+    press_.dragOut = t == 5 || t == kTextBuildingTool || (t == 2 && press_.shiftFree && anySelected);
+}
+
+// A press on an object selects it: alone, or added to (Shift) or taken from the selection; a press on
+// empty space clears the selection (unless Shift).
+void PartModelView::SelectPressed(ModelObject* hit, bool shift) {
+    PartModel* model = GetModel();
+    if (auto* atom = dynamic_cast<Atom*>(hit)) {
         if (!shift) model->ClearSelection();
         model->ToggleAtomSelection(atom, true);
-    } else if (bond) {
+    } else if (auto* bond = dynamic_cast<Bond*>(hit)) {
         if (!shift) model->ClearSelection();
         model->ToggleBondSelection(bond);
     } else if (!shift) {
         model->ClearSelection();
     }
     model->Redraw(true, false, false);
-    if (t == kTextBuildingTool) ShowTextBoxAt(x, y);
-    // The move tool, the text tool and Shift with the translation tool over a selection drag the model out.
-    press_.dragOut = t == 5 || t == kTextBuildingTool || (t == 2 && press_.shiftFree && anySelected);
 }
 
 void PartModelView::StartTracker() {
@@ -272,6 +280,11 @@ void PartModelView::FinishPress() {
         tracker->Finish();
     } else if (press_.rectangle) {
         SelectRectangle(press_.point, press_.last, (press_.modifiers & kShiftModifier) != 0);
+    } else if (press_.trackerRoute && !press_.middle && !click_.IsDrag() &&
+               compat::clock::SteadyMs() - click_.startMs <= ui::Screen().doubleClickMs) {
+        // The left button of the rotate, zoom or translate tool let go where it went down, within the
+        // double-click time: a click, which selects as the other tools' presses do, not a drag.
+        SelectPressed(HitTest(press_.point, false), (press_.modifiers & kShiftModifier) != 0);
     }
     press_ = Press();
 }

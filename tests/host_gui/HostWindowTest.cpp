@@ -210,6 +210,139 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
         << "only the selected atom";
 }
 
+// A plain left click with the page's rotate tool selects the atom under it, as the right button does, and a
+// click on empty space clears the selection again.
+TEST_F(HostWindow, ALeftClickSelectsAnAtomAndOneBesideItDeselects) {
+    int tick = 0;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173}), empty = area->ClientToScreen({30, 380});
+        switch (++tick) {
+        case 2:
+            sim.MouseMove(atom.x, atom.y);
+            break;
+        case 3:
+            sim.MouseClick();
+            break;
+        case 5:
+            Screenshot("selected");
+            break;
+        case 10:
+            sim.MouseMove(empty.x, empty.y);
+            break;
+        case 11:
+            sim.MouseClick();
+            break;
+        default:
+            break;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "2000", "Atoms.Item(0).Selected", "Atoms.Item(1).Selected", "--wait", "2500",
+                   "Atoms.Item(0).Selected"}),
+              0)
+        << err.str();
+    user->Stop();
+    EXPECT_EQ(
+        out.str(),
+        "Atoms.Item(0).Selected = true\nAtoms.Item(1).Selected = false\nAtoms.Item(0).Selected = false\n");
+}
+
+// The labels of the menus opened while it lives, submenus and all, as the menus show them.
+class ShownMenuLabels : public wxEventFilter {
+public:
+    ShownMenuLabels() { wxEvtHandler::AddFilter(this); }
+    ~ShownMenuLabels() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN)
+            if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu()) Collect(menu);
+        return Event_Skip;
+    }
+    std::set<std::string> labels;
+
+private:
+    void Collect(wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (!item->IsSeparator()) labels.insert(item->GetItemLabelText().utf8_string());
+            if (wxMenu* sub = item->GetSubMenu()) Collect(sub);
+        }
+    }
+};
+
+// The object menu's display modes read as the control names them: an "&" before a blank is no mnemonic.
+TEST_F(HostWindow, TheObjectMenuShowsBallAndStick) {
+    ShownMenuLabels menus;
+    int tick = 0;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173});
+        switch (++tick) {
+        case 2:
+            sim.MouseMove(atom.x, atom.y);
+            break;
+        case 3:
+            sim.MouseClick(wxMOUSE_BTN_RIGHT);
+            break;
+        case 5: // to the third item, "Display Mode", and into its submenu
+        case 6:
+        case 7:
+            sim.Char(WXK_DOWN);
+            break;
+        case 8:
+            sim.Char(WXK_RIGHT);
+            break;
+        case 10:
+            Screenshot();
+            sim.Char(WXK_ESCAPE);
+            sim.Char(WXK_ESCAPE);
+            break;
+        default:
+            break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "--wait", "4000"}), 0) << err.str();
+    user->Stop();
+    ASSERT_TRUE(menus.labels.count("Wire Frame")) << "no object menu seen";
+    EXPECT_TRUE(menus.labels.count("Ball & Stick")) << ::testing::PrintToString(menus.labels);
+}
+
+// Save As shows its title, as the platform's dialog does when the caller gives none, and a name typed into
+// it with Enter saves the model there.
+TEST_F(HostWindow, SaveAsHasItsTitleAndEnterSaves) {
+    ScreenRect dialog;
+    const std::string typed = dir_ + "/typed";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer(), later = ui::Tk().CreateTimer();
+    int ticks = 0;
+    user->onTick = [&] {
+        dialog = ShownWindowTitled("Save As");
+        if (dialog.width == 0 && ++ticks == 20) {
+            wxUIActionSimulator().Char(WXK_ESCAPE); // whatever file dialog is up, without that title
+            user->Stop();
+        }
+        if (dialog.width == 0) return;
+        user->Stop();
+        Screenshot();
+        wxUIActionSimulator().Text(typed.c_str());
+        later->Start(1000);
+    };
+    later->onTick = [&] {
+        later->Stop();
+        wxUIActionSimulator().Char(WXK_RETURN);
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"--command", "57604", "--wait", "500"}), 0) << err.str();
+    user->Stop();
+    EXPECT_GT(dialog.width, 0) << "no dialog titled \"Save As\"";
+    EXPECT_TRUE(std::filesystem::exists(typed + ".vrxml")) << "Enter saved nothing";
+}
+
 TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
     int tick = 0;
     int fullWidth = 0, afterWidth = 0;
@@ -1609,6 +1742,43 @@ Window MappedWindowOf(Display* d, pid_t pid) {
     }
     if (children) XFree(children);
     return found;
+}
+
+// A process's processor time (user and system) so far, in seconds.
+double ProcessorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t close = text.rfind(')'); // after the program's name, which may hold blanks
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoul(field);
+        if (i == 15) system = std::stoul(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The window of a page left alone draws nothing new: it takes next to no processor time.
+TEST_F(HostWindow, AnIdleWindowTakesUnder5PercentOfAProcessor) {
+    HostProcess host(dir_, {std::string(VERANTH_SAMPLES) + "/index.html", "--wait", "40000"});
+    ASSERT_TRUE(host.Started());
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return MappedWindowOf(d, host.Pid()) != None || host.Ended(); }, 20000));
+    XCloseDisplay(d);
+    ASSERT_FALSE(host.Ended()) << host.Output();
+    Pump(2000); // the page's first frames drawn
+    Screenshot();
+    const double start = ProcessorSeconds(host.Pid());
+    const auto from = std::chrono::steady_clock::now();
+    Pump(10000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double share = (ProcessorSeconds(host.Pid()) - start) / seconds;
+    std::printf("idle window: %.1f %% of a processor over %.1f s\n", 100 * share, seconds);
+    EXPECT_LT(share, 0.05);
+    EXPECT_FALSE(host.Ended()) << host.Output();
 }
 
 // The model dragged out of the view into a second veranthhost, another program on the desktop: it arrives

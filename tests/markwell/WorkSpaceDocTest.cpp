@@ -101,7 +101,7 @@ TEST_F(Document, FailingSavesLeaveTheOldBytesAndTheDocumentModified) {
     compat::fs::FailWritesAfter(3);
     EXPECT_FALSE(doc.OnSaveDocument(U(path)));
     compat::fs::FailWritesAfter(-1);
-    EXPECT_EQ(LastBox().rfind("Their was a problem saving document.\n\n", 0), 0u);
+    EXPECT_EQ(LastBox().rfind("There was a problem saving the document.\n\n", 0), 0u);
     EXPECT_EQ(ReadFileBytes(path), "<old/>");
     EXPECT_TRUE(doc.IsModified());
 

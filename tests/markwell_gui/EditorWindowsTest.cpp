@@ -8,6 +8,7 @@
 #include <wx/fdrepdlg.h>
 #include <wx/print.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,10 +17,12 @@
 #include <regex>
 
 #include "../markwell/AppFixture.h"
+#include "../support/FtpServer.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Desktop.h"
 #include "markwell/FileBrowserBar.h"
+#include "markwell/FtpDialogs.h"
 #include "tests/support/WindowTestSupport.h"
 
 namespace ui = compat::ui;
@@ -218,8 +221,8 @@ TEST_F(EditorWindows, FailingSavesKeepTheOldBytesAndClosingAfterASourceEditAsks)
     compat::fs::FailWritesAfter(-1);
     EXPECT_EQ(ReadFileBytes(file), "<r><a/></r>\n");
     EXPECT_TRUE(Doc().IsModified());
-    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text).rfind("Their was a problem saving document.", 0),
-              0u);
+    EXPECT_EQ(
+        N(Boxes().messageBoxes.back().request.text).rfind("There was a problem saving the document.", 0), 0u);
     if (::geteuid() != 0) { // root writes into a read-only folder all the same
         ::chmod(folder.c_str(), 0555);
         Boxes().answers.push_back({ui::IDOK});
@@ -289,6 +292,106 @@ TEST_F(EditorWindows, BrowsePageRendersACopyBesideTheDocument) {
     const std::string copy = N(page->LastCopy());
     EXPECT_EQ(std::filesystem::path(copy).parent_path(), std::filesystem::path(file).parent_path());
     EXPECT_NE(ReadFileBytes(copy).find("<page>hello</page>"), std::string::npos);
+}
+
+// The web view of a document's Browse page.
+wxWebView* BrowserOf(mw::ChildFrame* window) {
+    mw::BrowsePage* page = window->Form()->Browse();
+    return static_cast<wxWebView*>(dynamic_cast<desk::Wx<ui::WebView>*>(page->Browser())->Native());
+}
+
+// What a page's script answers, or "" when the page has none.
+std::string Evaluate(wxWebView* view, const std::string& script) {
+    wxString out;
+    return view && view->RunScript(script, &out) ? out.ToStdString() : std::string();
+}
+
+// The browser serves every page from the same handler of local files: closing the window that showed the
+// first page leaves the others theirs.
+TEST_F(EditorWindows, BrowsePagesRenderAfterTheFirstBrowsingWindowCloses) {
+    StartOn(Write("a.xml", "<a>first</a>"));
+    mw::WorkSpaceDoc* first = &Doc();
+    Window()->Form()->Sheet()->SetActivePage(1);
+    ASSERT_TRUE(
+        WaitFor([&] { return Evaluate(BrowserOf(Window()), "document.contentType") == "application/xml"; }));
+    ASSERT_NE(app->OpenDocumentFile(U(Write("b.xml", "<b>second</b>"))), nullptr);
+    ASSERT_TRUE(app->CloseDocument(*first));
+    Pump(300);
+    Window()->Form()->Sheet()->SetActivePage(1);
+    EXPECT_TRUE(WaitFor([&] {
+        return Evaluate(BrowserOf(Window()), "document.documentElement.textContent").find("second") !=
+               std::string::npos;
+    }));
+}
+
+// The pixels of the screen's rectangle dark enough to be text.
+long DarkPixels(const ScreenImage& screen, const wxRect& r) {
+    long dark = 0;
+    for (int y = std::max(0, r.y); y < std::min(r.GetBottom() + 1, screen.height); ++y)
+        for (int x = std::max(0, r.x); x < std::min(r.GetRight() + 1, screen.width); ++x)
+            dark += (screen.At(x, y) & 0xFF) < 80;
+    return dark;
+}
+
+// Documents of other XML types render on the Browse page as the browser types them by their content: an
+// XHTML lesson as a page, a CML molecule and a schema as trees of their elements, each with what xmllint
+// finds in it.
+TEST_F(EditorWindows, BrowseRendersXmlDocumentsWhateverTheirExtension) {
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web view";
+    struct Case {
+        const char* from;
+        const char* name;
+        const char* type;
+        std::string script; // what the browser shows, and what xmllint finds in the file
+        const char* xpath;
+    };
+    // An XML document without style shows as the browser's tree of its elements, counted by their start tags.
+    const auto tags = [](const char* name) {
+        return "(document.body.innerText.match(/<(\\w+:)?" + std::string(name) + "[ />]/g) || []).length";
+    };
+    const Case cases[] = {
+        {"/usr/share/doc/libxi-dev/inputlib.html", "inputlib.xhtml", "application/xhtml+xml",
+         "document.title + '|' + document.getElementsByTagName('h2').length",
+         "concat(//*[local-name()='title'], '|', count(//*[local-name()='h2']))"},
+        {VERANTH_TEST_DATA "/conversions/inchi/caffeine.cml", "caffeine.cml", "application/xml", tags("atom"),
+         "count(//*[local-name()='atom'])"},
+        {"/usr/share/ffmpeg/ffprobe.xsd", "ffprobe.xsd", "application/xml", tags("element"),
+         "count(//*[local-name()='element'])"},
+    };
+    for (const Case& c : cases) {
+        if (!std::filesystem::exists(c.from)) {
+            std::printf("%s is not installed; left out\n", c.from);
+            continue;
+        }
+        const std::string file = Copy(c.from, c.name);
+        std::string expected = Output("xmllint --xpath \"" + std::string(c.xpath) + "\" '" + file + "'");
+        while (!expected.empty() && expected.back() == '\n')
+            expected.pop_back();
+        ASSERT_FALSE(expected.empty()) << c.name;
+        if (!app)
+            StartOn(file);
+        else
+            ASSERT_NE(app->OpenDocumentFile(U(file)), nullptr);
+        Window()->Form()->Sheet()->SetActivePage(1);
+        wxWebView* view = BrowserOf(Window());
+        ASSERT_NE(view, nullptr);
+        std::string type, shows;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                Pump(200);
+                type = Evaluate(view, "document.contentType");
+                shows = Evaluate(view, c.script);
+                return type == c.type && shows == expected;
+            },
+            10000))
+            << c.name << ": " << type << " showing \"" << shows << "\" where xmllint finds \"" << expected
+            << "\"";
+        // And the screen shows it: dark text on the page.
+        const wxRect area = view->GetScreenRect();
+        EXPECT_TRUE(WaitFor([&] { return DarkPixels(CaptureScreen(), area) > 500; }, 5000))
+            << c.name << ": the page stays blank";
+        Screenshot(c.name);
+    }
 }
 
 // Turns the toolkit's assertions into failures of the running test.
@@ -394,6 +497,178 @@ TEST_F(EditorWindows, MainToolBarButtonsRunTheirCommands) {
     clickTool(cmd::kToggleFileBrowser);
     EXPECT_TRUE(WaitFor([&] { return !app->Browser()->Pane()->IsShown(); }));
     EXPECT_FALSE(bar->GetToolState(browserTool));
+}
+
+// The arrow of the Views button drops its menu down from the button's lower left corner.
+TEST_F(EditorWindows, TheViewsMenuDropsDownBelowItsButton) {
+    StartOn(Write("views.xml", "<v/>"));
+    wxToolBar* bar = Native()->GetToolBar();
+    const auto& tools = app->Frame()->GetToolBar()->Tools();
+    const auto at =
+        std::find_if(tools.begin(), tools.end(), [&](const ui::ToolSpec& t) { return t.id == cmd::kViews; });
+    ASSERT_NE(at, tools.end());
+    const wxRect button = ToolButtonRect(bar, static_cast<int>(at - tools.begin()));
+    ASSERT_FALSE(button.IsEmpty()) << "no layout of the tool bar's buttons";
+    // The Views are the Nodes page's: its list takes the keyboard first.
+    wxListCtrl* list = dynamic_cast<desk::WxListView*>(Nodes()->List())->List();
+    ClickAt(list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y - 10)));
+    // While the menu is up, a timer finds it among the pop-ups on the screen (the largest), then closes it.
+    ScreenRect menu;
+    wxTimer looker;
+    looker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (const ScreenRect& r : ShownPopups())
+            if (r.width * r.height > menu.width * menu.height && r.height > 40) menu = r;
+        if (menu.width == 0) return;
+        looker.Stop();
+        Screenshot();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    looker.Start(300);
+    ClickAt(wxPoint(button.GetRight() - 4, button.y + button.height / 2)); // the arrow
+    EXPECT_TRUE(WaitFor([&] { return menu.width > 0; })) << "no menu dropped down";
+    looker.Stop();
+    EXPECT_NEAR(menu.x, button.x, 8) << "the menu opens " << button.x - menu.x
+                                     << " pixels left of its button";
+    EXPECT_NEAR(menu.y, button.GetBottom() + 1, 8);
+}
+
+// Save As of a document of another XML type keeps it in view: every file is shown, its own among them, and
+// the name typed over its own keeps its extension.
+TEST_F(EditorWindows, SaveAsShowsADocumentOfAnotherType) {
+    const std::string file = Copy(VERANTH_TEST_DATA "/conversions/inchi/caffeine.cml", "caffeine.cml");
+    StartOn(file);
+    // The toolkit's file dialog is no window of the program's: it is answered from the keyboard once up.
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        Screenshot();
+        wxUIActionSimulator sim; // the name's stem is selected: typed over, the extension stays
+        sim.Text("copy");
+        sim.Char(WXK_RETURN);
+    });
+    driver.StartOnce(2000);
+    ui::Tk().lastFileFilterIndex = 0;
+    ASSERT_TRUE(app->Route(cmd::kSaveAs));
+    EXPECT_EQ(ui::Tk().lastFileFilterIndex, 2) << "the dialog showed XML files only";
+    EXPECT_EQ(N(Doc().PathName()), folder + "/copy.cml");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/copy.cml"));
+}
+
+// The node-path bar of each document's window names that document's current node: a document made with
+// Ctrl+N after a node of another was clicked shows its own path, not the other's.
+TEST_F(EditorWindows, ANewDocumentsNodePathBarShowsItsOwnPath) {
+    StartOn(Write("deep.xml", "<top><middle><low/></middle></top>"));
+    const auto pathShown = [&] {
+        wxWindow* child = dynamic_cast<desk::Wx<ui::MdiChildFrame>*>(Window()->Frame())->Native();
+        for (wxWindow* w : child->GetChildren())
+            if (auto* bar = dynamic_cast<wxStatusBar*>(w)) return bar->GetStatusText(0).utf8_string();
+        return std::string("(no status bar)");
+    };
+    Tree()->Expand(Find(u"top"));
+    Tree()->Expand(Find(u"middle"));
+    Click(Find(u"low"));
+    ASSERT_EQ(pathShown(), "/top/middle/low/");
+    Keys('n', wxMOD_CONTROL);
+    ASSERT_EQ(app->Documents().size(), 2u);
+    Pump(300);
+    Screenshot();
+    EXPECT_EQ(pathShown(), N(Doc().CurrentNodePath())) << "the new document's bar";
+}
+
+// The FTP connection is made on port 21: a server typed with another port is refused at once in the
+// program's words, and the dialog stays open for the name alone; ":21" itself is taken as said.
+TEST_F(EditorWindows, TheFtpConnectionDialogSaysThePortIs21) {
+    StartOn(Write("connect.xml", "<c/>"));
+    struct Case {
+        std::vector<const char*> typed; // one text after another, each followed by OK
+        const char* server;             // what the dialog answers
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"lessons.example:2121", "lessons.example"},
+         "lessons.example",
+         {"The FTP connection uses port 21. Give the server's name without \":2121\"."}},
+        {{"lessons.example:21"}, "lessons.example", {}},
+        {{"fe80::1"}, "fe80::1", {}}, // an address with colons of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        std::size_t next = 0;
+        wxTimer driver;
+        driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxWindow* dialog = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (w->IsShown() && w->GetLabel() == "FTP Connection") dialog = w;
+            auto* server = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1021)) : nullptr;
+            if (!server || next >= c.typed.size()) return;
+            server->SetFocus();
+            server->SelectAll();
+            wxUIActionSimulator sim;
+            sim.Text(c.typed[next++]);
+            Pump(100);
+            const wxRect ok = dialog->FindWindow(ui::IDOK)->GetScreenRect();
+            sim.MouseMove(ok.x + ok.width / 2, ok.y + ok.height / 2);
+            sim.MouseClick();
+        });
+        driver.Start(400);
+        Boxes().messageBoxes.clear();
+        Boxes().answers.push_back({ui::IDOK});
+        std::u16string server, user, password;
+        EXPECT_TRUE(mw::RunFtpConnectDialog(app->Frame(), server, user, password));
+        driver.Stop();
+        EXPECT_EQ(N(server), c.server);
+        std::vector<std::string> shown;
+        for (const auto& box : Boxes().messageBoxes)
+            shown.push_back(N(box.request.text));
+        EXPECT_EQ(shown, c.messages);
+    }
+}
+
+// The FTP Open dialog on a loopback server: its tool bar's Up button, clicked in a sub-folder, lists the
+// folder above.
+TEST_F(EditorWindows, TheFtpDialogsUpButtonLeavesASubFolder) {
+    LoopbackFtpServer ftp;
+    std::string why;
+    if (!ftp.Start(why)) GTEST_SKIP() << why;
+    std::filesystem::create_directories(ftp.root + "/lessons/week1");
+    StartOn(Write("ftp.xml", "<f/>"));
+    mw::FtpFileDialog d("127.0.0.1", ftp.kUser, ftp.kPassword, ftp.port);
+    std::vector<std::string> folders;
+    bool upLooksEnabled = false;
+    wxTimer driver;
+    int step = 0;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxWindow* dialog = dynamic_cast<desk::Wx<ui::DialogWindow>*>(d.Window())->Native();
+        wxToolBar* bar = nullptr;
+        for (wxWindow* c : dialog->GetChildren())
+            if ((bar = dynamic_cast<wxToolBar*>(c))) break;
+        if (!bar) return;
+        switch (step++) {
+        case 0:
+            d.ListFolder("/lessons/week1");
+            return;
+        case 1: {
+            folders.push_back(d.CurrentFolder());
+            const wxRect up = ToolButtonRect(bar, 0);
+            // The button looks usable: a dark picture, not the pale one of a greyed-out button.
+            upLooksEnabled = bar->GetToolEnabled(bar->GetToolByPos(0)->GetId()) &&
+                             DarkPixels(Screenshot("sub-folder"), up) > 10;
+            wxUIActionSimulator sim;
+            sim.MouseMove(up.x + up.width / 2, up.y + up.height / 2);
+            sim.MouseClick();
+            return;
+        }
+        case 2:
+            folders.push_back(d.CurrentFolder());
+            driver.Stop();
+            d.Window()->EndModal(ui::IDCANCEL);
+            return;
+        }
+    });
+    driver.Start(500);
+    d.Run(app->Frame());
+    driver.Stop();
+    EXPECT_TRUE(upLooksEnabled) << "Up is grey in a sub-folder";
+    EXPECT_EQ(folders, (std::vector<std::string>{"/lessons/week1", "/lessons"}));
 }
 
 TEST_F(EditorWindows, CtrlWClosesOneDocumentAndAsksForAModifiedOne) {
@@ -527,6 +802,54 @@ TEST_F(EditorWindows, StockButtonsFollowTheProgramsLanguage) {
     EXPECT_EQ(no, "否(&N)");
     EXPECT_EQ(cancel, "取消(&C)");
     EXPECT_EQ(yes(), "&Yes|_Yes"); // back to the language of before
+}
+
+// The editor under a window manager, which frames, maximizes and activates its windows as on a desktop.
+class EditorUnderAWindowManager : public EditorWindows {
+protected:
+    void SetUp() override {
+        manager = std::make_unique<WindowManager>();
+        if (!manager->Running()) GTEST_SKIP() << manager->error;
+        EditorWindows::SetUp();
+    }
+    void TearDown() override {
+        EditorWindows::TearDown();
+        manager.reset();
+    }
+    // The active document's sheet, its three tabs and its first page, on the screen beside the tree.
+    void ExpectThreePages(const std::string& when) {
+        Pump(500);
+        auto* sheet = static_cast<wxNotebook*>(
+            dynamic_cast<desk::Wx<ui::Notebook>*>(Window()->Form()->Sheet())->Native());
+        ASSERT_EQ(sheet->GetPageCount(), 3u) << when;
+        const wxRect tree = WxTree()->GetScreenRect(), pages = sheet->GetScreenRect(),
+                     frame = Native()->GetScreenRect();
+        EXPECT_GE(pages.width, 300) << when << ": the pages have no room";
+        EXPECT_TRUE(frame.Contains(pages)) << when;
+        EXPECT_LE(tree.GetRight(), pages.GetLeft()) << when;
+        EXPECT_TRUE(sheet->GetPage(0)->IsShownOnScreen()) << when;
+        // The screen shows the tabs' titles: dark text in the row of tabs below the page.
+        const wxRect page = sheet->GetPage(0)->GetScreenRect();
+        const wxRect tabs(pages.x, page.GetBottom() + 1, pages.width, pages.GetBottom() - page.GetBottom());
+        EXPECT_GT(DarkPixels(Screenshot(when), tabs), 40) << when << ": no tab titles on the screen";
+    }
+    std::unique_ptr<WindowManager> manager;
+};
+
+TEST_F(EditorUnderAWindowManager, DocumentsShowTheirThreePagesMaximizedOrNot) {
+    Start(VERANTH_TEST_DATA "/conversions/inchi/caffeine.cml");
+    ASSERT_TRUE(WaitFor([&] { return Native()->IsShownOnScreen(); }));
+    ExpectThreePages("opened");
+    Native()->Maximize(true);
+    ASSERT_TRUE(WaitFor([&] { return Native()->IsMaximized(); }));
+    Keys('n', wxMOD_CONTROL);
+    ASSERT_EQ(app->Documents().size(), 2u);
+    ExpectThreePages("new-maximized");
+    ASSERT_NE(app->OpenDocumentFile(U(Write("second.xml", "<second><a/></second>"))), nullptr);
+    ExpectThreePages("opened-maximized");
+    Native()->Maximize(false);
+    ASSERT_TRUE(WaitFor([&] { return !Native()->IsMaximized(); }));
+    ExpectThreePages("restored");
 }
 
 } // namespace

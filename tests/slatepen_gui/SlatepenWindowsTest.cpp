@@ -2,17 +2,15 @@
 // image, drawing from XTest input, the temporary exit and its way back through Alt+1, and F12.
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "compat/fs/Process.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Desktop.h"
 #include "slatepen/Commands.h"
@@ -131,6 +129,8 @@ protected:
         return {bar.left, bar.top};
     }
     bool Shown() { return app->frame->window->IsShown(); }
+    void Drag(int toolId, ui::Point from, ui::Point to);
+    void CtrlZ();
     void ExpectBarsFollowTheFrame();
     bool rootOnly = false; // the desktop is the root window's colour alone
     CCanvasWnd& Canvas() { return *app->frame->canvas; }
@@ -183,6 +183,56 @@ TEST_F(SlatepenWindows, DrawsFromTheMouse) {
     ASSERT_TRUE(WaitFor([&] { return RootImage(display).GetPixel(470, 325) == 0; }))
         << "a black line on the screen";
     EXPECT_EQ(Canvas().workPicture.GetPixel(470, 325), 0u);
+}
+
+// A shape dragged with the mouse: its tool chosen (the bars hide while one draws), a press at one end, a
+// few steps, the release at the other.
+void SlatepenWindows::Drag(int toolId, ui::Point from, ui::Point to) {
+    Canvas().OnCommand(toolId);
+    ASSERT_EQ(Canvas().tool, toolId);
+    MoveTo(from.x, from.y);
+    Button(true);
+    for (int i = 1; i <= 4; ++i)
+        MoveTo(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+    Button(false);
+    Pump(200);
+}
+
+void SlatepenWindows::CtrlZ() {
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L), z = XKeysymToKeycode(display, XK_z);
+    XTestFakeKeyEvent(display, control, True, 0);
+    XTestFakeKeyEvent(display, z, True, 0);
+    XTestFakeKeyEvent(display, z, False, 0);
+    XTestFakeKeyEvent(display, control, False, 0);
+    XSync(display, False);
+}
+
+// The share of a row's pixels from x0 to x1 on the screen that have the colour.
+double Coverage(const compat::gdi::Bitmap& screen, int y, int x0, int x1, Color colour) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+        n += screen.GetPixel(x, y) == colour || screen.GetPixel(x, y + 1) == colour;
+    return static_cast<double>(n) / (x1 - x0);
+}
+
+// Undo redraws the records left from the start: an arrow drawn solid stays solid when a later dashed line
+// is taken back.
+TEST_F(SlatepenWindows, AnArrowKeepsItsSolidShaftThroughTheUndoOfALaterLine) {
+    Drag(cmd::kArrow, {300, 300}, {700, 300});
+    ASSERT_TRUE(WaitFor([&] { return Coverage(RootImage(display), 300, 320, 650, 0) > 0.95; }))
+        << "no solid arrow on the screen";
+    Current().penStyle = 1; // dashed, as the palette's style box sets it
+    Current().penWidth = 1;
+    Canvas().ApplyAndRecord(Apply::Pen);
+    Drag(cmd::kLine, {300, 500}, {700, 500});
+    ASSERT_EQ(Canvas().count, 3u);
+    CtrlZ();
+    ASSERT_TRUE(WaitFor([&] { return Canvas().count == 2; }));
+    Pump(300);
+    const compat::gdi::Bitmap screen = RootImage(display);
+    EXPECT_GT(Coverage(screen, 300, 320, 650, 0), 0.95) << "the arrow's shaft came back dashed";
+    EXPECT_LT(Coverage(screen, 500, 320, 650, 0), 0.05) << "the line is still there";
+    Screenshot();
 }
 
 TEST_F(SlatepenWindows, TextTypedIntoTheBoxWhileTheFontBarStaysInFront) {
@@ -317,46 +367,65 @@ TEST_F(SlatepenWindows, BarsStandAboveTheFrameAndHideWithIt) {
 class SlatepenUnderAWindowManager : public SlatepenWindows {
 protected:
     void SetUp() override {
-        const std::string openbox = compat::fs::FindProgram("openbox");
-        if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
-        Display* d = XOpenDisplay(nullptr);
-        ASSERT_NE(d, nullptr);
-        manager = ::fork();
-        if (manager == 0) {
-            ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // The manager is up once it names its window on the root.
-        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        const bool up = WaitFor(
-            [&] {
-                Atom type = 0;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                                   &format, &count, &after, &data);
-                if (data) XFree(data);
-                return count > 0;
-            },
-            20000);
-        XCloseDisplay(d);
-        ASSERT_TRUE(up) << "openbox did not start";
+        manager = std::make_unique<WindowManager>();
+        if (!manager->Running()) GTEST_SKIP() << manager->error;
         rootOnly = true;
         SlatepenWindows::SetUp();
     }
     void TearDown() override {
         if (display) SlatepenWindows::TearDown(); // not when skipped before the display was opened
-        if (manager > 0) {
-            ::kill(manager, SIGTERM);
-            ::waitpid(manager, nullptr, 0);
-        }
+        manager.reset();
     }
-    pid_t manager = -1;
+    std::unique_ptr<WindowManager> manager;
 };
 
 TEST_F(SlatepenUnderAWindowManager, BarsStandAboveTheFrameAndHideWithIt) {
     ExpectBarsFollowTheFrame();
+}
+
+// Under a window manager that frames the bars with captions, the palette floats below the drawing toolbar
+// from the start: the toolbar's last row of buttons (redo, clear all, replay) stays in view and clickable.
+TEST_F(SlatepenUnderAWindowManager, ThePaletteLeavesTheToolbarsLastRowInView) {
+    CMainFrame& f = *app->frame;
+    const auto lastRowFree = [&] {
+        const ui::Rect palette = f.paletteWindow->GetRect();
+        for (int id : {cmd::kRedo, cmd::kClearAll, cmd::kReplay}) {
+            const ui::Point p = ToolButton(id);
+            if (p.x >= palette.left && p.x < palette.right && p.y >= palette.top && p.y < palette.bottom)
+                return false;
+        }
+        return palette.top >= f.drawBarWindow->GetRect().bottom - CWrapToolBar::kBorder;
+    };
+    EXPECT_TRUE(WaitFor(lastRowFree, 3000))
+        << "the palette covers the toolbar's last row: its top at " << f.paletteWindow->GetRect().top
+        << ", the toolbar's bottom at " << f.drawBarWindow->GetRect().bottom;
+    Screenshot();
+    // And so it stays when the bars are hidden and shown again.
+    f.ToggleToolBars();
+    f.ToggleToolBars();
+    EXPECT_TRUE(WaitFor(lastRowFree, 3000));
+}
+
+// The temporary exit's question shows in the middle of the screen, clear of the toolbar whose button asked.
+TEST_F(SlatepenUnderAWindowManager, TheTemporaryExitQuestionIsCentred) {
+    ScreenRect box;
+    wxTimer looker;
+    looker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        box = ShownWindowTitled("请按Alt+1激活");
+        if (box.width == 0) return;
+        looker.Stop();
+        Screenshot();
+        Key(XK_Escape); // Cancel: the program stays as it was
+    });
+    looker.Start(300);
+    const ui::Point exit = ToolButton(cmd::kTemporaryExit);
+    Click(exit.x, exit.y);
+    ASSERT_TRUE(WaitFor([&] { return box.width > 0; })) << "no question shown";
+    looker.Stop();
+    const int width = DisplayWidth(display, 0), height = DisplayHeight(display, 0);
+    EXPECT_NEAR(box.x + box.width / 2, width / 2, 40) << "at " << box.x << "," << box.y;
+    EXPECT_NEAR(box.y + box.height / 2, height / 2, 60) << "at " << box.x << "," << box.y;
+    EXPECT_TRUE(Shown());
 }
 
 TEST_F(SlatepenWindows, F12Ends) {

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
 #include "compat/ui/desktop/Desktop.h"
+#include "tests/support/XDesktop.h"
 
 // Handles the window system's events for the given time.
 inline void Pump(int milliseconds = 150) {
@@ -33,6 +35,21 @@ template <class Condition> bool WaitFor(Condition ready, int milliseconds = 8000
     }
     return ready();
 }
+
+#ifdef VERANTH_SCREENS
+// The screen now, also saved as screens/<suite>.<test>[-what].png in the build for a person to look at.
+inline ScreenImage Screenshot(const std::string& what = {}) {
+    const ScreenImage image = CaptureScreen();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "screen";
+    if (!what.empty()) name += "-" + what;
+    std::error_code error;
+    std::filesystem::create_directories(VERANTH_SCREENS, error);
+    const std::string path = std::string(VERANTH_SCREENS) + "/" + name + ".png";
+    if (image.Save(path)) std::printf("screenshot: %s\n", path.c_str());
+    return image;
+}
+#endif
 
 inline int RunWindowTests(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

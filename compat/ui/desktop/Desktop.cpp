@@ -237,6 +237,7 @@ void Stop() {
     if (!gRunning) return;
     for (Widget* w : gKit->TopLevels())
         w->Destroy();
+    if (gKit->webHandlerKeeper) gKit->webHandlerKeeper->Destroy();
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
     InstallDropDowns(false);

@@ -10,8 +10,17 @@ namespace compat::ui::desktop {
 
 std::pair<wxString, wxString> MenuText(const std::u16string& text) {
     const std::size_t tab = text.find(u'\t');
-    if (tab == std::u16string::npos) return {W(text), wxString()};
-    return {W(text.substr(0, tab)), W(text.substr(tab + 1))};
+    // "&" marks the next letter as the mnemonic and "&&" stands for itself; an "&" before a blank or at the
+    // end marks nothing and is shown as written ("Ball & Stick").
+    std::u16string label = text.substr(0, tab);
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] != u'&') continue;
+        if (i + 1 < label.size() && label[i + 1] == u'&')
+            ++i;
+        else if (i + 1 == label.size() || label[i + 1] == u' ')
+            label.insert(i++, 1, u'&');
+    }
+    return {W(label), tab == std::u16string::npos ? wxString() : W(text.substr(tab + 1))};
 }
 
 // Menu items carry no shortcuts of their own: the frame's accelerator table decides which keys are

@@ -95,6 +95,9 @@ public:
     wxPrintData printData;
     int exitCode = 0;
     mutable Size baseUnits;
+    // The hidden window of the web view that holds the local files' handler (Services.cpp), until the
+    // toolkit stops.
+    wxWindow* webHandlerKeeper = nullptr;
 };
 
 // Installs the drop-down frames of popup items (DropDowns.cpp), or restores the headless ones.

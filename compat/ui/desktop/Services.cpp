@@ -21,8 +21,64 @@ namespace compat::ui::desktop {
 
 namespace {
 
-// Local files shown by the browser: by path, with the type their name gives once the mark of a copy is set
-// aside, so that the copies "a.xml~" and ".a.xml~5f3c.tmp" show as XML.
+// Where a text's first mark-up may begin: after a UTF-8 byte-order mark and blanks.
+std::size_t TextStart(const std::string& head) {
+    return head.find_first_not_of(" \t\r\n", head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+}
+
+// The start of an XML document's first element: the name and the rest of its start tag, after the
+// declaration, comments, processing instructions and the document type. Empty when the text is not XML.
+std::string RootStartTag(const std::string& head) {
+    std::size_t at = TextStart(head);
+    while (true) {
+        at = head.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos || head[at] != '<' || at + 1 >= head.size()) return {};
+        const char next = head[at + 1];
+        std::size_t end = std::string::npos; // just after what is skipped
+        if (next == '?') {
+            end = head.find("?>", at);
+            if (end != std::string::npos) end += 2;
+        } else if (head.compare(at, 4, "<!--") == 0) {
+            end = head.find("-->", at);
+            if (end != std::string::npos) end += 3;
+        } else if (head.compare(at, 9, "<!DOCTYPE") == 0) {
+            // An internal subset in brackets may hold '>' of its own.
+            const std::size_t close = head.find('>', at), open = head.find('[', at);
+            end = open != std::string::npos && open < close ? head.find(']', open) : at;
+            if (end != std::string::npos) end = head.find('>', end);
+            if (end != std::string::npos) ++end;
+        } else if (std::isalpha(static_cast<unsigned char>(next)) || next == '_' || next == ':') {
+            const std::size_t close = head.find('>', at);
+            return head.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
+        }
+        if (end == std::string::npos) return {};
+        at = end;
+    }
+}
+
+// The type of an XML document by its content: XHTML and SVG by their root element and its namespace, any
+// other element as plain XML. Empty when the text is not XML (a UTF-16 text, whose start is zeros and
+// characters, counts as XML when it begins with its byte-order mark).
+wxString XmlTypeByContent(const std::string& head) {
+    if (head.compare(0, 2, "\xFF\xFE") == 0 || head.compare(0, 2, "\xFE\xFF") == 0) return "application/xml";
+    const std::string tag = RootStartTag(head);
+    if (tag.empty()) {
+        // A declaration whose element lies beyond the bytes looked at (after a long document type, say).
+        const std::size_t start = TextStart(head);
+        return start != std::string::npos && head.compare(start, 5, "<?xml") == 0 ? "application/xml" : "";
+    }
+    const std::size_t nameEnd = tag.find_first_of(" \t\r\n/");
+    std::string name = tag.substr(0, nameEnd);
+    if (const std::size_t colon = name.find(':'); colon != std::string::npos) name = name.substr(colon + 1);
+    if (name == "html" && tag.find("http://www.w3.org/1999/xhtml") != std::string::npos)
+        return "application/xhtml+xml";
+    if (name == "svg" && tag.find("http://www.w3.org/2000/svg") != std::string::npos) return "image/svg+xml";
+    return "application/xml";
+}
+
+// Local files shown by the browser, by path. An XML document (the page's private copy, whatever its
+// extension, or a file it names) is typed by its content; the pages, style sheets and pictures it refers to
+// by their names' extensions, with the mark of a copy set aside ("a.xml~", ".a.xml~5f3c.tmp").
 class LocalFileHandler : public wxWebViewHandler {
 public:
     LocalFileHandler() : wxWebViewHandler("localfile") {}
@@ -37,11 +93,9 @@ public:
         if (name.EndsWith(".tmp") && name.AfterLast('/').Contains("~")) name = name.BeforeLast('~');
         while (name.EndsWith("~"))
             name.RemoveLast();
-        wxString mime = "application/octet-stream";
         const wxString ext = name.AfterLast('.').Lower();
-        if (ext == "xml" || ext == "xsl" || ext == "xslt" || ext == "svg")
-            mime = ext == "svg" ? "image/svg+xml" : "application/xml";
-        else if (ext == "css")
+        wxString mime;
+        if (ext == "css")
             mime = "text/css";
         else if (ext == "html" || ext == "htm")
             mime = "text/html";
@@ -51,6 +105,14 @@ public:
             mime = "image/png";
         else if (ext == "jpg" || ext == "jpeg")
             mime = "image/jpeg";
+        else {
+            std::string head(64 * 1024, '\0');
+            stream->Read(head.data(), head.size());
+            head.resize(stream->LastRead());
+            stream->SeekI(0);
+            mime = XmlTypeByContent(head);
+            if (mime.empty()) mime = ext == "svg" ? "image/svg+xml" : "application/octet-stream";
+        }
         return new wxFSFile(stream, uri, mime, wxString(), wxDateTime::Now());
     }
 };
@@ -74,15 +136,33 @@ public:
     }
 };
 
+// WebKit keeps one handler of a scheme for the whole process, served by the web view that registered it:
+// a hidden web view that lives until the toolkit stops registers the local files' handler, so that closing
+// the first window that showed a page leaves the other pages their files (the handler of a destroyed view
+// would be called all the same).
+bool RegisterLocalFiles(WxToolkit& kit) {
+    if (kit.webHandlerKeeper) return true;
+    auto* keeper = new wxFrame(nullptr, wxID_ANY, wxString());
+    wxWebView* view = wxWebView::New(keeper, wxID_ANY);
+    if (!view) {
+        keeper->Destroy();
+        return false;
+    }
+    view->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new LocalFileHandler));
+    kit.webHandlerKeeper = keeper;
+    return true;
+}
+
 } // namespace
 
 WebView* WxToolkit::CreateWebView(Widget* parent, int id, const Rect& rect) {
     auto w = std::make_unique<WxWebView>(*this, parent, id);
     wxWindow* native = nullptr;
-    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
+    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault) && RegisterLocalFiles(*this)) {
         w->browser = wxWebView::New(NativeOf(parent), WinId(id), wxWebViewDefaultURLStr, Pos(rect), Sz(rect));
         if (w->browser) {
-            w->browser->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new LocalFileHandler));
+            // An XML document without style shows as the browser's tree of its elements.
+            w->browser->EnableAccessToDevTools(true);
             native = w->browser;
         }
     }
@@ -211,7 +291,9 @@ std::optional<std::u16string> WxToolkit::ChooseFile(Widget* owner, const FileCho
         wildcard += W(f.label) + "|" + W(f.pattern);
     }
     wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
-    wxFileDialog dialog(parent, W(spec.title), W(spec.folder), W(spec.defaultName), wildcard,
+    // A dialog asked for without a title has the platform's own.
+    const std::u16string title = !spec.title.empty() ? spec.title : spec.save ? u"Save As" : u"Open";
+    wxFileDialog dialog(parent, W(title), W(spec.folder), W(spec.defaultName), wildcard,
                         spec.save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (spec.filterIndex >= 1 && spec.filterIndex <= static_cast<int>(spec.filters.size()))
         dialog.SetFilterIndex(spec.filterIndex - 1);
@@ -320,7 +402,12 @@ MessageBoxAnswer DesktopBackend::ShowMessageBox(const MessageBoxRequest& request
     default:
         break;
     }
-    wxWindow* parent = wxGetActiveWindow();
+    // The box stands over the window the user works in (the toolkit's active window is the one with the
+    // keyboard): a floating tool bar whose button asked hands it to the window it floats over, so that the
+    // box is centred there rather than on the small bar.
+    wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : nullptr;
+    while (dynamic_cast<wxFrame*>(parent) && parent->HasFlag(wxFRAME_TOOL_WINDOW) && parent->GetParent())
+        parent = wxGetTopLevelParent(parent->GetParent());
     if (!parent) parent = wxTheApp->GetTopWindow();
     wxMessageDialog dialog(parent, W(request.text), W(request.caption), style);
     MessageBoxAnswer answer;

@@ -1,6 +1,7 @@
 #include <wx/odcombo.h>
 #include <wx/statline.h>
 
+#include <dlfcn.h>
 #include <map>
 #include <optional>
 
@@ -103,10 +104,16 @@ public:
 class WxSplitter : public Wx<Splitter> {
 public:
     using Wx<Splitter>::Wx;
+    // The panes take the sizes the splitter gives them: the minimum size a pane's window got from the
+    // rectangle it was made with (the splitter's whole area, say) would hold the sash there, leaving the
+    // other pane no width.
     void SetPanes(Widget* left, Widget* right, int sash) override {
         Splitter::SetPanes(left, right, sash);
-        static_cast<wxSplitterWindow*>(native_)->SplitVertically(desktop::Kit().NativeOf(left),
-                                                                 desktop::Kit().NativeOf(right), sash);
+        wxWindow* one = desktop::Kit().NativeOf(left);
+        wxWindow* two = desktop::Kit().NativeOf(right);
+        one->SetMinSize(wxDefaultSize);
+        two->SetMinSize(wxDefaultSize);
+        static_cast<wxSplitterWindow*>(native_)->SplitVertically(one, two, sash);
     }
 };
 
@@ -134,21 +141,43 @@ public:
         ToolBar::SetToolChecked(id, checked);
         Bar()->ToggleTool(WxId(id), checked);
     }
+    // Where the toolkit's drawing library has laid the button out: its buttons are wider than their
+    // pictures (padding, a drop-down's arrow), so sums of picture sizes put later buttons far to the left.
     Rect ToolRect(int id) const override {
-        for (int i = 0; i < static_cast<int>(Bar()->GetToolsCount()); ++i) {
-            const wxToolBarToolBase* t = Bar()->GetToolByPos(i);
-            if (t && t->GetId() == WxId(id)) {
-                const wxSize m = Bar()->GetToolSize();
-                const wxSize sep =
-                    Bar()->GetToolSeparation() > 0 ? wxSize(Bar()->GetToolSeparation(), 0) : wxSize(8, 0);
-                int x = 0;
-                for (int k = 0; k < i; ++k)
-                    x += Bar()->GetToolByPos(k)->IsSeparator() ? sep.x : m.x;
-                const wxPoint o = Bar()->ClientToScreen(wxPoint(x, 0));
-                return {o.x, o.y, o.x + m.x, o.y + m.y};
+        const int position = Bar()->GetToolPos(WxId(id));
+        if (position == wxNOT_FOUND) return {};
+        using NthItem = void* (*)(void*, int);
+        using Allocation = void (*)(void*, int*);
+        using Children = void* (*)(void*);
+        using Free = void (*)(void*);
+        static const auto nth = reinterpret_cast<NthItem>(::dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+        static const auto allocation =
+            reinterpret_cast<Allocation>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+        static const auto children =
+            reinterpret_cast<Children>(::dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+        static const auto freeList = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "g_list_free"));
+        if (nth && allocation && children && freeList) {
+            // The bar's native window holds the tool bar itself.
+            struct List {
+                void* data;
+                List* next;
+                List* prev;
+            };
+            void* toolbar = Bar()->GetHandle();
+            if (auto* first = static_cast<List*>(children(toolbar))) {
+                toolbar = first->data;
+                freeList(first);
+            }
+            if (void* item = nth(toolbar, position)) {
+                int a[4] = {}; // x, y, width, height in the bar
+                allocation(item, a);
+                const wxPoint o = Bar()->GetScreenPosition();
+                return {o.x + a[0], o.y + a[1], o.x + a[0] + a[2], o.y + a[1] + a[3]};
             }
         }
-        return {};
+        const wxPoint o = Bar()->GetScreenPosition();
+        const wxSize s = Bar()->GetSize();
+        return {o.x, o.y, o.x + s.x, o.y + s.y};
     }
     void Bind() {
         Bar()->wxEvtHandler::Bind(wxEVT_TOOL, WhileAlive<wxCommandEvent>(this, [this](wxCommandEvent& e) {
