@@ -145,6 +145,24 @@ ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom) {
     return 0;
 }
 
+ErrCode PlaceZMatrixAtoms(ConnectionTable& model, std::int32_t first, std::int32_t count,
+                          std::int32_t* beyond) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        Atom* atom = model.GetAtom(first + i);
+        atom->PlaceNearReferences();
+        atom->PlaceFromInternalCoordinates();
+    }
+    // Positions built from internal coordinates keep to the bounds of listed ones, so that a hostile
+    // z-matrix ends in an error naming the atom rather than atoms at infinity or nowhere.
+    const UnitCell none;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (ErrCode err = CheckAtomPosition(none, *model.GetAtom(first + i))) {
+            if (beyond) *beyond = first + i;
+            return err;
+        }
+    return 0;
+}
+
 // --- building from a record ---
 
 ErrCode BondByProximity(ConnectionTable& model, std::int32_t tolerancePercent) {
@@ -295,18 +313,8 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
                 c(record.delocalizedCounts) + 2 * c(record.doubleCounts) + 4 * c(record.tripleCounts);
         }
     }
-    if (has(record.zMatrix)) {
-        for (std::int32_t i = 0; i < A; ++i) {
-            Atom* atom = model.GetAtom(a0 + i);
-            atom->PlaceNearReferences();
-            atom->PlaceFromInternalCoordinates();
-        }
-        // Positions built from internal coordinates keep to the bounds of listed ones, so that a hostile
-        // z-matrix ends in an error naming the atom rather than atoms at infinity or nowhere.
-        const UnitCell none;
-        for (std::int32_t i = 0; i < A; ++i)
-            if (ErrCode err = CheckAtomPosition(none, *model.GetAtom(a0 + i))) return err;
-    }
+    if (has(record.zMatrix))
+        if (ErrCode err = PlaceZMatrixAtoms(model, a0, A)) return err;
     if (record.bondByProximity)
         if (ErrCode err = BondByProximity(model, options.bondProx)) return err;
     if (record.perceiveTypes && record.bondOrders.empty())

@@ -34,6 +34,11 @@ ErrCode InitUnitCell(UnitCell& cell);
 void FractionalToCartesian(const Point3D& fractional, Point3D& out, const UnitCell& cell);
 // Converts a fractional position of a present cell and range-checks the atom's position (±500 Å).
 ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom);
+// Places the model's atoms [first, first + count), read as a z-matrix, in order from their references and
+// values, and range-checks each position as a listed one: 0, or the read error of the first atom beyond the
+// range, whose index `beyond` gets. The writers of z-matrices place what they write the same way.
+ErrCode PlaceZMatrixAtoms(ConnectionTable& model, std::int32_t first, std::int32_t count,
+                          std::int32_t* beyond = nullptr);
 
 // The filters that hand the whole text to the chemistry core (vrtMkmolRead): every accepted MIME type, or
 // only the one given. 0 when atoms were added to the model; 1 when nothing was read; a reader's error is the

@@ -1,5 +1,7 @@
-// The SMILES, SMARTS and SMIRKS parser over arbitrary text: parse, and when it parses, convert the graph to
-// an exchange document (and its InChI) and to a core molecule, write the molecule and read the text again.
+// The SMILES, SMARTS and SMIRKS parser over arbitrary text, read as the control reads a line notation: the
+// parsed graph converted to an exchange document, the text read into a core molecule, and the molecule's
+// SMILES read again. The InChI of a document is left to the InChI target: its Kekule structure search grows
+// with the aromatic atoms of a line notation and took most of this target's time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +13,6 @@
 #include "formats/linear/SMILESParser.h"
 #include "formats/linear/SMILESReader.h"
 #include "formats/linear/SMILESToMolecule.h"
-#include "formats/text/InChI.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The conversions run on the core path, with its stereo perception and reactions.
@@ -21,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         SMILESParser graph(text);
         std::unique_ptr<PLXDocument> document(SMILESReader::ToPLXDocument(graph));
-        if (graph.m_atoms.size() < 200) PLXDocumentToInChI(*document);
     } catch (const std::exception&) {
     }
     std::unique_ptr<mkMolecule> molecule(

@@ -1,5 +1,6 @@
 #include "render/ImageHelpers.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "compat/resources/Resources.h"
@@ -90,17 +91,26 @@ bool LoadBitmapResource(Image& image, std::uint16_t id) {
     return image.Decode(entry->data, entry->size, compat::imaging::kFormatBmp);
 }
 
-void DrawImageGL(const Image& image, double x, double y, int opacity) {
+void DrawImageGL(const Image& image, double x, double y, int opacity, const ImageBounds* part) {
     if (!image.IsValid()) return;
+    ImageBounds drawn{0, 0, image.GetWidth(), image.GetHeight()};
+    if (part) {
+        drawn.left = std::max(part->left, 0);
+        drawn.bottom = std::max(part->bottom, 0);
+        drawn.right = std::min(part->right, image.GetWidth());
+        drawn.top = std::min(part->top, image.GetHeight());
+        if (drawn.left >= drawn.right || drawn.bottom >= drawn.top) return;
+    }
     GLApi& gl = GL();
     gl.RasterPos2d(x, y);
-    const int w = image.GetWidth(), h = image.GetHeight();
+    const int x0 = drawn.left, y0 = drawn.bottom;
+    const int w = drawn.right - drawn.left, h = drawn.top - drawn.bottom;
     if (image.GetBpp() == 1) {
         const int rowBytes = (w + 7) / 8;
         std::vector<GLubyte> bits(static_cast<std::size_t>(rowBytes) * h, 0);
         for (int yy = 0; yy < h; ++yy)
             for (int xx = 0; xx < w; ++xx)
-                if (image.GetPixelIndex(xx, yy))
+                if (image.GetPixelIndex(x0 + xx, y0 + yy))
                     bits[static_cast<std::size_t>(yy) * rowBytes + xx / 8] |= 0x80 >> (xx % 8);
         GLStateSaver align;
         align.SaveAndSet(GL_UNPACK_ALIGNMENT, 1);
@@ -114,7 +124,7 @@ void DrawImageGL(const Image& image, double x, double y, int opacity) {
     std::vector<GLubyte> rgba(static_cast<std::size_t>(w) * h * 4);
     for (int yy = 0; yy < h; ++yy)
         for (int xx = 0; xx < w; ++xx) {
-            const RGBQuad c = image.GetPixelColor(xx, yy);
+            const RGBQuad c = image.GetPixelColor(x0 + xx, y0 + yy);
             GLubyte* p = &rgba[(static_cast<std::size_t>(yy) * w + xx) * 4];
             p[0] = c.red;
             p[1] = c.green;

@@ -30,5 +30,7 @@ ImageBounds GetContentBounds(compat::imaging::Image& image, const compat::imagin
 // The bitmap resource of that id (a BMP), decoded; false when there is none.
 bool LoadBitmapResource(compat::imaging::Image& image, std::uint16_t id);
 // Draws the image at the raster position (x, y) with the opacity (0 to 255), leaving out its transparent
-// colour.
-void DrawImageGL(const compat::imaging::Image& image, double x, double y, int opacity);
+// colour. With `part`, only the pixels in it (within the image), with their lower-left corner at (x, y): a
+// caller that knows what the view shows passes that, so that a large picture costs what the view holds.
+void DrawImageGL(const compat::imaging::Image& image, double x, double y, int opacity,
+                 const ImageBounds* part = nullptr);

@@ -1,6 +1,7 @@
 // The background of a frame (a colour gradient in one of 22 shapes and an optional picture) and the
 // rotation-zone frame over a finished one.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -236,9 +237,12 @@ void OGLContext::DrawBackground(const PortRect& rect, ModelDisplaySettings& sett
         func.Restore();
         depth.Restore();
     }
-    if (settings.backgroundPicture.IsValid()) {
-        auto* image = const_cast<compat::imaging::Image*>(
-            static_cast<const compat::imaging::Image*>(settings.backgroundPicture.GetImage().get()));
+    // The picture is decoded when it is first drawn.
+    const std::shared_ptr<const void> picture =
+        settings.backgroundPicture.IsValid() ? settings.backgroundPicture.GetImage() : nullptr;
+    if (picture) {
+        auto* image =
+            const_cast<compat::imaging::Image*>(static_cast<const compat::imaging::Image*>(picture.get()));
         const std::uint32_t t = settings.backgroundPictureTransColor;
         const compat::imaging::RGBQuad trans{static_cast<std::uint8_t>((t >> 16) & 0xFF),
                                              static_cast<std::uint8_t>((t >> 8) & 0xFF),
@@ -251,7 +255,13 @@ void OGLContext::DrawBackground(const PortRect& rect, ModelDisplaySettings& sett
         int x = 0, y = 0;
         PicturePosition(settings.backgroundPictureAlign, image->GetWidth(), image->GetHeight(), width, height,
                         settings.backgroundPictureOffset.x, settings.backgroundPictureOffset.y, x, y);
-        DrawImageGL(*image, x / scale, y / scale, settings.backgroundPictureAlpha);
+        // Only the part of the picture inside the box is drawn, from a corner inside it (a raster position
+        // outside the view would draw nothing): a picture larger than the view costs what the view shows.
+        const ImageBounds part{
+            static_cast<int>(std::ceil(-width / 2.0 - x)), static_cast<int>(std::ceil(-height / 2.0 - y)),
+            static_cast<int>(std::ceil(width / 2.0 - x)), static_cast<int>(std::ceil(height / 2.0 - y))};
+        const int left = std::max(part.left, 0), bottom = std::max(part.bottom, 0);
+        DrawImageGL(*image, (x + left) / scale, (y + bottom) / scale, settings.backgroundPictureAlpha, &part);
     }
     if (changed) SetProjection(static_cast<float>(scale_), savedEye, savedViewport);
     if (fog) GL().Enable(GL_FOG);

@@ -26,7 +26,9 @@ ErrCode StartRendering() {
     SetFontLookup([](std::u16string_view name) { return InstalledFontId(name); });
     BackgroundPicture::SetLoader([](std::u16string_view path) -> std::shared_ptr<const void> {
         auto image = std::make_shared<compat::imaging::Image>();
-        if (!image->Load(compat::fs::ToNativePath(path), compat::imaging::kFormatUnknown)) return nullptr;
+        if (!image->Load(compat::fs::ToNativePath(path), compat::imaging::kFormatUnknown,
+                         BackgroundPicture::kMaxPixels))
+            return nullptr;
         return image;
     });
     SetPictureExportHook(&WriteViewPicture);

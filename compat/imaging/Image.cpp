@@ -19,8 +19,8 @@ using compat::gdi::ReadLe32;
 
 namespace {
 
-bool SizeAllowed(std::int64_t w, std::int64_t h) {
-    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+bool SizeAllowed(std::int64_t w, std::int64_t h, std::int64_t maxPixels = kMaxPixels) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= std::min(maxPixels, kMaxPixels);
 }
 
 std::uint32_t ReadBe32(const std::uint8_t* p) {
@@ -182,7 +182,7 @@ int Image::FormatFromExtension(const std::string& extension) {
     return kFormatUnknown;
 }
 
-bool Image::Decode(const std::uint8_t* data, std::size_t size, int format) {
+bool Image::Decode(const std::uint8_t* data, std::size_t size, int format, std::int64_t maxPixels) {
     if (!data || size == 0) return false;
     if (format == kFormatUnknown) {
         if (size >= 2 && data[0] == 'B' && data[1] == 'M')
@@ -198,13 +198,13 @@ bool Image::Decode(const std::uint8_t* data, std::size_t size, int format) {
     bool ok = false;
     switch (format) {
     case kFormatBmp:
-        ok = decoded.DecodeBmp(data, size);
+        ok = decoded.DecodeBmp(data, size, maxPixels);
         break;
     case kFormatPng:
-        ok = decoded.DecodePng(data, size);
+        ok = decoded.DecodePng(data, size, maxPixels);
         break;
     case kFormatJpg:
-        ok = decoded.DecodeJpeg(data, size);
+        ok = decoded.DecodeJpeg(data, size, maxPixels);
         break;
     default:
         return false;
@@ -214,11 +214,11 @@ bool Image::Decode(const std::uint8_t* data, std::size_t size, int format) {
     return true;
 }
 
-bool Image::Load(const std::string& nativePath, int format) {
+bool Image::Load(const std::string& nativePath, int format, std::int64_t maxPixels) {
     std::ifstream in(nativePath, std::ios::binary);
     if (!in) return false;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Decode(bytes.data(), bytes.size(), format);
+    return Decode(bytes.data(), bytes.size(), format, maxPixels);
 }
 
 bool Image::Encode(std::vector<std::uint8_t>& out, int format) const {
@@ -302,7 +302,7 @@ void Image::ToBitmap(compat::gdi::Bitmap& out) const {
 
 // ---- BMP ----
 
-bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
+bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels) {
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
     const std::uint32_t pixelOffset = ReadLe32(data + 10);
     const std::uint32_t headerSize = ReadLe32(data + 14);
@@ -324,7 +324,7 @@ bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (!SizeAllowed(width, height)) return false;
+    if (!SizeAllowed(width, height, maxPixels)) return false;
     if (compression != 0 && !(compression == 3 && (bpp == 32 || bpp == 16))) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     const std::int64_t stride = ((width * bpp + 31) / 32) * 4;
@@ -448,12 +448,12 @@ bool PngDataCanHold(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-bool Image::DecodePng(const std::uint8_t* data, std::size_t size) {
+bool Image::DecodePng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-    if (!SizeAllowed(image.width, image.height) || !PngDataCanHold(data, size)) {
+    if (!SizeAllowed(image.width, image.height, maxPixels) || !PngDataCanHold(data, size)) {
         png_image_free(&image);
         return false;
     }
@@ -566,10 +566,11 @@ bool Image::EncodePng(std::vector<std::uint8_t>& out) const {
 
 // ---- JPEG ----
 
-bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
+bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels) {
     compat::jpeg::Header header;
     std::string error;
-    if (!compat::jpeg::ReadHeader(data, size, header, error) || !SizeAllowed(header.width, header.height))
+    if (!compat::jpeg::ReadHeader(data, size, header, error) ||
+        !SizeAllowed(header.width, header.height, maxPixels))
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>(header.width) * 3;
     std::vector<std::uint8_t> bgr(rowBytes * static_cast<std::size_t>(header.height));

@@ -106,9 +106,10 @@ public:
     std::vector<std::uint8_t> ToPackedDib() const;
 
     // Decoding of outside bytes; false (and the image unchanged) for data that is not a valid picture of the
-    // format. kFormatUnknown recognises the format from the first bytes.
-    bool Decode(const std::uint8_t* data, std::size_t size, int format);
-    bool Load(const std::string& nativePath, int format);
+    // format, or whose header declares more pixels than `maxPixels` (refused before anything is decoded).
+    // kFormatUnknown recognises the format from the first bytes.
+    bool Decode(const std::uint8_t* data, std::size_t size, int format, std::int64_t maxPixels = kMaxPixels);
+    bool Load(const std::string& nativePath, int format, std::int64_t maxPixels = kMaxPixels);
     // Encoding; quality is the JPEG quality (1 to 100).
     bool Encode(std::vector<std::uint8_t>& out, int format) const;
     bool Save(const std::string& nativePath, int format) const;
@@ -136,9 +137,9 @@ private:
     std::size_t Offset(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
     }
-    bool DecodeBmp(const std::uint8_t* data, std::size_t size);
-    bool DecodePng(const std::uint8_t* data, std::size_t size);
-    bool DecodeJpeg(const std::uint8_t* data, std::size_t size);
+    bool DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels);
+    bool DecodePng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels);
+    bool DecodeJpeg(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels);
     bool EncodeBmp(std::vector<std::uint8_t>& out) const;
     bool EncodePng(std::vector<std::uint8_t>& out) const;
     bool EncodeJpeg(std::vector<std::uint8_t>& out) const;

@@ -69,6 +69,10 @@ std::string PercentEncode(std::string_view text) {
 }
 
 bool ParseOrigin(std::string_view url, Origin& out) {
+    // libcurl reads the address as a C string and refuses blanks and control characters: an address with
+    // one would reach another server than the one checked here (text after a NUL is never sent).
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
     Origin o;
     std::string_view rest;
     auto startsNoCase = [&](std::string_view p) {
@@ -89,10 +93,15 @@ bool ParseOrigin(std::string_view url, Origin& out) {
         return false;
     }
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (authority.find('@') != std::string_view::npos) return false; // no user info
+    if (authority.empty() || authority.find('@') != std::string_view::npos) return false; // no user info
     std::string_view host = authority;
-    const size_t colon = authority.rfind(':');
-    if (colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
+    // An IPv6 literal is bracketed; its colons are not the port's.
+    const size_t close = authority.front() == '[' ? authority.find(']') : std::string_view::npos;
+    if (authority.front() == '[' && close == std::string_view::npos) return false;
+    const size_t colon = authority.find(':', close == std::string_view::npos ? 0 : close);
+    if (close != std::string_view::npos && close + 1 < authority.size() && authority[close + 1] != ':')
+        return false;
+    if (colon != std::string_view::npos) {
         host = authority.substr(0, colon);
         std::string_view portText = authority.substr(colon + 1);
         long port = 0;

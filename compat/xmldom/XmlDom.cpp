@@ -1,5 +1,6 @@
 #include "compat/xmldom/XmlDom.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/entities.h>
 #include <libxml/globals.h>
@@ -162,12 +163,14 @@ public:
     First any;        // the first error
     First wellFormed; // the first error of any other kind than validity
     First validity;   // the first error against the document's DTD
+    First fatal;      // the first error after which the parser builds no more of the document
 
 private:
     static void On(void* self, xmlErrorPtr e) {
         auto* c = static_cast<ErrorCapture*>(self);
         if (!e || e->level < XML_ERR_ERROR) return;
         Keep(e->domain == XML_FROM_VALID ? c->validity : c->wellFormed, e);
+        if (e->level == XML_ERR_FATAL) Keep(c->fatal, e);
         Keep(c->any, e);
     }
     static void Keep(First& f, xmlErrorPtr e) {
@@ -695,6 +698,129 @@ ParseError MakeParseError(const ErrorCapture::First& c, const std::string& bytes
 
 constexpr std::size_t kChunk = 1 << 20;
 
+// Documents are parsed with the parser's huge option, so that a text node, a name or an attribute value of
+// any size is read whole; what that option lifts is bounded here instead: the document's bytes, the nesting
+// depth (the parser's own default limit) and the text that entity references expand to.
+constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t{256} << 20;
+constexpr int kMaxDepth = 257;
+constexpr std::uint64_t kEntityTextPerByte = 10;
+constexpr std::uint64_t kEntityTextFloor = std::uint64_t{1} << 20;
+
+// Where a document of `size` bytes is too large to load: the error, else false.
+bool TooLarge(std::uint64_t size, ErrorCapture::First& found) {
+    if (size <= kMaxDocumentBytes) return false;
+    found.have = true;
+    found.code = XML_ERR_INTERNAL_ERROR; // as the library reports its own limits
+    found.message = "The document is " + std::to_string(size) + " bytes long; at most " +
+                    std::to_string(kMaxDocumentBytes) + " bytes are loaded.";
+    return true;
+}
+
+// The limits kept while a document is parsed, through the parser's element and entity callbacks; the first
+// one crossed stops the parser.
+class ParseGuard {
+public:
+    ParseGuard(xmlParserCtxtPtr ctxt, std::uint64_t bytes)
+        : ctxt_(ctxt),
+          entityBudget_(std::min(kMaxDocumentBytes, kEntityTextFloor + kEntityTextPerByte * bytes)) {
+        xmlSAXHandlerPtr sax = ctxt->sax;
+        startElement_ = sax->startElementNs;
+        getEntity_ = sax->getEntity;
+        sax->startElementNs = &ParseGuard::StartElement;
+        sax->getEntity = &ParseGuard::GetEntity;
+        ctxt->_private = this;
+    }
+    ParseGuard(const ParseGuard&) = delete;
+    ParseGuard& operator=(const ParseGuard&) = delete;
+
+    ErrorCapture::First error;
+
+private:
+    static ParseGuard& Of(void* ctx) {
+        return *static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+    void Stop(std::string message) {
+        if (!error.have) {
+            error.have = true;
+            error.code = XML_ERR_INTERNAL_ERROR;
+            error.line = xmlSAX2GetLineNumber(ctxt_);
+            error.column = xmlSAX2GetColumnNumber(ctxt_);
+            error.message = std::move(message);
+        }
+        xmlStopParser(ctxt_);
+    }
+    static void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* URI,
+                             int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                             const xmlChar** attributes) {
+        ParseGuard& g = Of(ctx);
+        if (g.error.have) return;
+        // The elements open around this one.
+        if (g.ctxt_->nodeNr >= kMaxDepth) {
+            g.Stop("The elements are nested more than " + std::to_string(kMaxDepth) + " deep.");
+            return;
+        }
+        g.startElement_(ctx, localname, prefix, URI, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                        attributes);
+    }
+    // Each reference the parser resolves costs what resolving it may make: in the document's body the whole
+    // text its entity expands to (a reference kept in the tree is expanded whenever its text is asked for);
+    // in the DTD, where references are looked up in declarations and expanded one level at a time (the first
+    // use of an entity in a default value), the entity's own text without its references.
+    static xmlEntityPtr GetEntity(void* ctx, const xmlChar* name) {
+        ParseGuard& g = Of(ctx);
+        if (g.error.have) return nullptr;
+        xmlEntityPtr entity = g.getEntity_(ctx, name);
+        if (!entity) return nullptr;
+        const Size size = g.SizeOf(entity, 0);
+        g.expanded_ += g.ctxt_->inSubset == 0 ? size.expanded : size.own;
+        if (g.expanded_ > g.entityBudget_) {
+            g.Stop("The entity references of the document expand to more than " +
+                   std::to_string(g.entityBudget_) + " bytes.");
+            return nullptr;
+        }
+        return entity;
+    }
+    struct Size {
+        std::uint64_t own = 0;      // the entity's text outside its references
+        std::uint64_t expanded = 0; // with its references expanded, bounded just past the budget
+    };
+    Size SizeOf(xmlEntityPtr entity, int depth) {
+        if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY) return {1, 1};
+        const auto known = sizes_.find(entity);
+        if (known != sizes_.end()) return known->second;
+        const xmlChar* text = entity->content;
+        if (!text || depth > 64) return {};
+        sizes_[entity] = Size{}; // a reference loop counts once
+        Size size;
+        for (const xmlChar* p = text; *p;) {
+            const xmlChar* end = p[0] == '&' && p[1] != '#' ? xmlStrchr(p + 1, ';') : nullptr;
+            xmlEntityPtr inner = nullptr;
+            if (end) {
+                const std::string name(reinterpret_cast<const char*>(p + 1),
+                                       static_cast<std::size_t>(end - p - 1));
+                inner = xmlGetDocEntity(ctxt_->myDoc, X(name));
+            }
+            if (!inner) {
+                ++size.own;
+                ++size.expanded;
+                ++p;
+                continue;
+            }
+            size.expanded = std::min(size.expanded + SizeOf(inner, depth + 1).expanded, entityBudget_ + 1);
+            p = end + 1;
+        }
+        sizes_[entity] = size;
+        return size;
+    }
+
+    xmlParserCtxtPtr ctxt_;
+    std::uint64_t entityBudget_;
+    std::uint64_t expanded_ = 0;
+    std::unordered_map<xmlEntityPtr, Size> sizes_;
+    startElementNsSAX2Func startElement_;
+    getEntitySAXFunc getEntity_;
+};
+
 // The parser compares each attribute of an element with all before it and appends each to the end of the
 // element's list, so an element of very many attributes costs their square. Attributes other than
 // namespace declarations are capped per element.
@@ -774,15 +900,16 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
                      const Progress& progress) {
     ErrorCapture capture;
     // No name dictionary: nodes move between documents, and every string of a node is then its own.
-    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT;
+    int options =
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT | XML_PARSE_HUGE;
     // Resolving externals loads the external DTD and the external entities' content; libxml2 reads that
     // content only while validating, so validity is then checked but counts only when asked for.
     if (state.resolve || state.validate) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
     if (fromText) options |= XML_PARSE_IGNORE_ENC;
 
-    ErrorCapture::First crowded;
-    if (FindCrowdedElement(bytes, crowded)) {
-        state.error = MakeParseError(crowded, bytes, url);
+    ErrorCapture::First refused;
+    if (TooLarge(bytes.size(), refused) || FindCrowdedElement(bytes, refused)) {
+        state.error = MakeParseError(refused, bytes, url);
         return nullptr;
     }
     const std::size_t first = std::min<std::size_t>(bytes.size(), 4);
@@ -790,6 +917,7 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
                                                     url.empty() ? nullptr : url.c_str());
     if (!ctxt) Fail(kOutOfMemory, u"Out of memory.");
     xmlCtxtUseOptions(ctxt, options);
+    ParseGuard guard(ctxt, bytes.size());
     if (fromText) xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     std::size_t done = first;
     while (done < bytes.size()) {
@@ -802,10 +930,14 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
     xmlParseChunk(ctxt, nullptr, 0, 1);
 
     xmlDocPtr doc = ctxt->myDoc;
-    bool ok = doc && ctxt->wellFormed;
+    // A parser that stopped early (a limit crossed, memory refused) can leave the document marked well formed
+    // with the rest of the file missing: any fatal error fails the load.
+    bool ok = doc && ctxt->wellFormed && !ctxt->disableSAX && !guard.error.have && !capture.fatal.have;
     const bool hasDtd = doc && (doc->intSubset || doc->extSubset);
     const bool invalid = ok && state.validate && hasDtd && !ctxt->valid;
-    ErrorCapture::First reported = invalid ? capture.any : capture.wellFormed;
+    ErrorCapture::First reported = guard.error.have ? guard.error
+                                   : invalid        ? capture.any
+                                                    : capture.wellFormed;
     if (invalid || !ok) {
         ok = false;
         if (!reported.have) {
@@ -1424,6 +1556,12 @@ bool Document::load(std::u16string_view path, const Progress& progress) {
     int err = fs::OpenFile(path, fs::Access::Read, fs::Disposition::OpenExisting, file);
     std::uint64_t size = 0;
     if (!err) err = file.Size(size);
+    ErrorCapture::First refused;
+    if (!err && TooLarge(size, refused)) {
+        state.error = MakeParseError(refused, {}, native);
+        InstallEmpty(state);
+        return false;
+    }
     if (!err) {
         bytes.resize(static_cast<std::size_t>(size));
         std::size_t got = 0;

@@ -93,7 +93,8 @@ int ReadReference(const std::string& token, const LabelIndex& labels, std::int32
         const char* cursor = token.c_str();
         std::int32_t v = 0;
         if (int code = ReadIntToken(cursor, token.c_str() + token.size(), v)) return code;
-        index = v == 0 || v == -1 ? -1 : v - 1;
+        // 0 and -1 are none; any other number below 1 names no atom (-2, without computing v - 1).
+        index = v >= 1 ? v - 1 : v >= -1 ? -1 : -2;
         return 0;
     }
     if (!IsLetter(token[0])) return kNotPositioned;

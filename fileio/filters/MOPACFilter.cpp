@@ -3,11 +3,14 @@
 #include <climits>
 #include <cmath>
 
+#include "fileio/FilterReadWrite.h"
 #include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
@@ -362,12 +365,55 @@ ErrCode MOPACFilter::BeginWrite(ModelFileRecord& record) {
     return 0;
 }
 
+namespace mopac_io {
+
+// A value as the reader reads it back from the 12 columns and 6 decimals it is written in.
+double AsWritten(double value) {
+    const std::string text = FormatFixedPadded(value, 12, 6, false);
+    const char* cursor = text.c_str();
+    double read = 0;
+    return ReadRealToken(cursor, cursor + text.size(), read) == 0 ? read : value;
+}
+
+// A z-matrix frame is written only when it reads back: its atoms placed from the values as written, as the
+// reader places them, must lie within the range the reader holds every position to. A bond of 491 A and
+// one at 120 degrees to it give a z-matrix whose second atom the reader would put 505 A out.
+ErrCode CheckFrameReadsBack(const ModelFileRecord& record, std::size_t first, std::size_t atoms) {
+    ViewableModel scratch;
+    for (std::size_t i = 0; i < atoms; ++i)
+        if (!scratch.CreateAtom()) return 1;
+    const auto n = static_cast<std::int32_t>(atoms);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const ZMatrixEntry& z = record.zMatrix[first + static_cast<std::size_t>(i)];
+        auto ref = [&](std::int32_t r) -> Atom* { return r >= 0 && r < n ? scratch.GetAtom(r) : nullptr; };
+        Atom* atom = scratch.GetAtom(i);
+        atom->SetDistanceAtom(ref(z.distanceAtom));
+        atom->SetAngleAtom(ref(z.angleAtom));
+        atom->SetDihedralAtom(ref(z.thirdAtom));
+        atom->SetZMatrixDistance(z.distanceAtom >= 0 ? AsWritten(z.distance) : 0.0);
+        atom->SetZMatrixAngle(z.angleAtom >= 0 ? AsWritten(z.angle) : 0.0);
+        atom->SetZMatrixDihedral(z.thirdAtom >= 0 ? AsWritten(z.third < 0 ? z.third + 360 : z.third) : 0.0);
+    }
+    std::int32_t beyond = -1;
+    if (PlaceZMatrixAtoms(scratch, 0, n, &beyond) == 0) return 0;
+    return SetErrorText(kErrCodeCustomMessage,
+                        "this model can not be saved in this format because its z-matrix would put atom " +
+                            std::to_string(beyond + 1) + " more than 500 Angstrom from the origin");
+}
+
+} // namespace mopac_io
+
 ErrCode MOPACFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     const std::int32_t n = record.atomCount;
     const auto atoms = static_cast<std::size_t>(std::max(n, 0));
     // The model has one geometry: a second frame asked for repeats it.
     for (std::size_t k = atoms; k < record.zMatrix.size(); ++k)
         record.zMatrix[k] = record.zMatrix[k % atoms];
+    const std::int32_t frames = multipleFrames ? std::max(record.frameCount, 1) : 1;
+    for (std::int32_t frame = 0; frame < frames && atoms > 0; ++frame)
+        if (ErrCode err =
+                mopac_io::CheckFrameReadsBack(record, static_cast<std::size_t>(frame) * atoms, atoms))
+            return err;
     if (ErrCode err = WriteStringBytes(stream, "\r\n" + SingleLineTitle(record.fileName) + "\r\n" +
                                                    std::string(80, ' ') + "\r\n"))
         return err;
@@ -379,7 +425,6 @@ ErrCode MOPACFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stre
     if (allDummies)
         return SetErrorText(kErrCodeCustomMessage,
                             "this model can not be saved in this format because it holds dummy atoms only");
-    const std::int32_t frames = multipleFrames ? std::max(record.frameCount, 1) : 1;
     for (std::int32_t frame = 0; frame < frames && atoms > 0; ++frame) {
         std::string text;
         for (std::size_t i = 0; i < atoms; ++i) {

@@ -552,12 +552,12 @@ double vrtMinRingClosure::TorsionOff(const PulledTorsion& term) {
 }
 
 int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
+    // A minimisation of a large block runs hundreds of evaluations: the time limit is checked at every one.
+    if (opter_->converter) opter_->converter->Checkpoint("ring closure");
     objective = EvaluateObjective(given);
     if (!bentAngles.empty() || !clashPairs.empty() || !pulledTorsions.empty()) {
         // Bent angles move atoms in ways the rigid turns below do not describe, and the pushed pairs' share
-        // has no rigid-turn form there: the gradient goes back through the placement. A large block makes
-        // this the closure's longest step: the time limit is checked at every gradient.
-        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+        // has no rigid-turn form there: the gradient goes back through the placement.
         PlacementGradient(n, gradient);
         return EndEvaluation(n, objective, false);
     }

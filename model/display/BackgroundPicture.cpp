@@ -12,6 +12,20 @@ BackgroundPicture::Loader& CurrentLoader() {
     return loader;
 }
 
+// The bytes decoded through a temporary file; null when they do not decode.
+std::shared_ptr<const void> DecodeBytes(const std::string& bytes) {
+    const BackgroundPicture::Loader& loader = CurrentLoader();
+    if (!loader || bytes.empty()) return nullptr;
+    compat::fs::File file;
+    std::u16string path;
+    if (compat::fs::CreateUniqueFile(compat::fs::TempFolder(), u"vrtpicture-", file, path) != 0)
+        return nullptr;
+    const bool written = file.Write(bytes.data(), bytes.size()) == 0 && file.Close() == 0;
+    std::shared_ptr<const void> image = written ? loader(path) : nullptr;
+    compat::fs::DeleteFile(path);
+    return image;
+}
+
 } // namespace
 
 void BackgroundPicture::SetLoader(Loader loader) {
@@ -24,8 +38,8 @@ bool BackgroundPicture::Load(std::u16string_view path) {
     std::shared_ptr<const void> image = loader(path);
     if (!image) return false;
     image_ = std::move(image);
+    deferred_.reset();
     sourcePath_.assign(path);
-    bytes_.clear();
     transparentColor_ = 0;
     hasTransparentColor_ = false;
     return true;
@@ -33,22 +47,31 @@ bool BackgroundPicture::Load(std::u16string_view path) {
 
 bool BackgroundPicture::LoadBytes(const std::string& bytes) {
     if (bytes.empty()) return false;
-    compat::fs::File file;
-    std::u16string path;
-    if (compat::fs::CreateUniqueFile(compat::fs::TempFolder(), u"vrtpicture-", file, path) != 0) return false;
-    const bool written = file.Write(bytes.data(), bytes.size()) == 0 && file.Close() == 0;
-    const bool loaded = written && Load(path);
-    compat::fs::DeleteFile(path);
-    if (loaded) {
-        sourcePath_.clear();
-        bytes_ = bytes;
+    image_.reset();
+    deferred_ = std::make_shared<Deferred>();
+    deferred_->bytes = bytes;
+    sourcePath_.clear();
+    transparentColor_ = 0;
+    hasTransparentColor_ = false;
+    return true;
+}
+
+bool BackgroundPicture::IsValid() const {
+    return image_ != nullptr || (deferred_ && (!deferred_->decoded || deferred_->image));
+}
+
+std::shared_ptr<const void> BackgroundPicture::GetImage() const {
+    if (image_ || !deferred_) return image_;
+    if (!deferred_->decoded) {
+        deferred_->image = DecodeBytes(deferred_->bytes);
+        deferred_->decoded = true;
     }
-    return loaded;
+    return deferred_->image;
 }
 
 std::string BackgroundPicture::FileBytes() const {
-    if (!IsValid()) return {};
-    if (!bytes_.empty() || sourcePath_.empty()) return bytes_;
+    if (deferred_) return deferred_->bytes;
+    if (!image_ || sourcePath_.empty()) return {};
     compat::fs::File file;
     if (compat::fs::OpenFile(sourcePath_, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting,
                              file) != 0)

@@ -10,6 +10,11 @@
 
 class BackgroundPicture {
 public:
+    // The most pixels a background picture is decoded with: a picture of more than a large screen's worth is
+    // never shown whole by a view, and its decoding alone would cost hundreds of megabytes (a picture file
+    // of a few kilobytes can declare 8192 x 8192 pixels). The loader refuses larger ones.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{4096} * 4096;
+
     // Decodes a file into an image object of the imaging layer, or null when the file cannot be read.
     using Loader = std::function<std::shared_ptr<const void>(std::u16string_view path)>;
     // Replaces the process-wide loader; an empty function restores the default (which loads nothing).
@@ -18,17 +23,20 @@ public:
     // Loads the file through the loader. On success the picture is replaced (transparency cleared) and true
     // is returned; on failure the picture is left as it was.
     bool Load(std::u16string_view path);
-    // Loads the picture from a file's bytes, through a temporary file of its own that is created exclusively
-    // under a fresh name in the temporary folder and deleted after use; the bytes are kept. False, the
-    // picture unchanged, when nothing loads.
+    // Takes a file's bytes as the picture (transparency cleared): they are decoded only when the picture is
+    // first drawn, through a temporary file of their own that is created exclusively under a fresh name in
+    // the temporary folder and deleted after use. Copies share the decoding. The bytes are kept whether or
+    // not they decode, so that a save writes back what was read. False, the picture unchanged, for no bytes.
     bool LoadBytes(const std::string& bytes);
-    // The bytes of the picture's file: those it was loaded from, else its source file's; empty for no
-    // picture or an unreadable file.
+    // The bytes of the picture's file: those it was given, else its source file's; empty for no picture or an
+    // unreadable file.
     std::string FileBytes() const;
     void Clear();
 
-    bool IsValid() const { return image_ != nullptr; }
-    const std::shared_ptr<const void>& GetImage() const { return image_; }
+    // True while the picture has an image or bytes not yet found not to decode.
+    bool IsValid() const;
+    // The image, decoding given bytes on the first call; null for none.
+    std::shared_ptr<const void> GetImage() const;
     const std::u16string& GetSourcePath() const { return sourcePath_; }
 
     // The colour (0x00BBGGRR) that is drawn as transparent.
@@ -42,9 +50,16 @@ public:
     bool operator==(const BackgroundPicture&) const = default;
 
 private:
-    std::shared_ptr<const void> image_;
+    // Given bytes and, once asked for, what they decode to.
+    struct Deferred {
+        std::string bytes;
+        bool decoded = false;
+        std::shared_ptr<const void> image;
+    };
+
+    std::shared_ptr<const void> image_; // loaded from a file
+    std::shared_ptr<Deferred> deferred_;
     std::u16string sourcePath_;
-    std::string bytes_; // set by LoadBytes
     std::uint32_t transparentColor_ = 0;
     bool hasTransparentColor_ = false;
 };

@@ -307,6 +307,81 @@ TEST_F(XmlDom, LoadsLargeFilesInBlocksWithProgress) {
     EXPECT_EQ(d.parseError().errorCode, 0x80070002u);
 }
 
+TEST_F(XmlDom, HugeNodesLoadWholeAndSaveWhole) {
+    // A text node and an attribute value past the parser's ordinary 10,000,000-byte limit.
+    const std::string kCases[] = {
+        "<doc><p>" + std::string(12000000, 'x') + "</p><q>after</q></doc>",
+        "<doc><p a=\"" + std::string(12000000, 'y') + "\"/><q>after</q></doc>",
+    };
+    for (const std::string& xml : kCases) {
+        SCOPED_TRACE(xml.substr(0, 12));
+        const std::string path = Write("huge.xml", xml);
+        dom::Document d = dom::Document::Create();
+        ASSERT_TRUE(d.load(FromUtf8(path))) << ToUtf8(d.parseError().reason);
+        // Compared whole but never printed: a failure would show twelve megabytes.
+        dom::Node last = d.documentElement().lastChild();
+        ASSERT_TRUE(last);
+        EXPECT_TRUE(last.xml() == u"<q>after</q>");
+        d.save(FromUtf8(path));
+        const std::string saved = ReadFileBytes(path);
+        EXPECT_EQ(saved.size(), xml.size() + 1);
+        EXPECT_TRUE(saved == xml + "\n");
+        EXPECT_TRUE(dom::Document::Create().loadXML(FromUtf8(xml)));
+    }
+}
+
+TEST_F(XmlDom, WhatTheHugeOptionLiftsIsBoundedWithAReason) {
+    auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i)
+            xml += "<a>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</a>";
+        return xml;
+    };
+    // Ten entities, each ten references to the one before: 10^9 bytes from a few hundred.
+    std::string laughs = "<!DOCTYPE r [<!ENTITY e0 \"aaaaaaaaaa\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&e" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>";
+    const std::string kExpansion = "The entity references of the document expand to more than ";
+    struct Case {
+        std::string what, xml, reason; // reason empty: the document loads
+    };
+    const Case kCases[] = {
+        {"257 deep", nested(257), ""},
+        {"258 deep", nested(258), "The elements are nested more than 257 deep."},
+        {"a million deep", nested(1000000), "The elements are nested more than 257 deep."},
+        {"expanded in an attribute", laughs + "<r x=\"&e9;\"/>", kExpansion},
+        {"expanded in content", laughs + "<r>&e9;</r>", kExpansion},
+        {"expanded in a default value",
+         laughs.substr(0, laughs.size() - 2) + "<!ATTLIST r x CDATA \"&e9;\">]><r/>", kExpansion},
+        {"a few expansions", laughs + "<r x=\"&e3;&e3;\">&e4;&amp;</r>", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string outcome = testsupport::RunWithin({std::uint64_t{1} << 30, 10}, [&] {
+            dom::Document d = dom::Document::Create();
+            const bool loaded = d.load(FromUtf8(Write("limit.xml", c.xml)));
+            if (loaded != c.reason.empty()) return false;
+            return loaded || ToUtf8(d.parseError().reason).rfind(c.reason, 0) == 0;
+        });
+        EXPECT_EQ(outcome, "ok");
+    }
+    // A file past the bound is refused before it is read (a sparse file: nothing is written).
+    const std::string path = dir_ + "/large.xml";
+    std::filesystem::resize_file(Write("large.xml", "<r>"), (std::uint64_t{256} << 20) + 1);
+    dom::Document d = dom::Document::Create();
+    EXPECT_FALSE(d.load(FromUtf8(path)));
+    EXPECT_EQ(ToUtf8(d.parseError().reason),
+              "The document is 268435457 bytes long; at most 268435456 bytes are loaded.");
+    EXPECT_EQ(d.parseError().errorCode & 0xFFFF0000u, dom::kParseErrorBase);
+}
+
 TEST_F(XmlDom, DocumentTextIsEncodedAsItsDeclarationSays) {
     struct Case {
         std::u16string text;

@@ -128,6 +128,11 @@ TEST_F(GaussianFilterTest, ReferenceErrorsNameTheAtomAndTheLine) {
         {"C\nC 2 1.5\n",
          "the bond defining atom of atom 2 cannot be read because that atom has not been positioned"},
         {"C\nC -3 1.5\n", "the bond defining atom of atom 2 cannot be read because it is less than 1"},
+        // References below the smallest integer, read as that integer.
+        {"C\nC -11111111111 1.5\n",
+         "the bond defining atom of atom 2 cannot be read because it is less than 1"},
+        {"C\nC 1 1.5\nC 2 1.5 -11111111111 90\n",
+         "the first angle defining atom of atom 3 cannot be read because it is less than 1"},
         {"C\nC 1 1.5\nC 2 1.5 2 90\n", "the first angle defining atom of atom 3 cannot be read because it is "
                                        "the same as the bond positioning atom"},
         {"C\nC 1 1.5\nC 2 1.5 0 90\n",

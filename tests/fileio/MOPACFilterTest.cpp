@@ -178,6 +178,37 @@ TEST_F(MOPACFilterTest, AZMatrixPlacingAnAtomOutOfBoundsIsNotRead) {
     }
 }
 
+// The writer refuses what its reader would refuse: a Cartesian geometry within the reader's 500 A that, as a
+// z-matrix, puts an atom farther out is not saved (a bond of 491 A at 120 degrees to the next puts the second
+// atom 505 A out); one that stays within reads back.
+TEST_F(MOPACFilterTest, WrittenZMatricesKeepToWhatTheReaderHolds) {
+    const struct {
+        const char* text;
+        const char* refused; // what the save says, or null when it saves
+    } cases[] = {
+        {"\n\n\n9 491 1 120\n9\n3\n9\n",
+         "its z-matrix would put atom 2 more than 500 Angstrom from the origin"},
+        {"\n\n\n9 -250 1 -400 1 -420\n9 250 1 400 1 420\n3\n9\n",
+         "its z-matrix would put atom 2 more than 500 Angstrom from the origin"},
+        {"\n\n\n9 300 1 120\n9\n3\n9\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        HVWDocument* document = Open(*mopac, c.text, "far.mop");
+        ASSERT_TRUE(document) << Error() << c.text;
+        std::string written;
+        const ErrCode saved = WriteDocumentToString(*document, *mopac, written);
+        if (c.refused) {
+            EXPECT_NE(saved, 0) << written;
+            EXPECT_NE(Error().find(c.refused), std::string::npos) << Error();
+            continue;
+        }
+        ASSERT_EQ(saved, 0) << Error();
+        HVWDocument* again = Open(*mopac, written);
+        ASSERT_TRUE(again) << Error() << "\n" << written;
+        EXPECT_EQ(Model(again).GetNumAtoms(), 4);
+    }
+}
+
 // Open Babel's Cartesian and z-matrix MOPAC inputs of public molecules read by us, and our z-matrix read by
 // Open Babel: the same elements in order, at the same positions or distances.
 TEST_F(MOPACFilterTest, OpenBabelAndWeReadEachOthersInput) {

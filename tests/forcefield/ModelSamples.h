@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "formats/mdl/SDFile.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
+#include "model/groups/BuildParentHelper.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
@@ -59,6 +61,12 @@ inline void FinishModel(ViewableModel& model) {
 // The molecule's atoms (isotope 2 of hydrogen as "D"), charges (explicit where not 0), coordinates and bond
 // orders (with `singleBonds` every bond single, as a file without orders gives them) into the model.
 inline void AddMolecule(ViewableModel& model, const mkMolecule& molecule, bool singleBonds = false) {
+    // In an append batch (a reader of many records), a model whose fragments are up to date gets the new
+    // atoms' own fragments and parents, as the model's own import does, instead of every fragment again.
+    std::optional<BuildParentHelper> parents;
+    ModelGroupHierarchy& tree = *model.GetGroupHierarchy();
+    const bool extend = model.InAppendBatch() && !tree.AreFragmentsDirty();
+    if (extend) parents.emplace(&model);
     std::vector<Atom*> atoms;
     for (int i = 0; i < molecule.GetNA(); ++i) {
         const mkAtom& core = *molecule.GetAtom(i);
@@ -76,7 +84,8 @@ inline void AddMolecule(ViewableModel& model, const mkMolecule& molecule, bool s
         AddBond(model, atoms[static_cast<std::size_t>(core.m_iatm1)],
                 atoms[static_cast<std::size_t>(core.m_iatm2)], singleBonds ? 1 : core.m_order);
     }
-    FinishModel(model);
+    if (!(extend && tree.AddFragmentsOfAppendedAtoms(atoms))) FinishModel(model);
+    if (parents) parents->AssignParents();
 }
 
 // A table in the form of tests/data/caffeine_rdkit.tsv ("atoms N", N rows "index symbol charge x y z",

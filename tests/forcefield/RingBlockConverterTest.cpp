@@ -736,4 +736,41 @@ TEST_F(RingBlockConverterTest, ClosureStopsWhenTheTimeLimitIsSpent) {
     }
 }
 
+// A closure's minimisation of a large block runs hundreds of evaluations: every one is a checkpoint, so that
+// a limit spent inside the first minimisation stops it there (it ran to its end, half a second past a limit
+// of half a second for 90 nested rings).
+TEST_F(RingBlockConverterTest, EveryClosureEvaluationChecksTheTimeLimit) {
+    struct CountingClosure : vrtMinRingClosure {
+        using vrtMinRingClosure::vrtMinRingClosure;
+        int Evaluate(const double* values, double* gradient, int n, double& objective) override {
+            ++evaluations;
+            return vrtMinRingClosure::Evaluate(values, gradient, n, objective);
+        }
+        int evaluations = 0;
+    };
+    int readings = 0;
+    int spentAfter = 1 << 30;
+    ConvertOptions options;
+    options.timeLimitSeconds = 5.0;
+    options.clock = [&] { return ++readings > spentAfter ? 6.0 : 0.0; };
+    auto molecule = Smiles("C1CCCCC1");
+    Vrt2DStructureConverter converter(nullptr, options);
+    ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+    RingBlockOpter opter(&converter, converter.atoms.front()->block);
+    opter.BuildZMatrix();
+    CountingClosure whole(&opter);
+    whole.Run();
+    ASSERT_GT(whole.evaluations, 3);
+    // The limit is spent at the clock's reading after the closure's first start.
+    spentAfter = readings + 1;
+    CountingClosure stopped(&opter);
+    try {
+        stopped.Run();
+        ADD_FAILURE() << "the closure ran past the time limit";
+    } catch (const ConversionTimeLimit& limit) {
+        EXPECT_EQ(limit.GetStage(), "ring closure");
+    }
+    EXPECT_EQ(stopped.evaluations, 1);
+}
+
 } // namespace

@@ -1,12 +1,17 @@
 // The XML model format through the control a page hosts: caffeine written by GetData as XML model text,
 // opened again by a page's SRC, is the same model (its native file equal) and writes the same text; files
 // that are not XML model documents fail with a message instead of opening empty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "compat/imaging/Image.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PictureCompare.h"
@@ -144,6 +149,74 @@ TEST_F(VrxMLHost, ASavedDocumentOpensLookingAsItWasSaved) {
     const std::string xml = Answer(kGetXML);
     ASSERT_EQ(RunPath(PageFor("caffeine.VrxML", xml), {"--snapshot", after}), 0) << err.str();
     picturecompare::ExpectPngMatches(after, before, 1.0);
+}
+
+// The host program on the page with the steps, its answer on standard output; the most memory it held (KB)
+// and the processor time it used (s).
+struct HostRun {
+    int status = -1;
+    long maxResidentKb = 0;
+    double seconds = 0;
+};
+HostRun RunHostProgram(const std::string& page, const std::vector<std::string>& steps) {
+    std::vector<std::string> args = {VERANTH_HOST_PROGRAM, page};
+    args.insert(args.end(), steps.begin(), steps.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    HostRun run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    rusage usage{};
+    int status = 0;
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.maxResidentKb = usage.ru_maxrss;
+    run.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return run;
+}
+
+// A document whose background picture is a PNG of a few kilobytes declaring 8192 x 8192 pixels opens and is
+// drawn at about the cost of the document without it (that picture cost 3.5 s and 520 MB more), shows the
+// plain background, and a save keeps the picture's bytes.
+TEST_F(VrxMLHost, ABackgroundPictureOfMorePixelsThanAViewShowsCostsLittle) {
+    const std::string original = PageFor("caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
+    ASSERT_EQ(RunPath(original, {kGetXML}), 0) << err.str();
+    const std::string plainXml = Answer(kGetXML);
+    compat::imaging::Image bomb;
+    ASSERT_TRUE(bomb.Create(8192, 8192, 8));
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(bomb.Encode(png, compat::imaging::kFormatPng));
+    bomb.Destroy();
+    ASSERT_LT(png.size(), 300000u);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (std::uint8_t b : png)
+        hex += {kHex[b >> 4], kHex[b & 15]};
+    std::string xml = plainXml;
+    const std::size_t at = xml.find(" backgroundPicAlign=");
+    ASSERT_NE(at, std::string::npos);
+    xml.insert(at, " backgroundPic=\"" + hex + "\"\r\n");
+
+    const std::string plainShot = dir_ + "/plain.png", shot = dir_ + "/bomb.png";
+    const HostRun plain = RunHostProgram(PageFor("plain.VrxML", plainXml), {"--snapshot", plainShot});
+    const HostRun picture = RunHostProgram(PageFor("bomb.VrxML", xml), {"--snapshot", shot});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(picture.status, 0);
+    EXPECT_LT(picture.maxResidentKb, plain.maxResidentKb + 64 * 1024)
+        << picture.maxResidentKb << " KB beside " << plain.maxResidentKb << " KB";
+    EXPECT_LT(picture.seconds, plain.seconds * 2 + 1)
+        << picture.seconds << " s beside " << plain.seconds << " s";
+    picturecompare::ExpectPngMatches(shot, plainShot, 1.0);
+    ASSERT_EQ(RunPath(PageFor("again.VrxML", xml), {kGetXML}), 0) << err.str();
+    EXPECT_NE(Answer(kGetXML).find(hex), std::string::npos) << "the picture's bytes are saved again";
 }
 
 } // namespace

@@ -81,6 +81,30 @@ TEST_F(Document, OpenRefusesAnElementOfTooManyAttributesAtOnce) {
     EXPECT_NE(LastBox().find("DOM Line:\t 2\n"), std::string::npos);
 }
 
+TEST_F(Document, HugeTextOpensWholeAndSavesWhole) {
+    // A text node past the parser's ordinary limit of 10,000,000 bytes: a save writes every byte back.
+    const std::string xml = "<doc><p>" + std::string(12000000, 'x') + "</p><q>after</q></doc>";
+    const std::string path = Write("huge.xml", xml);
+    WorkSpaceDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(U(path))) << LastBox();
+    // Compared whole but never printed: a failure would show twelve megabytes.
+    EXPECT_TRUE(doc.GetDom().documentElement().lastChild().xml() == u"<q>after</q>");
+    ASSERT_TRUE(doc.OnSaveDocument(U(path)));
+    const std::string saved = ReadFileBytes(path);
+    EXPECT_EQ(saved.size(), xml.size() + 1);
+    EXPECT_TRUE(saved == xml + "\n");
+
+    // What the editor cannot hold whole does not open, and the box says why.
+    const std::string large = folder + "/large.xml";
+    std::filesystem::resize_file(Write("large.xml", "<r>"), (std::uint64_t{256} << 20) + 1);
+    EXPECT_FALSE(doc.OnOpenDocument(U(large)));
+    EXPECT_NE(
+        LastBox().find("DOM reason:\t The document is 268435457 bytes long; at most 268435456 bytes are "
+                       "loaded.\n"),
+        std::string::npos)
+        << LastBox();
+}
+
 TEST_F(Document, TitlesShowTheFullPathOnlyWhenSetToOne) {
     const std::u16string path = U(folder + "/t.xml");
     for (int setting : {0, 1, 2}) {

@@ -263,6 +263,36 @@ TEST_F(ModelDisplaySettingsTest, BackgroundPictureLoadsOnlyFromAnExistingFile) {
     EXPECT_FALSE(plain.backgroundPicture.IsValid());
 }
 
+// A picture given as a file's bytes (a document's) is decoded when it is first drawn, once for every copy of
+// the settings; bytes that do not decode draw nothing but are kept, so that a save writes them back.
+TEST_F(ModelDisplaySettingsTest, PictureBytesDecodeWhenFirstDrawnAndAreKept) {
+    int loads = 0;
+    bool decodes = true;
+    BackgroundPicture::SetLoader([&](std::u16string_view) -> std::shared_ptr<const void> {
+        ++loads;
+        return decodes ? std::make_shared<int>(1) : nullptr;
+    });
+    BackgroundPicture picture;
+    EXPECT_FALSE(picture.LoadBytes(""));
+    ASSERT_TRUE(picture.LoadBytes("picture bytes"));
+    const BackgroundPicture copy = picture;
+    EXPECT_TRUE(picture.IsValid());
+    EXPECT_EQ(picture.FileBytes(), "picture bytes");
+    EXPECT_EQ(loads, 0);
+    ASSERT_TRUE(picture.GetImage());
+    EXPECT_EQ(copy.GetImage(), picture.GetImage());
+    EXPECT_EQ(loads, 1);
+
+    decodes = false;
+    ASSERT_TRUE(picture.LoadBytes("no picture"));
+    EXPECT_TRUE(picture.IsValid());
+    EXPECT_FALSE(picture.GetImage());
+    EXPECT_FALSE(picture.IsValid());
+    EXPECT_EQ(picture.FileBytes(), "no picture");
+    EXPECT_EQ(loads, 2);
+    BackgroundPicture::SetLoader({});
+}
+
 TEST_F(ModelDisplaySettingsTest, DebugAndGlobalSwitches) {
     EXPECT_FALSE(LoadDebugSettings());
     EXPECT_TRUE(GetPreferenceSettings()->highResolutionPrint);

@@ -570,4 +570,35 @@ TEST(GetNetFileHelpers, ContainsTagAndPercentEncode) {
     compat::fs::DeleteFile(b);
 }
 
+// The origin a redirect is checked against: scheme, lower-cased host and the port the transfer uses. A
+// bracketed IPv6 address keeps its own colons apart from the port's.
+TEST(GetNetFileHelpers, OriginsOfAddresses) {
+    struct Case {
+        std::string_view url;
+        bool accepted;
+        compat::net::Origin origin;
+    };
+    const Case cases[] = {
+        {"http://Example.ORG/a?b", true, {"http", "example.org", 80}},
+        {"HTTPS://host:8443#x", true, {"https", "host", 8443}},
+        {"http://[::1]:8080/x", true, {"http", "[::1]", 8080}},
+        {"http://[::1]/x", true, {"http", "[::1]", 80}},
+        {"http://[::1]x/", false, {}},
+        {"http://[::1/", false, {}},
+        {"http://host:80:90/", false, {}},
+        {"http://host:/", false, {}},
+        {"http://user@host/", false, {}},
+        {"http:///path", false, {}},
+        {"ftp://host/", false, {}},
+        {std::string_view("https://ex\0ample.org:8443/", 26), false, {}},
+        {"http://host /", false, {}},
+        {"http://host\t/", false, {}},
+    };
+    for (const Case& c : cases) {
+        compat::net::Origin origin;
+        EXPECT_EQ(compat::net::ParseOrigin(c.url, origin), c.accepted) << c.url;
+        if (c.accepted) EXPECT_EQ(origin, c.origin) << c.url << ": " << origin.host << " " << origin.port;
+    }
+}
+
 } // namespace

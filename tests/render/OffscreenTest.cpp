@@ -3,6 +3,7 @@
 // zoom, label size and selection come back.
 #include <gtest/gtest.h>
 
+#include "compat/imaging/Image.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/records/ESCalcResults.h"
@@ -147,6 +148,50 @@ TEST_F(Offscreen, ThePictureOfTheSelectionShowsOnlyTheSelectedAtoms) {
     // Every atom is shown again afterwards (the selection marks are not drawn).
     scene.model->GetDisplaySettings().backgroundEffects = 1;
     EXPECT_EQ(DifferentPixels(*scene.view->RenderToDIB(false, 0, nullptr, false), *all), 0);
+}
+
+// The bytes of a PNG file of `size` x `size` pixels, red with a blue square of `square` pixels at the centre.
+std::string SquarePicture(int size, int square, int bpp = 24) {
+    compat::imaging::Image image;
+    EXPECT_TRUE(image.Create(size, size, bpp));
+    if (bpp == 24)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const bool inside =
+                    std::abs(2 * x + 1 - size) < square && std::abs(2 * y + 1 - size) < square;
+                image.SetPixelColor(x, y,
+                                    inside ? compat::imaging::RGBQuad{255, 0, 0, 0}
+                                           : compat::imaging::RGBQuad{0, 0, 255, 0});
+            }
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(image.Encode(bytes, compat::imaging::kFormatPng));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A background picture larger than the view shows the part the view holds (centred, its middle), drawn from a
+// corner inside the view; one of more pixels than a view can show is not decoded, and its bytes stay for a
+// save.
+TEST_F(Offscreen, ABackgroundPictureShowsWhatTheViewHoldsOfIt) {
+    Scene scene;
+    ModelDisplaySettings& s = scene.model->GetDisplaySettings();
+    s.backgroundShape = 0;
+    s.backgroundColor = MakeColorRef(0, 255, 0);
+    ASSERT_TRUE(s.backgroundPicture.LoadBytes(SquarePicture(1000, 100)));
+    scene.Render();
+    const compat::gdi::Bitmap& shown = scene.Picture();
+    auto colour = [&](int x, int y) { return shown.GetPixel(x, y) & 0xFFFFFF; };
+    const int mid = shown.Width() / 2;
+    EXPECT_EQ(colour(mid, mid), 0xFF0000u) << "the middle of the picture at the middle of the view";
+    EXPECT_EQ(colour(mid - 40, mid + 40), 0xFF0000u);
+    EXPECT_EQ(colour(10, 10), 0x0000FFu) << "the rest of the view is covered by the picture";
+    EXPECT_EQ(colour(mid - 60, mid), 0x0000FFu);
+
+    const std::string bomb = SquarePicture(4097, 0, 8); // a few kilobytes for 16.8 million pixels
+    ASSERT_TRUE(s.backgroundPicture.LoadBytes(bomb));
+    scene.Render();
+    EXPECT_FALSE(s.backgroundPicture.IsValid());
+    EXPECT_EQ(scene.Picture().GetPixel(mid, mid) & 0xFFFFFF, 0x00FF00u) << "the plain background";
+    EXPECT_TRUE(s.backgroundPicture.FileBytes() == bomb);
 }
 
 // A surface that says it is shown in a display mode.

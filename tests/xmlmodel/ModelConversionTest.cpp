@@ -548,6 +548,9 @@ TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
     const std::string text = Save(first);
     ViewableModel second;
     ASSERT_EQ(Load(text, second), 1);
+    EXPECT_TRUE(paths.empty()) << "decoded only when drawn";
+    for (const ViewableModel* model : {&first, &second})
+        EXPECT_TRUE(model->GetDisplaySettings().backgroundPicture.GetImage());
     BackgroundPicture::SetLoader(nullptr);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_NE(paths[0], paths[1]) << "a fresh file for every picture";
