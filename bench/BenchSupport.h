@@ -120,31 +120,38 @@ inline double PeerPythonSeconds(const std::string& script, int& count) {
     return PeerPythonValues(script, count, seconds) ? seconds : -1;
 }
 
+// A file that a peer's script of the benchmark itself writes once into the temporary folder under `name`
+// (the script gets `input` and the file's path as its two arguments); its path, or empty when it cannot be
+// written.
+inline std::string PeerWrittenFile(const std::string& name, const std::string& script,
+                                   const std::string& input) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::exists(path)) return path.string();
+    const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / (name + ".py");
+    std::ofstream(scriptPath) << script;
+    const std::string command =
+        "/usr/bin/python3 '" + scriptPath.string() + "' '" + input + "' '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return path.string();
+}
+
 // The SD file of the NCI SMILES file of rdkit-data (2D coordinates, the SMILES as a data item), written
 // once by RDKit into the temporary folder; empty when it cannot be written.
 inline std::string NciSdFile() {
-    const char* smiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.sdf";
-    if (std::filesystem::exists(path)) return path.string();
-    const std::string script = "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import "
-                               "AllChem\nRDLogger.DisableLog('rdApp.*')\n"
-                               "w = Chem.SDWriter(sys.argv[2])\n"
-                               "for line in open(sys.argv[1]):\n"
-                               "    parts = line.split()\n"
-                               "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
-                               "    if m is None: continue\n"
-                               "    AllChem.Compute2DCoords(m)\n"
-                               "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
-                               "    m.SetProp('SMILES', parts[0])\n"
-                               "    w.write(m)\n"
-                               "w.close()\n";
-    const std::filesystem::path scriptPath =
-        std::filesystem::temp_directory_path() / "veranth_bench_nci5k.py";
-    std::ofstream(scriptPath) << script;
-    const std::string command =
-        "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" + path.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    return path.string();
+    return PeerWrittenFile("veranth_bench_nci5k.sdf",
+                           "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import "
+                           "AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+                           "w = Chem.SDWriter(sys.argv[2])\n"
+                           "for line in open(sys.argv[1]):\n"
+                           "    parts = line.split()\n"
+                           "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
+                           "    if m is None: continue\n"
+                           "    AllChem.Compute2DCoords(m)\n"
+                           "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
+                           "    m.SetProp('SMILES', parts[0])\n"
+                           "    w.write(m)\n"
+                           "w.close()\n",
+                           "/usr/share/RDKit/Data/NCI/first_5K.smi");
 }
 
 // The best times of two sides doing the same work, measured in `rounds` rounds whose order alternates

@@ -104,6 +104,18 @@ bool mkIsChargedHeavyMetal(int z, int q, int used, bool metal) {
 
 bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, int atom, int type) {
     if (type == 6) return false;
+    // The atom's own bonds from the connection table when it is there (it lists every bond at both ends);
+    // it is asked for every atom with a given hydrogen count, so a scan of all bonds would cost n^2.
+    if (const mkAdj* adj = molecule.CachedAdj(); adj && adj->GetNumAtoms() == molecule.GetNA() &&
+                                                 adj->GetNumBonds() == molecule.GetNB() && atom >= 0 &&
+                                                 atom < adj->GetNumAtoms()) {
+        const mkAdj::AtomEntry& entry = adj->GetEntry(atom);
+        for (int i = 0; i < entry.Count(); ++i) {
+            const mkBond* bond = molecule.GetBond(entry.Bonds()[i]);
+            if (bond && bond->m_order == kmkOrderDeloc) return true;
+        }
+        return false;
+    }
     for (int k = 0; k < molecule.GetNB(); ++k) {
         const mkBond* bond = molecule.GetBond(k);
         if (bond && bond->m_order == kmkOrderDeloc && (bond->m_iatm1 == atom || bond->m_iatm2 == atom))

@@ -56,14 +56,14 @@ mkSet mkStereoView::GetCentreCandidates() const {
 int mkStereoView::GetBondKind(int bond) const {
     const mkGraphicalStereo* g = m_molecule->GetGraphicalStereo();
     if (!g || bond < 0 || bond >= g->m_bonds.Size()) return 4;
-    if (g->GetNonStereoBonds().IsMember(bond)) return 0;
+    if (g->IsNonStereoBond(bond)) return 0;
     return g->GetBondValue(bond);
 }
 
 int mkStereoView::GetAtomKind(int atom) const {
     const mkGraphicalStereo* g = m_molecule->GetGraphicalStereo();
     if (!g || atom < 0 || atom >= g->m_atoms.Size()) return 4;
-    if (g->GetNonStereoAtoms().IsMember(atom)) return 0;
+    if (g->IsNonStereoAtom(atom)) return 0;
     return g->GetAtomValue(atom);
 }
 

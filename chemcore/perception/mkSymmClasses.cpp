@@ -1,5 +1,8 @@
 // The published symmetry classes, with classes for the excluded hydrogen atoms from the heavy atoms they
 // hang on, and the canonical tie-break that makes the partition discrete.
+#include <algorithm>
+
+#include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkPercep.h"
@@ -40,40 +43,57 @@ void mkSymm_Imp::BuildClasses() {
     for (int a : m_atomList)
         members[static_cast<std::size_t>(
             fill[static_cast<std::size_t>(classes[static_cast<std::size_t>(a)])]++)] = a;
+    // The classes' member lists, put into m_atomClasses at the end at once (one insertion at a time
+    // would visit every set already there).
+    std::vector<std::vector<int>> found;
     for (int a : m_atomList) {
         const std::size_t c = static_cast<std::size_t>(classes[static_cast<std::size_t>(a)]);
         if (start[c + 1] - start[c] < 2 || m_asClassed.IsMember(a)) continue;
-        mkSet set(m_atomCount);
+        found.emplace_back();
         for (int k = start[c]; k < start[c + 1]; ++k) {
             const int b = members[static_cast<std::size_t>(k)];
-            set.SetMember(b);
+            found.back().push_back(b);
             m_asClassed.SetMember(b);
             give(b, count);
         }
-        m_atomClasses.InsertAt(static_cast<int>(m_atomClasses.Count()), set);
         ++count;
     }
     const mkSet S = m_asAtoms.Difference(m_asClassed);
     mkSet H = m_percep->m_asHydrogen.Difference(m_asAtoms);
     H.Resize(m_atomCount);
     if (!H.IsEmpty()) {
-        const mkSet N = m_alf->GetNeighborAtoms(H).IntersectWith(m_asAtoms);
-        for (std::uint32_t k = 0; k < m_atomClasses.Count(); ++k) {
-            const mkSet K = m_atomClasses[k];
-            if (!K.Intersects(N)) continue;
-            const mkSet X = m_alf->GetNeighborAtoms(K).IntersectWith(H);
-            if (X.Count() == 1) {
-                m_asLoneH.UniteWith(X);
+        // Each class's hydrogen atoms from its members' neighbours (the classes of hydrogen atoms appended
+        // on the way have no neighbour among the atoms taken into account, as these hold no excluded
+        // hydrogen, and add nothing).
+        const std::size_t heavyClasses = found.size();
+        std::vector<int> X;
+        for (std::size_t k = 0; k < heavyClasses; ++k) {
+            X.clear();
+            for (const int a : found[k]) {
+                const mkAdj::AtomEntry& entry = m_adj->GetEntry(a);
+                for (int i = 0; i < entry.Count(); ++i)
+                    if (H.IsMember(entry.Atoms()[i])) X.push_back(entry.Atoms()[i]);
+            }
+            std::sort(X.begin(), X.end());
+            X.erase(std::unique(X.begin(), X.end()), X.end());
+            if (X.size() == 1) {
+                m_asLoneH.SetMember(X[0]);
                 continue;
             }
-            if (X.IsEmpty()) continue;
-            m_asClassed.UniteWith(X);
-            m_atomClasses.InsertAt(static_cast<int>(m_atomClasses.Count()), X);
-            for (int x = X.Next(-1); x >= 0; x = X.Next(x))
+            if (X.empty()) continue;
+            for (const int x : X) {
+                m_asClassed.SetMember(x);
                 give(x, count);
+            }
+            found.push_back(X);
             ++count;
         }
     }
+    const int first = static_cast<int>(m_atomClasses.Count());
+    m_atomClasses.Resize(first + static_cast<int>(found.size()), -1, true);
+    for (std::size_t k = 0; k < found.size(); ++k)
+        for (const int a : found[k])
+            m_atomClasses[static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k)].SetMember(a);
     for (int a = S.Next(-1); a >= 0; a = S.Next(a))
         give(a, count++);
     if (!H.IsEmpty()) {
@@ -116,20 +136,29 @@ int mkSymm_Imp::TieBreakCell(int& start, int& size) {
 }
 
 void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
+    m_pathLeaves = 0;
     RestoreGuard<mkSymmPartition> guard(m_partition);
     RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
     mkSet S = StartTieBreak();
     int start = 0, size = 0;
+    std::size_t leaves = 1;
     while (TieBreakCell(start, size) >= 0) {
         RefineWithCentres(S, true, false);
         if (TieBreakCell(start, size) < 0) break;
+        leaves += static_cast<std::size_t>(size - 1);
         m_partition.Split(start, start);
     }
     out = m_partition;
+    m_pathLeaves = leaves;
 }
 
 void mkSymm_Imp::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
     leaves.clear();
+    // The tie-break's own path is the first the search takes, and each choice it passes over leads to a
+    // leaf of its own: more of them than the limit, and the search would end over it.
+    const std::size_t pathLeaves = m_pathLeaves;
+    m_pathLeaves = 0;
+    if (pathLeaves > limit) return;
     RestoreGuard<mkSymmPartition> guard(m_partition);
     RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
     bool overflow = false;

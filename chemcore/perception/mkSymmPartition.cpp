@@ -39,7 +39,7 @@ struct ExchangeScratch {
 struct RefineScratch {
     std::vector<std::uint8_t> marks;
     std::vector<std::int32_t> cellStarts;
-    std::vector<int> atoms, ranks, base, lower, byValue, permutation;
+    std::vector<int> atoms, ranks, base, lower, byValue, permutation, partStarts;
     std::vector<std::uint64_t> values;
     ExchangeScratch exchange;
 };
@@ -343,10 +343,7 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
     if (firstAnew == cellCount) return;
     if (!m_lowerValid) CountLowerBefore();
     RefineScratch& scratch = Scratch();
-    std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
-    &lower = scratch.lower, &byValue = scratch.byValue, &permutation = scratch.permutation;
-    std::vector<std::uint64_t>& distinct = scratch.values;
-    std::vector<std::uint8_t>& marks = scratch.marks;
+    std::vector<int>& partStarts = scratch.partStarts;
     // The cells in front keep their numbers and starts.
     std::vector<std::int32_t>& cellStarts = scratch.cellStarts;
     cellStarts.assign(m_cellStart.begin() + static_cast<std::ptrdiff_t>(firstAnew), m_cellStart.end());
@@ -362,89 +359,18 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
                     m_classOf[U(order[q])] = classes;
             continue;
         }
-        // The cell's part of the exchange sort of Init: its members in atom order, ranked by value.
-        const int size = end - first;
-        atoms.assign(m_order.begin() + first, m_order.begin() + end);
-        if (!std::is_sorted(atoms.begin(), atoms.end())) {
-            const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
-            if (*highest - *lowest < 4 * size) {
-                // A dense range of atom numbers: marked and read back in order.
-                if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
-                const int from = *lowest, to = *highest;
-                for (int a : atoms)
-                    marks[U(a)] = 1;
-                atoms.clear();
-                for (int a = from; a <= to; ++a)
-                    if (marks[U(a)]) {
-                        marks[U(a)] = 0;
-                        atoms.push_back(a);
-                    }
-            } else {
-                std::sort(atoms.begin(), atoms.end());
+        partStarts.clear();
+        const int rank = ResortCell(value, first, end, partStarts);
+        int c = classes + 1;
+        std::size_t next = 0;
+        for (int p = first; p < end; ++p) {
+            if (next < partStarts.size() && partStarts[next] == p) {
+                ++c;
+                ++next;
+                m_cellStart.push_back(p);
             }
+            m_classOf[U(m_order[U(p)])] = c;
         }
-        // Ranks of the values: through the few distinct ones (each atom noting which, the last one found
-        // tried first), or by sorting when there are many.
-        ranks.resize(U(size));
-        base.resize(U(size));
-        int rank = 0;
-        distinct.clear();
-        int scanned = 0;
-        for (std::size_t last = 0; scanned < size; ++scanned) {
-            const std::uint64_t v = value[atoms[U(scanned)]];
-            base[U(scanned)] = m_lowerBefore[U(atoms[U(scanned)])];
-            if (last < distinct.size() && distinct[last] == v) {
-                ranks[U(scanned)] = static_cast<int>(last);
-                continue;
-            }
-            last =
-                static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin());
-            if (last == distinct.size()) {
-                if (distinct.size() == 16) break;
-                distinct.push_back(v);
-            }
-            ranks[U(scanned)] = static_cast<int>(last);
-        }
-        if (scanned == size) {
-            // Found in order of first appearance: renamed by their sorted places.
-            int sortedPlace[16], byValueOrder[16];
-            const int d = static_cast<int>(distinct.size());
-            for (int k = 0; k < d; ++k)
-                byValueOrder[k] = k;
-            std::sort(byValueOrder, byValueOrder + d,
-                      [&](int x, int y) { return distinct[U(x)] < distinct[U(y)]; });
-            for (int k = 0; k < d; ++k)
-                sortedPlace[byValueOrder[k]] = k;
-            for (int j = 0; j < size; ++j)
-                ranks[U(j)] = sortedPlace[ranks[U(j)]];
-            rank = d - 1;
-        } else {
-            for (int j = 0; j < size; ++j)
-                base[U(j)] = m_lowerBefore[U(atoms[U(j)])];
-            byValue.resize(U(size));
-            for (int j = 0; j < size; ++j)
-                byValue[U(j)] = j;
-            std::sort(byValue.begin(), byValue.end(),
-                      [&](int x, int y) { return value[atoms[U(x)]] < value[atoms[U(y)]]; });
-            for (int j = 0; j < size; ++j) {
-                if (j > 0 && value[atoms[U(byValue[U(j)])]] != value[atoms[U(byValue[U(j - 1)])]]) ++rank;
-                ranks[U(byValue[U(j)])] = rank;
-            }
-        }
-        permutation.resize(U(size));
-        lower.resize(U(size));
-        ExchangeSortOrder(ranks.data(), size, rank + 1, base.data(), first, permutation.data(), lower.data(),
-                          scratch.exchange);
-        for (int j = 0; j < size; ++j) {
-            const int i = permutation[U(j)];
-            m_order[U(first + j)] = atoms[U(i)];
-            m_position[U(atoms[U(i)])] = first + j;
-            m_classOf[U(atoms[U(i)])] = classes + 1 + ranks[U(i)];
-            m_reordered[U(first + j)] = 0;
-            if (j > 0 && ranks[U(i)] != ranks[U(permutation[U(j - 1)])]) m_cellStart.push_back(first + j);
-        }
-        for (int i = 0; i < size; ++i)
-            m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
         classes += rank + 1;
         if (known) std::fill(settled->begin() + first, settled->begin() + end, 0);
         if (split && rank > 0) {
@@ -466,25 +392,124 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
     m_classCount = classes;
 }
 
+int mkSymmPartition::ResortCell(const std::uint64_t* value, int first, int end,
+                                std::vector<int>& partStarts) {
+    RefineScratch& scratch = Scratch();
+    std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
+    &lower = scratch.lower, &byValue = scratch.byValue, &permutation = scratch.permutation;
+    std::vector<std::uint64_t>& distinct = scratch.values;
+    std::vector<std::uint8_t>& marks = scratch.marks;
+    // The cell's part of the exchange sort of Init: its members in atom order, ranked by value.
+    const int size = end - first;
+    atoms.assign(m_order.begin() + first, m_order.begin() + end);
+    if (!std::is_sorted(atoms.begin(), atoms.end())) {
+        const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
+        if (*highest - *lowest < 4 * size) {
+            // A dense range of atom numbers: marked and read back in order.
+            if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
+            const int from = *lowest, to = *highest;
+            for (int a : atoms)
+                marks[U(a)] = 1;
+            atoms.clear();
+            for (int a = from; a <= to; ++a)
+                if (marks[U(a)]) {
+                    marks[U(a)] = 0;
+                    atoms.push_back(a);
+                }
+        } else {
+            std::sort(atoms.begin(), atoms.end());
+        }
+    }
+    // Ranks of the values: through the few distinct ones (each atom noting which, the last one found
+    // tried first), or by sorting when there are many.
+    ranks.resize(U(size));
+    base.resize(U(size));
+    int rank = 0;
+    distinct.clear();
+    int scanned = 0;
+    for (std::size_t last = 0; scanned < size; ++scanned) {
+        const std::uint64_t v = value[atoms[U(scanned)]];
+        base[U(scanned)] = m_lowerBefore[U(atoms[U(scanned)])];
+        if (last < distinct.size() && distinct[last] == v) {
+            ranks[U(scanned)] = static_cast<int>(last);
+            continue;
+        }
+        last = static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin());
+        if (last == distinct.size()) {
+            if (distinct.size() == 16) break;
+            distinct.push_back(v);
+        }
+        ranks[U(scanned)] = static_cast<int>(last);
+    }
+    if (scanned == size) {
+        // Found in order of first appearance: renamed by their sorted places.
+        int sortedPlace[16], byValueOrder[16];
+        const int d = static_cast<int>(distinct.size());
+        for (int k = 0; k < d; ++k)
+            byValueOrder[k] = k;
+        std::sort(byValueOrder, byValueOrder + d,
+                  [&](int x, int y) { return distinct[U(x)] < distinct[U(y)]; });
+        for (int k = 0; k < d; ++k)
+            sortedPlace[byValueOrder[k]] = k;
+        for (int j = 0; j < size; ++j)
+            ranks[U(j)] = sortedPlace[ranks[U(j)]];
+        rank = d - 1;
+    } else {
+        for (int j = 0; j < size; ++j)
+            base[U(j)] = m_lowerBefore[U(atoms[U(j)])];
+        byValue.resize(U(size));
+        for (int j = 0; j < size; ++j)
+            byValue[U(j)] = j;
+        std::sort(byValue.begin(), byValue.end(),
+                  [&](int x, int y) { return value[atoms[U(x)]] < value[atoms[U(y)]]; });
+        for (int j = 0; j < size; ++j) {
+            if (j > 0 && value[atoms[U(byValue[U(j)])]] != value[atoms[U(byValue[U(j - 1)])]]) ++rank;
+            ranks[U(byValue[U(j)])] = rank;
+        }
+    }
+    permutation.resize(U(size));
+    lower.resize(U(size));
+    ExchangeSortOrder(ranks.data(), size, rank + 1, base.data(), first, permutation.data(), lower.data(),
+                      scratch.exchange);
+    for (int j = 0; j < size; ++j) {
+        const int i = permutation[U(j)];
+        m_order[U(first + j)] = atoms[U(i)];
+        m_position[U(atoms[U(i)])] = first + j;
+        m_reordered[U(first + j)] = 0;
+        if (j > 0 && ranks[U(i)] != ranks[U(permutation[U(j - 1)])]) partStarts.push_back(first + j);
+    }
+    for (int i = 0; i < size; ++i)
+        m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
+    return rank;
+}
+
 void mkSymmPartition::CountLowerBefore() {
     // Members in atom order, each counting the members already seen whose position lies before its cell.
+    // Only the members are visited, so that a partition of a few atoms of a large molecule costs its size.
     const int n = Count();
-    std::vector<int> position(m_classOf.size(), -1), cellStart(U(n), 0);
-    for (int p = 0; p < n; ++p) {
-        position[U(AtomAt(p))] = p;
-        cellStart[U(p)] = p > 0 && ClassAtPosition(p) == ClassAtPosition(p - 1) ? cellStart[U(p - 1)] : p;
-    }
+    std::vector<int> cellStart(U(n), 0);
+    for (int p = 1; p < n; ++p)
+        cellStart[U(p)] = ClassAtPosition(p) == ClassAtPosition(p - 1) ? cellStart[U(p - 1)] : p;
     std::vector<int> tree(U(n) + 1, 0);
-    m_lowerBefore.assign(m_classOf.size(), 0);
-    for (std::size_t a = 0; a < position.size(); ++a) {
-        const int p = position[a];
-        if (p < 0) continue;
+    if (m_lowerBefore.size() != m_classOf.size()) m_lowerBefore.assign(m_classOf.size(), 0);
+    auto count = [&](int a, int p) {
         int seen = 0;
         for (int k = cellStart[U(p)]; k > 0; k -= k & -k)
             seen += tree[U(k)];
-        m_lowerBefore[a] = seen;
+        m_lowerBefore[U(a)] = seen;
         for (int k = p + 1; k <= n; k += k & -k)
             ++tree[U(k)];
+    };
+    if (m_members.Count() == n) {
+        for (int a = m_members.Next(-1); a >= 0; a = m_members.Next(a))
+            count(a, m_position[U(a)]);
+    } else {
+        std::vector<std::pair<int, int>> byAtom(U(n));
+        for (int p = 0; p < n; ++p)
+            byAtom[U(p)] = {AtomAt(p), p};
+        std::sort(byAtom.begin(), byAtom.end());
+        for (const auto& [a, p] : byAtom)
+            count(a, p);
     }
     m_lowerValid = true;
 }
@@ -537,6 +562,88 @@ mkSet mkSymmPartition::GetClassMembers(int classNumber) const {
     for (std::size_t a = 0; a < m_classOf.size(); ++a)
         if (m_classOf[a] == classNumber) out.SetMember(static_cast<int>(a));
     return out;
+}
+
+void mkSymmPartition::AssignRestriction(const mkSymmPartition& from, const mkSet& members,
+                                        const std::vector<int>& atoms) {
+    const std::size_t size = from.m_classOf.size();
+    if (m_classOf.size() != size) {
+        m_classOf.assign(size, 0);
+        m_position.assign(size, -1);
+        m_lowerBefore.assign(size, 0);
+    } else {
+        // Only the atoms held before are cleared, so that a piece of a large molecule costs its own size.
+        for (const int a : m_order) {
+            m_classOf[U(a)] = 0;
+            m_position[U(a)] = -1;
+        }
+    }
+    m_members = members;
+    std::vector<std::pair<int, int>> byPosition;
+    byPosition.reserve(atoms.size());
+    for (const int a : atoms)
+        if (const int p = from.PositionOf(a); p >= 0) byPosition.emplace_back(p, a);
+    std::sort(byPosition.begin(), byPosition.end());
+    const int n = static_cast<int>(byPosition.size());
+    m_order.resize(U(n));
+    m_reordered.assign(U(n), 1);
+    m_cellStart.assign(1, 0);
+    int classes = 0, previous = -1;
+    for (int k = 0; k < n; ++k) {
+        const int a = byPosition[U(k)].second, c = from.m_classOf[U(a)];
+        if (k == 0 || c != previous) {
+            ++classes;
+            if (k > 0) m_cellStart.push_back(k);
+            previous = c;
+        }
+        m_order[U(k)] = a;
+        m_position[U(a)] = k;
+        m_classOf[U(a)] = classes;
+    }
+    if (n > 0) m_cellStart.push_back(n);
+    m_classCount = classes;
+    m_lowerValid = false;
+    m_groupsPrepared = false;
+    m_atomGroups.clear();
+    m_bondGroups.clear();
+    m_groups.clear();
+}
+
+void mkSymmPartition::KeepRestriction(Restriction& out) {
+    if (!m_lowerValid) CountLowerBefore();
+    out.order = m_order;
+    out.classes.resize(m_order.size());
+    out.lowerBefore.resize(m_order.size());
+    for (std::size_t p = 0; p < m_order.size(); ++p) {
+        out.classes[p] = m_classOf[U(m_order[p])];
+        out.lowerBefore[p] = m_lowerBefore[U(m_order[p])];
+    }
+}
+
+void mkSymmPartition::AssignRestriction(const mkSet& members, const Restriction& kept) {
+    for (const int a : m_order) {
+        m_classOf[U(a)] = 0;
+        m_position[U(a)] = -1;
+    }
+    m_members = members;
+    m_order = kept.order;
+    const int n = Count();
+    m_reordered.assign(U(n), 1);
+    m_cellStart.assign(1, 0);
+    for (int p = 0; p < n; ++p) {
+        const int a = m_order[U(p)];
+        if (p > 0 && kept.classes[U(p)] != kept.classes[U(p) - 1]) m_cellStart.push_back(p);
+        m_position[U(a)] = p;
+        m_classOf[U(a)] = kept.classes[U(p)];
+        m_lowerBefore[U(a)] = kept.lowerBefore[U(p)];
+    }
+    if (n > 0) m_cellStart.push_back(n);
+    m_classCount = n > 0 ? kept.classes.back() : 0;
+    m_lowerValid = true;
+    m_groupsPrepared = false;
+    m_atomGroups.clear();
+    m_bondGroups.clear();
+    m_groups.clear();
 }
 
 void mkSymmPartition::SwapPositions(int i, int j) {
@@ -1030,6 +1137,75 @@ void mkSymmNeighborTable::RemoveEntry(int atom, int pos) {
 // ---------------------------------------------------------------------------------------------------------
 // Refiner
 
+namespace {
+
+// The neighbour table read directly: the rounds read it for many atoms in every round.
+struct TableView {
+    explicit TableView(const mkSymmNeighborTable& t)
+        : atoms(t.m_count.size()), counts(t.m_count.data()), starts(t.m_start.data()),
+          neighbors(t.m_neighborAtoms.data()), codes(t.m_codes.data()) {}
+    int Count(int a) const { return U(a) < atoms ? counts[a] : 0; }
+    std::size_t atoms;
+    const std::int32_t *counts, *starts, *neighbors;
+    const std::uint8_t* codes;
+};
+
+// The sum over an atom's neighbours of their classes (modulo 256 below level 13), each shifted by its
+// connection code; `classOf` gives a neighbour's class.
+template <class ClassOf>
+std::uint64_t NeighborSum(const TableView& t, int a, bool level13, unsigned unit, const ClassOf& classOf) {
+    const int count = t.Count(a);
+    const std::int32_t* neighbors = t.neighbors + (count ? t.starts[a] : 0);
+    const std::uint8_t* code = t.codes + (count ? t.starts[a] : 0);
+    std::uint64_t v = 0;
+    if (level13) {
+        for (int i = 0; i < count; ++i) {
+            const unsigned shift = static_cast<unsigned>(code[i]) * unit;
+            const std::uint64_t c =
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf(neighbors[i])));
+            v += shift < 64 ? c << shift : 0;
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
+            v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf(neighbors[i]) % 256)) << shift;
+        }
+    }
+    return v;
+}
+
+// Whether the atoms at positions first..end - 1 see alike neighbourhoods: the same sorted lists of
+// (neighbour class, code); lists longer than the room never count as alike.
+template <class ClassOf>
+bool AlikeNeighborhoods(const mkSymmPartition& part, const mkSymmNeighborTable& table, int first, int end,
+                        const ClassOf& classOf) {
+    constexpr int kRoom = 8;
+    auto keys = [&](int atom, std::uint64_t* out) {
+        const int count = table.Count(atom);
+        if (count > kRoom) return -1;
+        for (int i = 0; i < count; ++i) {
+            std::uint64_t key =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(classOf(table.NeighborAt(atom, i))))
+                    << 8 |
+                table.CodeAt(atom, i);
+            int k = i;
+            for (; k > 0 && out[k - 1] > key; --k)
+                out[k] = out[k - 1];
+            out[k] = key;
+        }
+        return count;
+    };
+    std::uint64_t reference[kRoom], other[kRoom];
+    const int count = keys(part.AtomAt(first), reference);
+    if (count < 0) return false;
+    for (int p = first + 1; p < end; ++p)
+        if (keys(part.AtomAt(p), other) != count || !std::equal(reference, reference + count, other))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void mkSymmSubsets(const mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSet& atomsOut,
                    mkSet& bondsOut) {
     const int nA = molecule.GetNA(), nB = molecule.GetNB();
@@ -1061,6 +1237,11 @@ mkSymmRefiner::mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkS
     mkSymmSubsets(molecule, atoms, bonds, m_atoms, m_bonds);
 }
 
+void mkSymmRefiner::SetAtoms(const mkSet& atoms) {
+    m_atoms = atoms;
+    m_atomList.clear();
+}
+
 bool mkSymmRefiner::RefineRound() {
     mkSymmPartition& part = *m_partition;
     const int n = m_atoms.Count();
@@ -1073,37 +1254,15 @@ bool mkSymmRefiner::RefineRound() {
     }
     // The table and the classes read directly: this runs over the atoms in every round.
     const std::int32_t* classOf = part.m_classOf.data();
-    const std::size_t tableAtoms = m_neighbors->m_count.size();
-    const std::int32_t* counts = m_neighbors->m_count.data();
-    const std::int32_t* starts = m_neighbors->m_start.data();
-    const std::int32_t* neighborAtoms = m_neighbors->m_neighborAtoms.data();
-    const std::uint8_t* codes = m_neighbors->m_codes.data();
+    const TableView table(*m_neighbors);
+    const std::size_t tableAtoms = table.atoms;
+    const std::int32_t* counts = table.counts;
+    const std::int32_t* starts = table.starts;
+    const std::int32_t* neighborAtoms = table.neighbors;
     std::uint64_t* invariants = m_invariants.data();
     const bool level13 = m_level >= 13;
     const unsigned unit = n < 32 ? 4u : 3u;
-    // The sum over an atom's neighbours of their classes (modulo 256 below level 13), each shifted by its
-    // connection code.
-    auto sum = [&](int a) {
-        const int count = U(a) < tableAtoms ? counts[a] : 0;
-        const std::int32_t* neighbors = neighborAtoms + (count ? starts[a] : 0);
-        const std::uint8_t* code = codes + (count ? starts[a] : 0);
-        std::uint64_t v = 0;
-        if (level13) {
-            for (int i = 0; i < count; ++i) {
-                const unsigned shift = static_cast<unsigned>(code[i]) * unit;
-                const std::uint64_t c =
-                    static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
-                v += shift < 64 ? c << shift : 0;
-            }
-        } else {
-            for (int i = 0; i < count; ++i) {
-                const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
-                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256))
-                     << shift;
-            }
-        }
-        return v;
-    };
+    auto sum = [&](int a) { return NeighborSum(table, a, level13, unit, [&](int b) { return classOf[b]; }); };
     if (m_signedOrder) {
         // One word per atom: the class (modulo 256) from bit 56, the sum below; its halves compare as
         // wrapped differences, which only the exchange sort over the whole word orders.
@@ -1159,31 +1318,186 @@ bool mkSymmRefiner::RefineRound() {
     return part.ClassCount() > c0;
 }
 
-void mkSymmRefiner::SettleWhenAlike(int first, int end) {
-    const mkSymmPartition& part = *m_partition;
-    // Sorted (class, code) keys of one atom's neighbours; lists longer than the room are never settled.
-    constexpr int kRoom = 8;
-    auto keys = [&](int atom, std::uint64_t* out) {
-        const int count = m_neighbors->Count(atom);
-        if (count > kRoom) return -1;
-        for (int i = 0; i < count; ++i) {
-            std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                                    part.ClassOf(m_neighbors->NeighborAt(atom, i))))
-                                    << 8 |
-                                m_neighbors->CodeAt(atom, i);
-            int k = i;
-            for (; k > 0 && out[k - 1] > key; --k)
-                out[k] = out[k - 1];
-            out[k] = key;
+void mkSymmRefiner::RunRounds() {
+    for (;;) {
+        if (!m_signedOrder && m_settledValid && m_settled.size() == U(m_atoms.Count()) &&
+            m_partition->RefinesCellwise(m_atoms, m_invariants.size())) {
+            CellwiseRounds();
+            return;
         }
+        if (!RefineRound()) return;
+    }
+}
+
+// The same rounds as RefineRound's cellwise form. A round reads the cells that are neither single nor
+// settled: those are the cells a round can change (a settled cell keeps one value and its order until a
+// cell next to it splits, which clears it). A split renumbers every class behind it; that renumbering is
+// put off, a class being read meanwhile as the number of cell starts up to its own, until the cells to read
+// outweigh the positions to renumber. So a split that passes along a large molecule one cell a round (the
+// copies of one molecule told apart from one another) costs what it changes each round.
+void mkSymmRefiner::CellwiseRounds() {
+    mkSymmPartition& part = *m_partition;
+    RoundState& r = m_rounds;
+    const int n = part.Count();
+    const std::int32_t* order = part.m_order.data();
+    const std::int32_t* position = part.m_position.data();
+    const std::uint8_t* reordered = part.m_reordered.data();
+    std::int32_t* classOf = part.m_classOf.data();
+    const TableView table(*m_neighbors);
+    std::uint64_t* invariants = m_invariants.data();
+    const bool level13 = m_level >= 13;
+    const unsigned unit = n < 32 ? 4u : 3u;
+    // The cells from the partition's own starts; every cell of two or more not settled is read.
+    auto start = [&] {
+        r.cellFirst.resize(U(n));
+        r.cellEnd.resize(U(n));
+        r.tree.assign(U(n) + 1, 0);
+        r.inActive.assign(U(n), 0);
+        r.active.clear();
+        const std::vector<std::int32_t>& starts = part.m_cellStart;
+        for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+            const int f = starts[c], e = starts[c + 1];
+            r.cellEnd[U(f)] = e;
+            for (int p = f; p < e; ++p)
+                r.cellFirst[U(p)] = f;
+            r.tree[U(f) + 1] = 1;
+            if (e - f >= 2 && !m_settled[U(f)]) {
+                r.active.push_back(f);
+                r.inActive[U(f)] = 1;
+            }
+        }
+        for (int i = 1; i <= n; ++i)
+            if (const int j = i + (i & -i); j <= n) r.tree[U(j)] += r.tree[U(i)];
+        r.stale = n;
+    };
+    auto classNumber = [&](int b) -> std::int32_t {
+        const int p = position[b];
+        if (p < r.stale) return classOf[b];
+        int count = 0;
+        for (int k = r.cellFirst[U(p)] + 1; k > 0; k -= k & -k)
+            count += r.tree[U(k)];
         return count;
     };
-    std::uint64_t reference[kRoom], other[kRoom];
-    const int count = keys(part.AtomAt(first), reference);
-    if (count < 0) return;
-    for (int p = first + 1; p < end; ++p)
-        if (keys(part.AtomAt(p), other) != count || !std::equal(reference, reference + count, other)) return;
-    m_settled[U(first)] = 1;
+    // The classes and cell starts behind the first split written into the partition.
+    auto renumber = [&] {
+        if (r.stale >= n) return;
+        int cls = r.stale > 0 ? classOf[order[r.stale - 1]] : 0;
+        part.m_cellStart.resize(U(cls));
+        for (int p = r.stale; p < n; p = r.cellEnd[U(p)]) {
+            ++cls;
+            part.m_cellStart.push_back(p);
+            for (int q = p; q < r.cellEnd[U(p)]; ++q)
+                classOf[order[q]] = cls;
+        }
+        part.m_cellStart.push_back(n);
+        r.stale = n;
+    };
+    auto activate = [&](int f) {
+        if (r.cellEnd[U(f)] - f < 2 || r.inActive[U(f)]) return;
+        r.inActive[U(f)] = 1;
+        r.active.push_back(f);
+    };
+    start();
+    for (;;) {
+        const int c0 = part.m_classCount;
+        if (c0 == n) break;
+        const bool settle = m_roundsRun++ > 0;
+        if (r.stale < n) {
+            // Renumbering costs the positions behind the first split, reading a class through the tree a
+            // few steps for each neighbour of each atom read.
+            long long work = 0;
+            for (const int f : r.active)
+                work += r.cellEnd[U(f)] - f;
+            if (work * 32 > n - r.stale) renumber();
+        }
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < r.active.size(); ++k) {
+            const int f = r.active[k], e = r.cellEnd[U(f)];
+            if (e - f < 2 || m_settled[U(f)]) {
+                r.inActive[U(f)] = 0;
+                continue;
+            }
+            bool alike = true;
+            for (int p = f; p < e; ++p) {
+                const int a = order[p];
+                invariants[a] = NeighborSum(table, a, level13, unit, classNumber);
+                alike = alike && !reordered[p] && invariants[a] == invariants[order[f]];
+            }
+            if (settle && alike && AlikeNeighborhoods(part, *m_neighbors, f, e, classNumber)) {
+                m_settled[U(f)] = 1;
+                r.inActive[U(f)] = 0;
+                continue;
+            }
+            r.active[kept++] = f;
+        }
+        r.active.resize(kept);
+        // The cells that hold two values, or atoms whose order may differ from Init's, ordered anew.
+        m_splitCells.clear();
+        for (std::size_t k = 0; k < kept; ++k) {
+            const int f = r.active[k], e = r.cellEnd[U(f)];
+            bool anew = false;
+            for (int q = f; q < e && !anew; ++q)
+                anew = reordered[q] || invariants[order[q]] != invariants[order[f]];
+            if (!anew) continue;
+            if (!part.m_lowerValid) {
+                renumber();
+                part.CountLowerBefore();
+            }
+            r.partStarts.clear();
+            const int rank = part.ResortCell(invariants, f, e, r.partStarts);
+            std::fill(m_settled.begin() + f, m_settled.begin() + e, 0);
+            if (rank == 0) continue;
+            r.stale = std::min(r.stale, f);
+            part.m_classCount += rank;
+            int largest = f, largestSize = 0;
+            for (std::size_t i = 0; i <= r.partStarts.size(); ++i) {
+                const int pf = i == 0 ? f : r.partStarts[i - 1];
+                const int pe = i < r.partStarts.size() ? r.partStarts[i] : e;
+                r.cellEnd[U(pf)] = pe;
+                if (i > 0) {
+                    for (int q = pf; q < pe; ++q)
+                        r.cellFirst[U(q)] = pf;
+                    for (int t = pf + 1; t <= n; t += t & -t)
+                        ++r.tree[U(t)];
+                    activate(pf);
+                }
+                if (pe - pf > largestSize) {
+                    largest = pf;
+                    largestSize = pe - pf;
+                }
+            }
+            // Every part but the largest (the first of equal ones).
+            for (std::size_t i = 0; i <= r.partStarts.size(); ++i) {
+                const int pf = i == 0 ? f : r.partStarts[i - 1];
+                if (pf != largest) m_splitCells.emplace_back(pf, r.cellEnd[U(pf)]);
+            }
+        }
+        // The cells next to a split see their neighbours' cells change (the table is symmetric).
+        for (const auto& [pf, pe] : m_splitCells)
+            for (int p = pf; p < pe; ++p) {
+                const int a = order[p];
+                const int count = table.Count(a);
+                for (int i = 0; i < count; ++i) {
+                    const int q = position[table.neighbors[table.starts[a] + i]];
+                    if (q < 0) continue;
+                    const int c = r.cellFirst[U(q)];
+                    m_settled[U(c)] = 0;
+                    activate(c);
+                }
+            }
+        if (part.m_classCount > c0) continue;
+        renumber();
+        if (!part.SplitByGroups(*m_groupMolecule)) break;
+        m_settled.assign(U(n), 0);
+        start();
+    }
+    renumber();
+}
+
+void mkSymmRefiner::SettleWhenAlike(int first, int end) {
+    const mkSymmPartition& part = *m_partition;
+    if (AlikeNeighborhoods(part, *m_neighbors, first, end, [&](int atom) { return part.ClassOf(atom); }))
+        m_settled[U(first)] = 1;
 }
 
 int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {
@@ -1205,12 +1519,20 @@ int mkSymmRefiner::RingSignature(int atom) {
     std::int32_t& signature = m_ringSignature[U(atom)];
     if (signature >= 0) return signature;
     mkRingInfo& rings = *m_molecule->GetRingInfo();
-    std::uint32_t sum = 0;
-    if (rings.m_ringAtoms.IsMember(atom)) {
+    if (m_ringsOfAtom.empty()) {
+        // The perceived rings of every atom, listed once: a large molecule has many rings, an atom few.
+        m_ringsOfAtom.resize(m_ringSignature.size());
         const mkSet& perceived = rings.m_perceivedRings;
         for (int r = perceived.Next(-1); r >= 0; r = perceived.Next(r)) {
-            if (!rings.GetRingAtoms(r).IsMember(atom) || !m_bonds.IsSupersetOf(rings.GetRingBonds(r)))
-                continue;
+            const mkSet& ring = rings.GetRingAtoms(r);
+            for (int a = ring.Next(-1); a >= 0; a = ring.Next(a))
+                if (U(a) < m_ringsOfAtom.size()) m_ringsOfAtom[U(a)].push_back(r);
+        }
+    }
+    std::uint32_t sum = 0;
+    if (rings.m_ringAtoms.IsMember(atom)) {
+        for (const int r : m_ringsOfAtom[U(atom)]) {
+            if (!m_bonds.IsSupersetOf(rings.GetRingBonds(r))) continue;
             sum += 1u << (3 * std::min(rings.GetRingSize(r), 9));
         }
     }
@@ -1335,8 +1657,7 @@ bool mkSymmRefiner::Run(bool roundsOnly) {
     for (;;) {
         {
             const Rounds rounds(*this, n);
-            while (RefineRound()) {
-            }
+            RunRounds();
         }
         if (part.ClassCount() < floor) throw mkSymmOverflow();
         if (roundsOnly) break;

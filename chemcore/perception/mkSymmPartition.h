@@ -71,6 +71,16 @@ public:
     int ClassCount() const { return m_classCount; }
     bool IsDiscrete() const { return m_classCount == Count(); }
 
+    // Becomes `from` restricted to the given atoms (`members` as a set): their cells in from's order,
+    // numbered anew from 1, every position marked as possibly reordered; no groups.
+    void AssignRestriction(const mkSymmPartition& from, const mkSet& members, const std::vector<int>& atoms);
+    // A restriction kept to be made again without sorting: the order, and per position the class and the
+    // count of lower entries.
+    struct Restriction {
+        std::vector<std::int32_t> order, classes, lowerBefore;
+    };
+    void KeepRestriction(Restriction& out);
+    void AssignRestriction(const mkSet& members, const Restriction& kept);
     // Makes positions first..last of one cell a class of their own.
     void Split(int first, int last);
     void SwapPositions(int i, int j);
@@ -99,6 +109,12 @@ public:
     std::vector<mkSetArray> m_groups;
 
 private:
+    friend class mkSymmRefiner;
+    // Orders the cell at positions first..end - 1 anew as Init would (its members in atom order, ranked by
+    // value, placed by the exchange sort from the lower entries each has met): order, positions, reordered
+    // flags and lower counts. `partStarts` receives the first position of each part after the first; the
+    // result is the number of parts less one. Classes and cell starts are left to the caller.
+    int ResortCell(const std::uint64_t* value, int first, int end, std::vector<int>& partStarts);
     // The last position of the cell holding position pos.
     int CellEnd(int pos) const { return m_cellStart[static_cast<std::size_t>(ClassAtPosition(pos))] - 1; }
     // Fills m_lowerBefore from the current cells.
@@ -168,7 +184,11 @@ public:
                   mkSymmNeighborTable& neighbors, mkSymmPartition& partition, std::uint16_t level,
                   bool useRingSignature);
 
+    // Refines from now on the given atoms only (a piece of the molecule that no connection leaves).
+    void SetAtoms(const mkSet& atoms);
     bool RefineRound();
+    // Rounds until one changes nothing (RefineRound over and over, with the same result).
+    void RunRounds();
     bool SplitByNeighborhoods();
     // Rounds until nothing changes, then (unless roundsOnly) the neighbourhood splits. Throws
     // mkSymmOverflow when a round loses classes.
@@ -187,6 +207,8 @@ public:
     bool m_signedOrder;
     bool m_useRingSignature;
     std::vector<std::int32_t> m_ringSignature;
+    // Per atom, the perceived rings holding it (made with the first ring signature).
+    std::vector<std::vector<std::int32_t>> m_ringsOfAtom;
     std::vector<std::uint64_t> m_invariants;
 
 private:
@@ -204,6 +226,23 @@ private:
     // Marks the cell holding atoms `first`..`end` - 1 of the order settled when their neighbourhoods are
     // alike (compared as sorted lists of neighbour class and code).
     void SettleWhenAlike(int first, int end);
+    // The rounds of RunRounds while the partition refines cell by cell and the settled cells are kept:
+    // each round reads only the cells that are neither single nor settled, and the classes behind a split
+    // are renumbered when read rather than at once.
+    void CellwiseRounds();
+
+    // CellwiseRounds' working state: per position the first position of its cell, per first position the
+    // position after the cell, a count tree of the first positions (a cell's class is the number of first
+    // positions up to its own), the cells to read next round, and the pieces of a split.
+    struct RoundState {
+        std::vector<std::int32_t> cellFirst, cellEnd, tree;
+        std::vector<std::int32_t> active, partStarts;
+        std::vector<std::uint8_t> inActive;
+        // Positions from here on may hold stale classes in the partition (the partition's count of
+        // positions when none do).
+        int stale = 0;
+    };
+    RoundState m_rounds;
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);

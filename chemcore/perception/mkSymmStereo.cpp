@@ -2,6 +2,7 @@
 // written into the neighbour table (position marks of centre ligands, cross connections across double
 // bonds), and the tests that decide which candidates cannot be stereogenic.
 #include <algorithm>
+#include <memory>
 
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
@@ -87,8 +88,29 @@ void mkSymm_Imp::SelectStereoCandidates() {
 // ---------------------------------------------------------------------------------------------------------
 // Centres
 
+mkSymm_Imp::CachedCentre& mkSymm_Imp::CacheOf(int atom) {
+    if (m_centreCache.size() != U(m_atomCount)) m_centreCache.assign(U(m_atomCount), CachedCentre());
+    return m_centreCache[U(atom)];
+}
+
+bool mkSymm_Imp::CentreModelOf(int atom, mkStereoViewCentre& out) {
+    if (atom < 0 || atom >= m_atomCount) return m_stereo->CentreModel(atom, m_stereo->GetAtomKind(atom), out);
+    CachedCentre& c = CacheOf(atom);
+    if (c.state == 0) c.state = m_stereo->CentreModel(atom, m_stereo->GetAtomKind(atom), c.model) ? 1 : -1;
+    if (c.state < 0) return false;
+    out = c.model;
+    return true;
+}
+
+int mkSymm_Imp::LigandCount(int atom) {
+    if (atom < 0 || atom >= m_atomCount) return m_alf->GetNeighborAtomSet(atom).CountCommon(m_asAtoms);
+    CachedCentre& c = CacheOf(atom);
+    if (c.ligandCount < 0) c.ligandCount = m_alf->GetNeighborAtomSet(atom).CountCommon(m_asAtoms);
+    return c.ligandCount;
+}
+
 mkSymmCentre::mkSymmCentre(mkSymm_Imp& owner, int atom, bool normalize) : m_atom(atom), m_owner(&owner) {
-    m_ligandCount = owner.m_alf->GetNeighborAtomSet(atom).CountCommon(owner.m_asAtoms);
+    m_ligandCount = owner.LigandCount(atom);
     LoadLigands();
     if (normalize) Normalize();
 }
@@ -101,7 +123,7 @@ int mkSymmCentre::LigandClass(int slot) const {
 void mkSymmCentre::LoadLigands() {
     mkSymm_Imp& owner = *m_owner;
     mkStereoViewCentre model;
-    if (!owner.m_stereo->CentreModel(m_atom, owner.m_stereo->GetAtomKind(m_atom), model)) return;
+    if (!owner.CentreModelOf(m_atom, model)) return;
     std::copy(std::begin(model.ligands), std::end(model.ligands), m_ligands);
     std::vector<int> outside;
     for (int l : model.ligands)
@@ -220,7 +242,7 @@ void mkSymmCentre::Normalize() {
 void mkSymmCentre::ApplyMarks() {
     mkSymm_Imp& owner = *m_owner;
     mkStereoViewCentre model;
-    if (!owner.m_stereo->CentreModel(m_atom, owner.m_stereo->GetAtomKind(m_atom), model)) return;
+    if (!owner.CentreModelOf(m_atom, model)) return;
     for (int slot = 0; slot < 4; ++slot) {
         const int d = m_ligands[slot];
         if (d < 0) continue;
@@ -270,10 +292,10 @@ void mkSymm_Imp::RefineWithCentres(mkSet& centres, bool keepMarks, bool roundsOn
         ClearCentreMarks(a);
 }
 
-void mkSymm_Imp::TestCentre(int atom) {
+void mkSymm_Imp::TestCentre(int atom, const mkSet& pending) {
     mkSymmCentre first(*this, atom, true);
     if (!first.m_tied) return;
-    mkSet others = m_asCentresPending;
+    mkSet others = pending;
     others.SetMember(atom, false);
     RefineWithCentres(others, false, false);
     mkSymmCentre again(*this, atom, true);
@@ -281,6 +303,166 @@ void mkSymm_Imp::TestCentre(int atom) {
     if (again.m_ties <= 2 && m_rings->m_ringAtoms.IsMember(atom) && m_rings->m_spiroAtoms.IsMember(atom))
         return;
     m_asNonStereo.SetMember(atom);
+}
+
+// Each test refines from the saved partition with every other pending centre. A refinement never puts atoms
+// of two pieces of the neighbour table (atoms joined through it) into one cell, and what it makes of a
+// piece, which of its atoms stay together and which of its centres are resolved, follows from the piece
+// alone: sums and comparisons read a piece's own atoms, and class numbers, which interleave the pieces,
+// only order the classes. So a test refines the tested centre's piece alone. Its refinement of every other
+// piece gives back code 5 to the marks of the centres it resolves there; that is done when the piece is
+// next needed, by refining it alone (once for all the tests since, when that changes no code). A molecule
+// of many copies of one large molecule then costs each test its own copy rather than all of them.
+void mkSymm_Imp::TestCentres() {
+    if (m_asCentresToTest.IsEmpty()) return;
+    auto wholeMolecule = [&] {
+        for (int a = m_asCentresToTest.Next(-1); a >= 0; a = m_asCentresToTest.Next(a)) {
+            TestCentre(a, m_asCentresPending);
+            m_partition = m_savedPartition;
+        }
+    };
+    // The pieces, through the table's entries between atoms of m_asAtoms.
+    std::vector<int> pieceOf(U(m_atomCount), -1);
+    std::vector<std::vector<int>> pieceAtoms;
+    for (const int root : m_atomList) {
+        if (pieceOf[U(root)] >= 0) continue;
+        const int piece = static_cast<int>(pieceAtoms.size());
+        pieceAtoms.emplace_back(1, root);
+        pieceOf[U(root)] = piece;
+        for (std::size_t k = 0; k < pieceAtoms.back().size(); ++k) {
+            const int a = pieceAtoms.back()[k];
+            for (int i = 0; i < m_neighbors.Count(a); ++i) {
+                const int b = m_neighbors.NeighborAt(a, i);
+                if (b < 0 || b >= m_atomCount || pieceOf[U(b)] >= 0 || !m_asAtoms.IsMember(b)) continue;
+                pieceOf[U(b)] = piece;
+                pieceAtoms.back().push_back(b);
+            }
+        }
+    }
+    const bool groups = !m_savedPartition.m_atomGroups.empty() || !m_savedPartition.m_bondGroups.empty() ||
+                        !m_partition.m_atomGroups.empty() || !m_partition.m_bondGroups.empty();
+    if (pieceAtoms.size() < 2 || m_signedOrder || groups) {
+        wholeMolecule();
+        return;
+    }
+    std::vector<std::vector<int>> pieceCentres(pieceAtoms.size());
+    for (int a = m_asCentresPending.Next(-1); a >= 0; a = m_asCentresPending.Next(a))
+        if (pieceOf[U(a)] >= 0) pieceCentres[U(pieceOf[U(a)])].push_back(a);
+    auto setOf = [&](const std::vector<int>& atoms) {
+        mkSet set(m_atomCount);
+        for (const int a : atoms)
+            set.SetMember(a);
+        return set;
+    };
+    // The codes a refinement can change in a piece: those of the entries from its centres' ligands to the
+    // atoms they hang on, which the marks are written into.
+    auto codesOf = [&](int piece) {
+        std::vector<std::uint8_t> codes;
+        for (const int c : pieceCentres[U(piece)]) {
+            mkStereoViewCentre model;
+            if (!CentreModelOf(c, model)) continue;
+            for (int k = 0; k < 4; ++k) {
+                const int d = model.ligands[k];
+                if (d < 0) continue;
+                const int pos = m_neighbors.FindNeighbor(d, model.attach[k]);
+                codes.push_back(pos >= 0 ? m_neighbors.CodeAt(d, pos) : 0);
+            }
+        }
+        return codes;
+    };
+    // Runs `body` with the partition of one piece (from `start`) and a refiner of its atoms in place of the
+    // whole molecule's; with `compare`, true when the piece's codes changed.
+    std::unique_ptr<mkSymmRefiner> pieceRefiner = std::make_unique<mkSymmRefiner>(
+        *m_molecule, &m_asAtoms, &m_bsBonds, m_neighbors, m_partition, m_level, m_useRingSignatures);
+    // The saved partition restricted to each piece, kept once made.
+    std::vector<mkSymmPartition::Restriction> savedRestriction(pieceAtoms.size());
+    auto onPiece = [&](int piece, const mkSymmPartition& start, bool compare, auto&& body) {
+        const std::vector<std::uint8_t> before = compare ? codesOf(piece) : std::vector<std::uint8_t>();
+        const mkSet members = setOf(pieceAtoms[U(piece)]);
+        mkSymmPartition::Restriction& kept = savedRestriction[U(piece)];
+        if (&start == &m_savedPartition && !kept.order.empty()) {
+            m_piecePartition.AssignRestriction(members, kept);
+        } else {
+            m_piecePartition.AssignRestriction(start, members, pieceAtoms[U(piece)]);
+            if (&start == &m_savedPartition) m_piecePartition.KeepRestriction(kept);
+        }
+        struct Swap {
+            mkSymm_Imp& imp;
+            std::unique_ptr<mkSymmRefiner>& refiner;
+            Swap(mkSymm_Imp& i, std::unique_ptr<mkSymmRefiner>& r) : imp(i), refiner(r) { Exchange(); }
+            ~Swap() { Exchange(); }
+            void Exchange() {
+                std::swap(imp.m_partition, imp.m_piecePartition);
+                std::swap(imp.m_refiner, refiner);
+            }
+        } swap(*this, pieceRefiner);
+        m_refiner->SetAtoms(members);
+        body(setOf(pieceCentres[U(piece)]));
+        return compare && codesOf(piece) != before;
+    };
+    // The refining tests so far: the tested centre's piece, and whether it started from the partition at
+    // hand (only the first test can) rather than the saved one.
+    struct Test {
+        int piece;
+        bool fromFirst;
+    };
+    std::vector<Test> tests;
+    struct PieceState {
+        std::size_t synced = 0; // the tests whose refinement of the piece is done
+        bool settled = false;   // a refinement from the saved partition changed none of its codes since
+    };
+    std::vector<PieceState> state(pieceAtoms.size());
+    const mkSymmPartition firstStart = m_partition;
+    auto refineAlone = [&](int piece, const mkSymmPartition& start) {
+        return onPiece(piece, start, true, [&](mkSet centres) { RefineWithCentres(centres, false, false); });
+    };
+    // A refinement writes code 5 back into the entries of the centres it resolves and leaves the others
+    // as they were: when every entry holds code 5 already, none changes anything.
+    auto cleared = [&](int piece) {
+        for (const int c : pieceCentres[U(piece)])
+            if (mkSymmCentre(*this, c, false).m_ligandCount < 2) return false; // cleared to position codes
+        for (const std::uint8_t code : codesOf(piece))
+            if (code != 5) return false;
+        return true;
+    };
+    // What the tests since the piece was last read did to it.
+    auto catchUp = [&](int piece) {
+        PieceState& st = state[U(piece)];
+        std::size_t j = st.synced;
+        st.synced = tests.size();
+        if (j >= tests.size() || pieceCentres[U(piece)].empty()) return;
+        if (cleared(piece)) {
+            st.settled = true;
+            return;
+        }
+        if (tests[j].fromFirst) {
+            refineAlone(piece, firstStart);
+            st.settled = false;
+            ++j;
+        }
+        for (; j < tests.size() && !st.settled; ++j)
+            st.settled = !refineAlone(piece, m_savedPartition);
+    };
+    bool fromFirst = true;
+    for (int a = m_asCentresToTest.Next(-1); a >= 0; a = m_asCentresToTest.Next(a)) {
+        const mkSymmCentre centre(*this, a, true);
+        if (centre.m_tied) {
+            const int piece = pieceOf[U(a)];
+            catchUp(piece);
+            onPiece(piece, fromFirst ? firstStart : m_savedPartition, false,
+                    [&](const mkSet& centres) { TestCentre(a, centres); });
+            state[U(piece)].settled = false;
+            tests.push_back({piece, fromFirst});
+            state[U(piece)].synced = tests.size();
+        }
+        if (fromFirst) {
+            fromFirst = false;
+            m_partition = m_savedPartition;
+        }
+    }
+    for (std::size_t piece = 0; piece < pieceAtoms.size(); ++piece)
+        catchUp(static_cast<int>(piece));
+    m_piecePartition = mkSymmPartition();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -83,10 +83,7 @@ void mkSymm_Imp::RunStages(bool stopEarly) {
     }
     std::vector<std::int32_t> values(static_cast<std::size_t>(m_atomCount), -1);
     BuildPartnerValues(m_bsDbUnspecified, -1, paired, values);
-    for (int a = m_asCentresToTest.Next(-1); a >= 0; a = m_asCentresToTest.Next(a)) {
-        TestCentre(a);
-        m_partition = m_savedPartition;
-    }
+    TestCentres();
     TestPendingDoubleBonds(values);
     m_partition = m_savedPartition;
     // Centres found not stereogenic take no part in the final refinement: their position marks would

@@ -11,6 +11,7 @@
 #include "chemcore/objects/mkObject.h"
 #include "chemcore/objects/mkSet.h"
 #include "chemcore/objects/mkSetArray.h"
+#include "chemcore/perception/mkStereoView.h"
 #include "chemcore/perception/mkSymmPartition.h"
 
 class mkAdj;
@@ -19,7 +20,6 @@ class mkAlf;
 class mkMolecule;
 class mkPercep;
 class mkRingInfo;
-class mkStereoView;
 class mkVal;
 
 // Equivalence modes.
@@ -102,7 +102,12 @@ public:
     bool TestUnspecifiedDoubleBonds(mkSet& paired);
     void BuildPartnerValues(const mkSet& bonds, int excluded, const mkSet& paired,
                             std::vector<std::int32_t>& values);
-    void TestCentre(int atom);
+    // Tests one centre: refines with the other centres of `pending` and marks it not stereogenic when its
+    // ligands stay tied.
+    void TestCentre(int atom, const mkSet& pending);
+    // Every centre of m_asCentresToTest through TestCentre, each from the saved partition (the first from
+    // the partition at hand).
+    void TestCentres();
     void TestPendingDoubleBonds(const std::vector<std::int32_t>& values);
     void SplitByPartners(const std::vector<std::int32_t>& values);
     bool ApplyResolvedCentres(mkSet& centres);
@@ -162,7 +167,25 @@ public:
     mkSet m_unpickedCentres;
     mkSet m_asPartnerMarked;
 
+    // The centre's model from the stereo analysis (its ligands, attach atoms, descriptor and kind) and the
+    // number of its neighbours in m_asAtoms; both are read for every centre in every refinement and do not
+    // change during a perception, so each is made once. False when the atom has no model.
+    bool CentreModelOf(int atom, mkStereoViewCentre& out);
+    int LigandCount(int atom);
+
 private:
+    struct CachedCentre {
+        std::int8_t state = 0; // 0 not made, 1 made, -1 no model
+        mkStereoViewCentre model;
+        std::int32_t ligandCount = -1;
+    };
+    std::vector<CachedCentre> m_centreCache;
+    // After GetCanonicalPartition, until the next operation: a lower bound on the leaves GetTieBreakLeaves
+    // would find (its path, plus one for every other member of each cell it split); 0 when unknown.
+    std::size_t m_pathLeaves = 0;
+    // The working partition of TestCentres' refinements of one piece.
+    mkSymmPartition m_piecePartition;
+    CachedCentre& CacheOf(int atom);
     // The start of the tie-break: the partition and centres it begins from (the guards of the caller put
     // the working state back).
     mkSet StartTieBreak();

@@ -406,12 +406,12 @@ mkSet mkGraphicalStereo::GetFalseCenterBonds() const {
 }
 
 int mkGraphicalStereo::GetAtomValue(int atom) const {
-    if (GetFalseCenterAtoms().IsMember(atom)) return kmkStereoIncapable;
+    if (IsFalseCenterAtom(atom)) return kmkStereoIncapable;
     return m_atoms.GetValue(atom);
 }
 
 int mkGraphicalStereo::GetBondValue(int bond) const {
-    if (GetFalseCenterBonds().IsMember(bond)) return kmkStereoIncapable;
+    if (IsFalseCenterBond(bond)) return kmkStereoIncapable;
     return m_bonds.GetValue(bond);
 }
 

@@ -102,6 +102,23 @@ public:
     mkSet GetFalseCenterBonds() const;
     int GetAtomValue(int atom) const;
     int GetBondValue(int bond) const;
+    // Membership of one atom or bond in the sets above, without building them (they are asked for every
+    // centre and bond the symmetry perception models).
+    bool IsStereoAtom(int atom) const {
+        return m_atoms.m_bsDefined.IsMember(atom) || m_atoms.m_bsUnspecified.IsMember(atom);
+    }
+    bool IsStereoBond(int bond) const {
+        return m_bonds.m_bsDefined.IsMember(bond) || m_bonds.m_bsUnspecified.IsMember(bond);
+    }
+    bool IsFalseCenterAtom(int atom) const {
+        return m_bsFalseCenterAtoms.IsMember(atom) && IsStereoAtom(atom);
+    }
+    bool IsFalseCenterBond(int bond) const {
+        return (m_bsFalseCenterBonds.IsMember(bond) && IsStereoBond(bond)) ||
+               m_bsNonStereogenicDoubleBonds.IsMember(bond);
+    }
+    bool IsNonStereoAtom(int atom) const { return atom >= 0 && atom < m_atoms.Size() && !IsStereoAtom(atom); }
+    bool IsNonStereoBond(int bond) const { return bond >= 0 && bond < m_bonds.Size() && !IsStereoBond(bond); }
     int GetAtomSource(int atom) const { return m_atoms.GetSource(atom); }
     bool IsAxialCenter(int atom) const;
     mkSet GetUnspecifiedAtoms() const;

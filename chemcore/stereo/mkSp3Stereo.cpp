@@ -37,12 +37,15 @@ mkSp3GraphicalStereoEnvironment::mkSp3GraphicalStereoEnvironment(mkMolecule* mol
                                                                  const std::int32_t ligandAtoms[4],
                                                                  const std::int32_t bonds[4], bool remote,
                                                                  mkRingInfo* rings)
-    : molecule(mol), adjacency(mol ? mol->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard) : nullptr),
-      context(rings) {
+    // The sets are windowed: each holds a few ligands of the centre, and one is made for every centre.
+    : markedLigands(mkSet::WindowedTag{}, mol ? mol->GetNA() : 0),
+      upLigands(mkSet::WindowedTag{}, mol ? mol->GetNA() : 0),
+      downLigands(mkSet::WindowedTag{}, mol ? mol->GetNA() : 0),
+      centreOriginLigands(mkSet::WindowedTag{}, mol ? mol->GetNA() : 0),
+      remoteOriginLigands(mkSet::WindowedTag{}, mol ? mol->GetNA() : 0),
+      directionalLigands(mkSet::WindowedTag{}, mol ? mol->GetNA() : 0), molecule(mol),
+      adjacency(mol ? mol->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard) : nullptr), context(rings) {
     const int n = mol ? mol->GetNA() : 0;
-    for (mkSet* s : {&markedLigands, &upLigands, &downLigands, &centreOriginLigands, &remoteOriginLigands,
-                     &directionalLigands})
-        s->ResetSize(n);
     if (!mol || !adjacency) return;
     (void)ligandAtoms; // the ligands are the far atoms of the ligand bonds
     const bool centreOnly = mkGetGlobals().m_sp3EnvironmentOption;

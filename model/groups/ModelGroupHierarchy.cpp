@@ -52,6 +52,8 @@ ModelGroupHierarchy::~ModelGroupHierarchy() {
     // while the tree they refer to still exists.
     if (m_undo) m_undo->DiscardHistory();
     StopAppendBookkeeping();
+    m_createNumbers = FragmentNumbers();
+    m_mainSolvent = nullptr;
     TearDownScope scope(*this);
     DeleteRetiredGroups();
     delete m_root;
@@ -241,7 +243,14 @@ void ModelGroupHierarchy::UpdateBondParents() {
 std::int32_t ModelGroupHierarchy::NextFragmentNumber(const std::vector<ModelFragment*>& fragments) {
     std::int32_t largest = 0;
     for (const ModelFragment* fragment : fragments)
-        if (fragment) largest = std::max(largest, ReadLabelNumber(fragment->GetLabel()));
+        if (fragment) largest = std::max(largest, fragment->GetNumber());
+    return largest == INT32_MAX ? INT32_MAX : largest + 1;
+}
+
+std::int32_t ModelGroupHierarchy::NextCountedFragmentNumber() {
+    if (!m_createNumbers.on) StartCounting(m_createNumbers);
+    const auto& counts = m_createNumbers.numberCounts;
+    const std::int32_t largest = counts.empty() ? 0 : std::max(0, counts.rbegin()->first);
     return largest == INT32_MAX ? INT32_MAX : largest + 1;
 }
 
@@ -249,11 +258,7 @@ ModelFragment* ModelGroupHierarchy::CreateFragment(const std::string& name, cons
                                                    bool solvent) {
     std::string fragmentName = name.empty() ? std::string(kFragmentWord) : name;
     std::string fragmentLabel = label;
-    if (fragmentLabel.empty()) {
-        std::vector<ModelFragment*> fragments;
-        GetFragments(fragments);
-        fragmentLabel = DecimalText(NextFragmentNumber(fragments));
-    }
+    if (fragmentLabel.empty()) fragmentLabel = DecimalText(NextCountedFragmentNumber());
     auto* fragment = new ModelFragment(this, fragmentName, fragmentLabel);
     ModelGroup* parent = solvent ? GetSolventGroup(nullptr) : m_main;
     if (!parent) parent = m_root;
@@ -305,12 +310,22 @@ ModelFragment* ModelGroupHierarchy::GetFirstNonSolventFragment() {
 ModelGroup* ModelGroupHierarchy::GetSolventGroup(ModelGroup* group) {
     if (!group) group = m_main;
     if (!group) return nullptr;
+    // Main's is asked for every solvent fragment made. While it is main's only child of that name it stays
+    // the answer, whatever the order of main's children, until main gains another of that name, loses it,
+    // or a child of main is renamed (the hooks then forget it).
+    if (group == m_main && m_mainSolvent) return m_mainSolvent;
+    ModelGroup* solvent = nullptr;
+    int named = 0;
     for (ModelObject* child : group->GetChildren()) {
         auto* childGroup = AsGroup(child);
-        if (childGroup && childGroup->GetName() == "Solvent") return childGroup;
+        if (childGroup && childGroup->GetName() == "Solvent" && ++named == 1) solvent = childGroup;
     }
-    auto* solvent = new ModelGroup(this, group, "Solvent", "", nullptr);
-    AddObject(solvent, group);
+    if (!solvent) {
+        solvent = new ModelGroup(this, group, "Solvent", "", nullptr);
+        AddObject(solvent, group);
+        named = group->HasChild(solvent) ? 1 : 0;
+    }
+    if (group == m_main && named == 1) m_mainSolvent = solvent;
     return solvent;
 }
 
@@ -656,6 +671,11 @@ void ModelGroupHierarchy::MatchComponentsToFragments(const SharedCounts& shared,
     }
     for (std::size_t c = 0; c < n; ++c)
         components[c].index = static_cast<std::int32_t>(c);
+    // The components sharing most atoms with each old fragment, in component order: the first of them
+    // matches them all at once (a scan of every later component for each would cost n^2).
+    std::vector<std::vector<std::size_t>> byFragment(oldFragments.size());
+    for (std::size_t c = 0; c < n; ++c)
+        if (best[c] >= 0) byFragment[static_cast<std::size_t>(best[c])].push_back(c);
     for (std::size_t j = 0; j < n; ++j) {
         if (components[j].matched) continue;
         if (best[j] < 0) {
@@ -665,8 +685,8 @@ void ModelGroupHierarchy::MatchComponentsToFragments(const SharedCounts& shared,
         const std::int32_t fragment = best[j];
         std::size_t keeper = j;
         std::int32_t keeperCount = -1;
-        for (std::size_t k = j; k < n; ++k) {
-            if (components[k].matched || best[k] != fragment) continue;
+        for (const std::size_t k : byFragment[static_cast<std::size_t>(fragment)]) {
+            if (k < j || components[k].matched) continue;
             components[k].oldFragment = oldFragments[static_cast<std::size_t>(fragment)];
             components[k].matched = true;
             const std::int32_t count = sharedCount(k, fragment);
@@ -935,12 +955,19 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
 
 void ModelGroupHierarchy::StartAppendBookkeeping() {
     StopAppendBookkeeping();
+    StartCounting(m_appendBook);
+}
+
+void ModelGroupHierarchy::StartCounting(FragmentNumbers& book) {
+    book.fragmentNumbers.clear();
+    book.numberCounts.clear();
+    book.on = false;
     if (!m_main) return;
     std::vector<ModelFragment*> fragments;
     GetFragments(fragments);
     for (const ModelFragment* fragment : fragments)
-        CountFragment(fragment, fragment->GetNumber(), true);
-    m_appendBook.on = true;
+        CountFragment(book, fragment, fragment->GetNumber(), true);
+    book.on = true;
 }
 
 void ModelGroupHierarchy::StopAppendBookkeeping() {
@@ -950,9 +977,10 @@ void ModelGroupHierarchy::StopAppendBookkeeping() {
     m_appendBook.maybeEmpty.clear();
 }
 
-void ModelGroupHierarchy::CountFragment(const ModelGroup* fragment, std::int32_t number, bool add) {
-    auto& numbers = m_appendBook.fragmentNumbers;
-    auto& counts = m_appendBook.numberCounts;
+void ModelGroupHierarchy::CountFragment(FragmentNumbers& book, const ModelGroup* fragment,
+                                        std::int32_t number, bool add) {
+    auto& numbers = book.fragmentNumbers;
+    auto& counts = book.numberCounts;
     if (add) {
         if (!numbers.emplace(fragment, number).second) return;
         ++counts[number];
@@ -973,19 +1001,19 @@ bool ModelGroupHierarchy::ListsFragments(const ModelGroup* group) const {
     return false;
 }
 
-void ModelGroupHierarchy::CountFragmentsBelow(ModelGroup* top, bool add) {
+void ModelGroupHierarchy::CountFragmentsBelow(FragmentNumbers& book, ModelGroup* top, bool add) {
     // A fragment already counted is known by its address, so that a group leaving from its destructor is
     // not asked for its type; other groups are asked. No fragment is entered.
     std::vector<ModelGroup*> work{top};
     while (!work.empty()) {
         ModelGroup* group = work.back();
         work.pop_back();
-        if (m_appendBook.fragmentNumbers.count(group)) {
-            if (!add) CountFragment(group, group->GetNumber(), false);
+        if (book.fragmentNumbers.count(group)) {
+            if (!add) CountFragment(book, group, group->GetNumber(), false);
             continue;
         }
         if ((add || group != top) && dynamic_cast<ModelFragment*>(group)) {
-            if (add) CountFragment(group, group->GetNumber(), true);
+            if (add) CountFragment(book, group, group->GetNumber(), true);
             continue;
         }
         for (ModelObject* child : group->GetChildSet())
@@ -994,25 +1022,42 @@ void ModelGroupHierarchy::CountFragmentsBelow(ModelGroup* top, bool add) {
 }
 
 void ModelGroupHierarchy::NoteChildInserted(ModelGroup* parent, ModelObject* object) {
-    ModelGroup* group = m_appendBook.on ? AsGroup(object) : nullptr;
+    ModelGroup* group = AsGroup(object);
     if (!group) return;
-    if (parent == m_main && group->GetChildSet().empty()) m_appendBook.maybeEmpty.insert(group);
-    if (ListsFragments(parent)) CountFragmentsBelow(group, true);
+    if (parent == m_main && group->GetName() == "Solvent") m_mainSolvent = nullptr;
+    for (FragmentNumbers* book : {static_cast<FragmentNumbers*>(&m_appendBook), &m_createNumbers})
+        if (book->on && ListsFragments(parent)) CountFragmentsBelow(*book, group, true);
+    if (m_appendBook.on && parent == m_main && group->GetChildSet().empty())
+        m_appendBook.maybeEmpty.insert(group);
 }
 
 void ModelGroupHierarchy::NoteChildErased(ModelGroup* parent, ModelObject* object) {
-    if (!m_appendBook.on) return;
-    if (parent->GetParent() == m_main && parent->GetChildSet().empty())
+    if (parent == m_main && object == m_mainSolvent) m_mainSolvent = nullptr;
+    if (!m_appendBook.on && !m_createNumbers.on) return;
+    if (m_appendBook.on && parent->GetParent() == m_main && parent->GetChildSet().empty())
         m_appendBook.maybeEmpty.insert(parent);
     if (ModelGroup* group = AsGroup(object); group && ListsFragments(parent))
-        CountFragmentsBelow(group, false);
+        for (FragmentNumbers* book : {static_cast<FragmentNumbers*>(&m_appendBook), &m_createNumbers})
+            if (book->on) CountFragmentsBelow(*book, group, false);
 }
 
 void ModelGroupHierarchy::NoteLabelChanged(const ModelGroup* group, std::int32_t oldNumber) {
-    if (!m_appendBook.on || group->GetNumber() == oldNumber || !m_appendBook.fragmentNumbers.count(group))
-        return;
-    CountFragment(group, oldNumber, false);
-    CountFragment(group, group->GetNumber(), true);
+    if (group->GetNumber() == oldNumber) return;
+    for (FragmentNumbers* book : {static_cast<FragmentNumbers*>(&m_appendBook), &m_createNumbers}) {
+        if (!book->on || !book->fragmentNumbers.count(group)) continue;
+        CountFragment(*book, group, oldNumber, false);
+        CountFragment(*book, group, group->GetNumber(), true);
+    }
+}
+
+void ModelGroupHierarchy::NoteNameChanged(const ModelGroup* group) {
+    if (group->GetParent() == m_main) m_mainSolvent = nullptr;
+}
+
+void ModelGroupHierarchy::NoteGroupOverwritten() {
+    StopAppendBookkeeping();
+    m_createNumbers = FragmentNumbers();
+    m_mainSolvent = nullptr;
 }
 
 // ---- molecules of multi-molecule files -------------------------------------------------------------

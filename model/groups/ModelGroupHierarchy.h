@@ -158,8 +158,9 @@ public:
     void NoteChildInserted(ModelGroup* parent, ModelObject* object);
     void NoteChildErased(ModelGroup* parent, ModelObject* object);
     void NoteLabelChanged(const ModelGroup* group, std::int32_t oldNumber);
+    void NoteNameChanged(const ModelGroup* group);
     // A group took another's state wholesale: what was known is dropped.
-    void NoteGroupOverwritten() { StopAppendBookkeeping(); }
+    void NoteGroupOverwritten();
     // Removes the group from its parent; unless an undo action took it, the hierarchy keeps it and deletes
     // it with itself.
     void DiscardGroup(ModelGroup* group);
@@ -199,18 +200,25 @@ private:
     // From one appending perception to the next whole one (off otherwise): the label number of each fragment
     // under main with no fragment above it, how many of those fragments carry each number, and the groups
     // that came under main empty or were left empty there since the last perception.
-    struct AppendBookkeeping {
+    struct FragmentNumbers {
         bool on = false;
         std::map<const ModelGroup*, std::int32_t> fragmentNumbers;
         std::map<std::int32_t, std::int32_t> numberCounts;
+    };
+    struct AppendBookkeeping : FragmentNumbers {
         std::set<ModelGroup*> maybeEmpty;
     };
     void StartAppendBookkeeping();
     void StopAppendBookkeeping();
+    // Counts the numbers of the fragments GetFragments lists into `book` and turns it on.
+    void StartCounting(FragmentNumbers& book);
+    // The number CreateFragment gives an unlabelled fragment: one past the largest of the fragments under
+    // main (GetFragments's), from counts kept up to date from the first such fragment on.
+    std::int32_t NextCountedFragmentNumber();
     // The fragment's number into the counts (`add`) or out of them; nothing when that is already so.
-    void CountFragment(const ModelGroup* fragment, std::int32_t number, bool add);
+    void CountFragment(FragmentNumbers& book, const ModelGroup* fragment, std::int32_t number, bool add);
     // The fragments of the subtree that GetFragments would list if it hung under main, counted in or out.
-    void CountFragmentsBelow(ModelGroup* top, bool add);
+    void CountFragmentsBelow(FragmentNumbers& book, ModelGroup* top, bool add);
     // Main or a group under it with no fragment on the way.
     bool ListsFragments(const ModelGroup* group) const;
 
@@ -231,6 +239,10 @@ private:
     // them; deleted with the hierarchy.
     std::set<ModelGroup*> m_retired;
     AppendBookkeeping m_appendBook;
+    // The fragment numbers CreateFragment reads, kept from its first unlabelled fragment until a group is
+    // overwritten; and main's solvent group while main gains no group of that name and loses not it.
+    FragmentNumbers m_createNumbers;
+    ModelGroup* m_mainSolvent = nullptr;
 };
 
 // The residue order: negative when a comes first.

@@ -138,6 +138,7 @@ void ModelGroup::RebuildFullName() {
 void ModelGroup::SetName(const std::string& name) {
     m_name = name;
     RebuildFullName();
+    if (m_hierarchy) m_hierarchy->NoteNameChanged(this);
 }
 
 void ModelGroup::SetLabel(const std::string& label) {

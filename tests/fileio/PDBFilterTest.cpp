@@ -27,6 +27,7 @@
 #include "platform/FileIO.h"
 #include "platform/RegistryTool.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/Budget.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace {
@@ -151,6 +152,39 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
         document.Close();
     }
     filter->computeAtomTypes = 0;
+}
+
+// A file of many small pieces (ions, which stay under main, then waters, which go to the solvent group) reads
+// within a processor budget: each new fragment's number was found by walking every fragment, each solvent
+// fragment looked for the solvent group among all of main's children, and each piece was matched against
+// every later one.
+TEST_F(PDBFilterTest, ManyPiecesReadWithinABudget) {
+    constexpr int kPieces = 30000;
+    std::string text;
+    char line[96];
+    for (int i = 0; i < 2 * kPieces; ++i) {
+        const bool water = i >= kPieces;
+        std::snprintf(
+            line, sizeof line, "HETATM%5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
+            i % 100000 + 1, water ? " O" : "NA", water ? "HOH" : " NA", 'A' + (i / 9999) % 26, i % 9999 + 1,
+            3.0 * (i % 40), 3.0 * ((i / 40) % 40), 3.0 * (i / 1600), water ? " O" : "NA");
+        text += line;
+    }
+    text += "END\n";
+    const std::string path = files_ + "/pieces.pdb";
+    std::ofstream(path) << text;
+    testsupport::Budget budget;
+    budget.cpuSeconds = 6;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         HVWDocument document;
+                                         if (Open(document, path) != 0) return false;
+                                         const ViewableModel* model = document.GetModelHolder().model;
+                                         const bool all = model && model->GetAtoms().size() >= 2u * kPieces;
+                                         document.Close();
+                                         return all;
+                                     }),
+              "ok");
 }
 
 // The ring marks of a read protein (its side-chain rings, found without its chains) are those of the ring

@@ -3,8 +3,9 @@
 // atoms, not with their square); 30,000 atoms in 5,000 rings read as SMILES and back from a V3000 molfile
 // with the same rings; a peptide of 8,000 phenylalanines (8,000 ring systems in one fragment) has all its
 // rings found within the ring search's own time limit, read and perceived anew; one atom more than the core's
-// sets hold is refused by the SMILES and molfile readers with a message that names the limit. Each read runs
-// in a child process under the limits.
+// sets hold is refused by the SMILES and molfile readers with a message that names the limit; 100,000
+// methanols whose oxygens state their hydrogen counts get their valences (the delocalised-bond test of each
+// such atom scanned every bond of the molecule). Each read runs in a child process under the limits.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkSet.h"
+#include "chemcore/objects/mkVal.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
@@ -96,6 +98,24 @@ TEST(LargeStructureRead, PeptideOfEightThousandRingSystemsHasEveryRing) {
                                              return false;
                                          mol->InvalidatePerception();
                                          return mol->GetRingInfo()->GetPerceivedRingCount() == 8000;
+                                     }),
+              "ok");
+}
+
+TEST(LargeStructureRead, AtomsWithStatedHydrogenCountsGetValencesInLinearTime) {
+    const std::string text = Repeated("C[OH]", 100000, ".");
+    testsupport::Budget budget;
+    budget.cpuSeconds = 4;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         InstallFormatCoreHooks();
+                                         std::unique_ptr<mkMolecule> mol(
+                                             SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
+                                         if (!mol || mol->GetNA() != 200000) return false;
+                                         mol->InvalidatePerception();
+                                         const mkVal* val = mol->GetVal();
+                                         return val && val->m_bondOrderSum[1] == 1 &&
+                                                val->m_bondOrderSum[199999] == 1;
                                      }),
               "ok");
 }
