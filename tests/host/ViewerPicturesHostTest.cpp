@@ -1,0 +1,83 @@
+// The viewer's pictures as a page takes them through the host: outside files drawn in the colouring modes,
+// display modes and export paths a user picks, each picture judged by what it shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compat/gdi/Gdi.h"
+#include "tests/host/HostFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PictureCompare.h"
+
+namespace {
+
+using compat::gdi::BlueOf;
+using compat::gdi::GreenOf;
+using compat::gdi::RedOf;
+
+// A two-chain protein fragment (two helices, chains A and B, with waters and ligands) from PyMOL's own
+// test data.
+const char* const kTwoChains = "/usr/share/pymol/test/dat/3al1.pdb";
+
+// Steps that give the page a plain white background, so that a dark pixel can only be the model.
+const std::vector<std::string> kWhiteBackground = {"Settings.BackgroundEffect=0",
+                                                   "Settings.BackgroundColor=16777215"};
+
+class ViewerPictures : public HostFixture {
+protected:
+    ViewerPictures() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+
+    // The snapshot `name` that the steps take on the page; fails the test when the page fails.
+    compat::gdi::Bitmap Shot(const std::string& page, std::vector<std::string> steps,
+                             const std::string& name) {
+        const std::string path = dir_ + "/" + name + ".png";
+        steps.push_back("--snapshot");
+        steps.push_back(path);
+        compat::gdi::Bitmap picture;
+        EXPECT_EQ(RunPath(page, steps), 0) << err.str();
+        EXPECT_TRUE(picturecompare::LoadPng(path, picture)) << path;
+        return picture;
+    }
+};
+
+// How many pixels of the picture pass the test.
+std::int64_t Count(const compat::gdi::Bitmap& picture, const std::function<bool(int, int, int)>& test) {
+    std::int64_t n = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const compat::gdi::Color c = picture.GetPixel(x, y);
+            n += test(RedOf(c), GreenOf(c), BlueOf(c));
+        }
+    return n;
+}
+
+// A shaded pixel of an orange to red colour whose green is the fraction lo..hi of its red.
+std::function<bool(int, int, int)> RedToOrange(double lo, double hi) {
+    return [lo, hi](int r, int g, int b) { return r > 80 && b < r / 4 && g >= lo * r && g <= hi * r; };
+}
+
+bool Dark(int r, int g, int b) {
+    return std::max({r, g, b}) < 50;
+}
+
+TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
+    const std::string page = WriteSrcPage(dir_, "3al1.pdb", ReadFileBytes(kTwoChains));
+    std::vector<std::string> steps = kWhiteBackground;
+    steps.push_back("Settings.ColorBy=4");
+    const compat::gdi::Bitmap byChain = Shot(page, steps, "by_chain");
+    // Chain A takes the ramp's (255, 68, 0), chain B its (255, 136, 0): both helices and their side chains.
+    EXPECT_GT(Count(byChain, RedToOrange(0.15, 0.38)), 400) << "chain A";
+    EXPECT_GT(Count(byChain, RedToOrange(0.42, 0.65)), 400) << "chain B";
+    EXPECT_LT(Count(byChain, Dark), 20) << "no part of a chain is drawn black";
+
+    steps.back() = "Settings.ColorBy=2";
+    const compat::gdi::Bitmap byGroup = Shot(page, steps, "by_group");
+    EXPECT_LT(Count(byGroup, Dark), 20) << "residues without a colour of their own are not drawn black";
+    EXPECT_GT(Count(byGroup, [](int r, int g, int b) { return b > 120 && b > r && g < b; }), 400)
+        << "the helices keep their secondary-structure colour";
+}
+
+} // namespace
