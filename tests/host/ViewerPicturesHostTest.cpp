@@ -63,6 +63,39 @@ bool Dark(int r, int g, int b) {
     return std::max({r, g, b}) < 50;
 }
 
+// The pieces the pixels that are not white make, touching pixels (diagonals included) joined.
+int Pieces(const compat::gdi::Bitmap& picture) {
+    const int w = picture.Width(), h = picture.Height();
+    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+    auto inked = [&](int x, int y) {
+        const compat::gdi::Color c = picture.GetPixel(x, y);
+        return std::min({RedOf(c), GreenOf(c), BlueOf(c)}) < 230;
+    };
+    int pieces = 0;
+    std::vector<std::pair<int, int>> stack;
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[static_cast<std::size_t>(y0) * w + x0] || !inked(x0, y0)) continue;
+            ++pieces;
+            stack.push_back({x0, y0});
+            seen[static_cast<std::size_t>(y0) * w + x0] = 1;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        if (u < 0 || v < 0 || u >= w || v >= h) continue;
+                        char& mark = seen[static_cast<std::size_t>(v) * w + u];
+                        if (mark || !inked(u, v)) continue;
+                        mark = 1;
+                        stack.push_back({u, v});
+                    }
+            }
+        }
+    return pieces;
+}
+
 TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
     const std::string page = WriteSrcPage(dir_, "3al1.pdb", ReadFileBytes(kTwoChains));
     std::vector<std::string> steps = kWhiteBackground;
@@ -78,6 +111,19 @@ TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
     EXPECT_LT(Count(byGroup, Dark), 20) << "residues without a colour of their own are not drawn black";
     EXPECT_GT(Count(byGroup, [](int r, int g, int b) { return b > 120 && b > r && g < b; }), 400)
         << "the helices keep their secondary-structure colour";
+}
+
+// The snapshot is drawn at its own size: a wire-frame caffeine is one connected drawing, as in the window,
+// not rows of dots and dashes left from a picture of twice the size.
+TEST_F(ViewerPictures, AWireFrameSnapshotDrawsWholeBonds) {
+    const std::string page =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    std::vector<std::string> steps = kWhiteBackground;
+    steps.push_back("ShowToolbar=0");
+    steps.push_back("Display.DisplayMode=1");
+    const compat::gdi::Bitmap wire = Shot(page, steps, "wire_frame");
+    EXPECT_GT(Count(wire, [](int r, int g, int b) { return std::min({r, g, b}) < 230; }), 400);
+    EXPECT_EQ(Pieces(wire), 1) << "every bond is drawn whole";
 }
 
 } // namespace
