@@ -62,11 +62,14 @@ HRESULT COleSettings::InvokeMember(DispatchRequest& r) {
         field = static_cast<std::int16_t>(n);
         return S_OK;
     };
-    auto mode = [&](std::int32_t& field) {
+    // DefaultMode stands for the setting's own default (ball and stick for ligands, none for solvent); the
+    // inherit code it stores on a display record would draw nothing here, where there is nothing to inherit.
+    auto mode = [&](std::int32_t& field, std::int32_t byDefault) {
         if (get) return r.Answer(MakeIntVariant(values::DisplayModeFromStored(field)));
-        field = values::DisplayModeToStored(n);
+        field = n == values::kDefaultMode ? byDefault : values::DisplayModeToStored(n);
         return S_OK;
     };
+    static const ModelDisplaySettings kDefaults;
     HRESULT hr = S_OK;
     switch (r.member.id) {
     case 1:
@@ -156,10 +159,10 @@ HRESULT COleSettings::InvokeMember(DispatchRequest& r) {
         hr = color(s.labelColor);
         break;
     case 23:
-        hr = mode(s.ligandsModelType);
+        hr = mode(s.ligandsModelType, kDefaults.ligandsModelType);
         break;
     case 24:
-        hr = mode(s.solventModelType);
+        hr = mode(s.solventModelType, kDefaults.solventModelType);
         break;
     case 25:
         hr = small(s.widthMultiple);

@@ -18,9 +18,8 @@ using compat::gdi::BlueOf;
 using compat::gdi::GreenOf;
 using compat::gdi::RedOf;
 
-// A two-chain protein fragment (two helices, chains A and B, with waters and ligands) from PyMOL's own
-// test data.
-const char* const kTwoChains = "/usr/share/pymol/test/dat/3al1.pdb";
+// A two-chain protein (HIV protease, chains A and B, with its inhibitor) from PyMOL's own tutorial data.
+const char* const kTwoChains = "/usr/share/pymol/data/tut/1hpv.pdb";
 
 // Steps that give the page a plain white background, so that a dark pixel can only be the model.
 const std::vector<std::string> kWhiteBackground = {"Settings.BackgroundEffect=0",
@@ -97,11 +96,11 @@ int Pieces(const compat::gdi::Bitmap& picture) {
 }
 
 TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
-    const std::string page = WriteSrcPage(dir_, "3al1.pdb", ReadFileBytes(kTwoChains));
+    const std::string page = WriteSrcPage(dir_, "1hpv.pdb", ReadFileBytes(kTwoChains));
     std::vector<std::string> steps = kWhiteBackground;
     steps.push_back("Settings.ColorBy=4");
     const compat::gdi::Bitmap byChain = Shot(page, steps, "by_chain");
-    // Chain A takes the ramp's (255, 68, 0), chain B its (255, 136, 0): both helices and their side chains.
+    // Chain A takes the ramp's (255, 68, 0), chain B its (255, 136, 0).
     EXPECT_GT(Count(byChain, RedToOrange(0.15, 0.38)), 400) << "chain A";
     EXPECT_GT(Count(byChain, RedToOrange(0.42, 0.65)), 400) << "chain B";
     EXPECT_LT(Count(byChain, Dark), 20) << "no part of a chain is drawn black";
@@ -110,7 +109,7 @@ TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
     const compat::gdi::Bitmap byGroup = Shot(page, steps, "by_group");
     EXPECT_LT(Count(byGroup, Dark), 20) << "residues without a colour of their own are not drawn black";
     EXPECT_GT(Count(byGroup, [](int r, int g, int b) { return b > 120 && b > r && g < b; }), 400)
-        << "the helices keep their secondary-structure colour";
+        << "the cartoons keep their secondary-structure colours";
 }
 
 // The snapshot is drawn at its own size: a wire-frame caffeine is one connected drawing, as in the window,
@@ -124,6 +123,71 @@ TEST_F(ViewerPictures, AWireFrameSnapshotDrawsWholeBonds) {
     const compat::gdi::Bitmap wire = Shot(page, steps, "wire_frame");
     EXPECT_GT(Count(wire, [](int r, int g, int b) { return std::min({r, g, b}) < 230; }), 400);
     EXPECT_EQ(Pieces(wire), 1) << "every bond is drawn whole";
+}
+
+// A display mode set to DefaultMode draws the default it stands for: on the model's own record the mode
+// SetDefault gives it, ball and stick, and for ligands their default, ball and stick too.
+TEST_F(ViewerPictures, DefaultModeDrawsTheDefaultItStandsFor) {
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    const std::string protein =
+        WriteSrcPage(dir_, "5dpv.pdb", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/5dpv.pdb"));
+    struct Case {
+        const std::string& page;
+        std::string reference, defaultMode;
+    } cases[] = {
+        {caffeine, "Display.DisplayMode=3", "Display.DisplayMode=0"},
+        {protein, "Settings.LigandDisplayMode=3", "Settings.LigandDisplayMode=0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps = kWhiteBackground;
+        const std::string shot = dir_ + "/reference.png";
+        for (const std::string& step : {c.reference, std::string("--snapshot"), shot, c.defaultMode})
+            steps.push_back(step);
+        const compat::gdi::Bitmap byDefault = Shot(c.page, steps, "default");
+        compat::gdi::Bitmap reference;
+        ASSERT_TRUE(picturecompare::LoadPng(shot, reference));
+        EXPECT_GT(Count(byDefault,
+                        [](int r, int g, int b) {
+                            return std::min({r, g, b}) < 230;
+                        }),
+                  2000)
+            << c.defaultMode;
+        EXPECT_EQ(picturecompare::DifferentPixels(byDefault, reference), 0) << c.defaultMode;
+    }
+    ASSERT_EQ(RunPath(caffeine, {"Display.DisplayMode=0", "Display.DisplayMode"}), 0) << err.str();
+    EXPECT_EQ(StepAnswer(out.str(), "Display.DisplayMode"), "3\n") << "read back as BallStick";
+}
+
+// ShowLabel written as true shows the atom labels (it reads back 1, "Visible"); red and blue stereo is drawn
+// on black, so that the sample page's blue background leaves each eye's channel its contrast.
+TEST_F(ViewerPictures, LabelsAndRedBlueStereoShowWhatTheyName) {
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    const std::string plain = dir_ + "/plain.png";
+    std::vector<std::string> steps = kWhiteBackground;
+    for (const char* step :
+         {"ShowToolbar=0", "--snapshot", plain.c_str(), "Display.ShowLabel=true", "Display.ShowLabel"})
+        steps.push_back(step);
+    const compat::gdi::Bitmap labelled = Shot(caffeine, steps, "labelled");
+    EXPECT_EQ(StepAnswer(out.str(), "Display.ShowLabel"), "1\n" + dir_ + "/labelled.png\n");
+    compat::gdi::Bitmap unlabelled;
+    ASSERT_TRUE(picturecompare::LoadPng(plain, unlabelled));
+    EXPECT_GT(picturecompare::DifferentPixels(labelled, unlabelled), 200) << "the labels are drawn";
+
+    // The sample page's own blue background.
+    const compat::gdi::Bitmap stereo =
+        Shot(std::string(VERANTH_SAMPLES) + "/index.html", {"Settings.ShowRedBlue=true"}, "red_blue");
+    const auto lit = [&](int channel) {
+        return Count(stereo, [channel](int r, int, int b) { return (channel == 0 ? r : b) > 100; });
+    };
+    const std::int64_t all = static_cast<std::int64_t>(stereo.Width()) * stereo.Height();
+    EXPECT_TRUE(
+        Dark(RedOf(stereo.GetPixel(0, 0)), GreenOf(stereo.GetPixel(0, 0)), BlueOf(stereo.GetPixel(0, 0))));
+    for (int channel : {0, 2}) {
+        EXPECT_GT(lit(channel), 2000) << "the molecule in channel " << channel;
+        EXPECT_LT(lit(channel), all / 2) << "on a background that leaves channel " << channel << " dark";
+    }
 }
 
 } // namespace
