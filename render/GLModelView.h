@@ -149,7 +149,9 @@ public:
     // --- Off-screen rendering (render/export/OffscreenRender.cpp) ---
     // Renders the picture for `rect` (coordinates of dc) into dc through a 1024 x 1024 bitmap port, tile by
     // tile, each bitmap pixel covering n x n pixels of dc. False when nothing could be rendered.
-    bool RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n);
+    // With `rotationZone` the rotation zone's frame is drawn over the picture, as the screen shows it.
+    bool RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n,
+                     bool rotationZone = false);
     // Renders the picture at dpi dots per inch (0 or less: the screen's) into a new bitmap, the selection
     // hidden (with selectionOnly, every atom not selected hidden too); `header` receives the bitmap's
     // 40-byte header. Null when the picture cannot be made (no model, or a size beyond the bitmaps' limits).

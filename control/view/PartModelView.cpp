@@ -251,7 +251,8 @@ bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::u
     const PortRect view = GetViewRect();
     if (view.Width() <= 0 || view.Height() <= 0) return false;
     // A picture of its own, rendered at the rectangle's size whatever the screen last showed: the model keeps
-    // the size it has in the view's window, scaled as the window's smaller side is.
+    // the size it has in the view's window, scaled as the window's smaller side is, and the rotation zone
+    // shows when the screen shows it.
     const double f = std::min(static_cast<double>(target.Width()) / view.Width(),
                               static_cast<double>(target.Height()) / view.Height());
     compat::gdi::Bitmap canvas(image.width, image.height);
@@ -265,7 +266,7 @@ bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::u
     {
         compat::gdi::DeviceContext dc(&canvas);
         PictureRun run(*this, f, false);
-        drawn = run.DrawInto(dc, {target.top, target.left, target.bottom, target.right});
+        drawn = run.DrawInto(dc, {target.top, target.left, target.bottom, target.right}, true);
     }
     settings.backgroundEffects = effects;
     if (!drawn) return false;

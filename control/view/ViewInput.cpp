@@ -67,7 +67,10 @@ std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, 
     switch (message) {
     case ui::WM_LBUTTONDOWN:
     case ui::WM_LBUTTONDBLCLK: {
+        // The press gives the view the keyboard focus, and the view hears of it as from the window system.
+        const ui::WindowHandle before = ui::Windows().Focus();
         ui::Windows().SetFocus(GetWindow());
+        if (before != GetWindow() || !hasKeyboardFocus) OnSetFocus();
         const Point s = ClientToScreenPoint(x, y);
         // The system's double click counts only when the press before it stayed a click.
         doubleClick_ = message == ui::WM_LBUTTONDBLCLK && !click_.IsDrag();

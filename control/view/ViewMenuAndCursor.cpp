@@ -218,6 +218,13 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     case 33601:
         state.enabled = !(IsDemoRunning() && demo.spin);
         return state; // a spin has no amplitude
+    case 33593:
+    case 33594:
+        state.checked = IsDemoRunning() && demo.spin == (id == 33593);
+        return state;
+    case 33602:
+        state.enabled = IsDemoRunning();
+        return state;
     default:
         break;
     }

@@ -53,8 +53,9 @@ public:
     // to a multiple of 4), with dpi as its resolution; `header` receives its 40-byte header. Null when the
     // picture cannot be made (no model, a size beyond the bitmaps' limits).
     std::unique_ptr<compat::gdi::Bitmap> Render(std::int32_t dpi, DibHeader* header, bool withAlpha);
-    // Draws the picture into `rect` of dc, tile by tile; false when nothing could be drawn.
-    bool DrawInto(compat::gdi::DeviceContext& dc, const PortRect& rect);
+    // Draws the picture into `rect` of dc, tile by tile; false when nothing could be drawn. With
+    // `withRotationZone`, a rotation zone the view shows on the screen is drawn over it too.
+    bool DrawInto(compat::gdi::DeviceContext& dc, const PortRect& rect, bool withRotationZone = false);
 
 private:
     GLModelView& view_;
@@ -63,6 +64,7 @@ private:
     double scale_;
     double savedZoom_ = 0;
     std::int16_t labelSize_ = 0, threshold_ = 0;
+    bool rotationZone_;
     bool active_ = false;
     std::unique_ptr<DrawingPort> port_;
 };

@@ -43,7 +43,8 @@ std::int32_t PixelsPerMetre(std::int32_t dpi) {
     return static_cast<std::int32_t>(std::trunc(dpi * 39.444444444444443));
 }
 
-bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n) {
+bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n,
+                              bool rotationZone) {
     if (!model_ || n < 1 || rect.right <= rect.left || rect.bottom <= rect.top) return false;
     ModelDisplaySettings& settings = model_->GetDisplaySettings();
     const std::int16_t labelSize = settings.labelFontSize;
@@ -76,6 +77,10 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
                 context->SetTileMode(true, tile, n);
                 InvalidateDynViews();
                 RenderFrame(&port, &rect, nullptr);
+                if (rotationZone) {
+                    context->DrawRotationZone(rect);
+                    context->Swap();
+                }
                 compat::gdi::DeviceContext* source = port.GetContext();
                 if (!source) continue;
                 // The tile's pixel (x, y) covers dc's pixels from (left + x n, top + y n).
@@ -100,7 +105,8 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
     return drawn;
 }
 
-PictureRun::PictureRun(GLModelView& view, double scale, bool selectionOnly) : view_(view), scale_(scale) {
+PictureRun::PictureRun(GLModelView& view, double scale, bool selectionOnly)
+    : view_(view), scale_(scale), rotationZone_(view.rotationZoneShown) {
     PartModel* model = view_.GetModel();
     if (!model || !(scale > 0) || !std::isfinite(scale)) return;
     active_ = true;
@@ -133,10 +139,12 @@ PictureRun::~PictureRun() {
     settings.outlineLabelThreshold = threshold_;
     view_.GetViewport(false);
     model->SetSelectionState(selection_);
+    // The screen still shows the rotation zone it showed: the run's frames went elsewhere.
+    view_.rotationZoneShown = rotationZone_;
 }
 
-bool PictureRun::DrawInto(compat::gdi::DeviceContext& dc, const PortRect& rect) {
-    return active_ && view_.RenderTiles(dc, rect, 1);
+bool PictureRun::DrawInto(compat::gdi::DeviceContext& dc, const PortRect& rect, bool withRotationZone) {
+    return active_ && view_.RenderTiles(dc, rect, 1, withRotationZone && rotationZone_);
 }
 
 std::unique_ptr<compat::gdi::Bitmap> PictureRun::Render(std::int32_t dpi, DibHeader* header, bool withAlpha) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,9 +22,10 @@ using compat::gdi::RedOf;
 // A two-chain protein (HIV protease, chains A and B, with its inhibitor) from PyMOL's own tutorial data.
 const char* const kTwoChains = "/usr/share/pymol/data/tut/1hpv.pdb";
 
-// Steps that give the page a plain white background, so that a dark pixel can only be the model.
+// Steps that give the page a plain white background and no toolbar, so that a dark pixel can only be the
+// model.
 const std::vector<std::string> kWhiteBackground = {"Settings.BackgroundEffect=0",
-                                                   "Settings.BackgroundColor=16777215"};
+                                                   "Settings.BackgroundColor=16777215", "ShowToolbar=0"};
 
 class ViewerPictures : public HostFixture {
 protected:
@@ -118,7 +120,6 @@ TEST_F(ViewerPictures, AWireFrameSnapshotDrawsWholeBonds) {
     const std::string page =
         WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
     std::vector<std::string> steps = kWhiteBackground;
-    steps.push_back("ShowToolbar=0");
     steps.push_back("Display.DisplayMode=1");
     const compat::gdi::Bitmap wire = Shot(page, steps, "wire_frame");
     EXPECT_GT(Count(wire, [](int r, int g, int b) { return std::min({r, g, b}) < 230; }), 400);
@@ -188,6 +189,70 @@ TEST_F(ViewerPictures, LabelsAndRedBlueStereoShowWhatTheyName) {
         EXPECT_GT(lit(channel), 2000) << "the molecule in channel " << channel;
         EXPECT_LT(lit(channel), all / 2) << "on a background that leaves channel " << channel << " dark";
     }
+}
+
+// The pixels of rows top to bottom (not included) of the picture, as a picture of their own.
+compat::gdi::Bitmap Rows(const compat::gdi::Bitmap& picture, int top, int bottom) {
+    compat::gdi::Bitmap part(picture.Width(), bottom - top);
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            part.SetPixel(x, y - top, picture.GetPixel(x, y));
+    return part;
+}
+
+// The toolbar is drawn with its buttons, along the edge it is shown at, the current tool (rotate) pressed
+// in and the stop button greyed while no demo runs; a running spin presses its button and lights stop.
+TEST_F(ViewerPictures, TheToolbarIsDrawnWithItsButtons) {
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    constexpr int kStrip = 26;
+    const auto black = [](int r, int g, int b) { return std::max({r, g, b}) < 40; };
+    const auto pressed = [](int r, int g, int b) { return r == 255 && g == 226 && b == 170; };
+    const auto stopRed = [](int r, int g, int b) { return r == 208 && g == 32 && b == 32; };
+    struct Case {
+        std::vector<std::string> steps;
+        bool top, spinning;
+    } cases[] = {
+        {{}, false, false},
+        {{"ShowToolbar=2"}, true, false},
+        {{"PlayDemo 0 0 0 0 1 0 1 0"}, false, true},
+    };
+    for (const Case& c : cases) {
+        const compat::gdi::Bitmap shot = Shot(caffeine, c.steps, "toolbar");
+        ASSERT_EQ(shot.Height(), 240);
+        const compat::gdi::Bitmap strip =
+            c.top ? Rows(shot, 0, kStrip) : Rows(shot, shot.Height() - kStrip, shot.Height());
+        EXPECT_GT(Count(strip, black), 100) << "the buttons' outlines";
+        // Rotate is the tool; spin, while it runs, is pressed in too: the pressed face around each.
+        EXPECT_GT(Count(strip, pressed), (c.spinning ? 2 : 1) * 200);
+        EXPECT_EQ(Count(strip, stopRed) > 50, c.spinning) << "stop is offered only while a demo runs";
+    }
+}
+
+// With the rotation bar on, the rotate tool's zone along the view's edges shows while the pointer rests in
+// it, and a snapshot taken then shows it too: lighter edges over the picture.
+TEST_F(ViewerPictures, TheRotationBarShowsWhereThePointerRests) {
+    std::ofstream(dir_ + "/rotation.vrt", std::ios::binary)
+        << ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt");
+    const std::string page = dir_ + "/rotation.html";
+    std::ofstream(page) << "<object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"400\" "
+                           "height=\"400\">\n<param name=\"SRC\" value=\"rotation.vrt\">\n"
+                           "<param name=\"TOOLBAR\" value=\"hidden\">\n"
+                           "<param name=\"ROTATIONBAR\" value=\"true\">\n</object>\n";
+    const std::string before = dir_ + "/before.png";
+    const compat::gdi::Bitmap zone = Shot(
+        page, {"ShowRotationBar", "--snapshot", before, "--click", "200,200", "--mouse", "move", "200", "5"},
+        "zone");
+    EXPECT_NE(out.str().find("ShowRotationBar = true"), std::string::npos) << out.str();
+    compat::gdi::Bitmap plain;
+    ASSERT_TRUE(picturecompare::LoadPng(before, plain));
+    // The middle of each edge band is lighter with the zone than without; the centre is untouched.
+    for (auto [x, y] : {std::pair{200, 8}, std::pair{200, 391}, std::pair{8, 150}, std::pair{391, 150}}) {
+        const compat::gdi::Color a = zone.GetPixel(x, y), b = plain.GetPixel(x, y);
+        EXPECT_GT(RedOf(a) + GreenOf(a) + BlueOf(a), RedOf(b) + GreenOf(b) + BlueOf(b) + 100)
+            << x << "," << y;
+    }
+    EXPECT_EQ(zone.GetPixel(120, 300), plain.GetPixel(120, 300));
 }
 
 } // namespace
