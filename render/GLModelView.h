@@ -192,6 +192,12 @@ GLModelView* GetGLView(ViewableModel* model);
 // The view operations on the model.
 ErrCode MoveToCenter(ViewableModel& model, bool selectedOnly);
 ErrCode AlignView(ViewableModel& model, std::int32_t axis);
+// 0 when at least three atoms are selected and they do not all lie on one line (within 0.1 degree), else
+// the error of the model's command check or of the selection.
+ErrCode CheckPlaneSelection(ViewableModel& model);
+// Turns the view (never the atoms) so that the plane fitted through the selected atoms, as the viewer sees
+// it, has its normal along x (axis code 16), y (17) or z (18): the step "Align Model". 0 or an error code.
+ErrCode AlignViewPlaneToSelection(ViewableModel& model, std::int32_t axis);
 std::int32_t SmallestSpreadAxis(ViewableModel& model);
 void FitPlane(ViewableModel& model, std::int32_t axis, double& gamma, double& alpha, double& beta);
 bool SelectionDirection(ViewableModel& model, std::int32_t axis,

@@ -1,5 +1,5 @@
-// The viewer's pictures as a page takes them through the host: outside files drawn in the colouring modes,
-// display modes and export paths a user picks, each picture judged by what it shows.
+// The viewer as a page drives it through the host: outside files drawn in the colouring and display modes a
+// user picks, each picture judged by what it shows; the view's menu commands and the members a script calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +27,9 @@ const char* const kTwoChains = "/usr/share/pymol/data/tut/1hpv.pdb";
 const std::vector<std::string> kWhiteBackground = {"Settings.BackgroundEffect=0",
                                                    "Settings.BackgroundColor=16777215", "ShowToolbar=0"};
 
-class ViewerPictures : public HostFixture {
+class ViewerHost : public HostFixture {
 protected:
-    ViewerPictures() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    ViewerHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
 
     // The snapshot `name` that the steps take on the page; fails the test when the page fails.
     compat::gdi::Bitmap Shot(const std::string& page, std::vector<std::string> steps,
@@ -97,7 +97,7 @@ int Pieces(const compat::gdi::Bitmap& picture) {
     return pieces;
 }
 
-TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
+TEST_F(ViewerHost, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
     const std::string page = WriteSrcPage(dir_, "1hpv.pdb", ReadFileBytes(kTwoChains));
     std::vector<std::string> steps = kWhiteBackground;
     steps.push_back("Settings.ColorBy=4");
@@ -116,7 +116,7 @@ TEST_F(ViewerPictures, ATwoChainProteinIsColouredByChainAndByGroupNeverBlack) {
 
 // The snapshot is drawn at its own size: a wire-frame caffeine is one connected drawing, as in the window,
 // not rows of dots and dashes left from a picture of twice the size.
-TEST_F(ViewerPictures, AWireFrameSnapshotDrawsWholeBonds) {
+TEST_F(ViewerHost, AWireFrameSnapshotDrawsWholeBonds) {
     const std::string page =
         WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
     std::vector<std::string> steps = kWhiteBackground;
@@ -128,7 +128,7 @@ TEST_F(ViewerPictures, AWireFrameSnapshotDrawsWholeBonds) {
 
 // A display mode set to DefaultMode draws the default it stands for: on the model's own record the mode
 // SetDefault gives it, ball and stick, and for ligands their default, ball and stick too.
-TEST_F(ViewerPictures, DefaultModeDrawsTheDefaultItStandsFor) {
+TEST_F(ViewerHost, DefaultModeDrawsTheDefaultItStandsFor) {
     const std::string caffeine =
         WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
     const std::string protein =
@@ -162,7 +162,7 @@ TEST_F(ViewerPictures, DefaultModeDrawsTheDefaultItStandsFor) {
 
 // ShowLabel written as true shows the atom labels (it reads back 1, "Visible"); red and blue stereo is drawn
 // on black, so that the sample page's blue background leaves each eye's channel its contrast.
-TEST_F(ViewerPictures, LabelsAndRedBlueStereoShowWhatTheyName) {
+TEST_F(ViewerHost, LabelsAndRedBlueStereoShowWhatTheyName) {
     const std::string caffeine =
         WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
     const std::string plain = dir_ + "/plain.png";
@@ -202,7 +202,7 @@ compat::gdi::Bitmap Rows(const compat::gdi::Bitmap& picture, int top, int bottom
 
 // The toolbar is drawn with its buttons, along the edge it is shown at, the current tool (rotate) pressed
 // in and the stop button greyed while no demo runs; a running spin presses its button and lights stop.
-TEST_F(ViewerPictures, TheToolbarIsDrawnWithItsButtons) {
+TEST_F(ViewerHost, TheToolbarIsDrawnWithItsButtons) {
     const std::string caffeine =
         WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
     constexpr int kStrip = 26;
@@ -231,7 +231,7 @@ TEST_F(ViewerPictures, TheToolbarIsDrawnWithItsButtons) {
 
 // With the rotation bar on, the rotate tool's zone along the view's edges shows while the pointer rests in
 // it, and a snapshot taken then shows it too: lighter edges over the picture.
-TEST_F(ViewerPictures, TheRotationBarShowsWhereThePointerRests) {
+TEST_F(ViewerHost, TheRotationBarShowsWhereThePointerRests) {
     std::ofstream(dir_ + "/rotation.vrt", std::ios::binary)
         << ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt");
     const std::string page = dir_ + "/rotation.html";
@@ -253,6 +253,21 @@ TEST_F(ViewerPictures, TheRotationBarShowsWhereThePointerRests) {
             << x << "," << y;
     }
     EXPECT_EQ(zone.GetPixel(120, 300), plain.GetPixel(120, 300));
+}
+
+// The commands of the view's own menu that had no handler, sent from the page as the user's choice of the
+// item: each is taken (the host fails a step for a command nobody takes).
+TEST_F(ViewerHost, TheViewsCameraSelectionAndCopyCommandsAreTaken) {
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    std::vector<std::string> steps = {"Atoms.Item(0).Selected=true", "Atoms.Item(5).Selected=true"};
+    for (int id : {33799, 33800, 33801, 33802, 33803, 33804, 33830, 33831, 33832, 33833, 33837,
+                   33287, 33293, 33596, 33597, 33598, 33599, 33291, 33295, 33805, 33806, 33807}) {
+        steps.push_back("--command");
+        steps.push_back(std::to_string(id));
+    }
+    EXPECT_EQ(RunPath(caffeine, steps), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
 }
 
 } // namespace
