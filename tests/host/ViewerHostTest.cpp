@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -268,6 +269,73 @@ TEST_F(ViewerHost, TheViewsCameraSelectionAndCopyCommandsAreTaken) {
     }
     EXPECT_EQ(RunPath(caffeine, steps), 0) << err.str();
     EXPECT_EQ(err.str(), "");
+}
+
+// The number a get step printed ("Atoms.Count = 24"); NaN when it printed none.
+double Printed(const std::string& output, const std::string& step) {
+    const std::string answer = StepAnswer(output, step);
+    return answer.empty() ? std::nan("") : std::stod(answer.substr(0, answer.find('\n')));
+}
+
+// A step's arguments that name objects of the control are handed over as those objects; a member given an
+// argument of the wrong kind fails with a message naming it.
+TEST_F(ViewerHost, StepsHandObjectsToMembersAndWrongKindsFail) {
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    std::vector<std::string> steps = {"Measurements.CreateDistance Atoms.Item(0) Atoms.Item(1)",
+                                      "Measurements.Count", "Measurements.Item(0).Value",
+                                      "Measurements.Distance Atoms.Item(0).XYZ Atoms.Item(1).XYZ"};
+    for (int atom : {0, 1})
+        for (const char* axis : {"X", "Y", "Z"})
+            steps.push_back("Atoms.Item(" + std::to_string(atom) + ").XYZ." + axis);
+    ASSERT_EQ(RunPath(caffeine, steps), 0) << err.str();
+    const std::string said = out.str();
+    EXPECT_EQ(Printed(said, "Measurements.Count"), 1) << said;
+    double squared = 0;
+    for (const char* axis : {"X", "Y", "Z"}) {
+        const double d = Printed(said, std::string("Atoms.Item(0).XYZ.") + axis) -
+                         Printed(said, std::string("Atoms.Item(1).XYZ.") + axis);
+        squared += d * d;
+    }
+    EXPECT_GT(squared, 1.0);
+    EXPECT_NEAR(Printed(said, "Measurements.Item(0).Value"), std::sqrt(squared), 1e-9);
+    EXPECT_NEAR(Printed(said, steps[3]), std::sqrt(squared), 1e-9);
+
+    struct Wrong {
+        std::string step, says;
+    } wrong[] = {
+        {"Measurements.CreateDistance 5 Atoms.Item(1)", "argument 1 is not an atom of this model"},
+        {"Measurements.Distance Atoms.Item(0) Atoms.Item(1).XYZ", "argument 1 is not a point"},
+        {"Measurements.CreateDistance Atoms.Item(0) Atoms.Item(1).Charge", "Charge: no such member"},
+    };
+    for (const Wrong& w : wrong) {
+        EXPECT_EQ(RunPath(caffeine, {w.step}), 1) << w.step;
+        EXPECT_NE(err.str().find(w.says), std::string::npos) << err.str();
+    }
+}
+
+// The orbital energy answers to the name the help lists (Energy) and to its stored one (Engery); Spin turns
+// the model about the line it is given, and PlayMovie says that it plays nothing here.
+TEST_F(ViewerHost, OrbitalEnergySpinAndPlayMovieDoWhatTheySay) {
+    const std::string dvb = WriteSrcPage(
+        dir_, "dvb.fchk", ReadFileBytes("/work/shared/outside/fchk/basicGaussian09_dvb_sp.fchk"));
+    const std::string homo = "Surfaces.Item(3).Orbitals.Item(34)";
+    ASSERT_EQ(RunPath(dvb, {homo + ".Label", homo + ".Energy", homo + ".Engery"}), 0) << err.str();
+    EXPECT_EQ(StepAnswer(out.str(), homo + ".Label").substr(0, 5), "HOMO\n");
+    // The file's 35th alpha orbital energy, -0.153085134 hartree, in electronvolts.
+    EXPECT_NEAR(Printed(out.str(), homo + ".Energy"), -0.153085134 * 27.211386, 1e-3);
+    EXPECT_EQ(Printed(out.str(), homo + ".Energy"), Printed(out.str(), homo + ".Engery"));
+
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    const std::string before = dir_ + "/before.png";
+    const compat::gdi::Bitmap turned =
+        Shot(caffeine, {"--snapshot", before, "Spin 0 0 0 0 1 0 5", "--wait", "1000"}, "spun");
+    compat::gdi::Bitmap still;
+    ASSERT_TRUE(picturecompare::LoadPng(before, still));
+    EXPECT_GT(picturecompare::DifferentPixels(turned, still), 500) << "the model turned about y";
+    EXPECT_EQ(RunPath(caffeine, {"PlayMovie"}), 1);
+    EXPECT_NE(err.str().find("this control plays no movie"), std::string::npos) << err.str();
 }
 
 } // namespace
