@@ -29,6 +29,7 @@
 #include "render/PortFonts.h"
 #include "render/ViewTransforms.h"
 #include "render/export/OffscreenPicture.h"
+#include "surfaces/IVeranthSurface.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ ErrCode PartModelView::CreateGLWindow() {
         UpdateLayout(true);
         if (!model->GetAtoms().empty()) {
             model->UpdateAtomTypeColors(true);
+            // The surfaces the file shows are made first, so that the fit takes them in as it does the atoms.
+            for (std::int32_t id = 34049; id <= 34054; ++id)
+                if (IVeranthSurface* surface = GetSurfaceForCommand(id)) surface->RecomputeIfShown();
             GLModelView::FitToWindow();
         } else {
             zoom = 72.0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,87 @@ TEST_F(ViewerHost, OrbitalEnergySpinAndPlayMovieDoWhatTheySay) {
     EXPECT_GT(picturecompare::DifferentPixels(turned, still), 500) << "the model turned about y";
     EXPECT_EQ(RunPath(caffeine, {"PlayMovie"}), 1);
     EXPECT_NE(err.str().find("this control plays no movie"), std::string::npos) << err.str();
+}
+
+// The view is fitted to the surfaces shown as well as to the atoms: a one-atom density cube's surface, shown
+// as the file opens, and caffeine's solvent surface fitted to the window, each fill the frame and end inside
+// it (on black, every bright pixel is the surface).
+TEST_F(ViewerHost, TheViewFitsTheSurfacesItShows) {
+    const std::string cube = WriteSrcPage(
+        dir_, "hydrogen.cub", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/calc/hydrogen_density.cub"));
+    const std::string caffeine =
+        WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/caffeine.vrt"));
+    const std::vector<std::string> black = {"Settings.BackgroundEffect=0", "Settings.BackgroundColor=0",
+                                            "ShowToolbar=0"};
+    struct Case {
+        std::string page;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {cube, {}},
+        {caffeine, {"Surfaces.Item(0).Visible=true", "FitToWindow"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps = black;
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        const compat::gdi::Bitmap shot = Shot(c.page, steps, "fitted");
+        int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
+        for (int y = 0; y < shot.Height(); ++y)
+            for (int x = 0; x < shot.Width(); ++x)
+                if (const compat::gdi::Color p = shot.GetPixel(x, y);
+                    RedOf(p) + GreenOf(p) + BlueOf(p) > 150) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        SCOPED_TRACE(c.page);
+        EXPECT_GT(left, 1);
+        EXPECT_GT(top, 1);
+        EXPECT_LT(right, shot.Width() - 2);
+        EXPECT_LT(bottom, shot.Height() - 2) << "the surface ends inside the frame";
+        EXPECT_GT(std::max(right - left, bottom - top), std::min(shot.Width(), shot.Height()) * 3 / 4)
+            << "and fills it";
+    }
+}
+
+// The solvent surface of a protein at its default resolution: the union of rounded atom caps that its
+// half-angstrom grid cuts (looked at), not the faceted blob of a grid of 30 points over the protein.
+TEST_F(ViewerHost, AProteinsSolventSurfaceIsCutAtHalfAnAngstrom) {
+    const std::string protein =
+        WriteSrcPage(dir_, "5dpv.pdb", ReadFileBytes(std::string(VERANTH_SAMPLES) + "/5dpv.pdb"));
+    const std::string shot = dir_ + "/protein_surface.png";
+    ASSERT_EQ(RunPath(protein,
+                      {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "FitToWindow", "--snapshot", shot}),
+              0)
+        << err.str();
+    picturecompare::ExpectPngMatches(
+        shot, std::string(VERANTH_TEST_DATA) + "/host/protein_solvent_surface.png", 1.0);
+}
+
+// A formatted checkpoint lists its calculation's surfaces, but holds no grid of their values, which only
+// cube files bring: showing one says so, by script as from the menu, instead of keeping it hidden silently.
+TEST_F(ViewerHost, ACheckpointsSurfacesSayThatTheFileHoldsNoGrid) {
+    const std::string outside = "/work/shared/outside/fchk/";
+    const std::string closedShell =
+        WriteSrcPage(dir_, "dvb.fchk", ReadFileBytes(outside + "basicGaussian09_dvb_sp.fchk"));
+    const std::string openShell =
+        WriteSrcPage(dir_, "dvb_un.fchk", ReadFileBytes(outside + "basicGaussian09_dvb_un_sp.fchk"));
+    struct Case {
+        const std::string& page;
+        std::string step, says;
+    } cases[] = {
+        {closedShell, "Surfaces.Item(2).Visible=true", "open a cube file of the total density"},
+        {closedShell, "Surfaces.Item(3).Visible=true", "open a cube file of the orbital"},
+        {openShell, "Surfaces.Item(4).Visible=true", "open a cube file of the spin density"},
+        {closedShell, "--command 34054", "open a cube file of the orbital"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps;
+        std::istringstream words(c.step);
+        for (std::string w; words >> w;)
+            steps.push_back(w);
+        EXPECT_EQ(RunPath(c.page, steps), 1) << c.step;
+        EXPECT_NE(err.str().find("the control says: this file holds no grid; " + c.says), std::string::npos)
+            << c.step << ": " << err.str();
+    }
 }
 
 } // namespace
