@@ -129,6 +129,23 @@ bool Walk(IDispatch& root, const std::vector<PathSegment>& path, ComPtr<IDispatc
     return true;
 }
 
+// The value a member path names on the control, objects included. False when the control has no member of
+// the path's first name (`named` false: the text stands as it was written) or when the path fails (`named`
+// true, `error` says why).
+bool Resolve(IDispatch& control, const std::vector<PathSegment>& path, VARIANT& value, bool& named,
+             std::string& error) {
+    DISPID id = 0;
+    named = Succeeded(control.GetIDsOfNames(&path.front().name, 1, &id));
+    if (!named) return false;
+    ComPtr<IDispatch> target;
+    if (!Walk(control, path, target, error)) return false;
+    EXCEPINFO info;
+    const HRESULT hr = InvokeByName(*target, path.back().name, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
+                                    path.back().args, &value, &info);
+    if (Failed(hr)) error = compat::text::ToUtf8(path.back().name) + ": " + Describe(hr, info);
+    return !Failed(hr);
+}
+
 class Runner {
 public:
     Runner(const Page& page, std::string pageName, std::ostream& out, std::ostream& err)
@@ -172,12 +189,27 @@ public:
         VARIANT result;
         EXCEPINFO info;
         HRESULT hr;
+        // A value written as a path of the control is what the path names: an object is passed as itself.
+        auto resolved = [&](const VARIANT& written, const std::vector<PathSegment>& path, VARIANT& out) {
+            out = written;
+            bool named = false;
+            if (path.empty() || Resolve(control, path, out, named, error)) return true;
+            out = written;
+            return !named;
+        };
         if (step.kind == Step::Kind::Put) {
-            args.push_back(step.value);
+            VARIANT value;
+            if (!resolved(step.value, step.valuePath, value)) return Fail(step, error);
+            args.push_back(value);
             hr = InvokeByName(*target, last.name, DISPATCH_PROPERTYPUT, std::move(args), nullptr, &info);
         } else {
-            for (const VARIANT& a : step.args)
-                args.push_back(a);
+            for (std::size_t k = 0; k < step.args.size(); ++k) {
+                VARIANT value;
+                static const std::vector<PathSegment> kNone;
+                if (!resolved(step.args[k], k < step.argPaths.size() ? step.argPaths[k] : kNone, value))
+                    return Fail(step, error);
+                args.push_back(value);
+            }
             hr = InvokeByName(*target, last.name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args),
                               &result, &info);
         }

@@ -157,6 +157,19 @@ bool ParsePath(const std::string& text, std::vector<PathSegment>& path, std::str
     return true;
 }
 
+// A bare word that reads as a member path of more than one name or with an index ("Atoms.Item(0)"), as a
+// value may name an object of the control; quoted text, numbers and @files never do.
+bool ParseReference(const std::string& text, std::vector<PathSegment>& path, FileReader readFile) {
+    if (text.empty() || text.find_first_of(".(") == std::string::npos || text[0] == '"' || text[0] == '@' ||
+        IsNumber(text))
+        return false;
+    std::string ignored;
+    std::vector<PathSegment> parsed;
+    if (!ParsePath(text, parsed, ignored, readFile)) return false;
+    path = std::move(parsed);
+    return true;
+}
+
 } // namespace
 
 bool ParseValue(const std::string& text, VARIANT& value, std::string& error, FileReader readFile) {
@@ -405,6 +418,7 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             step.kind = Step::Kind::Put;
             if (!ParsePath(Trim(item.substr(0, eq)), step.path, error, readFile)) return fail(error);
             if (!ParseValue(item.substr(eq + 1), step.value, error, readFile)) return fail(error);
+            ParseReference(item.substr(eq + 1), step.valuePath, readFile);
             steps.push_back(std::move(step));
             continue;
         }
@@ -416,12 +430,15 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             VARIANT arg;
             if (!ParseValue(words[w], arg, error, readFile)) return fail(error);
             step.args.push_back(std::move(arg));
+            step.argPaths.emplace_back();
+            ParseReference(words[w], step.argPaths.back(), readFile);
         }
         // Numbers after a bare method name are its arguments, as a shell splits "PlayDemo 0 0 1".
         while (words.size() == 1 && i + 1 < items.size() && IsNumber(items[i + 1])) {
             VARIANT arg;
             ParseValue(items[++i], arg, error, readFile);
             step.args.push_back(std::move(arg));
+            step.argPaths.emplace_back();
             step.text += " " + items[i];
         }
         step.kind = step.args.empty() ? Step::Kind::Get : Step::Kind::Call;

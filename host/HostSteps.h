@@ -21,7 +21,10 @@
 //   --clipboard FORMAT FILE  another program puts FILE's bytes on the clipboard, alone, as FORMAT: text,
 //   metafile
 //                          (a metafile picture), enhmetafile, or the name of a registered format ("Native")
-// Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
+// Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text. A
+// value or argument written as a member path of the control (Atoms.Item(0), Atoms.Item(1).XYZ) stands for
+// what the path names when the step runs, objects included; a path whose first name the control lacks stays
+// text.
 #pragma once
 
 #include <cstdint>
@@ -58,13 +61,17 @@ struct Step {
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
-    std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot, Save, Print, Drop, Clipboard
-    std::string format;                     // Clipboard: text, metafile, enhmetafile or a registered name
-    std::u16string mimeType;                // Save: the data asked of GetData
-    std::uint32_t command = 0;              // Command
-    std::int32_t x = 0, y = 0;              // Click, Mouse, Drop
-    bool shift = false;                     // Click
+    // Put value and Call arguments written as member paths, resolved when the step runs: the value's path
+    // (empty for none) and one path per argument (empty for an argument that is not one).
+    std::vector<PathSegment> valuePath;
+    std::vector<std::vector<PathSegment>> argPaths;
+    std::uint32_t waitMs = 0;  // Wait
+    std::string file;          // Snapshot, Save, Print, Drop, Clipboard
+    std::string format;        // Clipboard: text, metafile, enhmetafile or a registered name
+    std::u16string mimeType;   // Save: the data asked of GetData
+    std::uint32_t command = 0; // Command
+    std::int32_t x = 0, y = 0; // Click, Mouse, Drop
+    bool shift = false;        // Click
     // Type: the keys in order; a key below 0 is a key-down of the key's negated virtual key (Enter -13),
     // any other a typed UTF-16 character.
     std::vector<std::int32_t> keys;

@@ -377,9 +377,12 @@ void GLModelView::PrepareContext(OGLContext& context, const DrawingPort* drawing
         context.DisableFog();
     context.SetPerspective(s.perspective != 0);
     context.SetFieldOfView(s.fieldOfView);
-    const std::uint8_t bg[3] = {static_cast<std::uint8_t>(s.backgroundColor & 0xFF),
-                                static_cast<std::uint8_t>((s.backgroundColor >> 8) & 0xFF),
-                                static_cast<std::uint8_t>((s.backgroundColor >> 16) & 0xFF)};
+    // Red and blue stereo is drawn on black whatever the background colour: a coloured background would take
+    // the contrast out of the eye whose channel it fills.
+    const std::uint32_t background = s.showStereoView == 3 ? 0 : s.backgroundColor;
+    const std::uint8_t bg[3] = {static_cast<std::uint8_t>(background & 0xFF),
+                                static_cast<std::uint8_t>((background >> 8) & 0xFF),
+                                static_cast<std::uint8_t>((background >> 16) & 0xFF)};
     context.SetBackgroundColor(bg);
     context.Clear(true);
     context.WriteGLInfo();

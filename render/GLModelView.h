@@ -149,7 +149,9 @@ public:
     // --- Off-screen rendering (render/export/OffscreenRender.cpp) ---
     // Renders the picture for `rect` (coordinates of dc) into dc through a 1024 x 1024 bitmap port, tile by
     // tile, each bitmap pixel covering n x n pixels of dc. False when nothing could be rendered.
-    bool RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n);
+    // With `rotationZone` the rotation zone's frame is drawn over the picture, as the screen shows it.
+    bool RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n,
+                     bool rotationZone = false);
     // Renders the picture at dpi dots per inch (0 or less: the screen's) into a new bitmap, the selection
     // hidden (with selectionOnly, every atom not selected hidden too); `header` receives the bitmap's
     // 40-byte header. Null when the picture cannot be made (no model, or a size beyond the bitmaps' limits).
@@ -190,6 +192,12 @@ GLModelView* GetGLView(ViewableModel* model);
 // The view operations on the model.
 ErrCode MoveToCenter(ViewableModel& model, bool selectedOnly);
 ErrCode AlignView(ViewableModel& model, std::int32_t axis);
+// 0 when at least three atoms are selected and they do not all lie on one line (within 0.1 degree), else
+// the error of the model's command check or of the selection.
+ErrCode CheckPlaneSelection(ViewableModel& model);
+// Turns the view (never the atoms) so that the plane fitted through the selected atoms, as the viewer sees
+// it, has its normal along x (axis code 16), y (17) or z (18): the step "Align Model". 0 or an error code.
+ErrCode AlignViewPlaneToSelection(ViewableModel& model, std::int32_t axis);
 std::int32_t SmallestSpreadAxis(ViewableModel& model);
 void FitPlane(ViewableModel& model, std::int32_t axis, double& gamma, double& alpha, double& beta);
 bool SelectionDirection(ViewableModel& model, std::int32_t axis,

@@ -208,14 +208,16 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
             c[2] = colour[2];
         } else {
             const std::int32_t code = settings.colorByType;
-            if (code == 1 || code == 3 || code == 5 || code == 6) {
+            // By group, a residue without a colour of its own is coloured by its secondary structure.
+            const bool groupColour = code == 2 && group && group->GetDisplayProperties().HasOwnColor();
+            if (code == 1 || code == 3 || code == 5 || code == 6 || (code == 2 && !groupColour)) {
                 const std::uint32_t v = nucleic                     ? settings.nucleoColor
                                         : mode == 5                 ? settings.ribbonColor
                                         : HasAny(drawnFlags, 1 | 2) ? settings.helixColor
                                         : HasAny(drawnFlags, 4)     ? settings.sheetsColor
                                                                     : settings.turnColor;
                 Bytes(v, c);
-            } else if (code == 2 && group) {
+            } else if (groupColour) {
                 const RGBBytes& g = group->GetDisplayProperties().color;
                 c[0] = g.red;
                 c[1] = g.green;

@@ -84,10 +84,13 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
     group.GetDisplayProperties().ApplyTo(R);
     const std::string& name = group.GetName();
     const std::int32_t mode = static_cast<std::uint8_t>(R.displayMode);
+    // A group without a colour of its own (a residue the substructure table does not know) keeps the
+    // inherited colour rather than painting its atoms black.
     const bool groupColour =
-        (settings.colorByType == 4 && name == "Chain") ||
-        (settings.colorByType == 2 && !IsBackboneMode(mode) && name != "Chain" && name != "Root" &&
-         name != "Backbone" && group.GetDisplayProperties().IsDefault());
+        group.GetDisplayProperties().HasOwnColor() &&
+        ((settings.colorByType == 4 && name == "Chain") ||
+         (settings.colorByType == 2 && !IsBackboneMode(mode) && name != "Chain" && name != "Root" &&
+          name != "Backbone" && group.GetDisplayProperties().IsDefault()));
     if (model->IsObjectSelected(&group, true)) {
         R.visibility = 1;
         R.color = BytesOf(settings.highlightedColor);

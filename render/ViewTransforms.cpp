@@ -2,12 +2,16 @@
 // frames, resetting; and the undo actions of view and surface transforms.
 #include "render/ViewTransforms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "compat/resources/Resources.h"
+#include "hvutil/Superposition.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/containers/PartModel.h"
+#include "model/geometry/ZMatrixMeasures.h"
 #include "model/objects/Atom.h"
 #include "model/records/ESCalcResults.h"
 #include "model/undo/UndoRedoSystem.h"
@@ -274,5 +278,84 @@ ErrCode AlignView(ViewableModel& model, std::int32_t axis) {
         view->InvalidateDynViews();
     }
     model.GetUndoSystem().EndCommand(false);
+    return 0;
+}
+
+namespace {
+
+// The selected atoms: those picked in order first, then the rest of the selection.
+std::vector<Atom*> SelectedAtomsInOrder(ViewableModel& model) {
+    std::vector<Atom*> all;
+    model.GetSelectionState().GetSelectedAtoms(all, true);
+    std::vector<Atom*> out;
+    for (std::int32_t i = 0; i < model.GetSelectionOrderCount(); ++i)
+        if (Atom* a = model.GetSelectedAtom(i); a && std::find(out.begin(), out.end(), a) == out.end())
+            out.push_back(a);
+    const std::set<Atom*> ordered(out.begin(), out.end());
+    for (Atom* a : all)
+        if (!ordered.count(a)) out.push_back(a);
+    return out;
+}
+
+// Whether the points lie on one line within 0.1 degree: every point is seen from the first at the angle of
+// the point farthest from it, so that one pass over the points decides.
+bool AllNearlyCollinear(const std::vector<Point3D>& points) {
+    if (points.size() < 3) return true;
+    std::size_t far = 1;
+    for (std::size_t k = 2; k < points.size(); ++k)
+        if (points[0].SquaredDistanceTo(points[k]) > points[0].SquaredDistanceTo(points[far])) far = k;
+    if (points[0].SquaredDistanceTo(points[far]) == 0) return true;
+    for (std::size_t k = 1; k < points.size(); ++k)
+        if (k != far && points[k].SquaredDistanceTo(points[0]) > 0 &&
+            points[k].SquaredDistanceTo(points[far]) > 0 &&
+            !ArePointsNearlyCollinear(points[0], points[k], points[far], 0.1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ErrCode CheckPlaneSelection(ViewableModel& model) {
+    if (const ErrCode e = model.CheckCommand(769)) return e;
+    const std::vector<Atom*> atoms = SelectedAtomsInOrder(model);
+    if (atoms.size() < 3) return SetErrorTextFromList(kErrCodeCustomMessage, 514, 17);
+    std::vector<Point3D> points;
+    for (const Atom* a : atoms)
+        points.push_back(a->GetXYZ());
+    if (AllNearlyCollinear(points)) return SetErrorTextFromList(kErrCodeCustomMessage, 514, 22);
+    return 0;
+}
+
+ErrCode AlignViewPlaneToSelection(ViewableModel& model, std::int32_t axis) {
+    const std::vector<Atom*> atoms = SelectedAtomsInOrder(model);
+    if (atoms.size() < 3) return SetErrorTextFromList(kErrCodeCustomMessage, 514, 17);
+    if (axis < 16 || axis > 18)
+        return SetErrorTextW(kErrCodeCustomMessage, compat::res::LoadString(7479).value_or(u""));
+    const Point3D target = axis == 16 ? Point3D(1, 0, 0) : axis == 17 ? Point3D(0, 1, 0) : Point3D(0, 0, 1);
+    GLModelView* view = GetGLView(&model);
+    ModelDynView* main = view ? view->GetMainDynView() : nullptr;
+    const hv::MatrixTemplate3D<double> T = main ? main->GetTransform() : hv::MatrixTemplate3D<double>();
+    // The plane as the viewer sees it: the positions carried through the view's transform.
+    std::vector<Point3D> points;
+    for (const Atom* a : atoms)
+        points.push_back(T.TransformPoint(a->GetXYZ()));
+    if (points.size() == 3 && ArePointsNearlyCollinear(points[0], points[1], points[2], 0.1))
+        return SetErrorTextFromList(kErrCodeCustomMessage, 514, 22);
+    Point3D centroid, normal;
+    hv::FitPlane(points, centroid, normal);
+    // Either face of the plane may turn to the target: the nearer one does, by the smaller turn.
+    if (normal.x * target.x + normal.y * target.y + normal.z * target.z < 0) normal *= -1.0;
+    if (normal.x == target.x && normal.y == target.y && normal.z == target.z) return 0;
+    hv::MatrixTemplate3D<double> R;
+    R.AlignDirection(target, normal, Point3D());
+    model.GetUndoSystem().BeginCommand("Align Model");
+    if (main) {
+        if (model.IsRecordingUndo()) model.RecordUndo(std::make_unique<UndoModifyDynView>(&model, main));
+        main->MultiplyTransform(R);
+    }
+    model.InvalidateDisplayLists();
+    if (view) view->InvalidateDynViews();
+    model.GetUndoSystem().EndCommand(false);
+    model.Redraw(true, true, true);
     return 0;
 }

@@ -113,14 +113,16 @@ int SpawnAndWait(const ConnollyProgramRun& run, const std::function<bool()>& sto
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
-            message = "the surface program failed";
+            message = WIFEXITED(status)     ? "ended with exit status " + std::to_string(WEXITSTATUS(status))
+                      : WIFSIGNALED(status) ? "was ended by signal " + std::to_string(WTERMSIG(status))
+                                            : "ended abnormally";
             return 1;
         }
         const bool late = std::chrono::steady_clock::now() - start > TimeLimit();
         if (late || (stop && stop())) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            message = late ? "the surface program took too long" : "stopped";
+            message = late ? "took longer than its time limit and was stopped" : "stopped";
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -367,8 +369,12 @@ bool ConnollySurface::ComputeSurface() {
         status.SetPosition(status.GetPosition() + 1);
         return status.IsStopRequested() || (StopQuestion() && StopQuestion()());
     };
-    if (Runner()(run, stop, message) != 0) {
-        if (message != "stopped") ShowErrorMessage(u"There was a problem launching MSRoll.", 16);
+    // A program that could not be started, and one that started but failed, are told apart.
+    if (const int ran = Runner()(run, stop, message); ran < 0) {
+        ShowErrorMessage(u"There was a problem launching MSRoll.", 16);
+    } else if (ran > 0) {
+        if (message != "stopped")
+            ShowErrorMessage(compat::text::FromUtf8("MSRoll started but " + message + "."), 16);
     } else {
         std::string output;
         if (std::FILE* f = std::fopen(inFolder(names[3]).c_str(), "rb")) {

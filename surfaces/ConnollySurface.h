@@ -19,8 +19,10 @@ struct ConnollyProgramRun {
     std::vector<std::string> args; // the arguments, without the program
     std::string workingFolder;     // where its files lie
 };
-// Runs the program and waits; the result is 0 when it ended by itself with exit status 0, else non-zero
-// with `message` set. `stop` is asked between waits; a true answer ends the program.
+// Runs the program and waits; the result is 0 when it ended by itself with exit status 0, below 0 when it
+// could not be started, above 0 when it started but failed (its exit status or signal), ran out of time
+// ("took longer ...") or was stopped ("stopped"), with `message` saying which. `stop` is asked between
+// waits; a true answer ends the program.
 using ConnollyRunner = std::function<int(const ConnollyProgramRun& run, const std::function<bool()>& stop,
                                          std::string& message)>;
 

@@ -173,6 +173,7 @@ bool IVeranthSurface::SetVisible(bool show) {
             coloursValid_ = ApplyColors();
         }
         visible_ = geometryValid_ && coloursValid_;
+        if (!visible_) ReportNotShown();
     }
     if (wasVisible != visible_ || wasGeometry != geometryValid_ || wasColours != coloursValid_) {
         if (model_) {
@@ -229,4 +230,9 @@ ErrCode IVeranthSurface::ReadCubeFile(const std::string& path, DensityCube* cube
 std::unique_ptr<ActionMeta> UndoModifySurface::CreateInverse() {
     // The inverse is of the same class, so that redo restores through the same assignment.
     return std::make_unique<UndoModifySurface>(GetModel(), GetTarget());
+}
+
+const std::vector<Point3D>* IVeranthSurface::GetPointSet(std::size_t index) const {
+    const SurfaceMesh* mesh = index < CountPointSets() ? GetMesh(index) : nullptr;
+    return mesh ? &mesh->vertices : nullptr;
 }

@@ -73,6 +73,10 @@ public:
 
     // --- what the model and drawing read ---
     bool IsShown() const override { return visible_ && geometryValid_ && coloursValid_; }
+    // The vertices of the meshes of a shown surface: fitting the view to the model takes them in, so that
+    // the surface fits the window as the atoms do.
+    std::size_t CountPointSets() const override { return IsShown() ? CountMeshes() : 0; }
+    const std::vector<Point3D>* GetPointSet(std::size_t index) const override;
     std::int32_t GetDisplayMode() const override { return displayMode_; }
     bool IsActive() const override { return visible_; }
     void MarkForRecompute(bool force) override;
@@ -88,6 +92,8 @@ public:
     // Shows (computing geometry and colours as needed) or hides the surface; records the change for undo and
     // refreshes the model's view when a flag changed. Returns whether the visible flag equals the request.
     bool SetVisible(bool show);
+    // A show request left the surface hidden: a surface that knows why tells the user.
+    virtual void ReportNotShown() {}
     // 0 hides, 1 shows; other codes are stored (with undo), nothing recoloured.
     void SetDisplayMode(std::int32_t mode);
     void SetColor(std::uint32_t colour, bool second, bool recolour);

@@ -60,8 +60,23 @@ bool SolventAccessSurface::Compute() {
     const double pad = 2 * GetProbeRadius() + 0.5;
     const Point3D origin(lo.x - pad, lo.y - pad, lo.z - pad);
     const Point3D extent(hi.x + pad - origin.x, hi.y + pad - origin.y, hi.z + pad - origin.z);
-    const std::int32_t n = GetResolution();
-    grid_.SetGeometry(origin, extent, n, n, n);
+    // The resolution's points per axis, more where the model is large: at the default resolution the step
+    // stays at most kMaxStep (a finer resolution makes it smaller, a coarser one larger), so that the
+    // contour is the surface it stands for whatever the model's size, until the grid would pass
+    // kMaxGridPoints; then the step grows evenly on all axes to keep it within them.
+    const double e[3] = {extent.x, extent.y, extent.z};
+    const std::int32_t resolution = std::max(GetResolution(), std::int32_t{1});
+    double step = kMaxStep * kDefaultResolution / resolution;
+    const double volume = e[0] * e[1] * e[2];
+    if (volume / (step * step * step) > double(kMaxGridPoints))
+        step = std::cbrt(volume / double(kMaxGridPoints));
+    std::int32_t n[3];
+    for (int a = 0; a < 3; ++a)
+        n[a] = std::max(resolution, static_cast<std::int32_t>(std::min(std::ceil(e[a] / step), 1e9)));
+    while (std::int64_t(n[0]) * n[1] * n[2] > kMaxGridPoints)
+        for (std::int32_t& count : n)
+            count = std::max(std::int32_t{1}, count - count / 16 - 1);
+    grid_.SetGeometry(origin, extent, n[0], n[1], n[2]);
     for (Atom* atom : model->GetAtoms())
         if (atom && !GetExcludedAtoms().count(atom)) SpreadAtom(atom->GetXYZ(), atom->GetTypeRadius());
     return true;

@@ -1,8 +1,11 @@
 // The solvent-accessible surface of a model: every atom spreads a value field onto a grid over the model
 // (100 inside the atom, falling with the squared distance to 0 at the atom radius plus the probe radius),
-// and the surface is the contour of that field at 50, cut by marching cubes and coloured by the mapping.
+// and the surface is the contour of that field at 50, cut by marching cubes and coloured by the mapping. The
+// grid has the resolution's points per axis, or more, so that at the default resolution its step is at most
+// half an angstrom.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "grids/DensityCube.h"
@@ -11,6 +14,12 @@
 
 class SolventAccessSurface : public IVeranthSurface {
 public:
+    // The grid's largest step at the default resolution, in angstrom, and the most points it takes (8 Mi
+    // doubles, 64 MiB): past them the step grows instead.
+    static constexpr double kMaxStep = 0.5;
+    static constexpr std::int32_t kDefaultResolution = 30;
+    static constexpr std::int64_t kMaxGridPoints = std::int64_t{1} << 23;
+
     SolventAccessSurface();
     SolventAccessSurface(const SolventAccessSurface& other);
     SolventAccessSurface& operator=(const SolventAccessSurface& other);

@@ -1,8 +1,10 @@
 #include "surfaces/Surface.h"
 
+#include "compat/text/Text.h"
 #include "grids/IsoSurface.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/ESCalcResults.h"
+#include "platform/Alerts.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceRecords.h"
 
@@ -91,4 +93,10 @@ std::unique_ptr<ActionMeta> UndoChangeSurfOrbital::Execute() {
     std::unique_ptr<ActionMeta> inverse = CreateInverse();
     if (orbital_ >= 0) surface_.ApplyUndoOrbital(orbital_);
     return inverse;
+}
+
+void Surface::ReportNotShown() {
+    ShowErrorMessage(compat::text::FromUtf8(std::string("this file holds no grid; open a cube file of the ") +
+                                            ValuesName()),
+                     16);
 }

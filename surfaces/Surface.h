@@ -33,6 +33,12 @@ public:
     virtual std::int32_t GetUndoOrbital() const { return -1; }
     virtual void ApplyUndoOrbital(std::int32_t index) { (void)index; }
 
+    // The values the surface is cut from, as the user names them ("orbital").
+    virtual const char* ValuesName() const { return "values"; }
+    // The grids of a calculation come only from the files read (cube files, stored models), never computed
+    // here: a show request without one says so and names the file that would give it.
+    void ReportNotShown() override;
+
     // The cube was filled from stored data: the geometry counts as built, the sheets are cut when shown.
     void MarkGeometryValid() { StoreGeometryValid(true); }
     const Point3D& GetGridOrigin() const { return gridOrigin_; }

@@ -55,6 +55,8 @@ protected:
     COleObject();
     ~COleObject() override;
     virtual const compat::com::InterfaceInfo& Table() const = 0;
+    // A second table whose names resolve too (to the ids of the first); none by default.
+    virtual const compat::com::InterfaceInfo* AlsoNamedBy() const { return nullptr; }
     virtual HRESULT InvokeMember(veranth::DispatchRequest& request) = 0;
     // The automation error of an object whose target is gone.
     static HRESULT Gone(const veranth::DispatchRequest& request);
@@ -224,6 +226,8 @@ public:
 
 protected:
     const compat::com::InterfaceInfo& Table() const override;
+    // The energy answers to the type library's name "Energy" as well as to its stored name "Engery".
+    const compat::com::InterfaceInfo* AlsoNamedBy() const override;
     HRESULT InvokeMember(veranth::DispatchRequest& request) override;
 
 private:

@@ -11,6 +11,8 @@ inline std::int32_t TriState(std::int32_t value) {
     return value == 0 || value == 1 ? value : 2;
 }
 
+// `DefaultMode`: inherit, on a record that has a parent.
+constexpr std::int32_t kDefaultMode = 0;
 // `ModelDisplayModes` (DefaultMode 0, WireFrame 1, Sticks 2, BallStick 3, CylindricalBonds 4,
 // SpaceFilling 5, Ribbons 6, Cartoons 7) to the stored mode (-2 inherit, wire frame 0, ball and stick 1,
 // cylindrical bonds 2, space filling 3, sticks 4, ribbons 5, cartoons 6); outside 0 to 7 stores 1.

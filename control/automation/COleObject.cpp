@@ -76,7 +76,7 @@ HRESULT COleObject::GetTypeInfoCount(std::uint32_t* count) {
 }
 
 HRESULT COleObject::GetIDsOfNames(const std::u16string* names, std::uint32_t count, DISPID* ids) {
-    return veranth::ResolveNames(Table(), nullptr, names, count, ids);
+    return veranth::ResolveNames(Table(), AlsoNamedBy(), names, count, ids);
 }
 
 HRESULT COleObject::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS& params, VARIANT* result,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "compat/text/Text.h"
 #include "control/automation/AutomationObjects.h"
 #include "control/automation/AutomationValues.h"
 #include "control/ctrl/CVeranthCtrl.h"
@@ -62,11 +63,14 @@ HRESULT COleSettings::InvokeMember(DispatchRequest& r) {
         field = static_cast<std::int16_t>(n);
         return S_OK;
     };
-    auto mode = [&](std::int32_t& field) {
+    // DefaultMode stands for the setting's own default (ball and stick for ligands, none for solvent); the
+    // inherit code it stores on a display record would draw nothing here, where there is nothing to inherit.
+    auto mode = [&](std::int32_t& field, std::int32_t byDefault) {
         if (get) return r.Answer(MakeIntVariant(values::DisplayModeFromStored(field)));
-        field = values::DisplayModeToStored(n);
+        field = n == values::kDefaultMode ? byDefault : values::DisplayModeToStored(n);
         return S_OK;
     };
+    static const ModelDisplaySettings kDefaults;
     HRESULT hr = S_OK;
     switch (r.member.id) {
     case 1:
@@ -156,10 +160,10 @@ HRESULT COleSettings::InvokeMember(DispatchRequest& r) {
         hr = color(s.labelColor);
         break;
     case 23:
-        hr = mode(s.ligandsModelType);
+        hr = mode(s.ligandsModelType, kDefaults.ligandsModelType);
         break;
     case 24:
-        hr = mode(s.solventModelType);
+        hr = mode(s.solventModelType, kDefaults.solventModelType);
         break;
     case 25:
         hr = small(s.widthMultiple);
@@ -262,15 +266,35 @@ HRESULT COleMeasurements::InvokeMember(DispatchRequest& r) {
     if (!ModelBound()) return Gone(r);
     PartModel& model = *Model();
     MeasurementList& list = model.GetMeasurements();
+    // A missing argument, or Nothing, stands for no atom (the origin for a point); an argument of any other
+    // kind than the member takes fails the call, naming it, rather than counting silently as none.
+    bool wrongKind = false;
+    std::u16string wrongText;
+    auto absent = [](const VARIANT* arg) {
+        VARIANT v;
+        return !arg || Failed(CopyIndirect(*arg, v)) || v.vt == VT_EMPTY || v.vt == VT_ERROR ||
+               (v.vt == VT_DISPATCH && !v.dispatch);
+    };
+    auto refuse = [&](std::size_t i, const char* kind) {
+        if (wrongKind) return;
+        wrongKind = true;
+        wrongText = compat::text::FromUtf8("argument " + std::to_string(i + 1) + " is not " + kind);
+    };
     auto atomArg = [&](std::size_t i) -> Atom* {
         const VARIANT* arg = r.args.At(i);
-        return arg ? COleAtom::AtomOf(*arg, &model) : nullptr;
+        if (absent(arg)) return nullptr;
+        Atom* atom = COleAtom::AtomOf(*arg, &model);
+        if (!atom) refuse(i, "an atom of this model (an Atom object)");
+        return atom;
     };
     auto pointArg = [&](std::size_t i) {
         Point3D p;
-        if (const VARIANT* arg = r.args.At(i)) COlePoint3D::PointOf(*arg, p.x, p.y, p.z);
+        const VARIANT* arg = r.args.At(i);
+        if (!absent(arg) && !COlePoint3D::PointOf(*arg, p.x, p.y, p.z))
+            refuse(i, "a point (a Point3D object, such as an atom's XYZ)");
         return p;
     };
+    auto refused = [&] { return r.Fail(DISP_E_TYPEMISMATCH, wrongText); };
     switch (r.member.id) {
     case 1:
         return r.Answer(MakeIntVariant(static_cast<std::int32_t>(list.records.size())));
@@ -290,6 +314,7 @@ HRESULT COleMeasurements::InvokeMember(DispatchRequest& r) {
         Atom* atoms[4] = {};
         for (std::size_t i = 0; i < count; ++i)
             atoms[i] = atomArg(i);
+        if (wrongKind) return refused();
         if (r.member.id != 6) list.Add(model, atoms[0], atoms[1], atoms[2], atoms[3], true);
         const MeasurementRecord* record =
             atoms[0] && atoms[1] ? list.Find(atoms[0], atoms[1], atoms[2], atoms[3]) : nullptr;
@@ -297,14 +322,21 @@ HRESULT COleMeasurements::InvokeMember(DispatchRequest& r) {
         if (r.member.id != 6 && object) AutoRedraw();
         return r.Answer(AdoptDispatchVariant(object));
     }
-    case 7:
-        return r.Answer(MakeDoubleVariant(pointArg(0).DistanceTo(pointArg(1))));
+    case 7: {
+        const Point3D p1 = pointArg(0), p2 = pointArg(1);
+        if (wrongKind) return refused();
+        return r.Answer(MakeDoubleVariant(p1.DistanceTo(p2)));
+    }
     case 8: {
         const Point3D p1 = pointArg(0), p0 = pointArg(1), p2 = pointArg(2);
+        if (wrongKind) return refused();
         return r.Answer(MakeDoubleVariant(AngleBetweenVectors(p1 - p0, p2 - p0)));
     }
-    case 9:
-        return r.Answer(MakeDoubleVariant(DihedralAngle(pointArg(0), pointArg(1), pointArg(2), pointArg(3))));
+    case 9: {
+        const Point3D p1 = pointArg(0), p2 = pointArg(1), p3 = pointArg(2), p4 = pointArg(3);
+        if (wrongKind) return refused();
+        return r.Answer(MakeDoubleVariant(DihedralAngle(p1, p2, p3, p4)));
+    }
     case 10:
         list.records.clear();
         return S_OK;

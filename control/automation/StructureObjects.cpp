@@ -34,6 +34,16 @@ std::int32_t EffectiveColor(ModelObject* object) {
     return -1;
 }
 
+// A tri-state write: a boolean shows (true) or hides (false) the item, where true taken as a number (-1)
+// would mean "as the parent"; any other value by the `Visibility` table.
+std::uint8_t TriStateWritten(const DispatchRequest& r, const VARIANT& converted) {
+    VARIANT given;
+    if (const VARIANT* raw = r.args.PutValue();
+        raw && !Failed(CopyIndirect(*raw, given)) && given.vt == VT_BOOL)
+        return given.boolValue ? 1 : 0;
+    return static_cast<std::uint8_t>(values::TriState(converted.intValue));
+}
+
 // Resets the records of a group's members, and of their members, in their inheriting form.
 void ResetMembers(ModelGroup& group) {
     std::vector<ModelGroup*> stack{&group};
@@ -113,7 +123,7 @@ HRESULT COleDisplayOption::InvokeMember(DispatchRequest& r) {
     auto triState = [&](std::uint8_t& field) -> HRESULT {
         if (r.access == Access::Get) return r.Answer(MakeIntVariant(values::TriState(field)));
         if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-        field = static_cast<std::uint8_t>(values::TriState(v.intValue));
+        field = TriStateWritten(r, v);
         return written();
     };
     switch (r.member.id) {
@@ -129,7 +139,14 @@ HRESULT COleDisplayOption::InvokeMember(DispatchRequest& r) {
         if (r.access == Access::Get)
             return r.Answer(MakeIntVariant(values::DisplayModeFromStored(record.displayMode)));
         if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-        record.displayMode = static_cast<std::int8_t>(values::DisplayModeToStored(v.intValue));
+        // The model's own record has nothing to inherit from: DefaultMode gives it the mode SetDefault does.
+        if (v.intValue == values::kDefaultMode && !owner_->GetParent()) {
+            ModelDisplayProperties defaults;
+            defaults.SetDefaults(true);
+            record.displayMode = defaults.displayMode;
+        } else {
+            record.displayMode = static_cast<std::int8_t>(values::DisplayModeToStored(v.intValue));
+        }
         return written();
     case 5:
         if (r.access == Access::Get) return r.Answer(MakeIntVariant(EffectiveColor(owner_)));

@@ -141,6 +141,10 @@ const InterfaceInfo& COleOrbital::Table() const {
     return veranth::kOrbitalDispatch;
 }
 
+const InterfaceInfo* COleOrbital::AlsoNamedBy() const {
+    return &veranth::kIOrbital;
+}
+
 HRESULT COleOrbital::InvokeMember(DispatchRequest& r) {
     if (!ModelBound() || !ListsSurface(*Model(), surface_) || index_ < 0 || index_ >= OrbitalCount(*surface_))
         return Gone(r);
@@ -190,10 +194,12 @@ HRESULT COleOrbitals::InvokeMember(DispatchRequest& r) {
             return r.Answer(AdoptDispatchVariant(
                 COleOrbital::Create(Control(), surface_, current >= 0 && current < count ? current : -1)));
         } else {
-            // Only an orbital of this surface's own list is taken; anything else is ignored.
+            // Only an orbital of this surface's own list is taken; an orbital of another list is ignored,
+            // and a value that is no Orbital object fails.
             VARIANT v;
             if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
             auto* orbital = v.vt == VT_DISPATCH ? dynamic_cast<COleOrbital*>(v.dispatch.Get()) : nullptr;
+            if (!orbital) return r.Fail(DISP_E_TYPEMISMATCH, u"Current takes an Orbital object");
             if (surface_ && orbital && orbital->surface_ == surface_ && orbital->index_ >= 0 &&
                 orbital->index_ < count)
                 surface_->SetOrbital(orbital->index_);

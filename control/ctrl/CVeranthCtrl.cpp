@@ -314,8 +314,7 @@ bool CVeranthCtrl::DrawClientArea(MemoryImage& image, const ui::Rect& bounds, bo
                 return ui::Rect{x(r.left), y(r.top), x(r.right), y(r.bottom)};
             };
             view = place(rest);
-            strip = place(strip);
-            DrawToolbarStrip(image, strip);
+            DrawToolbarStrip(image, place(strip), strip.Width(), strip.Height());
         }
     }
     if (live && GetView()->CopyPresentedFrame(image, view)) return true;
@@ -324,23 +323,29 @@ bool CVeranthCtrl::DrawClientArea(MemoryImage& image, const ui::Rect& bounds, bo
     return document_->PrintToDC(image, twips) == 0;
 }
 
-void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip) {
+void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip, int width, int height) {
     const int left = std::max(strip.left, 0), top = std::max(strip.top, 0);
     const int right = std::min(strip.right, image.width), bottom = std::min(strip.bottom, image.height);
-    if (right <= left || bottom <= top ||
+    if (right <= left || bottom <= top || width <= 0 || height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return;
-    // The toolbar's face: the light-to-deeper blue of the control's static picture.
-    compat::gdi::Bitmap face(right - left, bottom - top);
+    // The toolbar at its own size: the light-to-deeper blue face of the control's static picture with the
+    // buttons in their present states, then placed over the strip of the picture.
+    compat::gdi::Bitmap face(width, height);
     {
         compat::gdi::DeviceContext dc(&face);
-        FillGradientRect(dc, 0, 0, face.Width(), face.Height(), 0x00FFEDE3, 0x00E6B590, true);
+        FillGradientRect(dc, 0, 0, width, height, 0x00FFEDE3, 0x00E6B590, !toolbar_.IsVertical());
     }
+    auto* view = dynamic_cast<PartModelView*>(GetView());
+    toolbar_.DrawButtons(face, [view](std::uint32_t command) -> std::optional<ui::CommandState> {
+        return view ? view->UpdateCommandState(command) : std::nullopt;
+    });
     for (int y = top; y < bottom; ++y) {
-        const std::uint32_t* row = face.Row(y - top);
+        const std::uint32_t* row =
+            face.Row(static_cast<int>(std::int64_t{y - strip.top} * height / strip.Height()));
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         for (int x = left; x < right; ++x)
-            out[x] = row[x - left] | 0xFF000000u;
+            out[x] = row[std::int64_t{x - strip.left} * width / strip.Width()] | 0xFF000000u;
     }
 }
 

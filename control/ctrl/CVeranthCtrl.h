@@ -201,8 +201,10 @@ public:
     // live: the view's last presented frame (a window of the container showing the control), else a picture
     // of its own rendered for the image (a container's snapshot or print).
     bool DrawClientArea(compat::com::MemoryImage& image, const compat::ui::Rect& bounds, bool live = false);
-    // Paints the toolbar's face over the strip's pixels of the image (clipped to the image).
-    static void DrawToolbarStrip(compat::com::MemoryImage& image, const compat::ui::Rect& strip);
+    // The toolbar, its face and buttons drawn at its own size (width x height) and placed over the strip of
+    // the image.
+    void DrawToolbarStrip(compat::com::MemoryImage& image, const compat::ui::Rect& strip, int width,
+                          int height);
 
     // --- persistence ---
     void DoPropExchange(compat::com::IPropertyBag& bag, bool loading);

@@ -176,9 +176,19 @@ HRESULT CVeranthCtrl::InvokeMember(DispatchRequest& r) {
         }
         return PlayDemo(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
     }
+    case id::kSpin: {
+        // A spin about the line from point 1 to point 2 by `degree` a tick: PlayDemo without an amplitude.
+        double a[7];
+        for (std::size_t i = 0; i < 7; ++i) {
+            if (const HRESULT hr = r.Arg(i, VT_R8, v); Failed(hr)) return hr;
+            a[i] = v.doubleValue;
+        }
+        return PlayDemo(a[0], a[1], a[2], a[3], a[4], a[5], a[6], 0);
+    }
     case id::kPlayMovie:
-    case id::kSpin:
-        return S_OK;
+        // There is no movie to play: answering success would let a script think one plays.
+        return r.Fail(E_NOTIMPL, u"this control plays no movie: PlayDemo turns the model, and GetData "
+                                 u"\"video/x-msvideo\" gives a movie of it turning");
     case id::kStop:
         Stop();
         return S_OK;

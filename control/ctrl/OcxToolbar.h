@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "compat/gdi/Gdi.h"
+#include "compat/ui/Frames.h"
 #include "compat/ui/Window.h"
 
 class OcxToolbar {
@@ -30,6 +35,23 @@ public:
     compat::ui::Rect CutStrip(const compat::ui::Rect& client, compat::ui::Rect& strip) const;
     // Places the toolbar's window along its edge of the parent's client rectangle.
     void Layout(const compat::ui::Rect& client);
+
+    // The buttons in their order (0 between groups, where a separator stands), and where each lies on a
+    // strip of the given size: side by side along a horizontal strip, one below the other along a vertical
+    // one; a button that does not fit is left out, as the toolbar lists it in its overflow menu.
+    static const std::vector<std::uint32_t>& Buttons();
+    struct ButtonPlace {
+        std::uint32_t command = 0;
+        int index = 0; // the button's image in the strip of images
+        compat::gdi::Rect rect;
+    };
+    static std::vector<ButtonPlace> PlaceButtons(int width, int height, bool vertical);
+    // Draws the buttons onto the toolbar's face (the strip at its own size): each button's image, checked
+    // buttons pressed in, disabled ones greyed. `state` answers a command's state (nothing: enabled).
+    void
+    DrawButtons(compat::gdi::Bitmap& face,
+                const std::function<std::optional<compat::ui::CommandState>(std::uint32_t)>& state) const;
+    bool IsVertical() const { return position_ == 1 || position_ == 3; }
 
     // The tool tip of a button: the text after the "\n" of the command's string (all of it without one);
     // the display-mode button adds ": " and the name of the model's display mode (0 to 6, -1 for none).

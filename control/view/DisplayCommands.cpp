@@ -25,8 +25,10 @@
 #include "model/containers/SelectionDeletion.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/ESCalcResultsList.h"
 #include "model/undo/UndoViewActions.h"
@@ -348,6 +350,7 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     }
     PartModel* model = GetModel();
     if (!model) return HVWView::OnCommand(id);
+    if (OnViewPositionCommand(id)) return true;
     ModelDisplaySettings& s = model->GetDisplaySettings();
     ModelDisplayProperties* root = model->GetDisplayProperties();
     auto toggleRoot = [&](std::uint8_t ModelDisplayProperties::*field, const char* name) {
@@ -383,6 +386,14 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         return true;
     case 33558:
         return true; // offered disabled
+    case 57606:
+    case 57608:
+        return true; // the print commands' view handlers do nothing; the host prints through its channel
+    case 32526:
+        // Launching the desktop program stops a running demo; no desktop program comes with this control,
+        // so the button is offered disabled and nothing is launched.
+        StopDemo();
+        return true;
     case 31746:
         CycleModelType();
         return true;
@@ -527,6 +538,42 @@ bool PartModelView::OnCommand(std::uint32_t id) {
             if (bond && model->IsAtomVisible(bond->GetAtom1()) && model->IsAtomVisible(bond->GetAtom2()))
                 model->SelectBond(bond, true);
         model->Redraw(true, false, false);
+        return true;
+    case 33295:
+        // Invert selection: over the whole group tree.
+        if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy(); hierarchy && hierarchy->GetRoot()) {
+            model->InvertGroupSelection(hierarchy->GetRoot(), false);
+            model->Redraw(true, false, false);
+        }
+        return true;
+    case 33291: {
+        // Select fragment: the whole fragment of the first selected object.
+        std::vector<ModelObject*> selected;
+        model->GetSelectionState().CollectSelected(selected, nullptr, false);
+        ModelFragment* fragment = selected.empty() ? nullptr : selected.front()->GetFragment();
+        if (!fragment) return true;
+        model->ClearSelection();
+        model->SelectWithMembers(fragment, true, nullptr);
+        model->Redraw(true, false, false);
+        return true;
+    }
+    case 33287:
+    case 33293:
+        CopyAsPicture(*this, id == 33293);
+        return true;
+    case 33595:
+        // Choose demo axis: X, Y, Z, the two selected atoms (X when there are none), X again.
+        demo.axisCommand = demo.axisCommand == 33596   ? 33597
+                           : demo.axisCommand == 33597 ? 33598
+                           : demo.axisCommand == 33598
+                               ? (ProjectSelectedAtomPair(nullptr, nullptr) ? 33599 : 33596)
+                               : 33596;
+        return true;
+    case 33596:
+    case 33597:
+    case 33598:
+    case 33599:
+        demo.axisCommand = static_cast<std::int32_t>(id);
         return true;
     case 57634: {
         VrxMLFilter filter;

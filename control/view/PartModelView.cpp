@@ -28,7 +28,8 @@
 #include "render/ModelDynView.h"
 #include "render/PortFonts.h"
 #include "render/ViewTransforms.h"
-#include "render/export/ModelImage.h"
+#include "render/export/OffscreenPicture.h"
+#include "surfaces/IVeranthSurface.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ ErrCode PartModelView::CreateGLWindow() {
         UpdateLayout(true);
         if (!model->GetAtoms().empty()) {
             model->UpdateAtomTypeColors(true);
+            // The surfaces the file shows are made first, so that the fit takes them in as it does the atoms.
+            for (std::int32_t id = 34049; id <= 34054; ++id)
+                if (IVeranthSurface* surface = GetSurfaceForCommand(id)) surface->RecomputeIfShown();
             GLModelView::FitToWindow();
         } else {
             zoom = 72.0;
@@ -248,18 +252,28 @@ bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::u
     if (!GetModel() || target.Width() <= 0 || target.Height() <= 0 || image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return false;
-    // A picture of its own at 192 dots per inch, whatever the screen last showed, drawn into the rectangle.
-    ModelImage picture(this, 192, false, false, false, false, 0, u'Y');
-    if (picture.GetFrameCount() == 0) return false;
+    const PortRect view = GetViewRect();
+    if (view.Width() <= 0 || view.Height() <= 0) return false;
+    // A picture of its own, rendered at the rectangle's size whatever the screen last showed: the model keeps
+    // the size it has in the view's window, scaled as the window's smaller side is, and the rotation zone
+    // shows when the screen shows it.
+    const double f = std::min(static_cast<double>(target.Width()) / view.Width(),
+                              static_cast<double>(target.Height()) / view.Height());
     compat::gdi::Bitmap canvas(image.width, image.height);
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width,
                     canvas.Row(y));
+    ModelDisplaySettings& settings = GetModel()->GetDisplaySettings();
+    const std::uint8_t effects = settings.backgroundEffects;
+    settings.backgroundEffects = 1;
+    bool drawn;
     {
         compat::gdi::DeviceContext dc(&canvas);
-        const compat::gdi::Rect rect{target.left, target.top, target.right, target.bottom};
-        picture.DrawTo(dc, &rect);
+        PictureRun run(*this, f, false);
+        drawn = run.DrawInto(dc, {target.top, target.left, target.bottom, target.right}, true);
     }
+    settings.backgroundEffects = effects;
+    if (!drawn) return false;
     for (int y = 0; y < image.height; ++y) {
         const std::uint32_t* row = canvas.Row(y);
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;

@@ -114,6 +114,8 @@ public:
     bool OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     // Modifier bits of a key message, as the accelerator table writes them.
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
+    // The modifier bits of the keys held now.
+    static std::uint32_t HeldModifiers();
     // A key pressed with the modifiers held: the first entry of accelerator table 128 with that key and
     // exactly those modifiers sends its command to the view. True when one did.
     bool TranslateAccelerator(std::uint32_t virtualKey, std::uint32_t modifiers);
@@ -221,6 +223,15 @@ public:
     void UpdateSurfaceColour(CguiColorPopupBtn& button);
     // The item text that follows the current surface (34071 to 34073); empty for another id.
     std::u16string SurfaceCommandText(std::uint32_t id) const;
+
+    // --- the camera: focus, centring, fitting, alignment (ViewPositionCommands.cpp) ---
+    // The view focus (33830, 33831), centring on the focus or the selection (33832, 33833), fitting the
+    // model, the selection or all frames (33799 to 33801), aligning a view axis (33802 to 33804) or plane
+    // (33805 to 33807) with the selection and resetting the view (33837); false for another id.
+    bool OnViewPositionCommand(std::uint32_t id);
+    std::optional<compat::ui::CommandState> ViewPositionCommandState(std::uint32_t id);
+    // The view offset that puts the centroid of the selected, shown atoms at the centre of the window.
+    Point3D SelectionOffset();
 
     // --- display commands and the undo system ---
     // The model operations of the display commands: each a named undo step holding a snapshot of the

@@ -25,7 +25,9 @@
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "platform/FileIO.h"
+#include "platform/PreferenceSettings.h"
 #include "render/ModelDynView.h"
+#include "render/export/ModelImage.h"
 #include "xmlmodel/VrxDocument.h"
 #include "xmlmodel/VrxMLParser.h"
 
@@ -135,6 +137,35 @@ bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t for
         return false;
     }
     return clipboard.Close();
+}
+
+bool CopyAsPicture(PartModelView& view, bool metafile) {
+    PartModel* model = view.GetModel();
+    if (!model || model->GetAtoms().empty()) return false;
+    const PreferenceSettings& prefs = *GetPreferenceSettings();
+    // Hiding every atom that is not selected would leave an empty picture when nothing is.
+    const bool selectionOnly = model->GetNumAtomsSelected(true) > 0;
+    // The pictures are made first: one that fails leaves the clipboard as it was.
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> blocks;
+    auto capture = [&](bool transparent, bool layered, std::uint32_t format, std::uint32_t dataFormat) {
+        ModelImage picture(&view, prefs.imageDpiCopy, selectionOnly, transparent, layered, true, 0, u'Y');
+        picture.Crop(5);
+        blocks.emplace_back(format, picture.ClipboardData(dataFormat));
+    };
+    if (metafile) {
+        capture(prefs.imageTransparentCopy, true, ui::CF_ENHMETAFILE, 14);
+        capture(false, false, ui::CF_METAFILEPICT, 3);
+    } else {
+        capture(false, false, ui::CF_DIB, 8);
+    }
+    for (const auto& block : blocks)
+        if (block.second.empty()) return false;
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    if (!clipboard.Open(view.GetWindow())) return false;
+    bool set = clipboard.Empty();
+    for (auto& [format, bytes] : blocks)
+        set = set && clipboard.SetData(format, std::string(bytes.begin(), bytes.end()));
+    return clipboard.Close() && set;
 }
 
 bool CopyAsHtml(PartModelView& view, const std::string& siteAddress) {

@@ -35,6 +35,10 @@ std::string MakeHtmlClipboardText(const std::string& fragment);
 // The selection written through the filter into the clipboard format; false when nothing was written or the
 // clipboard could not be opened or set (then it keeps what it held).
 bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t format);
+// The picture of the selection (of the whole model when nothing is selected), cropped to it, at the
+// preferences' copy resolution: a bitmap (CF_DIB), or an enhanced metafile with an old-style metafile
+// picture beside it. False when the model is empty or the clipboard could not be set.
+bool CopyAsPicture(PartModelView& view, bool metafile);
 // The selection as an XML model document wrapped in an embedding page fragment, as "HTML Format".
 bool CopyAsHtml(PartModelView& view, const std::string& siteAddress);
 // Whether the data offers a format a paste reads: text, either metafile, the two interchange formats, an

@@ -63,13 +63,24 @@ Point PartModelView::ClientToScreenPoint(int x, int y) const {
     return {x, y};
 }
 
+std::uint32_t PartModelView::HeldModifiers() {
+    std::uint32_t modifiers = 0;
+    if (Held(ui::VK_SHIFT)) modifiers |= kShift;
+    if (Held(ui::VK_CONTROL)) modifiers |= kCtrl;
+    if (Held(ui::VK_MENU)) modifiers |= kAlt;
+    return modifiers;
+}
+
 std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     const int x = ui::PointParamX(lParam), y = ui::PointParamY(lParam);
     const auto flags = static_cast<std::uint32_t>(wParam & 0xFFFF);
     switch (message) {
     case ui::WM_LBUTTONDOWN:
     case ui::WM_LBUTTONDBLCLK: {
+        // The press gives the view the keyboard focus, and the view hears of it as from the window system.
+        const ui::WindowHandle before = ui::Windows().Focus();
         ui::Windows().SetFocus(GetWindow());
+        if (before != GetWindow() || !hasKeyboardFocus) OnSetFocus();
         const Point s = ClientToScreenPoint(x, y);
         // The system's double click counts only when the press before it stayed a click.
         doubleClick_ = message == ui::WM_LBUTTONDBLCLK && !click_.IsDrag();
@@ -103,20 +114,19 @@ std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, 
     case ui::WM_MOUSEWHEEL:
         return OnMouseWheel(flags, ui::WheelDelta(wParam), x, y);
     case ui::WM_KEYDOWN: {
-        std::uint32_t modifiers = 0;
-        if (Held(ui::VK_SHIFT)) modifiers |= kShift;
-        if (Held(ui::VK_CONTROL)) modifiers |= kCtrl;
-        if (Held(ui::VK_MENU)) modifiers |= kAlt;
-        if (!TranslateAccelerator(static_cast<std::uint32_t>(wParam), modifiers))
+        if (!TranslateAccelerator(static_cast<std::uint32_t>(wParam), HeldModifiers()))
             OnKeyDown(static_cast<std::uint32_t>(wParam));
         return 0;
     }
     case ui::WM_KEYUP:
         OnKeyUp(static_cast<std::uint32_t>(wParam));
         return 0;
-    // Every system key reaches the view as Alt, and none gets default processing.
+    // A key pressed with Alt comes as a system key: the accelerators with Alt (Shift+Alt+C, Ctrl+Alt+C)
+    // take it first; any other reaches the view as Alt, and none gets default processing.
     case ui::WM_SYSKEYDOWN:
-        OnKeyDown(ui::VK_MENU);
+        if (wParam == ui::VK_MENU ||
+            !TranslateAccelerator(static_cast<std::uint32_t>(wParam), HeldModifiers()))
+            OnKeyDown(ui::VK_MENU);
         return 0;
     case ui::WM_SYSKEYUP:
         OnKeyUp(ui::VK_MENU);

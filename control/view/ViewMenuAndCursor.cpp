@@ -137,13 +137,18 @@ ui::MenuItem PartModelView::BuildViewMenu() const {
                                 {Item(33572, u"Monochrome"), Item(33573, u"Element"), Item(33575, u"Group"),
                                  Item(33576, u"Chain"), Item(33577, u"Depth")})}),
                    Popup(u"View &Position",
-                         {Item(33832, u"Reset View"), Item(33833, u"Center Model"), Separator(),
-                          Item(33799, u"Fit to Window"), Item(33800, u"Fit Selection"),
-                          Item(33801, u"Fit Focus"), Separator(), Item(33802, u"Align X"),
-                          Item(33803, u"Align Y"), Item(33804, u"Align Z"), Item(33805, u"Align -X"),
-                          Item(33806, u"Align -Y"), Item(33807, u"Align -Z"), Separator(),
-                          Item(33837, u"Align Selection")}),
-                   Popup(u"View &Focus", {Item(33830, u"Focus on Selection"), Item(33831, u"Focus on All")}),
+                         {Item(33832, u"Center View on Focus"), Item(33833, u"Center View on Selection"),
+                          Separator(), Item(33799, u"Fit to Window\tCtrl+W"),
+                          Item(33800, u"Fit Selection to Window"), Item(33801, u"Fit All Frames to Window"),
+                          Separator(), Item(33802, u"Align View X Axis with Selection"),
+                          Item(33803, u"Align View Y Axis with Selection"),
+                          Item(33804, u"Align View Z Axis with Selection"),
+                          Item(33805, u"Align View X-Y Plane with Selection"),
+                          Item(33806, u"Align View X-Z Plane with Selection"),
+                          Item(33807, u"Align View Y-Z Plane with Selection"), Separator(),
+                          Item(33837, u"Reset View\tCtrl+Shift+R")}),
+                   Popup(u"View &Focus", {Item(33830, u"Set Focus to Selection\tCtrl+T"),
+                                          Item(33831, u"Reset Focus\tCtrl+R")}),
                    Separator(),
                    Popup(u"&Demo", {Item(33593, u"Spin"), Item(33594, u"Rock"), Separator(),
                                     Popup(u"Axis", {Item(33596, u"X"), Item(33597, u"Y"), Item(33598, u"Z"),
@@ -177,6 +182,7 @@ ui::MenuItem PartModelView::BuildViewMenu() const {
 std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t id) {
     if (std::optional<ui::CommandState> surface = SurfaceCommandState(id)) return surface;
     if (std::optional<ui::CommandState> object = HVWView::OnUpdateCommand(id)) return object;
+    if (std::optional<ui::CommandState> position = ViewPositionCommandState(id)) return position;
     ui::CommandState state;
     if (id == 57643 || id == 57644) {
         UndoItemText(id == 57644, state.enabled);
@@ -203,10 +209,10 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
         return state;
     case 57607:
     case 57608:
-    case 33799:
-    case 33801:
     case 33290:
     case 33295:
+    case 33287:
+    case 33293:
         state.enabled = hasAtoms;
         return state;
     case 33291:
@@ -218,6 +224,29 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     case 33601:
         state.enabled = !(IsDemoRunning() && demo.spin);
         return state; // a spin has no amplitude
+    case 33593:
+    case 33594:
+        state.checked = IsDemoRunning() && demo.spin == (id == 33593);
+        return state;
+    case 33595:
+        state.enabled = !IsDemoRunning();
+        return state;
+    case 32526:
+        state.enabled = false; // no desktop program to launch
+        return state;
+    case 33596:
+    case 33597:
+    case 33598:
+    case 33599: {
+        // The pair of selected atoms gone, the axis falls back to Y.
+        if (demo.axisCommand == 33599 && !ProjectSelectedAtomPair(nullptr, nullptr)) demo.axisCommand = 33597;
+        state.enabled = !IsDemoRunning();
+        state.checked = demo.axisCommand == static_cast<std::int32_t>(id);
+        return state;
+    }
+    case 33602:
+        state.enabled = IsDemoRunning();
+        return state;
     default:
         break;
     }

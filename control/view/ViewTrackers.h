@@ -128,7 +128,8 @@ public:
 private:
     Point3D applied_;
     Point3D drag_;
-    bool middle_;
+    // Whether the middle button started the drag; kept with the tracker, read by nothing yet.
+    [[maybe_unused]] bool middle_;
     bool moveAtoms_;
     double zoom_ = 1;
     hv::MatrixTemplate3D<double> startTransform_;

@@ -1,13 +1,16 @@
 #include "fileio/macromol/MacroMolImport.h"
 
+#include <array>
 #include <climits>
 
 #include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/PDBReader.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
+#include "model/display/PaletteColor.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/groups/ResidueTemplate.h"
+#include "model/standins/ResidueColorLookup.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAtomProperty.h"
 #include "xmlmodel/VrxBond.h"
@@ -40,6 +43,14 @@ int CountKnownResidueGroupsUpTo(const ExGroup& group, int enough) {
             count += CountKnownResidueGroupsUpTo(*static_cast<const ExGroup*>(child), enough - count);
     }
     return count;
+}
+
+// Both the colour and the default colour of the element, as the model's residue grouping colours its groups.
+void SetBothColors(VrxModelObject& element, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    element.objectColor.c[0] = element.defaultColor.c[0] = r;
+    element.objectColor.c[1] = element.defaultColor.c[1] = g;
+    element.objectColor.c[2] = element.defaultColor.c[2] = b;
+    element.colorsGiven = true;
 }
 
 } // namespace
@@ -209,7 +220,9 @@ void MacroMolImport::AddChain(PLXObject& parent, const ExChain& chain, const Vrx
         }
     }
     const std::string chainText(1, chain.Identifier());
-    PLXObject* chainElement;
+    // Each chain of the file takes the next colour of the chain ramp, shown when the view colours by chain.
+    const std::array<std::uint8_t, 3> colour = GetPaletteColorBytes(++chainCounter);
+    VrxGroup* chainElement;
     if (segments.size() == 1) {
         VrxFragment* f = segments.front().fragment.release();
         f->groupName = "Chain";
@@ -233,6 +246,7 @@ void MacroMolImport::AddChain(PLXObject& parent, const ExChain& chain, const Vrx
         }
         chainElement = group;
     }
+    SetBothColors(*chainElement, colour[0], colour[1], colour[2]);
     AddBonds(*chainElement, chain);
 }
 
@@ -240,6 +254,11 @@ void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGrou
     auto* element = new VrxGroup(NextId());
     parent.AddChild(element);
     element->groupName = IsBlank(g.name) ? std::string("Grp") : g.name;
+    // A residue the substructure table knows takes its record's colour (outside a chain only a record that
+    // carries one), shown when the view colours by group.
+    ResidueRecordColor colour;
+    if (GetResidueColorLookup().FindRecordColor(g.name, colour) && (backbone || !colour.HasNoColor()))
+        SetBothColors(*element, colour.red, colour.green, colour.blue);
     if (g.numbered)
         element->groupID =
             hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');

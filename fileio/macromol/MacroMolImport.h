@@ -61,6 +61,7 @@ private:
     std::uint32_t NextId() { return ++idCounter; }
 
     std::uint32_t idCounter = 0;
+    std::uint32_t chainCounter = 0;
     std::unique_ptr<VrxDocument> document;
     bool knownResidue = false;
     bool secondaryStructure = false;

@@ -57,7 +57,8 @@ std::string HostHelpText() {
         "       or both), --print FILE.png W H DPI (the control printed on a page of W x H pixels),\n"
         "       --drop FILE X Y (a file dropped on the view at X,Y), --clipboard FORMAT FILE (FILE's\n"
         "       bytes put on the clipboard as text, metafile, enhmetafile or a registered format's name)\n"
-        "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
+        "values: numbers, true/false, \"text\", @file (the file's text) or a member path of the control\n"
+        "       (Atoms.Item(0), Atoms.Item(1).XYZ), which passes what it names, objects included\n\n"
         "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;
     for (std::u16string_view key : CVeranthCtrl::PageKeys())

@@ -38,6 +38,9 @@ public:
     // SetDefaults(false), then NotifyOwner.
     void Reset();
     bool IsDefault() const;
+    // Whether the record holds a colour of its own to colour by group or chain with: one set on it, or one
+    // a reader gave it (a colour or default colour other than the inherit value, black).
+    bool HasOwnColor() const { return colorApplied || color != RGBBytes{} || defaultColor != RGBBytes{}; }
     void NotifyOwner();
     std::uint8_t GetVisibility() const { return visibility; }
     // Sets the colour only (default colour and colour applied unchanged), then notifies the owner.

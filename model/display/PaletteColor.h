@@ -2,6 +2,7 @@
 // take distinct colours by number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct PaletteColor {
@@ -16,3 +17,6 @@ struct PaletteColor {
 // Entry (68 * index) mod 512 of the table. Neighbouring indexes land far apart in the table, so that
 // consecutive chains get clearly different colours.
 PaletteColor GetPaletteColor(std::uint32_t index);
+
+// The same entry as red, green and blue bytes: each component times 255, cut to an integer.
+std::array<std::uint8_t, 3> GetPaletteColorBytes(std::uint32_t index);

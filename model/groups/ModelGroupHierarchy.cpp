@@ -26,6 +26,14 @@ const std::vector<Atom*>& ModelAtoms(ViewableModel* model) {
     return model ? model->GetAtoms() : NoAtoms();
 }
 
+// A group made for part of another carries the other's chain or residue colours.
+void KeepGroupColors(ModelGroup& from, ModelGroup& to) {
+    const ModelDisplayProperties& source = from.GetOwnDisplayProperties();
+    ModelDisplayProperties& target = to.GetOwnDisplayProperties();
+    target.color = source.color;
+    target.defaultColor = source.defaultColor;
+}
+
 std::string DecimalText(std::int64_t value) {
     return std::to_string(value);
 }
@@ -502,6 +510,7 @@ ModelGroup* ModelGroupHierarchy::MirrorGroupPath(ModelFragment* newFragment, Mod
         ModelGroup* level = *it;
         auto* made = new ModelGroup(this, base, level->GetName(), level->GetLabel(), nullptr);
         if (level->GetPassThrough()) made->SetPassThrough(true);
+        KeepGroupColors(*level, *made);
         // The part of the group in the new fragment keeps the group's named values (a residue's data).
         for (const NameValueCollection::Entry& entry : level->GetValues())
             if (entry.value) made->GetValues().Set(entry.name, entry.value->Clone(), true);
@@ -753,6 +762,8 @@ void ModelGroupHierarchy::NameComponents(std::vector<FragmentComponent>& compone
             component.newFragment = old;
         } else {
             component.newFragment = CreateFragment(component.name, component.label, waterLike);
+            // A piece split off a fragment (an alternate location of a chain's residue) keeps its colours.
+            if (old) KeepGroupColors(*old, *component.newFragment);
         }
     }
 }

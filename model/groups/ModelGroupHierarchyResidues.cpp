@@ -23,14 +23,6 @@ namespace {
 const ResidueColorLookup gNoRecords;
 const ResidueColorLookup* gLookup = &gNoRecords;
 
-// A colour component in [0, 1] as a byte: the component times 255, cut to an integer. The small margin
-// keeps exact products (68 / 255 * 255) from falling just below their integer in float arithmetic.
-std::uint8_t ColorByte(float component) {
-    if (!(component > 0.0f)) return 0;
-    if (component >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(static_cast<double>(component) * 255.0 + 1e-4);
-}
-
 // Sets both the colour and the default colour of the group's own record, then notifies the group.
 void SetBothColors(ModelGroup* group, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     ModelDisplayProperties& props = group->GetOwnDisplayProperties();
@@ -98,8 +90,8 @@ void ModelGroupHierarchy::BuildResidueGroups(const std::vector<ModelFileResidue>
                 if (!chain) {
                     chain = new ModelGroup(this, fragment, "Chain", record.chainId, nullptr);
                     ++chainCounter;
-                    const PaletteColor c = GetPaletteColor(chainCounter);
-                    SetBothColors(chain, ColorByte(c.red), ColorByte(c.green), ColorByte(c.blue));
+                    const std::array<std::uint8_t, 3> c = GetPaletteColorBytes(chainCounter);
+                    SetBothColors(chain, c[0], c[1], c[2]);
                     fragment->AddChild(chain);
                 }
                 ModelGroup*& made = residuesInChains[chain][&record];

@@ -10,8 +10,10 @@
 #include "hvutil/MatrixTemplate3D.h"
 #include "platform/FourCC.h"
 #include "render/GLModelView.h"
+#include "render/ImageHelpers.h"
 #include "render/ModelDynView.h"
 #include "render/export/AVIMovie.h"
+#include "render/export/OffscreenPicture.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ ErrCode MakeFrame(MovieJob& job, const bool& cancelled) {
     turn.RotateAboutLine(Point3D(0, 0, 0), job.axis, job.step);
     main->MultiplyTransform(turn);
     std::unique_ptr<compat::gdi::Bitmap> bitmap =
-        job.view->RenderToDIB(job.selectionOnly, job.resolution, nullptr, false);
+        job.pictures ? job.pictures->Render(job.resolution, nullptr, false)
+                     : job.view->RenderToDIB(job.selectionOnly, job.resolution, nullptr, false);
     if (!bitmap) return kTaskNoBitmap;
     if (cancelled) return kTaskCancelled;
     return job.movie->AppendFrame(*bitmap);
@@ -85,6 +88,10 @@ ErrCode RunMovieJob(MovieJob& job, std::u16string_view path, std::int32_t frames
     movie.rate = framesPerSecond;
     movie.step = 1;
     job.movie = &movie;
+    // The view stays in its picture state for the whole movie: the scene is built for the first frame and
+    // drawn again, turned, for every other one.
+    PictureRun pictures(*job.view, static_cast<double>(job.resolution) / GetScreenDpi(), job.selectionOnly);
+    job.pictures = &pictures;
     // The first frame here: it creates the file and asks for the compressor.
     const bool notCancelled = false;
     ErrCode result = job.frames > 0 ? MakeFrame(job, notCancelled) : 0;
@@ -98,6 +105,7 @@ ErrCode RunMovieJob(MovieJob& job, std::u16string_view path, std::int32_t frames
     main->SetTransform(saved);
     job.view->InvalidateDynViews();
     job.movie = nullptr;
+    job.pictures = nullptr;
     if (!result) result = movie.Close();
     if (result) movie.Discard();
     if (result == kTaskCancelled) return kErrCodeCancelled;

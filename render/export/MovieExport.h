@@ -1,7 +1,8 @@
 // The frames of a rotation movie: the view turned one step about an axis before each frame, rendered off
-// screen and appended to the movie. The first frame is made where the export is asked for (it opens the
-// file and asks for the compressor); the others follow one at a time under the modal progress dialog, on
-// the same thread, so that the view is never changed while something else draws it.
+// screen at the frame's size through one port whose scene is built once for the movie, and appended to it.
+// The first frame is made where the export is asked for (it opens the file and asks for the compressor); the
+// others follow one at a time under the modal progress dialog, on the same thread, so that the view is never
+// changed while something else draws it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 class AVIMovie;
 class GLModelView;
+class PictureRun;
 
 struct MovieJob {
     GLModelView* view = nullptr;
@@ -21,6 +23,7 @@ struct MovieJob {
     Point3D axis;
     double step = 0; // radians per frame
     AVIMovie* movie = nullptr;
+    PictureRun* pictures = nullptr; // the frames' run, one for the whole movie
 };
 
 // Writes the movie to the path: 0, 'Cncl' when the user cancels, or an error code; the view's turn comes

@@ -43,7 +43,8 @@ std::int32_t PixelsPerMetre(std::int32_t dpi) {
     return static_cast<std::int32_t>(std::trunc(dpi * 39.444444444444443));
 }
 
-bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n) {
+bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n,
+                              bool rotationZone) {
     if (!model_ || n < 1 || rect.right <= rect.left || rect.bottom <= rect.top) return false;
     ModelDisplaySettings& settings = model_->GetDisplaySettings();
     const std::int16_t labelSize = settings.labelFontSize;
@@ -76,6 +77,10 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
                 context->SetTileMode(true, tile, n);
                 InvalidateDynViews();
                 RenderFrame(&port, &rect, nullptr);
+                if (rotationZone) {
+                    context->DrawRotationZone(rect);
+                    context->Swap();
+                }
                 compat::gdi::DeviceContext* source = port.GetContext();
                 if (!source) continue;
                 // The tile's pixel (x, y) covers dc's pixels from (left + x n, top + y n).
@@ -100,23 +105,53 @@ bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& re
     return drawn;
 }
 
-std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly, std::int32_t dpi,
-                                                              DibHeader* header, bool withAlpha) {
-    if (!model_) return nullptr;
-    std::unique_ptr<SelectedAtomBuffer> hidden;
-    if (selectionOnly) hidden = std::make_unique<SelectedAtomBuffer>(model_, true, false);
+PictureRun::PictureRun(GLModelView& view, double scale, bool selectionOnly)
+    : view_(view), scale_(scale), rotationZone_(view.rotationZoneShown) {
+    PartModel* model = view_.GetModel();
+    if (!model || !(scale > 0) || !std::isfinite(scale)) return;
+    active_ = true;
+    if (selectionOnly) hidden_ = std::make_unique<SelectedAtomBuffer>(model, true, false);
     // No selection marks in a picture.
-    const ModelSelectionState selection = model_->GetSelectionState();
-    model_->SetSelectionState(ModelSelectionState());
-    InvalidateDynViews();
+    selection_ = model->GetSelectionState();
+    model->SetSelectionState(ModelSelectionState());
+    view_.InvalidateDynViews();
+    ModelDisplaySettings& settings = model->GetDisplaySettings();
+    savedZoom_ = view_.zoom;
+    labelSize_ = settings.labelFontSize;
+    threshold_ = settings.outlineLabelThreshold;
+    view_.SetZoom(savedZoom_ * scale, false);
+    settings.labelFontSize = static_cast<std::int16_t>(std::trunc(labelSize_ * scale));
+    if (GetPreferenceSettings()->imageDpiCopy >= 300) settings.outlineLabelThreshold = 20;
+}
 
-    const std::int32_t screen = GetScreenDpi();
-    if (dpi <= 0) dpi = screen;
-    const double f = static_cast<double>(dpi) / screen;
-    const PortRect v = GetViewRect();
-    std::int64_t w = static_cast<std::int64_t>(std::trunc(f * (v.right - v.left)));
+PictureRun::~PictureRun() {
+    if (!active_) return;
+    PartModel* model = view_.GetModel();
+    if (port_) {
+        // The run's port and its context go: the next frame of any port rebuilds the display lists.
+        port_.reset();
+        view_.lastPort = nullptr;
+        view_.InvalidateDynViews();
+    }
+    view_.SetZoom(savedZoom_, true);
+    ModelDisplaySettings& settings = model->GetDisplaySettings();
+    settings.labelFontSize = labelSize_;
+    settings.outlineLabelThreshold = threshold_;
+    view_.GetViewport(false);
+    model->SetSelectionState(selection_);
+    // The screen still shows the rotation zone it showed: the run's frames went elsewhere.
+    view_.rotationZoneShown = rotationZone_;
+}
+
+bool PictureRun::DrawInto(compat::gdi::DeviceContext& dc, const PortRect& rect, bool withRotationZone) {
+    return active_ && view_.RenderTiles(dc, rect, 1, withRotationZone && rotationZone_);
+}
+
+std::unique_ptr<compat::gdi::Bitmap> PictureRun::Render(std::int32_t dpi, DibHeader* header, bool withAlpha) {
+    const PortRect v = view_.GetViewRect();
+    std::int64_t w = static_cast<std::int64_t>(std::trunc(scale_ * (v.right - v.left)));
     w = (w + 3) / 4 * 4;
-    const std::int64_t h = static_cast<std::int64_t>(std::trunc(f * (v.bottom - v.top)));
+    const std::int64_t h = static_cast<std::int64_t>(std::trunc(scale_ * (v.bottom - v.top)));
 
     DibHeader local;
     DibHeader& info = header ? *header : local;
@@ -128,28 +163,44 @@ std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly
         static_cast<std::uint32_t>(std::min<std::int64_t>(w * (withAlpha ? 4 : 3) * h, 0xFFFFFFFF));
     info.xPelsPerMeter = info.yPelsPerMeter = PixelsPerMetre(dpi);
 
-    std::unique_ptr<compat::gdi::Bitmap> bitmap;
     // A picture beyond the bitmaps' limits is refused before any pixel memory is taken.
-    if (w > 0 && h > 0 && w <= compat::gdi::kMaxDibSide && h <= compat::gdi::kMaxDibSide &&
-        w * h <= compat::gdi::kMaxDibPixels) {
-        bitmap = std::make_unique<compat::gdi::Bitmap>(static_cast<int>(w), static_cast<int>(h), 0xFFFFFF);
-        ModelDisplaySettings& settings = model_->GetDisplaySettings();
-        const double savedZoom = zoom;
-        const std::int16_t labelSize = settings.labelFontSize, threshold = settings.outlineLabelThreshold;
-        SetZoom(zoom * f, false);
-        settings.labelFontSize = static_cast<std::int16_t>(std::trunc(labelSize * f));
-        if (GetPreferenceSettings()->imageDpiCopy >= 300) settings.outlineLabelThreshold = 20;
+    if (!active_ || w <= 0 || h <= 0 || w > compat::gdi::kMaxDibSide || h > compat::gdi::kMaxDibSide ||
+        w * h > compat::gdi::kMaxDibPixels)
+        return nullptr;
+    const PortRect rect{0, 0, static_cast<std::int32_t>(h), static_cast<std::int32_t>(w)};
+    auto bitmap = std::make_unique<compat::gdi::Bitmap>(static_cast<int>(w), static_cast<int>(h), 0xFFFFFF);
+    if (w > kTileSize || h > kTileSize) {
         compat::gdi::DeviceContext memory(bitmap.get());
         memory.SetResolution(dpi, dpi);
-        if (!RenderTiles(memory, {0, 0, static_cast<std::int32_t>(h), static_cast<std::int32_t>(w)}, 1))
-            bitmap.reset();
-        SetZoom(savedZoom, true);
-        settings.labelFontSize = labelSize;
-        settings.outlineLabelThreshold = threshold;
-        GetViewport(false);
+        if (!DrawInto(memory, rect)) bitmap.reset();
+        return bitmap;
     }
-    model_->SetSelectionState(selection);
+    if (!port_ || !port_->GetBitmap() || port_->GetBitmap()->Width() != w ||
+        port_->GetBitmap()->Height() != h) {
+        port_ = std::make_unique<DrawingPort>();
+        port_->SetBitmapSize(static_cast<int>(w), static_cast<int>(h));
+        const ModelDisplaySettings& settings = view_.GetModel()->GetDisplaySettings();
+        std::unique_ptr<FontRecord> font;
+        if (CreateFontRecord(font, settings.labelFont, settings.labelFontSize, 0) == 0 && font)
+            port_->SetFont(std::move(font));
+    }
+    PortSwitcher switcher(port_.get());
+    compat::gdi::DeviceContext* source = port_->GetContext();
+    if (!port_->GetDrawingContext() || !source) return nullptr;
+    view_.RenderFrame(port_.get(), &rect, nullptr);
+    compat::gdi::DeviceContext memory(bitmap.get());
+    memory.SetResolution(dpi, dpi);
+    memory.BitBlt({0, 0, static_cast<int>(w), static_cast<int>(h)}, *source, {0, 0});
     return bitmap;
+}
+
+std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly, std::int32_t dpi,
+                                                              DibHeader* header, bool withAlpha) {
+    if (!model_) return nullptr;
+    const std::int32_t screen = GetScreenDpi();
+    if (dpi <= 0) dpi = screen;
+    PictureRun run(*this, static_cast<double>(dpi) / screen, selectionOnly);
+    return run.Render(dpi, header, withAlpha);
 }
 
 bool GLModelView::HasTranslucentSurface() const {

@@ -13,6 +13,7 @@
 class ElectronDensitySurface : public Surface {
 public:
     explicit ElectronDensitySurface(ESCalcResults* result);
+    const char* ValuesName() const override { return "total density"; }
     ~ElectronDensitySurface() override;
     IVeranthSurface& operator=(const IVeranthSurface& other) override {
         return IVeranthSurface::operator=(other);

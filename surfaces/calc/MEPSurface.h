@@ -14,6 +14,7 @@ public:
     static constexpr double kVoltsPerAtomicUnit = 27.21164613662;
 
     explicit MEPSurface(ESCalcResults* result);
+    const char* ValuesName() const override { return "electrostatic potential"; }
     ~MEPSurface() override;
     IVeranthSurface& operator=(const IVeranthSurface& other) override {
         return IVeranthSurface::operator=(other);

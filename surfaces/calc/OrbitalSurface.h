@@ -16,6 +16,7 @@ public:
     static constexpr std::size_t kMaxStoredLabel = 255;
 
     explicit OrbitalSurface(ESCalcResults* result);
+    const char* ValuesName() const override { return "orbital"; }
     OrbitalSurface(const OrbitalSurface& other);
     ~OrbitalSurface() override;
     OrbitalSurface& operator=(const OrbitalSurface& other) {

@@ -10,6 +10,7 @@
 class SpinDensitySurface : public Surface {
 public:
     explicit SpinDensitySurface(ESCalcResults* result);
+    const char* ValuesName() const override { return "spin density"; }
     ~SpinDensitySurface() override;
     IVeranthSurface& operator=(const IVeranthSurface& other) override {
         return IVeranthSurface::operator=(other);

@@ -224,12 +224,35 @@ TEST_F(Automation, MeasurementsOnAtomsAndPoints) {
     EXPECT_EQ(Get(*GetObject(*angle.dispatch, u"Atom3"), u"SN").intValue, 3);
     EXPECT_FALSE(Get(*angle.dispatch, u"Atom4").dispatch);
 
-    VARIANT nothing = Call(*measurements, u"CreateDistance", {MakeIntVariant(5), Obj(b)});
-    EXPECT_EQ(Get(*measurements, u"Count").intValue, 2) << "a non-atom adds nothing";
+    // Nothing where an atom goes counts as no atom: nothing is added, and the answer is bound to no record.
+    VARIANT nothing = Call(*measurements, u"CreateDistance", {MakeDispatchVariant(nullptr), Obj(b)});
+    EXPECT_EQ(Get(*measurements, u"Count").intValue, 2) << "no atom adds nothing";
     ASSERT_TRUE(nothing.dispatch);
     EXPECT_EQ(Get(*nothing.dispatch, u"Value").doubleValue, 0);
     EXPECT_FALSE(Get(*nothing.dispatch, u"Atom1").dispatch);
     EXPECT_EQ(Call(*nothing.dispatch, u"Delete", {}).boolValue, 0);
+    // An argument of the wrong kind fails, naming it, and changes nothing.
+    ComPtr<IDispatch> point = GetObject(*a, u"XYZ");
+    struct Wrong {
+        const char16_t* member;
+        std::vector<VARIANT> args;
+        const char16_t* says;
+    } wrong[] = {
+        {u"CreateDistance", {MakeIntVariant(5), Obj(b)}, u"argument 1 is not an atom of this model"},
+        {u"CreateAngle", {Obj(a), MakeTextVariant(u"Atoms.Item(1)"), Obj(c)}, u"argument 2 is not an atom"},
+        {u"CreateDihedral", {Obj(a), Obj(b), Obj(c), Obj(point)}, u"argument 4 is not an atom"},
+        {u"Distance", {Obj(point), Obj(b)}, u"argument 2 is not a point"},
+        {u"Angle", {MakeTextVariant(u"x"), Obj(point), Obj(point)}, u"argument 1 is not a point"},
+    };
+    for (const Wrong& w : wrong) {
+        VARIANT result;
+        EXCEPINFO info;
+        EXPECT_EQ(InvokeByName(*measurements, w.member, DISPATCH_METHOD, w.args, &result, &info),
+                  DISP_E_EXCEPTION);
+        EXPECT_NE(info.description.find(w.says), std::u16string::npos)
+            << compat::text::ToUtf8(info.description);
+    }
+    EXPECT_EQ(Get(*measurements, u"Count").intValue, 2);
 
     EXPECT_EQ(
         PutProperty(*first.dispatch, u"Value", MakeDoubleVariant(std::numeric_limits<double>::infinity())),
@@ -241,7 +264,7 @@ TEST_F(Automation, MeasurementsOnAtomsAndPoints) {
     EXPECT_EQ(GetProperty(*second.dispatch, u"Value", v), DISP_E_EXCEPTION)
         << "its record went through another object";
 
-    // Points at a right angle; a foreign argument counts as the origin.
+    // Points at a right angle.
     Atom* atomsOf[3] = {model->GetAtoms()[0], model->GetAtoms()[1], model->GetAtoms()[2]};
     atomsOf[0]->SetXYZ(1, 0, 0);
     atomsOf[1]->SetXYZ(0, 0, 0);
@@ -249,7 +272,8 @@ TEST_F(Automation, MeasurementsOnAtomsAndPoints) {
     ComPtr<IDispatch> p1 = GetObject(*a, u"XYZ"), p0 = GetObject(*b, u"XYZ"), p2 = GetObject(*c, u"XYZ");
     EXPECT_NEAR(Call(*measurements, u"Angle", {Obj(p1), Obj(p0), Obj(p2)}).doubleValue, 1.5707963267948966,
                 1e-12);
-    EXPECT_NEAR(Call(*measurements, u"Distance", {Obj(p2), MakeTextVariant(u"x")}).doubleValue, 2, 1e-12);
+    EXPECT_NEAR(Call(*measurements, u"Distance", {Obj(p2), MakeMissingVariant()}).doubleValue, 2, 1e-12)
+        << "a missing point is the origin";
     Call(*measurements, u"Clear", {});
     EXPECT_EQ(Get(*measurements, u"Count").intValue, 0);
 }
@@ -323,8 +347,8 @@ TEST_F(Automation, SurfacesAndOrbitals) {
     EXPECT_EQ(Get(*lumo, u"Engery").doubleValue, 1.25) << "scripts ask for the energy by this name";
     EXPECT_EQ(Get(*lumo, u"Label").text, u"LUMO");
     EXPECT_EQ(Get(*lumo, u"Type").intValue, 2);
+    EXPECT_EQ(Get(*lumo, u"Energy").doubleValue, 1.25) << "and by the name the type library gives it";
     VARIANT v;
-    EXPECT_EQ(GetProperty(*lumo, u"Energy", v), DISP_E_UNKNOWNNAME);
     ComPtr<IDispatch> unbound = GetObject(*orbitals, u"Current");
     EXPECT_EQ(GetProperty(*unbound, u"Label", v), DISP_E_EXCEPTION) << "no current orbital";
     ASSERT_EQ(PutProperty(*orbitals, u"Current", Obj(lumo)), S_OK);
@@ -334,6 +358,10 @@ TEST_F(Automation, SurfacesAndOrbitals) {
     gConnolly.orbitals = true;
     ComPtr<IDispatch> foreign = Item(*GetObject(*connolly, u"Orbitals"), 0);
     ASSERT_EQ(PutProperty(*orbitals, u"Current", Obj(foreign)), S_OK);
+    EXPECT_EQ(gOrbitalSurface.orbital, 1);
+    // A value that is no orbital fails rather than being ignored: a number, and an object of another kind.
+    EXPECT_EQ(PutProperty(*orbitals, u"Current", MakeIntVariant(0)), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(PutProperty(*orbitals, u"Current", Obj(GetObject(*control, u"Settings"))), DISP_E_EXCEPTION);
     EXPECT_EQ(gOrbitalSurface.orbital, 1);
     EXPECT_EQ(PutProperty(*lumo, u"Label", MakeTextVariant(u"x")), DISP_E_EXCEPTION);
 }

@@ -68,6 +68,39 @@ TEST(HostSteps, EachKindOfStep) {
     EXPECT_EQ(steps[12].path[1].args.size(), 2u);
 }
 
+// Arguments and put values written as member paths are kept as paths, to stand for what they name when the
+// step runs; quoted text, numbers, files and words without a "." or "(" are values.
+TEST(HostSteps, ArgumentsThatNameMembersAreKeptAsPaths) {
+    struct Case {
+        std::string item;
+        std::vector<std::string> paths; // per argument (the put value for a put): the names, "" for none
+    } cases[] = {
+        {"Measurements.CreateDistance Atoms.Item(0) Atoms.Item(1)", {"Atoms.Item", "Atoms.Item"}},
+        {"Measurements.Distance Atoms.Item(0).XYZ \"Atoms.Item(1)\"", {"Atoms.Item.XYZ", ""}},
+        {"SetData chemical/x-pdb @sample.b64", {"", ""}},
+        {"GetData caffeine.vrt", {"caffeine.vrt"}},
+        {"PlayDemo 0 0 1.5 0 1 0 90 0", {"", "", "", "", "", "", "", ""}},
+        {"Surfaces.Item(3).Orbitals.Current=Surfaces.Item(3).Orbitals.Item(34)",
+         {"Surfaces.Item.Orbitals.Item"}},
+        {"Settings.ColorBy=2", {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Step> steps;
+        std::string error;
+        ASSERT_TRUE(ParseSteps({c.item}, steps, error, &FakeFile)) << c.item << ": " << error;
+        ASSERT_EQ(steps.size(), 1u);
+        const bool put = steps[0].kind == Step::Kind::Put;
+        std::vector<std::vector<PathSegment>> paths = steps[0].argPaths;
+        if (put) paths = {steps[0].valuePath};
+        ASSERT_EQ(paths.size(), c.paths.size()) << c.item;
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            Step named;
+            named.path = paths[k];
+            EXPECT_EQ(Names(named), c.paths[k]) << c.item << " argument " << k;
+        }
+    }
+}
+
 // The user's input: a command, a click with or without Shift, and typed keys with their escapes.
 TEST(HostSteps, UserInputSteps) {
     std::vector<Step> steps;

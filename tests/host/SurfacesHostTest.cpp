@@ -48,10 +48,11 @@ TEST_F(SurfacesHost, TheSolventSurfaceIsShownSavedAndReadBack) {
     const std::string page =
         SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
     const std::string shown = dir_ + "/shown.png", back = dir_ + "/back.png";
+    // Fitted to the window with its surface, as the saved file opens.
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(0).Visible=true",
                              "Surfaces.Item(0).MappingColor=2", "Surfaces.Item(0).DisplayMode=3",
-                             "Surfaces.Item(0).Visible", "Surfaces.Current.Resolution", "--snapshot", shown,
-                             "GetData \"chemical/x-veranth\""}),
+                             "Surfaces.Item(0).Visible", "Surfaces.Current.Resolution", "FitToWindow",
+                             "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
               0)
         << err.str();
     EXPECT_NE(out.str().find("Surfaces.Count = 2\n"), std::string::npos) << out.str();
@@ -83,7 +84,7 @@ TEST_F(SurfacesHost, TheSolventSurfaceTravelsThroughTheXMLModelFormat) {
     const std::string shown = dir_ + "/shown.png", back = dir_ + "/back.png";
     ASSERT_EQ(
         RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).MappingColor=2",
-                       "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, getXML}),
+                       "Surfaces.Item(0).DisplayMode=3", "FitToWindow", "--snapshot", shown, getXML}),
         0)
         << err.str();
     std::string xml = StepAnswer(out.str(), getXML);
@@ -120,7 +121,7 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
         SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
     const std::string shown = dir_ + "/connolly.png";
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(1).Visible=true", "Surfaces.Item(1).Visible",
-                             "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
+                             "FitToWindow", "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
               0)
         << err.str();
     EXPECT_NE(out.str().find("Surfaces.Item(1).Visible = true\n"), std::string::npos) << out.str();
@@ -165,7 +166,7 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Atoms.Count", "Surfaces.Count", "Surfaces.Item(2).Visible",
                              "Surfaces.Item(2).Orbitals.Count", "Surfaces.Item(2).Orbitals.Item(0).Label",
                              "Surfaces.Item(2).Color", "Surfaces.Item(0).Visible=true",
-                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown,
+                             "Surfaces.Item(0).DisplayMode=3", "FitToWindow", "--snapshot", shown,
                              "GetData \"chemical/x-veranth\""}),
               0)
         << err.str() << out.str();

@@ -161,6 +161,43 @@ TEST(FragmentPerceptionTest, JoinedFragmentsKeepTheirGroupsAndSplitAgain) {
     EXPECT_EQ(a.front()->GetFragment(), keep);
 }
 
+// A piece split off a chain (an alternate location of a residue, unbonded from the rest) keeps the chain's
+// colours, and its part of a residue the residue's, so that colouring by chain or group draws it as before.
+TEST(FragmentPerceptionTest, APieceSplitOffKeepsTheColoursOfItsFragmentAndGroups) {
+    GroupTestModel m;
+    std::vector<Atom*> chain = m.Chain({"C", "C", "C", "C", "C"}); // 1-5
+    Atom* bridge = m.Add("C");                                     // 6
+    std::vector<Atom*> piece = m.Chain({"O", "N"});                // 7-8
+    m.Join(chain.back(), bridge);
+    m.Join(bridge, piece.front());
+    m.Perceive();
+    ModelFragment* fragment = chain.front()->GetFragment();
+    fragment->SetName("Chain");
+    fragment->SetLabel("A");
+    const RGBBytes chainColour{255, 68, 0}, residueColour{200, 100, 50};
+    fragment->GetOwnDisplayProperties().color = fragment->GetOwnDisplayProperties().defaultColor =
+        chainColour;
+    ModelGroup* residue = NewGroup(m.Tree(), fragment, "GLU", "5");
+    residue->GetOwnDisplayProperties().color = residue->GetOwnDisplayProperties().defaultColor =
+        residueColour;
+    for (Atom* atom : piece)
+        fragment->MoveChild(atom, residue);
+    m.Tree().UpdateBondParents();
+
+    m.model.RemoveAtom(bridge);
+    m.Perceive();
+    ModelFragment* split = piece.front()->GetFragment();
+    ASSERT_NE(split, fragment);
+    EXPECT_EQ(split->GetFullName(), "Chain A.1");
+    EXPECT_EQ(split->GetOwnDisplayProperties().color, chainColour);
+    EXPECT_EQ(split->GetOwnDisplayProperties().defaultColor, chainColour);
+    ModelGroup* mirrored = piece.front()->GetParent();
+    ASSERT_NE(mirrored, residue);
+    EXPECT_EQ(mirrored->GetFullName(), "GLU 5");
+    EXPECT_EQ(mirrored->GetOwnDisplayProperties().color, residueColour);
+    EXPECT_EQ(mirrored->GetOwnDisplayProperties().defaultColor, residueColour);
+}
+
 TEST(FragmentPerceptionTest, APieceTouchingTwoFragmentsThatKeepsNeitherGetsANewNumber) {
     GroupTestModel m;
     std::vector<Atom*> f1 = m.Chain({"C", "C", "C", "C", "C", "C"}); // 1-6

@@ -12,6 +12,7 @@
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "platform/FourCC.h"
+#include "render/GLDispatch.h"
 #include "render/export/AVIMovie.h"
 #include "render/export/ModelImage.h"
 #include "render/export/Quantizer.h"
@@ -197,6 +198,35 @@ TEST_F(Pictures, AMovieHoldsAFramePerStepAndACancelledOneLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "stopped.avi"));
     scene.Render();
     EXPECT_EQ(DifferentPixels(scene.Picture(), before), 0);
+}
+
+// A movie's frames come from one port of the frame's size: the scene is built for the first frame alone and
+// drawn again, turned, for the others, and each frame shows the turn it was made at.
+TEST_F(Pictures, AMovieBuildsItsSceneOnceAndTurnsItFrameByFrame) {
+    Scene scene(120);
+    Caffeine(scene);
+    ModelImage movie(scene.view.get(), 0, false, false, false, false, 0, u'Y');
+    RecordingGLApi gl;
+    SetGLApi(&gl);
+    const ErrCode written = movie.SaveAVIMovie(Path("turn.avi"), 5, 30, 2, u'Y');
+    SetGLApi(nullptr);
+    ASSERT_EQ(written, 0);
+    // The model and surface lists and the new context's unit spheres, once for the 11 frames.
+    EXPECT_LE(gl.Count("NewList"), 2u + 12u);
+    std::ifstream in(Native("turn.avi"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The frames are the "00db" chunks of the movie list, one after the other.
+    std::vector<std::string> frames;
+    for (std::size_t at = bytes.find("00db", bytes.find("movi")); at + 8 <= bytes.size();) {
+        if (bytes.compare(at, 4, "00db") != 0) break;
+        const std::size_t size = Le32At(bytes, at + 4);
+        if (at + 8 + size > bytes.size()) break;
+        frames.push_back(bytes.substr(at + 8, size));
+        at += 8 + size + (size & 1);
+    }
+    ASSERT_EQ(frames.size(), 11u);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_NE(frames[i], frames[i - 1]) << "frame " << i << " is turned from the one before";
 }
 
 // The enhanced metafile of a transparent picture draws the model through a mask (AND, then OR), so that

@@ -261,6 +261,11 @@ public:
     }
     // Makes the program one that does nothing for a long time.
     void NeverEnds() { std::ofstream(dir_ + "/MSRoll.exe") << "#!/bin/sh\nexec sleep 300\n"; }
+    // Makes the program one that fails with the exit status, or a file that cannot be started at all.
+    void ExitsWith(int status) {
+        std::ofstream(dir_ + "/MSRoll.exe") << "#!/bin/sh\nexit " << status << "\n";
+    }
+    void CannotStart() { std::ofstream(dir_ + "/MSRoll.exe") << "#!/nonexistent/interpreter\n"; }
     void Forget() { unlink((dir_ + "/ran").c_str()); }
 
 private:
@@ -303,6 +308,30 @@ TEST_F(ModelSurfacesTest, TheConnollySurfaceRunsTheProgramOnlyWhenShown) {
     EXPECT_FALSE(program.Ran()) << "reading a file never starts the outside program";
     EXPECT_TRUE(back.GetConnollySurface().IsShown());
     EXPECT_EQ(back.GetConnollySurface().GetSurfaceMesh().indices.size(), 12u);
+}
+
+// A program that cannot be started and one that starts and fails are told apart in the message shown.
+TEST_F(ModelSurfacesTest, TheMessageSaysWhetherTheProgramStartedBeforeItFailed) {
+    struct Case {
+        int exitStatus; // -1: the file cannot be started
+        const char16_t* says;
+    } cases[] = {
+        {-1, u"There was a problem launching MSRoll."},
+        {3, u"MSRoll started but ended with exit status 3."},
+    };
+    for (const Case& c : cases) {
+        ConnollyProgram program(kTetrahedron);
+        if (c.exitStatus < 0)
+            program.CannotStart();
+        else
+            program.ExitsWith(c.exitStatus);
+        compat::ui::Headless().Reset();
+        ViewableModel model;
+        Add(model, {0, 0, 0});
+        EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
+        ASSERT_EQ(compat::ui::Headless().messageBoxes.size(), 1u) << c.exitStatus;
+        EXPECT_EQ(compat::ui::Headless().messageBoxes[0].request.text, c.says);
+    }
 }
 
 TEST_F(ModelSurfacesTest, ProgramOutputIsCheckedAndTheWaitCanEnd) {

@@ -1,12 +1,15 @@
-// The solvent-accessible surface of a protein beside freesasa (tests/data/surfaces/make_sasa_fixture.py):
-// with the contour just above 0 the surface is the accessible surface at the atom radii plus the probe
-// radius, whose area freesasa computes atom by atom (Lee-Richards) with the same radii.
+// The solvent-accessible surface of a protein beside freesasa and scikit-image (tests/data/surfaces/
+// make_sasa_fixture.py): with the contour just above 0 the surface is the accessible surface at the atom
+// radii plus the probe radius, whose area freesasa computes atom by atom (Lee-Richards) with the same radii;
+// at the default contour and resolution it is the union of the spheres on which the contour lies about each
+// atom, as marching cubes at half an angstrom makes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "compat/ui/HeadlessBackend.h"
@@ -23,29 +26,72 @@ struct PeerAtom {
     double radius, area;
 };
 
-TEST(SolventAreaPeer, AProteinsAccessibleAreaAgreesWithFreesasaAtomByAtom) {
-    compat::ui::Headless().Reset();
-    InstallSurfaceServices();
-    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/surfaces/sasa_5dpv.txt");
-    ASSERT_TRUE(in);
-    double probe = 0, peerTotal = 0;
-    in >> probe >> peerTotal;
-    std::vector<PeerAtom> peer;
-    for (PeerAtom a; in >> a.p.x >> a.p.y >> a.p.z >> a.radius >> a.area;)
-        peer.push_back(a);
-    ASSERT_EQ(peer.size(), 2107u);
-
-    ViewableModel model;
-    for (const PeerAtom& a : peer) {
-        Atom* atom = model.CreateAtom();
-        atom->SetSymbol("C");
-        atom->SetXYZ(a.p);
-        ASSERT_NEAR(atom->GetTypeRadius(), a.radius, 1e-5);
-        SetCachedAtomRadius(*atom, atom->GetTypeRadius());
+// The protein's atoms of the fixture as carbons whose radius is the one freesasa was given, in a model made
+// after the surface services are installed.
+class SolventAreaPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        compat::ui::Headless().Reset();
+        InstallSurfaceServices();
+        std::ifstream in(std::string(VERANTH_TEST_DATA) + "/surfaces/sasa_5dpv.txt");
+        ASSERT_TRUE(in);
+        in >> probe >> peerTotal;
+        for (PeerAtom a; in >> a.p.x >> a.p.y >> a.p.z >> a.radius >> a.area;)
+            peer.push_back(a);
+        ASSERT_EQ(peer.size(), 2107u);
+        model = std::make_unique<ViewableModel>();
+        for (const PeerAtom& a : peer) {
+            Atom* atom = model->CreateAtom();
+            atom->SetSymbol("C");
+            atom->SetXYZ(a.p);
+            ASSERT_NEAR(atom->GetTypeRadius(), a.radius, 1e-5);
+            SetCachedAtomRadius(*atom, atom->GetTypeRadius());
+        }
     }
-    SolventAccessSurface& s = GetModelSurfaces(model)->GetSolventSurface();
+    SolventAccessSurface& Surface() { return GetModelSurfaces(*model)->GetSolventSurface(); }
+
+    double probe = 0, peerTotal = 0;
+    std::vector<PeerAtom> peer;
+    std::unique_ptr<ViewableModel> model;
+};
+
+double MeshArea(const SurfaceMesh& mesh) {
+    double total = 0;
+    for (std::size_t t = 0; t + 2 < mesh.vertices.size(); t += 3) {
+        Point3D n;
+        (mesh.vertices[t + 1] - mesh.vertices[t]).Cross(mesh.vertices[t + 2] - mesh.vertices[t], n);
+        total += std::sqrt(n.SquaredLength()) / 2;
+    }
+    return total;
+}
+
+// The surface as shown by default (contour 50, resolution 30) is the union of the spheres at
+// sqrt((R^2 + r^2) / 2) about the atoms, cut on a grid whose step stays at half an angstrom over a protein as
+// over a small molecule: its area is scikit-image's marching-cubes area of that union at that step. That is
+// nine tenths of freesasa's exact area of the union, whose crevices and cavities finer than the grid no
+// marching cubes at that step holds (scikit-image at 0.3 and 0.2 angstrom: 0.94 and 0.96).
+TEST_F(SolventAreaPeer, TheDefaultSurfaceOfAProteinIsTheUnionOfTheContourSpheres) {
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/surfaces/sasa_5dpv_contour.txt");
+    double contourRadius = 0, sphereArea = 0, cubesArea = 0;
+    ASSERT_TRUE(in >> contourRadius >> sphereArea >> cubesArea);
+    const double r = peer[0].radius, R = r + probe;
+    ASSERT_NEAR(contourRadius, std::sqrt((R * R + r * r) / 2), 1e-4);
+    SolventAccessSurface& s = Surface();
+    ASSERT_TRUE(s.SetVisible(true));
+    const DensityCube& grid = s.GetGrid();
+    for (double step : {grid.step.x, grid.step.y, grid.step.z})
+        EXPECT_LE(step, 0.5);
+    const double area = MeshArea(*s.GetMesh(0));
+    EXPECT_NEAR(area / cubesArea, 1.0, 0.01) << "ours " << area << ", scikit-image " << cubesArea;
+    EXPECT_GT(area / sphereArea, 0.88) << "ours " << area << ", freesasa " << sphereArea;
+    EXPECT_LT(area / sphereArea, 1.0);
+}
+
+TEST_F(SolventAreaPeer, AProteinsAccessibleAreaAgreesWithFreesasaAtomByAtom) {
+    SolventAccessSurface& s = Surface();
     s.SetProbeRadius(probe);
-    s.SetResolution(100);
+    // The default resolution: a grid step of at most half an angstrom over the protein, finer than the
+    // resolution 100 of the fixed 100 points per axis before.
     s.SetContour(0.5);
     ASSERT_TRUE(s.SetVisible(true));
     const SurfaceMesh& mesh = *s.GetMesh(0);

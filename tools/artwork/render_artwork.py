@@ -78,14 +78,26 @@ def arrow_bitmap(direction):
             else:
                 put(2 + k, t)
                 put(13 - k, t)
+    return bmp24(pix)
+
+
+def bmp24(pix):
+    """A 24-bit BMP of the rows of (r, g, b) pixels, top row first, each row padded to 4 bytes."""
+    height, width = len(pix), len(pix[0])
     rows = b""
-    for y in range(size - 1, -1, -1):                 # bottom-up
-        for x in range(size):
-            r, g, b = pix[y][x]
-            rows += bytes((b, g, r))
+    for y in range(height - 1, -1, -1):               # bottom-up
+        row = b"".join(bytes((b, g, r)) for r, g, b in pix[y])
+        rows += row + b"\0" * (-len(row) % 4)
     header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
     return header + info + rows
+
+
+def write_bitmap(w, ident, data):
+    """One BITMAP resource of the BMP bytes, 32 bytes a line."""
+    w("\n[data BITMAP %d]\n" % ident)
+    for i in range(0, len(data), 32):
+        w("u8 %s\n" % " ".join(str(b) for b in data[i:i + 32]))
 
 
 def main():
@@ -97,10 +109,8 @@ def main():
     for n, rows in enumerate(patterns(), start=1):
         w("\n[data SPAT %d]\nu8 %s\n" % (n, " ".join(str(r) for r in rows)))
     for ident, direction in ((181, "right"), (182, "bottom"), (183, "top"), (184, "left")):
-        data = arrow_bitmap(direction)
-        w("\n[data BITMAP %d]\n" % ident)
-        for i in range(0, len(data), 32):
-            w("u8 %s\n" % " ".join(str(b) for b in data[i:i + 32]))
+        write_bitmap(w, ident, arrow_bitmap(direction))
 
 
-main()
+if __name__ == "__main__":
+    main()
