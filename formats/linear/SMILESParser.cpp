@@ -666,9 +666,19 @@ void SMILESScanner::ResolveChirality() {
             for (std::size_t k = 0; k < 2; ++k) {
                 // A ring made only of cumulated double bonds comes back to the centre: no ligands there.
                 const ChainEnd end = chainEnd(index, atom.m_bonds[k]);
-                if (end.atom >= 0)
-                    for (int other : m_graph.m_atoms[static_cast<std::size_t>(end.atom)].m_bonds)
-                        if (other != end.bond) ligands.push_back(other);
+                if (end.atom >= 0) {
+                    // An end with one ligand of its own carries an implicit hydrogen, which follows the
+                    // atom the end is written after (as a bracket atom's hydrogen does) and comes first
+                    // when nothing is written before the end.
+                    std::vector<int> endBonds = m_graph.m_atoms[static_cast<std::size_t>(end.atom)].m_bonds;
+                    if (endBonds.size() == 2) {
+                        const LinearGraphBond& first = m_graph.m_bonds[static_cast<std::size_t>(endBonds[0])];
+                        const bool preceded = !first.m_ringClosure && OtherAtom(first, end.atom) < end.atom;
+                        endBonds.insert(endBonds.begin() + (preceded ? 1 : 0), -1);
+                    }
+                    for (int other : endBonds)
+                        if (other != end.bond && ligands.size() < 2 * k + 2) ligands.push_back(other);
+                }
                 while (ligands.size() < 2 * k + 2)
                     ligands.push_back(-1);
             }
