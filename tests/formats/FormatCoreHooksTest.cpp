@@ -287,6 +287,12 @@ TEST(FormatCoreHooks, MolfileParities) {
         {"[H][C@](F)(Cl)Br", "01000"},
         {"OC[C@H]1OC(O)[C@H](O)[C@@H](O)[C@@H]1O", "001030201020"},
         {"C/C=C/C", "0000"},
+        // An undrawn centre is unspecified only when its four ligands differ.
+        {"FC(Cl)Cl", "0000"},
+        {"CC(C)O", "0000"},
+        {"OC(CC)(CC)C", "0000000"},
+        {"CC(O)CC", "03000"},
+        {"FC([2H])Cl", "0300"},
     };
     for (const auto& c : cases) {
         auto molecule = FromSmiles(c.smiles);
