@@ -244,7 +244,15 @@ TEST(InChI, AromaticInputIsWrittenFromItsKekuleStructure) {
         // A ring charge stays on its atom: the solver does not move it to the bridgehead N.
         {"O=C(NN=Cc1ccc(cc1)c1cn2ccccc2[n+]1C)C",
          "InChI=1S/C17H16N4O/c1-13(22)19-18-11-14-6-8-15(9-7-14)16-12-21-10-4-3-5-17(21)20(16)2/h3-12H,1-2H3/"
-         "p+1"}};
+         "p+1"},
+        // Direction marks between aromatic atoms configure the exocyclic C=C and leave the ring aromatic.
+        {"O=c1/c(=C/c2ccco2)/sc2nc3ccccc3n12",
+         "InChI=1S/C14H8N2O2S/c17-13-12(8-9-4-3-7-18-9)19-14-15-10-5-1-2-6-11(10)16(13)14/h1-8H/b12-8-"},
+        {"O=c1/c(=C\\c2ccco2)/sc2nc3ccccc3n12",
+         "InChI=1S/C14H8N2O2S/c17-13-12(8-9-4-3-7-18-9)19-14-15-10-5-1-2-6-11(10)16(13)14/h1-8H/b12-8+"},
+        {"C[n+]1c2ccccc2n2c1s/c(=C/c1ccccc1)c2=O",
+         "InChI=1S/C17H13N2OS/c1-18-13-9-5-6-10-14(13)19-16(20)15(21-17(18)19)11-12-7-3-2-4-8-12/h2-11H,1H3/"
+         "q+1/b15-11+"}};
     for (const auto& c : cases) {
         try {
             EXPECT_EQ(PLXDocumentToInChI(*FromSMILES(c.smiles)), c.inchi) << c.smiles;

@@ -181,6 +181,8 @@ CASES = [
      "3:" + allene(True, False, "@"), "the same order written out"),
     ("M/P", "1,3-dichloropropadiene, first end written first", "C(Cl)=[C@]=CCl", "2:" + allene(False, False, "@"),
      "nothing before the first end: its hydrogen comes first"),
+    ("E/Z", "(Z)-2-furfurylidene-thiazolo[3,2-a]benzimidazol-3-one", "O=c1/c(=C/c2ccco2)/sc2nc3ccccc3n12",
+     "2-3:Z", "direction marks between aromatic ring atoms configure the exocyclic C=C"),
     ("ring E/Z", "cycloheptene", "C1CCC=CCC1", "", "a ring under eight atoms has no E/Z"),
     ("ring E/Z", "1-methylcyclohexene", "CC1=CCCCC1", "", "substituted small ring: no E/Z"),
     ("ring E/Z", "tropolone", "O=c1cccccc1O", "", "seven-membered ring bonds are no stereo units"),
