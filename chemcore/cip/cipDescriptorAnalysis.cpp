@@ -421,6 +421,16 @@ int cipDescriptorAnalysis::DecideBondDescriptor(int bond) {
     ValueRestorer<int> outer(m_rule5Decisions, 0);
     for (int end = 0; end < 2; ++end) {
         const int endAtom = end == 0 ? GetBondEnd1(bond) : GetBondEnd2(bond);
+        if (NeighbourCount(endAtom) == 2) {
+            // One drawn ligand beside an implicit hydrogen: a labelled hydrogen ties with it up to rule
+            // 2, where protium ranks below hydrogen of natural composition and the heavier isotopes above.
+            const mkAtom* ligand = m_molecule->GetAtom(model->ligands[2 * end]);
+            const int mass = ligand && ligand->m_type == 1 ? ligand->m_mass & 0xFFFF : 0;
+            if (mass == 0) continue;
+            if (m_ruleLevel < 2) return kcipUndetermined;
+            if (mass == 1) flip = !flip;
+            continue;
+        }
         if (NeighbourCount(endAtom) != 3) continue;
         hierarchicalDigraph* d = GetDigraph(endAtom);
         if (!d) return kcipUndetermined;

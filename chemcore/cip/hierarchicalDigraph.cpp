@@ -249,7 +249,9 @@ void hierarchicalDigraph::SetRuleLevel(int level) {
     if (m_atom != -1) m_value = GetRankValue(m_atom);
     for (hierarchicalDigraph* b : m_branches)
         b->SetRuleLevel(level);
-    if (m_atom != -1 && m_analysis->GetAtomCode(m_atom) == kcipUndetermined) SortBranches();
+    // Isotope masses reorder branches anywhere in the digraph, so rule 2 sorts every node again (its
+    // children first) and spheres compare in the new order; later levels reorder only undecided centres.
+    if (m_atom != -1 && (level == 2 || m_analysis->GetAtomCode(m_atom) == kcipUndetermined)) SortBranches();
 }
 
 void hierarchicalDigraph::SortBranches() {

@@ -33,6 +33,9 @@ inline constexpr std::int32_t kmkDekek_DontDisfavorAntiaromatic = 0x80;
 inline constexpr std::int32_t kmkDekek_MustBeFullyAlternating = 0x100;
 inline constexpr std::int32_t kmkDekek_UseIncomingLabelH = 0x200;
 inline constexpr std::int32_t kmkDekek_SpecifyHCount = 0x400;
+// Every atom keeps the charge it has: the solver chooses bond orders only, and leaves unsolved a system
+// that would need a charge moved.
+inline constexpr std::int32_t kmkDekek_KeepChargesInPlace = 0x800;
 inline constexpr std::int32_t kmkDekek_Default = 12;
 
 struct mkDekekRequest {

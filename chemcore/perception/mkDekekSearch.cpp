@@ -575,6 +575,7 @@ std::vector<int> mkDekekSolver::StatesOf(int atom, std::uint32_t mask, bool noHy
         if ((st.flags & mask) != mask) continue;
         if (acyl ? st.external != 2 : (st.external == 2 && m_adj->GetNumNeighbors(atom) <= 3)) continue;
         if ((m_mode & kmkDekek_MustBeFullyAlternating) && st.second == 1) continue;
+        if ((m_mode & kmkDekek_KeepChargesInPlace) && st.charge != m_mol->GetAtom(atom)->m_charge) continue;
         if (st.external < m_extSBO[ia] && m_systemDegree[ia] > 1) continue;
         if (st.external > 0 && (role == 1 || role == 4) && noHydrogensLeft) continue;
         result.push_back(i);

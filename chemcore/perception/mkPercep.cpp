@@ -431,7 +431,12 @@ int mkPercep::CountRingElectrons(const mkSet& A, const mkSet& B, const mkSet& V,
             }
         }
         if (counted) continue;
-        const mkSet& bonds = m_alf->GetAtomBondSet(a);
+        // A hydrogen drawn as an atom counts as the implicit one would: its bond is no reason to leave
+        // the ring undecided or to drop it.
+        mkSet bonds = m_alf->GetAtomBondSet(a);
+        for (int k = 0; k < entry.Count(); ++k)
+            if (m_asHydrogen.IsMember(entry.Atoms()[k]) && m_adj->GetNumNeighbors(entry.Atoms()[k]) == 1)
+                bonds.SetMember(entry.Bonds()[k], false);
         const bool allFusion = m_rings->m_fusionBonds.IsSupersetOf(bonds);
         if (allFusion || bonds.Intersects(m_rings->m_bridgeBonds) || m_rings->m_bridgeheadAtoms.IsMember(a)) {
             undecided = true;

@@ -56,7 +56,9 @@ void mkStereo::FindNonStereogenic(mkSet& A, mkSet& B) {
                    ? S.classes[static_cast<std::size_t>(atom)]
                    : atom;
     };
-    const mkSet U = G.GetUnspecifiedAtoms().Intersection(S.candidateAtoms);
+    // Every centre the drawing leaves unspecified is tested: the symmetry's candidates are the drawn
+    // centres only, and an unspecified centre stays one only when its ligands are pairwise different.
+    const mkSet U = G.GetUnspecifiedAtoms();
     for (int h = U.Next(-1); h >= 0; h = U.Next(h)) {
         if (m_atoms.GetValue(h) == kmkStereoIncapable || h >= mol.GetNA() || !mol.GetAtom(h)) continue;
         if (G.IsAxialCenter(h)) {

@@ -488,10 +488,14 @@ int LinearNotationWriter::SmallestRingThroughBond(int bond) const {
 void LinearNotationWriter::MarkDoubleBondDirections() {
     std::vector<LinearFragBond*> tokens;
     CollectBonds(m_tokens, tokens);
-    auto canCarry = [this](int b) {
+    // Single bonds take marks first; an aromatic ring bond takes one only where the end has no single
+    // bond (the exocyclic double bond of an aromatic ring), and stays aromatic for the readers.
+    auto plainCarry = [this](int b) {
         const int code = Bond(b).m_code;
         return code == kLinearSingle || code == kLinearUp || code == kLinearDown;
     };
+    auto canCarry = [this, plainCarry](int b) { return plainCarry(b) || Bond(b).m_code == kLinearAromatic; };
+    auto unmarked = [](int code) { return code == kLinearSingle || code == kLinearAromatic; };
     auto pos = [](const std::map<int, int>& map, int key) {
         auto it = map.find(key);
         return it == map.end() ? 0 : it->second;
@@ -518,8 +522,11 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
         if (e[3] >= 0 && pos(m_bondPos, e[3]) > pos(m_bondPos, e[2])) b = e[3];
         // A mark needs a bond that can carry "/" or "\": take the other ligand bond of that end when the
         // first choice cannot.
-        if (a >= 0 && !canCarry(a)) a = a == e[0] ? e[1] : e[0];
-        if (b >= 0 && !canCarry(b)) b = b == e[2] ? e[3] : e[2];
+        auto better = [&](int c, int other) {
+            return c >= 0 && !plainCarry(c) && other >= 0 && plainCarry(other);
+        };
+        if (better(a, a == e[0] ? e[1] : e[0]) || (a >= 0 && !canCarry(a))) a = a == e[0] ? e[1] : e[0];
+        if (better(b, b == e[2] ? e[3] : e[2]) || (b >= 0 && !canCarry(b))) b = b == e[2] ? e[3] : e[2];
         // A ligand bond already marked for a neighbouring double bond serves this one too: a second mark
         // at the same atom, set for this bond alone, could contradict it.
         auto marked = [&](int c) {
@@ -560,11 +567,11 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
             }
             return 0;
         };
-        if (ca == kLinearSingle && (cb == kLinearUp || cb == kLinearDown))
+        if (unmarked(ca) && (cb == kLinearUp || cb == kLinearDown))
             ca = t ? cb : flip(cb);
-        else if (cb == kLinearSingle && (ca == kLinearUp || ca == kLinearDown))
+        else if (unmarked(cb) && (ca == kLinearUp || ca == kLinearDown))
             cb = t ? ca : flip(ca);
-        else if (ca == kLinearSingle && cb == kLinearSingle) {
+        else if (unmarked(ca) && unmarked(cb)) {
             if (const int fa = forced(a, u)) {
                 ca = fa;
                 cb = t ? ca : flip(ca);

@@ -89,6 +89,8 @@ private:
     std::vector<OpenRingClosure> m_openRings;
     int m_atomCounter = 0;
     std::map<int, int> m_marks;
+    // Bonds written with a direction mark between two aromatic atoms: aromatic once the marks are read.
+    std::vector<int> m_aromaticMarked;
     std::string_view m_text;
     std::size_t m_cursor = 0;
     std::size_t m_end = 0;
@@ -171,6 +173,10 @@ void SMILESScanner::Scan(std::string_view text) {
     CloseFragment();
     ResolveChirality();
     ResolveDoubleBonds();
+    // A mark between two aromatic atoms gives the neighbouring double bond its configuration and leaves
+    // the bond itself aromatic, as other toolkits read it (the exocyclic C=C of an aromatic ring).
+    for (int b : m_aromaticMarked)
+        m_graph.m_bonds[static_cast<std::size_t>(b)].m_code = kLinearAromatic;
 }
 
 void SMILESScanner::CommitAtom() {
@@ -185,10 +191,13 @@ void SMILESScanner::CommitAtom() {
             (m_pending.m_code == 0 || m_pending.m_code == kLinearSingle ||
              m_pending.m_code == kLinearAromatic))
             bond.m_code = kLinearAromatic;
+        const bool aromaticMarked = m_pending.m_fromAromatic && m_atomAromatic &&
+                                    (bond.m_code == kLinearUp || bond.m_code == kLinearDown);
         bond.m_atom1 = m_pending.m_fromAtom;
         bond.m_atom2 = m_atomCounter;
         bond.m_topology = m_pending.m_topology;
         AddBond(std::move(bond));
+        if (aromaticMarked) m_aromaticMarked.push_back(static_cast<int>(m_graph.m_bonds.size()) - 1);
     }
     BranchLevel& top = Top();
     top.m_fromAtom = m_atomCounter;
@@ -561,6 +570,8 @@ void SMILESScanner::RingClosureDigit(int number) {
         bond.m_ringClosure = true;
         m_graph.m_atoms[static_cast<std::size_t>(record.m_atom)].m_bonds[record.m_slot] = bond.m_index;
         m_graph.m_atoms[static_cast<std::size_t>(top.m_fromAtom)].m_bonds.push_back(bond.m_index);
+        if (record.m_aromatic && top.m_fromAromatic && direction(code))
+            m_aromaticMarked.push_back(bond.m_index);
         m_graph.m_bonds.push_back(std::move(bond));
         m_openRings.erase(open);
     }
@@ -666,9 +677,19 @@ void SMILESScanner::ResolveChirality() {
             for (std::size_t k = 0; k < 2; ++k) {
                 // A ring made only of cumulated double bonds comes back to the centre: no ligands there.
                 const ChainEnd end = chainEnd(index, atom.m_bonds[k]);
-                if (end.atom >= 0)
-                    for (int other : m_graph.m_atoms[static_cast<std::size_t>(end.atom)].m_bonds)
-                        if (other != end.bond) ligands.push_back(other);
+                if (end.atom >= 0) {
+                    // An end with one ligand of its own carries an implicit hydrogen, which follows the
+                    // atom the end is written after (as a bracket atom's hydrogen does) and comes first
+                    // when nothing is written before the end.
+                    std::vector<int> endBonds = m_graph.m_atoms[static_cast<std::size_t>(end.atom)].m_bonds;
+                    if (endBonds.size() == 2) {
+                        const LinearGraphBond& first = m_graph.m_bonds[static_cast<std::size_t>(endBonds[0])];
+                        const bool preceded = !first.m_ringClosure && OtherAtom(first, end.atom) < end.atom;
+                        endBonds.insert(endBonds.begin() + (preceded ? 1 : 0), -1);
+                    }
+                    for (int other : endBonds)
+                        if (other != end.bond && ligands.size() < 2 * k + 2) ligands.push_back(other);
+                }
                 while (ligands.size() < 2 * k + 2)
                     ligands.push_back(-1);
             }

@@ -218,8 +218,10 @@ public:
     // Reading (molfile readers).
     void ReadV2000(TextLineReader& reader);
     void ReadV3000(TextLineReader& reader);
-    void ReadPropertyBlock(TextLineReader& reader);
-    void ReadAtomListLine(TextLineReader& reader);
+    // With `lineRead` the reader's current line is the block's first line.
+    void ReadPropertyBlock(TextLineReader& reader, bool lineRead = false);
+    // False when the line read is a property line: the lists are then given by "M  ALS" lines.
+    bool ReadAtomListLine(TextLineReader& reader);
     void Read3DFeatures(TextLineReader& reader, std::int32_t count);
     void ReadMakerLine(TextLineReader& reader, const std::string& line);
 

@@ -143,6 +143,7 @@ void MDLConnTab::ReadV2000(TextLineReader& reader) {
         ReadV3000(reader);
         return;
     }
+    bool listsAsProperties = false;
     if (m_atomCount != 0 || m_bondCount != 0 || m_atomListCount != 0 || m_stextCount != 0) {
         m_atoms.reserve(std::size_t(m_atomCount));
         for (std::int32_t i = 1; i <= m_atomCount; ++i) {
@@ -154,14 +155,15 @@ void MDLConnTab::ReadV2000(TextLineReader& reader) {
             m_bonds.emplace_back();
             m_bonds.back().ReadV2000(reader, i, *this);
         }
-        for (std::int32_t i = 0; i < m_atomListCount; ++i)
-            ReadAtomListLine(reader);
-        for (std::int32_t i = 0; i < m_stextCount; ++i) {
+        // Some writers count their lists on the counts line but give them only as "M  ALS" lines.
+        for (std::int32_t i = 0; i < m_atomListCount && !listsAsProperties; ++i)
+            listsAsProperties = !ReadAtomListLine(reader);
+        for (std::int32_t i = 0; i < m_stextCount && !listsAsProperties; ++i) {
             m_stexts.emplace_back();
             m_stexts.back().ReadV2000(reader);
         }
     }
-    ReadPropertyBlock(reader);
+    ReadPropertyBlock(reader, listsAsProperties);
     DropLeftOutBonds();
 
     if (ShouldLabelCarbons()) LabelCarbons();
@@ -290,16 +292,17 @@ void MDLBond::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     }
 }
 
-void MDLConnTab::ReadAtomListLine(TextLineReader& reader) {
+bool MDLConnTab::ReadAtomListLine(TextLineReader& reader) {
     const std::string& line = reader.ReadLine();
     if (reader.AtEnd()) reader.Fail(kUnexpectedEnd);
+    if (line.compare(0, 3, "M  ") == 0) return false;
     if (line.size() < 10) reader.Fail(kNotMolfile);
     const std::int32_t number = ParseFixedInt(line, 0, 3);
     CheckAtomNumber(number, reader);
     MDLAtom& atom = AtomByNumber(number);
     atom.m_listExclusive = line[4] == 'T';
     const char countChar = line[9];
-    if (countChar <= '0') return;
+    if (countChar <= '0') return true;
     atom.m_symbol.clear();
     std::vector<std::int32_t> numbers;
     AddCountedFields(numbers, countChar - '0', line, 4, 10);
@@ -308,6 +311,7 @@ void MDLConnTab::ReadAtomListLine(TextLineReader& reader) {
             reader.Fail("Atomic number must be at least 1 but less than 109.");
         atom.m_atomList.push_back(element);
     }
+    return true;
 }
 
 void MDLSText::ReadV2000(TextLineReader& reader) {

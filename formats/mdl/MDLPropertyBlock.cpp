@@ -43,11 +43,11 @@ void NextNumber(std::istringstream& words, std::int32_t& field) {
 }
 } // namespace
 
-void MDLConnTab::ReadPropertyBlock(TextLineReader& reader) {
+void MDLConnTab::ReadPropertyBlock(TextLineReader& reader, bool lineRead) {
     bool chargeResetDone = false; // a "RAD" line or the first "CHG" line stops the reset
     bool isotopeResetDone = false;
-    for (;;) {
-        const std::string line = reader.ReadLine();
+    for (;; lineRead = false) {
+        const std::string line = lineRead ? reader.line : reader.ReadLine();
         if (reader.AtEnd() || line.empty()) return;
         switch (line[0]) {
         case 'A': {

@@ -109,8 +109,9 @@ public:
 
 private:
     // The library takes no aromatic bonds: the core's bond-order solver gives them single and double
-    // orders, keeping charges and radicals as drawn. Systems it cannot solve stay aromatic, and the
-    // library's refusal of them is passed on.
+    // orders, keeping charges and radicals as drawn and each charge on its own atom (the library reads
+    // the charges as given, so a solution that moved one would be another ion). Systems it cannot solve
+    // stay aromatic, and the library's refusal of them is passed on.
     void Kekulize() {
         std::vector<std::pair<int, int>> aromatic; // atom, slot
         for (std::size_t a = 0; a < m_atoms.size(); ++a)
@@ -139,7 +140,9 @@ private:
                 molecule.AppendBond(mkNewBond(static_cast<int>(a), other, order));
             }
         hvTimeout limit(kKekuleLimitMs, false, hvTimer::kProcessTime);
-        mkDekekRequest request(molecule, kmkDekek_Default | kmkDekek_UseIncomingLabelH, &limit, false);
+        mkDekekRequest request(molecule,
+                               kmkDekek_Default | kmkDekek_UseIncomingLabelH | kmkDekek_KeepChargesInPlace,
+                               &limit, false);
         try {
             mkDekekulize(request);
         } catch (const std::exception&) {

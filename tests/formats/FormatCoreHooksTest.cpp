@@ -70,8 +70,10 @@ TEST(FormatCoreHooks, StereoSmilesThroughTheCore) {
         {"CC=C(C)\\C=C\\C=C(C)\\C=C\\C", "CC=C(/C=C/C=C(/C=C/C)\\C)C"},
         // A ring-closure bond that carries the mark of one double bond serves the next one too.
         {"O/N=C1\\CCC\\C1=C/C", "O/N=C1CCCC\\1=C/C"},
-        // A mark on a ring closure between two aromatic atoms makes it the single bond of a configuration.
-        {"O=C(/N=c1n(C)c2c(F)cccc2s/1)c3occc3", "O=C(c1ccco1)/N=c2n(C)c(c(F)ccc3)c3s/2"},
+        // A mark between two aromatic atoms (here on a ring closure) configures the exocyclic double bond
+        // and leaves the ring aromatic; the writer marks an aromatic bond where the end has no single one.
+        {"O=C(/N=c1n(C)c2c(F)cccc2s/1)c3occc3", "O=C(c1ccco1)/N=c(n2C)\\sc3c2c(F)ccc3"},
+        {"O=c1/c(=C/c2ccco2)/sc2nc3ccccc3n12", "O=c(/c(=C/c1occc1)s2)n3c2nc4c3cccc4"},
     };
     for (const auto& c : cases) {
         auto molecule = FromSmiles(c.in);
@@ -287,6 +289,12 @@ TEST(FormatCoreHooks, MolfileParities) {
         {"[H][C@](F)(Cl)Br", "01000"},
         {"OC[C@H]1OC(O)[C@H](O)[C@@H](O)[C@@H]1O", "001030201020"},
         {"C/C=C/C", "0000"},
+        // An undrawn centre is unspecified only when its four ligands differ.
+        {"FC(Cl)Cl", "0000"},
+        {"CC(C)O", "0000"},
+        {"OC(CC)(CC)C", "0000000"},
+        {"CC(O)CC", "03000"},
+        {"FC([2H])Cl", "0300"},
     };
     for (const auto& c : cases) {
         auto molecule = FromSmiles(c.smiles);

@@ -233,6 +233,31 @@ TEST_F(MolfileOutsideCases, RGroupAndListAtomsOfRGFiles) {
         ADD_FAILURE() << warning;
 }
 
+// A V2000 table whose counts line counts its atom lists but gives them only as "M  ALS" lines, as some
+// drawing programs write it: the lists, their order and the lines after them read as RDKit reads them
+// ([#7,#8]-[#6]-[!#16&!#17&!#9]-[#6-]).
+TEST_F(MolfileOutsideCases, AtomListsGivenOnlyAsPropertyLines) {
+    const std::string text = Replaced(
+        V2000Text({{"L", 0, 0}, {"C", 1.5, 0}, {"L", 3, 0}, {"C", 4.5, 0}}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}},
+                  {"M  ALS   1  2 F N   O   ", "M  ALS   3  3 T S   Cl  F   ", "M  CHG  1   4  -1"}),
+        "  4  3  0", "  4  3  2");
+    WarningTable file;
+    ReadInto(file, text);
+    ASSERT_EQ(file.m_atoms.size(), 4u);
+    EXPECT_EQ(file.m_atoms[0].m_atomList, (std::vector<std::int32_t>{7, 8}));
+    EXPECT_FALSE(file.m_atoms[0].m_listExclusive);
+    EXPECT_EQ(file.m_atoms[2].m_atomList, (std::vector<std::int32_t>{16, 17, 9}));
+    EXPECT_TRUE(file.m_atoms[2].m_listExclusive);
+    EXPECT_EQ(file.m_atoms[3].m_charge, -1);
+    const auto molecule = ToMolecule(file);
+    ASSERT_TRUE(molecule);
+    EXPECT_EQ(ListElements(*molecule->GetAtom(0)), (std::set<int>{7, 8}));
+    EXPECT_FALSE(ListElements(*molecule->GetAtom(2)).count(17));
+    EXPECT_TRUE(ListElements(*molecule->GetAtom(2)).count(6));
+    for (const std::string& warning : file.warnings)
+        ADD_FAILURE() << warning;
+}
+
 // What the molfile export writes of core molecules read from molfiles: per case the source, the output
 // version asked for, lines the output must hold and lines it must not.
 TEST_F(MolfileOutsideCases, WrittenBack) {

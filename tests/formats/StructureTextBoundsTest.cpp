@@ -152,7 +152,8 @@ TEST(StructureTextBounds, ManySMDStructures) {
 }
 TEST(StructureTextBounds, LongChainOfMarkedCumulatedCentres) {
     // "FC=[C@]=[C@]=...=CCl": every centre's ligands are the bonds at the chain's two ends, each end's
-    // implicit hydrogen as -1, the far pair turned by "@". About 300 KB.
+    // implicit hydrogen as -1 (after the atom each end is written after), the far pair turned by "@".
+    // About 300 KB.
     const int centres = 50000;
     std::string text = "FC";
     for (int i = 0; i < centres; ++i)
@@ -160,7 +161,7 @@ TEST(StructureTextBounds, LongChainOfMarkedCumulatedCentres) {
     text += "=CCl";
     EXPECT_TRUE(FinishesWithin(kLimitSeconds, [&] {
         SMILESParser graph(text);
-        const std::vector<int> ends{0, -1, -1, static_cast<int>(graph.m_bonds.size()) - 1};
+        const std::vector<int> ends{0, -1, static_cast<int>(graph.m_bonds.size()) - 1, -1};
         for (int i = 2; i < centres + 2; i += 997)
             if (graph.m_atoms[static_cast<std::size_t>(i)].m_stereoLigands != ends) return false;
         return true;

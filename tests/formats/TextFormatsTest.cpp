@@ -240,7 +240,19 @@ TEST(InChI, AromaticInputIsWrittenFromItsKekuleStructure) {
          "InChI=1S/C8H6N2O2/c11-7-5-3-1-2-4-6(5)9-8(12)10-7/h1-4H,(H2,9,10,11,12)"},
         {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3"},
         {"c1ccc2ccccc2c1", "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H"},
-        {"[O-][n+]1ccccc1", "InChI=1S/C5H5NO/c7-6-4-2-1-3-5-6/h1-5H"}};
+        {"[O-][n+]1ccccc1", "InChI=1S/C5H5NO/c7-6-4-2-1-3-5-6/h1-5H"},
+        // A ring charge stays on its atom: the solver does not move it to the bridgehead N.
+        {"O=C(NN=Cc1ccc(cc1)c1cn2ccccc2[n+]1C)C",
+         "InChI=1S/C17H16N4O/c1-13(22)19-18-11-14-6-8-15(9-7-14)16-12-21-10-4-3-5-17(21)20(16)2/h3-12H,1-2H3/"
+         "p+1"},
+        // Direction marks between aromatic atoms configure the exocyclic C=C and leave the ring aromatic.
+        {"O=c1/c(=C/c2ccco2)/sc2nc3ccccc3n12",
+         "InChI=1S/C14H8N2O2S/c17-13-12(8-9-4-3-7-18-9)19-14-15-10-5-1-2-6-11(10)16(13)14/h1-8H/b12-8-"},
+        {"O=c1/c(=C\\c2ccco2)/sc2nc3ccccc3n12",
+         "InChI=1S/C14H8N2O2S/c17-13-12(8-9-4-3-7-18-9)19-14-15-10-5-1-2-6-11(10)16(13)14/h1-8H/b12-8+"},
+        {"C[n+]1c2ccccc2n2c1s/c(=C/c1ccccc1)c2=O",
+         "InChI=1S/C17H13N2OS/c1-18-13-9-5-6-10-14(13)19-16(20)15(21-17(18)19)11-12-7-3-2-4-8-12/h2-11H,1H3/"
+         "q+1/b15-11+"}};
     for (const auto& c : cases) {
         try {
             EXPECT_EQ(PLXDocumentToInChI(*FromSMILES(c.smiles)), c.inchi) << c.smiles;
