@@ -153,6 +153,10 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             vrtAtom* u = atoms[i];
             Atom* v = model.CreateAtom();
             v->SetSymbol(symbols[i]);
+            // Deuterium is the model's own element "D"; every other isotope is its element with a mass
+            // number.
+            if (const mkAtom* core = u->coreAtom; core && symbols[i] != "D" && symbols[i] != "Du")
+                v->SetMassNumber(core->m_mass);
             if (const AtomTypeEntry* type = types[i]) {
                 v->SetAtomType(type);
                 v->typeNumber = type->TypeNumber;

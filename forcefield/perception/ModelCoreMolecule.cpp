@@ -111,7 +111,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (model.IsAtomSelected(atom, true)) core.AtomFlags |= kmkAtomHighlighted;
         core.m_charge = atom->GetCharge();
         if (!atom->IsHydrogen()) core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
-        if (deuterium) core.m_mass = 2;
+        core.m_mass = deuterium ? 2 : atom->GetMassNumber();
         atoms.push_back(atom);
         numbers.emplace(atom, k);
     }

@@ -51,6 +51,7 @@ void Atom::CopyFields(const Atom& other) {
     m_partialCharge = other.m_partialCharge;
     m_formalCharge = other.m_formalCharge;
     m_formalChargeSet = other.m_formalChargeSet;
+    m_massNumber = other.m_massNumber;
     m_serialNumber = other.m_serialNumber;
     workMark = other.workMark;
     secondMark = other.secondMark;
@@ -88,6 +89,7 @@ Atom::~Atom() {
 }
 
 void Atom::SetSymbol(const std::string& symbol) {
+    if (symbol != m_symbol) m_massNumber = 0;
     m_symbol = symbol;
     if (const CqvTblElement::Record* record = FindElementRecord(symbol)) {
         const std::uint8_t r = record->Color & 0xFF, g = (record->Color >> 8) & 0xFF,

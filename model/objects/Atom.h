@@ -138,6 +138,15 @@ public:
     std::int32_t GetSerialNumber() const final {
         return m_serialNumber;
     }
+    // The isotope's mass number a file gave the atom (13 for carbon-13); 0 for the natural element. A new
+    // element symbol clears it.
+    std::int32_t GetMassNumber() const {
+        return m_massNumber;
+    }
+    // Numbers outside 1 to 65535 clear it.
+    void SetMassNumber(std::int32_t mass) {
+        m_massNumber = mass > 0 && mass <= 0xFFFF ? static_cast<std::uint16_t>(mass) : 0;
+    }
 
     // Own slots.
     // Leaves the parent (unless this is a copy) and releases the substructure reference.
@@ -344,6 +353,7 @@ public:
 private:
     bool m_formalChargeSet = false;
     std::uint8_t m_bondParentsPending = 0;
+    std::uint16_t m_massNumber = 0;
 
 public:
     VERANTH_POOLED_ALLOCATOR()

@@ -194,7 +194,7 @@ public:
 };
 
 // Atoms that go into a chemistry-core molecule: real atoms, lone pairs when included, hydrogens only when
-// included, and with visible-only set only atoms the model reports visible.
+// included (hydrogen isotopes always), and with visible-only set only atoms the model reports visible.
 class GetMkMolAtomF : public FilterTemplate<Atom> {
 public:
     GetMkMolAtomF(ModelObjectSet* model, bool includeHydrogens, bool includeLonePairs, bool visibleOnly)

@@ -19,7 +19,10 @@ bool GetMkMolAtomF::Test(Atom* atom) const {
     } else if (atom->IsDummy()) {
         return false;
     }
-    if (atom->IsHydrogen() && !m_includeHydrogens) return false;
+    // A hydrogen isotope (deuterium, tritium) is an atom of its own even where hydrogens are left to be
+    // implied: a writer that dropped it would give plain hydrogen.
+    if (atom->IsHydrogen() && !m_includeHydrogens && atom->GetSymbol() != "D" && atom->GetMassNumber() == 0)
+        return false;
     if (m_visibleOnly && !(m_model && m_model->IsAtomVisible(atom))) return false;
     return true;
 }

@@ -479,9 +479,11 @@ TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
         }
         return out;
     };
-    for (const char* input : {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1",
-                              "C[S@+](CC)c1ccccc1", "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2",
-                              "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes, kSpiroAdamantane}) {
+    // The last SMILES are stereo centres only by an isotope (CIP rule 2): the model keeps the mass numbers.
+    for (const char* input :
+         {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1", "C[S@+](CC)c1ccccc1",
+          "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2", "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes,
+          kSpiroAdamantane, "O[C@@H]([13CH3])C", "[3H][C@H](Br)Cl", "CO[P@@](=O)([17O-])[18O-]"}) {
         const bool drawn = input == kFusedChromanes || input == kSpiroAdamantane;
         SCOPED_TRACE(input == kFusedChromanes    ? "fused chromanes"
                      : input == kSpiroAdamantane ? "spiro adamantane"

@@ -241,11 +241,13 @@ TEST_F(CoreMoleculeTest, GroupMoleculeCarriesDeuteriumSelectionChargesAndBondsTo
     EXPECT_EQ(core->GetBond(1)->m_order, 5) << "N-Du";
     EXPECT_EQ(core->GetBond(2)->m_order, 2);
 
-    // The writers' filter leaves out dummies and lone pairs; the uncounted D becomes the N's count.
+    // The writers' filter leaves out dummies and lone pairs, and hydrogens when asked, but never a hydrogen
+    // isotope: the D stays an atom rather than become a plain hydrogen of the N's count.
     std::unique_ptr<mkMolecule> heavy(model.MakeCoreMolecule(&atoms, false, false));
-    EXPECT_EQ(atoms, (std::vector<Atom*>{n, c}));
-    EXPECT_EQ(heavy->GetAtom(0)->m_labelHCount, 1);
-    ASSERT_EQ(heavy->GetNB(), 1);
+    EXPECT_EQ(atoms, (std::vector<Atom*>{n, d, c}));
+    EXPECT_EQ(heavy->GetAtom(0)->m_labelHCount, -1);
+    EXPECT_EQ(heavy->GetAtom(1)->m_mass, 2);
+    ASSERT_EQ(heavy->GetNB(), 2);
 
     // Without an installed builder the model says so.
     SetCoreMoleculeBuilder(nullptr);

@@ -398,3 +398,22 @@ TEST(Atom, NeighbourCountsAndMultiplicity) {
     EXPECT_FALSE(n->SharesBondWith(m.Add("O")));
     EXPECT_EQ(n->GetNameWithSerial(), "N(1)");
 }
+
+// An isotope's mass number goes with the atom's copies and with its element: the same symbol again (an atom
+// type applied) keeps it, another element takes it away.
+TEST(Atom, MassNumberGoesWithTheElement) {
+    Atom carbon;
+    carbon.SetSymbol("C");
+    carbon.SetMassNumber(13);
+    Atom copy;
+    copy = carbon;
+    EXPECT_EQ(copy.GetMassNumber(), 13);
+    carbon.SetSymbol("C");
+    EXPECT_EQ(carbon.GetMassNumber(), 13);
+    carbon.SetSymbol("N");
+    EXPECT_EQ(carbon.GetMassNumber(), 0);
+    for (int mass : {0, -5, 65536}) {
+        carbon.SetMassNumber(mass);
+        EXPECT_EQ(carbon.GetMassNumber(), 0) << mass;
+    }
+}
