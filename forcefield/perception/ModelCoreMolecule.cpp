@@ -10,6 +10,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkVal.h"
+#include "forcefield/perception/PseudoAtomText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
@@ -104,9 +105,14 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (!accepted.count(atom)) continue;
         const std::string& symbol = atom->GetSymbol();
         const bool deuterium = symbol == "D";
-        const int element = hv::gPeriodicTable->GetAtomicNumber(deuterium ? std::string("H") : symbol);
         const Point3D& p = atom->GetXYZ();
-        const int k = molecule->AppendAtom(mkNewAtom(element, p.x, p.y, p.z));
+        // A dummy atom that names what a file's atom was (an R-group or list atom, say) is written as that.
+        mkAtom* made =
+            atom->IsDummy() ? CoreAtomOfPseudoText(atom->GetPseudoAtomText(), p.x, p.y, p.z) : nullptr;
+        if (!made)
+            made = mkNewAtom(hv::gPeriodicTable->GetAtomicNumber(deuterium ? std::string("H") : symbol), p.x,
+                             p.y, p.z);
+        const int k = molecule->AppendAtom(made);
         mkAtom& core = *molecule->GetAtom(k);
         if (model.IsAtomSelected(atom, true)) core.AtomFlags |= kmkAtomHighlighted;
         core.m_charge = atom->GetCharge();

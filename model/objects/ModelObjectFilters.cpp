@@ -16,7 +16,8 @@ bool GetMkMolAtomF::Test(Atom* atom) const {
     if (!atom) return false;
     if (atom->IsLonePair()) {
         if (!m_includeLonePairs) return false;
-    } else if (atom->IsDummy()) {
+    } else if (atom->IsDummy() && atom->GetPseudoAtomText().empty()) {
+        // A dummy atom is written only when it names what a file's atom was (an R-group or list atom).
         return false;
     }
     // A hydrogen isotope (deuterium, tritium) is an atom of its own even where hydrogens are left to be

@@ -20,6 +20,7 @@
 #include "chemcore/objects/mkVal.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
 #include "forcefield/perception/ModelListTable.h"
+#include "forcefield/perception/PseudoAtomText.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
 #include "formats/mdl/SDFile.h"
 #include "model/display/ModelDisplaySettings.h"
@@ -304,6 +305,50 @@ TEST_F(CoreMoleculeTest, ModelsWrittenThroughTheCoreReadBackInRdkitAsTheirSource
                                 deuterated + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// The text a dummy atom keeps for a file's pseudo atom gives back the core atom it was made from, every kind:
+// R-group and plain R atoms, lists of the elements allowed or (long ones) left out, the query and pseudo
+// elements, labels of no known kind, and map numbers.
+TEST_F(CoreMoleculeTest, PseudoAtomTextsGiveBackTheirCoreAtoms) {
+    struct Case {
+        const char* text;
+        int element;
+        const char* label;
+        int map;
+    };
+    const Case cases[] = {
+        {"R1", 229, "R1", 0},
+        {"R", 229, "R", 0},
+        {"*", 234, "", 0},
+        {"A", 220, "", 0},
+        {"Q", 223, "", 0},
+        {"[C,N,O]", kmkElemList, "", 0},
+        {"[!F,Cl]", kmkElemList, "", 0},
+        {"Pol", 229, "Pol", 0},
+        {"R:12", 229, "R", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<mkAtom> atom(CoreAtomOfPseudoText(c.text, 1, 2, 3));
+        ASSERT_NE(atom, nullptr);
+        EXPECT_EQ(atom->m_type, c.element);
+        EXPECT_EQ(atom->m_label, c.label);
+        EXPECT_EQ(atom->m_mapNumber, c.map);
+        EXPECT_EQ(atom->GetXYZ().z, 3.0);
+        EXPECT_EQ(atom->IsQuery(), c.element == kmkElemList);
+        EXPECT_EQ(PseudoAtomText(*atom), c.text);
+    }
+    std::unique_ptr<mkAtom> excluding(CoreAtomOfPseudoText("[!F,Cl]", 0, 0, 0));
+    const mkSet& allowed = static_cast<const mkQueryAtom&>(*excluding).m_qTypes;
+    EXPECT_FALSE(allowed.IsMember(9));
+    EXPECT_TRUE(allowed.IsMember(6));
+    EXPECT_EQ(CoreAtomOfPseudoText("", 0, 0, 0), nullptr);
+    EXPECT_EQ(PseudoAtomText(mkAtom(6)), "") << "an element has no such text";
 }
 
 } // namespace
