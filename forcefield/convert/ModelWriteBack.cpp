@@ -313,6 +313,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             if (!bond) continue;
             bond->SetOrder(source->GetOrder());
             bond->SetDelocalized(source->IsDelocalized());
+            // Atom 1 of the model's bond is the core bond's first atom, the donor of a dative bond.
+            bond->SetDative(core->m_order == kmkOrderDative && bond->GetBondType() == kBondZeroOrder);
         }
         for (Atom* v : created)
             v->rectificationFlag = v->IsRectificationAtom() ? 1 : 0;

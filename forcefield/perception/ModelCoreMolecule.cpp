@@ -44,6 +44,7 @@ std::pair<const Atom*, const Atom*> OrderedEnds(const Bond* bond) {
 }
 
 int CoreOrderOf(const Bond& bond) {
+    if (bond.IsDative()) return kmkOrderDative;
     const int order = bond.GetOrder();
     if (order == 2 || order == 3 || order == 4) return order;
     if (order == 0) return bond.GetBondType() == kBondNotReal ? 5 : 1;

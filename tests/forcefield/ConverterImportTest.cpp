@@ -468,8 +468,8 @@ M  END
 // their labels; the CH bridgeheads of a 1,3-disubstituted adamantane, whose bare ring system maps onto
 // its template by a mirroring symmetry as readily as by a turn, came out both inverted; a fused chromane
 // centre closed through its last ring bond came out inverted, and a drawn cage with a bridgehead inside out.
-// RDKit's molfiles: an R-group atom, an atom list and a mapped dummy; an acetyl written as a superatom over
-// its own atoms (3D coordinates).
+// RDKit's molfiles: an R-group atom, an atom list and a mapped dummy; a dative bond; an acetyl written as a
+// superatom over its own atoms (3D coordinates, Open Babel-style V2000 S-group lines).
 const char kPseudoAtoms[] = R"(
      RDKit          2D
 
@@ -485,6 +485,22 @@ const char kPseudoAtoms[] = R"(
   3  5  1  0
 M  RGP  1   1   1
 M  ALS   4  3 F N   O   S
+M  END
+)";
+const char kDative[] = R"(
+     RDKit          2D
+
+  0  0  0  0  0  0  0  0  0  0999 V3000
+M  V30 BEGIN CTAB
+M  V30 COUNTS 2 1 0 0 0
+M  V30 BEGIN ATOM
+M  V30 1 N 0.750000 0.000000 0.000000 0
+M  V30 2 Zn -0.750000 0.000000 0.000000 0 CHG=2 VAL=1
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 9 1 2
+M  V30 END BOND
+M  V30 END CTAB
 M  END
 )";
 const char kAcetylSuperatom[] = R"(
@@ -551,9 +567,22 @@ TEST_F(ConverterImportTest, PseudoAtomsReachTheModelAndTheWritersAsTheFileGaveTh
     EXPECT_EQ(core->GetAtom(4)->m_mapNumber, 7);
 }
 
-// A superatom's atoms come in where the file put them, held by a group named by the superatom's label.
-TEST_F(ConverterImportTest, SuperatomAtomsReachTheModelInAGroupOfTheirLabel) {
+// A dative bond keeps its direction (the donor first) into the model and back; a superatom's atoms come in
+// where the file put them, held by a group named by the superatom's label.
+TEST_F(ConverterImportTest, DativeBondsAndSuperatomGroupsReachTheModel) {
     InstallFormatCoreHooks();
+    std::unique_ptr<mkMolecule> complex = FromMolfile(kDative);
+    ASSERT_NE(complex, nullptr);
+    ASSERT_TRUE(model_.ImportMkMolecule(complex.get(), 2, 0, false)) << model_.GetImportFailure();
+    ASSERT_EQ(model_.GetNumBonds(), 1);
+    const Bond* bond = model_.GetBond(0);
+    EXPECT_TRUE(bond->IsDative());
+    EXPECT_EQ(bond->GetAtom1()->GetSymbol(), "N");
+    std::unique_ptr<mkMolecule> core(model_.MakeCoreMolecule(nullptr, true, false));
+    ASSERT_EQ(core->GetNB(), 1);
+    EXPECT_EQ(core->GetBond(0)->m_order, kmkOrderDative);
+    EXPECT_EQ(core->GetAtom(core->GetBond(0)->m_iatm1)->m_type, 7);
+
     ViewableModel model;
     model.GetBuildingOptionsRecord().autoRectify = false;
     std::unique_ptr<mkMolecule> ester = FromMolfile(kAcetylSuperatom);
