@@ -16,6 +16,7 @@
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/filters/MDLFilter.h"
 #include "fileio/filters/SDFilter.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
 #include "formats/FormatCoreHooks.h"
@@ -360,6 +361,27 @@ TEST_F(SDFilterTest, AnUnrenderableMoleculeIsLeftOutOfTheSaveAndNamed) {
                                0),
               0u)
         << Shown()[0];
+}
+
+// A format of one structure writes what the view shows: after an SD file the first record only. The save
+// says that the other records were left out, rather than pass for a save of the whole model.
+TEST_F(SDFilterTest, AMolfileOfTheModelNamesTheHiddenRecordsItLeavesOut) {
+    ASSERT_EQ(Read(Record(Molfile("a", kEthane), "") + Record(Molfile("b", kWater), "") +
+                   Record(Molfile("c", kEthane), "")),
+              0);
+    MDLFilter molfile(1);
+    std::string bytes;
+    ASSERT_EQ(WriteDocumentToString(document, molfile, bytes), 0) << GetStoredError().text;
+    EXPECT_NE(bytes.find("  2  1  0"), std::string::npos) << bytes;
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0],
+              "written as a molfile, the model gives only what it shows: 2 of its 3 molecules are "
+              "hidden and were left out (an SD file holds them all)");
+    compat::ui::Headless().Reset();
+    for (ModelGroup* group : Groups())
+        group->GetDisplayProperties().visibility = ModelDisplayProperties::kShown;
+    ASSERT_EQ(WriteDocumentToString(document, molfile, bytes), 0);
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {
