@@ -94,6 +94,8 @@ void FillPLXDocumentFromModel(const ModelFileRecord& record, PLXDocument& docume
                 element = hv::gPeriodicTable->GetAtomicNumber(symbol);
             }
             node->element = static_cast<std::uint16_t>(std::max(element, 0));
+            if (const std::int32_t mass = At(record.massNumbers, i); mass > 0 && mass <= 0x7FFF)
+                node->isotope = static_cast<std::int16_t>(mass);
             const double charge = std::trunc(At(record.charges, i));
             if (charge == charge && std::abs(charge) < 128)
                 node->charge = static_cast<std::int32_t>(

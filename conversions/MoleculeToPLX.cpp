@@ -227,7 +227,13 @@ void MolToPLXConverter::Place(PLXGraphicObject& object, const mkMolecule& molecu
     const Point3D& p = molecule.GetAtom(atom)->GetXYZ();
     const PLXPoint3D d = ToDocument(p.x, p.y, p.z);
     object.SetPosition(d.x, d.y);
-    if (threeD_) object.SetPosition3D(d.x, d.y, d.z);
+    if (!threeD_) return;
+    // In the molecule's frame: the drawing's axes (y and z turned) and scale, without the page offset.
+    const PLXPoint3D origin = ToDocument(0, 0, 0);
+    if (flags_ & kMolToPLXMoleculeFrame)
+        object.SetPosition3D(d.x - origin.x, d.y - origin.y, d.z);
+    else
+        object.SetPosition3D(d.x, d.y, d.z);
 }
 
 std::uint16_t MolToPLXConverter::ColourIndex(std::uint16_t red, std::uint16_t green, std::uint16_t blue) {

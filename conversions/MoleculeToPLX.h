@@ -21,6 +21,9 @@ class PLXObject;
 
 // Option bit: the nodes of the named pseudo elements (A, X, Q, M) also get their symbol as a text label.
 inline constexpr std::uint32_t kMolToPLXLabelPseudoElements = 1;
+// Option bit: 3D positions stay in the molecule's own frame (the page offset of the drawing is left out
+// of them), so that a writer of 3D coordinates gives back the molecule's.
+inline constexpr std::uint32_t kMolToPLXMoleculeFrame = 2;
 
 // The document (owned by the caller), or null when the conversion failed and `raiseErrors` is off; with it
 // on, the failure passes to the caller. The ID lists, when given, are sized to the molecule's atom and bond

@@ -352,7 +352,7 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     };
     size(record.positions, frames);
     size(record.zMatrix, frames);
-    for (auto* l : {&record.serialNumbers, &record.geometries, &record.groupIndices})
+    for (auto* l : {&record.serialNumbers, &record.geometries, &record.groupIndices, &record.massNumbers})
         size(*l, nAtoms);
     for (auto* l : {&record.typeTexts, &record.atomNames})
         size(*l, nAtoms);
@@ -390,6 +390,7 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         record.symbols[i] = atom->GetSymbol();
         if (!record.atomNames.empty()) record.atomNames[i] = atom->nameText;
         if (!record.charges.empty()) record.charges[i] = atom->GetCharge();
+        if (!record.massNumbers.empty()) record.massNumbers[i] = atom->GetMassNumber();
         if (!record.geometries.empty())
             record.geometries[i] = atom->GetAtomType() ? atom->GetTypeGeometry() : 0;
         if (!record.doubleCounts.empty()) {
@@ -475,6 +476,7 @@ void WantStructureColumns(ModelFileRecord& record) {
     record.positions.resize(1);
     record.symbols.resize(1);
     record.charges.resize(1);
+    record.massNumbers.resize(1);
     record.bondAtoms1.resize(1);
     record.bondAtoms2.resize(1);
     record.bondOrders.resize(1);

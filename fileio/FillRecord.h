@@ -35,7 +35,8 @@ std::vector<Atom*> ResidueMemberAtoms(const ModelGroup& group);
 bool CompareAtomsByFragment(const Atom* a, const Atom* b);
 bool CompareAtomsBySerial(const Atom* a, const Atom* b);
 // Marks the structure's columns as wanted (a list given one element is filled for every atom or bond):
-// coordinates, element symbols, charges, the two bond atom lists, bond order codes and bond types.
+// coordinates, element symbols, charges, mass numbers, the two bond atom lists, bond order codes and bond
+// types.
 void WantStructureColumns(ModelFileRecord& record);
 
 // The format type texts of the record's atoms: the name of the row of the support table `tableName` (in the

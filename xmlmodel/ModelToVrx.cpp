@@ -228,6 +228,26 @@ private:
             }
             element_.AddChild(std::move(element));
         }
+        WriteMassNumbers();
+    }
+
+    void WriteMassNumbers() {
+        std::unique_ptr<VrxAtomProperty> element;
+        for (Atom* atom : model_.GetAtoms()) {
+            auto id = atomIds_.find(atom);
+            if (atom->GetMassNumber() == 0 || id == atomIds_.end() || !written_.count(id->second)) continue;
+            if (!element) {
+                element = std::make_unique<VrxAtomProperty>(nextId_++);
+                element->name = kVrxMassNumberProperty;
+                element->source = kVrxMassNumberSource;
+                element->type = VrxValueTypeName(kNameValueUShort);
+            }
+            auto item = std::make_unique<VrxAtomPropertyItem>(nextId_++);
+            item->atom = id->second;
+            item->value = std::to_string(atom->GetMassNumber());
+            element->AddChild(std::move(item));
+        }
+        if (element) element_.AddChild(std::move(element));
     }
 
     // The surface's settings as the element's; false for a surface that keeps none.

@@ -10,6 +10,11 @@
 #include "xmlmodel/VrxElementNames.h"
 #include "xmlmodel/VrxObject.h"
 
+// The column in which the document keeps the atoms' isotope mass numbers: a reader that does not know it
+// takes it as one more property column; the model's conversions take it as the atoms' mass numbers.
+inline constexpr const char* kVrxMassNumberProperty = "Mass Number";
+inline constexpr const char* kVrxMassNumberSource = "isotope";
+
 class VrxAtomProperty : public VrxObject {
 public:
     static constexpr std::uint16_t kTag = VrxTag::atomprop;

@@ -355,6 +355,13 @@ public:
     }
 
     void VisitAtomProperty(VrxAtomProperty& element) override {
+        if (element.name == kVrxMassNumberProperty && element.source == kVrxMassNumberSource) {
+            massNumbers_ = true;
+            for (const auto& [tag, child] : element.children)
+                if (tag == VrxTag::prop && child) Visit(child, current_);
+            massNumbers_ = false;
+            return;
+        }
         std::int32_t type = VrxValueTypeFromName(element.type);
         if (type == 0) type = kNameValueString;
         // Sub-models of one file each carry their values of a column: a column this conversion made already
@@ -373,9 +380,18 @@ public:
     }
 
     void VisitAtomPropertyItem(VrxAtomPropertyItem& element) override {
-        if (!column_) return;
+        if (!column_ && !massNumbers_) return;
         Atom* atom = GetAtomForID(element.atom, "property value", element.GetID());
         if (!atom) return;
+        if (massNumbers_) {
+            int mass = 0;
+            if (hv::TryParseInt(element.value, &mass) && mass > 0 && mass <= 0xFFFF)
+                atom->SetMassNumber(mass);
+            else
+                Drop("the mass number \"" + element.value + "\" (ID " + std::to_string(element.GetID()) +
+                     ")");
+            return;
+        }
         if (!column_->SetValueText(atom, element.value) && !column_->HasValue(atom))
             Drop("the value \"" + element.value + "\" of property \"" + column_->name + "\" (ID " +
                  std::to_string(element.GetID()) + ") is not a " + VrxValueTypeName(column_->valueType));
@@ -734,6 +750,7 @@ private:
     std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;
+    bool massNumbers_ = false; // the items visited are the atoms' mass numbers
     std::set<const IAtomProperty<Atom*>*> madeColumns_;
     StoredView* storedView_ = nullptr;
     bool modelDone_ = false;

@@ -383,7 +383,7 @@ std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document) {
     return gPLXMoleculeReader(document);
 }
 
-std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule) {
+std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule, std::uint32_t flags) {
     std::vector<std::uint32_t> atomIDs;
-    return MoleculeToPLXDocument(molecule, nullptr, &atomIDs, nullptr, 0, false);
+    return MoleculeToPLXDocument(molecule, nullptr, &atomIDs, nullptr, flags, false);
 }

@@ -5,6 +5,7 @@
 // give an exchange document, which ReadMoleculeFromPLX turns into a core molecule.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <istream>
 #include <memory>
@@ -53,5 +54,6 @@ using PLXMoleculeReader = std::unique_ptr<mkMolecule> (*)(const PLXDocument& doc
 void SetPLXMoleculeReader(PLXMoleculeReader reader);
 std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document);
 
-// A new exchange document of the molecule (null when it cannot be converted).
-std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule);
+// A new exchange document of the molecule (null when it cannot be converted); the flags are the
+// conversion's option bits (kMolToPLXMoleculeFrame keeps 3D positions in the molecule's frame).
+std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule, std::uint32_t flags = 0);

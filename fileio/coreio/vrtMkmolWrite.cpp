@@ -7,6 +7,7 @@
 
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "conversions/MoleculeToPLX.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "formats/linear/LinearNotationWriter.h"
@@ -69,7 +70,9 @@ std::string vrtMkmolWrite::ToSMILES() const {
 
 std::string vrtMkmolWrite::ToCML() const {
     return Guarded("CML", [&] {
-        const std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(*m_molecule);
+        // CML's 3D coordinates are the molecule's own, not those of a drawing on a page.
+        const std::unique_ptr<PLXDocument> document =
+            MoleculeToPLXDocument(*m_molecule, kMolToPLXMoleculeFrame);
         if (!document) return std::string();
         return CMLDocument(*document).GetText();
     });

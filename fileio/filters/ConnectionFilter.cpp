@@ -62,6 +62,7 @@ void FillCTTextDocument(CTTextReader& document, const ModelFileRecord& record) {
             atom.m_sat = record.doubleCounts[k] + record.tripleCounts[k] + record.delocalizedCounts[k] > 0;
         if (Has(record.serialNumbers, n)) atom.m_serial = record.serialNumbers[k];
         if (Has(record.charges, n)) atom.m_charge = static_cast<std::int32_t>(record.charges[k]);
+        if (Has(record.massNumbers, n)) atom.m_isotope = record.massNumbers[k];
         document.m_atoms.push_back(atom);
         ++document.m_atomCount;
     }

@@ -15,7 +15,7 @@ class vrtMkmolWrite;
 // The writers' core molecule of the model (Du never, Lp never, hydrogens when asked, only the atoms the
 // model shows), rendered by `render` and written to the stream, then flushed. A render that gives no text for
 // a molecule with atoms is a stored error naming the format and the reason; storage errors come back
-// unchanged.
+// unchanged. When whole molecules of the model were hidden, and so not written, a message says how many.
 using CoreTextRenderer = std::function<std::string(const mkMolecule& molecule, std::string& reason)>;
 ErrCode WriteModelThroughCore(ViewableModel& model, HVWStorageRecord& stream, bool keepHydrogens,
                               const char* formatName, const CoreTextRenderer& render);

@@ -52,23 +52,6 @@ std::string RecordLabel(std::int32_t number) {
     return "M" + digits;
 }
 
-// Moves the molecule so that the mean of its atoms' positions is the origin.
-void CentreMolecule(mkMolecule& molecule) {
-    Point3D sum{0, 0, 0};
-    int count = 0;
-    for (int i = 0; i < molecule.GetNA(); ++i) {
-        const mkAtom* atom = molecule.GetAtom(i);
-        if (!atom) continue;
-        sum = sum + atom->GetXYZ();
-        ++count;
-    }
-    if (count == 0) return;
-    Point3D mean = sum;
-    mean *= 1.0 / count;
-    for (int i = 0; i < molecule.GetNA(); ++i)
-        if (mkAtom* atom = molecule.GetAtom(i)) atom->XYZ() = atom->GetXYZ() - mean;
-}
-
 // The typed value of an item: an integer or real kind keeps its number only when the number writes back as
 // the same text ("007", "1e3" or a value beyond 32 bits stay text), so that a save gives the item back.
 std::unique_ptr<INameValue> ItemValue(int kind, const std::string& text) {
@@ -105,6 +88,16 @@ std::int32_t FirstFreeLabelNumber(const std::vector<ModelFragment*>& fragments) 
     return counter;
 }
 
+// The first few items joined by "; ", then how many more there are.
+std::string FirstFew(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t k = 0; k < items.size() && k < kLostRecordsNamed; ++k)
+        text += (k > 0 ? "; " : "") + items[k];
+    if (items.size() > kLostRecordsNamed)
+        text += "; and " + std::to_string(items.size() - kLostRecordsNamed) + " more";
+    return text;
+}
+
 // "record 3: reason (Line Number 41; "line")" for each record left out, the first few by name.
 std::string LostRecordsMessage(const std::string& fileName, const std::vector<SDRecordError>& lost) {
     std::string text = lost.size() == 1 ? "1 record of the SD file"
@@ -112,16 +105,13 @@ std::string LostRecordsMessage(const std::string& fileName, const std::vector<SD
     if (!fileName.empty()) text += " \"" + fileName + "\"";
     text +=
         lost.size() == 1 ? " could not be read and was left out: " : " could not be read and were left out: ";
-    for (std::size_t k = 0; k < lost.size() && k < kLostRecordsNamed; ++k) {
-        const SDRecordError& e = lost[k];
-        if (k > 0) text += "; ";
+    std::vector<std::string> named;
+    for (const SDRecordError& e : lost) {
         ReadPlace place{{}, e.lineNumber, std::nullopt};
         if (e.lineNumber > 0) place.text = e.lineText;
-        text += "record " + std::to_string(e.record) + ": " + ReadErrorText(e.message, place);
+        named.push_back("record " + std::to_string(e.record) + ": " + ReadErrorText(e.message, place));
     }
-    if (lost.size() > kLostRecordsNamed)
-        text += "; and " + std::to_string(lost.size() - kLostRecordsNamed) + " more";
-    return text;
+    return text + FirstFew(named);
 }
 
 // The fragments under the root that are not in `known`, in the order in which CollectMatching with
@@ -288,21 +278,24 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
             if (!reader.SkipToNextRecord()) break;
             continue;
         }
-        ++records;
         // The record's molfile title names the group when no MOLNAME item does, so that it is saved back.
+        // The atoms keep the file's coordinates: where the view looks is the view's business.
         const std::string title = molecule->m_name;
-        CentreMolecule(*molecule);
         const std::int32_t firstAtom = model.GetNumAtoms();
         // A record's molfile lists every bond: atoms it leaves unbonded (the ions of a salt) stay so.
         if (!model.ImportMkMolecule(molecule.get(), 0, 0, false, MoleculeImportOptions{true})) {
-            // The model refuses the molecule: the reading ends there, the records before stay.
+            // The model refuses the molecule (a record without atoms, which exported sets hold as
+            // placeholders, or one the converter cannot take): it is left out and named, the reading goes on.
             const std::string reason = model.GetImportFailure();
             lost.push_back({reader.RecordNumber(),
                             0,
                             {},
-                            reason.empty() ? "the model did not take its molecule" : reason});
-            break;
+                            !reason.empty()          ? reason
+                            : molecule->GetNA() == 0 ? std::string("it has no atoms")
+                                                     : std::string("the model did not take its molecule")});
+            continue;
         }
+        ++records;
 
         std::string name;
         for (const SdfDataItem& item : items)
@@ -360,27 +353,38 @@ ErrCode SDFilter::WriteRecords(HVWDocument& document, std::ostream& out) {
     std::sort(groups.begin(), groups.end(), CompareGroupsByLabel);
 
     SdfWriter writer(out);
+    // Every record holds all of its group's atoms, hidden ones too, as a molfile holds them: lone pairs and
+    // dummy atoms of the model's own (not those that stand for a file's pseudo atom) are no atoms of it.
+    const GetMkMolAtomF written(model, true, false, false);
     std::int32_t number = 0;
+    std::vector<std::string> left;
     for (ModelGroup* group : groups) {
-        ++number;
         std::vector<Atom*> atoms;
         std::map<Atom*, int> numbers;
         const std::unique_ptr<mkMolecule> molecule(
-            model->MakeGroupCoreMolecule(group, atoms, numbers, nullptr));
-        if (!molecule)
-            return SetErrorText(kErrCodeCustomMessage,
-                                "the group " + group->GetFullName() + " gives no molecule to write");
-        molecule->m_name = group->GetName();
-        SdfDataItems items;
-        for (const NameValueCollection::Entry& entry : group->GetValues())
-            items.emplace_back(entry.name, entry.value ? entry.value->ToString() : std::string());
-        if (!writer.Write(*molecule, items, number))
-            return SetErrorText(kErrCodeCustomMessage,
-                                "record " + std::to_string(number) + " of the SD file, the group " +
-                                    group->GetFullName() +
-                                    ", cannot be written as a molfile: " + writer.GetLastError());
+            model->MakeGroupCoreMolecule(group, atoms, numbers, &written));
+        std::string reason = molecule ? std::string() : std::string("it gives no molecule to write");
+        if (molecule) {
+            molecule->m_name = group->GetName();
+            SdfDataItems items;
+            for (const NameValueCollection::Entry& entry : group->GetValues())
+                items.emplace_back(entry.name, entry.value ? entry.value->ToString() : std::string());
+            if (writer.Write(*molecule, items, number + 1)) {
+                ++number;
+                continue;
+            }
+            reason = "it cannot be written as a molfile: " + writer.GetLastError();
+        }
+        // A group the molfile writer cannot render is left out, and named; the other records are written.
+        left.push_back("the group " + group->GetFullName() + " (" + reason + ")");
     }
     if (!writer.Finish()) return SetErrorText(kErrCodeCustomMessage, "the SD records could not be written");
+    if (!left.empty()) {
+        std::string text = std::to_string(left.size()) + (left.size() == 1 ? " molecule" : " molecules") +
+                           " of the model could not be written as SD records and " +
+                           (left.size() == 1 ? "was" : "were") + " left out: " + FirstFew(left);
+        ShowErrorMessage(compat::text::Widen(text), compat::ui::MB_ICONEXCLAMATION);
+    }
     return 0;
 }
 

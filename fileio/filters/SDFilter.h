@@ -32,7 +32,7 @@ public:
     const char* GetClassName() const override { return "SDFilter"; }
 
     // Writes the SD text of the document's model. A group whose molecule the molfile writer cannot render
-    // fails the whole write with a stored error naming the group (nothing is written then).
+    // is left out, and a message names it; the other groups are written.
     ErrCode WriteRecords(HVWDocument& document, std::ostream& out);
 
     // The groups that a save writes instead of every molecule group, when not empty (not owned).

@@ -8,7 +8,10 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkNicknameExpansion.h"
+#include "chemcore/objects/mkSuperatom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "forcefield/perception/PseudoAtomText.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ModelView.h"
@@ -18,11 +21,71 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ParameterSet.h"
 
+namespace {
+
+// Expands the molecule's superatoms (a file's abbreviated groups) one at a time, nested ones as they come
+// out, and gives each group's atoms back the positions they had inside the superatom (the expansion lays a
+// group out in the plane). The groups in expansion order, their atoms numbered as in the final molecule. A
+// superatom that cannot be expanded stays one atom.
+std::vector<ModelStructureConvertor::ExpandedSuperatom> ExpandSuperatoms(mkMolecule& molecule) {
+    std::vector<ModelStructureConvertor::ExpandedSuperatom> groups;
+    // The group each atom came from (-1 for none), renumbered with every expansion.
+    std::vector<int> groupOf(static_cast<std::size_t>(std::max(molecule.GetNA(), 0)), -1);
+    auto next = [&]() {
+        for (int i = 0; i < molecule.GetNA(); ++i)
+            if (const mkAtom* atom = molecule.GetAtom(i); atom && atom->IsSuperatom()) return i;
+        return -1;
+    };
+    // Each expansion takes one superatom away; nested groups count once more each.
+    for (int s = next(), guard = 0; s >= 0 && guard < 100000; s = next(), ++guard) {
+        auto* superatom = static_cast<mkSuperatom*>(molecule.GetAtom(s));
+        const std::string label = superatom->m_label;
+        std::vector<Point3D> inner;
+        for (int k = 0; k < superatom->GetMolecule().GetNA(); ++k)
+            inner.push_back(superatom->GetMolecule().GetAtom(k)
+                                ? superatom->GetMolecule().GetAtom(k)->GetXYZ()
+                                : Point3D());
+        mkNumberTable step, placed;
+        mkSet atoms(0);
+        mkExpandNicknameRequest request;
+        request.superatom = s;
+        request.atomTable = &step;
+        request.innerTable = &placed;
+        request.atomSet = &atoms;
+        try {
+            molecule.ExpandNickname(request);
+        } catch (const std::exception&) {
+            break;
+        }
+        for (std::size_t k = 0; k < placed.size() && k < inner.size(); ++k)
+            if (placed[k] >= 0 && placed[k] < molecule.GetNA() && molecule.GetAtom(placed[k]))
+                molecule.GetAtom(placed[k])->XYZ() = inner[k];
+        std::vector<int> renumbered(static_cast<std::size_t>(std::max(molecule.GetNA(), 0)), -1);
+        for (std::size_t old = 0; old < step.size() && old < groupOf.size(); ++old)
+            if (step[old] >= 0 && static_cast<std::size_t>(step[old]) < renumbered.size())
+                renumbered[static_cast<std::size_t>(step[old])] = groupOf[old];
+        for (int a = atoms.Next(); a >= 0; a = atoms.Next(a))
+            if (static_cast<std::size_t>(a) < renumbered.size())
+                renumbered[static_cast<std::size_t>(a)] = static_cast<int>(groups.size());
+        groupOf = std::move(renumbered);
+        groups.push_back({label, {}});
+    }
+    for (std::size_t a = 0; a < groupOf.size(); ++a)
+        if (groupOf[a] >= 0)
+            groups[static_cast<std::size_t>(groupOf[a])].atoms.push_back(static_cast<int>(a));
+    return groups;
+}
+
+} // namespace
+
 ModelStructureConvertor::ModelStructureConvertor(mkMolecule* core, bool keepGeometry, ConvertOptions options)
     : Vrt2DStructureConverter(nullptr, std::move(options)) {
+    if (core) superatoms_ = ExpandSuperatoms(*core);
     Setup(core, keepGeometry);
 }
 
@@ -97,6 +160,28 @@ bool NumberAppendedAtoms(ModelObjectSet& model, std::int32_t before, const std::
 }
 } // namespace
 
+void ModelStructureConvertor::GroupExpandedSuperatoms(ModelGroupHierarchy& hierarchy,
+                                                      const std::vector<Atom*>& created) {
+    std::int32_t number = 0;
+    for (const ExpandedSuperatom& superatom : superatoms_) {
+        std::vector<Atom*> members;
+        for (int a : superatom.atoms)
+            if (a >= 0 && static_cast<std::size_t>(a) < created.size() &&
+                created[static_cast<std::size_t>(a)])
+                members.push_back(created[static_cast<std::size_t>(a)]);
+        ModelFragment* fragment = members.empty() ? nullptr : members.front()->GetFragment();
+        if (!fragment || superatom.label.empty()) continue;
+        auto* group =
+            new ModelGroup(&hierarchy, fragment, superatom.label, std::to_string(++number), nullptr);
+        fragment->AddChild(group);
+        for (Atom* atom : members) {
+            if (atom->GetFragment() != fragment) continue;
+            hierarchy.MoveObject(atom, group);
+            atom->RefileBondParents();
+        }
+    }
+}
+
 void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesideModel) {
     auto* viewable = dynamic_cast<ViewableModel*>(&model);
     BuildParentHelper parents(viewable);
@@ -153,6 +238,13 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             vrtAtom* u = atoms[i];
             Atom* v = model.CreateAtom();
             v->SetSymbol(symbols[i]);
+            // Deuterium is the model's own element "D"; every other isotope is its element with a mass
+            // number.
+            if (const mkAtom* core = u->coreAtom; core && symbols[i] != "D" && symbols[i] != "Du")
+                v->SetMassNumber(core->m_mass);
+            // A file's R, list, query or pseudo atom is a dummy atom that keeps, as its name, what it was.
+            if (const mkAtom* core = u->coreAtom; core && symbols[i] == "Du")
+                v->SetPseudoAtomText(PseudoAtomText(*core));
             if (const AtomTypeEntry* type = types[i]) {
                 v->SetAtomType(type);
                 v->typeNumber = type->TypeNumber;
@@ -221,6 +313,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             if (!bond) continue;
             bond->SetOrder(source->GetOrder());
             bond->SetDelocalized(source->IsDelocalized());
+            // Atom 1 of the model's bond is the core bond's first atom, the donor of a dative bond.
+            bond->SetDative(core->m_order == kmkOrderDative && bond->GetBondType() == kBondZeroOrder);
         }
         for (Atom* v : created)
             v->rectificationFlag = v->IsRectificationAtom() ? 1 : 0;
@@ -232,6 +326,7 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             hierarchy->UpdateFragments();
             hierarchy->UpdateBondParents();
         }
+        if (hierarchy) GroupExpandedSuperatoms(*hierarchy, created);
         if (placeBesideModel && view) view->CenterOnVisibleFocus();
         if (!batched) viewable->UpdateAtomTypeColors(true);
         viewable->InvalidateSurfaces(true);

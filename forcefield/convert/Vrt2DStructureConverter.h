@@ -25,8 +25,10 @@
 #include "hvutil/Timer.h"
 #include "model/standins/ModelConvertor.h"
 
+class Atom;
 class CqvTblAtomType;
 class ConnectionTable;
+class ModelGroupHierarchy;
 class ModelObjectSet;
 class mkStereo_sp3;
 
@@ -347,6 +349,21 @@ public:
     // Creates model atoms and bonds for the converter's atoms and bonds; with placeBesideModel the new
     // structure goes to the right of what the model's view shows.
     void WriteToModel(ModelObjectSet& model, bool placeBesideModel);
+
+    // A superatom of the molecule, expanded into the atoms of its group before the set-up: its label and
+    // the group's atoms (core numbers). The model keeps each as a group of that name.
+    struct ExpandedSuperatom {
+        std::string label;
+        std::vector<int> atoms;
+    };
+    const std::vector<ExpandedSuperatom>& GetExpandedSuperatoms() const { return superatoms_; }
+
+private:
+    // Each expanded superatom's atoms (those of one fragment) move into a group under their fragment,
+    // named by its label.
+    void GroupExpandedSuperatoms(ModelGroupHierarchy& hierarchy, const std::vector<Atom*>& created);
+
+    std::vector<ExpandedSuperatom> superatoms_;
 };
 
 // ---- Free geometry services ----

@@ -10,6 +10,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkVal.h"
+#include "forcefield/perception/PseudoAtomText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
@@ -43,6 +44,7 @@ std::pair<const Atom*, const Atom*> OrderedEnds(const Bond* bond) {
 }
 
 int CoreOrderOf(const Bond& bond) {
+    if (bond.IsDative()) return kmkOrderDative;
     const int order = bond.GetOrder();
     if (order == 2 || order == 3 || order == 4) return order;
     if (order == 0) return bond.GetBondType() == kBondNotReal ? 5 : 1;
@@ -104,14 +106,19 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (!accepted.count(atom)) continue;
         const std::string& symbol = atom->GetSymbol();
         const bool deuterium = symbol == "D";
-        const int element = hv::gPeriodicTable->GetAtomicNumber(deuterium ? std::string("H") : symbol);
         const Point3D& p = atom->GetXYZ();
-        const int k = molecule->AppendAtom(mkNewAtom(element, p.x, p.y, p.z));
+        // A dummy atom that names what a file's atom was (an R-group or list atom, say) is written as that.
+        mkAtom* made =
+            atom->IsDummy() ? CoreAtomOfPseudoText(atom->GetPseudoAtomText(), p.x, p.y, p.z) : nullptr;
+        if (!made)
+            made = mkNewAtom(hv::gPeriodicTable->GetAtomicNumber(deuterium ? std::string("H") : symbol), p.x,
+                             p.y, p.z);
+        const int k = molecule->AppendAtom(made);
         mkAtom& core = *molecule->GetAtom(k);
         if (model.IsAtomSelected(atom, true)) core.AtomFlags |= kmkAtomHighlighted;
         core.m_charge = atom->GetCharge();
         if (!atom->IsHydrogen()) core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
-        if (deuterium) core.m_mass = 2;
+        core.m_mass = deuterium ? 2 : atom->GetMassNumber();
         atoms.push_back(atom);
         numbers.emplace(atom, k);
     }

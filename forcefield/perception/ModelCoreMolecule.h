@@ -1,6 +1,6 @@
 // The model as a chemistry-core molecule for the writers that go through the core: the builder behind
 // ViewableModel::MakeCoreMolecule and MakeGroupCoreMolecule. Atoms in ascending serial number, bonds by
-// their atoms' serial numbers; elements, coordinates, charges, deuterium masses, selection highlights,
+// their atoms' serial numbers; elements, coordinates, charges, mass numbers, selection highlights,
 // hydrogen counts and bond orders.
 #pragma once
 

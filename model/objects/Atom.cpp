@@ -51,6 +51,8 @@ void Atom::CopyFields(const Atom& other) {
     m_partialCharge = other.m_partialCharge;
     m_formalCharge = other.m_formalCharge;
     m_formalChargeSet = other.m_formalChargeSet;
+    m_massNumber = other.m_massNumber;
+    m_pseudoAtom = other.m_pseudoAtom;
     m_serialNumber = other.m_serialNumber;
     workMark = other.workMark;
     secondMark = other.secondMark;
@@ -87,7 +89,16 @@ Atom::~Atom() {
     Atom::Detach();
 }
 
+const std::string& Atom::GetPseudoAtomText() const {
+    static const std::string none;
+    return m_pseudoAtom ? nameText : none;
+}
+
 void Atom::SetSymbol(const std::string& symbol) {
+    if (symbol != m_symbol) {
+        m_massNumber = 0;
+        m_pseudoAtom = false;
+    }
     m_symbol = symbol;
     if (const CqvTblElement::Record* record = FindElementRecord(symbol)) {
         const std::uint8_t r = record->Color & 0xFF, g = (record->Color >> 8) & 0xFF,

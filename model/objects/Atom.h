@@ -138,6 +138,23 @@ public:
     std::int32_t GetSerialNumber() const final {
         return m_serialNumber;
     }
+    // The isotope's mass number a file gave the atom (13 for carbon-13); 0 for the natural element. A new
+    // element symbol clears it.
+    std::int32_t GetMassNumber() const {
+        return m_massNumber;
+    }
+    // Numbers outside 1 to 65535 clear it.
+    void SetMassNumber(std::int32_t mass) {
+        m_massNumber = mass > 0 && mass <= 0xFFFF ? static_cast<std::uint16_t>(mass) : 0;
+    }
+    // For a dummy atom that stands for a file's R-group, list, query or pseudo atom: the text that says
+    // which ("R1", "[C,N,O]", "*"), kept as the atom's name; empty for every other atom. A new element
+    // symbol clears it.
+    const std::string& GetPseudoAtomText() const;
+    void SetPseudoAtomText(const std::string& text) {
+        nameText = text;
+        m_pseudoAtom = !text.empty();
+    }
 
     // Own slots.
     // Leaves the parent (unless this is a copy) and releases the substructure reference.
@@ -344,6 +361,8 @@ public:
 private:
     bool m_formalChargeSet = false;
     std::uint8_t m_bondParentsPending = 0;
+    std::uint16_t m_massNumber = 0;
+    bool m_pseudoAtom = false; // nameText is the pseudo atom's text
 
 public:
     VERANTH_POOLED_ALLOCATOR()

@@ -49,6 +49,7 @@ Bond& Bond::operator=(const Bond& other) {
     ringFlag = other.ringFlag;
     selectedMark = other.selectedMark;
     secondFlag = other.secondFlag;
+    m_dative = other.m_dative;
     return *this;
 }
 
@@ -71,6 +72,7 @@ Atom* Bond::GetOtherAtom(const VrtAtom* atom) const {
 void Bond::SetOrder(int order) {
     const bool delocalized = IsDelocalized();
     m_storedOrder = order;
+    if (order != 0) m_dative = 0;
     SetDelocalized(delocalized);
 }
 
@@ -197,6 +199,7 @@ int Bond::Accept(ModelObjectVisitor& visitor) {
 }
 
 void Bond::SetOrderAndType(int orderKind, bool noOrder, bool delocalized) {
+    m_dative = 0;
     if (!noOrder && !IsLonePairEnd(m_atom1) && !IsLonePairEnd(m_atom2)) {
         if (orderKind == 4 || orderKind == 5) {
             m_typeCode = kBondDelocalized;

@@ -101,6 +101,14 @@ public:
     std::uint8_t selectedMark = 0;
     std::uint8_t secondFlag = 0;
 
+    // A dative (coordinate) bond from atom 1, the donor, to atom 2: a bond without order (code 17) that a
+    // file gave as dative. Giving the bond an order clears it.
+    bool IsDative() const { return m_dative != 0; }
+    void SetDative(bool dative) { m_dative = dative ? 1 : 0; }
+
+private:
+    std::uint8_t m_dative = 0;
+
 private:
     std::int32_t m_typeCode = kBondSingle;
     Atom* m_atom1;

@@ -193,8 +193,9 @@ public:
     bool Test(Atom* atom) const override;
 };
 
-// Atoms that go into a chemistry-core molecule: real atoms, lone pairs when included, hydrogens only when
-// included, and with visible-only set only atoms the model reports visible.
+// Atoms that go into a chemistry-core molecule: real atoms, dummy atoms that stand for a file's pseudo atom,
+// lone pairs when included, hydrogens only when included (hydrogen isotopes always), and with visible-only
+// set only atoms the model reports visible.
 class GetMkMolAtomF : public FilterTemplate<Atom> {
 public:
     GetMkMolAtomF(ModelObjectSet* model, bool includeHydrogens, bool includeLonePairs, bool visibleOnly)

@@ -598,6 +598,44 @@ void Compound::PutSymbols(const std::vector<std::string>& symbols) {
     chunks[T("symb")] = std::move(b);
 }
 
+namespace {
+// FNV-1a of the bytes: the digest 'pMas' keeps of the 'symb' it was written beside.
+std::uint32_t SymbolDigest(std::string_view bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : bytes)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return hash;
+}
+} // namespace
+
+void Compound::PutMassNumbers(const std::vector<CompoundMassNumber>& masses) {
+    if (masses.empty()) return;
+    const auto symbols = chunks.find(T("symb"));
+    std::string b;
+    PutInt(b, static_cast<std::uint32_t>(atomCount), 2);
+    PutInt(b, SymbolDigest(symbols == chunks.end() ? std::string_view() : symbols->second), 4);
+    for (const CompoundMassNumber& m : masses) {
+        PutInt(b, static_cast<std::uint32_t>(m.atom), 2);
+        PutInt(b, static_cast<std::uint32_t>(m.mass), 2);
+    }
+    chunks[T("pMas")] = std::move(b);
+}
+
+ErrCode Compound::ReadMassNumbers(std::vector<CompoundMassNumber>& out) const {
+    out.clear();
+    auto it = chunks.find(T("pMas"));
+    if (it == chunks.end()) return ErrNotFound();
+    const std::string& b = it->second;
+    const auto symbols = chunks.find(T("symb"));
+    if (b.size() < 6 || static_cast<std::int16_t>(GetInt(b, 0, 2)) != atomCount ||
+        GetInt(b, 2, 4) != SymbolDigest(symbols == chunks.end() ? std::string_view() : symbols->second))
+        return 0;
+    for (std::size_t at = 6; at + 4 <= b.size(); at += 4)
+        out.push_back(
+            {static_cast<std::int16_t>(GetInt(b, at, 2)), static_cast<std::int32_t>(GetInt(b, at + 2, 2))});
+    return 0;
+}
+
 void Compound::PutCharges(const std::vector<CompoundCharge>& charges) {
     if (charges.empty()) return;
     std::string b;
@@ -810,6 +848,10 @@ ErrCode Compound::CreateAtoms(ModelObjectSet& set, const Point3D& offset) const 
         atom->extraIntegers[0] = atom->extraIntegers[1] = 0;
     }
     ApplyPerAtomChunks(set, base);
+    std::vector<CompoundMassNumber> masses;
+    if (ReadMassNumbers(masses) == 0)
+        for (const CompoundMassNumber& m : masses)
+            if (m.atom >= 0 && m.atom < n) set.GetAtom(base + m.atom)->SetMassNumber(m.mass);
     std::vector<CompoundCharge> charges;
     if (HasChunk(T("achg"))) {
         if (ErrCode err = ReadCharges(T("achg"), charges)) return err;

@@ -32,6 +32,12 @@ struct CompoundCharge {
     double charge = 0.0;
 };
 
+// The mass number of an isotope atom, by its saved position.
+struct CompoundMassNumber {
+    std::int32_t atom = 0;
+    std::int32_t mass = 0;
+};
+
 struct CompoundBond {
     std::int32_t atom1 = 0;
     std::int32_t atom2 = 0;
@@ -179,6 +185,11 @@ public:
     ErrCode ReadTypeRecord(std::uint32_t tag, std::string& record) const;
     void PutSymbols(const std::vector<std::string>& symbols);
     void PutCharges(const std::vector<CompoundCharge>& charges);
+    // 'pMas', written after 'symb': the isotope atoms' mass numbers, with the atom count and a digest of
+    // 'symb' they belong to. A program that keeps the chunk without knowing it writes it back beside atoms
+    // of its own; ReadMassNumbers then finds the count or the digest changed and gives no entries.
+    void PutMassNumbers(const std::vector<CompoundMassNumber>& masses);
+    ErrCode ReadMassNumbers(std::vector<CompoundMassNumber>& masses) const;
     void PutBonds(const std::vector<CompoundBond>& bonds);
     void PutAttachments(const std::vector<AttachmentEntry>& entries);
     void PutAttachmentGeometry(const std::vector<AttachmentGeometry>& records);

@@ -90,6 +90,8 @@ struct ModelFileRecord {
     std::vector<std::string> symbols;
     std::vector<std::string> atomNames;
     std::vector<double> charges;
+    // The atoms' isotope mass numbers (0 for the natural element), for the writers of formats that hold one.
+    std::vector<std::int32_t> massNumbers;
     std::vector<std::int32_t> geometries;
     std::vector<std::uint8_t> doubleCounts;
     std::vector<std::uint8_t> tripleCounts;

@@ -2,11 +2,13 @@
 // molecule with atoms never gives an empty text, and the records' items, splits, line ends and bad records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
@@ -125,6 +127,30 @@ TEST_F(CoreWrite, TheFourFormsAndTheirFailures) {
     mkMolecule empty;
     EXPECT_EQ(vrtMkmolWrite(&empty, true).ToSMILES(), "");
     EXPECT_NE(vrtMkmolWrite(&empty, true).ToMolfile(1).find("M  END"), std::string::npos);
+}
+
+// CML's 3D coordinates are the molecule's own, far from the origin too: not those of a drawing on a page.
+TEST_F(CoreWrite, CMLKeepsTheMoleculesCoordinates) {
+    mkMolecule methanol;
+    const double at[][3] = {
+        {113.6, -220.3, 330.6}, {114.9, -220.1, 331.2}, {113.1, -221.2, 330.9}, {113.4, -220.2, 329.5}};
+    const int elements[] = {6, 8, 1, 1};
+    for (int k = 0; k < 4; ++k)
+        methanol.AppendAtom(mkNewAtom(elements[k], at[k][0], at[k][1], at[k][2]));
+    for (int k = 1; k < 4; ++k)
+        methanol.AppendBond(mkNewBond(0, k, 1));
+    const std::string cml = vrtMkmolWrite(&methanol, true).ToCML();
+    for (const auto& p : at) {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "x3=\"%g\"", p[0]);
+        const std::size_t x = cml.find(expected);
+        ASSERT_NE(x, std::string::npos) << expected << "\n" << cml;
+        const std::size_t end = cml.find("/>", x);
+        for (const auto& [axis, value] : {std::pair{"y3", p[1]}, std::pair{"z3", p[2]}}) {
+            std::snprintf(expected, sizeof expected, "%s=\"%g\"", axis, value);
+            EXPECT_LT(cml.find(expected, x), end) << expected << "\n" << cml.substr(x, end - x);
+        }
+    }
 }
 
 TEST_F(CoreWrite, SDRecordsWriteItemsInPiecesWithLineFeeds) {

@@ -12,8 +12,10 @@
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/records/Compound.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
+#include "platform/FourCC.h"
 #include "tests/fileio/FileioTestSupport.h"
 
 using namespace fileiotest;
@@ -294,6 +296,48 @@ TEST_F(NativeFileTest, ChangedBytesAreRefusedNamingTheFileOrReadAWholeModel) {
         }
         d.Close();
     }
+}
+
+// Isotopes travel beside the atoms in a chunk of their own, which a file without it (the sample) and a
+// reader that keeps it without knowing it both take: an older program that keeps the chunk and writes it
+// back beside atoms it changed leaves it naming other atoms, and it is then not applied.
+TEST_F(NativeFileTest, IsotopesTravelInAChunkThatAChangedModelCannotMisplace) {
+    HVWFilter* filter = FindFilterByExtension(*list, u"Vrt", nullptr);
+    ASSERT_EQ(OpenBytes(*filter, document, sample), 0);
+    ViewableModel& model = *Model();
+    for (const Atom* atom : model.GetAtoms())
+        EXPECT_EQ(atom->GetMassNumber(), 0);
+    ASSERT_EQ(model.GetAtom(1)->GetSymbol(), "N");
+    ASSERT_EQ(model.GetAtom(9)->GetSymbol(), "C");
+    model.GetAtom(1)->SetMassNumber(15);
+    model.GetAtom(9)->SetMassNumber(13);
+    std::string written;
+    ASSERT_EQ(WriteDocumentToString(document, *filter, written), 0);
+    TestDocument again;
+    ASSERT_EQ(OpenBytes(*filter, again, written), 0);
+    const ViewableModel& reread = *again.GetModelHolder().model;
+    for (const Atom* atom : reread.GetAtoms())
+        EXPECT_EQ(atom->GetMassNumber(), atom->GetIndex() == 1   ? 15
+                                         : atom->GetIndex() == 9 ? 13
+                                                                 : 0)
+            << atom->GetIndex();
+    again.Close();
+
+    Compound compound;
+    ASSERT_EQ(WriteToCompound(model, compound, 0, false, false, 1), 0);
+    ASSERT_TRUE(compound.HasChunk(MakeFourCC("pMas")));
+    // The copy an older program writes back after it swapped the first two atoms' elements.
+    std::vector<std::string> symbols;
+    ASSERT_EQ(compound.GetSymbols(symbols), 0);
+    std::swap(symbols[0], symbols[1]);
+    ASSERT_NE(symbols[0], symbols[1]);
+    compound.PutSymbols(symbols);
+    TestDocument changed;
+    ASSERT_EQ(CreateEmptyModel(changed), 0);
+    ASSERT_EQ(BuildModelFromCompound(*changed.GetModelHolder().model, compound), 0);
+    for (const Atom* atom : changed.GetModelHolder().model->GetAtoms())
+        EXPECT_EQ(atom->GetMassNumber(), 0) << atom->GetIndex();
+    changed.Close();
 }
 
 TEST_F(NativeFileTest, LargeModelsAreRefusedByTheFileAndByTheCompound) {

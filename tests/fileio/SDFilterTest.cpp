@@ -1,5 +1,6 @@
-// The SD filter: records into labelled, centred molecule groups with typed data items, records that cannot
-// be read skipped and named, and the groups written back in label order with every item.
+// The SD filter: records into labelled molecule groups at the file's coordinates with typed data items,
+// records that cannot be read or taken in skipped and named, and the groups written back in label order
+// with every item.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/filters/MDLFilter.h"
 #include "fileio/filters/SDFilter.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
 #include "formats/FormatCoreHooks.h"
@@ -118,7 +120,7 @@ protected:
     SDFilter filter;
 };
 
-TEST_F(SDFilterTest, RecordsBecomeCentredLabelledGroupsOnlyTheFirstShown) {
+TEST_F(SDFilterTest, RecordsBecomeLabelledGroupsAtTheFilesCoordinatesOnlyTheFirstShown) {
     // Named by the MOLNAME item (in any case), else by the molfile's title, else "Unnamed".
     const std::string file = Record(Molfile("a", kEthane), Item("MOLNAME", "ethane") + Item("id", "1")) +
                              Record(Molfile("b", kWater), Item("molname", "water")) +
@@ -128,20 +130,24 @@ TEST_F(SDFilterTest, RecordsBecomeCentredLabelledGroupsOnlyTheFirstShown) {
     ASSERT_EQ(groups.size(), 3u);
     const char* labels[] = {"M001", "M002", "M003"};
     const char* names[] = {"ethane", "water", "Unnamed"};
+    const std::vector<MolAtom>* records[] = {&kEthane, &kWater, &kEthane};
     for (std::size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(groups[k]->GetLabel(), labels[k]);
         EXPECT_EQ(groups[k]->GetName(), names[k]);
         EXPECT_EQ(groups[k]->GetDisplayProperties().visibility,
                   k == 0 ? ModelDisplayProperties::kShown : ModelDisplayProperties::kHidden);
-        // Each record's atoms are centred on the origin.
+        // Each record's atoms stand where its molfile puts them: centring is the view's, not the model's.
         std::vector<ModelObject*> atoms;
         groups[k]->CollectMatching(atoms, IsAtomF(), true, false);
-        Point3D sum{0, 0, 0};
-        for (ModelObject* o : atoms)
-            sum = sum + static_cast<Atom*>(o)->GetXYZ();
-        EXPECT_EQ(atoms.size(), 2u);
-        EXPECT_NEAR(std::fabs(sum.x) + std::fabs(sum.y) + std::fabs(sum.z), 0.0, 1e-9);
+        ASSERT_EQ(atoms.size(), 2u);
+        for (std::size_t a = 0; a < 2; ++a) {
+            const MolAtom& given = (*records[k])[a];
+            const Point3D p = static_cast<Atom*>(atoms[a])->GetXYZ();
+            EXPECT_NEAR(std::fabs(p.x - given.x) + std::fabs(p.y - given.y) + std::fabs(p.z - given.z), 0.0,
+                        1e-9)
+                << a;
+        }
     }
     // A second file continues after the highest label.
     ASSERT_EQ(Read(Record(Molfile("ZINC03814457", kWater), "")), 0);
@@ -211,7 +217,9 @@ TEST_F(SDFilterTest, ARecordOfTwoMoleculesIsOneGroupOfTwoFragments) {
     EXPECT_NE(Write().find("M  END\n>  <MOLNAME> (1)\nsalt\n\n$$$$\n"), std::string::npos) << "one record";
 }
 
-TEST_F(SDFilterTest, UnreadableRecordsAreSkippedAndNamed) {
+// Records whose molfile cannot be read, and records the model refuses (a placeholder without atoms, as
+// exported sets hold), are left out and named; the reading goes on past each of them.
+TEST_F(SDFilterTest, UnreadableAndRefusedRecordsAreSkippedAndNamed) {
     std::string bad = Molfile("bad", kEthane);
     bad.replace(bad.find("    2.5000"), 10, "    2.5x00"); // a damaged coordinate
     const std::string good1 = Record(Molfile("a", kEthane), Item("MOLNAME", "first"));
@@ -237,6 +245,14 @@ TEST_F(SDFilterTest, UnreadableRecordsAreSkippedAndNamed) {
         {good1.substr(0, good1.size() - 5) + "stray text\n> <late>\nx\n\n$$$$\n" + good2,
          {"first", "third"},
          ""},
+        {good1 + Record(Molfile("placeholder", {}), Item("MOLNAME", "none")) + good2 + good1,
+         {"first", "third", "first"},
+         "1 record of the SD file \"test.sdf\" could not be read and was left out: record 2: it has no "
+         "atoms"},
+        {Record(Molfile("", {}), "") + Record(bad, "") + good2,
+         {"third"},
+         "2 records of the SD file \"test.sdf\" could not be read and were left out: record 1: it has no "
+         "atoms; record 2: This does not appear"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 200));
@@ -322,9 +338,9 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
         EXPECT_EQ(sorted[k]->GetLabel(), written[k]) << k;
 }
 
-// A molecule the molfile writer cannot render (here a geometry object that does not come last) fails the
-// whole save naming its record and group, and nothing is written: never a record with an empty molfile.
-TEST_F(SDFilterTest, AnUnrenderableMoleculeFailsTheSaveNamingItsGroup) {
+// A molecule the molfile writer cannot render (here a geometry object that does not come last) is left out
+// of the save and named, never written as a record with an empty molfile; the other records are written.
+TEST_F(SDFilterTest, AnUnrenderableMoleculeIsLeftOutOfTheSaveAndNamed) {
     ASSERT_EQ(Read(Record(Molfile("a", kEthane), Item("MOLNAME", "first")) +
                    Record(Molfile("b", kWater), Item("MOLNAME", "second"))),
               0);
@@ -336,15 +352,37 @@ TEST_F(SDFilterTest, AnUnrenderableMoleculeFailsTheSaveNamingItsGroup) {
             molecule->AppendAtom(new mkAtom(kmkElemGeom)), molecule->AppendAtom(new mkAtom(6));
         return molecule;
     });
-    HVWMemIO io;
-    io.BeginWrite();
-    EXPECT_EQ(filter.WriteDocumentDefault(document, *io.GetStorage()), kErrStored);
-    EXPECT_EQ(io.buffer, "");
-    const std::string message = GetStoredError().text;
-    EXPECT_EQ(
-        message.rfind("record 2 of the SD file, the group second M002, cannot be written as a molfile: ", 0),
-        0u)
-        << message;
+    const std::string saved = Write();
+    EXPECT_EQ(saved.rfind("first\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("second"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("$$$$"), saved.size() - 5) << saved;
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind("1 molecule of the model could not be written as SD records and was left out: "
+                               "the group second M002 (it cannot be written as a molfile: ",
+                               0),
+              0u)
+        << Shown()[0];
+}
+
+// A format of one structure writes what the view shows: after an SD file the first record only. The save
+// says that the other records were left out, rather than pass for a save of the whole model.
+TEST_F(SDFilterTest, AMolfileOfTheModelNamesTheHiddenRecordsItLeavesOut) {
+    ASSERT_EQ(Read(Record(Molfile("a", kEthane), "") + Record(Molfile("b", kWater), "") +
+                   Record(Molfile("c", kEthane), "")),
+              0);
+    MDLFilter molfile(1);
+    std::string bytes;
+    ASSERT_EQ(WriteDocumentToString(document, molfile, bytes), 0) << GetStoredError().text;
+    EXPECT_NE(bytes.find("  2  1  0"), std::string::npos) << bytes;
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0],
+              "written as a molfile, the model gives only what it shows: 2 of its 3 molecules are "
+              "hidden and were left out (an SD file holds them all)");
+    compat::ui::Headless().Reset();
+    for (ModelGroup* group : Groups())
+        group->GetDisplayProperties().visibility = ModelDisplayProperties::kShown;
+    ASSERT_EQ(WriteDocumentToString(document, molfile, bytes), 0);
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkSet.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
@@ -31,6 +33,8 @@
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/standins/ModelConvertor.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ParameterSet.h"
@@ -461,6 +465,149 @@ M  END
 // their labels; the CH bridgeheads of a 1,3-disubstituted adamantane, whose bare ring system maps onto
 // its template by a mirroring symmetry as readily as by a turn, came out both inverted; a fused chromane
 // centre closed through its last ring bond came out inverted, and a drawn cage with a bridgehead inside out.
+// RDKit's molfiles: an R-group atom, an atom list and a mapped dummy; a dative bond; an acetyl written as a
+// superatom over its own atoms (3D coordinates, Open Babel-style V2000 S-group lines).
+const char kPseudoAtoms[] = R"(
+     RDKit          2D
+
+  5  4  0  0  0  0  0  0  0  0999 V2000
+   -2.0785    0.0000    0.0000 R#  0  0  0  0  0  1  0  0  0  0  0  0
+   -0.7794    0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.5196   -0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.5196   -1.5000    0.0000 L   0  0  0  0  0  0  0  0  0  0  0  0
+    1.8187    0.7500    0.0000 R   0  0  0  0  0  1  0  0  0  7  0  0
+  1  2  1  0
+  2  3  1  0
+  3  4  1  0
+  3  5  1  0
+M  RGP  1   1   1
+M  ALS   4  3 F N   O   S
+M  END
+)";
+const char kDative[] = R"(
+     RDKit          2D
+
+  0  0  0  0  0  0  0  0  0  0999 V3000
+M  V30 BEGIN CTAB
+M  V30 COUNTS 2 1 0 0 0
+M  V30 BEGIN ATOM
+M  V30 1 N 0.750000 0.000000 0.000000 0
+M  V30 2 Zn -0.750000 0.000000 0.000000 0 CHG=2 VAL=1
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 9 1 2
+M  V30 END BOND
+M  V30 END CTAB
+M  END
+)";
+const char kAcetylSuperatom[] = R"(
+     RDKit          3D
+
+ 10 10  0  1  0  0  0  0  0  0999 V2000
+    3.5248    0.0426   -0.0619 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.0413    0.2623   -0.1719 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5777    1.2891   -0.7329 O   0  0  0  0  0  0  0  0  0  0  0  0
+    1.1334   -0.6546    0.3385 O   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.2253   -0.3986    0.2077 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.8924    0.3035    1.1893 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.2494    0.5882    1.1112 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.9250    0.1361   -0.0051 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.3053   -0.5711   -1.0169 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.9572   -0.8227   -0.8826 C   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  2  0
+  2  4  1  0
+  4  5  1  0
+  5  6  2  0
+  6  7  1  0
+  7  8  2  0
+  8  9  1  0
+  9 10  2  0
+ 10  5  1  0
+M  STY  1   1 SUP
+M  SAL   1  3   1   2   3
+M  SBL   1  1   3
+M  SMT   1 Ac
+M  END
+)";
+
+std::unique_ptr<mkMolecule> FromMolfile(const std::string& text) {
+    std::istringstream in(text + "$$$$\n");
+    SDFileScanner scanner(in, false);
+    if (scanner.Next() != SDFileScanner::kMolfile) return nullptr;
+    return std::unique_ptr<mkMolecule>(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Throw));
+}
+
+// What the model has no element for reaches it as dummy atoms that say what they stand for, and goes back
+// to the writers' core molecule as it came: the R-group atom, the list, the mapped dummy.
+TEST_F(ConverterImportTest, PseudoAtomsReachTheModelAndTheWritersAsTheFileGaveThem) {
+    InstallFormatCoreHooks();
+    std::unique_ptr<mkMolecule> molecule = FromMolfile(kPseudoAtoms);
+    ASSERT_NE(molecule, nullptr);
+    ASSERT_TRUE(model_.ImportMkMolecule(molecule.get(), 1, 0, false)) << model_.GetImportFailure();
+    ASSERT_EQ(Symbols(), (std::vector<std::string>{"Du", "C", "C", "Du", "Du"}));
+    EXPECT_EQ(model_.GetAtom(0)->GetPseudoAtomText(), "R1");
+    EXPECT_EQ(model_.GetAtom(3)->GetPseudoAtomText(), "[N,O,S]");
+    EXPECT_EQ(model_.GetAtom(4)->GetPseudoAtomText(), "R:7");
+    std::unique_ptr<mkMolecule> core(model_.MakeCoreMolecule(nullptr, true, false));
+    ASSERT_EQ(core->GetNA(), 5);
+    ASSERT_EQ(core->GetNB(), 4);
+    EXPECT_EQ(core->GetAtom(0)->m_type, 229);
+    EXPECT_EQ(core->GetAtom(0)->m_label, "R1");
+    ASSERT_TRUE(core->GetAtom(3)->IsQuery());
+    const mkSet& list = static_cast<const mkQueryAtom*>(core->GetAtom(3))->m_qTypes;
+    EXPECT_EQ(core->GetAtom(3)->m_type, kmkElemList);
+    EXPECT_EQ(list.Count(), 3);
+    for (int element : {7, 8, 16})
+        EXPECT_TRUE(list.IsMember(element)) << element;
+    EXPECT_EQ(core->GetAtom(4)->m_label, "R");
+    EXPECT_EQ(core->GetAtom(4)->m_mapNumber, 7);
+}
+
+// A dative bond keeps its direction (the donor first) into the model and back; a superatom's atoms come in
+// where the file put them, held by a group named by the superatom's label.
+TEST_F(ConverterImportTest, DativeBondsAndSuperatomGroupsReachTheModel) {
+    InstallFormatCoreHooks();
+    std::unique_ptr<mkMolecule> complex = FromMolfile(kDative);
+    ASSERT_NE(complex, nullptr);
+    ASSERT_TRUE(model_.ImportMkMolecule(complex.get(), 2, 0, false)) << model_.GetImportFailure();
+    ASSERT_EQ(model_.GetNumBonds(), 1);
+    const Bond* bond = model_.GetBond(0);
+    EXPECT_TRUE(bond->IsDative());
+    EXPECT_EQ(bond->GetAtom1()->GetSymbol(), "N");
+    std::unique_ptr<mkMolecule> core(model_.MakeCoreMolecule(nullptr, true, false));
+    ASSERT_EQ(core->GetNB(), 1);
+    EXPECT_EQ(core->GetBond(0)->m_order, kmkOrderDative);
+    EXPECT_EQ(core->GetAtom(core->GetBond(0)->m_iatm1)->m_type, 7);
+
+    ViewableModel model;
+    model.GetBuildingOptionsRecord().autoRectify = false;
+    std::unique_ptr<mkMolecule> ester = FromMolfile(kAcetylSuperatom);
+    ASSERT_NE(ester, nullptr);
+    ASSERT_EQ(ester->GetNA(), 8) << "the reader makes the three atoms one superatom";
+    ASSERT_TRUE(model.ImportMkMolecule(ester.get(), 0, 0, false)) << model.GetImportFailure();
+    ASSERT_EQ(model.GetNumAtoms(), 10);
+    std::vector<Point3D> given;
+    std::istringstream lines(kAcetylSuperatom);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.size() > 31 && line[5] == '.' && std::isalpha(static_cast<unsigned char>(line[31])))
+            given.emplace_back(std::stod(line.substr(0, 10)), std::stod(line.substr(10, 10)),
+                               std::stod(line.substr(20, 10)));
+    ASSERT_EQ(given.size(), 10u);
+    std::vector<const Atom*> inGroup;
+    for (const Atom* atom : model.GetAtoms()) {
+        const auto at = std::find_if(given.begin(), given.end(), [&](const Point3D& p) {
+            const Point3D d = p - atom->GetXYZ();
+            return d.Dot(d) < 1e-8;
+        });
+        EXPECT_NE(at, given.end()) << atom->GetSymbol() << " moved from the file's place";
+        if (atom->GetParent() && atom->GetParent()->GetName() == "Ac") inGroup.push_back(atom);
+    }
+    ASSERT_EQ(inGroup.size(), 3u);
+    EXPECT_EQ(inGroup[0]->GetParent()->GetParent(), inGroup[0]->GetFragment());
+}
+
 TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
     InstallFormatCoreHooks();
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
@@ -476,9 +623,11 @@ TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
         }
         return out;
     };
-    for (const char* input : {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1",
-                              "C[S@+](CC)c1ccccc1", "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2",
-                              "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes, kSpiroAdamantane}) {
+    // The last SMILES are stereo centres only by an isotope (CIP rule 2): the model keeps the mass numbers.
+    for (const char* input :
+         {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1", "C[S@+](CC)c1ccccc1",
+          "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2", "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes,
+          kSpiroAdamantane, "O[C@@H]([13CH3])C", "[3H][C@H](Br)Cl", "CO[P@@](=O)([17O-])[18O-]"}) {
         const bool drawn = input == kFusedChromanes || input == kSpiroAdamantane;
         SCOPED_TRACE(input == kFusedChromanes    ? "fused chromanes"
                      : input == kSpiroAdamantane ? "spiro adamantane"

@@ -20,6 +20,7 @@
 #include "chemcore/objects/mkVal.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
 #include "forcefield/perception/ModelListTable.h"
+#include "forcefield/perception/PseudoAtomText.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
 #include "formats/mdl/SDFile.h"
 #include "model/display/ModelDisplaySettings.h"
@@ -241,11 +242,13 @@ TEST_F(CoreMoleculeTest, GroupMoleculeCarriesDeuteriumSelectionChargesAndBondsTo
     EXPECT_EQ(core->GetBond(1)->m_order, 5) << "N-Du";
     EXPECT_EQ(core->GetBond(2)->m_order, 2);
 
-    // The writers' filter leaves out dummies and lone pairs; the uncounted D becomes the N's count.
+    // The writers' filter leaves out dummies and lone pairs, and hydrogens when asked, but never a hydrogen
+    // isotope: the D stays an atom rather than become a plain hydrogen of the N's count.
     std::unique_ptr<mkMolecule> heavy(model.MakeCoreMolecule(&atoms, false, false));
-    EXPECT_EQ(atoms, (std::vector<Atom*>{n, c}));
-    EXPECT_EQ(heavy->GetAtom(0)->m_labelHCount, 1);
-    ASSERT_EQ(heavy->GetNB(), 1);
+    EXPECT_EQ(atoms, (std::vector<Atom*>{n, d, c}));
+    EXPECT_EQ(heavy->GetAtom(0)->m_labelHCount, -1);
+    EXPECT_EQ(heavy->GetAtom(1)->m_mass, 2);
+    ASSERT_EQ(heavy->GetNB(), 2);
 
     // Without an installed builder the model says so.
     SetCoreMoleculeBuilder(nullptr);
@@ -302,6 +305,50 @@ TEST_F(CoreMoleculeTest, ModelsWrittenThroughTheCoreReadBackInRdkitAsTheirSource
                                 deuterated + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// The text a dummy atom keeps for a file's pseudo atom gives back the core atom it was made from, every kind:
+// R-group and plain R atoms, lists of the elements allowed or (long ones) left out, the query and pseudo
+// elements, labels of no known kind, and map numbers.
+TEST_F(CoreMoleculeTest, PseudoAtomTextsGiveBackTheirCoreAtoms) {
+    struct Case {
+        const char* text;
+        int element;
+        const char* label;
+        int map;
+    };
+    const Case cases[] = {
+        {"R1", 229, "R1", 0},
+        {"R", 229, "R", 0},
+        {"*", 234, "", 0},
+        {"A", 220, "", 0},
+        {"Q", 223, "", 0},
+        {"[C,N,O]", kmkElemList, "", 0},
+        {"[!F,Cl]", kmkElemList, "", 0},
+        {"Pol", 229, "Pol", 0},
+        {"R:12", 229, "R", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<mkAtom> atom(CoreAtomOfPseudoText(c.text, 1, 2, 3));
+        ASSERT_NE(atom, nullptr);
+        EXPECT_EQ(atom->m_type, c.element);
+        EXPECT_EQ(atom->m_label, c.label);
+        EXPECT_EQ(atom->m_mapNumber, c.map);
+        EXPECT_EQ(atom->GetXYZ().z, 3.0);
+        EXPECT_EQ(atom->IsQuery(), c.element == kmkElemList);
+        EXPECT_EQ(PseudoAtomText(*atom), c.text);
+    }
+    std::unique_ptr<mkAtom> excluding(CoreAtomOfPseudoText("[!F,Cl]", 0, 0, 0));
+    const mkSet& allowed = static_cast<const mkQueryAtom&>(*excluding).m_qTypes;
+    EXPECT_FALSE(allowed.IsMember(9));
+    EXPECT_TRUE(allowed.IsMember(6));
+    EXPECT_EQ(CoreAtomOfPseudoText("", 0, 0, 0), nullptr);
+    EXPECT_EQ(PseudoAtomText(mkAtom(6)), "") << "an element has no such text";
 }
 
 } // namespace

@@ -136,9 +136,22 @@ TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
         << report;
 }
 
+// The x, y and z fields of every V2000 atom line of the text, in order.
+std::vector<std::string> AtomLineCoordinates(const std::string& text) {
+    std::vector<std::string> fields;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() >= 34 && line[30] == ' ' && std::isalpha(static_cast<unsigned char>(line[31])) &&
+            line.find('.') == 5)
+            fields.push_back(line.substr(0, 30));
+    return fields;
+}
+
 // The whole cdk2 set saves back as it did when each record was taken in on its own (the expected file was
-// written that way; the records' titles are kept), and three copies of it give the same records three times,
-// numbered on, with atoms numbered 1 to their count and one group per record.
+// written that way; the records' titles are kept) and with every atom where the set's own file has it, and
+// three copies of it give the same records three times, numbered on, with atoms numbered 1 to their count and
+// one group per record.
 TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
     if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
     const std::string input = ReadFileBytes(kCdk2);
@@ -146,6 +159,9 @@ TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
     const std::string getData = "GetData \"chemical/x-mdl-sdfile\"";
     ASSERT_EQ(RunPath(PageFor("cdk2.sdf", input), {getData}), 0) << err.str();
     EXPECT_EQ(WithoutDates(Answer(getData)), expected + "\n");
+    const std::vector<std::string> given = AtomLineCoordinates(input);
+    EXPECT_EQ(given.size(), 1968u);
+    EXPECT_EQ(AtomLineCoordinates(Answer(getData)), given);
 
     std::string tripled;
     for (int copy = 0; copy < 3; ++copy) {

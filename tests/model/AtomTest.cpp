@@ -398,3 +398,39 @@ TEST(Atom, NeighbourCountsAndMultiplicity) {
     EXPECT_FALSE(n->SharesBondWith(m.Add("O")));
     EXPECT_EQ(n->GetNameWithSerial(), "N(1)");
 }
+
+// What a file says of an atom beyond its element (an isotope's mass number, the pseudo atom a dummy stands
+// for) goes with the atom's copies and with its element: the same symbol again (an atom type applied) keeps
+// it, another element takes it away.
+TEST(Atom, MassNumberAndPseudoAtomTextGoWithTheElement) {
+    Atom carbon;
+    carbon.SetSymbol("C");
+    carbon.SetMassNumber(13);
+    Atom dummy;
+    dummy.SetSymbol("Du");
+    dummy.SetPseudoAtomText("R1");
+    Atom copy;
+    copy = carbon;
+    EXPECT_EQ(copy.GetMassNumber(), 13);
+    Atom* clone = dummy.Clone();
+    EXPECT_EQ(clone->GetPseudoAtomText(), "R1");
+    delete clone;
+    carbon.SetSymbol("C");
+    dummy.SetSymbol("Du");
+    EXPECT_EQ(carbon.GetMassNumber(), 13);
+    EXPECT_EQ(dummy.GetPseudoAtomText(), "R1");
+    carbon.SetSymbol("N");
+    dummy.SetSymbol("C");
+    EXPECT_EQ(carbon.GetMassNumber(), 0);
+    EXPECT_EQ(dummy.GetPseudoAtomText(), "");
+    EXPECT_EQ(dummy.nameText, "R1") << "the name stays; it no longer says what the atom is";
+    // A name of another kind (a PDB atom name) is no pseudo atom's text.
+    Atom named;
+    named.SetSymbol("Du");
+    named.nameText = " DU1";
+    EXPECT_EQ(named.GetPseudoAtomText(), "");
+    for (int mass : {0, -5, 65536}) {
+        carbon.SetMassNumber(mass);
+        EXPECT_EQ(carbon.GetMassNumber(), 0) << mass;
+    }
+}

@@ -223,3 +223,26 @@ TEST(Bond, SortOrders) {
     auto reversed = [](const Atom* atom) -> long long { return -atom->GetIndex(); };
     EXPECT_GT(CompareBondsForSort(b12, b13, reversed), 0);
 }
+
+// A dative bond is a bond without order that keeps its direction mark through copies; giving it an order
+// makes it an ordinary bond.
+TEST(Bond, ADativeBondIsUnmarkedByAnOrder) {
+    Atom n, zn;
+    n.SetSymbol("N");
+    zn.SetSymbol("Zn");
+    for (int order : {1, 2, 3}) {
+        Bond bond(&n, &zn);
+        bond.SetOrder(0);
+        bond.SetDative(true);
+        EXPECT_EQ(bond.GetBondType(), kBondZeroOrder);
+        Bond copy(&n, &zn);
+        copy = bond;
+        EXPECT_TRUE(copy.IsDative());
+        bond.SetOrder(0);
+        EXPECT_TRUE(bond.IsDative());
+        bond.SetOrder(order);
+        EXPECT_FALSE(bond.IsDative()) << order;
+        copy.SetOrderAndType(order, false, false);
+        EXPECT_FALSE(copy.IsDative()) << order;
+    }
+}

@@ -194,6 +194,41 @@ TEST_F(ModelConversion, SavedAndReadAgainTheModelIsTheSame) {
     EXPECT_EQ(Save(second), text) << "a second save writes the same text";
 }
 
+// The atoms' isotopes travel as one more per-atom property column, the form a reader that does not know
+// them takes as it is; this conversion takes the column as the atoms' mass numbers, and names a value that
+// is none.
+TEST_F(ModelConversion, IsotopesTravelAsAPropertyColumnOfMassNumbers) {
+    ViewableModel first;
+    ASSERT_EQ(Load(kWater, first), 1);
+    first.GetAtom(0)->SetMassNumber(18);
+    first.GetAtom(2)->SetMassNumber(3);
+    const std::string text = Save(first);
+    const std::size_t column = text.find("name=\"Mass Number\"");
+    ASSERT_NE(column, std::string::npos) << text;
+    EXPECT_EQ(text.rfind("<atomprop", column), text.rfind('<', column));
+    EXPECT_LT(text.find("source=\"isotope\"", column), text.find("type=\"UShort\"", column));
+    EXPECT_LT(text.find("type=\"UShort\"", column), text.find("<prop", column));
+    ViewableModel second;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(text, second, &report), 1);
+    EXPECT_TRUE(report.dropped.empty());
+    EXPECT_EQ(second.GetAtom(0)->GetMassNumber(), 18);
+    EXPECT_EQ(second.GetAtom(1)->GetMassNumber(), 0);
+    EXPECT_EQ(second.GetAtom(2)->GetMassNumber(), 3);
+    EXPECT_EQ(Describe(second), Describe(first)) << "no column of its own in the model";
+    EXPECT_EQ(Save(second), text);
+
+    std::string damaged = text;
+    const std::size_t value = damaged.find("value=\"18\"");
+    ASSERT_NE(value, std::string::npos);
+    damaged.replace(value, 11, "value=\"O-18\"");
+    ViewableModel third;
+    ASSERT_EQ(Load(damaged, third, &report), 1);
+    EXPECT_EQ(third.GetAtom(0)->GetMassNumber(), 0);
+    ASSERT_EQ(report.dropped.size(), 1u);
+    EXPECT_EQ(report.dropped[0].rfind("the mass number \"O-18\" (ID ", 0), 0u) << report.dropped[0];
+}
+
 TEST_F(ModelConversion, WhereTheAtomsStand) {
     struct Case {
         const char* name;
