@@ -25,6 +25,7 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 build=$root/build-sanitize
+main=$(dirname "$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || echo "$root/.git")")
 "$root/scripts/sanitize-build.sh" fuzz_targets
 # Font and GL libraries keep caches for the life of the process; the leak check leaves them out.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
@@ -55,7 +56,13 @@ run() {
   local more="$root/tests/data/fuzz/$name.corpora"
   if [ -f "$more" ]; then
     while read -r folder; do
-      case "$folder" in ''|'#'*) continue ;; /*) ;; *) folder="$root/$folder" ;; esac
+      case "$folder" in
+        ''|'#'*) continue ;;
+        /*) ;;
+        # A folder beside the source root (../shared/outside/...) is looked for beside the main checkout
+        # too when the source root is a worktree elsewhere.
+        *) if [ ! -d "$root/$folder" ] && [ -d "$main/$folder" ]; then folder="$main/$folder"; else folder="$root/$folder"; fi ;;
+      esac
       [ -d "$folder" ] && seeds+=("$folder")
     done < "$more"
   fi

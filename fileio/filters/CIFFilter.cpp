@@ -797,16 +797,41 @@ bool CompareAtomsForCif(const CifAtom& a, const CifAtom& b) {
     return a.altLoc < b.altLoc;
 }
 
-// A value as a CIF token: "." when empty, quoted when it would not read back as itself.
-std::string CifValue(const std::string& text) {
+// Whether a quote of this character around the text reads back as the text: the quote ends only where a
+// blank or the line's end follows it.
+bool QuotesAs(const std::string& text, char quote) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == quote && (i + 1 == text.size() || IsBlank(text[i + 1]))) return false;
+    return true;
+}
+
+// A value as a CIF token: "." when empty, quoted when it would not read back as itself, and a text field
+// when no quote holds it (a line break, or both quotes before blanks). The text field begins on a line of
+// its own and the row goes on after its closing ';'; a line of the value that begins with ';' would close
+// the field, so it is written with a blank before it.
+std::string CifValue(const std::string& text, const std::string& eol) {
     if (text.empty()) return ".";
     const std::string lower = Lowered(text);
-    const bool plain = text.find_first_of(" \t") == std::string::npos &&
+    const bool plain = text.find_first_of(" \t\r\n\v\f") == std::string::npos &&
                        std::string("_#$'\";[]").find(text[0]) == std::string::npos && !IsNull(text) &&
                        lower != "loop_" && lower != "stop_" && lower != "global_" &&
                        lower.rfind("data_", 0) != 0 && lower.rfind("save_", 0) != 0;
     if (plain) return text;
-    return text.find('\'') == std::string::npos ? "'" + text + "'" : "\"" + text + "\"";
+    if (text.find_first_of("\r\n") == std::string::npos) {
+        if (QuotesAs(text, '\'')) return "'" + text + "'";
+        if (QuotesAs(text, '"')) return "\"" + text + "\"";
+    }
+    std::string field = eol + ";";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            field += text[i];
+            continue;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        field += eol;
+        if (i + 1 < text.size() && text[i + 1] == ';') field += ' ';
+    }
+    return field + eol + "; ";
 }
 
 template <class List> const typename List::value_type* At(const List& list, std::int32_t i) {
@@ -879,21 +904,21 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
         const std::string number = a.numbered ? FormatIntPadded(a.number, 0) : ".";
         std::string row = a.numbered ? FormatIntPadded(a.number, 4) + eol : ". ";
         row += a.hetero ? "HETATM " : "ATOM   ";
-        row += CifValue(Upper(a.symbol)) + "  ";
+        row += CifValue(Upper(a.symbol), eol) + "  ";
         std::string name = a.name.empty() ? a.symbol : a.name;
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-        const std::string nameValue = CifValue(name);
+        const std::string nameValue = CifValue(name, eol);
         row += (nameValue.size() < 4 ? PadOrCut(nameValue, 4, true) : nameValue) + "  ";
-        row += CifValue(Upper(a.residue)) + " ";
-        row += ChainKey(a.chain) == '[' ? ". " : CifValue(a.chain.substr(0, 1)) + " ";
+        row += CifValue(Upper(a.residue), eol) + " ";
+        row += ChainKey(a.chain) == '[' ? ". " : CifValue(a.chain.substr(0, 1), eol) + " ";
         const Point3D* p = At(record.positions, a.index);
         for (double v : {p ? p->x : 0.0, p ? p->y : 0.0, p ? p->z : 0.0}) {
             const std::string text = FormatFixedPadded(v, 10, 3, false);
             row += (text[0] == ' ' ? "" : " ") + text;
         }
         row += "  " + FormatIntPadded(++k, 6) + " " +
-               CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc)) + " 1.00 0.00 " + number + " " +
-               (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion))) +
+               CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc), eol) + " 1.00 0.00 " + number + " " +
+               (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion), eol)) +
                (models ? " " + FormatIntPadded(a.model, 0) : std::string()) + eol;
         if (ErrCode err = put(row)) return err;
     }

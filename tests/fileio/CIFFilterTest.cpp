@@ -439,6 +439,45 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
                   "_atom_site.auth_seq_id\r\n_atom_site.pdbx_PDB_ins_code\r\n\r\n\r\n# file end\r\n");
 }
 
+// Names, residues and chains that no plain token or quote holds (line breaks, both quotes before blanks, a
+// line that begins with ';') are written so that the reader takes back every atom, each value in its column.
+TEST_F(CIFFilterTest, ValuesNoQuoteHoldsReadBackInTheirColumns) {
+    struct Case {
+        const char* name;
+        const char* residue;
+        const char* chain;
+        const char* residueBack; // as the reader's three columns of the residue name hold it
+    };
+    const Case cases[] = {
+        {"N\nA", "ALA", "A", "ALA"},  {"CA", "A' B\" C", "B", "A'"}, {"C", "X\r\n;Y", "\n", "X\n"},
+        {"O'", "'Q\"", "\"", "'Q\""}, {"OXT", "LYS", "A", "LYS"},
+    };
+    ModelFileRecord record;
+    record.atomCount = static_cast<std::int32_t>(std::size(cases));
+    for (const Case& c : cases) {
+        record.positions.push_back({1, 2, 3});
+        record.symbols.push_back("C");
+        record.atomNames.push_back(c.name);
+        record.atomResidueNames.push_back(c.residue);
+        record.atomResidueNumbers.push_back(-1);
+        record.atomChainNames.push_back(c.chain);
+    }
+    HVWMemIO io;
+    io.BeginWrite();
+    ASSERT_EQ(filter->WriteRecord(record, *io.GetStorage()), 0);
+    ModelFileRecord back;
+    ASSERT_EQ(ReadText(io.buffer, back), 0) << GetStoredError().text << "\n" << io.buffer;
+    ASSERT_EQ(back.atomCount, record.atomCount) << io.buffer;
+    std::multiset<std::string> written, read;
+    for (const Case& c : cases)
+        written.insert(c.residueBack);
+    for (const ModelFileResidue& residue : back.residues)
+        read.insert(residue.residueName);
+    EXPECT_EQ(read, written) << io.buffer;
+    for (const Point3D& p : back.positions)
+        EXPECT_DOUBLE_EQ(p.z, 3) << io.buffer;
+}
+
 // A small-molecule CIF: fractional positions in a triclinic cell become the Cartesian positions gemmi
 // computes; bonds by label, a quoted label with a blank included.
 TEST_F(CIFFilterTest, SmallMoleculeCellGivesGemmisCartesianPositions) {
