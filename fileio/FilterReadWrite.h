@@ -32,7 +32,8 @@ ErrCode TypeModelByPerception(ViewableModel& model, bool perceive, bool assignTy
 // The crystal cell: validates the angles and computes the derived terms (messages 7492 to 7494).
 ErrCode InitUnitCell(UnitCell& cell);
 void FractionalToCartesian(const Point3D& fractional, Point3D& out, const UnitCell& cell);
-// Converts a fractional position of a present cell and range-checks the atom's position (±500 Å).
+// Converts a fractional position of a present cell and range-checks the atom's position (below
+// 100000 Å on each axis).
 ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom);
 
 // The filters that hand the whole text to the chemistry core (vrtMkmolRead): every accepted MIME type, or

@@ -492,6 +492,7 @@ std::string Fixed(double v) {
 
 ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     using namespace mol2_io;
+    if (ErrCode err = CheckWritablePositions(record, 10, 4)) return err;
     const auto n = static_cast<std::size_t>(std::max(record.atomCount, 0));
     record.atomMolecules.resize(n, -1);
     if (record.moleculeNames.empty()) {

@@ -10,7 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "platform/Encodings.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PeerShell.h"
 
 namespace {
 
@@ -136,6 +142,104 @@ TEST_F(FileRoadsHost, ProteinsOpenByEveryRoad) {
             << err.str();
         EXPECT_EQ(out.str(), want) << "by a Data put";
     }
+}
+
+// The ligand's PDB text moved by `shift` Angstrom along x.
+std::string ShiftedLigand(double shift) {
+    std::istringstream lines(ReadFileBytes(kOutside + "/pdb/00T_ideal_het.pdb"));
+    std::string text, line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("HETATM", 0) == 0 || line.rfind("ATOM", 0) == 0) {
+            char x[16];
+            std::snprintf(x, sizeof x, "%8.3f", std::atof(line.substr(30, 8).c_str()) + shift);
+            line.replace(30, 8, x);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The mean x coordinate of the atoms of a molfile (V2000 or V3000) or of a PDB text's atom records; NaN when
+// there are none.
+double MeanX(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    double sum = 0;
+    int atoms = 0, v2000 = 0, row = 0;
+    bool inAtoms = false;
+    while (std::getline(lines, line)) {
+        ++row;
+        if (row == 4 && line.find("V2000") != std::string::npos) v2000 = std::atoi(line.substr(0, 3).c_str());
+        if (line.rfind("M  V30 BEGIN ATOM", 0) == 0 || line.rfind("M  V30 END ATOM", 0) == 0) {
+            inAtoms = line[7] == 'B';
+        } else if (inAtoms) {
+            std::istringstream words(line.substr(7));
+            std::string index, element;
+            double x = NAN;
+            if (words >> index >> element >> x) {
+                sum += x;
+                ++atoms;
+            }
+        } else if (line.rfind("HETATM", 0) == 0 || line.rfind("ATOM", 0) == 0) {
+            sum += std::atof(line.substr(30, 8).c_str());
+            ++atoms;
+        } else if (row > 4 && row <= 4 + v2000) {
+            sum += std::atof(line.substr(0, 10).c_str());
+            ++atoms;
+        }
+    }
+    return atoms ? sum / atoms : NAN;
+}
+
+// A ligand 750 A from the origin saved as Mol2 and mmCIF opens again where it was (and Open Babel reads the
+// Mol2 there too); at 12,000 A the Mol2 save, whose coordinate fields are ten characters wide, is refused,
+// while mmCIF, whose fields have no width, keeps it. A MOPAC z-matrix with a 491 A bond opens and its save
+// opens again.
+TEST_F(FileRoadsHost, WhatASaveWritesOpensAgain) {
+    const std::string molfile = "GetData \"chemical/x-mdl-molfile\"";
+    struct Case {
+        double shift;
+        const char *mime, *extension;
+        bool refused;
+    };
+    const Case cases[] = {
+        {750, "chemical/x-sybylmol2", "mol2", false},
+        {750, "chemical/x-mmcif", "cif", false},
+        {12000, "chemical/x-sybylmol2", "mol2", true},
+        {12000, "chemical/x-mmcif", "cif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " at " + std::to_string(c.shift));
+        std::ofstream(dir_ + "/far.pdb") << ShiftedLigand(c.shift);
+        const std::string saved = dir_ + "/far." + c.extension;
+        std::filesystem::remove(saved);
+        const int status = RunPath(Page("far", "SRC", "far.pdb"), {"--save", saved, c.mime});
+        if (c.refused) {
+            EXPECT_EQ(status, 1) << out.str();
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << err.str();
+        ASSERT_EQ(RunPath(Page("again", "SRC", "far." + std::string(c.extension)), {"Atoms.Count", molfile}),
+                  0)
+            << err.str();
+        EXPECT_EQ(out.str().rfind("Atoms.Count = 22\n", 0), 0u) << out.str();
+        EXPECT_NEAR(MeanX(StepAnswer(out.str(), molfile)), MeanX(ShiftedLigand(c.shift)), 2e-3);
+        if (std::string(c.extension) == "mol2" && peershell::HaveTool("obabel")) {
+            const std::string peer =
+                peershell::Shell("obabel -imol2 " + peershell::Quoted(saved) + " -omol 2>/dev/null");
+            EXPECT_NEAR(MeanX(peer), MeanX(ShiftedLigand(c.shift)), 2e-3) << peer;
+        }
+    }
+    std::string zMatrix;
+    Base64Decode("CgoKOSA0OTEgMSAxMjAKOQozCjk=", zMatrix, false);
+    std::ofstream(dir_ + "/long.mop") << zMatrix;
+    ASSERT_EQ(
+        RunPath(Page("long", "SRC", "long.mop"), {"--save", dir_ + "/again.mop", "chemical/x-mopac-input"}),
+        0)
+        << err.str();
+    EXPECT_EQ(RunPath(Page("long_again", "SRC", "again.mop"), {"Atoms.Count"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 4\n");
 }
 
 } // namespace
