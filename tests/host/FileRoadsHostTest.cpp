@@ -242,4 +242,40 @@ TEST_F(FileRoadsHost, WhatASaveWritesOpensAgain) {
     EXPECT_EQ(out.str(), "Atoms.Count = 4\n");
 }
 
+// An outside file with a part cut out loads with a warning that names the part, or ends in an error naming
+// the file and the line; never a silent success. Open Babel counts 41 atoms and 43 bonds in the whole Mol2
+// file.
+TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
+    std::string mol2;
+    {
+        std::istringstream lines(ReadFileBytes(kOutside + "/mol2/mol24.mol2"));
+        bool bonds = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("@<TRIPOS>", 0) == 0) bonds = line.rfind("@<TRIPOS>BOND", 0) == 0;
+            if (!bonds) mol2 += line + "\n";
+        }
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        int atoms;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"nobonds.mol2", mol2, 41,
+         "was read with a change: line 1: the molecule's 43 bonds are missing: it has no "
+         "@<TRIPOS>BOND section"},
+        {"vectors.mop", "PM6\ncrystal\n\nTv 10.0 1 0.0 1 0.0 1\nTv 0.0 1 10.0 1 0.0 1\n", -1,
+         "the number of atoms cannot be read because  it is less than 1 (Line Number 4; \"Tv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.text;
+        RunPath(Page("damaged", "SRC", c.name), {"Atoms.Count"});
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("the file \"" + std::string(c.name) + "\""), std::string::npos) << err.str();
+        if (c.atoms >= 0) EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\n");
+    }
+}
+
 } // namespace
