@@ -139,9 +139,11 @@ ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom) {
         atom.SetXYZ(p);
     }
     const Point3D p = atom.GetXYZ();
+    // As far as the record formats' coordinate fields hold them (ten characters with four decimals, as
+    // the writers write them): what one format writes, every reader takes back.
     const double axes[3] = {p.x, p.y, p.z};
     for (int k = 0; k < 3; ++k)
-        if (!(std::abs(axes[k]) <= 500.0)) return ReportAtomReadError(atom.GetIndex() + 1, 18 + k, 11);
+        if (!(std::abs(axes[k]) < 100000.0)) return ReportAtomReadError(atom.GetIndex() + 1, 18 + k, 11);
     return 0;
 }
 

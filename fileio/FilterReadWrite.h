@@ -32,7 +32,8 @@ ErrCode TypeModelByPerception(ViewableModel& model, bool perceive, bool assignTy
 // The crystal cell: validates the angles and computes the derived terms (messages 7492 to 7494).
 ErrCode InitUnitCell(UnitCell& cell);
 void FractionalToCartesian(const Point3D& fractional, Point3D& out, const UnitCell& cell);
-// Converts a fractional position of a present cell and range-checks the atom's position (±500 Å).
+// Converts a fractional position of a present cell and range-checks the atom's position (below
+// 100000 Å on each axis).
 ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom);
 // Places the model's atoms [first, first + count), read as a z-matrix, in order from their references and
 // values, and range-checks each position as a listed one: 0, or the read error of the first atom beyond the

@@ -11,6 +11,7 @@
 #include "compat/com/PropertyBag.h"
 #include "compat/com/Registration.h"
 #include "compat/com/TypeInfo.h"
+#include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
 #include "compat/ui/DataClipboard.h"
 #include "compat/ui/DragDrop.h"
@@ -280,9 +281,21 @@ public:
         if (bytes.empty())
             return Fail(step,
                         "the control gave no data of that type (no filter writes it, or the model is empty)");
-        std::ofstream out(step.file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return Fail(step, "the file cannot be written");
+        // A new file beside the target takes its place once complete: a full disk or a killed save leaves
+        // the old file whole.
+        compat::fs::File file;
+        std::u16string temp, target;
+        int err = compat::fs::CreateReplacementFile(compat::text::FromUtf8(step.file), file, temp, target);
+        if (!err) {
+            err = file.Write(bytes.data(), bytes.size());
+            const int closed = file.Close();
+            if (!err) err = closed;
+            if (err)
+                compat::fs::DeleteFile(temp);
+            else
+                err = compat::fs::CommitReplacementFile(temp, target);
+        }
+        if (err) return Fail(step, "the file cannot be written (error " + std::to_string(err) + ")");
         out_ << step.file << "\n";
         return true;
     }

@@ -70,9 +70,9 @@ bool WritePng(const std::string& path, const compat::com::MemoryImage& image, st
     std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
     const bool written = WriteImage(out, image, row);
     const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || compat::fs::MoveFile(tempPath, target, true) != 0) {
+    if (!written || !closed) compat::fs::DeleteFile(tempPath);
+    if (!written || !closed || compat::fs::CommitReplacementFile(tempPath, target) != 0) {
         error = "cannot write the PNG file " + path;
-        compat::fs::DeleteFile(tempPath);
         return false;
     }
     return true;

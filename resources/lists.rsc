@@ -462,7 +462,7 @@ tris-
 " it is less than 1"
 " it is greater than the number of atoms"
 " it is greater than the number of bonds"
-" Cartesian coordinates must be less than 500Å and greater than -500Å"
+" Cartesian coordinates must be less than 100000Å and greater than -100000Å"
 " it is not a number"
 " it is not an integer"
 " it has non numeric characters"

@@ -27,11 +27,11 @@ FileResult WriteFileReplacing(const std::u16string& path, const std::uint8_t* by
     std::u16string temp, target;
     if (compat::fs::CreateReplacementFile(path, file, temp, target) != 0) return FileResult::CannotCreate;
     const bool written = (size == 0 || file.Write(bytes, size) == 0) && file.Close() == 0;
-    if (!written || compat::fs::MoveFile(temp, target, true) != 0) {
+    if (!written) {
         file.Close();
         compat::fs::DeleteFile(temp);
-        return FileResult::CannotWrite;
     }
+    if (!written || compat::fs::CommitReplacementFile(temp, target) != 0) return FileResult::CannotWrite;
     return FileResult::Ok;
 }
 

@@ -1,8 +1,10 @@
 #include "compat/fs/Fs.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
@@ -565,6 +567,41 @@ int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, std
     return 0;
 }
 
+namespace {
+
+// Deletes the replacement files of `folder` whose names are `prefix`, a process id, "-", sixteen hex digits
+// and ".tmp", where that process is no longer running: what a save that was killed left behind.
+void RemoveAbandonedReplacements(const std::string& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+        const std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash > 9 || rest.size() - dash - 1 != 16) continue;
+        long pid = 0;
+        bool digits = true;
+        for (char c : rest.substr(0, dash)) {
+            digits = digits && c >= '0' && c <= '9';
+            pid = pid * 10 + (c - '0');
+        }
+        for (char c : rest.substr(dash + 1))
+            digits = digits && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+        if (!digits || pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) abandoned.emplace_back(name);
+    }
+    ::closedir(dir);
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : abandoned) {
+        struct stat st {};
+        if (::lstat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink((base + name).c_str());
+    }
+}
+
+} // namespace
+
 int CreateReplacementFile(std::u16string_view target, File& out, std::u16string& tempPath,
                           std::u16string& resolvedTarget) {
     out.Close();
@@ -584,15 +621,45 @@ int CreateReplacementFile(std::u16string_view target, File& out, std::u16string&
             }
         }
     }
+    // The name carries the saving process's id, so that a later save can tell a file a killed save left
+    // (its process gone) from one a running save is writing.
+    const std::string prefix = "." + BaseName(native) + ".";
+    RemoveAbandonedReplacements(ParentOf(native), prefix);
     int fd = -1;
     std::string tmp;
-    if (int err =
-            CreateUniqueNative(ParentOf(native), "." + BaseName(native) + ".", exists ? 0600 : 0666, fd, tmp))
+    if (int err = CreateUniqueNative(ParentOf(native), prefix + std::to_string(::getpid()) + "-",
+                                     exists ? 0600 : 0666, fd, tmp))
         return err;
     if (exists) ::fchmod(fd, mode);
     out.fd_ = fd;
     tempPath = FromNativePath(tmp);
     resolvedTarget = FromNativePath(native);
+    return 0;
+}
+
+int CommitReplacementFile(std::u16string_view tempPath, std::u16string_view target) {
+    const std::string tmp = ToNativePath(tempPath), dst = ToNativePath(target);
+    int err = 0;
+    // The new text reaches the disk before it takes the old file's place, so that a crash or a power cut
+    // leaves one file or the other whole, never an empty one.
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = ErrorFromErrno(errno, &tmp);
+    } else {
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = ErrorFromErrno(errno, &tmp);
+        ::close(fd);
+    }
+    if (!err && ::rename(tmp.c_str(), dst.c_str()) != 0) err = ErrorFromErrno(errno, &dst);
+    if (err) {
+        ::unlink(tmp.c_str());
+        return err;
+    }
+    const std::string folder = ParentOf(dst);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return 0;
 }
 

@@ -156,8 +156,12 @@ int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, std
 // Creates, the same way, the temporary file that is to replace `target` once it is complete: beside the
 // file `target` names (a symbolic link is followed), with the permissions of an existing target.
 // `resolvedTarget` receives the path to move the temporary file over (MoveFile with replace).
+// Replacement files a killed save left beside the target (their process has ended) are deleted first.
 int CreateReplacementFile(std::u16string_view target, File& out, std::u16string& tempPath,
                           std::u16string& resolvedTarget);
+// Puts the complete, closed replacement file in the target's place: its bytes flushed to the disk, then
+// renamed over the target and the folder flushed. 0, or the error with the replacement file deleted.
+int CommitReplacementFile(std::u16string_view tempPath, std::u16string_view target);
 
 // ---- Known folders (Windows-style, without trailing separator) ----
 

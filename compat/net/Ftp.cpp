@@ -284,11 +284,11 @@ public:
         int err = sink.err;
         const int closeErr = file.Close();
         if (!err) err = closeErr;
-        if (ok && !err) err = fs::MoveFile(temp, target, true);
         if (!ok || err) {
             fs::DeleteFile(temp);
             return ok ? LocalFailed(err) : false;
         }
+        if ((err = fs::CommitReplacementFile(temp, target)) != 0) return LocalFailed(err);
         return true;
     }
 

@@ -255,8 +255,8 @@ ErrCode ControlDocument::SaveAs(std::u16string_view path, HVWFilter& filter) {
     if (!err) err = filter.SaveDocumentToFileDefault(*this, file, name, {});
     const ErrCode closed = file.IsOpen() ? file.Close(err == 0) : 0;
     if (!err) err = closed;
-    if (!err) err = compat::fs::MoveFile(tempPath, target, true);
-    if (err) compat::fs::DeleteFile(tempPath);
+    if (!err) return compat::fs::CommitReplacementFile(tempPath, target);
+    compat::fs::DeleteFile(tempPath);
     return err;
 }
 

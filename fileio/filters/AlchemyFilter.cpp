@@ -157,7 +157,7 @@ ErrCode AlchemyFilter::BeginWrite(ModelFileRecord& record) {
 
 ErrCode AlchemyFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     using namespace alchemy_io;
-    if (ErrCode err = CheckWritablePositions(record)) return err;
+    if (ErrCode err = CheckWritablePositions(record, 10, 4)) return err;
     const std::int32_t n = record.atomCount;
     if (ErrCode err =
             WriteRecordLine(stream, FormatIntPadded(n, 5) + IndexedStringA(kWordList, 6) +

@@ -398,7 +398,7 @@ ErrCode GaussianFilter::BeginWrite(ModelFileRecord& record) {
 ErrCode GaussianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     // The written input is Cartesian, which reads back only within 500 Angstrom of the origin; positions
     // built from a z-matrix may lie farther out, and such a file would not open again.
-    if (ErrCode err = CheckWritablePositions(record)) return err;
+    if (ErrCode err = CheckWritablePositions(record, 12, 6)) return err;
     double sum = 0;
     for (double q : record.charges)
         sum += q;

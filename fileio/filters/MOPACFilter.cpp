@@ -22,6 +22,7 @@ constexpr int kTableItem = 11;
 // Nouns of list 512 and reasons (codes) of list 513.
 constexpr int kText = 3, kBondAtom = 8, kDistance = 9, kAngleAtom = 10, kAngle = 11, kThirdAtom = 12,
               kThird = 13, kSerial = 17, kX = 18, kCoordinates = 32;
+constexpr int kAtoms = 6, kNumber = 4;
 constexpr int kFileEnds = 4, kBelowOne = 8, kSameAsBondAtom = 15, kNotPositioned = 23;
 constexpr std::int32_t kNone = INT32_MIN;
 
@@ -174,6 +175,8 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
         const auto n = static_cast<std::int32_t>(atoms.size()) + 1;
         std::string symbol;
         if (ErrCode e = ParseMopacAtomSymbol(cursor, end, symbol, n, lines)) return e;
+        // Translation vectors follow the atoms: a file of vectors alone holds no molecule.
+        if (symbol == "Tv" && atoms.empty()) return ReportLineReadError(kAtoms, kNumber, kBelowOne, lines);
         if (symbol == "0" || symbol == "Tv") break;
         FirstFrameAtom a;
         a.line = lines.Number();

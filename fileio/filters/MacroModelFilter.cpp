@@ -101,7 +101,7 @@ ErrCode MacroModelFilter::BeginWrite(ModelFileRecord& record) {
 ErrCode MacroModelFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     using namespace macromodel_io;
     const std::int32_t n = record.atomCount;
-    if (ErrCode err = CheckWritablePositions(record)) return err;
+    if (ErrCode err = CheckWritablePositions(record, 11, 6)) return err;
     KekuleBondOrdersForWriting(record);
     // Each bond stands on both atoms' lines, which list six neighbours: an atom of more bonds cannot be
     // written (cutting its list would leave connections that only one atom names, which the reading refuses).

@@ -18,14 +18,18 @@ MaestroFilter::MaestroFilter() {
 }
 
 ErrCode MaestroFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
+    return OpenMacroMolFile(*this, document, file);
+}
+
+ErrCode MaestroFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     std::unique_ptr<MacroMolImport> import;
     ViewableModel* model = nullptr;
     // Every model of the file, without proximity bonding: the file lists its bonds.
-    if (ErrCode err =
-            ReadMacroMolFile(document, file, "chemical/x-schrodinger-maestro", false, false, import, model))
+    if (ErrCode err = ReadMacroMolStream(document, stream, "chemical/x-schrodinger-maestro", false, false,
+                                         import, model))
         return err;
     model->AssignAtomTypes();
-    ShowMacroMolNotes(file, import->GetNotes());
+    ShowMacroMolNotes(stream.name, import->GetNotes());
     return 0;
 }
 

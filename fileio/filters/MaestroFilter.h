@@ -13,8 +13,10 @@ public:
 
     bool CanRead() const override { return true; }
     bool CanWrite() const override { return true; }
-    // 0, or the stored error (code 9987) with the reason (the file cannot be opened, or the reader's line and
-    // reason); the model is not changed on failure.
+    // The file's or the data's text (a file opens through the base operation): 0, or the stored error (code
+    // 9987) with the reader's line and reason; the model is not changed on failure.
+    ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override;
+    // The file read through OpenStream, opened for the read when the caller did not open it.
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     // The file's text into the stream, so that the control's data export gives Maestro text; 1 when there is
     // nothing to write.

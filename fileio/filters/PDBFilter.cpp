@@ -42,14 +42,20 @@ PDBFilter::PDBFilter() {
     Register(FilterRowOf<PDBFilter>());
 }
 
-ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
-                         bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import,
-                         ViewableModel*& model) {
-    const std::u16string path = file.GetFullPath();
-    const std::string name = compat::text::ToUtf8(file.GetFileName());
-    // Binary: the readers take LF, CR and CR LF line ends themselves.
-    std::ifstream input(compat::text::ToUtf8(path), std::ios::binary);
-    if (!input) return ReadFailure(ReadErrorText("Cannot open the file", {name, 0, std::nullopt}));
+ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, const char* mimeType,
+                           bool bondProximate, bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import,
+                           ViewableModel*& model) {
+    const std::string name = stream.name;
+    // The whole text in memory, whichever road it came by (a file, a download in the cache folder, a
+    // "data:" address or a Data put); the readers take LF, CR and CR LF line ends themselves.
+    std::int64_t size = 0;
+    if (ErrCode err = stream.GetRemaining(size)) return err;
+    if (size > 0x7FFFFFFF)
+        return ReadFailure(ReadErrorText("the file is larger than 2 GB", {name, 0, std::nullopt}));
+    std::string text;
+    if (size > 0)
+        if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(size))) return err;
+    std::istringstream input(std::move(text));
     import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
     VrxDocument* vrx = import->GetDocument();
     if (!vrx) {
@@ -77,11 +83,28 @@ ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* m
     return 0;
 }
 
+ErrCode OpenMacroMolFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file) {
+    // A file its caller did not open is opened here, for the read alone.
+    const bool openHere = !file.IsOpen();
+    if (openHere && file.Open(false) != 0)
+        return ReadFailure(ReadErrorText("Cannot open the file",
+                                         {compat::text::ToUtf8(file.GetFileName()), 0, std::nullopt}));
+    ErrCode err = file.BeginRead();
+    if (!err) err = filter.OpenStream(document, *file.GetStorage());
+    file.EndIO();
+    if (openHere) file.Close(false);
+    return err;
+}
+
 ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
+    return OpenMacroMolFile(*this, document, file);
+}
+
+ErrCode PDBFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     std::unique_ptr<MacroMolImport> import;
     ViewableModel* model = nullptr;
-    if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-pdb", autoBondProximate != 0,
-                                       onlyFirstModel != 0, import, model))
+    if (ErrCode err = ReadMacroMolStream(document, stream, "chemical/x-pdb", autoBondProximate != 0,
+                                         onlyFirstModel != 0, import, model))
         return err;
     BioChainManager* chains = model->GetBioChainManager();
     const bool hasChains = chains && !chains->GetChains().empty();
@@ -90,7 +113,7 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     // from the bond lengths and every atom is typed by the model's own perception.
     if (!hasChains) {
         const ErrCode err = TypeModelByPerception(*model, computeAtomTypes != 0, computeAtomTypes != 0);
-        if (!err) ShowMacroMolNotes(file, notes);
+        if (!err) ShowMacroMolNotes(stream.name, notes);
         return err;
     }
     if (computeAtomTypes) {
@@ -112,12 +135,12 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     }
     model->GetDisplaySettings().hydrogenAtomDisplay = import->IsMacromolecule() ? 1 : 2;
     model->GetDisplaySettings().hydrogenBondDisplay = 1;
-    ShowMacroMolNotes(file, notes);
+    ShowMacroMolNotes(stream.name, notes);
     return 0;
 }
 
-void ShowMacroMolNotes(const HVWFileInfo& file, const std::vector<std::string>& notes) {
-    ShowReadNotes("items", compat::text::ToUtf8(file.GetFileName()), notes);
+void ShowMacroMolNotes(const std::string& name, const std::vector<std::string>& notes) {
+    ShowReadNotes("items", name, notes);
 }
 
 ErrCode WriteModelAsMacroMolText(ViewableModel& model, std::string& text, MacroMolTextWriter write) {

@@ -15,8 +15,12 @@ class PDBFilter : public CIFOrPDBFilter {
 public:
     PDBFilter();
 
-    // 0, or the stored error (code 9987) with the reason (the file cannot be opened, or the reader's line
-    // and reason); the model is not changed on failure.
+    // The file's or the data's text (every road reaches here: a file opens through the base operation), read
+    // into the document's model: 0, or the stored error (code 9987) with the reader's line and reason; the
+    // model is not changed on failure.
+    ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override;
+    // The file read through OpenStream; a file the caller did not open is opened for the read (the stored
+    // error "Cannot open the file" when it cannot be).
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     ErrCode WriteRecord(ModelFileRecord&, HVWStorageRecord&) override { return 1; }
     // The text a save writes (CR LF line ends) into the stream: 0, 1 without a model, or the stored error.
@@ -32,17 +36,22 @@ public:
 class MacroMolImport;
 class ExMacroMol;
 
-// The read road shared by the macromolecule filters: the file imported with the reader of the MIME type and
-// converted into the document's model (made when the document has none), biopolymer chains built when the
-// import says so. 0, or the stored error (code 9987) with the reason (the file cannot be opened, the reader's
-// line and reason, a conversion that fails; the control shows it after the file's name); the model is left
-// as it was on failure.
-ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
-                         bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import, ViewableModel*& model);
+// The read road shared by the macromolecule filters: the rest of the stream imported with the reader of the
+// MIME type and converted into the document's model (made when the document has none), biopolymer chains
+// built when the import says so. 0, or the stored error (code 9987) with the reason (the reader's line and
+// reason, a conversion that fails; the control shows it after the stream's name); the model is left as it
+// was on failure.
+ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, const char* mimeType,
+                           bool bondProximate, bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import,
+                           ViewableModel*& model);
+
+// A macromolecule filter's OpenFile: the file's bytes to the filter's OpenStream, the file opened for the
+// read when its caller did not open it.
+ErrCode OpenMacroMolFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file);
 
 // The reader's notes and what the filter left undone after a read that succeeded, in a warning box naming the
 // file; nothing when there are none.
-void ShowMacroMolNotes(const HVWFileInfo& file, const std::vector<std::string>& notes);
+void ShowMacroMolNotes(const std::string& name, const std::vector<std::string>& notes);
 
 // Writes the tree to the stream; false with the reason in `error` when the tree cannot be written soundly.
 using MacroMolTextWriter = bool (*)(ExMacroMol& tree, std::ostream& out, std::string& error);

@@ -209,14 +209,16 @@ void NoteLeftOutBond(ModelFileRecord& record, std::int32_t line, std::int32_t fi
                                        "number", std::to_string(missing))));
 }
 
-ErrCode CheckWritablePositions(const ModelFileRecord& record) {
+ErrCode CheckWritablePositions(const ModelFileRecord& record, int width, int decimals) {
     for (std::int32_t i = 0; i < record.atomCount && static_cast<std::size_t>(i) < record.positions.size();
          ++i) {
         const Point3D& p = record.positions[static_cast<std::size_t>(i)];
-        if (!(std::abs(p.x) <= 500.0 && std::abs(p.y) <= 500.0 && std::abs(p.z) <= 500.0))
-            return SetErrorText(kErrCodeCustomMessage,
-                                "this model can not be saved in this format because atom " +
-                                    std::to_string(i + 1) + " lies more than 500 Angstrom from the origin");
+        for (double v : {p.x, p.y, p.z})
+            if (!std::isfinite(v) || FormatFixed(v, decimals).size() + 1 > static_cast<std::size_t>(width))
+                return SetErrorText(kErrCodeCustomMessage,
+                                    "this model can not be saved in this format because atom " +
+                                        std::to_string(i + 1) + " lies too far from the origin for its " +
+                                        std::to_string(width) + "-character coordinate fields");
     }
     return 0;
 }

@@ -122,10 +122,10 @@ void NoteLeftOutBond(ModelFileRecord& record, std::int32_t line, std::int32_t fi
 bool LeaveOutBondToMissingAtom(ModelFileRecord& record, const RecordTextLines& lines, std::int32_t first,
                                std::int32_t second, std::int32_t atoms);
 
-// The stored error of a model whose frame-0 positions a file of this kind cannot hold: an atom farther than
-// 500 Angstrom from the origin on an axis would not open again (nor fit the writers' fixed fields); 0 when
-// every atom lies within.
-ErrCode CheckWritablePositions(const ModelFileRecord& record);
+// The stored error of a model whose frame-0 positions the format's coordinate fields cannot hold: each
+// coordinate is written in `width` characters with `decimals` decimals and needs one of them to stand apart
+// from the field before it. The message names the first atom that does not fit; 0 when every atom fits.
+ErrCode CheckWritablePositions(const ModelFileRecord& record, int width, int decimals);
 
 // For the formats whose bonds are single, double or triple only: delocalised codes (4, 5) become an
 // alternating form where one exists, and every code outside 1 to 3 left then is written single.

@@ -104,18 +104,33 @@ ErrCode SYBYLMol2Filter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
     do {
         if (ErrCode err = lines.Next()) return err;
     } while (!IsHeader(lines));
+    // A molecule whose counts line promises bonds but which has no bond section loads with a note saying so.
+    std::int32_t moleculeLine = 0;
+    bool bondsMissing = false;
+    auto noteMissingBonds = [&] {
+        if (bondsMissing)
+            record.notes.push_back(ReadNote(moleculeLine, "the molecule's " + std::to_string(bondCount_) +
+                                                              " bonds are missing: it has no @<TRIPOS>BOND "
+                                                              "section"));
+        bondsMissing = false;
+    };
     for (;;) {
         lines.ReplaceSeparators();
         bool atHeader = false;
         ErrCode err = 0;
-        if (StartsWith(lines.line, "@<TRIPOS>ATOM"))
+        if (StartsWith(lines.line, "@<TRIPOS>ATOM")) {
             err = ReadAtoms(record, lines, table, atHeader);
-        else if (StartsWith(lines.line, "@<TRIPOS>BOND"))
+        } else if (StartsWith(lines.line, "@<TRIPOS>BOND")) {
+            bondsMissing = false;
             err = ReadBonds(record, lines, atHeader);
-        else if (StartsWith(lines.line, "@<TRIPOS>MOLECULE"))
+        } else if (StartsWith(lines.line, "@<TRIPOS>MOLECULE")) {
+            noteMissingBonds();
+            moleculeLine = lines.Number();
             err = ReadMolecule(record, lines, atHeader);
-        else if (StartsWith(lines.line, "@<TRIPOS>SUBSTRUCTURE"))
+            bondsMissing = bondCount_ > 0;
+        } else if (StartsWith(lines.line, "@<TRIPOS>SUBSTRUCTURE")) {
             err = ReadSubstructures(record, lines, atHeader);
+        }
         if (err) return err;
         bool ended = false;
         while (!atHeader) {
@@ -128,6 +143,7 @@ ErrCode SYBYLMol2Filter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
         }
         if (ended) break;
     }
+    noteMissingBonds();
     FinishRecord(record);
     return 0;
 }
@@ -492,6 +508,7 @@ std::string Fixed(double v) {
 
 ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     using namespace mol2_io;
+    if (ErrCode err = CheckWritablePositions(record, 10, 4)) return err;
     const auto n = static_cast<std::size_t>(std::max(record.atomCount, 0));
     record.atomMolecules.resize(n, -1);
     if (record.moleculeNames.empty()) {

@@ -127,7 +127,7 @@ ErrCode SYBYLMolFilter::BeginWrite(ModelFileRecord& record) {
 }
 
 ErrCode SYBYLMolFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
-    if (ErrCode err = CheckWritablePositions(record)) return err;
+    if (ErrCode err = CheckWritablePositions(record, 9, 4)) return err;
     const std::int32_t n = record.atomCount;
     // The title ends in column 48 (8 characters of count and " MOL" before it).
     const std::string title = SingleLineTitle(record.fileName);

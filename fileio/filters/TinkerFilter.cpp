@@ -189,7 +189,7 @@ ErrCode TinkerFilter::BeginWrite(ModelFileRecord& record) {
 
 ErrCode TinkerFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     using namespace tinker_io;
-    if (ErrCode err = CheckWritablePositions(record)) return err;
+    if (ErrCode err = CheckWritablePositions(record, 12, 6)) return err;
     const std::int32_t n = record.atomCount;
     std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(n));
     for (std::int32_t b = 0; b < record.bondCount; ++b) {

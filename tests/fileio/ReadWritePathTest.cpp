@@ -131,14 +131,14 @@ TEST_F(ReadWritePathTest, EmptyRecordsAndCellsAndTheirErrors) {
     }
 }
 
-// A read that stops part-way (a coordinate beyond 500 Å, a bond or z-matrix reference outside the record)
+// A read that stops part-way (a coordinate beyond 100000 Å, a bond or z-matrix reference outside the record)
 // reports the field and leaves the model as it was.
 TEST_F(ReadWritePathTest, FailedBuildsLeaveTheModelAsItWas) {
     ModelFileRecord first = Atoms({"C", "O"}, {{0, 0, 0}, {1.2, 0, 0}});
     ASSERT_EQ(BuildModelFromRecord(*model, options, first), 0);
     const Snapshot before = Take(*model);
 
-    ModelFileRecord edge = Atoms({"C", "C"}, {{500, 0, 0}, {500.001, 0, 0}});
+    ModelFileRecord edge = Atoms({"C", "C"}, {{99999.9999, 0, 0}, {100000, 0, 0}});
     EXPECT_EQ(BuildModelFromRecord(*model, options, edge), kErrStored);
     EXPECT_NE(GetStoredError().text.find("the x coordinate of atom 4 cannot be read because  Cartesian"),
               std::string::npos)
@@ -282,9 +282,10 @@ TEST(ReadErrorTest, SentencesNameFieldItemReasonAndLine) {
         ErrCode (*report)();
         const char* text;
     } cases[] = {
-        {[] { return ReportAtomReadError(5, 18, 11); }, "the x coordinate of atom 5 cannot be read because  "
-                                                        "Cartesian coordinates must be less than 500\xC5 and "
-                                                        "greater than -500\xC5"},
+        {[] { return ReportAtomReadError(5, 18, 11); },
+         "the x coordinate of atom 5 cannot be read because  "
+         "Cartesian coordinates must be less than 100000\xC5 and "
+         "greater than -100000\xC5"},
         {[] { return ReportBondReadError(2, 22, 0, "1 2 x", 40); },
          "the bond order of bond 2 cannot be read (Line Number 40; \"1 2 x\")"},
         {[] { return ReportAtomReadError(1, 17, 0, nullptr, 7); },

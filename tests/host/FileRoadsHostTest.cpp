@@ -1,0 +1,281 @@
+// The roads a file takes into the control a page hosts: the page's SRC on a web server, a "data:" address
+// and the Data property. Every format opens by every road as it opens from a file beside the page.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Encodings.h"
+#include "tests/host/HostFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PeerShell.h"
+
+namespace {
+
+const std::string kOutside = VERANTH_OUTSIDE_FILES;
+
+// A web server on 127.0.0.1 that answers every request with one body, until it is destroyed.
+class OneFileServer {
+public:
+    explicit OneFileServer(std::string body) : body_(std::move(body)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::abort();
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~OneFileServer() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    std::string Url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd q{c, POLLIN, 0};
+                const ssize_t n = poll(&q, 1, 2000) > 0 ? recv(c, buffer, sizeof buffer, 0) : 0;
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body_;
+            for (std::size_t sent = 0; sent < reply.size();) {
+                const ssize_t n = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            close(c);
+        }
+    }
+    std::string body_;
+    int fd_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class FileRoadsHost : public HostFixture {
+protected:
+    FileRoadsHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    // A page whose object carries the one page key given.
+    std::string Page(const std::string& name, const std::string& key, const std::string& value) {
+        const std::string page = dir_ + "/" + name + ".html";
+        std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                               "width=\"320\" height=\"240\">\n<param name=\""
+                            << key << "\" value=\"" << value << "\">\n</object></body></html>\n";
+        return page;
+    }
+};
+
+// A protein (gemmi counts its atoms), a ligand as PDB and the same ligand as Maestro text (the control's
+// own save: Open Babel's Maestro text leaves out the chain columns the reader needs): the SRC of a web
+// server, a "data:" address and a Data put give the atoms a local file gives.
+TEST_F(FileRoadsHost, ProteinsOpenByEveryRoad) {
+    const std::string ligand = kOutside + "/pdb/00T_ideal_het.pdb", maestro = dir_ + "/saved.mae";
+    std::ofstream(dir_ + "/ligand.pdb", std::ios::binary) << ReadFileBytes(ligand);
+    ASSERT_EQ(
+        RunPath(Page("ligand", "SRC", "ligand.pdb"), {"--save", maestro, "chemical/x-schrodinger-maestro"}),
+        0)
+        << err.str();
+    struct Case {
+        std::string name, mime, path;
+        int atoms; // gemmi's count of the protein's sites; the ligand's 22 atoms as the PDB file lists them
+    };
+    const Case cases[] = {
+        {"caf.pdb", "chemical/x-pdb", kOutside + "/pdb/1DRF.pdb", 1788},
+        {"ligand.pdb", "chemical/x-pdb", ligand, 22},
+        {"ligand.mae", "chemical/x-schrodinger-maestro", maestro, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = ReadFileBytes(c.path);
+        ASSERT_FALSE(bytes.empty());
+        const std::string want = "Atoms.Count = " + std::to_string(c.atoms) + "\n";
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary) << bytes;
+        ASSERT_EQ(RunPath(Page("local", "SRC", c.name), {"Atoms.Count"}), 0) << err.str();
+        EXPECT_EQ(out.str(), want) << "from the file beside the page";
+
+        OneFileServer server(bytes);
+        EXPECT_EQ(RunPath(Page("web", "SRC", server.Url(c.name)), {"Atoms.Count"}), 0) << err.str();
+        EXPECT_EQ(out.str(), want) << "by SRC from the web server";
+
+        std::string b64;
+        Base64Encode(bytes, b64, false, 0);
+        EXPECT_EQ(RunPath(Page("data", "DATAURL", "data:" + c.mime + ";base64," + b64), {"Atoms.Count"}), 0)
+            << err.str();
+        EXPECT_EQ(out.str(), want) << "by a data: address";
+
+        std::ofstream(dir_ + "/ethanol.smi") << "CCO";
+        EXPECT_EQ(RunPath(Page("put", "SRC", "ethanol.smi"),
+                          {"Data(\"" + c.mime + "\")=@" + dir_ + "/" + c.name, "Atoms.Count"}),
+                  0)
+            << err.str();
+        EXPECT_EQ(out.str(), want) << "by a Data put";
+    }
+}
+
+// The ligand's PDB text moved by `shift` Angstrom along x.
+std::string ShiftedLigand(double shift) {
+    std::istringstream lines(ReadFileBytes(kOutside + "/pdb/00T_ideal_het.pdb"));
+    std::string text, line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("HETATM", 0) == 0 || line.rfind("ATOM", 0) == 0) {
+            char x[16];
+            std::snprintf(x, sizeof x, "%8.3f", std::atof(line.substr(30, 8).c_str()) + shift);
+            line.replace(30, 8, x);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The mean x coordinate of the atoms of a molfile (V2000 or V3000) or of a PDB text's atom records; NaN when
+// there are none.
+double MeanX(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    double sum = 0;
+    int atoms = 0, v2000 = 0, row = 0;
+    bool inAtoms = false;
+    while (std::getline(lines, line)) {
+        ++row;
+        if (row == 4 && line.find("V2000") != std::string::npos) v2000 = std::atoi(line.substr(0, 3).c_str());
+        if (line.rfind("M  V30 BEGIN ATOM", 0) == 0 || line.rfind("M  V30 END ATOM", 0) == 0) {
+            inAtoms = line[7] == 'B';
+        } else if (inAtoms) {
+            std::istringstream words(line.substr(7));
+            std::string index, element;
+            double x = NAN;
+            if (words >> index >> element >> x) {
+                sum += x;
+                ++atoms;
+            }
+        } else if (line.rfind("HETATM", 0) == 0 || line.rfind("ATOM", 0) == 0) {
+            sum += std::atof(line.substr(30, 8).c_str());
+            ++atoms;
+        } else if (row > 4 && row <= 4 + v2000) {
+            sum += std::atof(line.substr(0, 10).c_str());
+            ++atoms;
+        }
+    }
+    return atoms ? sum / atoms : NAN;
+}
+
+// A ligand 750 A from the origin saved as Mol2 and mmCIF opens again where it was (and Open Babel reads the
+// Mol2 there too); at 12,000 A the Mol2 save, whose coordinate fields are ten characters wide, is refused,
+// while mmCIF, whose fields have no width, keeps it. A MOPAC z-matrix with a 491 A bond opens and its save
+// opens again.
+TEST_F(FileRoadsHost, WhatASaveWritesOpensAgain) {
+    const std::string molfile = "GetData \"chemical/x-mdl-molfile\"";
+    struct Case {
+        double shift;
+        const char *mime, *extension;
+        bool refused;
+    };
+    const Case cases[] = {
+        {750, "chemical/x-sybylmol2", "mol2", false},
+        {750, "chemical/x-mmcif", "cif", false},
+        {12000, "chemical/x-sybylmol2", "mol2", true},
+        {12000, "chemical/x-mmcif", "cif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " at " + std::to_string(c.shift));
+        std::ofstream(dir_ + "/far.pdb") << ShiftedLigand(c.shift);
+        const std::string saved = dir_ + "/far." + c.extension;
+        std::filesystem::remove(saved);
+        const int status = RunPath(Page("far", "SRC", "far.pdb"), {"--save", saved, c.mime});
+        if (c.refused) {
+            EXPECT_EQ(status, 1) << out.str();
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << err.str();
+        ASSERT_EQ(RunPath(Page("again", "SRC", "far." + std::string(c.extension)), {"Atoms.Count", molfile}),
+                  0)
+            << err.str();
+        EXPECT_EQ(out.str().rfind("Atoms.Count = 22\n", 0), 0u) << out.str();
+        EXPECT_NEAR(MeanX(StepAnswer(out.str(), molfile)), MeanX(ShiftedLigand(c.shift)), 2e-3);
+        if (std::string(c.extension) == "mol2" && peershell::HaveTool("obabel")) {
+            const std::string peer =
+                peershell::Shell("obabel -imol2 " + peershell::Quoted(saved) + " -omol 2>/dev/null");
+            EXPECT_NEAR(MeanX(peer), MeanX(ShiftedLigand(c.shift)), 2e-3) << peer;
+        }
+    }
+    std::string zMatrix;
+    Base64Decode("CgoKOSA0OTEgMSAxMjAKOQozCjk=", zMatrix, false);
+    std::ofstream(dir_ + "/long.mop") << zMatrix;
+    ASSERT_EQ(
+        RunPath(Page("long", "SRC", "long.mop"), {"--save", dir_ + "/again.mop", "chemical/x-mopac-input"}),
+        0)
+        << err.str();
+    EXPECT_EQ(RunPath(Page("long_again", "SRC", "again.mop"), {"Atoms.Count"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 4\n");
+}
+
+// An outside file with a part cut out loads with a warning that names the part, or ends in an error naming
+// the file and the line; never a silent success. Open Babel counts 41 atoms and 43 bonds in the whole Mol2
+// file.
+TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
+    std::string mol2;
+    {
+        std::istringstream lines(ReadFileBytes(kOutside + "/mol2/mol24.mol2"));
+        bool bonds = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("@<TRIPOS>", 0) == 0) bonds = line.rfind("@<TRIPOS>BOND", 0) == 0;
+            if (!bonds) mol2 += line + "\n";
+        }
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        int atoms;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"nobonds.mol2", mol2, 41,
+         "was read with a change: line 1: the molecule's 43 bonds are missing: it has no "
+         "@<TRIPOS>BOND section"},
+        {"vectors.mop", "PM6\ncrystal\n\nTv 10.0 1 0.0 1 0.0 1\nTv 0.0 1 10.0 1 0.0 1\n", -1,
+         "the number of atoms cannot be read because  it is less than 1 (Line Number 4; \"Tv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.text;
+        RunPath(Page("damaged", "SRC", c.name), {"Atoms.Count"});
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("the file \"" + std::string(c.name) + "\""), std::string::npos) << err.str();
+        if (c.atoms >= 0) EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\n");
+    }
+}
+
+} // namespace
