@@ -122,6 +122,7 @@ void mkQueryAtom::CopyFrom(const mkQueryAtom& other) {
     if (this == &other) return;
     mkAtom::CopyFrom(other);
     SetElementList(other.m_qTypes);
+    m_qListOrder = other.m_qListOrder;
     SetChargeList(other.m_qCharges);
     m_qHCountRange = other.m_qHCountRange;
     m_qSubCountRange = other.m_qSubCountRange;

@@ -185,6 +185,9 @@ public:
     mkRange m_qNumRingBonds;
     mkRange m_repeatCount;
     mkSet m_qTypes;
+    // The listed elements in the order the source gave them, for writing the list as it was read; a writer
+    // uses it only while it holds exactly the list's elements. Not archived.
+    std::vector<std::int32_t> m_qListOrder;
     mkSet m_qCharges;
     mkRange m_qHCountRange;
     mkRange m_qSubCountRange;

@@ -41,15 +41,17 @@ constexpr int kCoreDelocalizedOrder = 6;
 constexpr std::uint32_t kKekuleLimitMs = 5000;
 
 // An aromatic input's delocalised bonds are solved first keeping the hydrogen counts its reader gave (the
-// [nH] of a SMILES), so that no hydrogen moves to another atom of the ring system. The perception solves
-// what this leaves, as before, without them.
+// [nH] of a SMILES) and each charge on its atom, so that no hydrogen or charge moves to another atom of the
+// ring system (benzofuroxan's [n+] stays the N-oxide). The perception solves what this leaves, as before,
+// without them.
 void SolveKeepingHydrogenCounts(mkMolecule& core) {
     bool delocalized = false;
     for (int j = 0; j < core.GetNB() && !delocalized; ++j)
         delocalized = core.GetBond(j)->m_order == kCoreDelocalizedOrder;
     if (!delocalized) return;
     hvTimeout limit(kKekuleLimitMs, false, hvTimer::kProcessTime);
-    mkDekekRequest request(core, kmkDekek_Default | kmkDekek_UseIncomingLabelH, &limit, false);
+    mkDekekRequest request(core, kmkDekek_Default | kmkDekek_UseIncomingLabelH | kmkDekek_KeepChargesInPlace,
+                           &limit, false);
     mkDekekulize(request);
 }
 } // namespace

@@ -212,7 +212,11 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
         if (const int descriptor = maps.TetrahedralDescriptor(atom))
             molecule.GetAtom(maps.CoreAtomOf(a))->SetNonGSter(descriptor);
     }
-    mkSet delocalized(molecule.GetNB()), aromaticRingBonds(molecule.GetNB());
+    // A double bond in a ring of fewer than 8 atoms takes no configuration from its marks (only cis fits
+    // there, as the writer assumes when it leaves them out): kept, it would make writings of one molecule
+    // that do and do not mark such a bond read as different molecules.
+    mkSet delocalized(molecule.GetNB()), aromaticRingBonds(molecule.GetNB()),
+        smallRingBonds(molecule.GetNB());
     bool perceived = false;
     for (int b = firstBond; b < endBond; ++b) {
         const LinearGraphBond& bond = m_bonds[static_cast<std::size_t>(b)];
@@ -222,10 +226,15 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
         if (!perceived) {
             if (auto hook = LinearGetCoreHooks().delocalizedBonds)
                 hook(molecule, delocalized, aromaticRingBonds);
+            std::vector<LinearRing> rings;
+            LinearRingBonds(molecule, &rings);
+            for (const LinearRing& ring : rings)
+                if (ring.atoms.Count() < 8) smallRingBonds.UniteWith(ring.bonds);
             perceived = true;
         }
         const int core = maps.CoreBondOf(b);
-        if (!delocalized.IsMember(core)) molecule.GetBond(core)->SetNonGSter(descriptor);
+        if (!delocalized.IsMember(core) && !smallRingBonds.IsMember(core))
+            molecule.GetBond(core)->SetNonGSter(descriptor);
     }
 
     // Tidying: aromatic bonds outside rings become single bonds; hydrogen counts that only restate the

@@ -1,9 +1,11 @@
 // A core molecule or reaction as a molfile object: name, chiral flag, atom and bond records (with R-group
 // numbers, atom lists, map numbers and atom values), link nodes, "SUP" S-groups of the superatoms written
 // as their groups, and the 3D features of geometry objects and constraints.
+#include <algorithm>
 #include <cstdarg>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
@@ -175,11 +177,20 @@ std::int32_t RGroupNumberOfLabel(const mkAtom& atom) {
 }
 
 // The elements of a list query as written: a list that allows most elements is written as the elements
-// it leaves out, with the exclusion flag.
+// it leaves out, with the exclusion flag; in the order the source gave them where the query still holds
+// exactly those, else by element number.
 void SetAtomList(const mkQueryAtom& query, MDLAtom& record) {
     mkSet list(query.m_qTypes);
     record.m_listExclusive = mkIsLargeElementList(list);
     const mkSet written = record.m_listExclusive ? mkGetExcludedElements(list) : list;
+    const std::set<std::int32_t> given(query.m_qListOrder.begin(), query.m_qListOrder.end());
+    const bool asGiven =
+        given.size() == query.m_qListOrder.size() && static_cast<int>(given.size()) == written.Count() &&
+        std::all_of(given.begin(), given.end(), [&](std::int32_t e) { return written.IsMember(e); });
+    if (asGiven) {
+        record.m_atomList = query.m_qListOrder;
+        return;
+    }
     for (int e = written.Next(); e >= 0; e = written.Next(e))
         record.m_atomList.push_back(e);
 }

@@ -240,6 +240,7 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
             if (e >= 0 && e < kmkElementListSize) elements.SetMember(e);
         mkQueryAtom* q = query();
         q->SetElementList(record.m_listExclusive ? mkGetExcludedElements(elements) : elements);
+        q->m_qListOrder = record.m_atomList;
         q->m_type = kmkElemList;
     }
     if (!label.empty()) m_molecule->GetAtom(index)->m_label = StripLabelFormatting(label);

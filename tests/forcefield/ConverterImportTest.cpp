@@ -272,6 +272,22 @@ TEST_F(ConverterImportTest, ConversionCheckingHoldsForEveryModel) {
     EXPECT_EQ(model_.GetName().find("conversionResults"), std::string::npos) << "no conversion, no report";
 }
 
+// Imports a SMILES with the model's automatic hydrogens and gives one value per input atom (an empty list
+// where the import fails).
+template <typename Value> std::vector<int> PerInputAtom(const char* smiles, std::size_t atoms, Value value) {
+    ViewableModel model;
+    model.GetBuildingOptionsRecord().autoRectify = true;
+    auto molecule = Smiles(smiles);
+    if (!model.ImportMkMolecule(molecule.get(), 2, 0, false)) {
+        ADD_FAILURE() << smiles << ": " << model.GetImportFailure();
+        return {};
+    }
+    std::vector<int> out;
+    for (std::size_t i = 0; i < atoms; ++i)
+        out.push_back(value(model.GetAtom(static_cast<std::int32_t>(i))));
+    return out;
+}
+
 // Aromatic input keeps its hydrogens where its reader put them: the imported model's automatic hydrogens
 // sit on the nitrogens the SMILES marks [nH] and on no other (the bond-order solver once chose the
 // tautomer itself, moving the hydrogen of a purine or benzotriazole and dropping two of urazole's three).
@@ -286,22 +302,34 @@ TEST_F(ConverterImportTest, AromaticInputKeepsItsHydrogensOnTheMarkedNitrogens) 
         {"O=c1[nH][nH]c(=O)[nH]1", {0, 0, 1, 1, 0, 0, 1}},
         {"CCC(=O)Nc1[nH]ncc1C#N", {3, 2, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        ViewableModel model;
-        model.GetBuildingOptionsRecord().autoRectify = true;
-        auto molecule = Smiles(c.smiles);
-        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 2, 0, false))
-            << c.smiles << ": " << model.GetImportFailure();
-        std::vector<int> hydrogens;
-        for (std::size_t i = 0; i < c.hydrogens.size(); ++i) {
-            const Atom* atom = model.GetAtom(static_cast<std::int32_t>(i));
-            int n = 0;
-            for (const Bond* bond : atom->GetBondList())
-                n += bond->GetOtherAtom(atom)->IsHydrogen() ? 1 : 0;
-            hydrogens.push_back(n);
-        }
-        EXPECT_EQ(hydrogens, c.hydrogens) << c.smiles;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(PerInputAtom(c.smiles, c.hydrogens.size(),
+                               [](const Atom* atom) {
+                                   int n = 0;
+                                   for (const Bond* bond : atom->GetBondList())
+                                       n += bond->GetOtherAtom(atom)->IsHydrogen() ? 1 : 0;
+                                   return n;
+                               }),
+                  c.hydrogens)
+            << c.smiles;
+}
+
+// Aromatic input keeps each charge on the atom its reader put it: the bond-order solver could move it to
+// another atom of the ring system, giving benzofuroxan's N-oxide as a charged ring oxygen.
+TEST_F(ConverterImportTest, AromaticInputKeepsItsChargesOnTheirAtoms) {
+    struct Case {
+        const char* smiles;
+        std::vector<int> charges; // per input atom
+    };
+    const Case cases[] = {
+        {"c1ccc2no[n+]([O-])c2c1", {0, 0, 0, 0, 0, 0, 1, -1, 0, 0}},
+        {"Cc1cn2ccccc2[n+]1C", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PerInputAtom(c.smiles, c.charges.size(),
+                               [](const Atom* atom) { return static_cast<int>(atom->GetFormalCharge()); }),
+                  c.charges)
+            << c.smiles;
 }
 
 // Rings fused at stereo centres whose sides the centres turn after the z-matrix gave the dihedrals closed

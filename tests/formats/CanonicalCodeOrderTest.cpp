@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "CoreHooksScope.h"
 #include "tests/support/CanonicalStability.h"
@@ -42,4 +44,26 @@ TEST(CanonicalCodeOrder, OneMoleculeOneCode) {
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one, same);
     EXPECT_NE(one, other);
+}
+
+// Writings of one molecule that do and do not put direction marks on a double bond of a ring of fewer than
+// 8 atoms share the code: such a bond has no configuration to carry. Each row is one molecule, its first
+// writing unmarked there. A trans-cyclooctene keeps its configuration, unlike its cis form.
+TEST(CanonicalCodeOrder, MarksOnASmallRingDoubleBondLeaveTheCode) {
+    const CoreHooksScope hooks;
+    std::mt19937 rng(3);
+    const std::vector<std::vector<std::string>> molecules = {
+        {"C1CCC=CC1", "C1CC/C=C\\C1"},
+        {"C1(/C(C(=NN1c1cccc[n+]1C)C)=C/C1C=CC(=O)/C(=N\\Nc2ccc(OC)cc2)C=1)=O",
+         "c1ccc([n+](c1)C)N1N=C(/C(=C\\C2=C/C(C(C=C2)=O)=N/Nc2ccc(cc2)OC)C1=O)C",
+         "c1(N2C(/C(=C/C3=C/C(C(C=C3)=O)=N/Nc3ccc(OC)cc3)C(C)=N2)=O)cccc[n+]1C"},
+    };
+    for (const auto& writings : molecules) {
+        const auto first = CodesUnderRenumbering(writings[0], 0, rng);
+        ASSERT_EQ(first.size(), 1u) << writings[0];
+        for (const std::string& other : writings)
+            EXPECT_EQ(CodesUnderRenumbering(other, 0, rng), first) << other;
+    }
+    EXPECT_NE(CodesUnderRenumbering("C1CCC/C=C/CC1", 0, rng),
+              CodesUnderRenumbering("C1CCC/C=C\\CC1", 0, rng));
 }
