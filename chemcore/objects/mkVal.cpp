@@ -102,12 +102,13 @@ bool mkIsChargedHeavyMetal(int z, int q, int used, bool metal) {
     return true;
 }
 
-bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, int atom, int type) {
+bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, const mkAdj& adjacency, int atom, int type) {
     if (type == 6) return false;
-    for (int k = 0; k < molecule.GetNB(); ++k) {
-        const mkBond* bond = molecule.GetBond(k);
-        if (bond && bond->m_order == kmkOrderDeloc && (bond->m_iatm1 == atom || bond->m_iatm2 == atom))
-            return true;
+    // The atom's own bonds, from the adjacency: a scan of every bond of the molecule for each atom made the
+    // valences of a large structure cost the square of its size.
+    for (int i = 0; i < adjacency.GetNumNeighbors(atom); ++i) {
+        const mkBond* bond = molecule.GetBond(adjacency.GetNeighborBond(atom, i));
+        if (bond && bond->m_order == kmkOrderDeloc) return true;
     }
     return false;
 }
@@ -283,7 +284,7 @@ int mkVal::ComputeValence(int p, ValenceState& st) const {
             again.extraDonated = st.extraDonated;
             again.extraAccepted = st.extraAccepted;
             again.labelHydrogens = -1;
-            if (ComputeValence(p, again) == used && !mkHasNonCarbonDelocBond(*m_mol, p, z))
+            if (ComputeValence(p, again) == used && !mkHasNonCarbonDelocBond(*m_mol, *m_adj, p, z))
                 st.redundant = true;
         }
         st.valence = used;
@@ -404,7 +405,7 @@ int mkVal::ComputeValence(int p, ValenceState& st) const {
     if (hGiven >= 0 && !st.problem) {
         st.redundant = a == ValenceOf(zeff, used - h + rad) && hGiven == a - used + h && !metal &&
                        donors == 0 && acceptors == 0 && !loose && !globals.m_metals.IsMember(zeff) &&
-                       !mkHasNonCarbonDelocBond(*m_mol, p, z);
+                       !mkHasNonCarbonDelocBond(*m_mol, *m_adj, p, z);
     }
     if (real) {
         const bool normal =

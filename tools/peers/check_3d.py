@@ -20,8 +20,8 @@ For every set it prints:
   rings: the share of rings of six sp3 carbons that are chairs (torsions alternating, |t| 40-75), planar
     ones (all |t| < 20), and aromatic rings that are not flat (some |t| > 5; in rings of more than eight
     atoms |t| more than 5 from both 0 and 180);
-  centres: the angles at two-bonded oxygens and sulphurs between heavy atoms (ethers, esters, thioethers,
-    disulphides) and at saturated amine nitrogens, each against the same angle once MMFF94 has minimised our
+  centres: the angles at two-bonded oxygens and sulphurs in no ring between heavy atoms (ethers, esters,
+    thioethers, disulphides) and at saturated amine nitrogens, each against the same angle once MMFF94 has minimised our
     output (how many lie within 3 degrees, the mean and the worst difference); saturated amines whose three
     angles sum to more than 340 degrees (planar); linear centres (RDKit's sp atoms with two neighbours:
     nitriles' and alkynes' carbons, allenes', ketenes' and heterocumulenes' centres, azides' middle nitrogens)
@@ -178,7 +178,7 @@ def centre_kind(atom):
     """'ether', 'ester', 'thioether', 'disulfide', 'amine' or None for the centres whose angles are judged."""
     if saturated_amine(atom):
         return "amine"
-    if atom.GetDegree() != 2 or atom.GetFormalCharge() != 0 or atom.GetIsAromatic():
+    if atom.GetDegree() != 2 or atom.GetFormalCharge() != 0 or atom.GetIsAromatic() or atom.IsInRing():
         return None
     heavy = [n for n in atom.GetNeighbors() if n.GetAtomicNum() > 1]
     if len(heavy) != 2:
