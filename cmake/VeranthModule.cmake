@@ -82,6 +82,16 @@ endfunction()
 # test instead (`ctest -R <test>` then picks single tests; the binary's --gtest_filter always does).
 set(VERANTH_TEST_SHARDS 2 CACHE STRING "CTest entries per test program (0: one per test)")
 
+# Real files that other programs wrote, which tests read where they lie: the shared folder beside the source
+# tree (../shared/outside), or beside the checkout a worktree of it belongs to (../../shared/outside); tests
+# skip when neither holds them.
+if(NOT DEFINED VERANTH_OUTSIDE_DATA)
+  set(VERANTH_OUTSIDE_DATA "${PROJECT_SOURCE_DIR}/../shared/outside")
+  if(NOT EXISTS "${VERANTH_OUTSIDE_DATA}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/outside")
+    set(VERANTH_OUTSIDE_DATA "${PROJECT_SOURCE_DIR}/../../shared/outside")
+  endif()
+endif()
+
 # veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...] [SHARDS <count>])
 # One test binary per module from tests/<module>/*.cpp, run by SHARDS CTest entries (default
 # VERANTH_TEST_SHARDS; a program with many or long tests takes more). Label "input" marks modules
@@ -96,7 +106,7 @@ function(veranth_tests module)
   veranth_test_program(${module}_tests)
   target_link_libraries(${module}_tests PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    VERANTH_DATA_FOLDER="${VERANTH_DATA_FOLDER}")
+    VERANTH_DATA_FOLDER="${VERANTH_DATA_FOLDER}" VERANTH_OUTSIDE_DATA="${VERANTH_OUTSIDE_DATA}")
   if(NOT DEFINED T_SHARDS)
     set(T_SHARDS ${VERANTH_TEST_SHARDS})
   endif()

@@ -45,6 +45,9 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 
 // The stored code of an error raised by the reader of the core road.
 constexpr ErrCode kCoreReadError = 6537;
+// The stored code of a structure that was read but could not be taken into the model (its 3D build ran out
+// of time or failed): the file's format is not in question.
+constexpr ErrCode kModelImportError = 6538;
 
 // Sets '.' as the decimal separator for one read or write and restores the previous one.
 class DecimalSeparatorScope {
@@ -398,9 +401,11 @@ ErrCode HVWFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
     BuildingOptions options = model->GetBuildingOptions();
     if (const ErrCode err = ReadModel(*model, stream, &options)) {
-        // A read that needs a step this build lacks says so as it stands; every other failure is the
-        // bad-format message, followed by the reader's own reason when it gave one.
-        if (err == kErrStored && IsErrNotImplemented(err)) return err;
+        // A read that needs a step this build lacks, or whose structure could not be taken into the model,
+        // says so as it stands; every other failure is the bad-format message, followed by the reader's own
+        // reason when it gave one.
+        if (err == kErrStored && (IsErrNotImplemented(err) || GetStoredError().code == kModelImportError))
+            return err;
         return StoreReadFailure(stream, err);
     }
     const std::string_view name = GetClassName();
@@ -483,7 +488,7 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
     }
     // The model is unchanged; the converter says why it could not take the molecule in.
     if (!model.GetImportFailure().empty())
-        return SetErrorText(kCoreReadError,
+        return SetErrorText(kModelImportError,
                             "the structure could not be taken into the model: " + model.GetImportFailure());
     return 1;
 }

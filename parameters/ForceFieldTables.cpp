@@ -42,6 +42,12 @@ int MakeQuadKey(int a, int b, int c, int d) {
     return static_cast<std::int32_t>(key);
 }
 
+double LengthAtBondOrder(double length, double dLength, double order, bool triple) {
+    constexpr double kUnsetChange = -181.0;
+    const double shortfall = (triple ? 3.0 : 2.0) - order;
+    return dLength != kUnsetChange ? length + shortfall * dLength : length + 0.125 * length * shortfall;
+}
+
 void CqvTblBondStretch::GetColumnNames(std::vector<std::string>& names) const {
     Append(names, {"Bond_Type", "KS", "Length", "Bond_Dpl", "Quality"});
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parameters/IqvReader.h"
@@ -25,13 +26,25 @@ inline bool IsNoBuildingAngle(double degrees) {
     return degrees == 0.0 || degrees == -181.0;
 }
 
-// Rows kept by value in file order; the first row of a key wins.
+// The natural length of a bond between atoms of a conjugated pi system at its bond order (1, 1.5, 2 or 3),
+// from its length at pi order 1 (the bond table's: a double bond's, which the second pi bond of a triple
+// bond leaves as it is): longer by `dLength`, the pi-system table's change per unit of order, for every unit
+// the order falls short of 2 (3 for a triple bond). An unset change (-181) takes an eighth of the length per
+// unit.
+double LengthAtBondOrder(double length, double dLength, double order, bool triple);
+
+// Rows kept by value in file order; the first row of a key wins. The first row of every key is indexed
+// once the rows are read, so that a lookup costs the same in a table of a thousand rows as in one of ten.
 template <class RecordType> class CqvRecordTable : public IqvReader {
 public:
     using Record = RecordType;
     using IqvReader::IqvReader;
 
-    void Clear(int) override { rows_.clear(); }
+    void Clear(int) override {
+        rows_.clear();
+        firstOfKey_.clear();
+        indexedRows_ = 0;
+    }
     const std::vector<Record>& GetRows() {
         EnsureLoaded();
         return rows_;
@@ -40,11 +53,20 @@ public:
 protected:
     const Record* FindKey(int key) {
         EnsureLoaded();
-        for (const Record& record : rows_)
-            if (record.Key == key) return &record;
-        return nullptr;
+        if (indexedRows_ != rows_.size()) {
+            firstOfKey_.clear();
+            for (std::size_t i = 0; i < rows_.size(); ++i)
+                firstOfKey_.emplace(rows_[i].Key, i);
+            indexedRows_ = rows_.size();
+        }
+        const auto found = firstOfKey_.find(key);
+        return found == firstOfKey_.end() ? nullptr : &rows_[found->second];
     }
     std::vector<Record> rows_;
+
+private:
+    std::unordered_map<int, std::size_t> firstOfKey_;
+    std::size_t indexedRows_ = 0;
 };
 
 struct BondStretchRecord {

@@ -102,24 +102,13 @@ bool mkIsChargedHeavyMetal(int z, int q, int used, bool metal) {
     return true;
 }
 
-bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, int atom, int type) {
+bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, const mkAdj& adjacency, int atom, int type) {
     if (type == 6) return false;
-    // The atom's own bonds from the connection table when it is there (it lists every bond at both ends);
-    // it is asked for every atom with a given hydrogen count, so a scan of all bonds would cost n^2.
-    if (const mkAdj* adj = molecule.CachedAdj(); adj && adj->GetNumAtoms() == molecule.GetNA() &&
-                                                 adj->GetNumBonds() == molecule.GetNB() && atom >= 0 &&
-                                                 atom < adj->GetNumAtoms()) {
-        const mkAdj::AtomEntry& entry = adj->GetEntry(atom);
-        for (int i = 0; i < entry.Count(); ++i) {
-            const mkBond* bond = molecule.GetBond(entry.Bonds()[i]);
-            if (bond && bond->m_order == kmkOrderDeloc) return true;
-        }
-        return false;
-    }
-    for (int k = 0; k < molecule.GetNB(); ++k) {
-        const mkBond* bond = molecule.GetBond(k);
-        if (bond && bond->m_order == kmkOrderDeloc && (bond->m_iatm1 == atom || bond->m_iatm2 == atom))
-            return true;
+    // The atom's own bonds, from the adjacency: a scan of every bond of the molecule for each atom made the
+    // valences of a large structure cost the square of its size.
+    for (int i = 0; i < adjacency.GetNumNeighbors(atom); ++i) {
+        const mkBond* bond = molecule.GetBond(adjacency.GetNeighborBond(atom, i));
+        if (bond && bond->m_order == kmkOrderDeloc) return true;
     }
     return false;
 }
@@ -288,7 +277,7 @@ int mkVal::ComputeValence(int p, ValenceState& st) const {
             again.extraDonated = st.extraDonated;
             again.extraAccepted = st.extraAccepted;
             again.labelHydrogens = -1;
-            if (ComputeValence(p, again) == used && !mkHasNonCarbonDelocBond(*m_mol, p, z))
+            if (ComputeValence(p, again) == used && !mkHasNonCarbonDelocBond(*m_mol, *m_adj, p, z))
                 st.redundant = true;
         }
         st.valence = used;
@@ -409,7 +398,7 @@ int mkVal::ComputeValence(int p, ValenceState& st) const {
     if (hGiven >= 0 && !st.problem) {
         st.redundant = a == ValenceOf(zeff, used - h + rad) && hGiven == a - used + h && !metal &&
                        donors == 0 && acceptors == 0 && !loose && !globals.m_metals.IsMember(zeff) &&
-                       !mkHasNonCarbonDelocBond(*m_mol, p, z);
+                       !mkHasNonCarbonDelocBond(*m_mol, *m_adj, p, z);
     }
     if (real) {
         const bool normal =

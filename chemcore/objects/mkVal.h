@@ -114,4 +114,4 @@ int mkElementPeriod(int z);
 bool mkIsMetalNumber(int z);
 bool mkIsChargeConsistent(int z, int q, int used);
 bool mkIsChargedHeavyMetal(int z, int q, int used, bool metal);
-bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, int atom, int type);
+bool mkHasNonCarbonDelocBond(const mkMolecule& molecule, const mkAdj& adjacency, int atom, int type);

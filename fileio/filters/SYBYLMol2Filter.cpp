@@ -4,7 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkPercep.h"
 #include "fileio/FilterAtomTypeTable.h"
 #include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
@@ -434,10 +439,23 @@ ErrCode SYBYLMol2Filter::BeginWrite(ModelFileRecord& record) {
     return 0;
 }
 
-void SYBYLMol2Filter::AssignSybylTypes(ViewableModel&, ModelFileRecord& record) {
+void SYBYLMol2Filter::AssignSybylTypes(ViewableModel& model, ModelFileRecord& record) {
+    // The atoms of the aromatic rings, as the chemistry core perceives them from the model: a ring the
+    // model holds in single and double bonds (as a Mol2 file's "ar" bonds read) is typed aromatic too.
+    // Without a core molecule the model's own delocalised bonds decide alone.
+    std::unordered_set<const Atom*> aromatic;
+    try {
+        std::vector<Atom*> converted;
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(&converted, true, false));
+        if (mkPercep* percep = core ? core->GetPercep() : nullptr)
+            for (std::size_t k = 0; k < converted.size(); ++k)
+                if (percep->m_asDelocalized.IsMember(static_cast<int>(k))) aromatic.insert(converted[k]);
+    } catch (const std::exception&) {
+        aromatic.clear();
+    }
     record.typeTexts.assign(recordAtoms.size(), std::string());
     for (std::size_t i = 0; i < recordAtoms.size(); ++i)
-        record.typeTexts[i] = SybylAtomType(*recordAtoms[i]);
+        record.typeTexts[i] = SybylAtomType(*recordAtoms[i], &aromatic);
 }
 
 ErrCode SYBYLMol2Filter::FillRecord(ViewableModel& model, ModelFileRecord& record,

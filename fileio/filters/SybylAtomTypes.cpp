@@ -30,7 +30,7 @@ bool IsKind(const Bond* bond, int kind) {
 struct Counters {
     std::vector<const Atom*> neighbours, nonMetals;
     std::vector<const Bond*> bonds;
-    int single = 0, doubles = 0, triples = 0;
+    int single = 0, doubles = 0, triples = 0, delocalised = 0;
     int singleToNonMetal = 0, doubleToNonMetal = 0, tripleToNonMetal = 0;
     int ringNeighbours = 0, aromaticRingBonds = 0;
 
@@ -47,6 +47,7 @@ struct Counters {
             if (IsKind(bond, 1)) ++single, singleToNonMetal += nonMetal;
             if (IsKind(bond, 2)) ++doubles, doubleToNonMetal += nonMetal;
             if (IsKind(bond, 3)) ++triples, tripleToNonMetal += nonMetal;
+            if (IsKind(bond, 5)) ++delocalised;
             if (ringAtom && other->GetRingState() != 0) {
                 ++ringNeighbours;
                 if (IsKind(bond, 5)) ++aromaticRingBonds;
@@ -70,11 +71,13 @@ bool IsCationicCarbon(const Atom& atom, const Counters& c) {
     return !spoiled;
 }
 
-std::string CarbonType(const Atom& atom, const Counters& c) {
+std::string CarbonType(const Atom& atom, const Counters& c, bool aromatic) {
     if (c.Count() >= 4 && c.AllSingle()) return "C.3";
     if (c.Count() == 3 && c.ringNeighbours == 0 && IsCationicCarbon(atom, c)) return "C.cat";
-    if (c.Count() >= 2 && c.aromaticRingBonds >= 2) return "C.ar";
-    if ((c.Count() == 1 || c.Count() == 2) && c.triples >= 1) return "C.1";
+    if (c.Count() >= 2 && (c.aromaticRingBonds >= 2 || aromatic)) return "C.ar";
+    // A triple bond, or two double bonds: the linear centre of a nitrile, an allene, carbon dioxide, an
+    // isocyanate or a carbodiimide.
+    if ((c.Count() == 1 || c.Count() == 2) && (c.triples >= 1 || c.doubles == 2)) return "C.1";
     return "C.2";
 }
 
@@ -92,34 +95,46 @@ bool HasCarbonylNeighbour(const Atom& atom) {
     return false;
 }
 
-std::string NitrogenType(const Atom& atom, const Counters& c) {
+std::string NitrogenType(const Atom& atom, const Counters& c,
+                         const std::unordered_set<const Atom*>* aromatics) {
+    const bool aromatic = aromatics && aromatics->count(&atom);
     if (atom.GetAtomType() && atom.GetAtomType()->Name == "N Guanidine") return "N.pl3";
     const auto nonMetals = static_cast<int>(c.nonMetals.size());
     if (nonMetals == 4 && c.AllSingle()) return "N.4";
-    if (c.Count() >= 2 && c.aromaticRingBonds >= 2) return "N.ar";
+    if (c.Count() >= 2 && (c.aromaticRingBonds >= 2 || aromatic)) return "N.ar";
     if (nonMetals == 1 && c.triples == 1) return "N.1";
     if (nonMetals == 2 && (c.doubleToNonMetal == 2 || (c.singleToNonMetal == 1 && c.tripleToNonMetal == 1)))
         return "N.1";
     if (nonMetals == 3 && HasCarbonylNeighbour(atom)) return "N.am";
     if (nonMetals != 3) return "N.2";
-    if (c.doubles >= 1 || c.triples >= 1) return "N.pl3";
+    // A double, triple or delocalised bond of its own (a nitro group's, held delocalised) makes it planar.
+    if (c.doubles >= 1 || c.triples >= 1 || c.delocalised >= 1) return "N.pl3";
+    // The conjugation count is the number of carbon or nitrogen neighbours that carry a double, triple or
+    // delocalised bond, and a sulphone's S=O adds nothing (a sulphonamide's nitrogen is pyramidal). An aryl
+    // neighbour (delocalised, or aromatic to the perception) makes it planar: an aniline's nitrogen.
     int hydrogens = 0, conjugation = 0;
-    bool cation = false;
+    bool cation = false, aryl = false;
     for (int b = 0; b < atom.GetNumBonds(); ++b) {
         const Atom* other = atom.GetBond(b)->GetOtherAtom(&atom);
         if (other->GetSymbol() == "H") {
             ++hydrogens;
             continue;
         }
-        for (int k = 0; k < other->GetNumBonds(); ++k) {
-            const Bond* bond = other->GetBond(k);
-            if (IsKind(bond, 2) || IsKind(bond, 3) || IsKind(bond, 5)) ++conjugation;
+        if (other->GetSymbol() == "C" || other->GetSymbol() == "N") {
+            bool aromaticNeighbour = aromatics && aromatics->count(other), conjugated = false;
+            for (int k = 0; k < other->GetNumBonds(); ++k) {
+                const Bond* bond = other->GetBond(k);
+                aromaticNeighbour = aromaticNeighbour || IsKind(bond, 5);
+                conjugated = conjugated || IsKind(bond, 2) || IsKind(bond, 3);
+            }
+            aryl = aryl || aromaticNeighbour;
+            conjugation += conjugated || aromaticNeighbour;
         }
         if (other->GetSymbol() == "C" && other->GetNumBonds() == 3 && other->GetPartialCharge() == 1.0)
             cation = true;
     }
-    if (conjugation >= 1 && hydrogens == 1) return "N.pl3";
-    if (cation || conjugation == 1) {
+    if ((conjugation >= 1 && hydrogens == 1) || aryl) return "N.pl3";
+    if (cation || conjugation >= 1) {
         const Atom* a = c.nonMetals[0];
         const Atom* b = c.nonMetals[1];
         const Atom* d = c.nonMetals[2];
@@ -165,20 +180,22 @@ std::string SulfurType(const Counters& c) {
             nonMetalPartners += IsNonMetal(o->GetBond(b)->GetOtherAtom(o));
         if (nonMetalPartners == 1) ++terminal;
     }
+    // The Tripos names of a sulfoxide's and a sulfone's sulphur, as the type table lists them.
     const auto nonMetals = c.nonMetals.size();
-    if ((nonMetals == 3 && terminal == 1) || (nonMetals == 4 && terminal == 2)) return "S.o";
+    if (nonMetals == 3 && terminal == 1) return "S.O";
+    if (nonMetals == 4 && terminal == 2) return "S.O2";
     if (c.Count() >= 2 && c.AllSingle()) return "S.3";
     return "S.2";
 }
 
 } // namespace sybyl_types
 
-std::string SybylAtomType(const Atom& atom) {
+std::string SybylAtomType(const Atom& atom, const std::unordered_set<const Atom*>* aromatic) {
     using namespace sybyl_types;
     const std::string& symbol = atom.GetSymbol();
     const Counters c(atom);
-    if (symbol == "C") return CarbonType(atom, c);
-    if (symbol == "N") return NitrogenType(atom, c);
+    if (symbol == "C") return CarbonType(atom, c, aromatic && aromatic->count(&atom));
+    if (symbol == "N") return NitrogenType(atom, c, aromatic);
     if (symbol == "O") return OxygenType(c);
     if (symbol == "S") return SulfurType(c);
     if (symbol == "H" || symbol == "D") return "H";

@@ -80,6 +80,12 @@ const TypePair* PairsOf(int variant) {
     return variant == 19 ? kMM2Pairs : kMM3Pairs;
 }
 
+// The program's type numbers are those of the MM2 (1991) set: the MM2 variant writes and reads each of the
+// set's numbers as itself (the set has no types 56 to 58, 67 and 68), and the pairs answer for the others.
+bool IsMM2SetType(std::int32_t number) {
+    return (number >= 1 && number <= 55) || (number >= 59 && number <= 66) || (number >= 69 && number <= 75);
+}
+
 // The leading integer of a type text; -1 when it starts with no digit (no program type).
 std::int32_t LeadingTypeNumber(const std::string& text) {
     const char* cursor = text.c_str();
@@ -91,6 +97,7 @@ std::int32_t LeadingTypeNumber(const std::string& text) {
 } // namespace tinker_io
 
 std::int32_t TinkerNumberOfProgramType(int variant, std::int32_t programType) {
+    if (variant == 19 && tinker_io::IsMM2SetType(programType)) return programType;
     const tinker_io::TypePair* pairs = tinker_io::PairsOf(variant);
     for (std::size_t k = 0; k < std::size(tinker_io::kMM2Pairs); ++k)
         if (pairs[k].program == programType) return pairs[k].tinker;
@@ -98,6 +105,7 @@ std::int32_t TinkerNumberOfProgramType(int variant, std::int32_t programType) {
 }
 
 std::int32_t ProgramTypeOfTinkerNumber(int variant, std::int32_t tinkerNumber) {
+    if (variant == 19 && tinker_io::IsMM2SetType(tinkerNumber)) return tinkerNumber;
     const tinker_io::TypePair* pairs = tinker_io::PairsOf(variant);
     for (std::size_t k = 0; k < std::size(tinker_io::kMM2Pairs); ++k)
         if (pairs[k].tinker == tinkerNumber && tinkerNumber != -1) return pairs[k].program;

@@ -32,6 +32,10 @@ constexpr double kGradientScale = 64.0;
 // A closure bond more than this share off its ideal length (half the quality check's bound) leaves its
 // ring open: then the angles may bend.
 constexpr double kOpenBond = 0.05;
+// A closure bond more than this share off its length (an eighth, past the tenth the quality check
+// accepts) is one the later relaxation in space does not bring back (a bicyclic dienone's cyclobutene 14 %
+// long); a bond a little more than a tenth off comes right there with the chairs beside it kept.
+constexpr double kRejectedBond = 0.125;
 // Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie folded on each other.
 constexpr double kFolded = 1.0;
 constexpr int kMostBendingIterations = 200;
@@ -272,13 +276,14 @@ void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
     }
     for (int k = 0; k < n; ++k)
         variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
-    // A curved flat-atom system (a bowl) may reach a low objective with a few closure bonds still open
-    // (corannulene's rim 11 % long): it bends whenever a bond stays open.
+    // A closure may reach a low objective with a few closure bonds still open (corannulene's rim 11 % long,
+    // the cyclobutene of a bicyclic dienone 14 %): it bends when a bond stays open and the objective is
+    // not good, or the bond is one the relaxation does not bring back.
     // A closure whose bonds closed by turning alone may leave the angles at their ends far from their
     // targets (a bridgehead pinched to 90 degrees): it bends too when such an angle is one the quality check
     // rejects, so that the strain spreads over the ring's angles.
     if (((overall >= kGoodClosure || turnDelocalized) && ClosureBondsOpen(chosen->results)) ||
-        ClosureAnglesRejected(chosen->results))
+        WorstClosureShare(chosen->results) > kRejectedBond || ClosureAnglesRejected(chosen->results))
         overall = BendToClose(overall, chosen->results);
     HoldClosureTorsions();
 }

@@ -547,7 +547,9 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built,
     std::vector<ZMatrixEntry> kept = KeepZMatrix();
     std::vector<ZMatrixEntry> start = built;
     // A turn that leaves the block open is no better for a smaller worst bond when it costs chairs: the
-    // cage it twists then relaxes worse in space than the open chairs do.
+    // cage it twists then relaxes worse in space than the open chairs do. Nor is one that closes a block
+    // the report would take as closed already (no bond off by more than a tenth): such a block relaxes in
+    // space with its chairs kept, where the twisted cage keeps a flat bridgehead.
     const std::vector<std::vector<vrtAtom*>> rings = SaturatedSixRings();
     std::size_t chairs = CountChairs(rings);
     int runs = 0;
@@ -569,7 +571,7 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built,
                 const BlockQuality quality = Judge();
                 if (!quality.Beats(best) || (tier == &stereo && quality.open)) continue;
                 const std::size_t nowChairs = CountChairs(rings);
-                if (quality.open && nowChairs < chairs) continue;
+                if ((quality.open || best.worst <= kReportedOpen) && nowChairs < chairs) continue;
                 chairs = nowChairs;
                 best = quality;
                 kept = KeepZMatrix();

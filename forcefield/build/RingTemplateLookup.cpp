@@ -15,9 +15,9 @@ namespace {
 // How far a template bond may lie from the ideal length of the bond it stands for. A template is the shape
 // of one ring system with its bonds as written there; the same ring bonds can carry other lengths once the
 // ring atoms bear other bonds (an exocyclic C=O makes a ring C-N an amide bond of 1.36 A where the saturated
-// ring's template has 1.47 A), and such a template does not fit. Strain moves the templates' own bonds by a
-// few hundredths from their ideal lengths.
-constexpr double kTemplateBondTolerance = 0.08;
+// ring's template has 1.47 A; the force field's natural amide C-N is 1.385 A), and such a template does not
+// fit. Strain moves the templates' own bonds by a few hundredths from their ideal lengths.
+constexpr double kTemplateBondTolerance = 0.07;
 
 // True when every bond inside the block, at the template positions `working` holds for its atoms (through
 // `atomMap`, core atom to working atom), keeps its ideal length; false when an atom has no template position.

@@ -479,7 +479,10 @@ vrtAtom* vrtZMatrix::SubstituteAngleAtom(vrtAtom* x, vrtAtom* d, vrtAtom* r) {
 double vrtZMatrix::BondLengthFromTables(vrtAtom* a, vrtAtom* b) {
     if (gBondStretchTable) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(TypeNumberOf(a), TypeNumberOf(b));
-        if (record && record->Length != 0.0) return record->Length;
+        if (record && record->Length != 0.0) {
+            const vrtBond* bond = block->FindBond(a, b);
+            return bond ? bond->NaturalLength(record->Length) : record->Length;
+        }
     }
     auto radius = [](const vrtAtom* atom) {
         return gElementTable ? gElementTable->GetCovRad(atom->symbol) : 1.0;

@@ -15,6 +15,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "forcefield/convert/Crowding.h"
 #include "hvutil/Superposition.h"
 #include "hvutil/XmlDoc.h"
 #include "parameters/AtomTypeEntry.h"
@@ -217,8 +218,7 @@ void Vrt2DStructureConverter::CheckConversion() {
     // onto each other (an all-cis chain's ends, two atoms on one point). A hydrogen on nitrogen or oxygen
     // meets a nitrogen or oxygen at hydrogen-bond distance (1.6-1.8 A, 0.54-0.62 of the sum): such a donor
     // and acceptor are judged against 0.8 of the bound, the force field's own shortening of their contact
-    // distance. The atoms within two bonds of each row's atom are stamped once per row rather than searched
-    // for in the bond list for every pair; the time limit is checked once per row.
+    // distance.
     constexpr double kContactFraction = 0.65;
     constexpr double kDonorAcceptorScale = 0.8;
     const auto isAcceptor = [](const vrtAtom* atom) { return atom->symbol == "N" || atom->symbol == "O"; };
@@ -230,34 +230,34 @@ void Vrt2DStructureConverter::CheckConversion() {
     };
     const std::vector<double> radii = ContactRadii();
     std::vector<char> donor(atoms.size()), acceptor(atoms.size());
+    std::vector<Point3D> points;
+    points.reserve(atoms.size());
+    double largest = 0.0;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         donor[i] = isDonorHydrogen(atoms[i]);
         acceptor[i] = isAcceptor(atoms[i]);
+        points.push_back(atoms[i]->GetXYZ());
+        largest = std::max(largest, radii[i]);
     }
-    std::vector<std::size_t> stamp(atoms.size(), 0);
-    const auto position = [this](const vrtAtom* atom) {
-        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index)
-                                                                    : 0;
-    };
-    for (std::size_t i = 1; i < atoms.size(); ++i) {
-        Checkpoint("the close-contact check");
-        for (const vrtBond* bond : atoms[i]->bonds) {
-            const vrtAtom* near = bond->Other(atoms[i]);
-            stamp[position(near)] = i;
-            for (const vrtBond* onward : near->bonds)
-                stamp[position(onward->Other(near))] = i;
-        }
-        const Point3D p = atoms[i]->GetXYZ();
-        for (std::size_t k = 0; k < i; ++k) {
-            if (stamp[k] == i) continue;
+    // The pairs within reach are found through a grid, the report's entries in the order of the pairs'
+    // later atom, then their earlier one, as a scan of all pairs gives them. A structure too dense for its
+    // pairs to be listed is reported as its pairs were found.
+    std::vector<std::pair<std::size_t, std::size_t>> close;
+    Checkpoint("the close-contact check");
+    crowding::VisitNearPairs(
+        points, 2.0 * kContactFraction * largest,
+        [&](std::size_t i, std::size_t k) {
             const bool hydrogenBond = (donor[i] && acceptor[k]) || (donor[k] && acceptor[i]);
             const double bound =
                 kContactFraction * (hydrogenBond ? kDonorAcceptorScale : 1.0) * (radii[i] + radii[k]);
-            if (bound > p.DistanceTo(atoms[k]->GetXYZ()))
-                AddError(root, "atomVDWError",
-                         {{"atom1Number", atoms[i]->serialNumber}, {"atom2Number", atoms[k]->serialNumber}});
-        }
-    }
+            if (bound > points[i].DistanceTo(points[k]) && crowding::BondsApart(atoms[i], atoms[k]) >= 3)
+                close.emplace_back(i, k);
+        },
+        [this] { Checkpoint("the close-contact check"); });
+    std::sort(close.begin(), close.end());
+    for (const auto& [i, k] : close)
+        AddError(root, "atomVDWError",
+                 {{"atom1Number", atoms[i]->serialNumber}, {"atom2Number", atoms[k]->serialNumber}});
 
     // Stereo descriptors against those recorded before conversion (the wedges are gone: the 3D
     // coordinates decide now). A line notation's parities would decide before the coordinates and give

@@ -5,6 +5,8 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "hvutil/PeriodicTable.h"
 #include "parameters/AtomTypeEntry.h"
+#include "parameters/ForceFieldTables.h"
+#include "parameters/ParameterSet.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(vrtAtom)
 VERANTH_DEFINE_POOLED_ALLOCATOR(vrtBond)
@@ -12,6 +14,7 @@ VERANTH_DEFINE_POOLED_ALLOCATOR(vrtBond)
 namespace {
 // The element number the core gives lone pairs (with the label "Lp").
 constexpr std::int32_t kLonePairElement = 229;
+constexpr int kCoreDelocalizedCode = 6;
 
 std::string SymbolOf(const mkAtom& core) {
     if (core.m_type == kLonePairElement && core.m_label == "Lp") return "Lp";
@@ -162,6 +165,29 @@ double vrtBond::ConjugatedSingleLength(double tableLength) const {
     if (aromatic(atom1) && aromatic(atom2) && atom1->block == atom2->block) return tableLength;
     if (atom1->block == atom2->block && atom1->ringState > 0 && atom2->ringState > 0) return tableLength;
     return tableLength > kConjugatedSingle ? tableLength : kConjugatedSingle;
+}
+
+double vrtBond::NaturalLength(double tableLength) const {
+    const auto trigonalCarbon = [](const vrtAtom* atom) {
+        return atom && atom->symbol == "C" && atom->HasPlanarGeometry();
+    };
+    if (tableLength == 0.0 || !atom1 || !atom2 || !atom1->atomType || !atom2->atomType || !gConjBondsTable)
+        return ConjugatedSingleLength(tableLength);
+    const int code = CoreOrder();
+    const bool oneBlock = atom1->block == atom2->block;
+    const bool aromatic =
+        code == kCoreDelocalizedCode || delocalized ||
+        (code == 1 && atom1->atomType->Delocalized > 0 && atom2->atomType->Delocalized > 0 && oneBlock);
+    // A conjugated single bond between trigonal carbons of a chain, or between two blocks, has its own
+    // length; inside a ring system it is the ring's single bond at pi order 1, as the ring closes it.
+    if (IsTrueSingle() && trigonalCarbon(atom1) && trigonalCarbon(atom2) &&
+        (aromatic || !oneBlock || atom1->ringState <= 0 || atom2->ringState <= 0))
+        return ConjugatedSingleLength(tableLength);
+    const ConjBondsRecord* pi =
+        gConjBondsTable->FindParameters(atom1->atomType->TypeNumber, atom2->atomType->TypeNumber);
+    if (!pi) return tableLength;
+    const double order = code == 2 ? 2.0 : code == 3 ? 3.0 : aromatic ? 1.5 : 1.0;
+    return LengthAtBondOrder(tableLength, pi->DLength, order, code == 3);
 }
 
 bool vrtBond::JoinsRealAtoms() const {

@@ -183,6 +183,12 @@ public:
     // middle bond, an enone's C-C, the bond between two aryl rings) is 1.46-1.48 A. Else `tableLength`;
     // so too for two aromatic carbons of one block, a written single bond of a Kekule ring.
     double ConjugatedSingleLength(double tableLength) const;
+    // The natural length of this bond from the one its type pair's table row gives (0: none): a true
+    // single bond between trigonal carbons as ConjugatedSingleLength says; a bond between atoms of a
+    // conjugated pi system that the pi-system table lists at its own order (the row's length is that of pi
+    // order 1): a double bond 2, a triple 3, a delocalised bond or a written single bond between the
+    // aromatic atoms of one ring system 1.5, any other single bond 1. A row's length is kept otherwise.
+    double NaturalLength(double tableLength) const;
     bool JoinsRealAtoms() const;
     bool HasNoDummyEnd() const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -45,12 +46,18 @@ std::int64_t KeyOf(std::int64_t x, std::int64_t y, std::int64_t z) {
 }
 
 // Calls visit(i, k) once for every pair i > k of atoms closer than `reach`, found through a grid of cells
-// `reach` wide.
-template <typename Visit> void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit) {
+// `reach` wide, and `tick` (when given) every few thousand pairs looked at. False, after visiting only some
+// of them, when more than kMostNearPairsPerAtom pairs per atom lie within reach.
+template <typename Visit>
+bool ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit,
+                  const std::function<void()>* tick = nullptr) {
+    constexpr std::size_t kTickEvery = 4096;
+    const std::size_t most = kMostNearPairsPerAtom * std::max<std::size_t>(points.size(), 1);
     std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
     for (std::size_t i = 0; i < points.size(); ++i)
         cells[KeyOf(CellOf(points[i].x, reach), CellOf(points[i].y, reach), CellOf(points[i].z, reach))]
             .push_back(i);
+    std::size_t looked = 0, near = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point3D& p = points[i];
         const std::int64_t cx = CellOf(p.x, reach), cy = CellOf(p.y, reach), cz = CellOf(p.z, reach);
@@ -59,10 +66,15 @@ template <typename Visit> void ForNearPairs(const std::vector<Point3D>& points, 
                 for (std::int64_t dz = -1; dz <= 1; ++dz) {
                     const auto found = cells.find(KeyOf(cx + dx, cy + dy, cz + dz));
                     if (found == cells.end()) continue;
-                    for (std::size_t k : found->second)
-                        if (k < i && p.DistanceTo(points[k]) < reach) visit(i, k);
+                    for (std::size_t k : found->second) {
+                        if (tick && ++looked % kTickEvery == 0) (*tick)();
+                        if (k >= i || !(p.DistanceTo(points[k]) < reach)) continue;
+                        if (++near > most) return false;
+                        visit(i, k);
+                    }
                 }
     }
+    return true;
 }
 
 double LargestRadius(const std::vector<double>& radii) {
@@ -113,18 +125,30 @@ double LargestTurningBound(const std::vector<double>& radii) {
     return 2.0 * kFarFraction * LargestRadius(radii);
 }
 
+bool VisitNearPairs(const std::vector<Point3D>& points, double reach,
+                    const std::function<void(std::size_t, std::size_t)>& visit,
+                    const std::function<void()>& tick) {
+    return ForNearPairs(points, reach, visit, &tick);
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms,
-                                                          const std::vector<double>& radii) {
+                                                          const std::vector<double>& radii,
+                                                          const std::function<void()>& tick, bool& tooDense) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    tooDense = false;
     const double reach = LargestTurningBound(radii);
     if (reach <= 0.0) return pairs;
-    ForNearPairs(PositionsOf(atoms), reach, [&](std::size_t i, std::size_t k) {
-        const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
-        const double sum = radii[i] + radii[k];
-        if (d >= TurningBound(atoms[i], atoms[k], sum, 4)) return;
-        const int apart = BondsApart(atoms[i], atoms[k]);
-        if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], sum, apart)) pairs.emplace_back(i, k);
-    });
+    tooDense = !ForNearPairs(
+        PositionsOf(atoms), reach,
+        [&](std::size_t i, std::size_t k) {
+            const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
+            const double sum = radii[i] + radii[k];
+            if (d >= TurningBound(atoms[i], atoms[k], sum, 4)) return;
+            const int apart = BondsApart(atoms[i], atoms[k]);
+            if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], sum, apart)) pairs.emplace_back(i, k);
+        },
+        &tick);
+    if (tooDense) pairs.clear();
     return pairs;
 }
 
@@ -417,7 +441,7 @@ bool ChairsKept(const std::vector<std::vector<std::size_t>>& chairs, const std::
 
 } // namespace crowding
 
-bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
+bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
     using namespace crowding;
     const std::size_t n = atoms.size();
     if (!AtomsInIndexOrder()) return false; // the lists are not paired one to one
@@ -427,7 +451,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     const int before = static_cast<int>(crowded.size());
     if (before == 0) return false;
     bool onEachOther = false;
-    ForNearPairs(p, kOnEachOther, [&](std::size_t, std::size_t) { onEachOther = true; });
+    ForNearPairs(p, std::max(kOnEachOther, onEachOtherBelow), [&](std::size_t i, std::size_t k) {
+        if (!atoms[i]->FindBondTo(atoms[k])) onEachOther = true;
+    });
     const double largestAngleChange = onEachOther ? kLargestPartingAngleChange : kLargestAngleChange;
     // Every atom may give way; a ring system keeps the shape its closure gave it, moving as one rigid body
     // that tilts on the angles of its links. Springs over every bond and every angle (its two ends), at
@@ -482,14 +508,20 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             planes.push_back({c, x, y, z, 0.0});
         }
     }
-    // Pushes between atoms three or more bonds apart that could come within their target.
+    // Pushes between atoms three or more bonds apart that could come within their target. A structure whose
+    // atoms lie too densely for their pairs to be listed is past what a relaxation parts.
     std::vector<Push> pushes;
     const double reach = 2.0 * kRelaxFraction * LargestRadius(radii) + 0.5;
-    ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
-        const double bound = Bound(atoms[i], atoms[k], radii[i] + radii[k], kRelaxFraction);
-        if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3)
-            pushes.push_back({i, k, bound});
-    });
+    const std::function<void()> tick = [this] { Checkpoint("relaxing crowded atoms"); };
+    if (!ForNearPairs(
+            p, reach,
+            [&](std::size_t i, std::size_t k) {
+                const double bound = Bound(atoms[i], atoms[k], radii[i] + radii[k], kRelaxFraction);
+                if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3)
+                    pushes.push_back({i, k, bound});
+            },
+            &tick))
+        return false;
 
     std::vector<char> stereoCentres(n, 0);
     for (std::size_t i = 0; i < n; ++i)

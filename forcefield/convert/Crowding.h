@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
+
+#include "hvutil/Point3D.h"
 
 class vrtAtom;
 
@@ -28,9 +31,24 @@ double TurningBound(const vrtAtom* a, const vrtAtom* b, double radiusSum, int ap
 // found in.
 double LargestTurningBound(const std::vector<double>& radii);
 
+// How many pairs of atoms within a search's reach of each other a structure may hold per atom: one that
+// lies more densely lies on itself past what a turn or a relaxation parts, and its pairs would grow with the
+// square of its size (a chain whose drawing folded it onto one point).
+constexpr std::size_t kMostNearPairsPerAtom = 64;
+
+// Calls visit(i, k) for every pair i > k of the points closer than `reach` to each other, found through a
+// grid, and `tick` as the search goes; false, after only some of them, when more than
+// kMostNearPairsPerAtom pairs per point lie within reach.
+bool VisitNearPairs(const std::vector<Point3D>& points, double reach,
+                    const std::function<void(std::size_t, std::size_t)>& visit,
+                    const std::function<void()>& tick);
+
 // The pairs of atoms three or more bonds apart closer than their turning bound, found through a grid;
-// `radii` holds each atom's contact radius.
+// `radii` holds each atom's contact radius, `tick` is called as the search goes (the time limit's check).
+// None, with `tooDense` set, when more than kMostNearPairsPerAtom pairs per atom lie within the search's
+// reach.
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms,
-                                                          const std::vector<double>& radii);
+                                                          const std::vector<double>& radii,
+                                                          const std::function<void()>& tick, bool& tooDense);
 
 } // namespace crowding

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
+#include "forcefield/convert/BondSides.h"
 #include "forcefield/convert/Crowding.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/CqvTblElement.h"
@@ -247,7 +249,7 @@ double Vrt2DStructureConverter::BondLength(const vrtBond* bond) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(t1, t2);
         if (record && !IsNoBondLength(record->Length)) table = record->Length;
     }
-    const double length = bond->ConjugatedSingleLength(table);
+    const double length = bond->NaturalLength(table);
     return length != 0.0 ? length : CovalentBondLength(bond);
 }
 
@@ -312,11 +314,12 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
     const Point3D c = centre->GetXYZ();
     std::vector<vrtAtom*> neighbours;
     const std::vector<Point3D> p = PlacedNeighbourPositions(centre, &neighbours);
-    // The hydrogen of a hydroxyl, thiol or amine goes at the tetrahedral angle, and a pyramidal centre with
-    // two bonds placed takes it out of their plane, where a tetrahedral centre would: at 120 degrees, in the
-    // plane, it made every C-O-H 12 degrees too wide and every secondary amine planar. Heavy neighbours keep
-    // the wider angle, which leaves room for the branches the chain grows there.
-    const bool tetrahedralAngles = atom->IsHydrogen() && HasTetrahedralAngles(centre);
+    // The bonds of an ether's or alcohol's oxygen, a sulphide's sulphur or an amine's nitrogen stand at the
+    // tetrahedral angle, and a pyramidal centre with two bonds placed takes its third out of their plane,
+    // where a tetrahedral centre would: at 120 degrees, in the plane, they made every C-O-C 8 degrees too
+    // wide and half the amines planar. The settling of chain centres then opens each angle as far as the
+    // groups on either side push it.
+    const bool tetrahedralAngles = HasTetrahedralAngles(centre);
     if (tetrahedralAngles && p.size() == 2) return PlaceTetrahedral(atom, centre, position, honourStereo);
     // A pyramidal stereo centre (a sulfoxide's sulphur, a phosphine's phosphorus) stands as a tetrahedron
     // with its lone pair, its third ligand on the side the descriptor gives: planar it has no handedness.
@@ -331,8 +334,13 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
         std::vector<vrtAtom*> beyond;
         PlacedNeighbourPositions(n1, &beyond);
         centre->visited = 1;
-        if (!beyond.empty()) {
-            vrtAtom* y = beyond[0];
+        // N1's first other neighbour that makes a plane with the bond: one on the bond's line (the trans
+        // ligand of an octahedral metal) gives no axis to turn about, and every atom placed from it went onto
+        // the bond, two hydrogens of an NH2 ligand onto one point.
+        vrtAtom* y = nullptr;
+        for (vrtAtom* other : beyond)
+            if (!y && Cross(c - p[0], other->GetXYZ() - p[0]).SquaredLength() > kTolerance) y = other;
+        if (y) {
             const Point3D t = y->GetXYZ();
             const Point3D axis = Cross(c - p[0], t - p[0]);
             Point3D q1, q2;
@@ -609,6 +617,12 @@ bool Vrt2DStructureConverter::IsStereoCentre(const vrtAtom* atom) {
 }
 
 int Vrt2DStructureConverter::FindCoreBond(const vrtAtom* a, const vrtAtom* b) const {
+    // The converter bond between the two holds its core bond's number: no scan of every core bond for each
+    // placed atom (the cost of a large structure's placement grew with the square of its size).
+    if (const vrtBond* bond = a->FindBondTo(b))
+        if (bond->index >= 0 && bond->index < molecule->GetNB() &&
+            molecule->GetBond(bond->index) == bond->coreBond)
+            return bond->index;
     const int p = a->index, q = b->index;
     for (int j = 0; j < molecule->GetNB(); ++j) {
         const mkBond* bond = molecule->GetBond(j);
@@ -1114,81 +1128,6 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& r
     return best < now - 1e-9 ? bestTurn : 0.0;
 }
 
-// The bonds in no ring and the two sides of each, from one depth-first walk over the structure: a bond in
-// no ring joins a parent of the walk's tree to a child, and the child's side is the child's subtree, a run
-// of the walk's preorder.
-struct BondSides {
-    std::vector<std::size_t> order;       // atoms in preorder
-    std::vector<std::size_t> first, past; // an atom's subtree: order[first .. past)
-    std::vector<std::size_t> component, componentSize;
-    std::vector<std::size_t> parent, depth;
-    std::vector<std::ptrdiff_t> parentBond; // -1 at a root
-    std::vector<std::size_t> child;         // the child end of a bond in no ring, else none
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    BondSides(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
-        const std::size_t n = atoms.size();
-        std::unordered_map<const vrtBond*, std::size_t> bondAt;
-        for (std::size_t j = 0; j < bonds.size(); ++j)
-            bondAt.emplace(bonds[j], j);
-        first.assign(n, kNone);
-        past.assign(n, 0);
-        component.assign(n, 0);
-        parent.assign(n, kNone);
-        depth.assign(n, 0);
-        parentBond.assign(n, -1);
-        child.assign(bonds.size(), kNone);
-        std::vector<std::size_t> low(n, 0);
-        std::vector<std::pair<std::size_t, std::size_t>> stack; // atom, next bond of its list
-        const auto indexOf = [n](const vrtAtom* atom) {
-            return atom && static_cast<std::size_t>(atom->index) < n ? static_cast<std::size_t>(atom->index)
-                                                                     : kNone;
-        };
-        for (std::size_t root = 0; root < n; ++root) {
-            if (first[root] != kNone) continue;
-            const std::size_t id = componentSize.size(), start = order.size();
-            const auto enter = [&](std::size_t v) {
-                first[v] = low[v] = order.size();
-                component[v] = id;
-                order.push_back(v);
-                stack.emplace_back(v, 0);
-            };
-            enter(root);
-            while (!stack.empty()) {
-                auto& [v, next] = stack.back();
-                const std::vector<vrtBond*>& around = atoms[v]->bonds;
-                if (next < around.size()) {
-                    const vrtBond* bond = around[next++];
-                    const auto found = bondAt.find(bond);
-                    const std::size_t w = indexOf(bond->Other(atoms[v]));
-                    if (found == bondAt.end() || w == kNone) continue;
-                    if (static_cast<std::ptrdiff_t>(found->second) == parentBond[v]) continue;
-                    if (first[w] == kNone) {
-                        parent[w] = v;
-                        depth[w] = depth[v] + 1;
-                        parentBond[w] = static_cast<std::ptrdiff_t>(found->second);
-                        enter(w); // invalidates v and next
-                    } else {
-                        low[v] = std::min(low[v], first[w]);
-                    }
-                    continue;
-                }
-                const std::size_t done = v;
-                stack.pop_back();
-                past[done] = order.size();
-                if (parent[done] == kNone) continue;
-                low[parent[done]] = std::min(low[parent[done]], low[done]);
-                if (low[done] > first[parent[done]]) child[static_cast<std::size_t>(parentBond[done])] = done;
-            }
-            componentSize.push_back(order.size() - start);
-        }
-    }
-
-    bool InSubtree(std::size_t top, std::size_t x) const {
-        return first[x] >= first[top] && first[x] < past[top];
-    }
-};
-
 // The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
 // included, can end up on top of each other. Each bond in no ring whose two sides hold such a contact turns
 // the smaller side about it to the turn that leaves the least overlap across it. Nothing moves in a
@@ -1200,13 +1139,27 @@ constexpr int kTurningPasses = 6;
 // can free a turn or a further bend.
 constexpr int kCrowdingRounds = 3;
 
+// The C-N bond of an amide: a planar nitrogen of the set's amide type beside a trigonal carbon.
+bool IsAmideBond(const vrtAtom* a, const vrtAtom* b) {
+    constexpr int kAmideNitrogen = 9;
+    const auto amideNitrogen = [](const vrtAtom* atom) {
+        return atom->symbol == "N" && atom->atomType && atom->atomType->TypeNumber == kAmideNitrogen;
+    };
+    const auto trigonalCarbon = [](const vrtAtom* atom) {
+        return atom->symbol == "C" && atom->geometryClass == kGeometryClassTrigonal;
+    };
+    return (amideNitrogen(a) && trigonalCarbon(b)) || (amideNitrogen(b) && trigonalCarbon(a));
+}
+
 void TurnBranchesApart(Vrt2DStructureConverter& converter) {
     std::vector<vrtAtom*>& atoms = converter.atoms;
     const std::size_t n = atoms.size();
     for (std::size_t i = 0; i < n; ++i)
         if (atoms[i]->index != static_cast<std::int32_t>(i)) return; // the lists are not paired one to one
     const std::vector<double> radii = converter.ContactRadii();
-    std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms, radii);
+    bool tooDense = false;
+    std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(
+        atoms, radii, [&converter] { converter.Checkpoint("turning branches apart"); }, tooDense);
     if (contacts.empty()) return;
     const std::vector<vrtBond*>& bonds = converter.bonds;
     // The structure's bonds do not change while branches turn: the sides of every bond in no ring are
@@ -1242,14 +1195,19 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
         moved = false;
         std::fill(crossed.begin(), crossed.end(), 0);
         componentCrossed.assign(sides.componentSize.size(), 0);
-        for (const auto& [i, k] : contacts)
-            markCrossed(i, k);
+        for (std::size_t c = 0; c < contacts.size(); ++c) {
+            if (c % 1024 == 1023) converter.Checkpoint("turning branches apart");
+            markCrossed(contacts[c].first, contacts[c].second);
+        }
         for (std::size_t j = 0; j < bonds.size(); ++j) {
             const vrtBond* bond = bonds[j];
             vrtAtom* a = bond->atom1;
             vrtAtom* b = bond->atom2;
-            // Turning about a double or triple bond would change its configuration.
-            if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle()) continue;
+            // Turning about a double or triple bond would change its configuration, and about an amide's C-N
+            // bond would lift its substituents out of the amide's plane.
+            if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle() ||
+                IsAmideBond(a, b))
+                continue;
             // A bond in a ring has no sides; one that no contact crosses is left as it is.
             const std::size_t top = sides.child[j];
             if (top == BondSides::kNone || !crossed[j]) continue;
@@ -1325,14 +1283,62 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     // would move what the report describes (and give a checked conversion other coordinates).
     const bool added = atoms.size() > count;
     if (placedHere_ && (added || !branchesTurned_)) {
-        // A relaxation can free a turn that was blocked before: another round while one moves atoms.
+        // A relaxation can free a turn that was blocked before: another round while one moves atoms. The
+        // angles at chain centres settle once branches no longer lie on each other, before the first
+        // relaxation eases what their opening brought together.
         for (int round = 0; round < kCrowdingRounds; ++round) {
             TurnBranchesApart(*this);
+            if (round == 0) SettleChainCentres();
             if (!RelaxCrowdedAtoms()) break;
         }
         FlattenBondPlanes();
-        EaseWrongAngles();
+        // Easing the angles may tilt a plane the flattening had set flat (a strained cyclophane's ring):
+        // a second flattening then takes it back, kept as the first only where nothing else got worse.
+        if (EaseWrongAngles()) FlattenBondPlanes();
         branchesTurned_ = true;
+        // Atoms left closer than a bond (two rings of a steroid drawn without its stereo folded onto each
+        // other) are parted by a relaxation that bends angles as far as for atoms on one point; what that
+        // leaves refuses the structure.
+        if (HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
+        RefuseAtomsOnAtoms();
     }
     return static_cast<int>(atoms.size() - count);
+}
+
+bool Vrt2DStructureConverter::HasAtomsOnAtoms() {
+    try {
+        RefuseAtomsOnAtoms();
+    } catch (const ConversionTimeLimit&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+    return false;
+}
+
+void Vrt2DStructureConverter::RefuseAtomsOnAtoms() {
+    std::vector<Point3D> points;
+    points.reserve(atoms.size());
+    for (const vrtAtom* atom : atoms)
+        points.push_back(atom->GetXYZ());
+    std::size_t first = 0, second = 0;
+    bool found = false;
+    const bool listed = crowding::VisitNearPairs(
+        points, kAtomsOnAtoms,
+        [&](std::size_t i, std::size_t k) {
+            if (found || atoms[i]->FindBondTo(atoms[k])) return;
+            found = true;
+            first = k;
+            second = i;
+        },
+        [this] { Checkpoint("the close-contact check"); });
+    if (!found && listed) return;
+    char text[160];
+    if (found)
+        std::snprintf(text, sizeof text, "the 3D build left atoms %d and %d on each other (%.2f A apart)",
+                      atoms[first]->serialNumber, atoms[second]->serialNumber,
+                      points[first].DistanceTo(points[second]));
+    else
+        std::snprintf(text, sizeof text, "the 3D build left the atoms lying on each other");
+    throw std::runtime_error(text);
 }

@@ -28,7 +28,7 @@ double SteadySeconds() {
 
 std::string LimitText(const std::string& stage, double elapsed, double limit) {
     char text[160];
-    std::snprintf(text, sizeof text, "the conversion ran out of time in %s after %.2f s (limit %.2f s)",
+    std::snprintf(text, sizeof text, "the 3D build ran out of time (in %s, after %.2f s of %.2f s)",
                   stage.c_str(), elapsed, limit);
     return text;
 }
@@ -476,6 +476,16 @@ bool Vrt2DStructureConverter::BuildChainBlock(int blockIndex) {
     for (std::size_t q = 0; q < queue.size(); ++q) {
         vrtAtom* atom = queue[q];
         atom->CollectBonds(open, 2, true);
+        // At a trigonal centre the first atom placed stands trans to the chain it was reached from: of a
+        // terminal atom (a carbonyl's oxygen) and the chain going on, the chain goes first, so that a chain
+        // of carbonyl centres runs on in a zigzag. The oxygen first put every backbone nitrogen of a peptide
+        // cis to the one before, and a chain of more than five residues came round onto itself.
+        if (atom->geometryClass == kGeometryClassTrigonal && open.size() == 2) {
+            const auto terminal = [atom](const vrtBond* bond) {
+                return bond->Other(atom)->GetNumBonds() == 1;
+            };
+            if (terminal(open[0]) && !terminal(open[1])) std::swap(open[0], open[1]);
+        }
         for (vrtBond* bond : open) {
             vrtAtom* neighbour = bond->Other(atom);
             if (neighbour->visited) continue; // reached twice from this atom

@@ -252,7 +252,19 @@ public:
     // than 10 degrees (20 when atoms lay on each other) and every stereo centre and double bond kept its
     // configuration, and (but where atoms lay on each other) no bond length or angle the report accepted
     // became one it rejects and every six-ring chair stayed one; answers whether it was kept.
-    bool RelaxCrowdedAtoms();
+    // `onEachOtherBelow`: the distance (A) under which two unbonded atoms count as lying on each other,
+    // which lets the relaxation bend angles further to part them (0.5 A when less is given).
+    bool RelaxCrowdedAtoms(double onEachOtherBelow = 0.0);
+    // Turns the branches of every two-bonded oxygen or sulphur (sp3) and every pyramidal nitrogen outside
+    // rings to the angle at which the force field's bending at the centre and the van der Waals energy of the
+    // atoms about it are lowest (CentreAngles.cpp).
+    void SettleChainCentres();
+    // Throws, with the serial numbers and distance of the first such pair, when two atoms that no bond joins
+    // lie closer than kAtomsOnAtoms once the structure is complete (or too densely to be searched): what no
+    // turn or relaxation parted is no structure to keep. HasAtomsOnAtoms answers whether it would.
+    static constexpr double kAtomsOnAtoms = 0.9;
+    void RefuseAtomsOnAtoms();
+    bool HasAtomsOnAtoms();
     // Whether every converter atom's index is its place in `atoms`, as the relaxations' arrays assume.
     bool AtomsInIndexOrder() const;
     // When a double or delocalised bond stands out of one plane, or a ring that lies flat (aromatic, of

@@ -146,6 +146,13 @@ double InternalCoordinateBuilder::StandardAngle(Atom* a1, Atom* a2, Atom* a3, bo
             if (threeRing) return 60.0;
             return IdealAngleAtCentre(*this, a1, a2, a3);
         }
+        // The set's natural angles to the hydrogens of a tetrahedral centre are those of its bending terms,
+        // which the centre's other terms open or close in the minimised structure: built all at once beside
+        // the heavy atoms' angle they do not fit together (ethanol's H-C-O 106.7 and C-C-H 110.0 degrees
+        // leave H-C-H at 116.8). The hydrogens stand at the tetrahedral angle.
+        if (!threeRing && a2->GetTypeGeometry() == kGeometryTetrahedral &&
+            (a1->IsHydrogen() || a3->IsHydrogen()))
+            return base;
         double v = GetStandardValue(a1, a2, a3, nullptr, false, false, base, nullptr);
         if (v == 180.0 && m_model) {
             // A "linear" atom inside a small ring whose neighbouring ring angles are linear too is an

@@ -382,11 +382,9 @@ double ForceFieldIdealValue(const BondOrderValueFunction& bondOrderValue, const 
     const Bond* bond = BondBetween(a1, a2, [](const Bond*) { return true; });
     if (!bond) return x;
 
-    if (const ConjBondsRecord* conjugated = FindConjugatedBondParameters(bond)) {
-        const double order = bondOrderValue ? bondOrderValue(bond) : 1.0;
-        const double b = (bond->GetBondType() == kBondTriple ? 3.0 : 2.0) - order;
-        x = conjugated->DLength != kUnsetParameter ? x + b * conjugated->DLength : x + 0.125 * x * b;
-    }
+    if (const ConjBondsRecord* conjugated = FindConjugatedBondParameters(bond))
+        x = LengthAtBondOrder(x, conjugated->DLength, bondOrderValue ? bondOrderValue(bond) : 1.0,
+                              bond->GetBondType() == kBondTriple);
     auto adjust = [&x, bond](const Atom* self, const Atom* partner) {
         for (Bond* other : self->GetBondList()) {
             if (other == bond || !other->IsShownBond()) continue;

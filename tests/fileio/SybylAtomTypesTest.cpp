@@ -9,6 +9,7 @@
 #include "formats/FormatCoreHooks.h"
 #include "model/containers/PartModel.h"
 #include "tests/fileio/RecordFilterSupport.h"
+#include "tests/support/Mol2Types.h"
 
 namespace {
 
@@ -30,28 +31,6 @@ protected:
     }
     SYBYLMol2Filter* mol2 = nullptr;
 };
-
-// The type column of each ATOM line of a Mol2 text.
-std::vector<std::string> Mol2Types(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    bool atoms = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("@<TRIPOS>", 0) == 0) {
-            atoms = line == "@<TRIPOS>ATOM";
-            continue;
-        }
-        if (!atoms || line.empty()) continue;
-        std::istringstream words(line);
-        std::string field, type;
-        for (int k = 0; k < 5; ++k)
-            words >> field;
-        words >> type;
-        out.push_back(type);
-    }
-    return out;
-}
 
 // Each SD record read as the control reads SD files (the core road, aromatic rings delocalised), written as
 // Mol2, beside Open Babel's Mol2 of the same record: the counts of "ours vs theirs" pairs that differ.
@@ -98,18 +77,12 @@ TEST_F(SybylTypesTest, SmallMoleculesAsOpenBabelTypesThemWithTheRulesDifferences
     std::map<std::string, std::vector<std::string>> byName;
     Differences(*this, Filter("MDLFilter(1)"), *mol2, records, &byName);
     // Methane, benzene, acetate, acetic acid, guanidinium, dimethyl sulfide, N-methylaniline, acetamide,
-    // pyridinium, acetonitrile and methylammonium type alike. The rest differ by these rules:
+    // pyridinium, acetonitrile, methylammonium, the sulfoxide ("S.O") and the sulfone ("S.O2"), aniline and
+    // the nitro nitrogen ("N.pl3") type alike. The rest differ by these rules:
     const std::map<std::string, std::vector<std::string>> expected = {
-        // Sulfur rule 2: a sulfoxide's type is written "S.o".
-        {"dimethyl sulfoxide", {"S.o vs S.O"}},
-        // Sulfur rule 3: four non-metal neighbours with two terminal oxygens are "S.o" as well.
-        {"dimethyl sulfone", {"S.o vs S.O2"}},
-        // Nitrogen rule 7: the ring's delocalised bonds add 2 to the conjugation count, so no angle test.
-        {"aniline", {"N.3 vs N.pl3"}},
-        // The model holds the nitro group delocalised: no double bond for nitrogen rule 7.1, a conjugation
-        // count of 2 (rule 7.5 gives N.3); its oxygens' neighbour is no carbon or phosphorus (oxygen rule 1),
-        // and one bond of the delocalised kind is not all single (rule 3: O.2).
-        {"nitromethane", {"N.3 vs N.pl3", "O.2 vs O.co2"}},
+        // The model holds the nitro group delocalised: its oxygens' neighbour is no carbon or phosphorus
+        // (oxygen rule 1), and one bond of the delocalised kind is not all single (rule 3: O.2).
+        {"nitromethane", {"O.2 vs O.co2"}},
         // Oxygen rule 1: a phosphorus with two or more terminal oxygens makes all of them O.co2, P=O too.
         {"phosphate", {"O.co2 vs O.2"}},
     };
@@ -122,23 +95,16 @@ TEST_F(SybylTypesTest, TheCdk2SetAsOpenBabelTypesItWithTheRulesDifferences) {
     const std::vector<std::string> records = recordtest::SdRecords(recordtest::kCdk2Set, 47);
     ASSERT_EQ(records.size(), 47u);
     const std::map<std::string, int> expected = {
-        // A ring the model keeps in single and double bonds (a pyranone): carbon rule 3 needs two
-        // delocalised ring bonds; its ring oxygen has two single bonds (oxygen rule 2).
+        // A ring the model keeps in single and double bonds and the core does not take as aromatic (a
+        // pyranone): carbon rule 3; its ring oxygen has two single bonds (oxygen rule 2).
         {"C.2 vs C.ar", 3},
         {"O.3 vs O.2", 1},
         // An amidine carbon whose =NH nitrogen has two bonds: carbon rule 2 wants three on each nitrogen;
         // that nitrogen has two non-metal neighbours (nitrogen rule 8: N.2).
         {"C.2 vs C.cat", 1},
         {"N.2 vs N.pl3", 1},
-        // Anilines and nitro groups (nitrogen rule 7, as in the small molecules), and a ring nitrogen
-        // between single bonds next to delocalised neighbours (rule 7.5).
-        {"N.3 vs N.pl3", 13},
-        // Sulfonamide nitrogens: one hydrogen and the sulfone's double bonds (nitrogen rule 7.3: N.pl3).
-        {"N.pl3 vs N.3", 3},
         // Nitro oxygens (oxygen rules 1 and 3).
         {"O.2 vs O.co2", 3},
-        // Sulfones (sulfur rule 3).
-        {"S.o vs S.O2", 13},
     };
     EXPECT_EQ(Differences(*this, Filter("MDLFilter(1)"), *mol2, records), expected);
 }
@@ -182,6 +148,29 @@ TEST_F(SybylTypesTest, RulesOnHandMadeModels) {
         m.bonds.push_back({6, 8, 1});
         ViewableModel& aniline = Build(m);
         EXPECT_EQ(SybylAtomType(*aniline.GetAtom(6)), flat ? "N.pl3" : "N.3") << flat;
+    }
+
+    // The linear centres of cumulated double bonds are "C.1", as a nitrile's carbon is: carbon dioxide, an
+    // isocyanate, a carbodiimide (the centre is the second atom of each).
+    const struct {
+        const char* name;
+        std::vector<std::string> symbols;
+        std::vector<recordtest::Molecule::BondEntry> bonds;
+    } linear[] = {
+        {"carbon dioxide", {"O", "C", "O"}, {{0, 1, 2}, {1, 2, 2}}},
+        {"isocyanate", {"N", "C", "O", "C"}, {{0, 1, 2}, {1, 2, 2}, {0, 3, 1}}},
+        {"carbodiimide", {"N", "C", "N"}, {{0, 1, 2}, {1, 2, 2}}},
+        {"nitrile", {"N", "C", "C"}, {{0, 1, 3}, {1, 2, 1}}},
+    };
+    for (const auto& c : linear) {
+        recordtest::Molecule m;
+        m.symbols = c.symbols;
+        for (std::size_t k = 0; k < c.symbols.size(); ++k)
+            m.positions.push_back(Point3D(1.2 * static_cast<double>(k), 0, 0));
+        m.charges.assign(c.symbols.size(), 0);
+        m.bonds = c.bonds;
+        ViewableModel& model = Build(m);
+        EXPECT_EQ(SybylAtomType(*model.GetAtom(1)), "C.1") << c.name;
     }
 
     // A nitrogen with a lone pair types as the same nitrogen without it; metals by their neighbours.

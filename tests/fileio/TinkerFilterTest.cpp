@@ -2,7 +2,12 @@
 // kept where the table has no row, the writer's header and type numbers, and damaged text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "fileio/filters/TinkerFilter.h"
+#include "forcefield/convert/StructureConversionInstall.h"
+#include "formats/FormatCoreHooks.h"
 #include "tests/fileio/RecordFilterSupport.h"
 
 namespace {
@@ -42,6 +47,55 @@ TEST(TinkerTypePairs, FirstPairAnswersBothWays) {
         EXPECT_EQ(TinkerNumberOfProgramType(20, r.program), r.mm3) << r.program;
         EXPECT_EQ(TinkerNumberOfProgramType(21, r.program), r.mm3) << r.program;
     }
+}
+
+// The program's type numbers are the MM2 (1991) set's: the MM2 variant writes and reads each of them as
+// itself (a benzene carbon is 50, not 74; a nickel(II) 63, not the carbon radical's 29).
+TEST(TinkerTypePairs, TheMM2SetsNumbersAreTheirOwn) {
+    for (const std::int32_t number : {1, 3, 9, 29, 50, 60, 63, 72, 74, 75}) {
+        EXPECT_EQ(TinkerNumberOfProgramType(19, number), number) << number;
+        EXPECT_EQ(ProgramTypeOfTinkerNumber(19, number), number) << number;
+    }
+    EXPECT_EQ(TinkerNumberOfProgramType(19, 56), -1) << "no type of the set";
+}
+
+// N-methylbenzamide read from a molfile and written as Tinker MM2: each atom has the MM2 (1991) type of its
+// kind, the amide nitrogen the set's amide type 9 (not the amine's 8) and the ring carbons the benzene type
+// 50; as Open Babel's Tinker writer has the amide (it writes the older sets' 2 for the ring carbons).
+TEST_F(TinkerFilterTest, WrittenTypesAreTheMM2SetsOwn) {
+    InstallFormatCoreHooks();
+    InstallStructureConversion();
+    const std::string molfile =
+        "\n  test\n\n 10 10  0  0  0  0  0  0  0  0999 V2000\n"
+        "   -3.7977    0.6707    0.0000 C   0  0\n   -2.3110    0.8699    0.0000 N   0  0\n"
+        "   -1.3951   -0.3180    0.0000 C   0  0\n   -1.9660   -1.7051    0.0000 O   0  0\n"
+        "    0.0916   -0.1188    0.0000 C   0  0\n    0.6624    1.2683    0.0000 C   0  0\n"
+        "    2.1491    1.4676    0.0000 C   0  0\n    3.0650    0.2796    0.0000 C   0  0\n"
+        "    2.4942   -1.1075    0.0000 C   0  0\n    1.0075   -1.3067    0.0000 C   0  0\n"
+        "  1  2  1  0\n  2  3  1  0\n  3  4  2  0\n  3  5  1  0\n  5  6  2  0\n"
+        "  6  7  1  0\n  7  8  2  0\n  8  9  1  0\n  9 10  2  0\n 10  5  1  0\nM  END\n";
+    HVWDocument* document = Open(Filter("MDLFilter(1)"), molfile, "benzamide.mol");
+    ASSERT_TRUE(document) << Error();
+    std::istringstream lines(Write(*mm2, document));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.substr(0, 5), " 19  ") << "every atom has a Tinker number";
+    std::vector<int> types;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string serial, symbol;
+        double x = 0, y = 0, z = 0;
+        int type = 0;
+        if (words >> serial >> symbol >> x >> y >> z >> type) types.push_back(type);
+    }
+    ASSERT_EQ(types.size(), 19u);
+    // The heavy atoms in file order: methyl, amide N, carbonyl C, carbonyl O, six benzene carbons.
+    EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 10),
+              (std::vector<int>{1, 9, 3, 7, 50, 50, 50, 50, 50, 50}));
+    // Hydrogens: the methyl's three (5), the amide's N-H (28), the ring's five (5).
+    std::vector<int> hydrogens(types.begin() + 10, types.end());
+    std::sort(hydrogens.begin(), hydrogens.end());
+    EXPECT_EQ(hydrogens, (std::vector<int>{5, 5, 5, 5, 5, 5, 5, 5, 28}));
 }
 
 TEST_F(TinkerFilterTest, ReadsTypesConnectionsAndSymbols) {

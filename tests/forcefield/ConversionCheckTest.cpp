@@ -208,9 +208,10 @@ TEST_F(ConversionCheckTest, AngleRules) {
     }
 }
 
-// A centre that no record judges: nothing below 100 degrees passes, but a centre of the third row or beyond
-// closes its angles further (a thiophene's C-S-C is 92) and is judged against 80, and a centre in a ring of
-// five (a norbornane bridge, 94) against 84.5, as a record of 109.5 would judge it.
+// A centre that no record judges (between two benzene carbons, for which the set has no angle of these
+// centres): nothing below 100 degrees passes, but a centre of the third row or beyond closes its angles
+// further (a thiophene's C-S-C is 92) and is judged against 80, and a centre in a ring of five (a norbornane
+// bridge, 94) against 84.5, as a record of 109.5 would judge it.
 TEST_F(ConversionCheckTest, CentresWithoutRecordsHaveTheirOwnLowerBounds) {
     const struct {
         int element;
@@ -225,7 +226,7 @@ TEST_F(ConversionCheckTest, CentresWithoutRecordsHaveTheirOwnLowerBounds) {
         {6, "C Alkene", 5, 94.0, false},     {6, "C Alkene", 5, 84.0, true},
     };
     for (const auto& c : cases) {
-        Chain chain("C Alkene", 3, {1, 1}, 1.7, c.angle, 0.0);
+        Chain chain("C Benzene", 3, {1, 1}, 1.7, c.angle, 0.0);
         chain.molecule.GetAtom(1)->m_type = c.element;
         chain.converter.atoms[1]->symbol = hv::gPeriodicTable->GetSymbol(c.element);
         chain.converter.atoms[1]->atomType = gBuildingAtomTypeTable->FindByName(c.type);

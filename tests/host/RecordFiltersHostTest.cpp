@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/Mol2Types.h"
 
 namespace {
 
@@ -106,6 +107,29 @@ TEST_F(RecordFiltersHost, SamplesOpenBySourceSaveBackAndOpenAgain) {
         EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos)
             << saved;
     }
+}
+
+// Mol2 files that Open Babel wrote, their aromatic rings as "ar" bonds, which the reader holds in single and
+// double bonds: saved back as Mol2, every atom the file types "C.ar" or "N.ar" keeps that type (the writer
+// takes the aromatic rings from the chemistry core's perception).
+TEST_F(RecordFiltersHost, AromaticAtomsOfAMol2FileKeepTheirTypesWhenSavedBack) {
+    const std::string mol2 = "GetData \"chemical/x-sybylmol2\"";
+    int compared = 0;
+    for (const char* name :
+         {"culgi_02.mol2", "culgi_03.mol2", "culgi_04.mol2", "culgi_05.mol2", "mol24.mol2"}) {
+        SCOPED_TRACE(name);
+        const std::string given = ReadBytes(std::string(VERANTH_OUTSIDE_DATA) + "/mol2/" + name);
+        if (given.empty()) GTEST_SKIP() << "the outside Mol2 files are missing";
+        ASSERT_EQ(RunPath(PageFor(name, given), {mol2}), 0) << err.str();
+        const std::vector<std::string> before = Mol2Types(given), after = Mol2Types(Answer(mol2));
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i] != "C.ar" && before[i] != "N.ar") continue;
+            EXPECT_EQ(after[i], before[i]) << "atom " << i + 1;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 20);
 }
 
 // A cube file opens its molecule only with the calculation surfaces that show its grid: without them the

@@ -50,8 +50,8 @@ def row(name, symbol, number=0, charge=0, geometry="Tetrahedral", double=0, trip
 
 def numbered_rows(renumber=None):
     """One row per MM2 type number of the building atom types, named by the number: of the building types
-    that share a number, the first that needs no partner and no ring size (else the first), so that the row
-    fits every atom of that number. Types whose charge is not the one the MM2 set gives the number (the
+    that share a number, the one PREFERRED_OF_NUMBER names, else the first that needs no partner and no ring
+    size (else the first), so that the row fits every atom of that number. Types whose charge is not the one the MM2 set gives the number (the
     halide ions, phosphonium, oxide that share the numbers of covalent halogens, phosphines, carboxylates)
     are taken only when the number has no other. Partner and rectification types are named by their numbers,
     and left out when the number has no row. `renumber` maps building type names to another numbering."""
@@ -61,6 +61,11 @@ def numbered_rows(renumber=None):
     for entry in ff.BUILDING_TYPES:
         name, number = entry[0], number_of[entry[0]]
         if not number:
+            continue
+        if PREFERRED_OF_NUMBER.get(number) == name:
+            chosen[number] = (entry, True, True)
+            continue
+        if number in chosen and chosen[number][0][0] == PREFERRED_OF_NUMBER.get(number):
             continue
         plain = not entry[10] and not entry[3]
         usual = entry[1] not in ff.MM2_TYPES or entry[2] == ff.MM2_TYPES[entry[1]][3]
@@ -79,6 +84,10 @@ def numbered_rows(renumber=None):
 
 
 ff.BUILDING_TYPES_BY_NAME = {entry[0]: entry for entry in ff.BUILDING_TYPES}
+
+# The building type a number's row is taken from where several share the number and the set's own meaning
+# of it decides: the set's type 9 is the amide nitrogen, which the guanidine nitrogen only shares.
+PREFERRED_OF_NUMBER = {9: "N Amide"}
 
 # The MM3 numbering differs from MM2's for the types carried here only for the cyclobutane carbon, which MM3
 # numbers 56 (MM2 gives it type 1 with small-ring parameters).
@@ -112,6 +121,9 @@ def tinker_program_numbers(variant):
 
 def tinker_rows(variant):
     numbers = tinker_program_numbers(variant)
+    if numbers is not None and variant == "MM2":
+        # The MM2 variant writes every type number of the MM2 (1991) set as itself.
+        numbers |= set(ff.MM2_TYPES)
     rows = numbered_rows(MM3_RENUMBER if variant != "MM2" else None)
     if numbers is None:
         return rows

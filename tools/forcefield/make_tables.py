@@ -212,56 +212,76 @@ def elements_table():
 
 
 # ---------------------------------------------------------------------------------------------------------
-# The MM2 set: atom types
+# The MM2 (1991) set, read from its tables in data/sources/mm2-1991 (one file per kind of parameter,
+# tab-separated, first line the column names)
+
+REFERENCE_DIR = os.path.join(DATA_DIR, "sources", "mm2-1991")
 
 
-# The MM2(91) atom types this set carries: number -> (symbol, name, ligands, charge). The ligand count is
-# the type's valence in the set's atom list; the charge is the one the type stands for.
-MM2_TYPES = {
-    1: ("C", "C Alkane", 4, 0), 2: ("C", "C Alkene", 3, 0), 3: ("C", "C Carbonyl", 3, 0),
-    4: ("C", "C Alkyne", 2, 0), 5: ("H", "H", 1, 0), 6: ("O", "O Alcohol", 2, 0),
-    7: ("O", "O Carbonyl", 1, 0), 8: ("N", "N Amine", 3, 0), 9: ("N", "N Amide", 3, 0),
-    10: ("N", "N Nitrile", 1, 0), 11: ("F", "F", 1, 0), 12: ("Cl", "Cl", 1, 0), 13: ("Br", "Br", 1, 0),
-    14: ("I", "I", 1, 0), 15: ("S", "S Thioether", 2, 0), 16: ("S", "S Sulfonium", 3, 1),
-    17: ("S", "S Sulfoxide", 3, 0), 18: ("S", "S Sulfone", 4, 0), 19: ("Si", "Si", 4, 0),
-    20: ("Lp", "Lp", 1, 0), 21: ("H", "H Alcohol", 1, 0), 22: ("C", "C Cyclopropane", 4, 0),
-    23: ("H", "H Amine", 1, 0), 24: ("H", "H Carboxyl", 1, 0), 25: ("P", "P Phosphine", 3, 0),
-    26: ("B", "B Trigonal", 3, 0), 27: ("B", "B Tetrahedral", 4, -1), 28: ("H", "H Amide", 1, 0),
-    29: ("C", "C Radical", 3, 0), 30: ("C", "C Carbocation", 3, 1), 36: ("D", "D", 1, 0),
-    37: ("N", "N Pyridine", 2, 0), 38: ("C", "C Cyclopropene", 3, 0), 39: ("N", "N Ammonium", 4, 1),
-    40: ("N", "N Pyrrole", 3, 0), 41: ("O", "O Furan", 2, 0), 42: ("S", "S Thiophene", 2, 0),
-    43: ("N", "N Azoxy", 3, 0), 44: ("H", "H Thiol", 1, 0), 45: ("N", "N Azide Center", 2, 1),
-    46: ("N", "N Nitro", 3, 1), 47: ("O", "O Carboxylate", 1, -0.5), 48: ("H", "H Ammonium", 1, 0),
-    49: ("O", "O Epoxy", 2, 0), 50: ("C", "C Benzene", 3, 0),
+def reference_rows(file_name):
+    """The rows of one table of the set, each a list of cell texts (trailing empty cells dropped)."""
+    with open(os.path.join(REFERENCE_DIR, file_name), encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    return [line.rstrip("\t").split("\t") for line in lines[1:] if line.strip()]
+
+
+# Names of the set's atom types as the tables write them; the set's own descriptions are upper-case words.
+MM2_TYPE_NAMES = {
+    1: "C Alkane", 2: "C Alkene", 3: "C Carbonyl", 4: "C Alkyne", 5: "H", 6: "O Alcohol", 7: "O Carbonyl",
+    8: "N Amine", 9: "N Amide", 10: "N Nitrile", 11: "F", 12: "Cl", 13: "Br", 14: "I", 15: "S Thioether",
+    16: "S Sulfonium", 17: "S Sulfoxide", 18: "S Sulfone", 19: "Si", 20: "Lp", 21: "H Alcohol",
+    22: "C Cyclopropane", 23: "H Amine", 24: "H Carboxyl", 25: "P Phosphine", 26: "B Trigonal",
+    27: "B Tetrahedral", 28: "H Amide", 29: "C Radical", 30: "C Carbocation", 31: "Ge", 32: "Sn", 33: "Pb",
+    34: "Se", 35: "Te", 36: "D", 37: "N Pyridine", 38: "C Cyclopropene", 39: "N Ammonium", 40: "N Pyrrole",
+    41: "O Furan", 42: "S Thiophene", 43: "N Azoxy", 44: "H Thiol", 45: "N Azide Center", 46: "N Nitro",
+    47: "O Carboxylate", 48: "H Ammonium", 49: "O Epoxy", 50: "C Benzene", 51: "He", 52: "Ne", 53: "Ar",
+    54: "Kr", 55: "Xe", 59: "Mg", 60: "P Phosphorus V", 61: "Fe II", 62: "Fe III", 63: "Ni II", 64: "Ni III",
+    65: "Co II", 66: "Co III", 69: "O Amine Oxide", 70: "O Ketonium", 71: "C Ketonium", 72: "N Imine",
+    73: "N Pyridinium", 74: "N Iminium", 75: "N Oxime",
 }
 
-# Van der Waals parameters of the MM2 set by type: radius (half the minimum-energy distance, angstrom),
-# well depth (kcal/mol), and the reduction factor of the hydrogens on carbon (0: none).
-MM2_VDW = {
-    1: (1.900, 0.044, 0), 2: (1.940, 0.044, 0), 3: (1.940, 0.044, 0), 4: (1.940, 0.044, 0),
-    5: (1.500, 0.047, 0.915), 6: (1.740, 0.050, 0), 7: (1.740, 0.066, 0), 8: (1.820, 0.055, 0),
-    9: (1.820, 0.055, 0), 10: (1.820, 0.055, 0), 11: (1.650, 0.078, 0), 12: (2.030, 0.240, 0),
-    13: (2.180, 0.320, 0), 14: (2.320, 0.424, 0), 15: (2.110, 0.202, 0), 16: (2.110, 0.202, 0),
-    17: (2.110, 0.202, 0), 18: (2.110, 0.202, 0), 19: (2.250, 0.140, 0), 20: (1.200, 0.016, 0),
-    21: (1.200, 0.036, 0), 22: (1.900, 0.044, 0), 23: (1.200, 0.034, 0), 24: (1.200, 0.036, 0),
-    25: (2.180, 0.168, 0), 26: (1.980, 0.034, 0), 27: (1.980, 0.034, 0), 28: (1.200, 0.034, 0),
-    29: (1.940, 0.044, 0), 30: (1.940, 0.044, 0), 36: (1.500, 0.047, 0.915), 37: (1.820, 0.055, 0),
-    38: (1.940, 0.044, 0), 39: (1.820, 0.055, 0), 40: (1.820, 0.055, 0), 41: (1.740, 0.050, 0),
-    42: (2.110, 0.202, 0), 43: (1.820, 0.055, 0), 44: (1.200, 0.036, 0), 45: (1.820, 0.055, 0),
-    46: (1.820, 0.055, 0), 47: (1.740, 0.066, 0), 48: (1.200, 0.034, 0), 49: (1.740, 0.050, 0),
-    50: (1.940, 0.044, 0),
-}
+# Heavy-atom and hydrogen ligands of the types whose count in the set's atom list includes their lone pairs
+# (the set lists the ether oxygen with four, the amine nitrogen with four) or differs from their bonding.
+MM2_LIGANDS = {6: 2, 8: 3, 16: 3, 37: 2, 41: 2, 43: 3, 49: 2}
+# The charge a type stands for where the set's charge list gives none: the ions of the metals, the charged
+# nitrogens and the tetrahedral boron.
+MM2_TYPE_CHARGES = {27: -1, 45: 1, 46: 1, 59: 2, 61: 2, 62: 3, 63: 2, 64: 3, 65: 2, 66: 3, 73: 1, 74: 1}
 
-# Masses of the set's atom list (the most abundant isotope) and the non-bonding electron pairs of the type.
-MM2_MASS = {"C": 12.000, "H": 1.008, "D": 2.014, "O": 15.995, "N": 14.003, "F": 18.998, "Cl": 34.969,
-            "Br": 78.918, "I": 126.900, "S": 31.972, "Si": 27.977, "Lp": 0.000, "P": 30.994, "B": 11.009}
+
+def mm2_types():
+    """number -> (symbol, name, ligands, charge, mass) for every type of the set."""
+    charges = {int(t): float(c) for t, c in reference_rows("charges.tsv")}
+    types = {}
+    for number, symbol, _, _, mass, ligands in reference_rows("atom_types.tsv"):
+        number = int(number)
+        element = symbol.rstrip("+*")
+        charge = charges.get(number, MM2_TYPE_CHARGES.get(number, 1 if symbol.endswith("+") else 0))
+        types[number] = (element, MM2_TYPE_NAMES[number], MM2_LIGANDS.get(number, int(ligands)), charge,
+                         float(mass))
+    return types
+
+
+def mm2_van_der_waals():
+    """number -> (radius (R-min, angstrom), well depth (kcal/mol), reduction of the hydrogens (0: none))."""
+    out = {}
+    for cells in reference_rows("van_der_waals.tsv"):
+        reduction = float(cells[3]) if len(cells) > 3 and cells[3] else 0
+        out[int(cells[0])] = (float(cells[1]), float(cells[2]), reduction)
+    return out
+
+
+MM2_TYPES = mm2_types()
+MM2_VDW = mm2_van_der_waals()
+
+# The non-bonding electron pairs of the type, counted from its bonding (not a value of the set).
 MM2_LONE_PAIRS = {6: 2, 7: 2, 8: 1, 9: 1, 10: 1, 11: 3, 12: 3, 13: 3, 14: 3, 15: 2, 16: 1, 17: 1, 18: 0,
-                  25: 1, 37: 1, 40: 0, 41: 2, 42: 2, 43: 0, 45: 0, 46: 0, 47: 3, 49: 2}
+                  25: 1, 34: 2, 35: 2, 37: 1, 40: 0, 41: 2, 42: 2, 43: 0, 45: 0, 46: 0, 47: 3, 49: 2, 51: 1,
+                  52: 4, 53: 4, 54: 4, 55: 4, 69: 3, 70: 1, 72: 1, 75: 1}
 
 # Geometry names by ligand count for the plain MM2 list; the building table names its own.
-GEOMETRY_BY_LIGANDS = {1: "1 Ligand", 2: "Bent", 3: "Trigonal planar", 4: "Tetrahedral"}
+GEOMETRY_BY_LIGANDS = {0: "0 Ligand", 1: "1 Ligand", 2: "Bent", 3: "Trigonal planar", 4: "Tetrahedral"}
 MM2_GEOMETRY = {4: "Linear", 8: "Trigonal pyramidal", 10: "1 Ligand", 16: "Trigonal pyramidal",
-                17: "Trigonal pyramidal", 25: "Trigonal pyramidal", 45: "Linear"}
+                17: "Trigonal pyramidal", 25: "Trigonal pyramidal", 45: "Linear", 71: "Linear"}
 
 ATOM_TYPE_COLUMNS = [("Name", "name"), ("Symbol", "name"), ("VDW", "real"), ("Text__", "int"),
                      ("Charge", "real"), ("Max_Ring", "int"), ("Rectification_Type", "typeref"),
@@ -281,7 +301,7 @@ def charge_text(value):
 def mm2_atom_types_table():
     rows = []
     for number in sorted(MM2_TYPES):
-        symbol, name, ligands, charge = MM2_TYPES[number]
+        symbol, name, ligands, charge, _ = MM2_TYPES[number]
         geometry = MM2_GEOMETRY.get(number, GEOMETRY_BY_LIGANDS[ligands])
         rows.append([name, symbol, real(MM2_VDW[number][0]), number, charge_text(charge), 0, "", geometry,
                      0, 0, 0, "", ""])
@@ -324,6 +344,7 @@ BUILDING_TYPES = [
     ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
     ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
+    ("C Cumulene", 4, 0, 0, "", "Linear", 2, 0, 0, "", ""),
     # Hydrogen and deuterium
     ("H Alcohol", 21, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Alcohol"),
     ("H Carboxyl", 24, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Carboxyl"),
@@ -362,7 +383,7 @@ BUILDING_TYPES = [
     ("N Aniline Thiophene Alpha", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Thiophene Alpha"),
     ("N Enamine", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Alkene"),
     ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
-    ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
+    ("N Imine", 72, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
     ("N Azide Center", 45, 1, 0, "", "Linear", 2, 0, 0, "", ""),
     ("N Azide End", 10, -1, 0, "", "1 Ligand", 1, 0, 0, "Double", "N Azide Center"),
@@ -396,6 +417,11 @@ BUILDING_TYPES = [
     ("P Phosphate", 25, 0, 0, "H", "Tetrahedral", 1, 0, 0, "Double", "O Phosphoryl"),
     ("B Tetrahedral", 27, -1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
+    ("Ge", 31, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("Sn", 32, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("Pb", 33, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("Se", 34, 0, 0, "H", "Bent", 0, 0, 0, "", ""),
+    ("Te", 35, 0, 0, "H", "Bent", 0, 0, 0, "", ""),
     # Alkali metal cations of salts: no ligands and no type of the set
     ("Li Ion", 0, 1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
     ("Na Ion", 0, 1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
@@ -421,8 +447,9 @@ def building_atom_types_table():
 
 def check_building_types(table):
     """Entries of one element whose typer score is equal must not fit the same atom: they must differ in
-    charge, ring size, an exact bond count or the partner they need, or ask for more double and triple
-    bonds together than four valences hold (the typer's order among equal scores is not fixed)."""
+    charge, ring size, an exact bond count or the partner they need, or ask for more double, triple and
+    delocalised bonds together than four valences hold (a cumulated carbon's two double bonds leave none for
+    the delocalised bonds of an aromatic ring; the typer's order among equal scores is not fixed)."""
     by_name = {row[0]: row for row in table.rows}
 
     def score(row):
@@ -443,7 +470,8 @@ def check_building_types(table):
                 differs = (a[4] != b[4] or a[5] != b[5] or a[12] != b[12] or
                            any(a[k] != b[k] and "0" not in (a[k], b[k]) for k in (8, 9)) or
                            (a[10] != b[10] and "1" in (a[10], b[10])) or
-                           2 * max(int(a[8]), int(b[8])) + 3 * max(int(a[9]), int(b[9])) > 4)
+                           2 * max(int(a[8]), int(b[8])) + 3 * max(int(a[9]), int(b[9])) > 4 or
+                           2 * max(int(a[8]), int(b[8])) + max(int(a[10]), int(b[10])) > 4)
                 if not differs:
                     problems.append("%s: %r and %r score alike and fit the same atoms" % (table.file_name, a[0], b[0]))
     return problems + check_file_typer_order(table)
@@ -466,70 +494,102 @@ def check_file_typer_order(table):
 # The MM2 set: parameters
 #
 # Keys are the type numbers as the set lists them, joined by "-"; angles have the centre in the middle.
-# Only parameters the set publishes for the types above stand here; what the set holds beyond them is left
-# out (data/SOURCES.md lists what is covered). QUALITY grades every row taken from the published set.
+# Every parameter of the set's tables stands here, in the set's order; data/SOURCES.md says what the set has
+# no table for. QUALITY grades every row taken from the set.
 
 QUALITY = 4
 
-# Bond stretching: force constant (mdyn/A), natural length (A), bond dipole (debye; 0: none carried).
-MM2_BONDS = [
-    ("1-1", 4.400, 1.523, 0), ("1-2", 4.400, 1.497, 0), ("1-4", 4.400, 1.470, 0), ("1-5", 4.600, 1.113, 0),
-    ("1-6", 5.360, 1.402, 0), ("1-8", 5.100, 1.438, 0), ("1-11", 5.100, 1.392, 0), ("1-12", 3.230, 1.791, 0),
-    ("1-13", 2.890, 1.944, 0), ("1-14", 2.130, 2.166, 0), ("1-15", 3.213, 1.815, 0), ("2-2", 9.600, 1.337, 0),
-    ("2-5", 4.600, 1.101, 0), ("3-5", 4.600, 1.118, 0), ("3-7", 10.800, 1.208, 0), ("6-20", 4.600, 0.600, 0),
-    ("6-21", 7.630, 0.942, 0), ("6-24", 7.630, 0.972, 0), ("8-20", 6.100, 0.600, 0), ("8-23", 6.100, 1.015, 0),
-]
 
-# Angle bending: force constant (mdyn A/rad2) and the natural angle (degrees) of the angle whose centre
-# carries two further heavy atoms (XR2); the natural angles for one (XRH) or two (XH2) hydrogens on the
-# centre are not carried here (0: none).
-MM2_ANGLES = [
-    ("1-1-1", 0.450, 109.50), ("1-1-5", 0.360, 109.39), ("5-1-5", 0.320, 109.40), ("1-1-6", 0.700, 107.50),
-    ("1-6-1", 0.770, 106.80), ("1-3-7", 0.460, 122.50),
-]
+def mm2_bonds():
+    """(key, force constant (mdyn/A), natural length (A), bond dipole (debye)) of every bond of the set. A
+    dipole listed for the pair written the other way round points the other way."""
+    dipoles = {}
+    for first, second, dipole, _ in reference_rows("bond_dipoles.tsv"):
+        dipoles[(int(first), int(second))] = float(dipole)
+        dipoles.setdefault((int(second), int(first)), -float(dipole))
+    return [("%s-%s" % (a, b), float(ks), float(length), dipoles.get((int(a), int(b)), 0.0))
+            for a, b, ks, length in reference_rows("bond_stretching.tsv")]
 
-# Torsions: V1, V2, V3 (kcal/mol).
-MM2_TORSIONS = [
-    ("1-1-1-1", 0.200, 0.270, 0.093), ("1-1-1-5", 0.000, 0.000, 0.267), ("5-1-1-5", 0.000, 0.000, 0.237),
-    ("1-1-6-1", 0.400, 0.520, 0.467), ("5-2-2-5", 0.000, 15.000, 0.000), ("1-2-2-5", 0.000, 15.000, 0.000),
-]
+
+def mm2_angles():
+    """(key, force constant (mdyn A/rad2), natural angle of a centre without hydrogens (XR2), with two (XH2),
+    with one (XRH)) of every angle of the set: the bending table, then the in-plane angles of its trigonal
+    centres. A natural angle the set does not give is 0."""
+    rows = []
+    for file_name in ("angle_bending.tsv", "angle_bending_in_plane.tsv"):
+        for cells in reference_rows(file_name):
+            cells = cells + [""] * (7 - len(cells))
+            theta = [float(cell) if cell else 0.0 for cell in cells[4:7]]
+            rows.append(("%s-%s-%s" % tuple(cells[:3]), float(cells[3]), theta[0], theta[2], theta[1]))
+    return rows
+
+
+def mm2_torsions():
+    """(key, V1, V2, V3 (kcal/mol)) of every torsion of the set; its phases are the usual 0, 180, 0."""
+    return [("%s-%s-%s-%s" % tuple(cells[:4]), float(cells[4]), float(cells[7]), float(cells[10]))
+            for cells in reference_rows("torsions.tsv")]
+
+
+MM2_BONDS = mm2_bonds()
+MM2_ANGLES = mm2_angles()
+MM2_TORSIONS = mm2_torsions()
 
 # Atoms of conjugated pi systems: pi electrons, ionisation potential and repulsion integral (eV).
-MM2_PI_ATOMS = [(2, 1, 11.160, 11.130), (3, 1, 11.160, 11.130)]
-
+MM2_PI_ATOMS = [(int(t), float(e), float(i), float(r)) for t, e, i, r in reference_rows("pi_system_atoms.tsv")]
+# Bonds of conjugated pi systems: how much the force constant (mdyn/A) and the natural length (A) change per
+# unit of pi bond order (a bond of pi order 1 has the bond table's values).
+MM2_PI_BONDS = [("%s-%s" % (a, b), float(force), float(length))
+                for a, b, force, length in reference_rows("pi_system_bonds.tsv")]
 # Out-of-plane bending of the bond from a trigonal centre (first type) to a neighbour: force constant.
-MM2_OUT_OF_PLANE = [("2-1", 0.050), ("2-2", 0.050), ("2-5", 0.050)]
+MM2_OUT_OF_PLANE = [("%s-%s" % (centre, out), float(k))
+                    for out, centre, _, _, k in reference_rows("out_of_plane_bending.tsv")]
 
-# The set's global constants.
-MM2_CONSTANTS = [
-    ("Bond stretching unit", "71.94"), ("Cubic stretching constant", "-2.0"),
-    ("Angle bending unit", "0.02191418"), ("Sextic bending constant", "0.00000007"),
-    ("Stretch-bend unit", "2.51118"), ("Out-of-plane bending unit", "0.02191418"), ("Torsion unit", "0.5"),
-    ("Buckingham A", "290000.0"), ("Buckingham B", "12.50"), ("Buckingham C", "2.25"),
-    ("Van der Waals 1-4 scale", "1.0"), ("Dielectric constant", "1.5"),
+# The set's numeric constants, by the names its unit list gives them.
+MM2_CONSTANT_NAMES = [
+    ("bondunit", "Bond stretching unit"), ("bond-cubic", "Cubic stretching constant"),
+    ("bond-quartic", "Quartic stretching constant"), ("angleunit", "Angle bending unit"),
+    ("angle-sextic", "Sextic bending constant"), ("strbndunit", "Stretch-bend unit"),
+    ("opbendunit", "Out-of-plane bending unit"), ("opbend-sextic", "Sextic out-of-plane bending constant"),
+    ("torsionunit", "Torsion unit"), ("a-expterm", "Buckingham A"), ("b-expterm", "Buckingham B"),
+    ("c-expterm", "Buckingham C"), ("vdw-14-scale", "Van der Waals 1-4 scale"),
+    ("chg-14-scale", "Charge 1-4 scale"), ("electric", "Coulomb constant"), ("dielectric", "Dielectric constant"),
 ]
 
 
-# Natural lengths of bonds the set as carried above has no row for: aromatic rings (type 50 carbons, the
-# pyridine, pyrrole/aniline, furan and thiophene types 37, 40, 41, 42) and their substituents, and the
-# common carbonyl, amide, nitrile, nitro and sulfone bonds. Without a row the builder takes the covalent
-# radius sum of the Kekule order, which makes a benzene bond 1.54 or 1.32 A. The lengths are mean bond
-# lengths measured in crystal structures (Allen et al. 1987, data/SOURCES.md); the force constant is not
-# carried (0), and the rows are graded MEASURED_QUALITY apart from the set's.
+def mm2_constants():
+    units = dict(reference_rows("units.tsv"))
+    return [(description, units[key]) for key, description in MM2_CONSTANT_NAMES]
+
+
+MM2_CONSTANTS = mm2_constants()
+
+
+# Natural lengths of bonds the set has no row for: the bonds of aromatic rings of benzene carbons (type 50,
+# which the set gives only its C-C bonds) with the pyridine, pyrrole/aniline, furan and thiophene types 37,
+# 40, 41, 42 and their substituents, and the common carbonyl, amide, nitrile, nitro, sulfoxide and sulfone
+# bonds. Without a row the builder takes the covalent radius sum of the Kekule order, which makes a
+# pyridine's C-N bond 1.48 A. The lengths are mean bond lengths measured in crystal structures (Allen et al.
+# 1987, data/SOURCES.md); the force constant is not carried (0), and the rows are graded MEASURED_QUALITY
+# apart from the set's. A key the set has a row for keeps the set's row.
 MEASURED_QUALITY = 2
 MEASURED_BONDS = [
-    ("50-50", 1.384), ("1-50", 1.513), ("2-50", 1.470), ("3-50", 1.488), ("4-50", 1.434), ("5-50", 1.083),
+    ("1-50", 1.513), ("2-50", 1.470), ("3-50", 1.488), ("4-50", 1.434), ("5-50", 1.083),
     ("6-50", 1.362), ("9-50", 1.410), ("11-50", 1.363), ("12-50", 1.739), ("13-50", 1.899), ("14-50", 2.095),
     ("15-50", 1.773), ("18-50", 1.763), ("37-50", 1.337), ("40-50", 1.375), ("41-50", 1.368), ("42-50", 1.712),
-    ("46-50", 1.468), ("37-40", 1.350), ("37-37", 1.340), ("1-3", 1.507), ("3-6", 1.336), ("3-9", 1.334),
-    ("1-9", 1.454), ("4-10", 1.136), ("46-47", 1.218), ("46-7", 1.218), ("7-18", 1.436), ("1-18", 1.779),
-    ("7-17", 1.497), ("1-17", 1.809), ("3-47", 1.254),
+    ("46-50", 1.468), ("4-10", 1.136), ("46-47", 1.218), ("3-47", 1.254),
 ]
+
+
+def pair_key(key):
+    a, b = (int(n) for n in key.split("-"))
+    return min(a, b), max(a, b)
 
 
 def bond_stretching_table():
-    rows = [[key, real(ks), real(length), real(dipole), QUALITY] for key, ks, length, dipole in MM2_BONDS]
-    rows += [[key, real(0), real(length), real(0), MEASURED_QUALITY] for key, length in MEASURED_BONDS]
+    rows = [[key, real(ks), real(length, 4), real(dipole), QUALITY] for key, ks, length, dipole in MM2_BONDS]
+    in_set = {pair_key(key) for key, _, _, _ in MM2_BONDS}
+    rows += [[key, real(0), real(length), real(0), MEASURED_QUALITY] for key, length in MEASURED_BONDS
+             if pair_key(key) not in in_set]
     return Table("Bond Stretching Parameters.xml",
                  [("Bond_Type", "key2"), ("KS", "real"), ("Length", "real"), ("Bond_Dpl", "real"), ("Quality", "int")],
                  rows)
@@ -542,7 +602,8 @@ TORSION_COLUMNS = [("Dihedral_Type", "key4"), ("V1", "real"), ("V2", "real"), ("
 
 def angle_table(file_name, angles):
     return Table(file_name, ANGLE_COLUMNS,
-                 [[key, real(kb), real(theta, 2), "0", "0", QUALITY] for key, kb, theta in angles])
+                 [[key, real(kb), real(xr2, 2), real(xh2, 2), real(xrh, 2), QUALITY]
+                  for key, kb, xr2, xh2, xrh in angles])
 
 
 def torsion_table(file_name, torsions):
@@ -554,13 +615,14 @@ def conjugated_atoms_table():
     return Table("Conjugated Pisystem Atoms.xml",
                  [("Text_Number", "key1"), ("Electron", "real"), ("Ionization", "real"), ("Repulsion", "real"),
                   ("Quality", "int")],
-                 [[number, electrons, real(ionisation), real(repulsion), QUALITY]
+                 [[number, real(electrons, 1), real(ionisation), real(repulsion), QUALITY]
                   for number, electrons, ionisation, repulsion in MM2_PI_ATOMS])
 
 
 def conjugated_bonds_table():
     return Table("Conjugated Pisystem Bonds.xml",
-                 [("Bond_Type", "key2"), ("d_Force", "real"), ("d_Length", "real"), ("Quality", "int")], [])
+                 [("Bond_Type", "key2"), ("d_Force", "real"), ("d_Length", "real"), ("Quality", "int")],
+                 [[key, real(force), real(length, 4), QUALITY] for key, force, length in MM2_PI_BONDS])
 
 
 def vdw_interactions_table():
@@ -572,7 +634,7 @@ def mm2_atom_type_parameters_table():
     rows = []
     for number in sorted(MM2_TYPES):
         radius, eps, reduction = MM2_VDW[number]
-        rows.append([number, real(radius), real(eps), real(reduction), real(MM2_MASS[MM2_TYPES[number][0]]),
+        rows.append([number, real(radius, 4), real(eps, 4), real(reduction), real(MM2_TYPES[number][4]),
                      MM2_LONE_PAIRS.get(number, 0), QUALITY])
     return Table("MM2 Atom Type Parameters.xml",
                  [("Text_Number", "int"), ("R_", "real"), ("Eps", "real"), ("Reduct", "real"),

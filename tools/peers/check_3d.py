@@ -19,7 +19,14 @@ For every set it prints:
     of structures whose own report ("conversionResults") is clean;
   rings: the share of rings of six sp3 carbons that are chairs (torsions alternating, |t| 40-75), planar
     ones (all |t| < 20), and aromatic rings that are not flat (some |t| > 5; in rings of more than eight
-    atoms |t| more than 5 from both 0 and 180).
+    atoms |t| more than 5 from both 0 and 180);
+  centres: the angles at two-bonded oxygens and sulphurs in no ring between heavy atoms (ethers, esters,
+    thioethers, disulphides) and at saturated amine nitrogens, each against the same angle once MMFF94 has minimised our
+    output (how many lie within 3 degrees, the mean and the worst difference); saturated amines whose three
+    angles sum to more than 340 degrees (planar); linear centres (RDKit's sp atoms with two neighbours:
+    nitriles' and alkynes' carbons, allenes', ketenes' and heterocumulenes' centres, azides' middle nitrogens)
+    more than 5 degrees from straight; atom pairs closer than 0.9 A that no bond joins;
+  double bonds: RDKit's E/Z of each stereo double bond of the input against the one it finds in our output.
 Exits 1 when any failure or time-out is found.
 """
 import argparse
@@ -121,6 +128,19 @@ def labels_of_rdkit(mol):
     return {a.GetIdx() + 1: a.GetProp("_CIPCode") for a in mol.GetAtoms() if a.HasProp("_CIPCode")}
 
 
+def stereo_label(bond):
+    """'E' or 'Z' of a double bond with stereo (RDKit's CIP code, or its cis/trans mark), else None."""
+    code = bond.GetPropsAsDict().get("_CIPCode")
+    if code in ("E", "Z"):
+        return code
+    stereo = bond.GetStereo()
+    if stereo in (Chem.BondStereo.STEREOE, Chem.BondStereo.STEREOTRANS):
+        return "E" if stereo == Chem.BondStereo.STEREOE else "trans"
+    if stereo in (Chem.BondStereo.STEREOZ, Chem.BondStereo.STEREOCIS):
+        return "Z" if stereo == Chem.BondStereo.STEREOZ else "cis"
+    return None
+
+
 def ours(text):
     """'serial:(R)' words to {serial: 'R'}, upper case for the comparison with RDKit."""
     out = {}
@@ -138,6 +158,50 @@ def torsions_of_ring(mol, ring):
             for i in range(n)]
 
 
+def saturated_amine(atom):
+    """A neutral nitrogen with three neighbours, none of them aromatic, sp2 or sp, in no ring of three."""
+    if atom.GetSymbol() != "N" or atom.GetFormalCharge() != 0 or atom.GetDegree() != 3 or atom.GetIsAromatic():
+        return False
+    if atom.IsInRingSize(3):
+        return False
+    for n in atom.GetNeighbors():
+        if n.GetAtomicNum() == 1:
+            continue
+        if n.GetIsAromatic() or n.GetHybridization() != Chem.HybridizationType.SP3:
+            return False
+        if n.GetSymbol() not in ("C", "N"):
+            return False
+    return True
+
+
+def centre_kind(atom):
+    """'ether', 'ester', 'thioether', 'disulfide', 'amine' or None for the centres whose angles are judged."""
+    if saturated_amine(atom):
+        return "amine"
+    if atom.GetDegree() != 2 or atom.GetFormalCharge() != 0 or atom.GetIsAromatic() or atom.IsInRing():
+        return None
+    heavy = [n for n in atom.GetNeighbors() if n.GetAtomicNum() > 1]
+    if len(heavy) != 2:
+        return None
+    if atom.GetSymbol() == "O":
+        def acyl(n):
+            return n.GetSymbol() == "C" and any(b.GetBondType() == Chem.BondType.DOUBLE and
+                                                 b.GetOtherAtom(n).GetSymbol() in ("O", "S")
+                                                 for b in n.GetBonds())
+        if any(acyl(n) for n in heavy):
+            return "ester"
+        return "ether" if all(n.GetSymbol() == "C" for n in heavy) else None
+    if atom.GetSymbol() == "S":
+        if any(n.GetSymbol() == "S" for n in heavy):
+            return "disulfide"
+        return "thioether" if all(n.GetSymbol() == "C" for n in heavy) else None
+    return None
+
+
+def linear_centre(atom):
+    return atom.GetDegree() == 2 and atom.GetHybridization() == Chem.HybridizationType.SP
+
+
 def judge(name, args):
     kind, records, rdkit_inputs = inputs(name, args.limit)
     numbers = list(range(1, len(records) + 1))
@@ -147,7 +211,9 @@ def judge(name, args):
     results = run_convert3d(args, kind, records)
     figures = dict(structures=len(records), failures=0, timeouts=0, hcounts=0, clean=0, reports=0,
                    chairs=0, six=0, planar=0, aromatic=0, bent=0, cip_ours=0, cip_ours_bad=0, cip_rdkit=0,
-                   cip_rdkit_bad=0)
+                   cip_rdkit_bad=0, amines=0, planar_amines=0, linear=0, bent_linear=0, close=0, ez=0,
+                   ez_bad=0)
+    centre_diffs = {}
     bond_sq, bond_n, angle_sq, angle_n = 0.0, 0, 0.0, 0
     notes = []
     for number, reference, result in zip(numbers, rdkit_inputs, results):
@@ -214,6 +280,19 @@ def judge(name, args):
                              rdMolTransforms.GetAngleDeg(rconf, nbrs[x], atom.GetIdx(), nbrs[y]))
                         angle_sq += a * a
                         angle_n += 1
+            for atom in result.GetAtoms():
+                kind = centre_kind(atom)
+                if not kind:
+                    continue
+                nbrs = [n.GetIdx() for n in atom.GetNeighbors() if kind == "amine" or n.GetAtomicNum() > 1]
+                for x in range(len(nbrs)):
+                    for y in range(x):
+                        if kind == "amine" and (result.GetAtomWithIdx(nbrs[x]).GetAtomicNum() == 1 or
+                                                result.GetAtomWithIdx(nbrs[y]).GetAtomicNum() == 1):
+                            continue
+                        a = (rdMolTransforms.GetAngleDeg(conf, nbrs[x], atom.GetIdx(), nbrs[y]) -
+                             rdMolTransforms.GetAngleDeg(rconf, nbrs[x], atom.GetIdx(), nbrs[y]))
+                        centre_diffs.setdefault(kind, []).append((a, tag, atom.GetIdx() + 1))
             if worst > 0.3:
                 figures["failures"] += 1
                 i, j = worst_bond.GetBeginAtomIdx(), worst_bond.GetEndAtomIdx()
@@ -221,6 +300,53 @@ def judge(name, args):
                              (tag, worst, result.GetAtomWithIdx(i).GetSymbol(), i + 1,
                               result.GetAtomWithIdx(j).GetSymbol(), j + 1, rdMolTransforms.GetBondLength(conf, i, j),
                               rdMolTransforms.GetBondLength(rconf, i, j)))
+        # Centres: planar amines, bent linear centres, atoms on atoms.
+        for atom in result.GetAtoms():
+            i = atom.GetIdx()
+            nbrs = [n.GetIdx() for n in atom.GetNeighbors()]
+            if saturated_amine(atom):
+                figures["amines"] += 1
+                total = sum(rdMolTransforms.GetAngleDeg(conf, nbrs[x], i, nbrs[y])
+                            for x in range(3) for y in range(x))
+                if total > 340:
+                    figures["planar_amines"] += 1
+                    notes.append("%s: amine N%d planar (angles sum to %.1f)" % (tag, i + 1, total))
+            if linear_centre(atom):
+                figures["linear"] += 1
+                angle = rdMolTransforms.GetAngleDeg(conf, nbrs[0], i, nbrs[1])
+                if angle < 175:
+                    figures["bent_linear"] += 1
+                    notes.append("%s: linear %s%d bent to %.1f" % (tag, atom.GetSymbol(), i + 1, angle))
+        bonded = {(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in result.GetBonds()}
+        for i in range(len(points)):
+            for j in range(i):
+                if (points[i] - points[j]).Length() < 0.9 and (i, j) not in bonded and (j, i) not in bonded:
+                    figures["close"] += 1
+                    notes.append("%s: atoms %d and %d %.2f A apart, unbonded" %
+                                 (tag, j + 1, i + 1, (points[i] - points[j]).Length()))
+        # Double bonds: RDKit's E/Z of the input against the one it finds in our output.
+        if reference is not None:
+            given = {}
+            for b in reference.GetBonds():
+                if b.GetStereo() in (Chem.BondStereo.STEREOE, Chem.BondStereo.STEREOZ, Chem.BondStereo.STEREOCIS,
+                                     Chem.BondStereo.STEREOTRANS):
+                    given[(b.GetBeginAtomIdx(), b.GetEndAtomIdx())] = None
+            if given:
+                ref = Chem.Mol(reference)
+                Chem.AssignStereochemistry(ref, cleanIt=True, force=True)
+                ref_labels = {k: stereo_label(ref.GetBondBetweenAtoms(*k)) for k in given}
+                built = Chem.RemoveHs(result, sanitize=False)
+                Chem.SanitizeMol(built)
+                Chem.AssignStereochemistryFrom3D(built)
+                for k, label in ref_labels.items():
+                    if label is None:
+                        continue
+                    b = built.GetBondBetweenAtoms(*k)
+                    figures["ez"] += 1
+                    if b is None or stereo_label(b) != label:
+                        figures["ez_bad"] += 1
+                        notes.append("%s: double bond %d-%d %s on the input, %s on our output" %
+                                     (tag, k[0] + 1, k[1] + 1, label, stereo_label(b) if b is not None else None))
         # Rings.
         info = result.GetRingInfo()
         for ring in info.AtomRings():
@@ -265,6 +391,16 @@ def judge(name, args):
                     notes.append("%s: RDKit labels atom %d %s on the input, %s on our output" %
                                  (tag, serial, label, theirs_out.get(serial)))
     bond_rms = math.sqrt(bond_sq / bond_n) if bond_n else 0.0
+    centres = []
+    for kind in ("ether", "ester", "thioether", "disulfide", "amine"):
+        diffs = centre_diffs.get(kind, [])
+        if not diffs:
+            continue
+        within = sum(1 for d, _, _ in diffs if abs(d) <= 3.0)
+        worst = max(diffs, key=lambda d: abs(d[0]))
+        centres.append("%s %d/%d (mean %+.1f, worst %+.1f at %s atom %d)" %
+                       (kind, within, len(diffs), sum(d for d, _, _ in diffs) / len(diffs), worst[0], worst[1],
+                        worst[2]))
     angle_rms = math.sqrt(angle_sq / angle_n) if angle_n else 0.0
     print("== %s: %d structures" % (name, figures["structures"]))
     for note in notes[: args.notes]:
@@ -279,6 +415,10 @@ def judge(name, args):
           (bond_rms, angle_rms, figures["clean"], figures["reports"]))
     print("  six-ring sp3 carbons: %d chairs of %d, %d planar; aromatic rings not flat %d of %d" %
           (figures["chairs"], figures["six"], figures["planar"], figures["bent"], figures["aromatic"]))
+    print("  angles within 3 deg of MMFF94's: " + ("; ".join(centres) or "none judged"))
+    print("  planar saturated amines %(planar_amines)d of %(amines)d; linear centres bent %(bent_linear)d of "
+          "%(linear)d; unbonded pairs under 0.9 A %(close)d; double bonds kept %(ez_kept)d of %(ez)d" %
+          dict(figures, ez_kept=figures["ez"] - figures["ez_bad"]))
     return figures["failures"] == 0 and figures["timeouts"] == 0
 
 

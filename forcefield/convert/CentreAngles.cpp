@@ -1,0 +1,322 @@
+// The angles at the two-bonded and pyramidal centres of chains: an ether's or ester's oxygen, a sulphide's or
+// disulphide's sulphur, an amine's nitrogen. The rules place their bonds at the tetrahedral angle, but the
+// force field's natural angle there is smaller (C-O-C 106.8 degrees, C-S-C 96.3) and the groups on either
+// side push it wider: diethyl ether relaxes to 112-113 degrees, a methyl ester to 114-117, a sulphide to
+// 99, an amine's C-N-C to 111-113. Each such centre takes the angle at which the force field's bending of
+// its angles and the van der Waals energy of the atoms about it, from the set's natural angles and radii,
+// are lowest: one branch of an oxygen or sulphur turns in the plane of its two bonds, and the three bonds
+// of a nitrogen open or close the pyramid together.
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "forcefield/convert/BondSides.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ForceFieldTables.h"
+#include "parameters/ParameterSet.h"
+
+namespace centre_angles {
+namespace {
+
+constexpr double kDegreesInRadian = 57.29577951308232;
+// The force field's angle bending: 0.02191418 k (t - t0)^2 (1 + 7e-8 (t - t0)^4), k in mdyn A/rad^2 and
+// the angles in degrees, kcal/mol.
+constexpr double kBendUnit = 0.02191418;
+constexpr double kBendSextic = 0.00000007;
+// Its van der Waals energy: eps (A exp(-B x) - C x^-6), x the distance over the sum of the two radii; the
+// hydrogens of carbon count from 0.915 of the way along their bond. The set's well depths are not among
+// the tables the control keeps: every pair takes that of two carbons or hydrogens, which the angles at
+// these centres hardly depend on.
+constexpr double kBuckinghamA = 290000.0;
+constexpr double kBuckinghamB = 12.5;
+constexpr double kBuckinghamC = 2.25;
+constexpr double kPairWellDepth = 0.045;
+constexpr double kCarbonHydrogenReduction = 0.915;
+// How far the force field puts a nitrogen's lone pair from it (its N-Lp bond, A).
+constexpr double kLonePairDistance = 0.6;
+// A centre's angles without a row in the table: the tetrahedral angle, held as a C-C-C angle is.
+constexpr double kUntabledCentreAngle = 109.5;
+constexpr double kUntabledCentreStiffness = 0.45;
+// The turns tried, degrees: every degree up to 15 either way, then two refinements about the best.
+constexpr int kWidestCentreTurn = 15;
+
+Point3D Cross(const Point3D& a, const Point3D& b) {
+    Point3D out;
+    a.Cross(b, out);
+    return out;
+}
+
+Point3D Unit(const Point3D& v) {
+    const double l = v.Length();
+    return l > 0.0 ? Point3D(v.x / l, v.y / l, v.z / l) : v;
+}
+
+// The set's type of a trigonal carbon (its alkene carbon) for an aromatic or carbonyl carbon, or the atom's
+// own type: the first stand-in for an angle the table has no row for with the atom's own type.
+int TrigonalCarbonType(const vrtAtom* atom) {
+    constexpr int kAlkeneCarbon = 2;
+    return atom->symbol == "C" && atom->HasPlanarGeometry() ? kAlkeneCarbon : atom->atomType->TypeNumber;
+}
+
+// The set's plain type of an atom's element (its sp3 carbon, ether oxygen, amine nitrogen, sulphide
+// sulphur), the second stand-in; 0 for other elements.
+int PlainType(const vrtAtom* atom) {
+    static const std::pair<const char*, int> kPlain[] = {{"C", 1},  {"H", 5},   {"O", 6},   {"N", 8},
+                                                         {"F", 11}, {"Cl", 12}, {"Br", 13}, {"I", 14},
+                                                         {"S", 15}, {"Si", 19}, {"P", 25}};
+    for (const auto& [symbol, type] : kPlain)
+        if (atom->symbol == symbol) return type;
+    return 0;
+}
+
+// The natural angle and stiffness of a-centre-b, by how many hydrogens the centre bears besides a and b.
+// Without a row for the ends' own types, the row with a trigonal carbon's alkene type stands in (an aryl
+// ether's C-O-C takes 110.8 degrees), then that of their elements' plain types (an aryl sulphide's C-S-C
+// takes the sulphide's 96.3 degrees, not the tetrahedral angle).
+void NaturalAngle(const vrtAtom* a, const vrtAtom* centre, const vrtAtom* b, double& theta, double& k) {
+    theta = kUntabledCentreAngle;
+    k = kUntabledCentreStiffness;
+    if (!gAngleBendTable || !a->atomType || !b->atomType || !centre->atomType) return;
+    const int c = centre->atomType->TypeNumber;
+    const AngleBendRecord* record =
+        gAngleBendTable->FindParameters(a->atomType->TypeNumber, c, b->atomType->TypeNumber);
+    if (!record || IsNoBuildingAngle(record->XR2))
+        record = gAngleBendTable->FindParameters(TrigonalCarbonType(a), c, TrigonalCarbonType(b));
+    if (!record || IsNoBuildingAngle(record->XR2))
+        record = gAngleBendTable->FindParameters(PlainType(a), c, PlainType(b));
+    if (!record || IsNoBuildingAngle(record->XR2)) return;
+    int hydrogens = 0;
+    for (const vrtBond* bond : centre->bonds) {
+        const vrtAtom* other = bond->Other(centre);
+        if (other != a && other != b && other->IsHydrogen()) ++hydrogens;
+    }
+    theta = record->XR2;
+    if (hydrogens == 1 && !IsNoBuildingAngle(record->XRH)) theta = record->XRH;
+    if (hydrogens >= 2 && !IsNoBuildingAngle(record->XH2)) theta = record->XH2;
+    if (record->KB > 0.0) k = record->KB;
+}
+
+// The van der Waals energy of a pair x apart (in units of its radius sum) over its well depth. Below
+// kInnermostPair the form would turn down to minus infinity (its attraction outgrows the repulsion); there
+// the repulsion keeps growing instead.
+constexpr double kInnermostPair = 0.3;
+double PairEnergy(double x) {
+    const double at = std::max(x, kInnermostPair);
+    const double a2 = at * at;
+    const double e = kBuckinghamA * std::exp(-kBuckinghamB * at) - kBuckinghamC / (a2 * a2 * a2);
+    return x < kInnermostPair ? e * kInnermostPair / std::max(x, 1e-3) : e;
+}
+
+// The natural angle of a-centre-lone pair, when the table has it.
+bool LonePairAngle(const vrtAtom* a, const vrtAtom* centre, const AtomTypeEntry* lonePair, double& theta,
+                   double& k) {
+    if (!gAngleBendTable || !a->atomType || !centre->atomType) return false;
+    const AngleBendRecord* record = gAngleBendTable->FindParameters(
+        a->atomType->TypeNumber, centre->atomType->TypeNumber, lonePair->TypeNumber);
+    if (!record || IsNoBuildingAngle(record->XR2)) return false;
+    theta = record->XR2;
+    k = record->KB;
+    return true;
+}
+
+// Where an atom counts for the van der Waals energy: a hydrogen of carbon part of the way along its bond.
+Point3D VanDerWaalsCentre(const vrtAtom* atom, const Point3D& at, const Point3D& parentAt) {
+    if (!atom->IsHydrogen()) return at;
+    Point3D along = at - parentAt;
+    along *= kCarbonHydrogenReduction;
+    return parentAt + along;
+}
+
+} // namespace
+} // namespace centre_angles
+
+void Vrt2DStructureConverter::SettleChainCentres() {
+    using namespace centre_angles;
+    if (!AtomsInIndexOrder() || !gAngleBendTable) return;
+    const std::size_t n = atoms.size();
+    const BondSides sides(atoms, bonds);
+    const auto bondIndex = [&](const vrtAtom* a, const vrtAtom* b) -> std::ptrdiff_t {
+        const vrtBond* bond = a->FindBondTo(b);
+        if (!bond) return -1;
+        for (std::size_t j = 0; j < bonds.size(); ++j)
+            if (bonds[j] == bond) return static_cast<std::ptrdiff_t>(j);
+        return -1;
+    };
+    // The atoms a neighbour y of the centre reaches without it, as marks.
+    std::vector<char> inSide(n);
+    const auto markSide = [&](const vrtAtom* centre, const vrtAtom* y, std::vector<std::size_t>& members) {
+        members.clear();
+        const std::ptrdiff_t j = bondIndex(centre, y);
+        if (j < 0 || sides.child[static_cast<std::size_t>(j)] == BondSides::kNone) return false;
+        const std::size_t top = sides.child[static_cast<std::size_t>(j)];
+        const auto iy = static_cast<std::size_t>(y->index);
+        const bool below = top == iy;
+        for (std::size_t x = 0; x < n; ++x)
+            if (sides.component[x] == sides.component[iy] && sides.InSubtree(top, x) == below)
+                members.push_back(x);
+        return true;
+    };
+    // The atoms within three bonds of the centre, by the branch they hang on (-1: the centre).
+    std::vector<int> branchOf(n, -2);
+    std::vector<std::size_t> local;
+    std::vector<std::size_t> parentOf(n, 0);
+    for (vrtAtom* centre : atoms) {
+        if (!centre->atomType || centre->ringState > 0 || centre->ringSize > 0) continue;
+        const AtomTypeEntry* type = centre->atomType;
+        const bool bentSp3 = type->Geometry == kGeometryBent && type->GetPiBondWeight() < 2;
+        const bool pyramidal = type->Geometry == kGeometryTrigonalPyramidal && centre->symbol == "N" &&
+                               type->GetPiBondWeight() == 0;
+        std::vector<vrtAtom*> around;
+        centre->GetNeighbours(around, nullptr);
+        if (bentSp3) {
+            if (around.size() != 2 || around[0]->IsHydrogen() || around[1]->IsHydrogen()) continue;
+        } else if (!pyramidal || around.size() != 3) {
+            continue;
+        }
+        Checkpoint("settling chain centres");
+        // The branches that turn, each with its atoms: the smaller side of an oxygen's or sulphur's, all
+        // three of a nitrogen's.
+        std::vector<std::vector<std::size_t>> moving;
+        bool sided = true;
+        for (vrtAtom* y : around) {
+            moving.emplace_back();
+            sided = sided && markSide(centre, y, moving.back());
+        }
+        if (!sided) continue;
+        if (bentSp3) moving.erase(moving.begin() + (moving[0].size() <= moving[1].size() ? 1 : 0));
+        // The atoms near the centre, each with the branch it hangs on and its parent on the way there.
+        local.clear();
+        const auto ic = static_cast<std::size_t>(centre->index);
+        branchOf[ic] = -1;
+        local.push_back(ic);
+        for (std::size_t b = 0; b < around.size(); ++b) {
+            const auto iy = static_cast<std::size_t>(around[b]->index);
+            branchOf[iy] = static_cast<int>(b);
+            parentOf[iy] = ic;
+            local.push_back(iy);
+        }
+        for (std::size_t q = 1; q < local.size(); ++q) {
+            const vrtAtom* atom = atoms[local[q]];
+            int depth = 1;
+            for (std::size_t p = local[q]; parentOf[p] != ic; p = parentOf[p])
+                ++depth;
+            if (depth >= 3) continue;
+            for (const vrtBond* bond : atom->bonds) {
+                const auto k = static_cast<std::size_t>(bond->Other(atom)->index);
+                if (branchOf[k] != -2) continue;
+                branchOf[k] = branchOf[local[q]];
+                parentOf[k] = local[q];
+                local.push_back(k);
+            }
+        }
+        std::fill(inSide.begin(), inSide.end(), 0);
+        for (std::size_t b = 0; b < moving.size(); ++b)
+            for (std::size_t x : moving[b])
+                inSide[x] = static_cast<char>(b + 1);
+        const Point3D c = centre->GetXYZ();
+        // Each moving branch's turn: its axis through the centre; the oxygen's or sulphur's branch about the
+        // normal of its two bonds, a nitrogen's three about the axis that opens the pyramid.
+        std::vector<Point3D> axes;
+        // A nitrogen's lone pair, as the force field holds it: a point on the pyramid's axis, away from the
+        // three bonds, whose angles to them and van der Waals contacts keep the pyramid from flattening.
+        Point3D lonePair;
+        const AtomTypeEntry* lonePairType = nullptr;
+        if (bentSp3) {
+            axes.push_back(Unit(Cross(around[0]->GetXYZ() - c, around[1]->GetXYZ() - c)));
+        } else {
+            Point3D sum;
+            for (const vrtAtom* y : around)
+                sum += Unit(y->GetXYZ() - c);
+            const Point3D a = Unit(sum);
+            for (const vrtAtom* y : around)
+                axes.push_back(Unit(Cross(Unit(y->GetXYZ() - c), a)));
+            Point3D away = a;
+            away *= -kLonePairDistance;
+            lonePair = c + away;
+            lonePairType = atomTypeTable ? atomTypeTable->FindByName("Lp") : nullptr;
+        }
+        if (std::any_of(axes.begin(), axes.end(), [](const Point3D& axis) { return axis.Length() < 0.5; }))
+            continue;
+        // The energy with every moving branch turned by t degrees: the bending of the centre's angles and
+        // the van der Waals energy of the near atoms of different branches three or more bonds apart.
+        std::vector<Point3D> at(n);
+        const auto energy = [&](double t) {
+            for (std::size_t x : local) {
+                const int b = branchOf[x];
+                const char side = inSide[x];
+                at[x] = atoms[x]->GetXYZ();
+                if (side == 0 || b < 0) continue;
+                RotateAboutAxis(c, at[x], axes[static_cast<std::size_t>(side - 1)], t / kDegreesInRadian,
+                                at[x]);
+            }
+            double e = 0.0;
+            for (std::size_t i = 0; i < around.size(); ++i)
+                for (std::size_t k = 0; k < i; ++k) {
+                    double theta0 = 0.0, stiffness = 0.0;
+                    NaturalAngle(around[i], centre, around[k], theta0, stiffness);
+                    const auto ii = static_cast<std::size_t>(around[i]->index);
+                    const auto kk = static_cast<std::size_t>(around[k]->index);
+                    const double d = AngleBetweenVectors(at[ii] - c, at[kk] - c) * kDegreesInRadian - theta0;
+                    e += kBendUnit * stiffness * d * d * (1.0 + kBendSextic * d * d * d * d);
+                }
+            if (lonePairType)
+                for (std::size_t i = 0; i < around.size(); ++i) {
+                    double theta0 = 0.0, stiffness = 0.0;
+                    if (!LonePairAngle(around[i], centre, lonePairType, theta0, stiffness)) continue;
+                    const auto ii = static_cast<std::size_t>(around[i]->index);
+                    const double d =
+                        AngleBetweenVectors(at[ii] - c, lonePair - c) * kDegreesInRadian - theta0;
+                    e += kBendUnit * stiffness * d * d * (1.0 + kBendSextic * d * d * d * d);
+                }
+            if (lonePairType && lonePairType->VDW > 0.0)
+                for (std::size_t i : local) {
+                    const AtomTypeEntry* ti = atoms[i]->atomType;
+                    if (branchOf[i] < 0 || parentOf[i] == ic || !ti || ti->VDW <= 0.0) continue;
+                    const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
+                    e += kPairWellDepth * PairEnergy(pi.DistanceTo(lonePair) / (ti->VDW + lonePairType->VDW));
+                }
+            for (std::size_t p = 0; p < local.size(); ++p)
+                for (std::size_t q = 0; q < p; ++q) {
+                    const std::size_t i = local[p], k = local[q];
+                    if (branchOf[i] < 0 || branchOf[k] < 0 || branchOf[i] == branchOf[k]) continue;
+                    if (parentOf[i] == ic && parentOf[k] == ic) continue; // both bonded to the centre
+                    const AtomTypeEntry* ti = atoms[i]->atomType;
+                    const AtomTypeEntry* tk = atoms[k]->atomType;
+                    if (!ti || !tk || ti->VDW <= 0.0 || tk->VDW <= 0.0) continue;
+                    const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
+                    const Point3D pk = VanDerWaalsCentre(atoms[k], at[k], at[parentOf[k]]);
+                    e += kPairWellDepth * PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
+                }
+            return e;
+        };
+        const double now = energy(0.0);
+        double best = now, bestTurn = 0.0;
+        const auto trial = [&](double t) {
+            const double e = energy(t);
+            if (e < best) {
+                best = e;
+                bestTurn = t;
+            }
+        };
+        for (int t = -kWidestCentreTurn; t <= kWidestCentreTurn; ++t)
+            if (t != 0) trial(t);
+        for (const double refine : {0.5, 0.25}) {
+            const double middle = bestTurn;
+            trial(middle - refine);
+            trial(middle + refine);
+        }
+        for (std::size_t x : local)
+            branchOf[x] = -2;
+        if (bestTurn == 0.0 || !(best < now)) continue;
+        for (std::size_t b = 0; b < moving.size(); ++b)
+            for (std::size_t x : moving[b]) {
+                Point3D turned;
+                RotateAboutAxis(c, atoms[x]->GetXYZ(), axes[b], bestTurn / kDegreesInRadian, turned);
+                atoms[x]->SetXYZ(turned);
+            }
+    }
+}
