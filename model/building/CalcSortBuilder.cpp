@@ -47,8 +47,34 @@ CalcSortBuilder::CalcSortBuilder(ModelObjectSet& set, std::int32_t mode) : m_set
 
 CalcSortBuilder::~CalcSortBuilder() = default;
 
+namespace {
+
+// While AssignReferenceAtomsOfNewAtom runs: the set whose atoms all count as placed but the new one.
+struct NewAtomScope {
+    const ModelObjectSet* set = nullptr;
+    const Atom* atom = nullptr;
+};
+thread_local NewAtomScope tNewAtom;
+
+} // namespace
+
 bool CalcSortBuilder::IsPlaced(const Atom* atom) {
-    return atom && atom->workMark != 0;
+    if (!atom) return false;
+    if (const ModelObjectSet* set = tNewAtom.set) {
+        const std::int32_t index = atom->GetIndex();
+        if (index >= 0 && index < set->GetNumAtoms() && set->GetAtom(index) == atom)
+            return atom != tNewAtom.atom;
+    }
+    return atom->workMark != 0;
+}
+
+void CalcSortBuilder::AssignReferenceAtomsOfNewAtom(Atom* atom, Atom* from) {
+    struct Scope {
+        NewAtomScope saved = tNewAtom;
+        Scope(const ModelObjectSet* set, const Atom* atom) { tNewAtom = {set, atom}; }
+        ~Scope() { tNewAtom = saved; }
+    } scope(&m_set, atom);
+    AssignReferenceAtoms(atom, from);
 }
 
 bool CalcSortBuilder::IsEligible(const Atom* atom) const {

@@ -81,6 +81,9 @@ public:
     // flag.
     bool IsEligible(const Atom* atom) const;
     static bool IsPlaced(const Atom* atom);
+    // AssignReferenceAtoms with every atom of the set but `atom` counted as placed, whatever their work
+    // marks say (the marks are not touched): the state of an atom just added to a model.
+    void AssignReferenceAtomsOfNewAtom(Atom* atom, Atom* from);
     // One of the bond's atoms is the other's distance reference.
     static bool IsTreeBond(const Bond* bond);
 

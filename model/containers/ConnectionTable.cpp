@@ -173,14 +173,11 @@ std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* t
     }
 
     {
-        // Every atom but the new one counts as placed while the new one gets its references.
+        // Every atom but the new one counts as placed while the new one gets its references (without
+        // marking every atom of the model for each atom added).
         CalcSortNewAtomBuilder builder(*this, mode);
-        std::vector<std::int32_t> marks;
-        SaveAtomMarks(marks);
-        for (Atom* other : m_atoms)
-            other->workMark = other == atom ? 0 : 1;
-        builder.AssignReferenceAtoms(atom, parent ? parent : (GetNumAtoms() >= 4 ? GetAtom(0) : nullptr));
-        RestoreAtomMarks(marks);
+        builder.AssignReferenceAtomsOfNewAtom(atom,
+                                              parent ? parent : (GetNumAtoms() >= 4 ? GetAtom(0) : nullptr));
         if (atom->GetDihedralKind() == 3) ChooseDihedralSide(atom);
         if (atom->GetDihedralKind() == 3) atom->SetDihedralKind(1);
     }

@@ -7,6 +7,7 @@
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "parameters/ParameterSet.h"
+#include "tests/support/Budget.h"
 #include "tests/support/ScopedParameterTables.h"
 
 namespace {
@@ -120,6 +121,38 @@ TEST_F(RectificationTest, AddBondedAtomStartsAFragmentlessModelAndPlacesBondedAt
     EXPECT_EQ(second->GetSymbol(), "H");
     EXPECT_NE(FindBondBetween(first, second), nullptr);
     EXPECT_EQ(model.AddBondedAtom(first, hydrogen, 0, false, 0, nullptr, nullptr), 0);
+}
+
+// Hydrogens added one by one to every carbon of a large model cost what they add: each addition marked every
+// atom of the model as placed and put the marks back. The other atoms' marks are left as they were, and each
+// hydrogen takes its own carbon as its distance reference.
+TEST_F(RectificationTest, AddingAnAtomToALargeModelCostsWhatItAdds) {
+    constexpr int kCarbons = 40000;
+    std::vector<Atom*> carbons;
+    for (int i = 0; i < kCarbons; ++i) {
+        Atom* c = model.Add("C", i + 1);
+        c->SetAtomType(carbon);
+        c->SetXYZ(1.5 * (i % 200), 1.5 * (i / 200), 0);
+        c->workMark = i % 3;
+        carbons.push_back(c);
+    }
+    testsupport::Budget budget;
+    budget.cpuSeconds = 3;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         for (Atom* c : carbons) {
+                                             Atom* h = nullptr;
+                                             if (model.AddBondedAtom(c, hydrogen, 0, false, 1, &h, nullptr) !=
+                                                     0 ||
+                                                 !h || h->GetDistanceAtom() != c)
+                                                 return false;
+                                         }
+                                         for (int i = 0; i < kCarbons; ++i)
+                                             if (carbons[static_cast<std::size_t>(i)]->workMark != i % 3)
+                                                 return false;
+                                         return model.GetNumAtoms() == 2 * kCarbons;
+                                     }),
+              "ok");
 }
 
 TEST_F(RectificationTest, ProgressLinesNeedTheirStringList) {
