@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 #include "fileio/FilterReadWrite.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ConnectionTable.h"
+#include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/RingPerception.h"
 #include "model/objects/Atom.h"
@@ -49,6 +51,16 @@ double BondRatio(const Bond* bond) {
 void SetOrder(Bond* bond, int order, std::int32_t type) {
     bond->SetStoredOrder(order);
     bond->SetBondType(type);
+}
+
+// A system too large for the search keeps its orders; the read goes on and says why.
+ErrCode KekulizeReadBonds(ViewableModel& model) {
+    try {
+        KekulizeDelocalizedBonds(&model);
+    } catch (const std::runtime_error& e) {
+        return SetErrorText(kErrCodeCustomMessage, e.what());
+    }
+    return 0;
 }
 
 } // namespace
@@ -340,13 +352,20 @@ ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std
         ModelFileAtomTypeSetter setter(model, record);
         model.ClearAtomMarks();
         if (ErrCode err = setter.PrepareAtoms(AtomsSortedBySymbol(model))) return err;
-        if (!setter.HasBondInformation()) setter.BondOrdersFromDistances();
+        const bool fromDistances = !setter.HasBondInformation();
+        if (fromDistances) setter.BondOrdersFromDistances();
         model.m_ringsDirty = true;
         PerceiveRingAtoms(model);
         model.ClearAtomMarks();
         for (std::int32_t i = first; i < model.GetNumAtoms(); ++i)
             model.GetAtom(i)->SetAtomType(nullptr);
         if (ErrCode err = setter.TypeAtoms()) return err;
+        for (std::int32_t i = first; i < model.GetNumAtoms(); ++i)
+            if (model.GetAtom(i)->GetAtomType()) ApplyAtomTypeProperties(*model.GetAtom(i));
+        // Delocalised bonds found from distances get single and double orders, so that every writer and
+        // the chemistry core see a Kekule structure rather than a ring of double bonds.
+        if (fromDistances) return KekulizeReadBonds(model);
+        return 0;
     } else {
         model.m_ringsDirty = true;
         PerceiveRingAtoms(model);

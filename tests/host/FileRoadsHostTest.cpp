@@ -27,7 +27,7 @@
 
 namespace {
 
-const std::string kOutside = VERANTH_OUTSIDE_FILES;
+const std::string kOutside = VERANTH_OUTSIDE_DATA;
 
 // A web server on 127.0.0.1 that answers every request with one body, until it is destroyed.
 class OneFileServer {

@@ -27,7 +27,7 @@ protected:
         if (HasFatalFailure()) return;
         // A protein: its molfile (about 140 KB) is far larger than the room the tests leave.
         page_ = WriteSrcPage(dir_, "caf.pdb",
-                             ReadFileBytes(std::string(VERANTH_OUTSIDE_FILES) + "/pdb/1DRF.pdb"));
+                             ReadFileBytes(std::string(VERANTH_OUTSIDE_DATA) + "/pdb/1DRF.pdb"));
     }
     std::string Save(const std::string& target) const {
         return "'" + std::string(VERANTH_HOST_PROGRAM) + "' " + Quoted(page_) + " --save " + Quoted(target) +
