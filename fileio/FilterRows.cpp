@@ -75,7 +75,7 @@ const std::vector<FilterRow>& FilterRows() {
         Row<GamessFilter>("GamessFilter", 0, 18, {"TEXT", "GAME"}, {22}, {12}),
         Row<GaussianFilter>("GaussianFilter", 0, 15, {"TEXT", "GAUS"}, {17, 18}, {9}),
         Row<FChkFilter>("FChkFilter", 0, 16, {"TEXT", "FChk"}, {19, 20}, {10}),
-        Row<CubeFilter>("CubeFilter", 0, 17, {"TEXT", "GCub"}, {21}, {11}),
+        Row<CubeFilter>("CubeFilter", 0, 17, {"TEXT", "GCub"}, {21, u"CUBE"}, {11}),
         Row<InternalFilter>("InternalFilter", 0, 19, {"TEXT", "IntC"}, {23}, {13}),
         Row<ISISSKCFilter>("ISISSKCFilter", 0, 20, {"mSKC"}, {24},
                            {u"chemical/x-mdl-isis", u"chemical/mdl-isis"}, kBinaryFormat),

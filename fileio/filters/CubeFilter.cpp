@@ -1,6 +1,7 @@
 #include "fileio/filters/CubeFilter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,14 @@ ErrCode ReadHeaderLine(RecordTextLines& lines, std::vector<std::string>* before)
     return 0; // the sixth line stands as the header: its count does not read
 }
 
+// Whether `word` begins with `kind` (written in capitals), in any case: programs write "Total SCF Density"
+// as often as "TOTAL".
 bool WordIs(const std::string& word, const char* kind) {
-    return word.compare(0, std::char_traits<char>::length(kind), kind) == 0;
+    const std::size_t n = std::char_traits<char>::length(kind);
+    if (word.size() < n) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::toupper(static_cast<unsigned char>(word[k])) != kind[k]) return false;
+    return true;
 }
 
 std::string ElementOf(std::int32_t z) {

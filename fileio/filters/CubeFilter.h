@@ -25,7 +25,7 @@ public:
     enum Kind { kTotalDensity = 0, kPotential = 1, kOrbitals = 2, kSpinDensity = 3, kNoKind = 4 };
 };
 
-// The kind of a cube from its text: the words of the lines before its first numeric line, case as
-// written ("POTENTIAL" first seen wins over spin words, "SPIN", "ALPHA" or "BETA" over "TOTAL"); a negative
+// The kind of a cube from its text: the words of the lines before its first numeric line, in any case
+// ("POTENTIAL" first seen wins over spin words, "SPIN", "ALPHA" or "BETA" over "TOTAL"); a negative
 // atom count makes it an orbital cube. With an orbital cube, `orbitals` is the count of its orbital line.
 CubeFilter::Kind CubeKindOfText(const std::string& text, std::int32_t& orbitals);

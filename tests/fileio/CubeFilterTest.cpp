@@ -122,7 +122,11 @@ TEST_F(CubeFilterTest, KindsFromTheHeaderWords) {
     } cases[] = {
         {" POTENTIAL\n SPIN\n", CubeFilter::kPotential},
         {" SPIN\n POTENTIAL\n", CubeFilter::kSpinDensity},
-        {" Total density\n total\n", CubeFilter::kNoKind},
+        {" Total density\n total\n", CubeFilter::kTotalDensity},
+        {" Electron density from Total SCF Density\n\n", CubeFilter::kTotalDensity},
+        {" Electrostatic potential\n Spin\n", CubeFilter::kPotential},
+        {" alpha density\n total\n", CubeFilter::kSpinDensity},
+        {" density\n scf\n", CubeFilter::kNoKind},
         {" SCF TOTAL Density\n\n", CubeFilter::kTotalDensity},
         {" ALPHAS\n TOTAL\n", CubeFilter::kSpinDensity},
     };
@@ -197,7 +201,7 @@ TEST_F(CubeFilterTest, DamagedCubesLeaveTheModelAsItWas) {
     std::string infinite = CubeSample();
     infinite.replace(infinite.find("    8.000000"), 12, "    8.0E999");
     std::string noKind = CubeSample();
-    noKind.replace(noKind.find("TOTAL"), 5, "Total");
+    noKind.replace(noKind.find("TOTAL"), 5, "Whole");
     const struct {
         std::string text;
         const char* error;

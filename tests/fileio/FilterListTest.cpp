@@ -76,7 +76,7 @@ TEST_F(FilterListTest, RowsStandInTheirFixedOrderWithTheirNames) {
         {"GaussianFilter", "Gaussian Input", "TEXT GAUS", "GJF GJC", "chemical/x-gaussian-input", false},
         {"FChkFilter", "Gaussian Checkpoint", "TEXT FChk", "FCHK FCH", "chemical/x-gaussian-checkpoint",
          false},
-        {"CubeFilter", "Gaussian Cube", "TEXT GCub", "CUB", "chemical/x-gaussian-cube", false},
+        {"CubeFilter", "Gaussian Cube", "TEXT GCub", "CUB CUBE", "chemical/x-gaussian-cube", false},
         {"InternalFilter", "Int Coords", "TEXT IntC", "INT", "chemical/x-internal", false},
         {"ISISSKCFilter", "ISIS Sketch", "mSKC", "SKC", "chemical/x-mdl-isis chemical/mdl-isis", true},
         {"ISISTGFFilter", "ISIS Transportable Graphics", "mTGF", "TGF", "chemical/x-mdl-tgf chemical/mdl-tgf",

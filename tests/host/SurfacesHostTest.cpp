@@ -195,6 +195,31 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     picturecompare::ExpectPngMatches(back, shown, 1.0);
 }
 
+// A cube named ".cube", as most programs name it, opens as a ".cub" file does, and its header words count in
+// any case: Psi4's water density with the header line Gaussian's cube tool writes ("Total SCF Density"),
+// and its potential with the kind word in lower case, each open with their grid shown.
+TEST_F(SurfacesHost, CubeFilesOpenByEitherNameAndHeaderWordsInAnyCase) {
+    const struct {
+        const char *name, *source, *header;
+    } cases[] = {
+        {"water.cube", "/calc/water_density.cube", "Electron density from Total SCF Density"},
+        {"WATER.Cube", "/calc/water_density.cube", "density from total scf density"},
+        {"water_esp.cube", "/calc/water_potential.cube", "electrostatic potential"},
+        {"water_esp.cub", "/calc/water_potential.cube", "Electrostatic Potential"},
+    };
+    for (const auto& c : cases) {
+        std::string text = ReadSurfaceFile(kSurfaceTestData + c.source);
+        const std::size_t second = text.find('\n') + 1;
+        text.replace(second, text.find('\n', second) - second, c.header);
+        ASSERT_EQ(
+            RunPath(SrcPage(c.name, text), {"Atoms.Count", "Surfaces.Count", "Surfaces.Item(2).Visible"}), 0)
+            << c.name << ": " << err.str();
+        EXPECT_NE(out.str().find("Atoms.Count = 3\nSurfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"),
+                  std::string::npos)
+            << c.name << ": " << out.str();
+    }
+}
+
 // A surface cut again draws what a first cut draws: the solvent surface at another resolution and back,
 // beside the orbital's sheets.
 TEST_F(SurfacesHost, ASurfaceCutAgainDrawsAsAFreshCut) {
