@@ -379,8 +379,9 @@ double AsWritten(double value) {
 }
 
 // A z-matrix frame is written only when it reads back: its atoms placed from the values as written, as the
-// reader places them, must lie within the range the reader holds every position to. A bond of 491 A and
-// one at 120 degrees to it give a z-matrix whose second atom the reader would put 505 A out.
+// reader places them, must lie within the range the reader holds every position to (below 100000 A on each
+// axis). A bond of 99991 A and one at 120 degrees to it give a z-matrix whose second atom lies 100000.5 A
+// out.
 ErrCode CheckFrameReadsBack(const ModelFileRecord& record, std::size_t first, std::size_t atoms) {
     ViewableModel scratch;
     for (std::size_t i = 0; i < atoms; ++i)
@@ -401,7 +402,8 @@ ErrCode CheckFrameReadsBack(const ModelFileRecord& record, std::size_t first, st
     if (PlaceZMatrixAtoms(scratch, 0, n, &beyond) == 0) return 0;
     return SetErrorText(kErrCodeCustomMessage,
                         "this model can not be saved in this format because its z-matrix would put atom " +
-                            std::to_string(beyond + 1) + " more than 500 Angstrom from the origin");
+                            std::to_string(beyond + 1) +
+                            " 100000 Angstrom or more from the origin on an axis");
 }
 
 } // namespace mopac_io

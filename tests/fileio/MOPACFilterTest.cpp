@@ -178,18 +178,20 @@ TEST_F(MOPACFilterTest, AZMatrixPlacingAnAtomOutOfBoundsIsNotRead) {
     }
 }
 
-// The writer refuses what its reader would refuse: a Cartesian geometry within the reader's 500 A that, as a
-// z-matrix, puts an atom farther out is not saved (a bond of 491 A at 120 degrees to the next puts the second
-// atom 505 A out); one that stays within reads back.
+// The writer refuses what its reader would refuse: a Cartesian geometry within the reader's 100000 A on each
+// axis that, as a z-matrix, puts an atom farther out is not saved (an atom at x and y 80000 A lies within,
+// but its z-matrix bond of 113137 A puts it beyond along one axis); one that stays within reads back, a long
+// bond of 505 A included.
 TEST_F(MOPACFilterTest, WrittenZMatricesKeepToWhatTheReaderHolds) {
     const struct {
         const char* text;
         const char* refused; // what the save says, or null when it saves
     } cases[] = {
-        {"\n\n\n9 491 1 120\n9\n3\n9\n",
-         "its z-matrix would put atom 2 more than 500 Angstrom from the origin"},
-        {"\n\n\n9 -250 1 -400 1 -420\n9 250 1 400 1 420\n3\n9\n",
-         "its z-matrix would put atom 2 more than 500 Angstrom from the origin"},
+        {"\n\n\n9 80000 1 80000\n9\n3\n9\n",
+         "its z-matrix would put atom 2 100000 Angstrom or more from the origin on an axis"},
+        {"\n\n\n9 -50000 1 -80000 1 -84000\n9 50000 1 80000 1 84000\n3\n9\n",
+         "its z-matrix would put atom 2 100000 Angstrom or more from the origin on an axis"},
+        {"\n\n\n9 491 1 120\n9\n3\n9\n", nullptr},
         {"\n\n\n9 300 1 120\n9\n3\n9\n", nullptr},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,8 @@ protected:
         HostFixture::SetUp();
         if (HasFatalFailure()) return;
         // A protein: its molfile (about 140 KB) is far larger than the room the tests leave.
-        page_ = WriteSrcPage(dir_, "caf.pdb",
-                             ReadFileBytes(std::string(VERANTH_OUTSIDE_DATA) + "/pdb/1DRF.pdb"));
+        page_ =
+            WriteSrcPage(dir_, "caf.pdb", ReadFileBytes(std::string(VERANTH_OUTSIDE_DATA) + "/pdb/1DRF.pdb"));
     }
     std::string Save(const std::string& target) const {
         return "'" + std::string(VERANTH_HOST_PROGRAM) + "' " + Quoted(page_) + " --save " + Quoted(target) +
