@@ -188,7 +188,12 @@ VARIANT CVeranthCtrl::ExportData(ControlDocument* document, std::u16string_view 
 
 void CVeranthCtrl::PutData(std::u16string_view mime, const VARIANT& value) {
     HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mime);
-    if (!document_ || !filter || !filter->CanRead()) return;
+    if (!document_) return;
+    // Data of a type no filter reads changes nothing, and says so rather than seeming to succeed.
+    if (!filter || !filter->CanRead()) {
+        ShowCannotRead(window_, mime, u"this control reads no data of this type");
+        return;
+    }
     std::string bytes;
     if (!filter->IsBinaryFormat() || document_->encodeData) {
         if (VariantToBytes(value, bytes) != 8) return;

@@ -278,4 +278,20 @@ TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
     }
 }
 
+// Data of a type no filter reads (InChI, which the control only writes, or a type it does not know) leaves
+// the page's model as it was and says so.
+TEST_F(FileRoadsHost, DataOfATypeNoFilterReadsIsRefusedWithAMessage) {
+    std::ofstream(dir_ + "/ethanol.smi") << "CCO";
+    for (const char* mime : {"chemical/x-inchi", "chemical/x-nothing-known"}) {
+        SCOPED_TRACE(mime);
+        EXPECT_EQ(RunPath(Page("put", "SRC", "ethanol.smi"),
+                          {"Data(\"" + std::string(mime) + "\")=\"InChI=1S/CH4/h1H4\"", "Atoms.Count"}),
+                  1);
+        EXPECT_EQ(out.str(), "Atoms.Count = 9\n");
+        EXPECT_NE(err.str().find(std::string(mime) + ": this control reads no data of this type"),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
 } // namespace

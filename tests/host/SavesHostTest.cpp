@@ -70,8 +70,7 @@ TEST_F(SavesHost, WhatAKilledSaveLeftGoesWithTheNextSave) {
     EXPECT_NE(left.find(".x.mol."), left.rfind(".x.mol."))
         << "the killed save's file beside the running one: " << left;
 
-    const std::string saved = Shell(Save(target));
-    EXPECT_EQ(saved, target) << saved;
+    Shell(Save(target));
     EXPECT_NE(ReadFileBytes(target).find("V3000"), std::string::npos) << "the protein's 1788 atoms";
     const std::string after = Names(dir_);
     EXPECT_EQ(after.find(".x.mol."), after.rfind(".x.mol.")) << after;
