@@ -545,10 +545,15 @@ void SMILESScanner::RingClosureDigit(int number) {
         int code = record.m_code;
         auto plain = [](int c) { return c == kLinearSingle || c == kLinearUp || c == kLinearDown; };
         auto direction = [](int c) { return c == kLinearUp || c == kLinearDown; };
+        auto weak = [](int c) { return c == 0 || c == kLinearSingle || c == kLinearAromatic; };
         if (record.m_aromatic) {
-            // Between two aromatic atoms the closure is aromatic, unless it carries a direction mark at
-            // either digit: then it is the single bond of a double bond's configuration.
-            if (top.m_fromAromatic && !direction(closing) && !direction(record.m_code))
+            // Between two aromatic atoms the closure is aromatic, as a bond written between them is, unless
+            // a digit gives it another order that the other does not contradict ("c=1", the fused four-ring
+            // of a biphenylene), or a direction mark: then it is the single bond of a double bond's
+            // configuration.
+            const bool given = !weak(closing) || !weak(record.m_code);
+            const bool agreed = weak(closing) || weak(record.m_code) || closing == record.m_code;
+            if (top.m_fromAromatic && !direction(closing) && !direction(record.m_code) && !(given && agreed))
                 code = kLinearAromatic;
         } else if (!plain(closing) && !plain(record.m_code) && closing != record.m_code) {
             Fail("bond order mismatch");

@@ -67,3 +67,15 @@ TEST(CanonicalCodeOrder, MarksOnASmallRingDoubleBondLeaveTheCode) {
     EXPECT_NE(CodesUnderRenumbering("C1CCC/C=C/CC1", 0, rng),
               CodesUnderRenumbering("C1CCC/C=C\\CC1", 0, rng));
 }
+
+// A bond order written at a ring digit between two aromatic atoms holds, as one written between them does:
+// three writings of 2-methylbiphenylene, whose four-ring double bonds are chain bonds in the first and ring
+// closures in the others, are one molecule.
+TEST(CanonicalCodeOrder, BondOrdersAtRingDigitsBetweenAromaticAtoms) {
+    const CoreHooksScope hooks;
+    std::mt19937 rng(4);
+    const auto first = CodesUnderRenumbering("c1(cc2=c3ccccc3=c2cc1)C", 0, rng);
+    ASSERT_EQ(first.size(), 1u);
+    for (const char* other : {"Cc1ccc2c(=c3ccccc=23)c1", "c1(cc2c(=c3c=2cccc3)cc1)C"})
+        EXPECT_EQ(CodesUnderRenumbering(other, 0, rng), first) << other;
+}
