@@ -95,6 +95,18 @@ protected:
     }
     // What a step printed after "<step> = ".
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
+    // Open Babel's canonical SMILES of a file, "" without the program or a molecule.
+    static std::string BabelCanonical(const std::string& format, const std::string& path) {
+        return peershell::Shell("(obabel -i" + format + " " + peershell::Quoted(path) +
+                                " -ocan | cut -f1) 2>/dev/null");
+    }
+    // The file Open Babel writes of a SMILES in the format, with its hydrogens and 2D coordinates.
+    std::string BabelWrites(const std::string& smiles, const std::string& format) {
+        const std::string path = dir_ + "/babel." + format;
+        peershell::Shell("obabel " + peershell::Quoted("-:" + smiles) + " -h --gen2d -o" + format + " -O " +
+                         peershell::Quoted(path) + " 2>/dev/null");
+        return ReadFileBytes(path);
+    }
 };
 
 TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {
@@ -923,17 +935,29 @@ TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
         << report;
 }
 
-// A Maestro file the reader refuses (Open Babel writes no residue columns) opens nothing, and the control
-// shows the file, the line and the reason.
-TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
-    const std::string text =
-        "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n s_m_title\n :::\n x\n m_atom[1] {\n"
-        "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
-        "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
-    EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
-    EXPECT_NE(err.str().find("The atom block has no column i_m_formal_charge (the file \"babel.mae\"; Line "
-                             "Number 16; \"  :::\")"),
-              std::string::npos)
-        << err.str();
-    EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();
+// Maestro files as Open Babel writes them (no chain, residue or atom-name columns) open as Open Babel reads
+// them, and the control's own Maestro text of each (with its title) reads in Open Babel as the same molecule.
+// Compared by Open Babel's canonical SMILES.
+TEST_F(CoreFiltersHost, MaestroFilesOfOpenBabelOpenAsItReadsThemAndItReadsOurs) {
+    if (peershell::Shell("command -v obabel").empty()) GTEST_SKIP() << "no Open Babel";
+    const std::string getMaestro = "GetData \"chemical/x-schrodinger-maestro\"";
+    for (const char* smiles : {"Oc1ccncc1", "CC(=O)[O-].[Na+]", "O=[N+]([O-])c1ccc(cc1)C(N)=[NH2+]"}) {
+        SCOPED_TRACE(smiles);
+        const std::string text = BabelWrites(smiles, "mae");
+        ASSERT_EQ(text.find("s_m_chain_name"), std::string::npos) << "the file lacks the chain column";
+        const std::string expected = BabelCanonical("mae", dir_ + "/babel.mae");
+        ASSERT_FALSE(expected.empty());
+        const std::string molfile = dir_ + "/ours.mol";
+        ASSERT_EQ(
+            RunPath(PageFor("babel.mae", text), {"--save", molfile, "chemical/x-mdl-molfile", getMaestro}), 0)
+            << err.str();
+        EXPECT_EQ(BabelCanonical("mol", molfile), expected);
+        std::string ours = Answer(getMaestro);
+        ASSERT_FALSE(ours.empty());
+        ours.pop_back(); // the line feed the host prints after the value
+        EXPECT_NE(ours.find("s_m_title"), std::string::npos) << ours;
+        const std::string written = dir_ + "/ours.mae";
+        std::ofstream(written, std::ios::binary) << ours;
+        EXPECT_EQ(BabelCanonical("mae", written), expected) << ours;
+    }
 }
