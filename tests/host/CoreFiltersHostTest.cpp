@@ -97,8 +97,8 @@ protected:
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
     // Open Babel's canonical SMILES of a file, "" without the program or a molecule.
     static std::string BabelCanonical(const std::string& format, const std::string& path) {
-        return peershell::Shell("(obabel -i" + format + " " + peershell::Quoted(path) +
-                                " -ocan | cut -f1) 2>/dev/null");
+        return peershell::Shell("obabel -i" + format + " " + peershell::Quoted(path) +
+                                " -ocan 2>/dev/null | cut -f1");
     }
     // The file Open Babel writes of a SMILES in the format, with its hydrogens and 2D coordinates.
     std::string BabelWrites(const std::string& smiles, const std::string& format) {
@@ -959,5 +959,32 @@ TEST_F(CoreFiltersHost, MaestroFilesOfOpenBabelOpenAsItReadsThemAndItReadsOurs) 
         const std::string written = dir_ + "/ours.mae";
         std::ofstream(written, std::ios::binary) << ours;
         EXPECT_EQ(BabelCanonical("mae", written), expected) << ours;
+    }
+}
+
+// Ligand PDB files as Open Babel writes them, a double or triple bond as its partner listed two or three
+// times in CONECT and a formal charge in columns 79-80, open with those orders and charges as Open Babel
+// reads them; the control's own PDB of each writes them the same way (a sulfonyl S lists six partners, in
+// two records), and opens again, in the control and in Open Babel, as the same molecule.
+TEST_F(CoreFiltersHost, LigandPDBFilesKeepTheirBondOrdersFromConect) {
+    if (peershell::Shell("command -v obabel").empty()) GTEST_SKIP() << "no Open Babel";
+    for (const char* smiles : {"c1ccncc1", "N#CC=CC(=O)O", "CC(=O)Nc1ccc(O)cc1", "C=Cc1ccc2ccccc2c1",
+                               "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]", "CS(=O)(=O)N"}) {
+        SCOPED_TRACE(smiles);
+        const std::string text = BabelWrites(smiles, "pdb");
+        const std::string expected = BabelCanonical("pdb", dir_ + "/babel.pdb");
+        ASSERT_FALSE(expected.empty());
+        const std::string molfile = dir_ + "/ours.mol", pdb = dir_ + "/ours.pdb";
+        ASSERT_EQ(RunPath(PageFor("babel.pdb", text),
+                          {"--save", molfile, "chemical/x-mdl-molfile", "--save", pdb, "chemical/x-pdb"}),
+                  0)
+            << err.str();
+        EXPECT_EQ(BabelCanonical("mol", molfile), expected);
+        EXPECT_EQ(BabelCanonical("pdb", pdb), expected) << ReadFileBytes(pdb);
+        ASSERT_EQ(
+            RunPath(PageFor("again.pdb", ReadFileBytes(pdb)), {"--save", molfile, "chemical/x-mdl-molfile"}),
+            0)
+            << err.str();
+        EXPECT_EQ(BabelCanonical("mol", molfile), expected) << ReadFileBytes(pdb);
     }
 }
