@@ -330,6 +330,42 @@ TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
 
 } // namespace
 
+// An mmCIF entry whose ligand and waters have label chains of their own (B, C) in the author's chain A, and
+// whose second polymer is label chain D, author chain B: the control's chains, saved as PDB, are the
+// author's, as gemmi reads them.
+TEST_F(CoreFiltersHost, MmCifChainsAreTheAuthorsChains) {
+    std::string entry = "data_X\nloop_\n";
+    for (const char* item :
+         {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id",
+          "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id",
+          "auth_asym_id", "pdbx_PDB_model_num"})
+        entry += std::string("_atom_site.") + item + "\n";
+    const char* const rows[] = {
+        "ATOM 1 N N . GLY A 1 0.000 0.000 0.000 1 0 1 A 1",
+        "ATOM 2 C CA . GLY A 1 1.458 0.000 0.000 1 0 1 A 1",
+        "ATOM 3 C C . GLY A 1 2.009 1.420 0.000 1 0 1 A 1",
+        "ATOM 4 O O . GLY A 1 1.251 2.390 0.000 1 0 1 A 1",
+        "HETATM 5 C C1 . EOH B . 8.000 0.000 0.000 1 0 301 A 1",
+        "HETATM 6 O O1 . EOH B . 9.400 0.000 0.000 1 0 301 A 1",
+        "HETATM 7 O O . HOH C . 12.000 0.000 0.000 1 0 401 A 1",
+        "ATOM 8 N N . GLY D 1 0.000 8.000 0.000 1 0 1 B 1",
+        "ATOM 9 C CA . GLY D 1 1.458 8.000 0.000 1 0 1 B 1",
+    };
+    for (const char* row : rows)
+        entry += std::string(row) + "\n";
+    const std::string page = PageFor("chains.cif", entry);
+    const std::string theirs =
+        GemmiReading("print(' '.join(sorted({c.name for c in s[0]})))\n", dir_ + "/chains.cif");
+    ASSERT_EQ(theirs, "A B");
+    const std::string pdb = dir_ + "/chains.pdb";
+    ASSERT_EQ(RunPath(page, {"--save", pdb, "chemical/x-pdb"}), 0) << err.str();
+    std::set<char> chains;
+    std::istringstream lines(ReadFileBytes(pdb));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) chains.insert(line.at(21));
+    EXPECT_EQ(chains, (std::set<char>{'A', 'B'})) << ReadFileBytes(pdb);
+}
+
 // An mmCIF entry by a page's SRC reaches the mmCIF filter: every atom of the fixture (as gemmi reads it) and
 // the residues' bonds, and it saves back as mmCIF.
 TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
