@@ -180,6 +180,7 @@ enum Column {
     kInsertionCode,
     kModel,
     kAltLoc,
+    kAuthChain,
     kColumnCount
 };
 
@@ -196,7 +197,8 @@ const char* const kMmcifAtomItems[kColumnCount] = {"_atom_site.group_pdb",
                                                    "_atom_site.auth_seq_id",
                                                    "_atom_site.pdbx_pdb_ins_code",
                                                    "_atom_site.pdbx_pdb_model_num",
-                                                   "_atom_site.label_alt_id"};
+                                                   "_atom_site.label_alt_id",
+                                                   "_atom_site.auth_asym_id"};
 const char* const kSmallAtomItems[kColumnCount] = {nullptr,
                                                    "_atom_site_type_symbol",
                                                    "_atom_site_label",
@@ -206,6 +208,7 @@ const char* const kSmallAtomItems[kColumnCount] = {nullptr,
                                                    "_atom_site_fract_x",
                                                    "_atom_site_fract_y",
                                                    "_atom_site_fract_z",
+                                                   nullptr,
                                                    nullptr,
                                                    nullptr,
                                                    nullptr,
@@ -251,7 +254,10 @@ std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& 
     line += name.size() >= 4 ? " " + name.substr(0, 4) : "  " + PadOrCut(name, 3, true);
     line += ' ';
     line += PadOrCut(Upper(residue), 4, true);
-    const std::string& chain = cols.Get(row, kChain);
+    // The author's chain, as the entry's PDB file and viewers name it (a ligand or the waters of chain A
+    // have label chains of their own); the label chain where the author's is missing.
+    const std::string& author = cols.Get(row, kAuthChain);
+    const std::string& chain = author.empty() || IsNull(author) ? cols.Get(row, kChain) : author;
     line += chain.empty() || chain == "*" || IsNull(chain) ? ' ' : chain[0];
     // The sequence number; for hetero groups and waters (no label number) the author's number.
     std::string number = cols.Get(row, kResidueNumber);

@@ -14,16 +14,19 @@
 
 namespace {
 
-const char* const kAtomColumns[] = {"i_m_atomic_number",  "i_m_formal_charge",  "r_m_x_coord",
-                                    "r_m_y_coord",        "r_m_z_coord",        "s_m_chain_name",
+// The element and the coordinates are required; a writer may leave out the charge and the residue columns
+// (Open Babel writes none of them): the atom then has no charge, and the atoms share one unnamed residue.
+const char* const kAtomColumns[] = {"i_m_atomic_number",  "r_m_x_coord",        "r_m_y_coord",
+                                    "r_m_z_coord",        "i_m_formal_charge",  "s_m_chain_name",
                                     "i_m_residue_number", "s_m_insertion_code", "s_m_pdb_residue_name",
                                     "s_m_pdb_atom_name"};
+constexpr std::size_t kRequiredAtomColumns = 4;
 enum AtomColumn {
     kElement,
-    kCharge,
     kX,
     kY,
     kZ,
+    kCharge,
     kChainName,
     kResidueNumber,
     kInsertion,
@@ -285,9 +288,9 @@ bool MaestroReader::ReadColumnNames(std::vector<std::string>& names, ListEnd& en
     return true;
 }
 
-bool MaestroReader::ReadBlockColumns(const char* const* required, std::size_t count, const char* block,
-                                     std::vector<std::string>& names, std::vector<int>& positions,
-                                     ListEnd& end) {
+bool MaestroReader::ReadBlockColumns(const char* const* required, std::size_t count, std::size_t needed,
+                                     const char* block, std::vector<std::string>& names,
+                                     std::vector<int>& positions, ListEnd& end) {
     if (!ReadColumnNames(names, end)) return false;
     positions.assign(count, -1);
     for (std::size_t k = 0; k < count; ++k) {
@@ -296,7 +299,7 @@ bool MaestroReader::ReadBlockColumns(const char* const* required, std::size_t co
                 positions[k] = static_cast<int>(p);
                 break;
             }
-        if (positions[k] < 0) {
+        if (positions[k] < 0 && k < needed) {
             errorText = std::string("The ") + block + " block has no column " + required[k];
             return false;
         }
@@ -328,10 +331,12 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
     std::vector<std::string> names;
     std::vector<int> at;
     ListEnd end;
-    if (!ReadBlockColumns(kAtomColumns, std::size(kAtomColumns), "atom", names, at, end)) return false;
+    if (!ReadBlockColumns(kAtomColumns, std::size(kAtomColumns), kRequiredAtomColumns, "atom", names, at,
+                          end))
+        return false;
     const std::size_t n = names.size();
     for (int p : at)
-        names[static_cast<std::size_t>(p)].clear();
+        if (p >= 0) names[static_cast<std::size_t>(p)].clear();
     if (end == ListEnd::Block) return true; // the block closed before any row
     // The letters of alternate locations (the column the writer adds; the format has none of its own): the
     // atoms of each location go into a group of their residue, as the PDB reader puts them.
@@ -381,9 +386,11 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
             return false;
         }
         for (int p : at)
-            if (IsNoValue(fields[static_cast<std::size_t>(p)])) fields[static_cast<std::size_t>(p)].clear();
+            if (p >= 0 && IsNoValue(fields[static_cast<std::size_t>(p)]))
+                fields[static_cast<std::size_t>(p)].clear();
+        static const std::string absent;
         const auto field = [&](AtomColumn c) -> const std::string& {
-            return fields[static_cast<std::size_t>(at[c])];
+            return at[c] < 0 ? absent : fields[static_cast<std::size_t>(at[c])];
         };
         const char chainId = FirstOrBlank(field(kChainName));
         ExChain*& chain = chains[chainId];
@@ -461,7 +468,9 @@ bool MaestroReader::ReadBonds(ExMacroMol& table) {
     std::vector<std::string> names;
     std::vector<int> at;
     ListEnd end;
-    if (!ReadBlockColumns(kBondColumns, std::size(kBondColumns), "bond", names, at, end)) return false;
+    if (!ReadBlockColumns(kBondColumns, std::size(kBondColumns), std::size(kBondColumns), "bond", names, at,
+                          end))
+        return false;
     const std::size_t n = names.size();
     if (end == ListEnd::Block) return true;
     std::vector<std::string> fields;

@@ -58,10 +58,12 @@ private:
     bool ReadAtoms(ExMacroMol& table);
     bool ReadBonds(ExMacroMol& table);
     void MarkChainBreaks(ExMacroMol& table);
-    // The column list of a block and the positions of its required columns; false, with the error text
+    // The column list of a block and the positions of its known columns; false, with the error text
     // naming it, when a required column is not in the list or a line cannot be read.
-    bool ReadBlockColumns(const char* const* required, std::size_t count, const char* block,
-                          std::vector<std::string>& names, std::vector<int>& positions, ListEnd& end);
+    // The first `needed` columns are required; a later one that is absent gets the position -1.
+    bool ReadBlockColumns(const char* const* required, std::size_t count, std::size_t needed,
+                          const char* block, std::vector<std::string>& names, std::vector<int>& positions,
+                          ListEnd& end);
     // Sets the error text of a failed line read (saying so when the line was too long); false.
     bool ReadFailed();
 

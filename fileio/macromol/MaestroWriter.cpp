@@ -104,9 +104,13 @@ void MaestroWriter::WriteTable(ExMacroMol& table) {
     rows.clear();
     atomIndices.clear();
     Line("f_m_ct {");
+    // Every table has a title, empty when the model has none: readers of the format expect one.
+    const bool untitled = table.values.GetValue("title") == nullptr;
+    if (untitled) Line("s_m_title");
     for (const auto& entry : table.values)
         Line(PrefixedName(entry.name, entry.value->GetType()));
     Line("  :::");
+    if (untitled) Line(TypedValue(kNameValueString, std::string()));
     for (const auto& entry : table.values) {
         const std::int32_t type = entry.value->GetType();
         Line(TypedValue(type, entry.value->ToString(RoundTripRealFormat(type))));

@@ -261,8 +261,16 @@ bool PDBReadState::MakeConectBonds(int a, int b) {
         ExAtom* first = t->Find(a);
         ExAtom* second = t->Find(b);
         if (!first || !second) continue;
-        if (!t->bonded.insert(key).second) continue;
+        const int listed = ++t->listings[static_cast<std::int64_t>(
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b))];
+        if (!t->bonded.insert(key).second) {
+            const auto bonded = t->bondOfPair.find(key);
+            if (listed <= 3 && bonded != t->bondOfPair.end() && bonded->second->core.m_order < listed)
+                bonded->second->core.m_order = listed;
+            continue;
+        }
         auto* bond = new ExBond(first, second, 1);
+        t->bondOfPair.emplace(key, bond);
         ExChain* chainA = first->parent
                               ? (first->parent->GetKind() == kExChain ? static_cast<ExChain*>(first->parent)
                                                                       : first->parent->GetChain())
@@ -379,6 +387,10 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
         atom->core.m_type = element;
     }
     atom->core.m_xyz.Set(x, y, z);
+    // The formal charge of columns 79-80: a digit and its sign ("1-", "2+").
+    const char magnitude = Column(line, 79), sign = Column(line, 80);
+    if (IsDigit(magnitude) && (sign == '+' || sign == '-'))
+        atom->core.m_charge = (sign == '-' ? -1 : 1) * (magnitude - '0');
     group->AddChild(atom);
     state->RegisterAtom(atom);
     return true;

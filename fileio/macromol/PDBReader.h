@@ -77,6 +77,10 @@ private:
         std::unordered_map<int, ExAtom*> serials;
         bool hashed = false;
         std::unordered_set<std::int64_t> bonded;
+        // The bond of each pair CONECT records made, and how often each atom lists each partner: an entry
+        // repeated two or three times makes the bond double or triple, as peers write them.
+        std::unordered_map<std::int64_t, ExBond*> bondOfPair;
+        std::unordered_map<std::int64_t, int> listings;
     };
     ModelTables* TablesOf(const ExGroup* model);
     const ModelTables* TablesOf(const ExGroup* model) const;

@@ -1,5 +1,7 @@
 #include "fileio/macromol/PDBWriter.h"
 
+#include <algorithm>
+
 #include "fileio/macromol/Hybrid36.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
@@ -246,6 +248,10 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             }
             line += std::string(22, ' ');
             line += Right(symbol == "?" ? std::string() : symbol, 2);
+            // A formal charge in columns 79-80, as "1-" or "2+".
+            if (const std::int32_t charge = atom->core.m_charge; charge != 0 && charge >= -9 && charge <= 9)
+                line += std::string(1, static_cast<char>('0' + (charge < 0 ? -charge : charge))) +
+                        (charge < 0 ? '-' : '+');
             Line(line);
         } else if (IsAlternateOf(child, group, withAlternates)) {
             alternates.push_back(static_cast<ExGroup*>(child));
@@ -274,17 +280,23 @@ void PDBWriter::CollectConect(ExGroup& group) {
         } else if (child->GetKind() == kExBond) {
             auto* bond = static_cast<ExBond*>(child);
             if (!heteroAtoms.count(bond->first) && !heteroAtoms.count(bond->second)) continue;
-            conect[bond->first->number].push_back(bond->second->number);
-            conect[bond->second->number].push_back(bond->first->number);
+            // A double or triple bond lists its partner two or three times, as readers of the format take it.
+            const int times = bond->Order() == 2 || bond->Order() == 3 ? bond->Order() : 1;
+            for (int k = 0; k < times; ++k) {
+                conect[bond->first->number].push_back(bond->second->number);
+                conect[bond->second->number].push_back(bond->first->number);
+            }
         }
     }
 }
 
 void PDBWriter::WriteConect() {
-    for (const auto& [serial, partners] : conect) {
-        std::string line = "CONECT" + NumberText(serial, 5, "atom serial number");
-        for (int p : partners)
-            line += NumberText(p, 5, "atom serial number");
-        Line(line);
-    }
+    // Four partners a record, the fields every reader takes; more follow in further records of the atom.
+    for (const auto& [serial, partners] : conect)
+        for (std::size_t from = 0; from < partners.size(); from += 4) {
+            std::string line = "CONECT" + NumberText(serial, 5, "atom serial number");
+            for (std::size_t k = from; k < std::min(partners.size(), from + 4); ++k)
+                line += NumberText(partners[k], 5, "atom serial number");
+            Line(line);
+        }
 }

@@ -425,7 +425,7 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     std::string noComment = Table("", {Row(1, 6, "A", 1)});
     noComment.erase(noComment.find("  # First column is atom index #\n"), 33);
     std::string missing = Table("", {Row(1, 6, "A", 1)});
-    missing.erase(missing.find("  s_m_insertion_code\n"), 21);
+    missing.erase(missing.find("  r_m_y_coord\n"), 14);
     std::string bondFirst =
         "f_m_ct {\n :::\n m_bond[1] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n"
         "  i_m_order\n  :::\n  1 1 2 1\n  :::\n }\n m_atom[2] {\n  # First column is atom index #\n" +
@@ -441,8 +441,7 @@ TEST(MaestroReader, FailuresNameTheirLine) {
         {"no comment line", noComment, "Column number doesn't match header number. (Line Number 15"},
         {"a blank row", Table("", {Row(1, 6, "A", 1), ""}),
          "Column number doesn't match header number. (Line Number 17"},
-        {"a required column missing", missing,
-         "The atom block has no column s_m_insertion_code (Line Number 14"},
+        {"a required column missing", missing, "The atom block has no column r_m_y_coord (Line Number 14"},
         {"a bond column missing", badBondColumns, "The bond block has no column i_m_order"},
         {"bond block first", bondFirst, "", 1},
         {"a bond to a missing atom", Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}), "", 1},
@@ -596,12 +595,13 @@ TEST(MaestroWriter, RowsBlocksAndTypedValues) {
         << "both bonds between c and o, not the stranger's";
     EXPECT_NE(written.find("\n     2               2        3   2\n"), std::string::npos) << written;
 
-    // A tree without models is one table; a table without header values or bonds.
+    // A tree without models is one table, with an empty title; a table without bonds.
     ExMacroMol bare;
     bare.Add(std::make_unique<ExAtom>())->core.m_type = 6;
     std::ostringstream plain;
     MaestroWriter(plain).Write(bare);
-    EXPECT_NE(plain.str().find("f_m_ct {\n  :::\n  m_atom[1] {"), std::string::npos) << plain.str();
+    EXPECT_NE(plain.str().find("f_m_ct {\ns_m_title\n  :::\n \"\"\n  m_atom[1] {"), std::string::npos)
+        << plain.str();
     EXPECT_NE(plain.str().find("  m_bond[0] {\n"), std::string::npos);
     EXPECT_EQ(plain.str().find("f_m_ct", plain.str().find("f_m_ct") + 1), std::string::npos);
 }
@@ -814,7 +814,7 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
          "Cannot find connection-table entry! (the file \"bad.mae\"; Line Number 4; \"\")"},
         {"f_m_ct {\n :::\n m_atom[1] {\n  # First column is atom index #\n  i_m_atomic_number\n  :::\n  1 "
          "6\n }\n}\n",
-         "The atom block has no column i_m_formal_charge (the file \"bad.mae\"; Line Number 6; \"  :::\")"},
+         "The atom block has no column r_m_x_coord (the file \"bad.mae\"; Line Number 6; \"  :::\")"},
     };
     for (const Case& c : cases) {
         const std::string path = files_ + "/bad.mae";

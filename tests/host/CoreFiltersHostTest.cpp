@@ -95,6 +95,18 @@ protected:
     }
     // What a step printed after "<step> = ".
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
+    // Open Babel's canonical SMILES of a file, "" without the program or a molecule.
+    static std::string BabelCanonical(const std::string& format, const std::string& path) {
+        return peershell::Shell("obabel -i" + format + " " + peershell::Quoted(path) +
+                                " -ocan 2>/dev/null | cut -f1");
+    }
+    // The file Open Babel writes of a SMILES in the format, with its hydrogens and 2D coordinates.
+    std::string BabelWrites(const std::string& smiles, const std::string& format) {
+        const std::string path = dir_ + "/babel." + format;
+        peershell::Shell("obabel " + peershell::Quoted("-:" + smiles) + " -h --gen2d -o" + format + " -O " +
+                         peershell::Quoted(path) + " 2>/dev/null");
+        return ReadFileBytes(path);
+    }
 };
 
 TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {
@@ -317,6 +329,42 @@ TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
 }
 
 } // namespace
+
+// An mmCIF entry whose ligand and waters have label chains of their own (B, C) in the author's chain A, and
+// whose second polymer is label chain D, author chain B: the control's chains, saved as PDB, are the
+// author's, as gemmi reads them.
+TEST_F(CoreFiltersHost, MmCifChainsAreTheAuthorsChains) {
+    std::string entry = "data_X\nloop_\n";
+    for (const char* item :
+         {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id",
+          "label_seq_id", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id",
+          "auth_asym_id", "pdbx_PDB_model_num"})
+        entry += std::string("_atom_site.") + item + "\n";
+    const char* const rows[] = {
+        "ATOM 1 N N . GLY A 1 0.000 0.000 0.000 1 0 1 A 1",
+        "ATOM 2 C CA . GLY A 1 1.458 0.000 0.000 1 0 1 A 1",
+        "ATOM 3 C C . GLY A 1 2.009 1.420 0.000 1 0 1 A 1",
+        "ATOM 4 O O . GLY A 1 1.251 2.390 0.000 1 0 1 A 1",
+        "HETATM 5 C C1 . EOH B . 8.000 0.000 0.000 1 0 301 A 1",
+        "HETATM 6 O O1 . EOH B . 9.400 0.000 0.000 1 0 301 A 1",
+        "HETATM 7 O O . HOH C . 12.000 0.000 0.000 1 0 401 A 1",
+        "ATOM 8 N N . GLY D 1 0.000 8.000 0.000 1 0 1 B 1",
+        "ATOM 9 C CA . GLY D 1 1.458 8.000 0.000 1 0 1 B 1",
+    };
+    for (const char* row : rows)
+        entry += std::string(row) + "\n";
+    const std::string page = PageFor("chains.cif", entry);
+    const std::string theirs =
+        GemmiReading("print(' '.join(sorted({c.name for c in s[0]})))\n", dir_ + "/chains.cif");
+    ASSERT_EQ(theirs, "A B");
+    const std::string pdb = dir_ + "/chains.pdb";
+    ASSERT_EQ(RunPath(page, {"--save", pdb, "chemical/x-pdb"}), 0) << err.str();
+    std::set<char> chains;
+    std::istringstream lines(ReadFileBytes(pdb));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) chains.insert(line.at(21));
+    EXPECT_EQ(chains, (std::set<char>{'A', 'B'})) << ReadFileBytes(pdb);
+}
 
 // An mmCIF entry by a page's SRC reaches the mmCIF filter: every atom of the fixture (as gemmi reads it) and
 // the residues' bonds, and it saves back as mmCIF.
@@ -923,17 +971,56 @@ TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
         << report;
 }
 
-// A Maestro file the reader refuses (Open Babel writes no residue columns) opens nothing, and the control
-// shows the file, the line and the reason.
-TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
-    const std::string text =
-        "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n s_m_title\n :::\n x\n m_atom[1] {\n"
-        "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
-        "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
-    EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
-    EXPECT_NE(err.str().find("The atom block has no column i_m_formal_charge (the file \"babel.mae\"; Line "
-                             "Number 16; \"  :::\")"),
-              std::string::npos)
-        << err.str();
-    EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();
+// Maestro files as Open Babel writes them (no chain, residue or atom-name columns) open as Open Babel reads
+// them, and the control's own Maestro text of each (with its title) reads in Open Babel as the same molecule.
+// Compared by Open Babel's canonical SMILES.
+TEST_F(CoreFiltersHost, MaestroFilesOfOpenBabelOpenAsItReadsThemAndItReadsOurs) {
+    if (peershell::Shell("command -v obabel").empty()) GTEST_SKIP() << "no Open Babel";
+    const std::string getMaestro = "GetData \"chemical/x-schrodinger-maestro\"";
+    for (const char* smiles : {"Oc1ccncc1", "CC(=O)[O-].[Na+]", "O=[N+]([O-])c1ccc(cc1)C(N)=[NH2+]"}) {
+        SCOPED_TRACE(smiles);
+        const std::string text = BabelWrites(smiles, "mae");
+        ASSERT_EQ(text.find("s_m_chain_name"), std::string::npos) << "the file lacks the chain column";
+        const std::string expected = BabelCanonical("mae", dir_ + "/babel.mae");
+        ASSERT_FALSE(expected.empty());
+        const std::string molfile = dir_ + "/ours.mol";
+        ASSERT_EQ(
+            RunPath(PageFor("babel.mae", text), {"--save", molfile, "chemical/x-mdl-molfile", getMaestro}), 0)
+            << err.str();
+        EXPECT_EQ(BabelCanonical("mol", molfile), expected);
+        std::string ours = Answer(getMaestro);
+        ASSERT_FALSE(ours.empty());
+        ours.pop_back(); // the line feed the host prints after the value
+        EXPECT_NE(ours.find("s_m_title"), std::string::npos) << ours;
+        const std::string written = dir_ + "/ours.mae";
+        std::ofstream(written, std::ios::binary) << ours;
+        EXPECT_EQ(BabelCanonical("mae", written), expected) << ours;
+    }
+}
+
+// Ligand PDB files as Open Babel writes them, a double or triple bond as its partner listed two or three
+// times in CONECT and a formal charge in columns 79-80, open with those orders and charges as Open Babel
+// reads them; the control's own PDB of each writes them the same way (a sulfonyl S lists six partners, in
+// two records), and opens again, in the control and in Open Babel, as the same molecule.
+TEST_F(CoreFiltersHost, LigandPDBFilesKeepTheirBondOrdersFromConect) {
+    if (peershell::Shell("command -v obabel").empty()) GTEST_SKIP() << "no Open Babel";
+    for (const char* smiles : {"c1ccncc1", "N#CC=CC(=O)O", "CC(=O)Nc1ccc(O)cc1", "C=Cc1ccc2ccccc2c1",
+                               "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]", "CS(=O)(=O)N"}) {
+        SCOPED_TRACE(smiles);
+        const std::string text = BabelWrites(smiles, "pdb");
+        const std::string expected = BabelCanonical("pdb", dir_ + "/babel.pdb");
+        ASSERT_FALSE(expected.empty());
+        const std::string molfile = dir_ + "/ours.mol", pdb = dir_ + "/ours.pdb";
+        ASSERT_EQ(RunPath(PageFor("babel.pdb", text),
+                          {"--save", molfile, "chemical/x-mdl-molfile", "--save", pdb, "chemical/x-pdb"}),
+                  0)
+            << err.str();
+        EXPECT_EQ(BabelCanonical("mol", molfile), expected);
+        EXPECT_EQ(BabelCanonical("pdb", pdb), expected) << ReadFileBytes(pdb);
+        ASSERT_EQ(
+            RunPath(PageFor("again.pdb", ReadFileBytes(pdb)), {"--save", molfile, "chemical/x-mdl-molfile"}),
+            0)
+            << err.str();
+        EXPECT_EQ(BabelCanonical("mol", molfile), expected) << ReadFileBytes(pdb);
+    }
 }
