@@ -87,4 +87,76 @@ TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
     }
 }
 
+// Record files that give the bond orders: an atom they already saturate gains no hydrogen when its type
+// names more ligands than it has bonds (Open Babel types a pyridine N "NPL3" in Alchemy and 25 in
+// MacroModel). The files are Open Babel's, written from an RDKit pyridine.
+TEST_F(PerceivedOrdersHost, RecordFilesWithOrdersAddNoHydrogenToSaturatedAtoms) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* babelFormat;
+    } cases[] = {
+        {"pyridine.alc",
+         "   11 ATOMS,    11 BONDS,     0 CHARGES\n"
+         "    1 C2     -0.3775   1.1210   0.0486     0.0000\n"
+         "    2 C2     -1.2912   0.0730   0.0081     0.0000\n"
+         "    3 C2     -0.8013  -1.2221  -0.0483     0.0000\n"
+         "    4 NPL3    0.5144  -1.5276  -0.0662     0.0000\n"
+         "    5 C2      1.3776  -0.4893  -0.0260     0.0000\n"
+         "    6 C2      0.9843   0.8383   0.0314     0.0000\n"
+         "    7 H      -0.7238   2.1495   0.0932     0.0000\n"
+         "    8 H      -2.3589   0.2599   0.0201     0.0000\n"
+         "    9 H      -1.4743  -2.0739  -0.0815     0.0000\n"
+         "   10 H       2.4291  -0.7612  -0.0415     0.0000\n"
+         "   11 H       1.7217   1.6323   0.0619     0.0000\n"
+         "    1     1     2  DOUBLE\n"
+         "    2     2     3  SINGLE\n"
+         "    3     3     4  DOUBLE\n"
+         "    4     4     5  SINGLE\n"
+         "    5     5     6  DOUBLE\n"
+         "    6     6     1  SINGLE\n"
+         "    7     1     7  SINGLE\n"
+         "    8     2     8  SINGLE\n"
+         "    9     3     9  SINGLE\n"
+         "   10     5    10  SINGLE\n"
+         "   11     6    11  SINGLE\n",
+         "alc"},
+        {"pyridine.mcm",
+         "    11             E =   0.000 KJ/mol\n"
+         "   2     2 2     6 1     7 1     0 0     0 0     0 0   -0.377500    1.121000    0.048600     0     "
+         "0 -0.05890 \n"
+         "   2     1 2     3 1     8 1     0 0     0 0     0 0   -1.291200    0.073000    0.008100     0     "
+         "0 -0.04360 \n"
+         "   2     2 1     4 2     9 1     0 0     0 0     0 0   -0.801300   -1.222100   -0.048300     0     "
+         "0  0.02755 \n"
+         "  25     3 2     5 1     0 0     0 0     0 0     0 0    0.514400   -1.527600   -0.066200     0     "
+         "0 -0.26326 \n"
+         "   2     4 1     6 2    10 1     0 0     0 0     0 0    1.377600   -0.489300   -0.026000     0     "
+         "0  0.02755 \n"
+         "   2     5 2     1 1    11 1     0 0     0 0     0 0    0.984300    0.838300    0.031400     0     "
+         "0 -0.04360 \n"
+         "  41     1 1     0 0     0 0     0 0     0 0     0 0   -0.723800    2.149500    0.093200     0     "
+         "0  0.06185 \n"
+         "  41     2 1     0 0     0 0     0 0     0 0     0 0   -2.358900    0.259900    0.020100     0     "
+         "0  0.06326 \n"
+         "  41     3 1     0 0     0 0     0 0     0 0     0 0   -1.474300   -2.073900   -0.081500     0     "
+         "0  0.08293 \n"
+         "  41     5 1     0 0     0 0     0 0     0 0     0 0    2.429100   -0.761200   -0.041500     0     "
+         "0  0.08293 \n"
+         "  41     6 1     0 0     0 0     0 0     0 0     0 0    1.721700    1.632300    0.061900     0     "
+         "0  0.06326 \n",
+         "mmd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir_ + "/source_" + c.name;
+        std::ofstream(source, std::ios::binary) << c.bytes;
+        const std::string theirs = BabelSmiles(source, c.babelFormat);
+        ASSERT_EQ(theirs, "c1ccncc1");
+        EXPECT_EQ(OurSmiles(c.name, c.bytes), theirs);
+    }
+}
+
 } // namespace
