@@ -40,6 +40,17 @@ protected:
                                                     " -osmi -xc 2>/dev/null)");
         return RDKitSmiles("smiles:" + smiles.substr(0, smiles.find_first_of(" \t\n")));
     }
+    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading.
+    void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes,
+                                const std::string& format) {
+        SCOPED_TRACE(name);
+        const std::string source = dir_ + "/source_" + name;
+        std::ofstream(source, std::ios::binary) << bytes;
+        const std::string theirs = BabelSmiles(source, format);
+        ASSERT_NE(theirs, "None");
+        ASSERT_NE(theirs, "");
+        EXPECT_EQ(OurSmiles(name, bytes), theirs);
+    }
     // The control's reading of the file, saved as a molfile through the host's --save.
     std::string OurSmiles(const std::string& name, const std::string& bytes) {
         const std::string saved = dir_ + "/" + name + ".saved.mol";
@@ -77,14 +88,8 @@ TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
         const std::string path = kOutsideFiles + "/" + folder + "/" + file;
         if (std::filesystem::exists(path)) cases.push_back({file, ReadFileBytes(path), format});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string source = dir_ + "/source_" + c.name;
-        std::ofstream(source, std::ios::binary) << c.bytes;
-        const std::string theirs = BabelSmiles(source, c.babelFormat);
-        ASSERT_NE(theirs, "None");
-        EXPECT_EQ(OurSmiles(c.name, c.bytes), theirs);
-    }
+    for (const Case& c : cases)
+        ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat);
 }
 
 // Record files that give the bond orders: an atom they already saturate gains no hydrogen when its type
@@ -149,13 +154,47 @@ TEST_F(PerceivedOrdersHost, RecordFilesWithOrdersAddNoHydrogenToSaturatedAtoms) 
          "0  0.06326 \n",
          "mmd"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string source = dir_ + "/source_" + c.name;
-        std::ofstream(source, std::ios::binary) << c.bytes;
-        const std::string theirs = BabelSmiles(source, c.babelFormat);
-        ASSERT_EQ(theirs, "c1ccncc1");
-        EXPECT_EQ(OurSmiles(c.name, c.bytes), theirs);
+    for (const auto& c : cases)
+        ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat);
+}
+
+// Aromatic five-rings with an N-H from Mol2 "ar" bonds open neutral, their double bonds away from the N-H
+// (no pyrrolium beside a carbanion): an imidazole Open Babel wrote, and the outside files of aromatic
+// heterocycles (a 5-vinyluracil, a thiophene fused to a pyridine, a xanthone carboxylate).
+TEST_F(PerceivedOrdersHost, Mol2AromaticRingsWithNHOpenWithoutInventedCharges) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    ExpectReadAsBabelReads("imidazole.mol2",
+                           "@<TRIPOS>MOLECULE\n"
+                           "*****\n"
+                           " 9 9 0 0 0\n"
+                           "SMALL\n"
+                           "GASTEIGER\n"
+                           "\n"
+                           "@<TRIPOS>ATOM\n"
+                           "      1 C          -1.0558   -0.6258   -0.0869 C.ar    1  UNL1        0.0452\n"
+                           "      2 C          -0.7191    0.7006    0.0440 C.ar    1  UNL1        0.0210\n"
+                           "      3 N           0.6438    0.7108    0.1551 N.ar    1  UNL1       -0.3508\n"
+                           "      4 C           1.0706   -0.5851    0.0884 C.ar    1  UNL1        0.0933\n"
+                           "      5 N           0.0643   -1.4157   -0.0579 N.ar    1  UNL1       -0.2443\n"
+                           "      6 H          -2.0432   -1.0545   -0.2002 H       1  UNL1        0.0845\n"
+                           "      7 H          -1.3098    1.6048    0.0668 H       1  UNL1        0.0822\n"
+                           "      8 H           1.2339    1.5237    0.2663 H       1  UNL1        0.1662\n"
+                           "      9 H           2.1154   -0.8587    0.1516 H       1  UNL1        0.1026\n"
+                           "@<TRIPOS>BOND\n"
+                           "     1     1     2   ar\n"
+                           "     2     2     3   ar\n"
+                           "     3     3     4   ar\n"
+                           "     4     4     5   ar\n"
+                           "     5     5     1   ar\n"
+                           "     6     1     6    1\n"
+                           "     7     2     7    1\n"
+                           "     8     3     8    1\n"
+                           "     9     4     9    1\n",
+                           "mol2");
+    for (const char* file : {"culgi_00.mol2", "culgi_01.mol2", "mol24.mol2"}) {
+        const std::string path = kOutsideFiles + "/mol2/" + file;
+        if (std::filesystem::exists(path)) ExpectReadAsBabelReads(file, ReadFileBytes(path), "mol2");
     }
 }
 
