@@ -198,4 +198,26 @@ TEST_F(PerceivedOrdersHost, Mol2AromaticRingsWithNHOpenWithoutInventedCharges) {
     }
 }
 
+// Cartesian 2 files whose type numbers name other elements than their symbols (Open Babel numbers a hydrogen
+// 11, our table's fluorine): the symbol column decides the element.
+TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    ExpectReadAsBabelReads("benzene.cc2",
+                           "12\n"
+                           "C   1       1.0721    0.8919   -0.0260     2     2     6     7\n"
+                           "C   2       1.3087   -0.4825   -0.0045     2     1     3     8\n"
+                           "C   3       0.2366   -1.3744    0.0215     2     2     4     9\n"
+                           "C   4      -1.0721   -0.8919    0.0260     2     3     5    10\n"
+                           "C   5      -1.3087    0.4825    0.0045     2     4     6    11\n"
+                           "C   6      -0.2366    1.3744   -0.0215     2     5     1    12\n"
+                           "H   7       1.9073    1.5868   -0.0462    11     1\n"
+                           "H   8       2.3283   -0.8584   -0.0080    11     2\n"
+                           "H   9       0.4210   -2.4453    0.0383    11     3\n"
+                           "H   10     -1.9073   -1.5868    0.0462    11     4\n"
+                           "H   11     -2.3283    0.8584    0.0080    11     5\n"
+                           "H   12     -0.4210    2.4453   -0.0383    11     6\n",
+                           "c3d2");
+}
+
 } // namespace
