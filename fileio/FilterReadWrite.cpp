@@ -18,6 +18,7 @@
 #include "fileio/coreio/vrtMkmolRead.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
+#include "model/building/ElementCharges.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
@@ -105,6 +106,15 @@ void EraseAt(std::vector<std::int32_t>& list, std::size_t k) {
 }
 void EraseAt(std::vector<std::uint8_t>& list, std::size_t k) {
     if (k < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+// Whether the atom's bonds reach the neutral valence of its element (in half-bond units). The charge is left
+// out: a reader derives it from the bonds, so an O of one bond without its H would count as a full O-.
+bool HasFullValence(const Atom& atom) {
+    int units = 0;
+    for (int b = 0; b < atom.GetNumBonds(); ++b)
+        if (atom.GetBond(b)->IsRealBond()) units += 2 * atom.GetBond(b)->GetOrder();
+    return units > 0 && units >= GetValenceUnits(atom.GetSymbol(), 0);
 }
 
 } // namespace
@@ -341,12 +351,16 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
     }
     model.UpdateRectificationFlags();
     if (record.fillValences && options.autoRectify) {
-        // Open valences of the atoms read, filled by their types' geometries under the reading options.
+        // Open valences of the atoms read, filled by their types' geometries under the reading options. Where
+        // the file gave the bond orders, an atom they already saturate keeps its bonds: a pyridine N typed
+        // with three ligands has its two ring bonds and no hydrogen.
+        const bool givenOrders = !record.bondOrders.empty();
         InternalCoordinateBuilder builder(model);
         builder.GetBuildingOptions() = options;
         for (std::int32_t i = A - 1; i >= 0; --i) {
             Atom* atom = model.GetAtom(a0 + i);
-            if (atom->CanBeRectified()) builder.FillOpenValences(atom);
+            if (atom->CanBeRectified() && !(givenOrders && HasFullValence(*atom)))
+                builder.FillOpenValences(atom);
         }
     }
     if (ErrCode err = model.ReadModelData(model.GetCompound(), 1)) return err;

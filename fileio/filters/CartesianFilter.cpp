@@ -1,5 +1,7 @@
 #include "fileio/filters/CartesianFilter.h"
 
+#include "hvutil/PeriodicTable.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
 #include "fileio/filters/RecordText.h"
+#include "hvutil/PeriodicTable.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
@@ -175,6 +178,17 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
             for (std::size_t k = 0; k < record.symbols.size(); ++k)
                 if (record.symbols[k].empty()) record.symbols[k] = fileSymbols[k];
             record.SymbolsFromTypeTexts(0, -1);
+        }
+        // Where the type number names another element than the atom's symbol (Open Babel numbers a hydrogen
+        // 11, a fluorine here), the symbol decides, and the type gives the atom no multiple bonds.
+        for (std::size_t k = 0; k < record.symbols.size() && k < fileSymbols.size(); ++k) {
+            if (fileSymbols[k].empty() || fileSymbols[k] == record.symbols[k] || !hv::gPeriodicTable)
+                continue;
+            hv::gPeriodicTable->EnsureLoaded();
+            if (hv::gPeriodicTable->GetAtomicNumber(fileSymbols[k]) <= 0) continue;
+            record.symbols[k] = fileSymbols[k];
+            for (auto* counts : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts})
+                if (k < counts->size()) (*counts)[k] = 0;
         }
         // The types' multiple-bond counts give the bond orders, and the orders the formal charges. Without
         // type numbers the file tells no orders: they come from the bond lengths when the model is built.

@@ -108,6 +108,111 @@ void ModelFileRecord::FormalChargesFromBonds() {
     }
 }
 
+// The element's usual valence for choosing which aromatic atoms take a double bond; 0: not decided here.
+int AromaticValence(const std::string& symbol) {
+    if (symbol == "C" || symbol == "Si") return 4;
+    if (symbol == "N" || symbol == "P" || symbol == "B") return 3;
+    if (symbol == "O" || symbol == "S" || symbol == "Se" || symbol == "Te") return 2;
+    return 0;
+}
+
+// Each aromatic system in which the atoms with a free valence (every bond counted single) can be paired off
+// along aromatic bonds gets that pairing as its double bonds: a pyrrole's N-H, a furan's O and a uracil's C=O
+// carbon take none, so no charge is invented. A system with no such pairing (or one the bounded search does
+// not settle) is left aromatic for the search that follows.
+void ModelFileRecord::SolveAromaticSystemsByValence(const std::vector<std::vector<std::size_t>>& atomBonds,
+                                                    std::size_t nBonds) {
+    const std::size_t nAtoms = atomBonds.size();
+    auto other = [&](std::size_t k, std::size_t a) {
+        return static_cast<std::size_t>(bondAtoms1[k] == static_cast<std::int32_t>(a) ? bondAtoms2[k]
+                                                                                      : bondAtoms1[k]);
+    };
+    std::vector<char> needs(nAtoms, 0), seen(nAtoms, 0);
+    for (std::size_t a = 0; a < nAtoms; ++a) {
+        const int valence = AromaticValence(a < symbols.size() ? symbols[a] : std::string());
+        bool aromatic = false, multiple = false;
+        for (std::size_t k : atomBonds[a]) {
+            aromatic = aromatic || IsAromaticCode(bondOrders[k]);
+            multiple = multiple || bondOrders[k] == 2 || bondOrders[k] == 3;
+        }
+        // An atom with a double or triple bond of its own (a C=O carbon) takes no aromatic double bond; any
+        // other has a free valence when its bonds, each counted single, leave one.
+        needs[a] = aromatic && !multiple && valence > static_cast<int>(atomBonds[a].size());
+    }
+    std::vector<std::int64_t> partner(nAtoms, -1); // the bond of the atom's double bond
+    for (std::size_t seed = 0; seed < nAtoms; ++seed) {
+        if (seen[seed] || !needs[seed]) continue;
+        // The system: atoms joined to the seed through aromatic bonds.
+        std::vector<std::size_t> system{seed}, order;
+        seen[seed] = 1;
+        bool decidable = true;
+        for (std::size_t i = 0; i < system.size(); ++i) {
+            const std::size_t a = system[i];
+            if (needs[a]) order.push_back(a);
+            if (AromaticValence(a < symbols.size() ? symbols[a] : std::string()) == 0) decidable = false;
+            for (std::size_t k : atomBonds[a])
+                if (IsAromaticCode(bondOrders[k]) && !seen[other(k, a)]) {
+                    seen[other(k, a)] = 1;
+                    system.push_back(other(k, a));
+                }
+        }
+        if (!decidable || order.size() % 2 != 0) continue;
+        // Depth first over the atoms in order: the first one without a partner takes the next aromatic bond
+        // to an atom without one; a dead end undoes the latest choice.
+        struct Frame {
+            std::size_t pos, next;
+            std::int64_t bond;
+        };
+        std::vector<Frame> frames;
+        const std::size_t limit = 64 * (order.size() + 16);
+        std::size_t steps = 0, pos = 0;
+        bool solved = false;
+        for (;;) {
+            while (pos < order.size() && partner[order[pos]] >= 0)
+                ++pos;
+            if (pos == order.size()) {
+                solved = true;
+                break;
+            }
+            frames.push_back({pos, 0, -1});
+            bool extended = false;
+            while (!frames.empty() && ++steps <= limit) {
+                Frame& f = frames.back();
+                const std::size_t a = order[f.pos];
+                if (f.bond >= 0) {
+                    partner[a] = partner[other(static_cast<std::size_t>(f.bond), a)] = -1;
+                    f.bond = -1;
+                }
+                for (; f.next < atomBonds[a].size(); ++f.next) {
+                    const std::size_t k = atomBonds[a][f.next];
+                    const std::size_t b = other(k, a);
+                    if (!IsAromaticCode(bondOrders[k]) || !needs[b] || partner[b] >= 0) continue;
+                    partner[a] = partner[b] = static_cast<std::int64_t>(k);
+                    f.bond = static_cast<std::int64_t>(k);
+                    ++f.next;
+                    break;
+                }
+                if (f.bond >= 0) {
+                    pos = f.pos + 1;
+                    extended = true;
+                    break;
+                }
+                frames.pop_back();
+            }
+            if (!extended) break;
+        }
+        if (solved) {
+            for (std::size_t a : system)
+                for (std::size_t k : atomBonds[a])
+                    if (k < nBonds && IsAromaticCode(bondOrders[k]))
+                        bondOrders[k] = partner[a] == static_cast<std::int64_t>(k) ? 2 : 1;
+        } else {
+            for (std::size_t a : order)
+                partner[a] = -1;
+        }
+    }
+}
+
 bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
     const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
     const std::size_t nBonds =
@@ -126,6 +231,7 @@ bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
         return u >= 0 && v >= 0 && static_cast<std::size_t>(u) < nAtoms &&
                static_cast<std::size_t>(v) < nAtoms;
     };
+    SolveAromaticSystemsByValence(atomBonds, nBonds);
     // Each aromatic system is searched depth first from its first bond: a bond next to a double bond is
     // single, any other tries double, then single. The search keeps one frame per decided bond on an explicit
     // stack, so large systems cannot exhaust the call stack, and it stops after `limitMs` of processor time.

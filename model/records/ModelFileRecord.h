@@ -57,6 +57,10 @@ struct ModelFileRecord {
     // stops after `limitMs` milliseconds of processor time (0: no limit), leaving the systems not yet done
     // aromatic; false then, with the reason in `error` when given.
     bool KekulizeBonds(std::uint32_t limitMs = 5000, std::string* error = nullptr);
+    // The first step of KekulizeBonds: each aromatic system whose atoms with a free valence pair off along
+    // its bonds gets that pairing as its double bonds. `atomBonds` lists each atom's bonds.
+    void SolveAromaticSystemsByValence(const std::vector<std::vector<std::size_t>>& atomBonds,
+                                       std::size_t nBonds);
     // Sets every bond order from the atoms' double, triple and delocalised counts.
     void BondOrdersFromAtomTypes();
 

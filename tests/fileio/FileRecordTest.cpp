@@ -186,6 +186,52 @@ TEST(FileRecordTest, KekuleFormsKeepTheirLimits) {
     EXPECT_EQ(bad.bondOrders, (std::vector<std::uint8_t>{4, 4}));
 }
 
+// Aromatic rings whose N-H, O or S (or a carbon with its C=O) has no valence left take their double bonds
+// elsewhere: every atom comes out neutral rather than as a pyrrolium beside a carbanion.
+TEST(FileRecordTest, KekuleFormsOfOddRingsInventNoCharges) {
+    // The carbons' hydrogens are left out (their charges are not judged); the heteroatoms' are given.
+    const struct {
+        const char* name;
+        std::vector<std::string> atoms;
+        std::vector<std::vector<int>> bonds;
+        int doubles;
+    } cases[] = {
+        {"pyrrole",
+         {"C", "C", "C", "C", "N", "H"},
+         {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 0, 4}, {4, 5, 1}},
+         2},
+        {"imidazole",
+         {"C", "C", "N", "C", "N", "H"},
+         {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 0, 4}, {4, 5, 1}},
+         2},
+        {"furan", {"O", "C", "C", "C", "C"}, {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 0, 4}}, 2},
+        {"pyridone",
+         {"N", "C", "C", "C", "C", "C", "O", "H"},
+         {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 0, 4}, {3, 6, 2}, {0, 7, 1}},
+         3},
+    };
+    for (const auto& c : cases) {
+        ModelFileRecord r = Record(c.atoms, c.bonds);
+        r.KekulizeBonds();
+        r.FormalChargesFromBonds();
+        std::vector<int> doublesAt(c.atoms.size(), 0);
+        int doubles = 0;
+        for (int k = 0; k < r.bondCount; ++k) {
+            const auto b = static_cast<std::size_t>(k);
+            EXPECT_TRUE(r.bondOrders[b] == 1 || r.bondOrders[b] == 2) << c.name;
+            if (r.bondOrders[b] != 2) continue;
+            ++doubles;
+            ++doublesAt[static_cast<std::size_t>(r.bondAtoms1[b])];
+            ++doublesAt[static_cast<std::size_t>(r.bondAtoms2[b])];
+        }
+        EXPECT_EQ(doubles, c.doubles) << c.name;
+        for (std::size_t i = 0; i < c.atoms.size(); ++i) {
+            EXPECT_LE(doublesAt[i], 1) << c.name << " atom " << i;
+            if (c.atoms[i] != "C") EXPECT_EQ(r.charges[i], 0) << c.name << " atom " << i;
+        }
+    }
+}
+
 // Benzene rings in a chain, each joined to the next by an aromatic bond. With `trap` the chain ends in an
 // aromatic bond no order suits (one end has two single bonds, the other a double bond), so a search that
 // decides the chain first tries every form of it before it gives up.

@@ -40,6 +40,17 @@ protected:
                                                     " -osmi -xc 2>/dev/null)");
         return RDKitSmiles("smiles:" + smiles.substr(0, smiles.find_first_of(" \t\n")));
     }
+    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading.
+    void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes,
+                                const std::string& format) {
+        SCOPED_TRACE(name);
+        const std::string source = dir_ + "/source_" + name;
+        std::ofstream(source, std::ios::binary) << bytes;
+        const std::string theirs = BabelSmiles(source, format);
+        ASSERT_NE(theirs, "None");
+        ASSERT_NE(theirs, "");
+        EXPECT_EQ(OurSmiles(name, bytes), theirs);
+    }
     // The control's reading of the file, saved as a molfile through the host's --save.
     std::string OurSmiles(const std::string& name, const std::string& bytes) {
         const std::string saved = dir_ + "/" + name + ".saved.mol";
@@ -77,14 +88,136 @@ TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
         const std::string path = kOutsideFiles + "/" + folder + "/" + file;
         if (std::filesystem::exists(path)) cases.push_back({file, ReadFileBytes(path), format});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string source = dir_ + "/source_" + c.name;
-        std::ofstream(source, std::ios::binary) << c.bytes;
-        const std::string theirs = BabelSmiles(source, c.babelFormat);
-        ASSERT_NE(theirs, "None");
-        EXPECT_EQ(OurSmiles(c.name, c.bytes), theirs);
+    for (const Case& c : cases)
+        ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat);
+}
+
+// Record files that give the bond orders: an atom they already saturate gains no hydrogen when its type
+// names more ligands than it has bonds (Open Babel types a pyridine N "NPL3" in Alchemy and 25 in
+// MacroModel). The files are Open Babel's, written from an RDKit pyridine.
+TEST_F(PerceivedOrdersHost, RecordFilesWithOrdersAddNoHydrogenToSaturatedAtoms) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* babelFormat;
+    } cases[] = {
+        {"pyridine.alc",
+         "   11 ATOMS,    11 BONDS,     0 CHARGES\n"
+         "    1 C2     -0.3775   1.1210   0.0486     0.0000\n"
+         "    2 C2     -1.2912   0.0730   0.0081     0.0000\n"
+         "    3 C2     -0.8013  -1.2221  -0.0483     0.0000\n"
+         "    4 NPL3    0.5144  -1.5276  -0.0662     0.0000\n"
+         "    5 C2      1.3776  -0.4893  -0.0260     0.0000\n"
+         "    6 C2      0.9843   0.8383   0.0314     0.0000\n"
+         "    7 H      -0.7238   2.1495   0.0932     0.0000\n"
+         "    8 H      -2.3589   0.2599   0.0201     0.0000\n"
+         "    9 H      -1.4743  -2.0739  -0.0815     0.0000\n"
+         "   10 H       2.4291  -0.7612  -0.0415     0.0000\n"
+         "   11 H       1.7217   1.6323   0.0619     0.0000\n"
+         "    1     1     2  DOUBLE\n"
+         "    2     2     3  SINGLE\n"
+         "    3     3     4  DOUBLE\n"
+         "    4     4     5  SINGLE\n"
+         "    5     5     6  DOUBLE\n"
+         "    6     6     1  SINGLE\n"
+         "    7     1     7  SINGLE\n"
+         "    8     2     8  SINGLE\n"
+         "    9     3     9  SINGLE\n"
+         "   10     5    10  SINGLE\n"
+         "   11     6    11  SINGLE\n",
+         "alc"},
+        {"pyridine.mcm",
+         "    11             E =   0.000 KJ/mol\n"
+         "   2     2 2     6 1     7 1     0 0     0 0     0 0   -0.377500    1.121000    0.048600     0     "
+         "0 -0.05890 \n"
+         "   2     1 2     3 1     8 1     0 0     0 0     0 0   -1.291200    0.073000    0.008100     0     "
+         "0 -0.04360 \n"
+         "   2     2 1     4 2     9 1     0 0     0 0     0 0   -0.801300   -1.222100   -0.048300     0     "
+         "0  0.02755 \n"
+         "  25     3 2     5 1     0 0     0 0     0 0     0 0    0.514400   -1.527600   -0.066200     0     "
+         "0 -0.26326 \n"
+         "   2     4 1     6 2    10 1     0 0     0 0     0 0    1.377600   -0.489300   -0.026000     0     "
+         "0  0.02755 \n"
+         "   2     5 2     1 1    11 1     0 0     0 0     0 0    0.984300    0.838300    0.031400     0     "
+         "0 -0.04360 \n"
+         "  41     1 1     0 0     0 0     0 0     0 0     0 0   -0.723800    2.149500    0.093200     0     "
+         "0  0.06185 \n"
+         "  41     2 1     0 0     0 0     0 0     0 0     0 0   -2.358900    0.259900    0.020100     0     "
+         "0  0.06326 \n"
+         "  41     3 1     0 0     0 0     0 0     0 0     0 0   -1.474300   -2.073900   -0.081500     0     "
+         "0  0.08293 \n"
+         "  41     5 1     0 0     0 0     0 0     0 0     0 0    2.429100   -0.761200   -0.041500     0     "
+         "0  0.08293 \n"
+         "  41     6 1     0 0     0 0     0 0     0 0     0 0    1.721700    1.632300    0.061900     0     "
+         "0  0.06326 \n",
+         "mmd"},
+    };
+    for (const auto& c : cases)
+        ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat);
+}
+
+// Aromatic five-rings with an N-H from Mol2 "ar" bonds open neutral, their double bonds away from the N-H
+// (no pyrrolium beside a carbanion): an imidazole Open Babel wrote, and the outside files of aromatic
+// heterocycles (a 5-vinyluracil, a thiophene fused to a pyridine, a xanthone carboxylate).
+TEST_F(PerceivedOrdersHost, Mol2AromaticRingsWithNHOpenWithoutInventedCharges) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    ExpectReadAsBabelReads("imidazole.mol2",
+                           "@<TRIPOS>MOLECULE\n"
+                           "*****\n"
+                           " 9 9 0 0 0\n"
+                           "SMALL\n"
+                           "GASTEIGER\n"
+                           "\n"
+                           "@<TRIPOS>ATOM\n"
+                           "      1 C          -1.0558   -0.6258   -0.0869 C.ar    1  UNL1        0.0452\n"
+                           "      2 C          -0.7191    0.7006    0.0440 C.ar    1  UNL1        0.0210\n"
+                           "      3 N           0.6438    0.7108    0.1551 N.ar    1  UNL1       -0.3508\n"
+                           "      4 C           1.0706   -0.5851    0.0884 C.ar    1  UNL1        0.0933\n"
+                           "      5 N           0.0643   -1.4157   -0.0579 N.ar    1  UNL1       -0.2443\n"
+                           "      6 H          -2.0432   -1.0545   -0.2002 H       1  UNL1        0.0845\n"
+                           "      7 H          -1.3098    1.6048    0.0668 H       1  UNL1        0.0822\n"
+                           "      8 H           1.2339    1.5237    0.2663 H       1  UNL1        0.1662\n"
+                           "      9 H           2.1154   -0.8587    0.1516 H       1  UNL1        0.1026\n"
+                           "@<TRIPOS>BOND\n"
+                           "     1     1     2   ar\n"
+                           "     2     2     3   ar\n"
+                           "     3     3     4   ar\n"
+                           "     4     4     5   ar\n"
+                           "     5     5     1   ar\n"
+                           "     6     1     6    1\n"
+                           "     7     2     7    1\n"
+                           "     8     3     8    1\n"
+                           "     9     4     9    1\n",
+                           "mol2");
+    for (const char* file : {"culgi_00.mol2", "culgi_01.mol2", "mol24.mol2"}) {
+        const std::string path = kOutsideFiles + "/mol2/" + file;
+        if (std::filesystem::exists(path)) ExpectReadAsBabelReads(file, ReadFileBytes(path), "mol2");
     }
+}
+
+// Cartesian 2 files whose type numbers name other elements than their symbols (Open Babel numbers a hydrogen
+// 11, our table's fluorine): the symbol column decides the element.
+TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    ExpectReadAsBabelReads("benzene.cc2",
+                           "12\n"
+                           "C   1       1.0721    0.8919   -0.0260     2     2     6     7\n"
+                           "C   2       1.3087   -0.4825   -0.0045     2     1     3     8\n"
+                           "C   3       0.2366   -1.3744    0.0215     2     2     4     9\n"
+                           "C   4      -1.0721   -0.8919    0.0260     2     3     5    10\n"
+                           "C   5      -1.3087    0.4825    0.0045     2     4     6    11\n"
+                           "C   6      -0.2366    1.3744   -0.0215     2     5     1    12\n"
+                           "H   7       1.9073    1.5868   -0.0462    11     1\n"
+                           "H   8       2.3283   -0.8584   -0.0080    11     2\n"
+                           "H   9       0.4210   -2.4453    0.0383    11     3\n"
+                           "H   10     -1.9073   -1.5868    0.0462    11     4\n"
+                           "H   11     -2.3283    0.8584    0.0080    11     5\n"
+                           "H   12     -0.4210    2.4453   -0.0383    11     6\n",
+                           "c3d2");
 }
 
 } // namespace
