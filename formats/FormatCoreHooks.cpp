@@ -213,20 +213,26 @@ bool TetModelLigands(mkMolecule& molecule, int atom, int descriptor, std::array<
     return true;
 }
 
-// The double-bond model of a bond whose model ends are the bond's own atoms (a cumulated chain's middle
-// bond has other ends), with its first end at the bond's first atom.
+// The double-bond model of a bond whose model ends are the bond's own atoms, with its first end at the
+// bond's first atom, or of the middle bond of a chain of an odd number of cumulated double bonds, whose
+// ends are the chain's ends, the first on the side of the bond's first atom. The outer bonds of a chain,
+// and the bonds of an allene, have no model of their own.
 bool DoubleBondModelOf(mkMolecule& molecule, int bond, int descriptor, std::unique_ptr<mkStereo_sp2>& model) {
     if (bond < 0 || bond >= molecule.GetNB()) return false;
     model = std::make_unique<mkStereo_sp2>(&molecule, bond, descriptor);
     const mkBond& b = *molecule.GetBond(bond);
     if (model->endAtoms[0] == b.m_iatm2 && model->endAtoms[1] == b.m_iatm1) model->SwapLigands(0, 2);
-    return model->endAtoms[0] == b.m_iatm1 && model->endAtoms[1] == b.m_iatm2;
+    if (model->endAtoms[0] == b.m_iatm1 && model->endAtoms[1] == b.m_iatm2) return true;
+    return model->centre == bond && model->endAtoms[0] >= 0 && model->endAtoms[1] >= 0 &&
+           model->endAtoms[0] != b.m_iatm1 && model->endAtoms[1] != b.m_iatm2 &&
+           model->endAtoms[0] != model->endAtoms[1];
 }
 
-bool DoubleBondModel(mkMolecule& molecule, int bond, int descriptor, std::array<int, 4>& ligandAtoms,
-                     int& configuration) {
+bool DoubleBondModel(mkMolecule& molecule, int bond, int descriptor, std::array<int, 2>& endAtoms,
+                     std::array<int, 4>& ligandAtoms, int& configuration) {
     std::unique_ptr<mkStereo_sp2> model;
     if (!DoubleBondModelOf(molecule, bond, descriptor, model)) return false;
+    endAtoms = {model->endAtoms[0], model->endAtoms[1]};
     for (std::size_t k = 0; k < 4; ++k)
         ligandAtoms[k] = model->ligands[k];
     configuration = model->parity;

@@ -1,7 +1,7 @@
 // Stereo descriptors by the sequence rules: every atom of a core molecule gets R, S, r or s and every
 // double bond E or Z from the configuration the drawing shows, ranked with one hierarchical digraph per
 // candidate centre. The whole analysis runs in the constructor under a one-second limit on the tick count;
-// what is not decided by then reads as an empty text.
+// what is not decided by then reads as an empty text and reports itself undecided.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +72,10 @@ public:
     bool HasUndetermined() const;
     // True when the analysis stopped before it was complete (time limit or size of the digraphs).
     bool IsIncomplete() const { return m_incomplete; }
+    // True when the analysis stopped before deciding the atom's (the bond's) descriptor: its empty text
+    // then means "not known", not "no descriptor".
+    bool IsAtomUndecided(int atom) const { return m_incomplete && GetAtomCode(atom) == kcipUndetermined; }
+    bool IsBondUndecided(int bond) const { return m_incomplete && GetBondCode(bond) == kcipUndetermined; }
 
     // The comparison memo: a result and the rule level it was found at.
     bool FindComparison(int serialA, int serialB, int& result, int& level) const;

@@ -279,8 +279,12 @@ void Vrt2DStructureConverter::CheckConversion() {
         cipDescriptorAnalysis analysis(molecule);
         for (std::size_t i = 0; i < atomStereoLabels.size() && i < atoms.size(); ++i) {
             const std::string& before = atomStereoLabels[i];
-            if (!before.empty() && before != analysis.GetAtomDescriptorText(static_cast<int>(i)))
-                AddError(root, "atomStereoError", {{"atomNumber", atoms[i]->serialNumber}});
+            if (before.empty() || before == analysis.GetAtomDescriptorText(static_cast<int>(i))) continue;
+            // A descriptor the analysis ran out of time for is not known to have changed: said so.
+            AddError(root,
+                     analysis.IsAtomUndecided(static_cast<int>(i)) ? "atomStereoUndecided"
+                                                                   : "atomStereoError",
+                     {{"atomNumber", atoms[i]->serialNumber}});
         }
         const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
         for (std::size_t i = 0; i < bondStereoLabels.size() && static_cast<int>(i) < coreBonds; ++i) {
@@ -289,7 +293,9 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (before.empty() || !CoreBondEnds(static_cast<int>(i), a, b)) continue;
             if (smallRingBonds.count({std::min(a->index, b->index), std::max(a->index, b->index)})) continue;
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
-                AddError(root, "bondStereoError",
+                AddError(root,
+                         analysis.IsBondUndecided(static_cast<int>(i)) ? "bondStereoUndecided"
+                                                                       : "bondStereoError",
                          {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }
         for (int i = 0; i < molecule->GetNA(); ++i)

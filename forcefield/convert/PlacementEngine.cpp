@@ -307,6 +307,44 @@ bool HasTetrahedralAngles(const vrtAtom* centre) {
     return centre->GetIdealBondAngle() < 119.0;
 }
 
+// The first placed neighbour of the atom other than `excluded`; null when there is none.
+vrtAtom* OtherPlacedNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
+    for (const vrtBond* bond : atom->bonds) {
+        vrtAtom* other = bond->Other(atom);
+        if (other != excluded && other->visited) return other;
+    }
+    return nullptr;
+}
+
+// The atom bonded to `atom` by its double bond other than the one to `from`; null when there is none.
+vrtAtom* OtherCumulatedNeighbour(const vrtAtom* atom, const vrtAtom* from) {
+    for (const vrtBond* bond : atom->bonds) {
+        vrtAtom* other = bond->Other(atom);
+        if (other != from && bond->coreBond && bond->coreBond->m_order == 2) return other;
+    }
+    return nullptr;
+}
+
+// The cumulated atoms (two bonds, both double) that follow `end` from `first` on, in order: the inner
+// atoms of the chain `end` ends. Empty when `first` is not one; a closed ring of them stops at one lap.
+std::vector<vrtAtom*> CumulatedRun(const vrtAtom* end, vrtAtom* first, std::size_t bound) {
+    auto cumulated = [](const vrtAtom* a) {
+        if (a->bonds.size() != 2) return false;
+        for (const vrtBond* bond : a->bonds)
+            if (!bond->coreBond || bond->coreBond->m_order != 2) return false;
+        return true;
+    };
+    std::vector<vrtAtom*> run;
+    const vrtAtom* from = end;
+    for (vrtAtom* at = first; at && at != end && cumulated(at) && run.size() < bound;) {
+        run.push_back(at);
+        vrtAtom* next = OtherCumulatedNeighbour(at, from);
+        from = at;
+        at = next;
+    }
+    return run;
+}
+
 } // namespace
 
 bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Point3D& position,
@@ -340,6 +378,21 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
         vrtAtom* y = nullptr;
         for (vrtAtom* other : beyond)
             if (!y && Cross(c - p[0], other->GetXYZ() - p[0]).SquaredLength() > kTolerance) y = other;
+        // The configuration holds across the bond to n1, or across the middle bond of a chain of an odd
+        // number of cumulated double bonds that n1 begins: the chain's atoms stand on one line, so the
+        // plane and the side come from a placed ligand of the chain's far end.
+        const vrtAtom *across1 = centre, *across2 = n1;
+        if (const std::vector<vrtAtom*> inner = CumulatedRun(centre, n1, atoms.size());
+            inner.size() >= 2 && inner.size() % 2 == 0) {
+            const vrtAtom* farEnd = OtherCumulatedNeighbour(inner.back(), inner[inner.size() - 2]);
+            vrtAtom* ligand =
+                farEnd && farEnd->visited ? OtherPlacedNeighbour(farEnd, inner.back()) : nullptr;
+            if (ligand && Cross(c - p[0], ligand->GetXYZ() - p[0]).SquaredLength() > kTolerance) {
+                y = ligand;
+                across1 = inner[inner.size() / 2 - 1];
+                across2 = inner[inner.size() / 2];
+            }
+        }
         if (y) {
             const Point3D t = y->GetXYZ();
             const Point3D axis = Cross(c - p[0], t - p[0]);
@@ -347,7 +400,7 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
             RotateAboutAxis(c, p[0], axis, turn, q1);
             RotateAboutAxis(c, p[0], axis, -turn, q2);
             const double d1 = q1.SquaredDistanceTo(t), d2 = q2.SquaredDistanceTo(t);
-            if (honourStereo && HasBondStereo(centre, n1) && IsCisAcrossBond(atom, centre, n1, y))
+            if (honourStereo && HasBondStereo(across1, across2) && IsCisAcrossBond(atom, across1, across2, y))
                 q = (d1 > d2 || d1 == d2) ? q2 : q1;
             else
                 q = d1 < d2 ? q2 : q1;
@@ -767,15 +820,6 @@ bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverte
 } // namespace
 
 namespace {
-
-// The first placed neighbour of the atom other than `excluded`; null when there is none.
-vrtAtom* OtherPlacedNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
-    for (const vrtBond* bond : atom->bonds) {
-        vrtAtom* other = bond->Other(atom);
-        if (other != excluded && other->visited) return other;
-    }
-    return nullptr;
-}
 
 // The turn about the unit axis (from `a` towards `b`) that brings x's direction across the axis onto y's.
 double TurnOnto(const Point3D& x, const Point3D& a, const Point3D& axis, const Point3D& y, const Point3D& b) {

@@ -34,13 +34,15 @@ struct LinearCoreHooks {
     // which "@@" holds. False when no model can be made. Empty: no tetrahedral descriptors.
     bool (*tetModelLigands)(mkMolecule& molecule, int atom, int descriptor,
                             std::array<int, 4>& bonds) = nullptr;
-    // The double-bond model of the bond with the descriptor: its four ligand atoms (two at the bond's first
-    // atom m_iatm1, two at m_iatm2, -1 unset) and its configuration (2 first ligands trans, 1 cis, other
-    // values none). False when no model can be made. Empty: no double-bond descriptors.
-    bool (*doubleBondModel)(mkMolecule& molecule, int bond, int descriptor, std::array<int, 4>& ligandAtoms,
-                            int& configuration) = nullptr;
-    // Puts the four ligand atoms of the bond's double-bond model in canonical order and returns the
-    // descriptor after one flip per exchange.
+    // The double-bond model of the bond with the descriptor: its two end atoms (the bond's atoms m_iatm1
+    // and m_iatm2, or for the middle bond of an odd cumulated chain the chain's ends on their sides), its
+    // four ligand atoms (two at the first end, two at the second, -1 unset) and its configuration (2 first
+    // ligands trans, 1 cis, other values none). False when no model can be made. Empty: no double-bond
+    // descriptors.
+    bool (*doubleBondModel)(mkMolecule& molecule, int bond, int descriptor, std::array<int, 2>& endAtoms,
+                            std::array<int, 4>& ligandAtoms, int& configuration) = nullptr;
+    // Puts the four ligand atoms of the bond's double-bond model (ordered as doubleBondModel gives them) in
+    // canonical order and returns the descriptor after one flip per exchange.
     int (*normalizeDoubleBond)(mkMolecule& molecule, int bond, std::array<int, 4>& ligandAtoms,
                                int descriptor) = nullptr;
     // The delocalisation perception's delocalised bonds and aromatic ring bonds (bonds of rings whose bonds

@@ -51,9 +51,15 @@ struct LinearGraphBond {
     int m_code = kLinearSingle;
     int m_atom1 = -1;
     int m_atom2 = -1;
-    std::vector<int> m_ligands; // two ligand bonds at m_atom1, then two at m_atom2; 0 and 2 trans
+    std::vector<int> m_ligands; // two ligand bonds at End1(), then two at End2(); 0 and 2 trans
     int m_topology = 0;         // 0 none, 1 ring, 2 chain
     bool m_ringClosure = false;
+    // The middle bond of a chain of an odd number of cumulated double bonds takes its configuration from
+    // the atoms at the chain's ends (m_end1 on m_atom1's side); -1: the bond's own atoms.
+    int m_end1 = -1;
+    int m_end2 = -1;
+    int End1() const { return m_end1 >= 0 ? m_end1 : m_atom1; }
+    int End2() const { return m_end2 >= 0 ? m_end2 : m_atom2; }
 };
 
 struct LinearGraph {

@@ -193,17 +193,22 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
         if (bond->m_order == kmkOrderDouble && !coded && !aromaticRingBonds.IsMember(b) &&
             candidates.IsMember(b) && bondStereo && hooks.doubleBondModel && adj) {
             const int d = hooks.bondDescriptor ? hooks.bondDescriptor(mol, b) : 4;
+            std::array<int, 2> ends{};
             std::array<int, 4> ligandAtoms{};
             int configuration = 0;
-            if (hooks.doubleBondModel(mol, b, d, ligandAtoms, configuration) &&
+            if (hooks.doubleBondModel(mol, b, d, ends, ligandAtoms, configuration) &&
                 (configuration == 1 || configuration == 2)) {
                 std::array<int, 4> ligands{};
-                for (std::size_t k = 0; k < 4; ++k) {
-                    const int end = k < 2 ? bond->m_iatm1 : bond->m_iatm2;
-                    ligands[k] = ligandAtoms[k] < 0 ? -1 : adj->FindBond(end, ligandAtoms[k]);
-                }
+                for (std::size_t k = 0; k < 4; ++k)
+                    ligands[k] = ligandAtoms[k] < 0 ? -1 : adj->FindBond(ends[k < 2 ? 0 : 1], ligandAtoms[k]);
                 if (configuration == 1) std::swap(ligands[2], ligands[3]);
-                heldBondLigands[static_cast<int>(m_bonds.size())] = ligands;
+                // The middle bond of a cumulated chain: its ligands stand at the chain's ends.
+                if (ends[0] != bond->m_iatm1 || ends[1] != bond->m_iatm2) {
+                    g.m_end1 = graphAtomOf[static_cast<std::size_t>(ends[0])];
+                    g.m_end2 = graphAtomOf[static_cast<std::size_t>(ends[1])];
+                }
+                if (g.m_end1 >= 0 || ends[0] == bond->m_iatm1)
+                    heldBondLigands[static_cast<int>(m_bonds.size())] = ligands;
             }
         }
         g.m_index = static_cast<int>(m_bonds.size());

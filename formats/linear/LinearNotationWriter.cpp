@@ -505,15 +505,18 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
         LinearGraphBond& bond = m_graph->m_bonds[static_cast<std::size_t>(d)];
         if (bond.m_code != kLinearDouble || bond.m_ligands.size() < 4 || SmallestRingThroughBond(d) <= 7)
             continue;
-        int u = bond.m_atom1, v = bond.m_atom2;
+        // The marks go beside the configuration's ends: the bond's atoms, or a cumulated chain's ends.
+        int u = bond.End1(), v = bond.End2();
         if (pos(m_atomPos, v) < pos(m_atomPos, u)) std::swap(u, v);
+        const bool cumulated = bond.m_end1 >= 0;
+        auto ligand = [&](int b) { return b != d && !(cumulated && Bond(b).m_code == kLinearDouble); };
         std::vector<int> e;
         for (int b : Atom(u).m_bonds)
-            if (b != d) e.push_back(b);
+            if (ligand(b)) e.push_back(b);
         while (e.size() < 2)
             e.push_back(-1);
         for (int b : Atom(v).m_bonds)
-            if (b != d) e.push_back(b);
+            if (ligand(b)) e.push_back(b);
         while (e.size() < 4)
             e.push_back(-1);
         int a = e[0];

@@ -78,6 +78,7 @@ private:
     void CheckEnd() const;
     void ResolveChirality();
     void ResolveDoubleBonds();
+    void FindCumuleneMiddles();
     int OtherAtom(const LinearGraphBond& bond, int atom) const {
         return bond.m_atom1 == atom ? bond.m_atom2 : bond.m_atom1;
     }
@@ -710,26 +711,87 @@ void SMILESScanner::ResolveChirality() {
     }
 }
 
+void SMILESScanner::FindCumuleneMiddles() {
+    auto& bonds = m_graph.m_bonds;
+    const auto& atoms = m_graph.m_atoms;
+    auto inner = [&](int atom) {
+        const std::vector<int>& own = atoms[static_cast<std::size_t>(atom)].m_bonds;
+        return own.size() == 2 && bonds[static_cast<std::size_t>(own[0])].m_code == kLinearDouble &&
+               bonds[static_cast<std::size_t>(own[1])].m_code == kLinearDouble;
+    };
+    // Each chain is walked once, from its first bond met, to both ends: the cost is linear in the text.
+    std::vector<char> seen(bonds.size(), 0);
+    for (std::size_t d = 0; d < bonds.size(); ++d) {
+        if (bonds[d].m_code != kLinearDouble || seen[d]) continue;
+        seen[d] = 1;
+        if (!inner(bonds[d].m_atom1) && !inner(bonds[d].m_atom2)) continue;
+        // The chain's atoms and bonds in order, from the end on m_atom1's side to the other.
+        std::vector<int> sideAtoms[2], sideBonds[2];
+        bool ring = false;
+        for (int k = 0; k < 2 && !ring; ++k) {
+            int atom = k == 0 ? bonds[d].m_atom1 : bonds[d].m_atom2;
+            int from = static_cast<int>(d);
+            sideAtoms[k].push_back(atom);
+            while (inner(atom)) {
+                const std::vector<int>& own = atoms[static_cast<std::size_t>(atom)].m_bonds;
+                from = own[0] == from ? own[1] : own[0];
+                if (seen[static_cast<std::size_t>(from)]) {
+                    ring = true; // a ring made only of cumulated double bonds has no ends
+                    break;
+                }
+                seen[static_cast<std::size_t>(from)] = 1;
+                atom = OtherAtom(bonds[static_cast<std::size_t>(from)], atom);
+                sideAtoms[k].push_back(atom);
+                sideBonds[k].push_back(from);
+            }
+        }
+        const std::size_t count = 1 + sideBonds[0].size() + sideBonds[1].size();
+        if (ring || count % 2 == 0) continue;
+        std::vector<int> chainAtoms(sideAtoms[0].rbegin(), sideAtoms[0].rend());
+        chainAtoms.insert(chainAtoms.end(), sideAtoms[1].begin(), sideAtoms[1].end());
+        std::vector<int> chainBonds(sideBonds[0].rbegin(), sideBonds[0].rend());
+        chainBonds.push_back(static_cast<int>(d));
+        chainBonds.insert(chainBonds.end(), sideBonds[1].begin(), sideBonds[1].end());
+        if (chainAtoms.front() == chainAtoms.back()) continue;
+        const std::size_t m = count / 2;
+        LinearGraphBond& middle = bonds[static_cast<std::size_t>(chainBonds[m])];
+        const bool forward = middle.m_atom1 == chainAtoms[m];
+        middle.m_end1 = forward ? chainAtoms.front() : chainAtoms.back();
+        middle.m_end2 = forward ? chainAtoms.back() : chainAtoms.front();
+    }
+}
+
 void SMILESScanner::ResolveDoubleBonds() {
     std::set<int> used;
     auto& bonds = m_graph.m_bonds;
     auto bondAt = [&bonds](int i) -> LinearGraphBond& { return bonds[static_cast<std::size_t>(i)]; };
     auto isDirection = [](int code) { return code == kLinearUp || code == kLinearDown; };
+    FindCumuleneMiddles();
     for (std::size_t d = 0; d < bonds.size(); ++d) {
         if (bonds[d].m_code != kLinearDouble) continue;
-        const int x = bonds[d].m_atom1;
-        const int y = bonds[d].m_atom2;
+        // The ends of the configuration and the double bond that reaches each: the bond's own atoms, or
+        // the ends of the cumulated chain whose middle bond this is.
+        const int x = bonds[d].End1();
+        const int y = bonds[d].End2();
+        int xIn = static_cast<int>(d), yIn = static_cast<int>(d);
+        if (bonds[d].m_end1 >= 0) {
+            for (int e : m_graph.m_atoms[static_cast<std::size_t>(x)].m_bonds)
+                if (bondAt(e).m_code == kLinearDouble) xIn = e;
+            for (int e : m_graph.m_atoms[static_cast<std::size_t>(y)].m_bonds)
+                if (bondAt(e).m_code == kLinearDouble) yIn = e;
+        }
         const std::vector<int>& xBonds = m_graph.m_atoms[static_cast<std::size_t>(x)].m_bonds;
         const std::vector<int>& yBonds = m_graph.m_atoms[static_cast<std::size_t>(y)].m_bonds;
-        // An end without a neighbour of its own ("C/C(=N)/C") or a cumulated end ("F/C=C=C=C/F") gives
-        // the bond no configuration; the marks at its other end are then legal and say nothing.
-        auto bare = [&](const std::vector<int>& ends) {
+        // An end without a neighbour of its own ("C/C(=N)/C") or a cumulated end ("F/C=C=C/F", the outer
+        // bonds of "F/C=C=C=C/F") gives the bond no configuration; the marks at its other end are then legal
+        // and say nothing.
+        auto bare = [&](const std::vector<int>& ends, int in) {
             if (ends.size() < 2) return true;
             for (int e : ends)
-                if (e != static_cast<int>(d) && bondAt(e).m_code == kLinearDouble) return true;
+                if (e != in && bondAt(e).m_code == kLinearDouble) return true;
             return false;
         };
-        const bool xBare = bare(xBonds), yBare = bare(yBonds);
+        const bool xBare = bare(xBonds, xIn), yBare = bare(yBonds, yIn);
         if (xBare || yBare) {
             for (int e : xBare ? yBonds : xBonds)
                 if (isDirection(bondAt(e).m_code)) used.insert(e);
@@ -742,13 +804,13 @@ void SMILESScanner::ResolveDoubleBonds() {
         std::vector<int> list;
         std::vector<std::size_t> a, b;
         for (int e : xBonds) {
-            if (e == static_cast<int>(d)) continue;
+            if (e == xIn) continue;
             if (isDirection(bondAt(e).m_code)) a.push_back(list.size());
             list.push_back(e);
         }
         if (list.size() < 2) list.push_back(-1);
         for (int e : yBonds) {
-            if (e == static_cast<int>(d)) continue;
+            if (e == yIn) continue;
             if (isDirection(bondAt(e).m_code)) b.push_back(list.size());
             list.push_back(e);
         }

@@ -102,8 +102,11 @@ public:
         default:
             plx->order = 1;
         }
-        for (int ligand : bond.m_ligands)
-            plx->circularOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
+        // The ordering names ligands at the bond's own atoms: a cumulated chain's middle bond, whose
+        // ligands stand at the chain's ends, has none here.
+        if (bond.m_end1 < 0)
+            for (int ligand : bond.m_ligands)
+                plx->circularOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
         plx->topology = bond.m_topology;
     }
 

@@ -174,8 +174,8 @@ struct MoleculeBuildMaps {
     int DoubleBondDescriptor(const LinearGraphBond& b) {
         auto hook = LinearGetCoreHooks().normalizeDoubleBond;
         if (!hook || b.m_ligands.size() != 4) return 0;
-        const int a1 = CoreAtomOf(b.m_atom1);
-        const int a2 = CoreAtomOf(b.m_atom2);
+        const int a1 = CoreAtomOf(b.End1());
+        const int a2 = CoreAtomOf(b.End2());
         std::array<int, 4> ligands{};
         for (std::size_t i = 0; i < 4; ++i) {
             const int coreBond = CoreBondOf(b.m_ligands[i]);

@@ -378,6 +378,8 @@ TEST(cipDescriptorTest, AnAnalysisOutOfTimeKeepsWhatItReachedAndTheNextIsComplet
         cipDescriptorAnalysis analysis(&mol);
         readings = count.m_readings;
         EXPECT_FALSE(analysis.IsIncomplete());
+        for (int a = 0; a < mol.GetNA(); ++a)
+            EXPECT_FALSE(analysis.IsAtomUndecided(a)) << a;
     }
     ASSERT_GT(readings, 10);
     std::set<std::size_t> partialSizes;
@@ -390,7 +392,10 @@ TEST(cipDescriptorTest, AnAnalysisOutOfTimeKeepsWhatItReachedAndTheNextIsComplet
         std::size_t decided = 0;
         for (int a = 0; a < mol.GetNA(); ++a) {
             const std::string text = analysis.GetAtomDescriptorText(a);
+            // A centre left without its label says it is undecided; a label reached is decided.
+            if (text.empty() && complete.atoms.count(a)) EXPECT_TRUE(analysis.IsAtomUndecided(a)) << jump;
             if (text.empty()) continue;
+            EXPECT_FALSE(analysis.IsAtomUndecided(a)) << jump;
             ++decided;
             // What was reached is right; what was not reads empty.
             EXPECT_EQ(text, "(" + complete.atoms.at(a) + ")") << jump;

@@ -16,6 +16,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "compat/clock/Clock.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/build/RingPlane.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -1064,6 +1065,27 @@ TEST_F(ConverterPlacementTest, DrawnDoubleBondsKeepTheirDescriptors) {
     EXPECT_EQ(converted, 3);
 }
 
+// A structure read from SMILES and converted with the conversion check on (until the object goes).
+struct CheckedConversion {
+    explicit CheckedConversion(const char* smiles)
+        : saved(GetProcessSwitches()),
+          molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw)),
+          converter(nullptr, NoTimeLimit()) {
+        GetProcessSwitches().checkConversionQuality = true;
+        converted = molecule && converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+    }
+    ~CheckedConversion() { GetProcessSwitches() = saved; }
+    static ConvertOptions NoTimeLimit() {
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        return options;
+    }
+    ProcessSwitches saved;
+    std::unique_ptr<mkMolecule> molecule;
+    Vrt2DStructureConverter converter;
+    bool converted = false;
+};
+
 // A structure read from a line notation is judged by its coordinates: the parities it was read with would
 // give the recorded descriptors back whatever the 3D structure. A centre's methyl swapped with its
 // hydrogen, or a double bond's substituent swapped with the hydrogen beside it, is reported.
@@ -1078,16 +1100,9 @@ TEST_F(ConverterPlacementTest, LineNotationStereoIsJudgedByTheCoordinates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
-        std::unique_ptr<mkMolecule> molecule(
-            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
-        ASSERT_TRUE(molecule);
-        ProcessSwitches saved = GetProcessSwitches();
-        GetProcessSwitches().checkConversionQuality = true;
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0;
-        Vrt2DStructureConverter converter(nullptr, options);
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
-            << converter.GetFailure();
+        CheckedConversion checked(c.smiles);
+        ASSERT_TRUE(checked.converted) << checked.converter.GetFailure();
+        Vrt2DStructureConverter& converter = checked.converter;
         EXPECT_EQ(converter.message.find("Stereo"), std::string::npos) << converter.message;
         vrtAtom* centre = converter.atoms[static_cast<std::size_t>(c.centre)];
         vrtAtom* ligand = converter.atoms[static_cast<std::size_t>(c.ligand)];
@@ -1099,9 +1114,38 @@ TEST_F(ConverterPlacementTest, LineNotationStereoIsJudgedByTheCoordinates) {
         ligand->SetXYZ(hydrogen->GetXYZ());
         hydrogen->SetXYZ(there);
         converter.CheckConversion();
-        GetProcessSwitches() = saved;
         EXPECT_NE(converter.message.find(c.expected), std::string::npos) << converter.message;
     }
+}
+
+// A tick count that jumps a minute at its second reading: the stereo analysis that starts its limit on the
+// first runs out of time at once.
+class TicksThatJump : public compat::clock::ManualSource {
+public:
+    std::uint64_t SteadyMs() override {
+        if (++readings_ == 2) steadyMs += 60000;
+        return steadyMs;
+    }
+
+private:
+    int readings_ = 0;
+};
+
+// A descriptor that the check's stereo analysis runs out of time for is reported undecided, not changed:
+// the structure is right, and only the analysis did not get that far.
+TEST_F(ConverterPlacementTest, StereoTheCheckCannotDecideInTimeIsReportedUndecided) {
+    CheckedConversion checked("N[C@@H](C)C(=O)O");
+    ASSERT_TRUE(checked.converted) << checked.converter.GetFailure();
+    Vrt2DStructureConverter& converter = checked.converter;
+    EXPECT_EQ(converter.message.find("Stereo"), std::string::npos) << converter.message;
+    {
+        TicksThatJump ticks;
+        compat::clock::ScopedSource scope(ticks);
+        converter.CheckConversion();
+    }
+    EXPECT_NE(converter.message.find("<atomStereoUndecided atomNumber=\"2\""), std::string::npos)
+        << converter.message;
+    EXPECT_EQ(converter.message.find("StereoError"), std::string::npos) << converter.message;
 }
 
 } // namespace

@@ -170,6 +170,26 @@ TEST(SMILESParser, DoubleBondLigandLists) {
     }
     SMILESParser conjugated("F/C=C/C=C/F");
     EXPECT_EQ(conjugated.m_bonds[1].m_ligands, (std::vector<int>{0, -1, 2, -1}));
+    // The middle bond of an odd cumulated chain takes the marks at the chain's ends, which become its ends;
+    // its outer bonds, and every bond of an even chain, take none.
+    const struct {
+        const char* text;
+        int bond, end1, end2;
+        std::vector<int> ligands;
+    } chains[] = {{"F/C=C=C=C/F", 2, 1, 4, {0, -1, 4, -1}},
+                  {"F/C=C=C=C\\F", 2, 1, 4, {0, -1, -1, 4}},
+                  {"C(\\Br)=C=C=C\\Cl", 2, 0, 4, {0, -1, -1, 4}},
+                  {"Br\\C=C=C=C=C=C\\Cl", 3, 1, 6, {0, -1, 6, -1}},
+                  {"C(/F)(Cl)=C=C=C(\\F)Br", 3, 0, 5, {0, 1, 5, 6}}};
+    for (const auto& c : chains) {
+        SMILESParser g(c.text);
+        const LinearGraphBond& middle = g.m_bonds[static_cast<std::size_t>(c.bond)];
+        EXPECT_EQ(middle.m_ligands, c.ligands) << c.text;
+        EXPECT_EQ(middle.End1(), c.end1) << c.text;
+        EXPECT_EQ(middle.End2(), c.end2) << c.text;
+        for (int outer : {c.bond - 1, c.bond + 1})
+            EXPECT_TRUE(g.m_bonds[static_cast<std::size_t>(outer)].m_ligands.empty()) << c.text;
+    }
 }
 
 TEST(SMILESParser, MarksThatConfigureNothingAreLegal) {
@@ -183,7 +203,7 @@ TEST(SMILESParser, MarksThatConfigureNothingAreLegal) {
     } cases[] = {{"C/C(=N)/C", 1, {}},
                  {"N/C(=N)/N", 1, {}},
                  {"F/C=C", 1, {}},
-                 {"F/C=C=C=C/F", 2, {}},
+                 {"F/C=C=C=C/F", 1, {}},
                  {"F/C=C=C/F", 1, {}},
                  {"F\\C\\1=C\\CCCCCCCC1", 1, {0, 10, 2, -1}},
                  {"F\\C1=C\\CCCCCCCC/1", 1, {0, 10, 2, -1}},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/PeerShell.h"
 #include "tests/support/PictureCompare.h"
 
 namespace {
@@ -256,6 +257,43 @@ TEST_F(CoreRoadHost, LargeRingsAreBuiltWithoutAtomsOnAtoms) {
             closest = std::min(
                 closest, std::hypot(xyz[i][0] - xyz[k][0], xyz[i][1] - xyz[k][1], xyz[i][2] - xyz[k][2]));
     EXPECT_GT(closest, 0.5);
+}
+
+// Cumulenes of an odd number of cumulated double bonds given as SMILES keep the configuration their end
+// marks give, in the SMILES and in the molfile the control writes: RDKit, which keeps none on a cumulene,
+// reads each as the same text with the chain shortened to one double bond (tools/peers/check_cumulenes.py).
+// Marks before and after the end atoms, in branches, on two heavy ligands of an end, and a chain of five.
+TEST_F(CoreRoadHost, OddCumulenesKeepTheConfigurationTheirEndMarksGive) {
+    int status = -1;
+    peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
+    if (status != 0) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
+    const std::string smiles = "GetData \"chemical/x-daylight-smiles\"";
+    const char* cases[] = {"Br\\C=C=C=C\\Cl",     "Br/C=C=C=C\\Cl",      "F/C=C=C=C/F",
+                           "C(\\Br)=C=C=C\\Cl",   "C/C(Cl)=C=C=C(/F)Br", "C/C(Cl)=C=C=C(\\F)Br",
+                           "OC/C=C=C=C/c1ccccc1", "Br\\C=C=C=C=C=C\\Cl", "Br/C=C=C=C=C=C\\Cl"};
+    const std::string rows = dir_ + "/cumulenes.tsv";
+    std::ofstream table(rows);
+    int k = 0;
+    for (const char* given : cases) {
+        const std::string molfile = dir_ + "/cumulene" + std::to_string(k++) + ".mol";
+        ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
+                          {std::string("Data(\"chemical/x-daylight-smiles\")=\"") + given + "\"", "--save",
+                           molfile, "chemical/x-mdl-molfile", smiles}),
+                  0)
+            << given << "\n"
+            << err.str();
+        std::string written = StepAnswer(out.str(), smiles);
+        written = written.substr(0, written.find('\n'));
+        table << given << '\t' << written << '\t' << molfile << '\n';
+    }
+    table.close();
+    const std::string report = peershell::Shell(
+        "/usr/bin/python3 " +
+            peershell::Quoted(std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_cumulenes.py") +
+            " " + peershell::Quoted(rows),
+        &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("18 passed, 0 failed"), std::string::npos) << report;
 }
 
 } // namespace
