@@ -453,6 +453,7 @@ ErrCode HVWFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     ResetTextLineReader();
     record.fileName = stream.name;
     ErrCode result = ReadRecord(record, stream);
+    lastReadFillsValences = record.fillValences != 0;
     if (result == 0 && options) result = BuildModelFromRecord(model, *options, record);
     // What the read left out or changed is named once the model stands.
     if (result == 0) ShowReadNotes("items", stream.name, record.notes);

@@ -112,6 +112,9 @@ public:
     std::vector<std::int32_t> atomToRecord;
     std::vector<Atom*> recordAtoms;
     std::u16string displayName;
+    // False after a ReadModel whose file leaves its atoms' open valences as they are (a crystal's sites, a
+    // calculation's coordinates): a paste of what it read fills none either.
+    bool lastReadFillsValences = true;
 
 protected:
     // Takes the names, file types, extensions, MIME types and flags of the row, the display name last, so

@@ -265,11 +265,11 @@ void PlaceBesideOldAtoms(PartModel& model, std::size_t before) {
 // Unless the model holds calculation results (whose atoms must stay as calculated), the atoms a filter read
 // become the marked atoms and the selection, and with automatic rectification their open valences are filled
 // (hydrogens added after them), the atoms so added marked and selected with them.
-void MarkAndRectifyPasted(PartModel& model, std::size_t before) {
+void MarkAndRectifyPasted(PartModel& model, std::size_t before, bool fillValences = true) {
     if (!model.GetCalculationResults().Empty()) return;
     const auto first = static_cast<std::int32_t>(before);
     model.MarkAtomsFrom(first);
-    if (model.GetBuildingOptions().autoRectify) {
+    if (fillValences && model.GetBuildingOptions().autoRectify) {
         InternalCoordinateBuilder(model).FillAllOpenValences(false);
         model.MarkAtomsFrom(first);
     }
@@ -288,7 +288,7 @@ bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter
     const ErrCode err = filter.ReadModel(*model, *stream.GetStorage(), &options);
     options.autoCenter = autoCenter;
     if (err || model->GetAtoms().size() == before) return false;
-    MarkAndRectifyPasted(*model, before);
+    MarkAndRectifyPasted(*model, before, filter.lastReadFillsValences);
     PlaceBesideOldAtoms(*model, before);
     AfterPaste(view, *model);
     return true;

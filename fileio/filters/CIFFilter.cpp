@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -277,27 +278,213 @@ std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& 
     return line;
 }
 
-std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row,
-                                  const UnitCell& cell, std::map<std::string, std::int32_t>& labels) {
-    const std::int32_t serial = static_cast<std::int32_t>(labels.size()) + 1;
-    const std::string& label = cols.Get(row, kAtomName);
-    labels.emplace(label, serial);
+// A site of a small-molecule CIF: its label, type symbol and fractional coordinates.
+struct CifSite {
+    std::string label, symbol;
+    Point3D fractional;
+};
+
+std::string SiteAtomLine(std::int32_t serial, const CifSite& site, const UnitCell& cell) {
     std::string line =
-        "HETATM" + FormatIntPadded(serial, 5) + " " + PadOrCut(label, 4, true) + std::string(14, ' ');
-    const Point3D fractional{ParseCifNumber(cols.Get(row, kX)), ParseCifNumber(cols.Get(row, kY)),
-                             ParseCifNumber(cols.Get(row, kZ))};
+        "HETATM" + FormatIntPadded(serial, 5) + " " + PadOrCut(site.label, 4, true) + std::string(14, ' ');
     Point3D p;
-    FractionalToCartesian(fractional, p, cell);
+    FractionalToCartesian(site.fractional, p, cell);
     for (double v : {p.x, p.y, p.z})
         line += PadOrCut(FormatFixedPadded(v, 8, 3, false), 8, false);
     line += std::string(22, ' ');
-    line += cols.Has(kTypeSymbol) ? PadOrCut(cols.Get(row, kTypeSymbol), 2, false) : "  ";
+    line += site.symbol.empty() ? "  " : PadOrCut(site.symbol, 2, false);
     return line + "  ";
+}
+
+std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row,
+                                  const UnitCell& cell, std::map<std::string, std::int32_t>& labels,
+                                  std::vector<CifSite>& sites) {
+    const std::int32_t serial = static_cast<std::int32_t>(labels.size()) + 1;
+    CifSite site{cols.Get(row, kAtomName),
+                 cols.Has(kTypeSymbol) ? cols.Get(row, kTypeSymbol) : std::string(),
+                 {ParseCifNumber(cols.Get(row, kX)), ParseCifNumber(cols.Get(row, kY)),
+                  ParseCifNumber(cols.Get(row, kZ))}};
+    labels.emplace(site.label, serial);
+    std::string line = SiteAtomLine(serial, site, cell);
+    sites.push_back(std::move(site));
+    return line;
+}
+
+// A symmetry operation of a CIF: fractional (x, y, z) maps to rotation * (x, y, z) + translation.
+struct CifSymmetryOperation {
+    int rotation[3][3] = {};
+    double translation[3] = {};
+};
+
+// Reads an operation written as three terms such as "1/2-x,y-x,+z" or "0.25+Y"; nothing when a term holds
+// anything else.
+std::optional<CifSymmetryOperation> ParseSymmetryOperation(const std::string& text) {
+    CifSymmetryOperation op;
+    int row = 0;
+    std::size_t at = 0;
+    while (row < 3) {
+        bool any = false;
+        while (at < text.size() && text[at] != ',') {
+            const char c = text[at];
+            if (c == ' ') {
+                ++at;
+                continue;
+            }
+            double sign = 1;
+            if (c == '+' || c == '-') {
+                sign = c == '-' ? -1 : 1;
+                ++at;
+            }
+            if (at >= text.size()) return std::nullopt;
+            const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+            if (d == 'x' || d == 'y' || d == 'z') {
+                op.rotation[row][d - 'x'] += static_cast<int>(sign);
+                ++at;
+            } else {
+                const std::size_t end = text.find_first_not_of("0123456789./", at);
+                const std::string number = text.substr(at, end == std::string::npos ? end : end - at);
+                const std::size_t slash = number.find('/');
+                if (number.empty() || number == "." || number.find_first_not_of("0123456789.") == 0)
+                    return std::nullopt;
+                const double top = ParseCifNumber(number.substr(0, slash));
+                const double bottom =
+                    slash == std::string::npos ? 1 : ParseCifNumber(number.substr(slash + 1));
+                if (!(bottom != 0) || number.find('/', slash + 1) != std::string::npos) return std::nullopt;
+                op.translation[row] += sign * top / bottom;
+                at = end == std::string::npos ? text.size() : end;
+            }
+            any = true;
+        }
+        if (!any) return std::nullopt;
+        ++row;
+        if (row < 3) {
+            if (at >= text.size()) return std::nullopt;
+            ++at; // the comma
+        }
+    }
+    if (at < text.size()) return std::nullopt;
+    for (const auto& r : op.rotation)
+        for (int v : r)
+            if (v < -1 || v > 1) return std::nullopt;
+    return op;
+}
+
+double Wrapped(double v) {
+    v -= std::floor(v);
+    return v >= 1 - 1e-9 ? 0 : v;
+}
+
+// True when the operations hold a lattice translation that no standard setting uses (P, A, B, C, I, F and
+// the obverse rhombohedral centring): a cell in such a setting is filled with the images of its sites.
+bool HasNonStandardCentring(const std::vector<CifSymmetryOperation>& ops) {
+    static const double kStandard[][3] = {{0, 0, 0},
+                                          {0.5, 0.5, 0},
+                                          {0.5, 0, 0.5},
+                                          {0, 0.5, 0.5},
+                                          {0.5, 0.5, 0.5},
+                                          {2.0 / 3, 1.0 / 3, 1.0 / 3},
+                                          {1.0 / 3, 2.0 / 3, 2.0 / 3}};
+    for (const CifSymmetryOperation& op : ops) {
+        bool identity = true;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                identity = identity && op.rotation[i][j] == (i == j ? 1 : 0);
+        if (!identity) continue;
+        bool standard = false;
+        for (const auto& t : kStandard) {
+            bool same = true;
+            for (int i = 0; i < 3; ++i) {
+                const double d = std::fabs(Wrapped(op.translation[i]) - t[i]);
+                same = same && std::min(d, 1 - d) < 1e-3;
+            }
+            standard = standard || same;
+        }
+        if (!standard) return true;
+    }
+    return false;
 }
 
 ErrCode StoreCifError(const std::string& text, const ReadPlace& place = {}) {
     SetErrorText(kErrCifRead, ReadErrorText(text, place));
     return kErrCifRead;
+}
+
+// Fills the cell with the images of the sites under the file's symmetry operations when they are in a
+// setting of their own (HasNonStandardCentring); a cell in a standard setting keeps its asymmetric unit. An
+// image is left out where an atom already stands (a site on a symmetry element, or a site that two
+// partly occupied atoms share). An operation that does not read is noted and passed over.
+ErrCode AddSiteImages(ModelFileRecord& record, PDBLineReadState& state, const std::vector<CifSite>& sites,
+                      const std::vector<std::pair<std::string, std::int32_t>>& texts) {
+    constexpr std::size_t kMostOperations = 192; // the operations of the largest space groups
+    std::vector<CifSymmetryOperation> ops;
+    std::set<std::string> seen;
+    for (const auto& [text, line] : texts) {
+        const std::optional<CifSymmetryOperation> op = ParseSymmetryOperation(text);
+        if (!op) {
+            record.notes.push_back(
+                ReadNote(line, "The symmetry operation \"" + text + "\" does not read and was left out"));
+            continue;
+        }
+        std::string key;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                key += std::to_string(op->rotation[i][j]) + ",";
+            key += std::to_string(std::lround(Wrapped(op->translation[i]) * 1e4)) + ";";
+        }
+        if (seen.insert(key).second) ops.push_back(*op);
+    }
+    if (ops.size() > kMostOperations)
+        return StoreCifError("The cell lists " + FormatIntPadded(static_cast<std::int32_t>(ops.size()), 0) +
+                             " symmetry operations; a space group has at most " +
+                             FormatIntPadded(static_cast<std::int32_t>(kMostOperations), 0));
+    if (!HasNonStandardCentring(ops)) return 0;
+
+    // The positions taken, by their wrapped fractional coordinates on a grid as fine as the tolerance.
+    constexpr double kTolerance = 2e-3;
+    constexpr int kSteps = 500; // 1 / kTolerance
+    std::map<std::tuple<int, int, int>, std::vector<Point3D>> taken;
+    auto cellOf = [&](double v) { return std::min(kSteps - 1, static_cast<int>(v * kSteps)); };
+    auto stands = [&](const Point3D& p) {
+        const int cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const auto it = taken.find({(cx + dx + kSteps) % kSteps, (cy + dy + kSteps) % kSteps,
+                                                (cz + dz + kSteps) % kSteps});
+                    if (it == taken.end()) continue;
+                    for (const Point3D& q : it->second) {
+                        bool same = true;
+                        for (double d : {p.x - q.x, p.y - q.y, p.z - q.z}) {
+                            d = std::fabs(d);
+                            same = same && std::min(d, 1 - d) < kTolerance;
+                        }
+                        if (same) return true;
+                    }
+                }
+        return false;
+    };
+    auto take = [&](const Point3D& p) { taken[{cellOf(p.x), cellOf(p.y), cellOf(p.z)}].push_back(p); };
+    for (const CifSite& site : sites)
+        take({Wrapped(site.fractional.x), Wrapped(site.fractional.y), Wrapped(site.fractional.z)});
+    for (const CifSite& site : sites) {
+        const double f[3] = {site.fractional.x, site.fractional.y, site.fractional.z};
+        for (const CifSymmetryOperation& op : ops) {
+            double g[3];
+            for (int i = 0; i < 3; ++i)
+                g[i] = Wrapped(op.rotation[i][0] * f[0] + op.rotation[i][1] * f[1] +
+                               op.rotation[i][2] * f[2] + op.translation[i]);
+            const Point3D image{g[0], g[1], g[2]};
+            if (stands(image)) continue;
+            take(image);
+            CifSite copy = site;
+            copy.fractional = image;
+            state.templates.Reset();
+            if (ErrCode err =
+                    ReadPDBAtomLine(SiteAtomLine(record.atomCount + 1, copy, record.cell), record, state))
+                return err;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -387,7 +574,9 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     // The serial numbers of the atoms of the models "Only First Model" leaves unread: a bond to one of them
     // is no bond to an atom the file lacks, and is passed over without a note.
     std::set<std::string> unreadSerials;
-    bool atomsRead = false, bondsRead = false;
+    bool atomsRead = false, bondsRead = false, smallAtoms = false;
+    std::vector<CifSite> sites;
+    std::vector<std::pair<std::string, std::int32_t>> operationTexts; // with their lines
     CifToken token;
     while (lexer.Next(token, nextLine)) {
         if (IsTag(token)) {
@@ -418,7 +607,11 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         if (more) lexer.PushBack(token);
         if (tags.empty()) continue;
         const std::string& head = tags.front();
-        enum { kSkip, kMmcifAtoms, kSmallAtoms, kMmcifBonds, kSmallBonds } kind = kSkip;
+        enum { kSkip, kMmcifAtoms, kSmallAtoms, kMmcifBonds, kSmallBonds, kSymmetry } kind = kSkip;
+        int operationColumn = -1;
+        for (std::size_t t = 0; t < tags.size(); ++t)
+            if (tags[t] == "_symmetry_equiv_pos_as_xyz" || tags[t] == "_space_group_symop_operation_xyz")
+                operationColumn = static_cast<int>(t);
         if (!atomsRead && head.rfind("_atom_site.", 0) == 0)
             kind = kMmcifAtoms;
         else if (!atomsRead && head.rfind("_atom_site_", 0) == 0)
@@ -427,6 +620,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             kind = kMmcifBonds;
         else if (!bondsRead && head.rfind("_geom_bond_", 0) == 0)
             kind = kSmallBonds;
+        else if (operationColumn >= 0 && operationTexts.empty())
+            kind = kSymmetry;
 
         const LoopColumns atomCols(tags, kind == kSmallAtoms ? kSmallAtomItems : kMmcifAtomItems);
         const bool atoms = kind == kMmcifAtoms || kind == kSmallAtoms;
@@ -492,7 +687,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             if (kind == kMmcifAtoms || kind == kSmallAtoms) {
                 const std::string line = kind == kMmcifAtoms
                                              ? MmcifAtomLine(atomCols, row)
-                                             : SmallMoleculeAtomLine(atomCols, row, cell, labels);
+                                             : SmallMoleculeAtomLine(atomCols, row, cell, labels, sites);
                 const std::int32_t before = record.atomCount;
                 const std::string& letterText = atomCols.Get(row, kAltLoc);
                 const char letter = letterText.size() == 1 && !IsNull(letterText) ? letterText[0] : ' ';
@@ -514,6 +709,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                     }
                     reading = &at->second;
                 }
+                // A crystal site's label names no residue atom: no residue template bonds it.
+                if (kind == kSmallAtoms) state.templates.Reset();
                 if (line.empty()) {
                     state.templates.Reset();
                     locations.clear();
@@ -526,6 +723,9 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                     record.atomMolecules.push_back(model);
                     altLocs.push_back(letter);
                 }
+            } else if (kind == kSymmetry) {
+                operationTexts.push_back(
+                    {row[static_cast<std::size_t>(operationColumn)].text, row.front().line});
             } else if ((kind == kMmcifBonds || kind == kSmallBonds) && !bondsDone) {
                 const std::string& a = row[static_cast<std::size_t>(partner[0])].text;
                 const std::string& b = row[static_cast<std::size_t>(partner[1])].text;
@@ -569,14 +769,28 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             lastModels_ = record.moleculeNames;
             lastAtomModels_ = record.atomMolecules;
             lastAltLocs_ = std::move(altLocs);
-            if (kind == kSmallAtoms) record.computeAtomTypes = 1;
+            if (kind == kSmallAtoms) {
+                // A crystal's sites come without hydrogens on the atoms whose bonds the file or their
+                // distances give: nothing is added to them.
+                record.computeAtomTypes = 1;
+                record.fillValences = 0;
+                smallAtoms = true;
+            }
             if (!state.templates.backbone.empty())
                 record.residues.push_back({std::string("Backbone"), state.templates.backbone, {}, {}});
-        } else {
+        } else if (kind != kSymmetry) {
             bondsRead = true;
         }
     }
     if (lexer.UnclosedField()) return StoreCifError("The text field is not closed", lexer.FieldStart());
+    if (smallAtoms && !operationTexts.empty())
+        if (ErrCode err = AddSiteImages(record, state, sites, operationTexts)) return err;
+    // Sites bond by their distances, besides the bonds the file lists (a list that names only the refined
+    // bonds leaves most of the molecule out).
+    if (smallAtoms) {
+        record.bondByProximity = 1;
+        record.bondOrders.clear(); // a bond list gives no orders: they follow from the distances
+    }
     if (record.atomCount == 0)
         return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) +
                              " lines of the file");

@@ -647,6 +647,53 @@ TEST_F(CIFFilterTest, BondRowsToAtomsTheReadLacksAreNoted) {
     filter->onlyFirstModel = 0;
 }
 
+// The symmetry operations of a crystal CIF: a cell in a standard setting keeps its asymmetric unit; one with
+// a reverse rhombohedral centring is filled with the images of its sites, each position once (a site on the
+// inversion centre keeps three images, one beside it six; only the operations listed are applied). An
+// operation that does not read is noted and passed over; more operations than a space group has end the read.
+TEST_F(CIFFilterTest, CellsInAnOddSettingAreFilledWithTheImagesOfTheirSites) {
+    auto file = [](const std::string& operations) {
+        return "data_r\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 20\n_cell_angle_gamma 120\n"
+               "loop_\n_symmetry_equiv_pos_site_id\n_symmetry_equiv_pos_as_xyz\n" +
+               operations +
+               "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+               "_atom_site_fract_z\nA1 Sr 0 0 0\nB1 O 0 0 0.2\n";
+    };
+    const std::string inversion = "1 x,y,z\n2 -x,-y,-z\n";
+    struct Case {
+        const char* what;
+        std::string operations;
+        std::int32_t atoms;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"obverse", inversion + "3 2/3+x,1/3+y,1/3+z\n4 1/3+X,2/3+Y,2/3+Z\n", 2, {}},
+        {"reverse",
+         inversion + "3 1/3+x,2/3+y,1/3+z\n4 2/3+x,1/3+y,2/3+z\n5 1/3-x,2/3-y,1/3-z\n6 2/3-x,1/3-y,2/3-z\n",
+         9,
+         {}},
+        {"unreadable",
+         inversion + "3 1/3+x,2/3+y,1/3+z\n4 x,q,z\n",
+         5,
+         {"line 12: The symmetry operation \"x,q,z\" does not read and was left out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(file(c.operations), record), 0) << GetStoredError().text;
+        EXPECT_EQ(record.atomCount, c.atoms);
+        EXPECT_EQ(record.notes, c.notes);
+        EXPECT_EQ(record.bondByProximity, 1);
+    }
+    std::string many;
+    for (int k = 0; k < 200; ++k)
+        many += std::to_string(k) + " x+" + std::to_string(k) + "/401,y,z\n";
+    ModelFileRecord record;
+    EXPECT_NE(ReadText(file(many), record), 0);
+    EXPECT_NE(GetStoredError().text.find("The cell lists 200 symmetry operations"), std::string::npos)
+        << GetStoredError().text;
+}
+
 // Hetero groups have no bonds in mmCIF's atom rows: "Bond Proximate Atoms" bonds them by the element table's
 // covalent radii, each ACP ligand of the fixture getting the bonds RDKit's reading of the entry's PDB file
 // gives it (33 each).

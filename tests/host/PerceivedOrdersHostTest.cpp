@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -218,6 +219,54 @@ TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
                            "H   11     -2.3283    0.8584    0.0080    11     5\n"
                            "H   12     -0.4210    2.4453   -0.0383    11     6\n",
                            "c3d2");
+}
+
+// Crystal CIFs of small molecules and minerals, read as Open Babel reads them: the sites bond by their
+// distances (besides a bond list that names only the refined bonds), no hydrogen is added to them, and a
+// cell whose operations are in a setting of their own (a reverse rhombohedral centring) is filled with the
+// images of its sites. The two molfiles are compared by their atoms, bonds, orders and charges as written,
+// so that RDKit adds no hydrogens to the open valences of a half molecule. Two files are compared by their
+// atom counts only: where a partly occupied strontium and bismuth share a site, the peer puts bismuth on two
+// of its three images and we keep the site's first atom (the strontium, its larger part); and the peer makes
+// ions of a silicate's scattering types ("Si+4", "O-2"), which are no formal charges.
+TEST_F(PerceivedOrdersHost, CrystalSitesBondByDistanceWithoutAddedHydrogens) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string script = dir_ + "/as_written.py";
+    std::ofstream(script) << "import sys\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
+                             "m = Chem.MolFromMolFile(sys.argv[1], removeHs=False, sanitize=False)\n"
+                             "for a in m.GetAtoms():\n"
+                             "    a.SetNoImplicit(True)\n"
+                             "    a.SetNumRadicalElectrons(0)\n"
+                             "m.UpdatePropertyCache(strict=False)\n"
+                             "Chem.FastFindRings(m)\n"
+                             "s = Chem.MolToSmiles(m, isomericSmiles=False)\n"
+                             "print(m.GetNumAtoms(), s)\n";
+    enum Compare { kWhole, kAtomCount };
+    const std::vector<std::pair<const char*, Compare>> cases = {{"test01.cif", kWhole},
+                                                                {"test02.cif", kWhole},
+                                                                {"test03.cif", kAtomCount},
+                                                                {"test04.cif", kAtomCount}};
+    for (const auto& [file, compare] : cases) {
+        SCOPED_TRACE(file);
+        const std::string path = kOutsideFiles + "/cif/" + file;
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "the outside CIF files are missing";
+        const std::string theirs = dir_ + "/" + file + ".babel.mol", ours = dir_ + "/" + file + ".saved.mol";
+        peershell::Shell("(obabel -icif " + peershell::Quoted(path) + " -omol -O " +
+                         peershell::Quoted(theirs) + " 2>/dev/null)");
+        OurSmiles(file, ReadFileBytes(path));
+        auto read = [&](const std::string& molfile) {
+            std::istringstream words(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " +
+                                                      peershell::Quoted(molfile)));
+            std::string count, whole;
+            words >> count >> whole;
+            return std::vector<std::string>{count, whole};
+        };
+        const std::vector<std::string> a = read(ours), b = read(theirs);
+        ASSERT_FALSE(b[0].empty());
+        EXPECT_EQ(a[0], b[0]) << "atoms";
+        if (compare == kWhole) EXPECT_EQ(a[1], b[1]);
+    }
 }
 
 } // namespace

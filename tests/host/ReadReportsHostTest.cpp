@@ -60,7 +60,7 @@ const Case kCases[] = {
      "data_s\n_cell_length_a 10\n_cell_length_b 10\n_cell_length_c 10\nloop_\n_atom_site_label\n"
      "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 C 0 0 0\n"
      "O1 O 0.12 0 0\nloop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\nC1 O1\nC1 X9\n",
-     "line 17: the bond C1-X9 is left out: no atom has label X9", nullptr, 6, 5},
+     "line 17: the bond C1-X9 is left out: no atom has label X9", nullptr, 2, 1},
     {"t.mae",
      "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n :::\n m_atom[2] {\n  # First column is atom index #\n"
      "  i_m_atomic_number\n"
@@ -113,7 +113,8 @@ protected:
 };
 
 // Every reader opens the file without the bond and names it with its line, in the words of the PDB
-// reader's CONECT note; the atoms and the bond between them stay (the open fills valences with hydrogens).
+// reader's CONECT note; the atoms and the bond between them stay (the open fills valences with hydrogens, but
+// for a crystal's sites).
 // Open Babel and RDKit refuse the molfile (a bond atom out of range) and RDKit the Mol2 file; where Open
 // Babel reads the file, it keeps the same one bond, and says nothing of the one it drops but the CONECT.
 TEST_F(ReadReportsHost, ABondToAMissingAtomIsLeftOutAndNamed) {
