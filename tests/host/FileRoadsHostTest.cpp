@@ -365,4 +365,41 @@ TEST_F(FileRoadsHost, InChIOpensByEveryRoadAsTheSourceSays) {
     }
 }
 
+// A file whose extension names a format it is not in: when the extension's filters refuse it, the filters
+// that recognise its content read it, and the control says which did. The atoms are those the peers read;
+// content that no filter recognises keeps the extension filter's reason.
+TEST_F(FileRoadsHost, AFileInAnotherFormatThanItsExtensionIsReadByItsContent) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is not installed";
+    const std::string ligand = kOutside + "/pdb/00T_ideal_het.pdb", mol2 = kOutside + "/mol2/culgi_00.mol2";
+    const std::string molfile =
+        peershell::Shell("obabel -ipdb " + peershell::Quoted(ligand) + " -omol 2>/dev/null");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* readAs; // the filter named; empty: the read fails with the reason given
+        int atoms;          // Open Babel's count for the molfile; gemmi's and RDKit's for the others
+    };
+    const Case cases[] = {
+        {"molfile.pdb", molfile.substr(0, molfile.rfind("M  END") + 7), "MDL MolFile", 22},
+        {"ligand.mol", ReadFileBytes(ligand), "Protein Data Bank", 22},
+        {"tripos.pdb", ReadFileBytes(mol2), "SYBYL2", 34},
+        {"nothing.pdb", "no structure here\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.bytes;
+        // The host's status is 1 either way: the control showed a message.
+        EXPECT_EQ(RunPath(Page("mismatch", "SRC", c.name), {"Atoms.Count"}), 1);
+        if (!*c.readAs) {
+            EXPECT_NE(err.str().find("no atoms or header records were found"), std::string::npos)
+                << err.str();
+            continue;
+        }
+        EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\n") << err.str();
+        EXPECT_NE(err.str().find("The file \"" + std::string(c.name) + "\" was read as " + c.readAs),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
 } // namespace
