@@ -256,6 +256,13 @@ TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
             if (!bonds) mol2 += line + "\n";
         }
     }
+    std::string cutPdb = ReadFileBytes(kOutside + "/pdb/00T_ideal_het.pdb");
+    {
+        std::size_t at = 0;
+        for (int line = 1; line < 10; ++line)
+            at = cutPdb.find('\n', at) + 1;
+        cutPdb.resize(at + 40);
+    }
     struct Case {
         const char* name;
         std::string text;
@@ -266,6 +273,10 @@ TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
         {"nobonds.mol2", mol2, 41,
          "was read with a change: line 1: the molecule's 43 bonds are missing: it has no "
          "@<TRIPOS>BOND section"},
+        // Cut in the middle of its tenth atom record: nine atoms, and the place named.
+        {"cut.pdb", cutPdb, 9,
+         "line 10: the atom record is cut short before the end of its coordinates (column 54): the atom is "
+         "left out; line 10: the file ends here, inside its atom records and without an END record"},
         {"vectors.mop", "PM6\ncrystal\n\nTv 10.0 1 0.0 1 0.0 1\nTv 0.0 1 10.0 1 0.0 1\n", -1,
          "the number of atoms cannot be read because  it is less than 1 (Line Number 4; \"Tv"},
     };
