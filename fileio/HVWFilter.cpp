@@ -1,7 +1,9 @@
 #include "fileio/HVWFilter.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "compat/fs/Fs.h"
 #include "compat/metafile/Metafile.h"
@@ -451,6 +453,52 @@ HVWFilter* FindFilterByExtension(const HVWFilterList& list, std::u16string_view 
     for (std::size_t k = start; k < list.size(); ++k)
         if (list[k]->HasExtension(extension)) return list[k];
     return nullptr;
+}
+
+std::vector<HVWFilter*> FindFiltersByContent(const HVWFilterList& list, std::string_view head) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < head.size();) {
+        const std::size_t end = std::min(head.find('\n', at), head.size());
+        std::string_view line = head.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        at = end + 1;
+    }
+    auto anyLine = [&](auto&& test) { return std::any_of(lines.begin(), lines.end(), test); };
+    auto startsWith = [](std::string_view text, std::string_view prefix) {
+        return text.substr(0, prefix.size()) == prefix;
+    };
+    const std::size_t first = head.find_first_not_of(" \t\r\n");
+    const std::string_view body = first == std::string_view::npos ? std::string_view() : head.substr(first);
+    const bool molfile = lines.size() >= 4 && (lines[3].find("V2000") != std::string_view::npos ||
+                                               lines[3].find("V3000") != std::string_view::npos);
+    const bool records = molfile && anyLine([](std::string_view l) { return l.substr(0, 4) == "$$$$"; });
+    const std::pair<bool, const char*> kinds[] = {
+        {records, "SDFilter"},
+        {molfile, "MDLFilter(1)"},
+        {anyLine([&](std::string_view l) { return startsWith(l, "@<TRIPOS>"); }), "SYBYLMol2Filter"},
+        {startsWith(body, "data_") && head.find("_atom_site.") != std::string_view::npos, "CIFFilter"},
+        {startsWith(body, "<") && (body.find("<cml") != std::string_view::npos ||
+                                   body.find("<molecule") != std::string_view::npos),
+         "CMLFilter"},
+        {startsWith(body, "InChI="), "InChIFilter"},
+        // Atom records with their coordinates in the columns of the format (an mmCIF row begins "ATOM" too).
+        {anyLine([&](std::string_view l) {
+             return (startsWith(l, "ATOM  ") || startsWith(l, "HETATM")) && l.size() >= 54 && l[34] == '.' &&
+                    l[42] == '.' && l[50] == '.';
+         }),
+         "PDBFilter"},
+    };
+    std::vector<HVWFilter*> filters;
+    for (const auto& [shown, className] : kinds) {
+        if (!shown) continue;
+        for (HVWFilter* f : list)
+            if (f->CanRead() && std::string_view(f->GetClassName()) == className) {
+                filters.push_back(f);
+                break;
+            }
+    }
+    return filters;
 }
 
 HVWFilter* FindNthTemplateFilter(const HVWFilterList& list, std::int32_t n) {

@@ -277,6 +277,9 @@ void BuildFilterList(HVWFilterList& list);
 HVWFilter* FindFilterByMimeType(const HVWFilterList& list, std::u16string_view mime);
 HVWFilter* FindFilterByExtension(const HVWFilterList& list, std::u16string_view extension,
                                  const HVWFilter* after);
+// The readable filters whose format the head of a file shows by its content (an SD file's record ends, a
+// molfile's counts line, a Mol2 section, an mmCIF atom loop, CML, an InChI, PDB atom records), in that order.
+std::vector<HVWFilter*> FindFiltersByContent(const HVWFilterList& list, std::string_view head);
 HVWFilter* FindNthTemplateFilter(const HVWFilterList& list, std::int32_t n);
 
 // The module's list (null until InitFilterModule); and the start-up of the module: decimal separator '.',

@@ -1,6 +1,9 @@
 #include "control/docview/ControlDocument.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "compat/clock/Clock.h"
 #include "compat/fs/Fs.h"
@@ -34,6 +37,23 @@ std::u16string ExtensionOf(std::u16string_view location, bool isUrl) {
         slash == std::u16string_view::npos ? location : location.substr(slash + 1);
     const std::size_t dot = name.rfind(u'.');
     return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot + 1));
+}
+
+// The file's name without its folder.
+std::u16string_view NameOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The first 64 KB of the file, which the content test looks at; empty when it cannot be read.
+std::string FileHead(std::u16string_view path) {
+    std::string head;
+    if (std::FILE* f = OpenCFile(path, u"rb")) {
+        head.resize(65536);
+        head.resize(std::fread(head.data(), 1, head.size(), f));
+        std::fclose(f);
+    }
+    return head;
 }
 
 constexpr int kRevertAlert = 538;
@@ -145,19 +165,49 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
             if (const ErrCode err = open(file)) return fail(err);
         }
         bool read = false;
-        for (HVWFilter* filter = extension.empty() ? nullptr
-                                                   : FindFilterByExtension(filters, extension, nullptr);
-             filter && !read; filter = FindFilterByExtension(filters, extension, filter)) {
+        std::vector<HVWFilter*> tried;
+        auto tryFilter = [&](HVWFilter* filter) -> ErrCode {
+            tried.push_back(filter);
             HVWFileInfo file;
-            if (const ErrCode err = open(file)) return fail(err);
-            failure = filter->OpenFile(*this, file);
+            if (const ErrCode err = open(file)) return err;
+            const ErrCode result = filter->OpenFile(*this, file);
             BindViewToModel();
-            if (failure == 0)
+            if (result == 0)
                 read = true;
             else
                 ClearModel();
+            return result;
+        };
+        for (HVWFilter* filter = extension.empty() ? nullptr
+                                                   : FindFilterByExtension(filters, extension, nullptr);
+             filter && !read; filter = FindFilterByExtension(filters, extension, filter))
+            failure = tryFilter(filter);
+        if (!read) {
+            // The filters of the extension refused the file (or none has it): the filters that recognise
+            // its content try, and a read by one of them says which. Failing, the extension's reason stands.
+            const StoredError refusal = GetStoredError();
+            // A file whose content is the format of its extension is damaged, not misnamed: no other filter
+            // tries it.
+            std::vector<HVWFilter*> byContent = FindFiltersByContent(filters, FileHead(path));
+            if (std::any_of(byContent.begin(), byContent.end(), [&](const HVWFilter* f) {
+                    return std::find(tried.begin(), tried.end(), f) != tried.end();
+                }))
+                byContent.clear();
+            for (HVWFilter* filter : byContent) {
+                if (read) break;
+                if (tryFilter(filter) == 0)
+                    ShowErrorMessage(u"The file \"" + std::u16string(NameOf(path)) + u"\" was read as " +
+                                         filter->GetName() + u", which its content shows" +
+                                         (extension.empty() ? std::u16string()
+                                                            : u": its extension ." + extension +
+                                                                  u" names a format it is not in"),
+                                     compat::ui::MB_ICONEXCLAMATION);
+            }
+            if (!read) {
+                if (refusal.code) SetErrorText(refusal.code, refusal.text);
+                return fail(failure);
+            }
         }
-        if (!read) return fail(failure);
     }
     if (!OnModelLoaded()) return fail(ErrCannotComplete());
     pathName_ = std::u16string(path);

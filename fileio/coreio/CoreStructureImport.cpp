@@ -41,7 +41,8 @@ enum class Reader {
     QuestelF1,
     ChemNote,
     SMD,
-    CT
+    CT,
+    InChI
 };
 
 struct MimeReader {
@@ -81,6 +82,8 @@ constexpr MimeReader kMimeReaders[] = {
     {"chemical/smd", Reader::SMD},
     {"chemical/x-ct", Reader::CT},
     {"chemical/ct", Reader::CT},
+    {"chemical/x-inchi", Reader::InChI},
+    {"chemical/inchi", Reader::InChI},
 };
 
 const char* ReaderName(Reader reader) {
@@ -111,6 +114,8 @@ const char* ReaderName(Reader reader) {
         return "SMD";
     case Reader::CT:
         return "connection table";
+    case Reader::InChI:
+        return "InChI";
     }
     return "";
 }
@@ -203,6 +208,8 @@ bool ContentFits(Reader reader, std::string_view text) {
     }
     case Reader::TGF:
         return StartsWith(body, "$Vers");
+    case Reader::InChI:
+        return StartsWith(body, "InChI=");
     case Reader::ISIS: {
         // A binary sketch: no "$" in its first three bytes, and a zero high byte in its first record's
         // length.
@@ -292,6 +299,17 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
                 .empty() ||
             !holder.Get())
             throw std::runtime_error(error.empty() ? "the data is no sketch" : error);
+        result.document = holder.Release();
+        return;
+    }
+    case Reader::InChI: {
+        // Through the structure import, whose InChI reader gives a document without coordinates: the
+        // model builds it in 3D as it does a SMILES.
+        PLXDocumentHolder holder;
+        std::string error;
+        if (::ImportStructure(in, "chemical/x-inchi", {}, holder, kImportNoFitting, &error).empty() ||
+            !holder.Get())
+            throw std::runtime_error(error.empty() ? "the text is no InChI this reader takes" : error);
         result.document = holder.Release();
         return;
     }

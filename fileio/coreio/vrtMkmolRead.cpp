@@ -82,6 +82,8 @@ const std::vector<std::string>& vrtMkmolRead::AcceptedMimeTypes() {
         "chemical/smd",
         "chemical/x-ct",
         "chemical/ct",
+        "chemical/x-inchi",
+        "chemical/inchi",
     };
     return types;
 }
@@ -117,10 +119,16 @@ void vrtMkmolRead::Clear() {
 }
 
 bool vrtMkmolRead::ListsEveryBond(std::string_view mimeType) {
-    static const char* const kTypes[] = {"chemical/x-mdl-molfile",       "chemical/mdl-molfile",
-                                         "chemical/x-mdl-molfile-v3000", "chemical/mdl-molfile-v3000",
-                                         "chemical/x-mdl-rxn",           "chemical/mdl-rxn",
-                                         "chemical/x-mdl-rxn-v3000",     "chemical/mdl-rxn-v3000"};
+    static const char* const kTypes[] = {"chemical/x-mdl-molfile",
+                                         "chemical/mdl-molfile",
+                                         "chemical/x-mdl-molfile-v3000",
+                                         "chemical/mdl-molfile-v3000",
+                                         "chemical/x-mdl-rxn",
+                                         "chemical/mdl-rxn",
+                                         "chemical/x-mdl-rxn-v3000",
+                                         "chemical/mdl-rxn-v3000",
+                                         "chemical/x-inchi",
+                                         "chemical/inchi"};
     return IsSMILESType(mimeType) ||
            std::find(std::begin(kTypes), std::end(kTypes), mimeType) != std::end(kTypes);
 }

@@ -1,11 +1,16 @@
 #include "fileio/filters/InChIFilter.h"
 
+#include "fileio/FilterReadWrite.h"
 #include "fileio/FilterRows.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "fileio/filters/CoreRoadFilter.h"
 
 InChIFilter::InChIFilter() {
     Register(FilterRowOf<InChIFilter>());
+}
+
+ErrCode InChIFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-inchi");
 }
 
 ErrCode InChIFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,

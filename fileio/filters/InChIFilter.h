@@ -1,5 +1,6 @@
-// InChI: written from the model's core molecule (its hydrogens included, so that stereocentres that bear one
-// keep their configuration); not read.
+// InChI: read through the chemistry core (every structure format with TryAllFormats, else InChI alone) and
+// built in 3D like a SMILES; written from the model's core molecule (its hydrogens included, so that
+// stereocentres that bear one keep their configuration).
 #pragma once
 
 #include "fileio/HVWFilter.h"
@@ -7,6 +8,10 @@
 class InChIFilter : public HVWFilter {
 public:
     InChIFilter();
+
+    bool CanRead() const override { return true; }
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream,
+                      const BuildingOptions* options) override;
 
     bool CanWrite() const override { return true; }
     ErrCode WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view title,

@@ -512,14 +512,29 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
     };
 
     std::string_view line;
+    // A file cut short ends inside its atom records, without an END record: the atoms read stand, and a
+    // note says where the file stops.
+    bool ended = false;
+    int lastAtomLine = 0;
     while (!stream.eof()) {
         if (!ReadLineView(line, 80)) {
             errorText = "Read failed";
             return nullptr;
         }
         const std::string_view record(line.data(), 6);
+        if (record != "      ") lastAtomLine = 0;
         if (record == "ATOM  " || record == "HETATM") {
+            lastAtomLine = lineNumber;
+            if (lastLineLength < 54) {
+                AddNote("the atom record is cut short before the end of its coordinates "
+                        "(column 54): the atom is left out");
+                continue;
+            }
             if (!ReadAtom(line, record[0] == 'H')) return nullptr;
+        } else if (record == "ANISOU" || record == "SIGATM" || record == "SIGUIJ") {
+            lastAtomLine = lineNumber;
+        } else if (record.substr(0, 3) == "END" && record != "ENDMDL") {
+            ended = true;
         } else if (record == "CONECT") {
             ReadConect(line);
         } else if (record == "TER   ") {
@@ -543,6 +558,11 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
                     break;
                 }
         }
+    }
+    if (!ended && lastAtomLine > 0) {
+        lineNumber = lastAtomLine;
+        AddNote("the file ends here, inside its atom records and without an END record: it looks cut short, "
+                "and the atoms after this line are missing");
     }
     lineNumber = -1;
     if (into->Children().empty() && into->values.IsEmpty()) return nullptr;

@@ -55,7 +55,7 @@ TEST_F(CoreRoadFilters, EachFilterRegistersItsNamesAndTypes) {
         {u"chemical/x-mdl-molfile-v3000", "MDLFilter(2)", u"MDL MolFile 3000", u"MOL",
          u"chemical/mdl-molfile-v3000", true},
         {u"chemical/x-daylight-smiles", "SMILESFilter", u"SMILES", u"SMI", u"chemical/daylight-smiles", true},
-        {u"chemical/x-inchi", "InChIFilter", u"InChI", u"InChI", u"chemical/inchi", false},
+        {u"chemical/x-inchi", "InChIFilter", u"InChI", u"InChI", u"chemical/inchi", true},
     };
     const HVWFilterList& list = DocumentFilters();
     int previous = -1;
@@ -124,9 +124,9 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
     EXPECT_EQ(Atoms(), 24u);
     EXPECT_EQ(Write(u"chemical/x-inchi"), kCaffeineInChI)
         << Write(u"chemical/x-mdl-molfile") << GetStoredError().text;
-    // The InChI filter writes only; opening through it fails.
-    EXPECT_NE(Open(Filter(u"chemical/x-inchi"), "InChI=1S/CH4/h1H4"), 0);
-    EXPECT_EQ(Atoms(), 0u);
+    // The InChI filter reads through the core too: methane comes in with its hydrogens.
+    EXPECT_EQ(Open(Filter(u"chemical/x-inchi"), "InChI=1S/CH4/h1H4"), 0) << GetStoredError().text;
+    EXPECT_EQ(Atoms(), 5u);
 }
 
 TEST_F(CoreRoadFilters, WritersTakeTheAtomsTheModelShows) {

@@ -167,6 +167,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         {"chemical/smd", "SMD", smd, "1 atoms", ""},
         {"chemical/x-ct", "connection table", ct, "2 atoms", "2 atoms"},
         {"chemical/ct", "connection table", ct, "2 atoms", ""},
+        {"chemical/x-inchi", "InChI", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3\n", "3 atoms", "3 atoms"},
+        {"chemical/inchi", "InChI", "InChI=1S/C2H6O/c1-2", "", ""},
     };
     ASSERT_EQ(vrtMkmolRead::AcceptedMimeTypes().size(), std::size(cases));
     for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -187,7 +189,7 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
             EXPECT_EQ(reader.GetMimeRead().empty(), reader.GetMolecule() == nullptr) << c.mime;
             const std::string kind = c.reader;
             EXPECT_EQ(vrtMkmolRead::ListsEveryBond(c.mime),
-                      kind == "molfile" || kind == "rxnfile" || kind == "SMILES")
+                      kind == "molfile" || kind == "rxnfile" || kind == "SMILES" || kind == "InChI")
                 << c.mime;
         }
     }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -255,6 +256,13 @@ TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
             if (!bonds) mol2 += line + "\n";
         }
     }
+    std::string cutPdb = ReadFileBytes(kOutside + "/pdb/00T_ideal_het.pdb");
+    {
+        std::size_t at = 0;
+        for (int line = 1; line < 10; ++line)
+            at = cutPdb.find('\n', at) + 1;
+        cutPdb.resize(at + 40);
+    }
     struct Case {
         const char* name;
         std::string text;
@@ -265,6 +273,10 @@ TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
         {"nobonds.mol2", mol2, 41,
          "was read with a change: line 1: the molecule's 43 bonds are missing: it has no "
          "@<TRIPOS>BOND section"},
+        // Cut in the middle of its tenth atom record: nine atoms, and the place named.
+        {"cut.pdb", cutPdb, 9,
+         "line 10: the atom record is cut short before the end of its coordinates (column 54): the atom is "
+         "left out; line 10: the file ends here, inside its atom records and without an END record"},
         {"vectors.mop", "PM6\ncrystal\n\nTv 10.0 1 0.0 1 0.0 1\nTv 0.0 1 10.0 1 0.0 1\n", -1,
          "the number of atoms cannot be read because  it is less than 1 (Line Number 4; \"Tv"},
     };
@@ -278,17 +290,124 @@ TEST_F(FileRoadsHost, DamagedFilesSayWhatIsMissing) {
     }
 }
 
-// Data of a type no filter reads (InChI, which the control only writes, or a type it does not know) leaves
-// the page's model as it was and says so.
+// Data of a type no filter reads leaves the page's model as it was and says so.
 TEST_F(FileRoadsHost, DataOfATypeNoFilterReadsIsRefusedWithAMessage) {
     std::ofstream(dir_ + "/ethanol.smi") << "CCO";
-    for (const char* mime : {"chemical/x-inchi", "chemical/x-nothing-known"}) {
-        SCOPED_TRACE(mime);
-        EXPECT_EQ(RunPath(Page("put", "SRC", "ethanol.smi"),
-                          {"Data(\"" + std::string(mime) + "\")=\"InChI=1S/CH4/h1H4\"", "Atoms.Count"}),
-                  1);
-        EXPECT_EQ(out.str(), "Atoms.Count = 9\n");
-        EXPECT_NE(err.str().find(std::string(mime) + ": this control reads no data of this type"),
+    const std::string mime = "chemical/x-nothing-known";
+    EXPECT_EQ(RunPath(Page("put", "SRC", "ethanol.smi"),
+                      {"Data(\"" + mime + "\")=\"InChI=1S/CH4/h1H4\"", "Atoms.Count"}),
+              1);
+    EXPECT_EQ(out.str(), "Atoms.Count = 9\n");
+    EXPECT_NE(err.str().find(mime + ": this control reads no data of this type"), std::string::npos)
+        << err.str();
+}
+
+// The line of a peer's output that is an InChI (its warnings and counts around it left out).
+std::string InChILine(const std::string& output) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("InChI=", 0) == 0) return line;
+    return "no InChI in: " + output;
+}
+
+// An InChI opens by each road (a Data put, a .inchi file, a file of another name with MIMETYPE) and is
+// built in 3D. Open Babel judges the saved molfile: its InChI of our molfile equals its InChI of its own
+// reading of the source (constitution, charge, stereo), and the atoms are those Open Babel reads with
+// their hydrogens.
+TEST_F(FileRoadsHost, InChIOpensByEveryRoadAsTheSourceSays) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is not installed";
+    const char* const inchis[] = {
+        "InChI=1S/CH4/h1H4",
+        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1", // L-alanine
+        "InChI=1S/C4H10O/c1-3-4(2)5/h4-5H,3H2,1-2H3/t4-/m1/s1",        // (R)-butan-2-ol
+        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+",                    // (E)-but-2-ene
+        "InChI=1S/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1",                   // acetate
+        "InChI=1S/C4H12N/c1-5(2,3)4/h1-4H3/q+1",                       // tetramethylammonium
+    };
+    std::ofstream(dir_ + "/ethanol.smi") << "CCO";
+    const std::string saved = dir_ + "/saved.mol";
+    for (const char* inchi : inchis) {
+        SCOPED_TRACE(inchi);
+        std::ofstream(dir_ + "/source.inchi") << inchi << "\n";
+        const std::string peerInchi = InChILine(
+            peershell::Shell("obabel -iinchi " + peershell::Quoted(dir_ + "/source.inchi") + " -oinchi"));
+        std::string peerAtoms =
+            peershell::Shell("obabel -iinchi " + peershell::Quoted(dir_ + "/source.inchi") +
+                             " -h -otxt --append atoms 2>/dev/null");
+        peerAtoms.resize(std::min(peerAtoms.find_first_of("\n "), peerAtoms.size()));
+        ASSERT_EQ(peerInchi.rfind("InChI=1S/", 0), 0u) << peerInchi;
+        std::ofstream(dir_ + "/source.txt") << inchi << "\n";
+        const std::string typed = dir_ + "/typed.html";
+        std::ofstream(typed) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                                "width=\"320\" height=\"240\">\n<param name=\"MIMETYPE\" "
+                                "value=\"chemical/x-inchi\">\n<param name=\"SRC\" value=\"source.txt\">\n"
+                                "</object></body></html>\n";
+        struct Road {
+            const char* name;
+            std::string page;
+            std::vector<std::string> steps;
+        };
+        const Road roads[] = {
+            {"Data",
+             Page("put", "SRC", "ethanol.smi"),
+             {"Data(\"chemical/x-inchi\")=\"" + std::string(inchi) + "\""}},
+            {".inchi file", Page("file", "SRC", "source.inchi"), {}},
+            {"MIMETYPE", typed, {}},
+        };
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            std::filesystem::remove(saved);
+            std::vector<std::string> steps = road.steps;
+            for (const char* step : {"Atoms.Count", "--save", saved.c_str(), "chemical/x-mdl-molfile"})
+                steps.push_back(step);
+            ASSERT_EQ(RunPath(road.page, steps), 0) << err.str();
+            EXPECT_EQ(out.str().rfind("Atoms.Count = " + peerAtoms + "\n", 0), 0u) << out.str() << err.str();
+            EXPECT_EQ(InChILine(peershell::Shell("obabel -imol " + peershell::Quoted(saved) + " -oinchi")),
+                      peerInchi);
+            // Built in 3D: some atom lies off the plane z = 0 (methane's five atoms too).
+            std::ifstream molfile(saved);
+            std::string line;
+            double maxZ = 0;
+            for (int i = 0; std::getline(molfile, line); ++i)
+                if (i >= 4 && line.size() > 30 && line.find("M  ") != 0)
+                    maxZ = std::max(maxZ, std::abs(std::atof(line.substr(20, 10).c_str())));
+            EXPECT_GT(maxZ, 0.1);
+        }
+    }
+}
+
+// A file whose extension names a format it is not in: when the extension's filters refuse it, the filters
+// that recognise its content read it, and the control says which did. The atoms are those the peers read;
+// content that no filter recognises keeps the extension filter's reason.
+TEST_F(FileRoadsHost, AFileInAnotherFormatThanItsExtensionIsReadByItsContent) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is not installed";
+    const std::string ligand = kOutside + "/pdb/00T_ideal_het.pdb", mol2 = kOutside + "/mol2/culgi_00.mol2";
+    const std::string molfile =
+        peershell::Shell("obabel -ipdb " + peershell::Quoted(ligand) + " -omol 2>/dev/null");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* readAs; // the filter named; empty: the read fails with the reason given
+        int atoms;          // Open Babel's count for the molfile; gemmi's and RDKit's for the others
+    };
+    const Case cases[] = {
+        {"molfile.pdb", molfile.substr(0, molfile.rfind("M  END") + 7), "MDL MolFile", 22},
+        {"ligand.mol", ReadFileBytes(ligand), "Protein Data Bank", 22},
+        {"tripos.pdb", ReadFileBytes(mol2), "SYBYL2", 34},
+        {"nothing.pdb", "no structure here\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.bytes;
+        // The host's status is 1 either way: the control showed a message.
+        EXPECT_EQ(RunPath(Page("mismatch", "SRC", c.name), {"Atoms.Count"}), 1);
+        if (!*c.readAs) {
+            EXPECT_NE(err.str().find("no atoms or header records were found"), std::string::npos)
+                << err.str();
+            continue;
+        }
+        EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\n") << err.str();
+        EXPECT_NE(err.str().find("The file \"" + std::string(c.name) + "\" was read as " + c.readAs),
                   std::string::npos)
             << err.str();
     }
