@@ -200,6 +200,35 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             SetOrder(bond, 1, kBondSingle);
         }
     }
+    // A planar nitrogen of three neighbours with two short bonds to bare oxygens is a nitro group (or a
+    // nitrate): its valence leaves no neutral form, so both bonds are delocalised and the Kekule pass gives
+    // one N=O, the charges following from it (N+, O-), where the limit above kept them single.
+    auto bareOxygen = [&](const Atom* x) {
+        const auto i = static_cast<std::size_t>(x->GetIndex());
+        return x->GetSymbol() == "O" && i < neighbourCount.size() && neighbourCount[i] == 1;
+    };
+    for (Atom* atom : model.GetAtoms()) {
+        const auto i = static_cast<std::size_t>(atom->GetIndex());
+        if (atom->GetSymbol() != "N" || i >= meanAngle.size() || neighbourCount[i] != 3 ||
+            meanAngle[i] <= 116)
+            continue;
+        std::vector<Bond*> toOxygen;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            Bond* bond = atom->GetBond(b);
+            if (bond->GetBondType() != kBondNotReal && bareOxygen(bond->GetOtherAtom(atom)) &&
+                BondRatio(bond) <= 0.93)
+                toOxygen.push_back(bond);
+        }
+        if (toOxygen.size() < 2) continue;
+        for (Bond* bond : toOxygen) {
+            if (record.perceiveTypes) {
+                bond->SetOrder(-1);
+                bond->SetDelocalized(true);
+            } else {
+                SetOrder(bond, 2, kBondDelocalized);
+            }
+        }
+    }
     auto delocalisedBonds = [](const Atom* atom) {
         std::vector<Bond*> out;
         for (int b = 0; b < atom->GetNumBonds(); ++b)

@@ -220,4 +220,34 @@ TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
                            "c3d2");
 }
 
+// A nitro group read from coordinates keeps its charge-separated form (one N=O, N+ beside O-), which its
+// nitrogen's valence demands, rather than two single N-O bonds to bare oxygens: Open Babel's Gaussian input
+// of an RDKit nitrobenzene, compared with the source molecule (Open Babel reads no Gaussian input, and its
+// reading of the same atoms as a GAMESS input has a five-valent nitrogen that RDKit refuses).
+TEST_F(PerceivedOrdersHost, NitroGroupsFromCoordinatesKeepTheirChargeSeparatedForm) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    EXPECT_EQ(OurSmiles("nitrobenzene.gjf", "#\n"
+                                            "\n"
+                                            "nitrobenzene\n"
+                                            "\n"
+                                            "0  1\n"
+                                            "O           2.99320        -0.88550         0.02630\n"
+                                            "N           2.33230         0.14970         0.19380\n"
+                                            "O           2.81980         1.25870         0.45670\n"
+                                            "C           0.87240         0.05600         0.07250\n"
+                                            "C           0.27810        -1.17830        -0.22380\n"
+                                            "C          -1.11070        -1.26120        -0.33790\n"
+                                            "C          -1.89720        -0.12180        -0.15760\n"
+                                            "C          -1.30210         1.10630         0.13740\n"
+                                            "C           0.08570         1.20160         0.25400\n"
+                                            "H           0.87690        -2.07530        -0.36710\n"
+                                            "H          -1.58140        -2.21460        -0.56760\n"
+                                            "H          -2.97930        -0.19130        -0.24750\n"
+                                            "H          -1.92150         1.98970         0.27650\n"
+                                            "H           0.53390         2.16590         0.48430\n"
+                                            "\n"),
+              RDKitSmiles("smiles:O=[N+]([O-])c1ccccc1"));
+}
+
 } // namespace
