@@ -3,6 +3,7 @@
 // Open Babel's reading of the same source file, by canonical SMILES (orders, aromaticity and charges).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,12 +41,13 @@ protected:
                                                     " -osmi -xc 2>/dev/null)");
         return RDKitSmiles("smiles:" + smiles.substr(0, smiles.find_first_of(" \t\n")));
     }
-    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading.
-    void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes,
-                                const std::string& format) {
+    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading of
+    // them, or of `peerBytes` where given (a copy Open Babel can read).
+    void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes, const std::string& format,
+                                const std::string& peerBytes = {}) {
         SCOPED_TRACE(name);
         const std::string source = dir_ + "/source_" + name;
-        std::ofstream(source, std::ios::binary) << bytes;
+        std::ofstream(source, std::ios::binary) << (peerBytes.empty() ? bytes : peerBytes);
         const std::string theirs = BabelSmiles(source, format);
         ASSERT_NE(theirs, "None");
         ASSERT_NE(theirs, "");
@@ -248,6 +250,26 @@ TEST_F(PerceivedOrdersHost, NitroGroupsFromCoordinatesKeepTheirChargeSeparatedFo
                                             "H           0.53390         2.16590         0.48430\n"
                                             "\n"),
               RDKitSmiles("smiles:O=[N+]([O-])c1ccccc1"));
+}
+
+// GAMESS inputs as programs write them: group names in lower case ("$data", "$end") and a basis given shell
+// by shell after each atom (MoOCl4). Open Babel matches the group names by case only, so it reads a copy with
+// them in upper case.
+TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    for (const char* file : {"basicGAMESS-US2017_water_mp2.inp", "basicGAMESS-US2017_MoOCl4-sp.inp",
+                             "basicGAMESS-US2017_Trp_polar_tdhf.inp"}) {
+        const std::string path = kOutsideFiles + "/gamess/" + file;
+        if (!std::filesystem::exists(path)) continue;
+        const std::string bytes = ReadFileBytes(path);
+        std::string upper = bytes;
+        for (const char* group : {"$data", "$end"})
+            for (std::size_t at = 0; (at = upper.find(group, at)) != std::string::npos; ++at)
+                for (std::size_t k = 1; group[k]; ++k)
+                    upper[at + k] = static_cast<char>(std::toupper(static_cast<unsigned char>(group[k])));
+        ExpectReadAsBabelReads(file, bytes, "inp", upper);
+    }
 }
 
 } // namespace
