@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "fileio/FilterReadWrite.h"
@@ -61,6 +62,26 @@ ErrCode KekulizeReadBonds(ViewableModel& model) {
         return SetErrorText(kErrCodeCustomMessage, e.what());
     }
     return 0;
+}
+
+// A nitrogen with four single bonds to non-metals (an ammonium) has no neutral form: it is a cation. A bond
+// to a metal is a lone pair given, and leaves the nitrogen neutral.
+void ChargeFourBondedNitrogens(ViewableModel& model, std::int32_t first) {
+    static const std::set<std::string> kNonMetals = {"H", "B", "C",  "N",  "O",  "F", "Si",
+                                                     "P", "S", "Cl", "Se", "Br", "I"};
+    for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) {
+        Atom* atom = model.GetAtom(i);
+        if (atom->GetSymbol() != "N" || (atom->IsFormalChargeSet() && atom->GetFormalCharge() != 0)) continue;
+        int singles = 0;
+        bool plain = true;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            const Bond* bond = atom->GetBond(b);
+            if (bond->GetBondType() == kBondNotReal) continue;
+            ++singles;
+            plain = plain && bond->GetOrder() == 1 && kNonMetals.count(bond->GetOtherAtom(atom)->GetSymbol());
+        }
+        if (plain && singles == 4) atom->SetFormalCharge(1);
+    }
 }
 
 } // namespace
@@ -393,7 +414,9 @@ ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std
             if (model.GetAtom(i)->GetAtomType()) ApplyAtomTypeProperties(*model.GetAtom(i));
         // Delocalised bonds found from distances get single and double orders, so that every writer and
         // the chemistry core see a Kekule structure rather than a ring of double bonds.
-        if (fromDistances) return KekulizeReadBonds(model);
+        if (!fromDistances) return 0;
+        if (ErrCode err = KekulizeReadBonds(model)) return err;
+        ChargeFourBondedNitrogens(model, first);
         return 0;
     } else {
         model.m_ringsDirty = true;

@@ -222,13 +222,24 @@ TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
                            "c3d2");
 }
 
-// A nitro group read from coordinates keeps its charge-separated form (one N=O, N+ beside O-), which its
-// nitrogen's valence demands, rather than two single N-O bonds to bare oxygens: Open Babel's Gaussian input
-// of an RDKit nitrobenzene, compared with the source molecule (Open Babel reads no Gaussian input, and its
-// reading of the same atoms as a GAMESS input has a five-valent nitrogen that RDKit refuses).
-TEST_F(PerceivedOrdersHost, NitroGroupsFromCoordinatesKeepTheirChargeSeparatedForm) {
+// Charges where the valences read from coordinates leave no neutral form: a nitro group keeps one N=O with
+// N+ beside O- (not two single N-O bonds to bare oxygens), and a nitrogen of four single bonds is an
+// ammonium. Open Babel's Gaussian inputs of RDKit molecules, compared with the source molecules (Open Babel
+// reads no Gaussian input, and its reading of the same atoms as a GAMESS input has a five-valent nitrogen
+// that RDKit refuses).
+TEST_F(PerceivedOrdersHost, ChargesWhereTheValencesLeaveNoNeutralForm) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    EXPECT_EQ(OurSmiles("methylammonium.gjf", "#\n\nmethylammonium\n\n1  1\n"
+                                              "C          -0.74880         0.07910        -0.01390\n"
+                                              "N           0.71840        -0.07590         0.01330\n"
+                                              "H          -1.14490        -0.61970        -0.75300\n"
+                                              "H          -0.97050         1.11140        -0.29130\n"
+                                              "H          -1.12730        -0.14900         0.98430\n"
+                                              "H           0.98930        -1.03430         0.27020\n"
+                                              "H           1.15000         0.56110         0.69570\n"
+                                              "H           1.13380         0.12730        -0.90540\n\n"),
+              RDKitSmiles("smiles:C[NH3+]"));
     EXPECT_EQ(OurSmiles("nitrobenzene.gjf", "#\n"
                                             "\n"
                                             "nitrobenzene\n"
