@@ -72,15 +72,15 @@ void ChargeFourBondedNitrogens(ViewableModel& model, std::int32_t first) {
     for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) {
         Atom* atom = model.GetAtom(i);
         if (atom->GetSymbol() != "N" || (atom->IsFormalChargeSet() && atom->GetFormalCharge() != 0)) continue;
-        int singles = 0;
+        int valence = 0;
         bool plain = true;
         for (int b = 0; b < atom->GetNumBonds(); ++b) {
             const Bond* bond = atom->GetBond(b);
             if (bond->GetBondType() == kBondNotReal) continue;
-            ++singles;
-            plain = plain && bond->GetOrder() == 1 && kNonMetals.count(bond->GetOtherAtom(atom)->GetSymbol());
+            valence += bond->GetOrder();
+            plain = plain && bond->GetOrder() >= 1 && kNonMetals.count(bond->GetOtherAtom(atom)->GetSymbol());
         }
-        if (plain && singles == 4) atom->SetFormalCharge(1);
+        if (plain && valence == 4) atom->SetFormalCharge(1);
     }
 }
 
@@ -249,6 +249,28 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
                 SetOrder(bond, 2, kBondDelocalized);
             }
         }
+    }
+    // A planar carbon of three neighbours left with single bonds only has no neutral form: its shortest bond
+    // to a planar nitrogen of three neighbours (a guanidinium's, an amidinium's) is made double, and that
+    // nitrogen becomes the cation.
+    for (Atom* atom : model.GetAtoms()) {
+        const auto i = static_cast<std::size_t>(atom->GetIndex());
+        if (atom->GetSymbol() != "C" || i >= meanAngle.size() || neighbourCount[i] != 3 ||
+            meanAngle[i] <= 116)
+            continue;
+        Bond* best = nullptr;
+        bool allSingle = true;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            Bond* bond = atom->GetBond(b);
+            if (bond->GetBondType() == kBondNotReal) continue;
+            if (bond->GetBondType() != kBondSingle) allSingle = false;
+            const Atom* other = bond->GetOtherAtom(atom);
+            const auto k = static_cast<std::size_t>(other->GetIndex());
+            if (other->GetSymbol() == "N" && k < meanAngle.size() && neighbourCount[k] == 3 &&
+                meanAngle[k] > 116 && BondRatio(bond) <= 0.93 && (!best || BondRatio(bond) < BondRatio(best)))
+                best = bond;
+        }
+        if (allSingle && best) SetOrder(best, 2, kBondDouble);
     }
     auto delocalisedBonds = [](const Atom* atom) {
         std::vector<Bond*> out;

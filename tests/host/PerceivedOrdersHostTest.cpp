@@ -223,10 +223,10 @@ TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
 }
 
 // Charges where the valences read from coordinates leave no neutral form: a nitro group keeps one N=O with
-// N+ beside O- (not two single N-O bonds to bare oxygens), and a nitrogen of four single bonds is an
-// ammonium. Open Babel's Gaussian inputs of RDKit molecules, compared with the source molecules (Open Babel
-// reads no Gaussian input, and its reading of the same atoms as a GAMESS input has a five-valent nitrogen
-// that RDKit refuses).
+// N+ beside O- (not two single N-O bonds to bare oxygens), a nitrogen of four single bonds is an
+// ammonium, and a guanidinium's carbon takes a double bond to one nitrogen, the cation. Open Babel's Gaussian
+// inputs of RDKit molecules, compared with the source molecules (Open Babel reads no Gaussian input, and its
+// reading of the same atoms as a GAMESS input has a five-valent nitrogen that RDKit refuses).
 TEST_F(PerceivedOrdersHost, ChargesWhereTheValencesLeaveNoNeutralForm) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -240,6 +240,18 @@ TEST_F(PerceivedOrdersHost, ChargesWhereTheValencesLeaveNoNeutralForm) {
                                               "H           1.15000         0.56110         0.69570\n"
                                               "H           1.13380         0.12730        -0.90540\n\n"),
               RDKitSmiles("smiles:C[NH3+]"));
+    EXPECT_EQ(OurSmiles("guanidinium.gjf", "#\n\nguanidinium\n\n1  1\n"
+                                           "N          -0.03110         1.25770        -0.42530\n"
+                                           "C           0.00000         0.00000        -0.00000\n"
+                                           "N           1.16000        -0.63900         0.09910\n"
+                                           "N          -1.12890        -0.61880         0.32620\n"
+                                           "H          -0.90160         1.76710        -0.50980\n"
+                                           "H           0.81460         1.75190        -0.68010\n"
+                                           "H           1.21120        -1.59740         0.42040\n"
+                                           "H           2.03440        -0.19040        -0.14310\n"
+                                           "H          -1.13270        -1.57670         0.65300\n"
+                                           "H          -2.02580        -0.15450         0.25970\n\n"),
+              RDKitSmiles("smiles:NC(N)=[NH2+]"));
     EXPECT_EQ(OurSmiles("nitrobenzene.gjf", "#\n"
                                             "\n"
                                             "nitrobenzene\n"
