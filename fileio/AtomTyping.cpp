@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "fileio/FilterReadWrite.h"
@@ -61,6 +62,26 @@ ErrCode KekulizeReadBonds(ViewableModel& model) {
         return SetErrorText(kErrCodeCustomMessage, e.what());
     }
     return 0;
+}
+
+// A nitrogen with four single bonds to non-metals (an ammonium) has no neutral form: it is a cation. A bond
+// to a metal is a lone pair given, and leaves the nitrogen neutral.
+void ChargeFourBondedNitrogens(ViewableModel& model, std::int32_t first) {
+    static const std::set<std::string> kNonMetals = {"H", "B", "C",  "N",  "O",  "F", "Si",
+                                                     "P", "S", "Cl", "Se", "Br", "I"};
+    for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) {
+        Atom* atom = model.GetAtom(i);
+        if (atom->GetSymbol() != "N" || (atom->IsFormalChargeSet() && atom->GetFormalCharge() != 0)) continue;
+        int valence = 0;
+        bool plain = true;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            const Bond* bond = atom->GetBond(b);
+            if (bond->GetBondType() == kBondNotReal) continue;
+            valence += bond->GetOrder();
+            plain = plain && bond->GetOrder() >= 1 && kNonMetals.count(bond->GetOtherAtom(atom)->GetSymbol());
+        }
+        if (plain && valence == 4) atom->SetFormalCharge(1);
+    }
 }
 
 } // namespace
@@ -199,6 +220,57 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         } else {
             SetOrder(bond, 1, kBondSingle);
         }
+    }
+    // A planar nitrogen of three neighbours with two short bonds to bare oxygens is a nitro group (or a
+    // nitrate): its valence leaves no neutral form, so both bonds are delocalised and the Kekule pass gives
+    // one N=O, the charges following from it (N+, O-), where the limit above kept them single.
+    auto bareOxygen = [&](const Atom* x) {
+        const auto i = static_cast<std::size_t>(x->GetIndex());
+        return x->GetSymbol() == "O" && i < neighbourCount.size() && neighbourCount[i] == 1;
+    };
+    for (Atom* atom : model.GetAtoms()) {
+        const auto i = static_cast<std::size_t>(atom->GetIndex());
+        if (atom->GetSymbol() != "N" || i >= meanAngle.size() || neighbourCount[i] != 3 ||
+            meanAngle[i] <= 116)
+            continue;
+        std::vector<Bond*> toOxygen;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            Bond* bond = atom->GetBond(b);
+            if (bond->GetBondType() != kBondNotReal && bareOxygen(bond->GetOtherAtom(atom)) &&
+                BondRatio(bond) <= 0.93)
+                toOxygen.push_back(bond);
+        }
+        if (toOxygen.size() < 2) continue;
+        for (Bond* bond : toOxygen) {
+            if (record.perceiveTypes) {
+                bond->SetOrder(-1);
+                bond->SetDelocalized(true);
+            } else {
+                SetOrder(bond, 2, kBondDelocalized);
+            }
+        }
+    }
+    // A planar carbon of three neighbours left with single bonds only has no neutral form: its shortest bond
+    // to a planar nitrogen of three neighbours (a guanidinium's, an amidinium's) is made double, and that
+    // nitrogen becomes the cation.
+    for (Atom* atom : model.GetAtoms()) {
+        const auto i = static_cast<std::size_t>(atom->GetIndex());
+        if (atom->GetSymbol() != "C" || i >= meanAngle.size() || neighbourCount[i] != 3 ||
+            meanAngle[i] <= 116)
+            continue;
+        Bond* best = nullptr;
+        bool allSingle = true;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            Bond* bond = atom->GetBond(b);
+            if (bond->GetBondType() == kBondNotReal) continue;
+            if (bond->GetBondType() != kBondSingle) allSingle = false;
+            const Atom* other = bond->GetOtherAtom(atom);
+            const auto k = static_cast<std::size_t>(other->GetIndex());
+            if (other->GetSymbol() == "N" && k < meanAngle.size() && neighbourCount[k] == 3 &&
+                meanAngle[k] > 116 && BondRatio(bond) <= 0.93 && (!best || BondRatio(bond) < BondRatio(best)))
+                best = bond;
+        }
+        if (allSingle && best) SetOrder(best, 2, kBondDouble);
     }
     auto delocalisedBonds = [](const Atom* atom) {
         std::vector<Bond*> out;
@@ -364,7 +436,9 @@ ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std
             if (model.GetAtom(i)->GetAtomType()) ApplyAtomTypeProperties(*model.GetAtom(i));
         // Delocalised bonds found from distances get single and double orders, so that every writer and
         // the chemistry core see a Kekule structure rather than a ring of double bonds.
-        if (fromDistances) return KekulizeReadBonds(model);
+        if (!fromDistances) return 0;
+        if (ErrCode err = KekulizeReadBonds(model)) return err;
+        ChargeFourBondedNitrogens(model, first);
         return 0;
     } else {
         model.m_ringsDirty = true;

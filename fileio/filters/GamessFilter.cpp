@@ -1,6 +1,8 @@
 #include "fileio/filters/GamessFilter.h"
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "fileio/FilterRows.h"
 #include "fileio/filters/RecordText.h"
@@ -13,9 +15,31 @@ namespace gamess_io {
 
 constexpr int kCharge = 29, kX = 18;
 
+// Group names are matched regardless of case: programs write "$data" and "$end" as often as "$DATA".
 bool StartsWithWord(const std::string& line, const char* word) {
     const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string::npos && line.compare(first, std::char_traits<char>::length(word), word) == 0;
+    if (first == std::string::npos) return false;
+    const std::size_t n = std::char_traits<char>::length(word);
+    if (line.size() - first < n) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::toupper(static_cast<unsigned char>(line[first + k])) !=
+            std::toupper(static_cast<unsigned char>(word[k])))
+            return false;
+    return true;
+}
+
+// The first line of a shell of a basis given inside "$DATA" after its atom: a shell type, the number of
+// primitives and at most a scale factor ("S 3", "L 2 1.0"); an atom line has three coordinates as well.
+bool IsShellLine(const std::string& label, const char* cursor, const char* end) {
+    static const std::string kShells = "SPDFGL";
+    if (label.size() != 1 || kShells.find(static_cast<char>(
+                                 std::toupper(static_cast<unsigned char>(label[0])))) == std::string::npos)
+        return false;
+    double count = 0, scale = 0, more = 0;
+    if (ReadDoubleToken(cursor, end, count) || count < 1 || count != std::trunc(count)) return false;
+    const int code = ReadDoubleToken(cursor, end, scale);
+    if (code == kScanEndOfRange) return true;
+    return code == 0 && ReadDoubleToken(cursor, end, more) == kScanEndOfRange;
 }
 
 } // namespace gamess_io
@@ -36,14 +60,24 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
     } while (!StartsWithWord(lines.line, "$DATA"));
     for (int k = 0; k < 2; ++k) // the title and the point group
         if (ErrCode err = lines.Next()) return err;
+    // An atom may be followed by its basis, shell by shell, up to a blank line.
+    bool afterAtom = false, inBasis = false;
     for (;;) {
         if (ErrCode err = lines.Next()) return err;
-        if (lines.IsBlank()) continue;
+        if (lines.IsBlank()) {
+            afterAtom = inBasis = false;
+            continue;
+        }
         if (StartsWithWord(lines.line, "$END")) return 0;
+        if (inBasis) continue;
         const char* cursor = lines.Begin();
         const char* end = lines.End();
         std::string label;
         ReadWordToken(cursor, end, label);
+        if (afterAtom && IsShellLine(label, cursor, end)) {
+            inBasis = true;
+            continue;
+        }
         const std::int32_t n = record.atomCount + 1;
         double charge = 0;
         bool chargeGiven = true;
@@ -73,6 +107,7 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
         record.positions.push_back(p);
         record.symbols.push_back(symbol);
         ++record.atomCount;
+        afterAtom = true;
     }
 }
 

@@ -35,9 +35,20 @@ TEST_F(GamessFilterTest, DataGroupAtomsByNuclearCharge) {
     EXPECT_EQ(odd.symbols, (std::vector<std::string>{"Du", "", "C", "N"}));
     EXPECT_EQ(odd.positions[2].x, 0);
     EXPECT_EQ(odd.positions[3].z, 0);
-    // The group name is case-sensitive; a group without "$END" is damaged.
-    EXPECT_EQ(ReadText(*gamess, " $data\nt\nC1\nO 8.0 0 0 0\n $end\n", r = ModelFileRecord()),
-              ErrEndOfData());
+    // Group names in any case; a group without "$END" is damaged.
+    ASSERT_EQ(ReadText(*gamess, " $data\nt\nC1\nO 8.0 0 0 0\n $End\n", r = ModelFileRecord()), 0) << Error();
+    EXPECT_EQ(r.symbols, (std::vector<std::string>{"O"}));
+    // A basis given after its atom, shell by shell up to a blank line, adds no atoms; a sulphur after
+    // another atom is an atom, its coordinates telling it from an S shell.
+    ASSERT_EQ(
+        ReadText(*gamess,
+                 " $DATA\nt\nC1\nO 8.0 0 0 0\n  S 3\n 1 2.36 -0.91\n 2 1.31 1.15\n 3 0.45 0.61\n"
+                 "  L 2 1.0\n 1 4.9 -0.09 0.1\n 2 1.0 0.7 0.2\n\nH 1.0 0.9 0 0\nS 16.0 0 2.1 0\n $END\n",
+                 r = ModelFileRecord()),
+        0)
+        << Error();
+    EXPECT_EQ(r.symbols, (std::vector<std::string>{"O", "H", "S"}));
+    EXPECT_DOUBLE_EQ(r.positions[2].y, 2.1);
     EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\n", r = ModelFileRecord()), ErrEndOfData());
     // A number that does not read names its atom and line.
     EXPECT_EQ(ReadText(*gamess, " $DATA\nt\nC1\nO 8.0 0 0 0\nH 1.0 0 y 0\n $END\n", r = ModelFileRecord()),

@@ -3,6 +3,7 @@
 // Open Babel's reading of the same source file, by canonical SMILES (orders, aromaticity and charges).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,12 +42,13 @@ protected:
                                                     " -osmi -xc 2>/dev/null)");
         return RDKitSmiles("smiles:" + smiles.substr(0, smiles.find_first_of(" \t\n")));
     }
-    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading.
-    void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes,
-                                const std::string& format) {
+    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading of
+    // them, or of `peerBytes` where given (a copy Open Babel can read).
+    void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes, const std::string& format,
+                                const std::string& peerBytes = {}) {
         SCOPED_TRACE(name);
         const std::string source = dir_ + "/source_" + name;
-        std::ofstream(source, std::ios::binary) << bytes;
+        std::ofstream(source, std::ios::binary) << (peerBytes.empty() ? bytes : peerBytes);
         const std::string theirs = BabelSmiles(source, format);
         ASSERT_NE(theirs, "None");
         ASSERT_NE(theirs, "");
@@ -220,6 +222,81 @@ TEST_F(PerceivedOrdersHost, Cartesian2SymbolsDecideTheElements) {
                            "H   12     -0.4210    2.4453   -0.0383    11     6\n",
                            "c3d2");
 }
+
+// Charges where the valences read from coordinates leave no neutral form: a nitro group keeps one N=O with
+// N+ beside O- (not two single N-O bonds to bare oxygens), a nitrogen of four single bonds is an
+// ammonium, and a guanidinium's carbon takes a double bond to one nitrogen, the cation. Open Babel's Gaussian
+// inputs of RDKit molecules, compared with the source molecules (Open Babel reads no Gaussian input, and its
+// reading of the same atoms as a GAMESS input has a five-valent nitrogen that RDKit refuses).
+TEST_F(PerceivedOrdersHost, ChargesWhereTheValencesLeaveNoNeutralForm) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    EXPECT_EQ(OurSmiles("methylammonium.gjf", "#\n\nmethylammonium\n\n1  1\n"
+                                              "C          -0.74880         0.07910        -0.01390\n"
+                                              "N           0.71840        -0.07590         0.01330\n"
+                                              "H          -1.14490        -0.61970        -0.75300\n"
+                                              "H          -0.97050         1.11140        -0.29130\n"
+                                              "H          -1.12730        -0.14900         0.98430\n"
+                                              "H           0.98930        -1.03430         0.27020\n"
+                                              "H           1.15000         0.56110         0.69570\n"
+                                              "H           1.13380         0.12730        -0.90540\n\n"),
+              RDKitSmiles("smiles:C[NH3+]"));
+    EXPECT_EQ(OurSmiles("guanidinium.gjf", "#\n\nguanidinium\n\n1  1\n"
+                                           "N          -0.03110         1.25770        -0.42530\n"
+                                           "C           0.00000         0.00000        -0.00000\n"
+                                           "N           1.16000        -0.63900         0.09910\n"
+                                           "N          -1.12890        -0.61880         0.32620\n"
+                                           "H          -0.90160         1.76710        -0.50980\n"
+                                           "H           0.81460         1.75190        -0.68010\n"
+                                           "H           1.21120        -1.59740         0.42040\n"
+                                           "H           2.03440        -0.19040        -0.14310\n"
+                                           "H          -1.13270        -1.57670         0.65300\n"
+                                           "H          -2.02580        -0.15450         0.25970\n\n"),
+              RDKitSmiles("smiles:NC(N)=[NH2+]"));
+    EXPECT_EQ(OurSmiles("nitrobenzene.gjf", "#\n"
+                                            "\n"
+                                            "nitrobenzene\n"
+                                            "\n"
+                                            "0  1\n"
+                                            "O           2.99320        -0.88550         0.02630\n"
+                                            "N           2.33230         0.14970         0.19380\n"
+                                            "O           2.81980         1.25870         0.45670\n"
+                                            "C           0.87240         0.05600         0.07250\n"
+                                            "C           0.27810        -1.17830        -0.22380\n"
+                                            "C          -1.11070        -1.26120        -0.33790\n"
+                                            "C          -1.89720        -0.12180        -0.15760\n"
+                                            "C          -1.30210         1.10630         0.13740\n"
+                                            "C           0.08570         1.20160         0.25400\n"
+                                            "H           0.87690        -2.07530        -0.36710\n"
+                                            "H          -1.58140        -2.21460        -0.56760\n"
+                                            "H          -2.97930        -0.19130        -0.24750\n"
+                                            "H          -1.92150         1.98970         0.27650\n"
+                                            "H           0.53390         2.16590         0.48430\n"
+                                            "\n"),
+              RDKitSmiles("smiles:O=[N+]([O-])c1ccccc1"));
+}
+
+// GAMESS inputs as programs write them: group names in lower case ("$data", "$end") and a basis given shell
+// by shell after each atom (MoOCl4). Open Babel matches the group names by case only, so it reads a copy with
+// them in upper case.
+TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    for (const char* file : {"basicGAMESS-US2017_water_mp2.inp", "basicGAMESS-US2017_MoOCl4-sp.inp",
+                             "basicGAMESS-US2017_Trp_polar_tdhf.inp"}) {
+        const std::string path = kOutsideFiles + "/gamess/" + file;
+        if (!std::filesystem::exists(path)) continue;
+        const std::string bytes = ReadFileBytes(path);
+        std::string upper = bytes;
+        for (const char* group : {"$data", "$end"})
+            for (std::size_t at = 0; (at = upper.find(group, at)) != std::string::npos; ++at)
+                for (std::size_t k = 1; group[k]; ++k)
+                    upper[at + k] = static_cast<char>(std::toupper(static_cast<unsigned char>(group[k])));
+        ExpectReadAsBabelReads(file, bytes, "inp", upper);
+    }
+}
+
+} // namespace
 
 // Crystal CIFs of small molecules and minerals, read as Open Babel reads them: the sites bond by their
 // distances (besides a bond list that names only the refined bonds), no hydrogen is added to them, and a
