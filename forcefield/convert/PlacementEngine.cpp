@@ -1344,9 +1344,75 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         // other) are parted by a relaxation that bends angles as far as for atoms on one point; what that
         // leaves refuses the structure.
         if (HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
+        // What the relaxation did not part may be two parts of a salt laid on each other: moving them
+        // apart whole (and relaxing again) comes before refusing.
+        if (HasAtomsOnAtoms() && MovePartsApart() && HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
         RefuseAtomsOnAtoms();
     }
     return static_cast<int>(atoms.size() - count);
+}
+
+bool Vrt2DStructureConverter::MovePartsApart() {
+    if (!AtomsInIndexOrder()) return false; // parts are numbered by the atoms' places
+    std::vector<Point3D> points;
+    points.reserve(atoms.size());
+    for (const vrtAtom* atom : atoms)
+        points.push_back(atom->GetXYZ());
+    // The parts of the structure no bond joins (the ions of a salt, a solvent), numbered.
+    std::vector<int> part(atoms.size(), -1);
+    std::vector<std::size_t> partSize;
+    for (std::size_t first = 0; first < atoms.size(); ++first) {
+        if (part[first] >= 0) continue;
+        const int number = static_cast<int>(partSize.size());
+        std::vector<std::size_t> reached{first};
+        part[first] = number;
+        for (std::size_t at = 0; at < reached.size(); ++at)
+            for (const vrtBond* bond : atoms[reached[at]]->bonds)
+                if (const vrtAtom* next = bond->Other(atoms[reached[at]]); next && part[next->index] < 0) {
+                    part[static_cast<std::size_t>(next->index)] = number;
+                    reached.push_back(static_cast<std::size_t>(next->index));
+                }
+        partSize.push_back(reached.size());
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> apart;
+    crowding::VisitNearPairs(
+        points, kAtomsOnAtoms,
+        [&](std::size_t i, std::size_t k) {
+            if (part[i] != part[k]) apart.emplace_back(i, k);
+        },
+        [this] { Checkpoint("moving parts apart"); });
+    bool moved = false;
+    // Parts laid on each other move apart whole: the smaller steps away from the other, along the line of
+    // the pair, until none of its atoms comes within a contact of an atom of another part.
+    constexpr double kPartContact = 2.0, kPartStep = 1.0;
+    constexpr int kPartSteps = 100;
+    for (const auto& [i, k] : apart) {
+        if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) >= kAtomsOnAtoms) continue; // already moved
+        const bool iMoves =
+            partSize[static_cast<std::size_t>(part[i])] <= partSize[static_cast<std::size_t>(part[k])];
+        const int mover = iMoves ? part[i] : part[k];
+        Point3D step = atoms[iMoves ? i : k]->GetXYZ() - atoms[iMoves ? k : i]->GetXYZ();
+        if (step.Normalize() <= kTolerance) step = Point3D(1.0, 0.0, 0.0);
+        step = Scaled(step, kPartStep);
+        for (int n = 0; n < kPartSteps; ++n) {
+            bool clear = true;
+            std::vector<Point3D> now;
+            now.reserve(atoms.size());
+            for (const vrtAtom* atom : atoms)
+                now.push_back(atom->GetXYZ());
+            crowding::VisitNearPairs(
+                now, kPartContact,
+                [&](std::size_t x, std::size_t y) {
+                    if (part[x] != part[y] && (part[x] == mover || part[y] == mover)) clear = false;
+                },
+                [this] { Checkpoint("moving parts apart"); });
+            if (clear) break;
+            for (std::size_t x = 0; x < atoms.size(); ++x)
+                if (part[x] == mover) atoms[x]->SetXYZ(atoms[x]->GetXYZ() + step);
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 bool Vrt2DStructureConverter::HasAtomsOnAtoms() {

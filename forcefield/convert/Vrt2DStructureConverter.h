@@ -265,6 +265,10 @@ public:
     static constexpr double kAtomsOnAtoms = 0.9;
     void RefuseAtomsOnAtoms();
     bool HasAtomsOnAtoms();
+    // Moves apart, whole, two parts no bond joins (the ions of a salt, a solvent) that lie closer than
+    // kAtomsOnAtoms: the smaller steps away from the other along the line of the pair until no atom of it
+    // is within 2 A of another part, which changes no shape. Answers whether it moved any.
+    bool MovePartsApart();
     // Whether every converter atom's index is its place in `atoms`, as the relaxations' arrays assume.
     bool AtomsInIndexOrder() const;
     // When a double or delocalised bond stands out of one plane, or a ring that lies flat (aromatic, of

@@ -1,5 +1,6 @@
 #include "formats/text/CMLDocument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -27,6 +28,9 @@ namespace {
 
 // One standard bond length in ångström, both ways.
 constexpr double kStandardBond = 1.523;
+// The smallest scale (points per standard bond) at which a unit of the exchange coordinates stays below a
+// thousandth of an angstrom.
+constexpr double kFinestScale = kStandardBond / 65536.0 / 0.001;
 constexpr const char* kCMLNamespace = "http://www.xml-cml.org/schema";
 constexpr std::uint16_t kHDot = 0x042E;
 constexpr std::uint16_t kHDash = 0x042F;
@@ -280,7 +284,9 @@ std::unique_ptr<CMLDocument> CMLDocument::Load(std::istream& stream) {
 CMLDocument::~CMLDocument() = default;
 
 std::int32_t CMLDocument::ParseCoordinate(const std::string& text) const {
-    const double value = hv::ParseDoubleStr(text) * m_scale * 65536.0 / kStandardBond;
+    const double angstrom = hv::ParseDoubleStr(text);
+    if (std::isfinite(angstrom)) m_farthest = std::max(m_farthest, std::fabs(angstrom));
+    const double value = angstrom * m_scale * 65536.0 / kStandardBond;
     // Held inside the range whose negation (y and z are turned) stays in range too.
     if (!(value > -2147483647.0 && value < 2147483647.0))
         return value > 0 ? INT32_MAX : value < 0 ? -INT32_MAX : 0;
@@ -309,7 +315,28 @@ PLXDocument* CMLDocument::ToPLXDocument(std::vector<std::string>* notes) const {
     document->AddChild(std::move(page));
     std::uint32_t counter = 0;
     std::vector<std::string> leftOut;
+    m_farthest = 0.0;
+    const std::size_t noted = notes ? notes->size() : 0;
     ReadMolecules(*raw, counter, notes ? *notes : leftOut);
+    // At 30 points a bond the exchange coordinates reach about 1,660 A from the origin: a wider drawing (a
+    // chain of a few thousand atoms) is read again at the scale that holds it, which the document gives as
+    // its bond length, rather than piling every atom beyond onto the edge. The scale stays fine enough for
+    // a thousandth of an angstrom; coordinates farther still are held at the edge as before.
+    const double largest = 0.99 * 2147483647.0 * kStandardBond / 65536.0;
+    if (m_farthest * m_scale > largest) {
+        const auto bondLength =
+            static_cast<std::int32_t>(std::max(largest / m_farthest, kFinestScale) * 65536.0);
+        m_scale = bondLength / 65536.0;
+        document = std::make_unique<PLXDocument>(0);
+        document->bondLength = bondLength;
+        page = std::make_unique<PLXPage>(0);
+        raw = page.get();
+        document->AddChild(std::move(page));
+        counter = 0;
+        leftOut.clear();
+        if (notes) notes->resize(noted);
+        ReadMolecules(*raw, counter, notes ? *notes : leftOut);
+    }
     return document.release();
 }
 

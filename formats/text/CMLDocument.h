@@ -33,7 +33,8 @@ public:
     // The CML text; empty without a DOM.
     std::string GetText() const;
 
-    // Exchange coordinates from CML ångström and back: one standard bond length (1.523) is `scale`.
+    // Exchange coordinates from CML ångström and back: one standard bond length (1.523) is `scale`. A
+    // read notes the farthest coordinate it met.
     std::int32_t ParseCoordinate(const std::string& text) const;
     std::string FormatCoordinate(std::int32_t value) const;
 
@@ -52,7 +53,11 @@ private:
     void WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment) const;
 
     std::unique_ptr<CXmlDoc> m_document;
-    double m_scale = 30.0;
+    // Points (of the exchange document) per standard bond. A read whose coordinates reach past what the
+    // exchange coordinates hold at this scale lowers it to one that holds them.
+    mutable double m_scale = 30.0;
+    // The largest magnitude (ångström) of the coordinates read so far.
+    mutable double m_farthest = 0.0;
 };
 
 // The value of a name on a node: its attribute, else the text (or conventionValue) of the n-th child whose

@@ -2,6 +2,8 @@
 // when SMILES is tried, how failures are reported, and the clean-up of what the exchange conversion gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include <memory>
@@ -12,6 +14,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "conversions/KrvDocumentBuilder.h"
+#include "conversions/PLXToMolecule.h"
 #include "conversions/StructureImport.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
@@ -27,6 +30,7 @@
 #include "formats/linear/SMILESToMolecule.h"
 #include "formats/sketch/MDLSketchObj.h"
 #include "formats/sketch/SketchToPLX.h"
+#include "tests/support/PeerShell.h"
 
 namespace {
 
@@ -288,6 +292,59 @@ TEST_F(CoreRead, ExchangeDocumentsAreGatheredAndCleaned) {
     EXPECT_NE(
         Outcome(&AsType, sink.data, "chemical/x-plx").find("exchange conversions, which are not installed"),
         std::string::npos);
+}
+
+// A CML zigzag chain drawn in 2D reads with every atom where Open Babel reads it. Past about 1,660 A from
+// the origin the exchange coordinates of the standard drawing scale held every atom at their edge, so a
+// chain of some 1,250 carbons or more came in with its far end piled up, which the 3D build then refused as
+// atoms on atoms.
+TEST_F(CoreRead, WideCMLDrawingsReadAtOpenBabelsPlaces) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "no Open Babel";
+    SetPLXMoleculeReader(&CoreMoleculeFromPLX);
+    for (const int carbons : {300, 2000, 10000}) {
+        SCOPED_TRACE(carbons);
+        std::string cml = "<?xml version=\"1.0\"?>\n<molecule id=\"chain\" "
+                          "xmlns=\"http://www.xml-cml.org/schema\">\n <atomArray>\n";
+        char row[160];
+        for (int i = 0; i < carbons; ++i) {
+            std::snprintf(row, sizeof row, "  <atom id=\"a%d\" elementType=\"C\" x2=\"%.4f\" y2=\"%.4f\"/>\n",
+                          i + 1, 1.3337 * i, i % 2 ? 0.77 : 0.0);
+            cml += row;
+        }
+        cml += " </atomArray>\n <bondArray>\n";
+        for (int i = 1; i < carbons; ++i) {
+            std::snprintf(row, sizeof row, "  <bond atomRefs2=\"a%d a%d\" order=\"1\"/>\n", i, i + 1);
+            cml += row;
+        }
+        cml += " </bondArray>\n</molecule>\n";
+        const std::string path = ::testing::TempDir() + "/wide_chain.cml";
+        std::ofstream(path) << cml;
+        peershell::Shell("obabel -icml " + peershell::Quoted(path) + " -O " +
+                         peershell::Quoted(path + ".xyz"));
+        std::ifstream peer(path + ".xyz");
+        int count = 0;
+        std::string line;
+        peer >> count;
+        std::getline(peer, line);
+        std::getline(peer, line);
+        ASSERT_EQ(count, carbons);
+        vrtMkmolRead reader(cml, "chemical/x-cml", true);
+        std::unique_ptr<mkMolecule> molecule(reader.TakeMolecule());
+        ASSERT_TRUE(molecule);
+        ASSERT_EQ(molecule->GetNA(), carbons);
+        int off = 0;
+        for (int i = 0; i < carbons; ++i) {
+            std::string symbol;
+            double x = 0, y = 0, z = 0;
+            ASSERT_TRUE(peer >> symbol >> x >> y >> z) << i;
+            const Point3D& ours = molecule->GetAtom(i)->GetXYZ();
+            if (std::fabs(ours.x - x) > 1e-3 || std::fabs(ours.y - y) > 1e-3 || std::fabs(ours.z - z) > 1e-3)
+                if (++off <= 3)
+                    ADD_FAILURE() << "atom " << i + 1 << ": ours " << ours.x << " " << ours.y << " " << ours.z
+                                  << ", Open Babel's " << x << " " << y << " " << z;
+        }
+        EXPECT_EQ(off, 0);
+    }
 }
 
 TEST(IOStateBackup, PutsTheStreamBackWhereItWas) {

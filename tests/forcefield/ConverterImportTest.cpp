@@ -488,6 +488,35 @@ constexpr const char* kSpiroAdamantane = R"(
 M  END
 )";
 
+// The parts of a salt that the build lays on each other move apart whole before the check refuses the
+// structure: a copper ammine thiocyanate with a thiocyanate and a quinoline beside it left hydrogens of two
+// parts 0.58 A apart and was refused. Each builds with no two unbonded atoms under 0.9 A.
+TEST_F(ConverterImportTest, PartsOfASaltLaidOnEachOtherMoveApart) {
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ConvertOptions unlimited;
+    unlimited.timeLimitSeconds = 0.0; // the sanitizers are slow
+    SetStructureConversionOptions(unlimited);
+    for (const char* smiles : {"N[Cu++](N)(N)(N)([NH+]=C=S)[NH+]=C=S.SC#N.C1=CC2=C(C=C1)N=CC=C2"}) {
+        SCOPED_TRACE(smiles);
+        auto molecule = Smiles(smiles);
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = true; // with the hydrogens that lay on each other
+        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 1, 0, false)) << model.GetImportFailure();
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
+        ASSERT_NE(core, nullptr);
+        std::set<std::pair<int, int>> bonded;
+        for (int j = 0; j < core->GetNB(); ++j)
+            bonded.emplace(std::min(core->GetBond(j)->m_iatm1, core->GetBond(j)->m_iatm2),
+                           std::max(core->GetBond(j)->m_iatm1, core->GetBond(j)->m_iatm2));
+        for (int i = 0; i < core->GetNA(); ++i)
+            for (int k = 0; k < i; ++k)
+                if (!bonded.count({k, i}))
+                    EXPECT_GE(core->GetAtom(i)->XYZ().DistanceTo(core->GetAtom(k)->XYZ()), 0.9)
+                        << "atoms " << k + 1 << " and " << i + 1;
+    }
+    SetStructureConversionOptions(ConvertOptions{});
+}
+
 // Every CIP label of the input is the label the 3D result gets from its coordinates alone. A sulfoxide's
 // sulphur, a sulfinamide's, a phosphine's phosphorus and a sulfonium's sulphur were built planar and lost
 // their labels; the CH bridgeheads of a 1,3-disubstituted adamantane, whose bare ring system maps onto

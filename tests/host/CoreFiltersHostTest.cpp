@@ -307,6 +307,42 @@ TEST_F(CoreFiltersHost, ACMLFileOpensAndSaves) {
     EXPECT_NE(saved.find("elementType=\"O\""), std::string::npos);
 }
 
+// A flat zigzag chain of 2,000 carbons drawn in 2D opens as CML as it does as a molfile, every carbon with
+// its hydrogens: the CML's far end was read piled onto one point and the 3D build refused the structure.
+TEST_F(CoreFiltersHost, AWideFlatChainOpensAsCMLAsAsAMolfile) {
+    constexpr int kCarbons = 2000;
+    std::string cml =
+        "<?xml version=\"1.0\"?>\n<molecule id=\"chain\" xmlns=\"http://www.xml-cml.org/schema\">\n"
+        " <atomArray>\n";
+    std::string atoms, bonds;
+    char row[160];
+    for (int i = 0; i < kCarbons; ++i) {
+        const double x = 1.3337 * i, y = i % 2 ? 0.77 : 0.0;
+        std::snprintf(row, sizeof row, "  <atom id=\"a%d\" elementType=\"C\" x2=\"%.4f\" y2=\"%.4f\"/>\n",
+                      i + 1, x, y);
+        cml += row;
+        std::snprintf(row, sizeof row, "M  V30 %d C %.4f %.4f 0 0\n", i + 1, x, y);
+        atoms += row;
+    }
+    cml += " </atomArray>\n <bondArray>\n";
+    for (int i = 1; i < kCarbons; ++i) {
+        std::snprintf(row, sizeof row, "  <bond atomRefs2=\"a%d a%d\" order=\"1\"/>\n", i, i + 1);
+        cml += row;
+        std::snprintf(row, sizeof row, "M  V30 %d 1 %d %d\n", i, i, i + 1);
+        bonds += row;
+    }
+    cml += " </bondArray>\n</molecule>\n";
+    const std::string molfile =
+        "chain\n\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS " +
+        std::to_string(kCarbons) + " " + std::to_string(kCarbons - 1) + " 0 0 0\nM  V30 BEGIN ATOM\n" +
+        atoms + "M  V30 END ATOM\nM  V30 BEGIN BOND\n" + bonds + "M  V30 END BOND\nM  V30 END CTAB\nM  END\n";
+    for (const auto& [name, bytes] : {std::pair{"chain.cml", cml}, std::pair{"chain.mol", molfile}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(RunPath(PageFor(name, bytes), {"Atoms.Count"}), 0) << err.str();
+        EXPECT_EQ(Answer("Atoms.Count"), std::to_string(3 * kCarbons + 2) + "\n") << err.str();
+    }
+}
+
 // The connection-table, SMD and ChemNote texts the control writes of a page's molecule are read back by the
 // control as the same number of atoms and bonds.
 TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
