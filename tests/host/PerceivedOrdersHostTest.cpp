@@ -296,8 +296,6 @@ TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
     }
 }
 
-} // namespace
-
 // Crystal CIFs of small molecules and minerals, read as Open Babel reads them: the sites bond by their
 // distances (besides a bond list that names only the refined bonds), no hydrogen is added to them, and a
 // cell whose operations are in a setting of their own (a reverse rhombohedral centring) is filled with the
