@@ -187,15 +187,19 @@ TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
         }
         tripled += records;
     }
-    ASSERT_EQ(RunPath(PageFor("cdk2x3.sdf", Copies(input, 3)),
-                      {"Atoms.Count", "Atoms.Item(0).SN", "Atoms.Item(5903).SN", "Groups.Count",
-                       "Groups.Item(140).Name", getData}),
-              0)
-        << err.str();
+    // The Groups collection walks a group's children in the model's own order (by address), which depends on
+    // what the process allocated before; the records' order is the saved file's, checked above. So the groups
+    // are asked for by index and their names looked for as a set: the first and the last record among them.
+    std::vector<std::string> steps = {"Atoms.Count", "Atoms.Item(0).SN", "Atoms.Item(5903).SN",
+                                      "Groups.Count"};
+    for (int k = 0; k < 141; ++k)
+        steps.push_back("Groups.Item(" + std::to_string(k) + ").Name");
+    steps.push_back(getData);
+    ASSERT_EQ(RunPath(PageFor("cdk2x3.sdf", Copies(input, 3)), steps), 0) << err.str();
     EXPECT_EQ(WithoutDates(Answer(getData)), tripled + "\n");
     for (const char* answer :
          {"Atoms.Count = 5904\n", "Atoms.Item(0).SN = 1\n", "Atoms.Item(5903).SN = 5904\n",
-          "Groups.Count = 141\n", "Groups.Item(140).Name = ZINC03831630 M141\n"})
+          "Groups.Count = 141\n", ").Name = ZINC03814457 M001\n", ").Name = ZINC03831630 M141\n"})
         EXPECT_NE(out.str().find(answer), std::string::npos) << answer << out.str().substr(0, 400);
 }
 
