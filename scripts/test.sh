@@ -40,10 +40,13 @@ phase build
 summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
 phase tests
 
+# Warnings are errors in the sanitizer build too, for the test pass and for the fuzz pass's build of its
+# targets alike: a build of the fuzz targets configured without it would compile the whole tree again.
+export VERANTH_WERROR=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ] || [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
-  VERANTH_WERROR=ON "$root/scripts/sanitize-build.sh"
+  "$root/scripts/sanitize-build.sh"
   phase sanitize-build
 fi
 
