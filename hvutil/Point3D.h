@@ -59,6 +59,13 @@ struct Point3D {
     }
 };
 
+// The cross product a x b.
+inline Point3D Cross(const Point3D& a, const Point3D& b) {
+    Point3D out;
+    a.Cross(b, out);
+    return out;
+}
+
 // Radians; 0 when one vector is zero, pi when both are.
 double AngleBetweenVectors(const Point3D& u, const Point3D& v);
 // The signed dihedral angle of four points about the p2-p3 axis, radians.

@@ -16,12 +16,6 @@ Point3D Unit(Point3D v) {
     return v;
 }
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
-
 MatrixTemplate3D<double> FromRows(const Point3D& r0, const Point3D& r1, const Point3D& r2) {
     const Point3D rows[3] = {r0, r1, r2};
     double values[16] = {};

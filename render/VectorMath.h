@@ -7,12 +7,6 @@ inline Point3D Scaled(const Point3D& p, double s) {
     return Point3D(p.x * s, p.y * s, p.z * s);
 }
 
-inline Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
-
 // The vector scaled to unit length (left as it is when shorter than 1e-10).
 inline Point3D Unit(Point3D v) {
     v.Normalize();

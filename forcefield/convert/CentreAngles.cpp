@@ -44,12 +44,6 @@ constexpr double kUntabledCentreStiffness = 0.45;
 // The turns tried, degrees: every degree up to 15 either way, then two refinements about the best.
 constexpr int kWidestCentreTurn = 15;
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
-
 Point3D Unit(const Point3D& v) {
     const double l = v.Length();
     return l > 0.0 ? Point3D(v.x / l, v.y / l, v.z / l) : v;

@@ -235,12 +235,6 @@ Point3D Scaled(const Point3D& p, double s) {
     return Point3D(p.x * s, p.y * s, p.z * s);
 }
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
-
 // The handedness at the centre of its first two neighbours and the one at `third`: 2, or 3 for the fourth
 // neighbour, whose passing through the plane of the other three the first triple would not show.
 int HandednessOf(const std::vector<Point3D>& p, const vrtAtom* centre, std::size_t third, double& volume) {

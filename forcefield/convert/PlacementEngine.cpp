@@ -39,12 +39,6 @@ constexpr double kThreeRingFreeAngle = 2.1293016874330819;
 constexpr double kSixtyDegrees = 1.0471975511965976;
 constexpr double kTolerance = 0.0001;
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
-
 Point3D Scaled(const Point3D& p, double s) {
     return Point3D(p.x * s, p.y * s, p.z * s);
 }

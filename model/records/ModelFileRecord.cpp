@@ -35,9 +35,6 @@ Point3D Unit(const Point3D& v) {
 double Dot(const Point3D& u, const Point3D& v) {
     return u.x * v.x + u.y * v.y + u.z * v.z;
 }
-Point3D Cross(const Point3D& u, const Point3D& v) {
-    return Point3D(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
-}
 Point3D Scale(const Point3D& v, double s) {
     return Point3D(v.x * s, v.y * s, v.z * s);
 }

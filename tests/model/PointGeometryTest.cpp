@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    return Point3D(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 Point3D Unit(const Point3D& v) {
     const double l = std::sqrt(v.Dot(v));
     return Point3D(v.x / l, v.y / l, v.z / l);

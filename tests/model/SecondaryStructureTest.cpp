@@ -50,12 +50,6 @@ struct SsModel {
     }
 };
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
-
 // Position of D from A, B, C, the bond length C-D, the angle B-C-D and the dihedral A-B-C-D (degrees).
 Point3D Place(const Point3D& a, const Point3D& b, const Point3D& c, double length, double angle,
               double dihedral) {
