@@ -1012,6 +1012,15 @@ bool ModelGroupHierarchy::ListsFragments(const ModelGroup* group) const {
     return false;
 }
 
+bool ModelGroupHierarchy::MayCarryFragments(const ModelGroup* group, bool entering) const {
+    if (entering ? dynamic_cast<const ModelFragment*>(group) != nullptr
+                 : m_appendBook.fragmentNumbers.count(group) || m_createNumbers.fragmentNumbers.count(group))
+        return true;
+    for (ModelObject* child : group->GetChildSet())
+        if (AsGroup(child)) return true;
+    return false;
+}
+
 void ModelGroupHierarchy::CountFragmentsBelow(FragmentNumbers& book, ModelGroup* top, bool add) {
     // A fragment already counted is known by its address, so that a group leaving from its destructor is
     // not asked for its type; other groups are asked. No fragment is entered.
@@ -1037,7 +1046,8 @@ void ModelGroupHierarchy::NoteChildInserted(ModelGroup* parent, ModelObject* obj
     if (!group) return;
     if (parent == m_main && group->GetName() == "Solvent") m_mainSolvent = nullptr;
     for (FragmentNumbers* book : {static_cast<FragmentNumbers*>(&m_appendBook), &m_createNumbers})
-        if (book->on && ListsFragments(parent)) CountFragmentsBelow(*book, group, true);
+        if (book->on && MayCarryFragments(group, true) && ListsFragments(parent))
+            CountFragmentsBelow(*book, group, true);
     if (m_appendBook.on && parent == m_main && group->GetChildSet().empty())
         m_appendBook.maybeEmpty.insert(group);
 }
@@ -1047,7 +1057,10 @@ void ModelGroupHierarchy::NoteChildErased(ModelGroup* parent, ModelObject* objec
     if (!m_appendBook.on && !m_createNumbers.on) return;
     if (m_appendBook.on && parent->GetParent() == m_main && parent->GetChildSet().empty())
         m_appendBook.maybeEmpty.insert(parent);
-    if (ModelGroup* group = AsGroup(object); group && ListsFragments(parent))
+    // ListsFragments walks up to the top: a group that brings no fragment along (a new group, most often)
+    // is left out before that, or a deep tree would pay for the walk at every level.
+    if (ModelGroup* group = AsGroup(object);
+        group && MayCarryFragments(group, false) && ListsFragments(parent))
         for (FragmentNumbers* book : {static_cast<FragmentNumbers*>(&m_appendBook), &m_createNumbers})
             if (book->on) CountFragmentsBelow(*book, group, false);
 }

@@ -221,6 +221,10 @@ private:
     void CountFragmentsBelow(FragmentNumbers& book, ModelGroup* top, bool add);
     // Main or a group under it with no fragment on the way.
     bool ListsFragments(const ModelGroup* group) const;
+    // Whether a group entering (`entering`) or leaving the tree can change the counts: a fragment, one the
+    // counts hold, or a group with groups inside. A leaving group is not asked its type (it may be leaving
+    // from its destructor).
+    bool MayCarryFragments(const ModelGroup* group, bool entering) const;
 
     ViewableModel* m_model;
     UndoRedoSystem* m_undo = nullptr; // the model's

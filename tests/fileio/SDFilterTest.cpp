@@ -3,6 +3,7 @@
 // with every item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -141,12 +142,16 @@ TEST_F(SDFilterTest, RecordsBecomeLabelledGroupsAtTheFilesCoordinatesOnlyTheFirs
         std::vector<ModelObject*> atoms;
         groups[k]->CollectMatching(atoms, IsAtomF(), true, false);
         ASSERT_EQ(atoms.size(), 2u);
+        // The group's children come in no set order, so each atom of the record is looked for among them.
         for (std::size_t a = 0; a < 2; ++a) {
             const MolAtom& given = (*records[k])[a];
-            const Point3D p = static_cast<Atom*>(atoms[a])->GetXYZ();
-            EXPECT_NEAR(std::fabs(p.x - given.x) + std::fabs(p.y - given.y) + std::fabs(p.z - given.z), 0.0,
-                        1e-9)
-                << a;
+            double nearest = 1e9;
+            for (ModelObject* atom : atoms) {
+                const Point3D p = static_cast<Atom*>(atom)->GetXYZ();
+                nearest = std::min(nearest, std::fabs(p.x - given.x) + std::fabs(p.y - given.y) +
+                                                std::fabs(p.z - given.z));
+            }
+            EXPECT_NEAR(nearest, 0.0, 1e-9) << a;
         }
     }
     // A second file continues after the highest label.

@@ -6,6 +6,7 @@
 
 #include "GroupTestModel.h"
 #include "model/groups/BuildParentHelper.h"
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -293,40 +294,47 @@ TEST(GroupHierarchyTest, BuildParentHelperSeesAnAtomAddedTwiceOnceAtItsFirstPlac
         EXPECT_EQ(atom->GetParent(), fragment);
 }
 
-TEST(GroupHierarchyTest, DeepTreesDoNotExhaustTheStack) {
-    GroupTestModel m;
-    ModelGroupHierarchy& tree = m.Tree();
-    ModelFragment* fragment = tree.CreateFragment("", "", false);
-    ModelGroup* level = fragment;
-    for (int depth = 0; depth < 50000; ++depth)
-        level = NewGroup(tree, level, "G", "1");
-    Atom* atom = m.Add("C");
-    level->AddChild(atom);
+TEST(GroupHierarchyTest, DeepTreesDoNotExhaustTheStackNorTakeQuadraticTime) {
+    // Each level's insertion once walked the whole way up to the fragment (50,000 levels: 74 s).
+    testsupport::Budget budget;
+    budget.cpuSeconds = 10;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         GroupTestModel m;
+                                         ModelGroupHierarchy& tree = m.Tree();
+                                         ModelFragment* fragment = tree.CreateFragment("", "", false);
+                                         ModelGroup* level = fragment;
+                                         for (int depth = 0; depth < 50000; ++depth)
+                                             level = NewGroup(tree, level, "G", "1");
+                                         Atom* atom = m.Add("C");
+                                         level->AddChild(atom);
 
-    std::vector<ModelObject*> found;
-    const IsAtomF isAtom(true);
-    fragment->CollectMatching(found, isAtom, true, false);
-    EXPECT_EQ(found, std::vector<ModelObject*>{atom});
-    found.clear();
-    fragment->CollectMembers(found);
-    EXPECT_EQ(found.size(), 1u);
-    EXPECT_EQ(fragment->GetFirstSerialNumber(), 1);
+                                         std::vector<ModelObject*> found;
+                                         const IsAtomF isAtom(true);
+                                         fragment->CollectMatching(found, isAtom, true, false);
+                                         bool ok = found == std::vector<ModelObject*>{atom};
+                                         found.clear();
+                                         fragment->CollectMembers(found);
+                                         ok = ok && found.size() == 1u &&
+                                              fragment->GetFirstSerialNumber() == 1;
 
-    tree.MergeDuplicateGroups(fragment);
-    m.Perceive(); // keeps the atom where it is
-    EXPECT_EQ(atom->GetParent(), level);
+                                         tree.MergeDuplicateGroups(fragment);
+                                         m.Perceive(); // keeps the atom where it is
+                                         ok = ok && atom->GetParent() == level;
 
-    level->RemoveChild(atom);
-    tree.PruneMainGroup();
-    EXPECT_EQ(tree.CountFragments(), 0);
+                                         level->RemoveChild(atom);
+                                         tree.PruneMainGroup();
+                                         ok = ok && tree.CountFragments() == 0;
 
-    // A second deep subtree, torn down with the hierarchy.
-    level = tree.CreateFragment("", "", false);
-    for (int depth = 0; depth < 50000; ++depth)
-        level = NewGroup(tree, level, "G", "2");
-    level->AddChild(atom);
-    m.model.ResetGroupHierarchy();
-    EXPECT_EQ(atom->GetParent(), nullptr);
+                                         // A second deep subtree, torn down with the hierarchy.
+                                         level = tree.CreateFragment("", "", false);
+                                         for (int depth = 0; depth < 50000; ++depth)
+                                             level = NewGroup(tree, level, "G", "2");
+                                         level->AddChild(atom);
+                                         m.model.ResetGroupHierarchy();
+                                         return ok && atom->GetParent() == nullptr;
+                                     }),
+              "ok");
 }
 
 } // namespace
