@@ -21,9 +21,10 @@ struct Budget {
 
 // True in the address-sanitizer build, whose allocator keeps its own books and reserves terabytes of shadow
 // memory: an address-space limit cannot tell that apart from the work's own, so there only the
-// processor-time limit applies.
+// processor-time limit applies. (The tests' own sources are compiled there without the sanitizers' checks,
+// so the build says so with VERANTH_SANITIZED.)
 constexpr bool kUnderAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VERANTH_SANITIZED) || defined(__SANITIZE_ADDRESS__)
     true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
