@@ -33,11 +33,13 @@ void DocumentAccess::SetDisplayMode(std::int32_t code) const {
     model->Redraw(false, false, true);
 }
 
-bool DocumentAccess::WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly) const {
+bool DocumentAccess::WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly,
+                               ErrCode* error) const {
+    if (error) *error = 0;
     HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mimeType);
     PartModel* model = GetModel();
     if (!model || !filter || !filter->CanWrite()) return false;
-    return model->SaveToString(*filter, bytes, selectedOnly);
+    return model->SaveToString(*filter, bytes, selectedOnly, error);
 }
 
 bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeType, bool refresh,

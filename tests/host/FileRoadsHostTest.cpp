@@ -243,6 +243,39 @@ TEST_F(FileRoadsHost, WhatASaveWritesOpensAgain) {
     EXPECT_EQ(out.str(), "Atoms.Count = 4\n");
 }
 
+// A writer that refuses the model (the ligand 12,000 A from the origin, beyond what a PDB or Mol2 coordinate
+// column holds) says what it refused and why, through --save and through the control's and the selection's
+// GetData, and no file is written; "no filter writes it" stays for a type that no filter writes.
+TEST_F(FileRoadsHost, ARefusingWritersMessageReachesTheHost) {
+    std::ofstream(dir_ + "/far.pdb") << ShiftedLigand(12000);
+    const std::string saved = dir_ + "/far.out";
+    const std::string noWriter = "the control gave no data of that type (no filter writes it";
+    const std::string pdbColumns =
+        "GetData: this model can not be saved in this format because the atom "
+        "\"N19\" of residue 00T 1 of chain A lies at 11997.870, which the 8 columns "
+        "of a PDB coordinate cannot hold (-999.999 to 9999.999)";
+    const std::string mol2Fields = "this model can not be saved in this format because atom 1 lies too far "
+                                   "from the origin for its 10-character coordinate fields";
+    struct Case {
+        std::vector<std::string> steps;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--save", saved, "chemical/x-pdb"}, pdbColumns},
+        {{"--save", saved, "chemical/x-sybylmol2"}, mol2Fields},
+        {{"GetData \"chemical/x-sybylmol2\""}, mol2Fields},
+        {{"Selection.GetData(\"chemical/x-sybylmol2\")"}, mol2Fields},
+        {{"--save", saved, "chemical/x-gaussian-cube"}, noWriter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps.back());
+        EXPECT_EQ(RunPath(Page("far", "SRC", "far.pdb"), c.steps), 1) << out.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        if (c.says != noWriter) EXPECT_EQ(err.str().find(noWriter), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(saved));
+    }
+}
+
 // An outside file with a part cut out loads with a warning that names the part, or ends in an error naming
 // the file and the line; never a silent success. Open Babel counts 41 atoms and 43 bonds in the whole Mol2
 // file.
