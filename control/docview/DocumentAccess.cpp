@@ -99,7 +99,12 @@ ErrCode DocumentAccess::ReadInto(HVWFilter& filter, std::string_view bytes, bool
     if (view) view->CenterOnVisibleFocus();
     model->UpdateAtomTypeColors(true); // colours and radii from the atoms' types and elements
     model->InvalidateSurfaces(false);
-    if (view) view->FitToWindow();
+    if (view) {
+        // The surfaces the data shows (a cube file's grid) are made first, so that the fit takes them in as
+        // the file road's does.
+        view->MakeShownSurfaces();
+        view->FitToWindow();
+    }
     if (refresh) model->Redraw(true, true, true);
     return 0;
 }
