@@ -392,7 +392,10 @@ HRESULT COleSelection::InvokeMember(DispatchRequest& r) {
         if (const HRESULT hr = r.Arg(0, VT_BSTR, mime); Failed(hr)) return hr;
         // The whole model, as the control's GetData writes it; empty while the model has no view.
         if (!Model()->GetAttachedView()) return S_OK;
-        return r.Answer(control->ExportData(control->GetDocument(), mime.text));
+        std::u16string refusal;
+        VARIANT data = control->ExportData(control->GetDocument(), mime.text, &refusal);
+        if (!refusal.empty()) return r.Fail(E_FAIL, std::move(refusal));
+        return r.Answer(std::move(data));
     }
     default:
         return DISP_E_MEMBERNOTFOUND;

@@ -161,7 +161,10 @@ public:
     bool FetchPDBFile(std::string_view productName, std::string_view version, std::string_view id,
                       const std::u16string& path);
     bool DecodeDataURL(std::u16string_view body, std::u16string& mimeType, std::string& bytes);
-    VARIANT ExportData(ControlDocument* document, std::u16string_view mimeType);
+    // The model in the format of the MIME type (empty without a document or a filter that writes it); when
+    // the writer refuses the model, empty too, with the writer's message in `refusal` when given.
+    VARIANT ExportData(ControlDocument* document, std::u16string_view mimeType,
+                       std::u16string* refusal = nullptr);
     void SetDataURL(std::u16string_view url);
     void PutData(std::u16string_view mimeType, const VARIANT& value);
     // The host's control parameters, by exact name: "SuppressResetOrientationOnPutData" and

@@ -113,7 +113,10 @@ HRESULT CVeranthCtrl::InvokeMember(DispatchRequest& r) {
             PutData(mime.text, *value);
             return S_OK;
         }
-        r.result = ExportData(document_.get(), mime.text);
+        // A writer that refuses the model says why, as the call's error, rather than answering "no data".
+        std::u16string refusal;
+        r.result = ExportData(document_.get(), mime.text, &refusal);
+        if (!refusal.empty()) return r.Fail(E_FAIL, std::move(refusal));
         return S_OK;
     }
     case id::kVersion:

@@ -170,11 +170,18 @@ bool CVeranthCtrl::DecodeDataURL(std::u16string_view body, std::u16string& mime,
     return DecodeDataBody(body, mime, bytes);
 }
 
-VARIANT CVeranthCtrl::ExportData(ControlDocument* document, std::u16string_view mime) {
+VARIANT CVeranthCtrl::ExportData(ControlDocument* document, std::u16string_view mime,
+                                 std::u16string* refusal) {
+    if (refusal) refusal->clear();
     HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mime);
     if (!document || !filter || !filter->CanWrite()) return VARIANT();
     std::string bytes;
-    if (!DocumentAccess(document).WriteData(mime, bytes, false)) return VARIANT();
+    ErrCode error = 0;
+    if (!DocumentAccess(document).WriteData(mime, bytes, false, &error)) {
+        // The writer's own words (what it could not write and why), taken before anything replaces them.
+        if (refusal && error) *refusal = GetErrorMessage(error);
+        return VARIANT();
+    }
     if (filter->IsBinaryFormat()) {
         if (!document->encodeData) return MakeArrayVariant(MakeByteArray(bytes));
         std::string text;

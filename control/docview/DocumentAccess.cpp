@@ -33,11 +33,13 @@ void DocumentAccess::SetDisplayMode(std::int32_t code) const {
     model->Redraw(false, false, true);
 }
 
-bool DocumentAccess::WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly) const {
+bool DocumentAccess::WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly,
+                               ErrCode* error) const {
+    if (error) *error = 0;
     HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mimeType);
     PartModel* model = GetModel();
     if (!model || !filter || !filter->CanWrite()) return false;
-    return model->SaveToString(*filter, bytes, selectedOnly);
+    return model->SaveToString(*filter, bytes, selectedOnly, error);
 }
 
 bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeType, bool refresh,
@@ -97,7 +99,12 @@ ErrCode DocumentAccess::ReadInto(HVWFilter& filter, std::string_view bytes, bool
     if (view) view->CenterOnVisibleFocus();
     model->UpdateAtomTypeColors(true); // colours and radii from the atoms' types and elements
     model->InvalidateSurfaces(false);
-    if (view) view->FitToWindow();
+    if (view) {
+        // The surfaces the data shows (a cube file's grid) are made first, so that the fit takes them in as
+        // the file road's does.
+        view->MakeShownSurfaces();
+        view->FitToWindow();
+    }
     if (refresh) model->Redraw(true, true, true);
     return 0;
 }

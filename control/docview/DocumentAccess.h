@@ -29,8 +29,10 @@ public:
     // 4 space filling, 5 ribbons, 6 cartoons) to the model's display mode and sets it when it differs.
     void SetDisplayMode(std::int32_t code) const;
     // The model (or its selected atoms) in the format of the MIME type; false without a model, a filter
-    // that can write, or on a write error.
-    bool WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly) const;
+    // that can write, or on a write error, whose code (its message stored by the writer) is then in `error`
+    // when given (0 for the other cases).
+    bool WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly,
+                   ErrCode* error = nullptr) const;
     // Replaces the model by what the bytes hold in the format of the MIME type; empty bytes just clear it.
     // False, with the reader's error in `error` when given, when no filter reads the format or the reader
     // fails; the model read before is then back as it was (empty when there was none).

@@ -115,6 +115,9 @@ public:
     double lastDemoAngle = 0.0;
     // Puts the view's transform back to the identity (clearing the model): the rendering view.
     virtual void ResetViewTransform() {}
+    // Makes the surfaces the model shows, so that a fit takes them in as it takes the atoms: the rendering
+    // view.
+    virtual void MakeShownSurfaces() {}
     // The view's picture rendered for a container that asks for one in a foreign context, stretched over the
     // target rectangle of the image; false when there is nothing to draw: the rendering view.
     virtual bool DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target);

@@ -123,8 +123,7 @@ ErrCode PartModelView::CreateGLWindow() {
         if (!model->GetAtoms().empty()) {
             model->UpdateAtomTypeColors(true);
             // The surfaces the file shows are made first, so that the fit takes them in as it does the atoms.
-            for (std::int32_t id = 34049; id <= 34054; ++id)
-                if (IVeranthSurface* surface = GetSurfaceForCommand(id)) surface->RecomputeIfShown();
+            MakeShownSurfaces();
             GLModelView::FitToWindow();
         } else {
             zoom = 72.0;
@@ -542,6 +541,11 @@ void PartModelView::ResetViewTransform() {
         main->Invalidate();
     }
     projectionDirty = true;
+}
+
+void PartModelView::MakeShownSurfaces() {
+    for (std::int32_t id = 34049; id <= 34054; ++id)
+        if (IVeranthSurface* surface = GetSurfaceForCommand(id)) surface->RecomputeIfShown();
 }
 
 ErrCode PartModelView::CenterModelOnOrigin(bool selectedOnly) {

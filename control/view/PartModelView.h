@@ -257,6 +257,7 @@ public:
     // --- the stored view state and the keyboard focus ---
     ErrCode ReadViewData(const HVWViewData& views) override;
     void ResetViewTransform() override;
+    void MakeShownSurfaces() override;
     ErrCode CenterModelOnOrigin(bool selectedOnly) override;
     // The view window gained or lost the keyboard focus: the focus frame follows, the picture is redrawn.
     void OnSetFocus() override;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/FilterRows.h"
 #include "fileio/ReadErrors.h"
@@ -69,14 +68,11 @@ std::string ElementOf(std::int32_t z) {
     return symbol.empty() ? "Du" : symbol;
 }
 
-ErrCode ReadFileBytes(HVWFileInfo& file, std::string& bytes) {
-    if (ErrCode err = file.BeginRead()) return err;
-    HVWStorageRecord& stream = *file.GetStorage();
+ErrCode ReadStreamBytes(HVWStorageRecord& stream, std::string& bytes) {
     std::int64_t size = 0;
     ErrCode err = stream.GetRemaining(size);
     if (!err && size > 0xFFFFFFFFll) err = ErrInvalidData();
     if (!err && size > 0) err = stream.Read(bytes, static_cast<std::uint32_t>(size));
-    file.EndIO();
     return err;
 }
 
@@ -182,10 +178,10 @@ CubeFilter::Kind CubeKindOfText(const std::string& text, std::int32_t& orbitals)
     return CubeFilter::kNoKind;
 }
 
-ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
+ErrCode CubeFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     using namespace cube_io;
     std::string bytes;
-    if (ErrCode err = ReadFileBytes(file, bytes)) return err;
+    if (ErrCode err = ReadStreamBytes(stream, bytes)) return err;
     std::int32_t orbitals = 1;
     const Kind kind = CubeKindOfText(bytes, orbitals);
     if (kind == kNoKind)
@@ -199,7 +195,7 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     std::vector<DensityCube> cubes(static_cast<std::size_t>(kind == kOrbitals ? orbitals : 1));
     std::string problem;
     if (!ReadGaussianCubeText(bytes, cubes.data(), static_cast<std::int32_t>(cubes.size()), &problem,
-                              compat::text::Narrow(file.GetFileName())))
+                              stream.name))
         return SetErrorText(kErrCodeCustomMessage, "the grid of the cube file cannot be read: " + problem);
 
     ViewableModel* model = nullptr;
@@ -240,8 +236,8 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
 
     HVWMemIO io;
     io.BeginRead(bytes);
-    io.GetStorage()->name = compat::text::Narrow(file.GetFileName());
-    if (ErrCode err = OpenStream(document, *io.GetStorage())) return err;
+    io.GetStorage()->name = stream.name;
+    if (ErrCode err = HVWFilter::OpenStream(document, *io.GetStorage())) return err;
     ESCalcResultsList& list = model->GetCalculationResults();
     const std::int32_t index = list.Insert(-1, std::move(result));
     list.SetCurrent(index);

@@ -15,10 +15,10 @@ public:
     // The atoms: 0, a stream error, the end-of-data error, or 1000 with a read error naming the atom, the
     // field and the line.
     ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
-    // The whole load: the header's kind and the grid are checked first, so a file that cannot be shown
-    // leaves the model as it was; then the atoms and the calculation result with its cubes. 0, or an error
-    // with its message stored.
-    ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
+    // The whole load, from a file as from data that came without one: the header's kind and the grid are
+    // checked first, so a file that cannot be shown leaves the model as it was; then the atoms and the
+    // calculation result with its cubes. 0, or an error with its message stored.
+    ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override;
     const char* GetClassName() const override { return "CubeFilter"; }
 
     // The cube kinds the header's words give.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model/containers/ViewableModel.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/ModelFileRecord.h"
+#include "platform/BackEndStore.h"
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
 
@@ -165,14 +167,30 @@ ErrCode FChkFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     return 0;
 }
 
-ErrCode FChkFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
-    if (ErrCode err = HVWFilter::OpenFile(document, file)) return err;
+ErrCode FChkFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
+    // The whole text: the atoms are read from it, and the result keeps it for its orbitals. A store holds
+    // at most kBackEndStoreMaxBytes.
+    std::int64_t size = 0;
+    if (ErrCode err = stream.GetRemaining(size)) return err;
+    if (size < 0 || static_cast<std::uint64_t>(size) > kBackEndStoreMaxBytes)
+        return SetErrorText(kErrCodeCustomMessage, "the checkpoint file is larger than the " +
+                                                       std::to_string(kBackEndStoreMaxBytes >> 20) +
+                                                       " MB a calculation result can hold");
+    std::string text;
+    if (size > 0)
+        if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(size))) return err;
+    // The atoms from the stream read again.
+    if (ErrCode err = stream.Rewind()) return err;
+    if (ErrCode err = HVWFilter::OpenStream(document, stream)) return err;
     // The result's name: the method (from column 11) and, when given, "/" and the basis (from column 41) of
     // the second line.
     std::string name;
-    if (ErrCode err = file.BeginRead()) return err;
     {
-        RecordTextLines lines(*file.GetStorage());
+        const std::size_t first = text.find('\n');
+        const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+        HVWMemIO header;
+        header.BeginRead(std::string_view(text).substr(0, second));
+        RecordTextLines lines(*header.GetStorage());
         if (lines.Next() == 0 && lines.Next() == 0) {
             auto wordFrom = [&](std::size_t column) {
                 std::string word;
@@ -186,10 +204,9 @@ ErrCode FChkFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
             if (!basis.empty()) name += "/" + basis;
         }
     }
-    file.EndIO();
     ViewableModel* model = document.GetModelHolder().model;
     if (!model) return ErrInvalidData();
-    auto result = std::make_unique<ESCalcResults>(model, name, ESCalcResults::kSourceCheckpoint, file, true);
+    auto result = std::make_unique<ESCalcResults>(model, name, text, true);
     if (ErrCode err = result->GetStoreStatus()) return err;
     ESCalcResultsList& list = model->GetCalculationResults();
     list.SetCurrent(list.Insert(-1, std::move(result)));

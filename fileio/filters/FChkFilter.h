@@ -12,7 +12,8 @@ public:
     // The atoms: 0, a stream error, the end-of-data error, or 1000 with a read error naming the atom or the
     // count, the field and the line.
     ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
-    // The molecule, then the result named by the file's method and basis, appended and made current.
-    ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
+    // The molecule, then the result named by the file's method and basis, appended and made current: the
+    // same from a file as from data that came without one.
+    ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override;
     const char* GetClassName() const override { return "FChkFilter"; }
 };

@@ -244,8 +244,10 @@ public:
     // Every atom, last first, measures its z-matrix values from the current positions.
     void ComputeAllInternalCoordinates();
     // Writes the model (or only its selected atoms) through the filter into the text; false without an
-    // attached view and document, or when the filter failed.
-    bool SaveToString(ModelOutputFilter& filter, std::string& text, bool selectedOnly);
+    // attached view and document, or when the filter failed, with the filter's error (else 0) in `error` when
+    // given.
+    bool SaveToString(ModelOutputFilter& filter, std::string& text, bool selectedOnly,
+                      ErrCode* error = nullptr);
     // Writes x, y, z of each atom as doubles into the compound chunk 'pAtC' (when the model has
     // calculation results and no per-atom property table).
     ErrCode WriteAtomCoordinates(Compound& compound, const std::vector<Atom*>& atoms);

@@ -199,8 +199,10 @@ void ViewableModel::ComputeAllInternalCoordinates() {
         (*it)->ComputeInternalCoordinates();
 }
 
-bool ViewableModel::SaveToString(ModelOutputFilter& filter, std::string& text, bool selectedOnly) {
+bool ViewableModel::SaveToString(ModelOutputFilter& filter, std::string& text, bool selectedOnly,
+                                 ErrCode* error) {
     HVWDocument* document = m_view ? m_view->GetDocument() : nullptr;
+    if (error) *error = 0;
     if (!document) return false;
     HVWMemIO stream;
     stream.BeginWrite();
@@ -210,6 +212,7 @@ bool ViewableModel::SaveToString(ModelOutputFilter& filter, std::string& text, b
         if (selectedOnly) restrictToSelection = std::make_unique<SelectedAtomBuffer>(this, true, false);
         err = filter.WriteDocument(*document, stream);
     }
+    if (error) *error = err;
     if (err) return false;
     text = stream.buffer;
     return true;

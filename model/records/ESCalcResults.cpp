@@ -182,6 +182,18 @@ ESCalcResults::ESCalcResults(SimpleModel* model, std::string resultName, std::in
         checkpointStore.NormaliseLineEnds();
 }
 
+ESCalcResults::ESCalcResults(SimpleModel* model, std::string resultName, const std::string& checkpointText,
+                             bool fileOrder)
+    : ownerModel(model), sourceKind(kSourceCheckpoint), serialId(++gSerialCounter) {
+    name = std::move(resultName);
+    checkpointStore.SetExtension(u".FCH");
+    MakeSurfaces();
+    if (checkpointStore.Reset(checkpointText) != 0 || checkpointStore.BeginRead() != 0) return;
+    const ErrCode read = ReadCheckpoint(*checkpointStore.ReadStorage(), fileOrder);
+    checkpointStore.EndRead();
+    if (read == 0) checkpointStore.NormaliseLineEnds();
+}
+
 ESCalcResults::~ESCalcResults() = default;
 
 void ESCalcResults::MakeSurfaces() {

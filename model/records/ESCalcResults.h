@@ -133,6 +133,9 @@ public:
     // leaves the result without orbitals) and gives the store CR LF line ends.
     ESCalcResults(SimpleModel* model, std::string name, std::int32_t sourceKind, const HVWFileInfo& file,
                   bool fileOrder);
+    // A checkpoint result whose store holds the text in memory (data that came without a file); read at
+    // once as the file's form is, with CR LF line ends.
+    ESCalcResults(SimpleModel* model, std::string name, const std::string& checkpointText, bool fileOrder);
     ESCalcResults(const ESCalcResults&) = delete;
     ESCalcResults& operator=(const ESCalcResults&) = delete;
     virtual ~ESCalcResults();

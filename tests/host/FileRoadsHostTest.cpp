@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "tests/host/HostFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PeerShell.h"
+#include "tests/support/PictureCompare.h"
 
 namespace {
 
@@ -243,6 +245,39 @@ TEST_F(FileRoadsHost, WhatASaveWritesOpensAgain) {
     EXPECT_EQ(out.str(), "Atoms.Count = 4\n");
 }
 
+// A writer that refuses the model (the ligand 12,000 A from the origin, beyond what a PDB or Mol2 coordinate
+// column holds) says what it refused and why, through --save and through the control's and the selection's
+// GetData, and no file is written; "no filter writes it" stays for a type that no filter writes.
+TEST_F(FileRoadsHost, ARefusingWritersMessageReachesTheHost) {
+    std::ofstream(dir_ + "/far.pdb") << ShiftedLigand(12000);
+    const std::string saved = dir_ + "/far.out";
+    const std::string noWriter = "the control gave no data of that type (no filter writes it";
+    const std::string pdbColumns =
+        "GetData: this model can not be saved in this format because the atom "
+        "\"N19\" of residue 00T 1 of chain A lies at 11997.870, which the 8 columns "
+        "of a PDB coordinate cannot hold (-999.999 to 9999.999)";
+    const std::string mol2Fields = "this model can not be saved in this format because atom 1 lies too far "
+                                   "from the origin for its 10-character coordinate fields";
+    struct Case {
+        std::vector<std::string> steps;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--save", saved, "chemical/x-pdb"}, pdbColumns},
+        {{"--save", saved, "chemical/x-sybylmol2"}, mol2Fields},
+        {{"GetData \"chemical/x-sybylmol2\""}, mol2Fields},
+        {{"Selection.GetData(\"chemical/x-sybylmol2\")"}, mol2Fields},
+        {{"--save", saved, "chemical/x-gaussian-cube"}, noWriter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps.back());
+        EXPECT_EQ(RunPath(Page("far", "SRC", "far.pdb"), c.steps), 1) << out.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        if (c.says != noWriter) EXPECT_EQ(err.str().find(noWriter), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(saved));
+    }
+}
+
 // An outside file with a part cut out loads with a warning that names the part, or ends in an error naming
 // the file and the line; never a silent success. Open Babel counts 41 atoms and 43 bonds in the whole Mol2
 // file.
@@ -410,6 +445,158 @@ TEST_F(FileRoadsHost, AFileInAnotherFormatThanItsExtensionIsReadByItsContent) {
         EXPECT_NE(err.str().find("The file \"" + std::string(c.name) + "\" was read as " + c.readAs),
                   std::string::npos)
             << err.str();
+    }
+}
+
+// The values of a checkpoint's array (its label from the line's start, the values on the lines after).
+std::vector<double> CheckpointArray(const std::string& text, const std::string& label) {
+    std::vector<double> values;
+    std::istringstream lines(text);
+    bool in = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && std::isalpha(static_cast<unsigned char>(line[0]))) {
+            if (in) break;
+            in = line.rfind(label, 0) == 0;
+            continue;
+        }
+        std::istringstream words(line);
+        for (double v = 0; in && words >> v;)
+            values.push_back(v);
+    }
+    return values;
+}
+
+// A total-density cube made by hand from a checkpoint's atoms (bohr): a Gaussian blob on each atom, weighted
+// by its atomic number, over a grid of 14 points a side that reaches 4 bohr past the atoms.
+std::string DensityCubeOf(const std::string& checkpoint) {
+    const std::vector<double> z = CheckpointArray(checkpoint, "Atomic numbers");
+    const std::vector<double> xyz = CheckpointArray(checkpoint, "Current cartesian coordinates");
+    double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+    for (std::size_t k = 0; k < xyz.size(); ++k)
+        low[k % 3] = std::min(low[k % 3], xyz[k] - 4), high[k % 3] = std::max(high[k % 3], xyz[k] + 4);
+    constexpr int kPoints = 14;
+    double step[3];
+    char line[160];
+    std::string cube = "Made from a checkpoint's atoms\nTotal SCF Density\n";
+    std::snprintf(line, sizeof line, "%5zu %12.6f %12.6f %12.6f\n", z.size(), low[0], low[1], low[2]);
+    cube += line;
+    for (int a = 0; a < 3; ++a) {
+        step[a] = (high[a] - low[a]) / (kPoints - 1);
+        std::snprintf(line, sizeof line, "%5d %12.6f %12.6f %12.6f\n", kPoints, a == 0 ? step[a] : 0.0,
+                      a == 1 ? step[a] : 0.0, a == 2 ? step[a] : 0.0);
+        cube += line;
+    }
+    for (std::size_t k = 0; k < z.size(); ++k) {
+        std::snprintf(line, sizeof line, "%5d %12.6f %12.6f %12.6f %12.6f\n", static_cast<int>(z[k]), z[k],
+                      xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2]);
+        cube += line;
+    }
+    for (int i = 0; i < kPoints; ++i)
+        for (int j = 0; j < kPoints; ++j)
+            for (int k = 0; k < kPoints; ++k) {
+                const double p[3] = {low[0] + i * step[0], low[1] + j * step[1], low[2] + k * step[2]};
+                double rho = 0;
+                for (std::size_t n = 0; n < z.size(); ++n) {
+                    double r2 = 0;
+                    for (int a = 0; a < 3; ++a)
+                        r2 += (p[a] - xyz[3 * n + a]) * (p[a] - xyz[3 * n + a]);
+                    rho += z[n] * std::exp(-r2);
+                }
+                std::snprintf(line, sizeof line, " %12.5E%s", rho,
+                              k % 6 == 5 || k == kPoints - 1 ? "\n" : "");
+                cube += line;
+            }
+    return cube;
+}
+
+// A checkpoint (its orbitals) and a cube made from another checkpoint's atoms (its grid, shown as the file
+// opens) open the same by SRC, by a "data:" address and by a Data put: the same atoms where cclib reads them
+// in the checkpoint, the same groups, surfaces and orbitals, and the same picture.
+TEST_F(FileRoadsHost, CalculationFilesOpenTheSameByEveryRoad) {
+    const std::string dvb = kOutside + "/fchk/basicGaussian09_dvb_sp.fchk";
+    const std::string water = kOutside + "/fchk/basicGaussian09_water_mp2.fchk";
+    const std::string homo = "Surfaces.Item(3).Orbitals.Item(34)";
+    struct Case {
+        std::string name, mime, bytes, source;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"dvb.fchk",
+         "chemical/x-gaussian-checkpoint",
+         ReadFileBytes(dvb),
+         dvb,
+         {"Surfaces.Item(2).Visible", "Surfaces.Item(3).Orbitals.Count",
+          "Surfaces.Item(3).Orbitals.CurrentIndex", homo + ".Label", homo + ".Energy"}},
+        {"water.cube",
+         "chemical/x-gaussian-cube",
+         DensityCubeOf(ReadFileBytes(water)),
+         water,
+         {"Surfaces.Item(2).Visible", "Surfaces.Item(2).Color", "Surfaces.Item(2).DisplayMode"}},
+    };
+    std::ofstream(dir_ + "/ethanol.smi") << "CCO";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        int status = -1;
+        std::string cclib = peershell::Shell(
+            "/usr/bin/python3 -W ignore -c \"import cclib, sys; d = cclib.io.ccread(sys.argv[1]); "
+            "t = cclib.parser.utils.PeriodicTable(); xyz = d.atomcoords.reshape(-1, len(d.atomnos), 3)[-1]; "
+            "print('\\n'.join('%s %.4f %.4f %.4f' % ((t.element[z],) + tuple(p)) "
+            "for z, p in zip(d.atomnos, xyz)))\" " +
+                peershell::Quoted(c.source),
+            &status);
+        if (status != 0) cclib.clear(); // without cclib, the roads are held to each other alone
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.bytes;
+        std::string b64;
+        Base64Encode(c.bytes, b64, false, 0);
+        // The atoms as the control holds them, in cclib's form, after the counts and the calculation's steps.
+        const std::size_t atoms = CheckpointArray(ReadFileBytes(c.source), "Atomic numbers").size();
+        std::vector<std::string> steps = {"ShowToolbar=0", "Atoms.Count", "Groups.Count", "Surfaces.Count"};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        for (std::size_t i = 0; i < atoms; ++i)
+            for (const char* member : {".Element", ".XYZ.X", ".XYZ.Y", ".XYZ.Z"})
+                steps.push_back("Atoms.Item(" + std::to_string(i) + ")" + member);
+        const std::string shot = dir_ + "/road.png";
+        steps.insert(steps.end(), {"--snapshot", shot});
+        std::string first;
+        compat::gdi::Bitmap firstPicture;
+        const struct {
+            std::string road, page, put;
+        } roads[] = {
+            {"SRC", Page("local", "SRC", c.name), ""},
+            {"data:", Page("data", "DATAURL", "data:" + c.mime + ";base64," + b64), ""},
+            {"Data put", Page("put", "SRC", "ethanol.smi"),
+             "Data(\"" + c.mime + "\")=@" + dir_ + "/" + c.name},
+        };
+        for (const auto& r : roads) {
+            SCOPED_TRACE(r.road);
+            std::vector<std::string> run = steps;
+            if (!r.put.empty()) run.insert(run.begin(), r.put);
+            ASSERT_EQ(RunPath(r.page, run), 0) << err.str();
+            std::string held;
+            for (std::size_t i = 0; i < atoms; ++i) {
+                const std::string atom = "Atoms.Item(" + std::to_string(i) + ")";
+                auto value = [&](const char* member) {
+                    const std::string answer = StepAnswer(out.str(), atom + member);
+                    return answer.substr(0, answer.find('\n'));
+                };
+                char line[96];
+                std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f", value(".Element").c_str(),
+                              std::atof(value(".XYZ.X").c_str()), std::atof(value(".XYZ.Y").c_str()),
+                              std::atof(value(".XYZ.Z").c_str()));
+                held += (i ? "\n" : "") + std::string(line);
+            }
+            if (!cclib.empty()) EXPECT_EQ(held, cclib) << "the atoms cclib reads";
+            compat::gdi::Bitmap picture;
+            ASSERT_TRUE(picturecompare::LoadPng(shot, picture));
+            if (first.empty()) {
+                first = out.str();
+                firstPicture = picture;
+                continue;
+            }
+            EXPECT_EQ(out.str(), first) << "as by SRC";
+            EXPECT_EQ(picturecompare::DifferentPixels(picture, firstPicture), 0) << "the picture by SRC";
+        }
     }
 }
 
