@@ -23,6 +23,7 @@ using namespace mkStereoGeometry;
 
 constexpr double kDeg175 = 175.0 * kmkRadiansPerDegree;
 constexpr double kDeg185 = 185.0 * kmkRadiansPerDegree;
+constexpr double kDeg180 = 180.0 * kmkRadiansPerDegree;
 constexpr double kDeg220 = 220.0 * kmkRadiansPerDegree;
 const double kSin5 = std::sin(5.0 * kmkRadiansPerDegree);
 const double kCos85 = std::cos(85.0 * kmkRadiansPerDegree);
@@ -312,6 +313,13 @@ void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOu
                 if (d.IsRingBond(markedBond) && ringBonds == 2 && other >= 0 &&
                     std::fabs(std::sin(d.Direction(other))) >= kSin5) {
                     parityOut = inverse;
+                    return;
+                }
+                // A ring atom of a cage drawn with its two ring bonds nearly in a line and the mark on the
+                // bond out of the ring: the ring bonds lie in the plane, and the side of that line the
+                // marked bond leaves on decides, as it does past the band.
+                if (!d.IsRingBond(markedBond) && ringBonds == 2 && d.IsRingAtom(centre)) {
+                    parityOut = s < kDeg180 ? inverse : d.Result();
                     return;
                 }
                 warn();
