@@ -141,11 +141,12 @@ TEST_F(CipValidationTest, Rule1bEveryKekuleFormOfADrawnRingRanksAlike) {
     EXPECT_GE(ExpectDrawnLabels("cip_kekule_forms.sdf", "form", ", Kekule form "), 15);
 }
 
-TEST_F(CipValidationTest, DrawnCageCentresWithTheirRingBondsInALineReadAsRDKitReadsThem) {
-    // Ring atoms of cages whose two ring bonds RDKit's layout puts nearly in a line, the mark on the bond out
-    // of the ring, with RDKit's labels of each molfile as a data item: the side of the line the marked bond
-    // leaves on decides, on both sides of it.
-    EXPECT_EQ(ExpectDrawnLabels("cage_centres_2d.sdf"), 3);
+TEST_F(CipValidationTest, DrawnCageCentresReadAsRDKitReadsThem) {
+    // Centres of cages as RDKit lays them out, with RDKit's labels of each molfile as a data item: ring atoms
+    // whose two ring bonds lie nearly in a line, the mark on the bond out of the ring (the side of the line
+    // the marked bond leaves on decides, on both sides of it); and bicyclo[2.2.2] bridgeheads whose rings are
+    // drawn with the outline of chairs (their marks decide, not a chair reading of each ring).
+    EXPECT_EQ(ExpectDrawnLabels("cage_centres_2d.sdf"), 4);
 }
 
 TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) {

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-"""Writes tests/data/molecules/cage_centres_2d.sdf: ring atoms of cages drawn as RDKit 2D depictions with
-wedges whose two ring bonds lie nearly in a line (175 to 185 degrees apart), the mark on the bond out of the
-ring and the hydrogen implicit. Each record carries RDKit's new CIP labeller's reading of the molfile as the
+"""Writes tests/data/molecules/cage_centres_2d.sdf: centres of cages drawn as RDKit 2D depictions with wedges,
+the hydrogen implicit: ring atoms whose two ring bonds lie nearly in a line (175 to 185 degrees apart), the
+mark on the bond out of the ring; and bridgeheads of bicyclo[2.2.2] systems whose rings RDKit's CoordGen
+layout draws with the outline of chairs. Each record carries RDKit's new CIP labeller's reading of the molfile as the
 data item "labels" ("i:X", atoms numbered from 0, blank separated).
 
 The list is by hand: 3-quinuclidinyl benzilate from the stereo set in two atom orders, as RDKit lays it out
 (the ester oxygen on the wide side of the line), and 3-quinuclidinyl acetate with the cage of that layout and
 its two ring bonds at the centre each turned 4 degrees towards the ester oxygen (the narrow side, 175.5
-degrees).
+degrees). The bridgeheads: a 9,10-dihydro-9,10-ethanoanthracene-1,4-dione with a dimethoxy ring and a
+methyl on the quinone ring, cut down from a porphyrin conjugate of the stereo set.
 
 Run from the source tree: tools/peers/cage_centre_fixtures.py [--out tests/data/molecules/cage_centres_2d.sdf]
 """
@@ -25,11 +27,16 @@ BENZILATE = [
     ("3-quinuclidinyl benzilate", "O=C(O[C@H]1CN2CCC1CC2)[C@](O)(c1ccccc1)c1ccc([125I])cc1"),
     ("3-quinuclidinyl benzilate, written from the carbinol", "[C@@](c1ccccc1)(c1ccc([125I])cc1)(O)C(O[C@H]1CN2CCC1CC2)=O"),
 ]
+BRIDGEHEADS = [
+    ("ethanoanthracenedione, methyl", "COc1ccc(OC)c2c1[C@@H]1C3=C(C(=O)C(C)=CC3=O)[C@H]2c2ccccc21"),
+]
 
 
-def drawn(smiles):
+def drawn(smiles, coordgen=False):
     mol = Chem.MolFromSmiles(smiles)
+    rdDepictor.SetPreferCoordGen(coordgen)
     rdDepictor.Compute2DCoords(mol)
+    rdDepictor.SetPreferCoordGen(False)
     return mol
 
 
@@ -72,6 +79,7 @@ def main():
     args = parser.parse_args()
     records = [(name, drawn(smiles)) for name, smiles in BENZILATE]
     records.append(("3-quinuclidinyl acetate, ring bonds bent towards the ester oxygen", bent_acetate()))
+    records += [(name + ", CoordGen layout", drawn(smiles, coordgen=True)) for name, smiles in BRIDGEHEADS]
     with open(args.out, "w") as f:
         for name, mol in records:
             Chem.WedgeMolBonds(mol, mol.GetConformer())
