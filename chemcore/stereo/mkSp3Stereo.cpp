@@ -520,7 +520,10 @@ void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOu
         bool rightAngles = true;
         for (double g : d.gaps)
             if (std::fabs(std::cos(g)) >= kCos85) rightAngles = false;
-        if (rightAngles) {
+        // The three plain bonds in a fan with the marked one across from them (every gap still below 175
+        // degrees, so no two bonds lie in a line): the order of the plain ones alone fixes the configuration,
+        // as it does for the cross.
+        if (rightAngles || spread4) {
             parityOut = d.Result();
             return;
         }

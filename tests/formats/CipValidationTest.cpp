@@ -149,6 +149,12 @@ TEST_F(CipValidationTest, DrawnCageCentresReadAsRDKitReadsThem) {
     EXPECT_EQ(ExpectDrawnLabels("cage_centres_2d.sdf"), 4);
 }
 
+TEST_F(CipValidationTest, DrawnFansOfThreePlainBondsReadAsRDKitReadsThem) {
+    // Centres as RDKit's CoordGen layout draws four bonds, three plain ones in a fan and the marked one
+    // across from them, with RDKit's labels of each molfile as a data item.
+    EXPECT_EQ(ExpectDrawnLabels("fanned_centres_2d.sdf"), 6);
+}
+
 TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) {
     ExpectArea("rule 2", 5);
 }

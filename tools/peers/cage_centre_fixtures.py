@@ -72,6 +72,15 @@ def bent_acetate():
     return acetate
 
 
+def write(path, records):
+    """The (name, drawn molecule) records with wedges, each with RDKit's labels as the item "labels"."""
+    with open(path, "w") as f:
+        for name, mol in records:
+            Chem.WedgeMolBonds(mol, mol.GetConformer())
+            mol.SetProp("_Name", name)
+            f.write(Chem.MolToMolBlock(mol) + "> <labels>\n%s\n\n$$$$\n" % labels(mol))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     here = pathlib.Path(__file__).resolve().parents[2]
@@ -80,11 +89,7 @@ def main():
     records = [(name, drawn(smiles)) for name, smiles in BENZILATE]
     records.append(("3-quinuclidinyl acetate, ring bonds bent towards the ester oxygen", bent_acetate()))
     records += [(name + ", CoordGen layout", drawn(smiles, coordgen=True)) for name, smiles in BRIDGEHEADS]
-    with open(args.out, "w") as f:
-        for name, mol in records:
-            Chem.WedgeMolBonds(mol, mol.GetConformer())
-            mol.SetProp("_Name", name)
-            f.write(Chem.MolToMolBlock(mol) + "> <labels>\n%s\n\n$$$$\n" % labels(mol))
+    write(args.out, records)
 
 
 if __name__ == "__main__":
