@@ -567,6 +567,12 @@ void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_
             };
             bool wedgesWin = false;
             if ((before == 3 || !hadCandidate) && coded(equatorialBond)) wedgesWin = true;
+            // A bridgehead's substituent off the ring is a bridge, not an axial or equatorial bond: the rings
+            // of a cage that a layout happens to draw as chairs would each read it and contradict each other,
+            // so the configuration its marks give stays.
+            if (model.hasMarkedBond && (recorded == kmkStereoP1 || recorded == kmkStereoP2) &&
+                m_pRingInfo->m_bridgeheadAtoms.IsMember(E))
+                wedgesWin = true;
             if (upperAxial >= 0 && lowerAxial >= 0 && coded(upperBond) && coded(lowerBond) &&
                 !model.ambiguous)
                 wedgesWin = true;

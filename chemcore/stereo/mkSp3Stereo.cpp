@@ -23,6 +23,7 @@ using namespace mkStereoGeometry;
 
 constexpr double kDeg175 = 175.0 * kmkRadiansPerDegree;
 constexpr double kDeg185 = 185.0 * kmkRadiansPerDegree;
+constexpr double kDeg180 = 180.0 * kmkRadiansPerDegree;
 constexpr double kDeg220 = 220.0 * kmkRadiansPerDegree;
 const double kSin5 = std::sin(5.0 * kmkRadiansPerDegree);
 const double kCos85 = std::cos(85.0 * kmkRadiansPerDegree);
@@ -314,6 +315,13 @@ void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOu
                     parityOut = inverse;
                     return;
                 }
+                // A ring atom of a cage drawn with its two ring bonds nearly in a line and the mark on the
+                // bond out of the ring: the ring bonds lie in the plane, and the side of that line the
+                // marked bond leaves on decides, as it does past the band.
+                if (!d.IsRingBond(markedBond) && ringBonds == 2 && d.IsRingAtom(centre)) {
+                    parityOut = s < kDeg180 ? inverse : d.Result();
+                    return;
+                }
                 warn();
                 return;
             }
@@ -512,7 +520,10 @@ void mkStereo_sp3::PerceiveFromDrawing(mkRingInfo* rings, std::int32_t& parityOu
         bool rightAngles = true;
         for (double g : d.gaps)
             if (std::fabs(std::cos(g)) >= kCos85) rightAngles = false;
-        if (rightAngles) {
+        // The three plain bonds in a fan with the marked one across from them (every gap still below 175
+        // degrees, so no two bonds lie in a line): the order of the plain ones alone fixes the configuration,
+        // as it does for the cross.
+        if (rightAngles || spread4) {
             parityOut = d.Result();
             return;
         }

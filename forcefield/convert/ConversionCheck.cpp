@@ -277,25 +277,33 @@ void Vrt2DStructureConverter::CheckConversion() {
             }
         molecule->InvalidatePerception();
         cipDescriptorAnalysis analysis(molecule);
+        // A descriptor that either analysis ran out of time for is not known to have changed: said so. One
+        // left open before conversion is reported too, whatever the analysis after it gives: it was not
+        // checked.
+        auto openBefore = [](const std::vector<bool>& undecided, std::size_t i) {
+            return i < undecided.size() && undecided[i];
+        };
         for (std::size_t i = 0; i < atomStereoLabels.size() && i < atoms.size(); ++i) {
             const std::string& before = atomStereoLabels[i];
-            if (before.empty() || before == analysis.GetAtomDescriptorText(static_cast<int>(i))) continue;
-            // A descriptor the analysis ran out of time for is not known to have changed: said so.
+            const bool open = openBefore(atomStereoUndecided, i);
+            if (!open && (before.empty() || before == analysis.GetAtomDescriptorText(static_cast<int>(i))))
+                continue;
             AddError(root,
-                     analysis.IsAtomUndecided(static_cast<int>(i)) ? "atomStereoUndecided"
-                                                                   : "atomStereoError",
+                     open || analysis.IsAtomUndecided(static_cast<int>(i)) ? "atomStereoUndecided"
+                                                                           : "atomStereoError",
                      {{"atomNumber", atoms[i]->serialNumber}});
         }
         const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
         for (std::size_t i = 0; i < bondStereoLabels.size() && static_cast<int>(i) < coreBonds; ++i) {
             const std::string& before = bondStereoLabels[i];
+            const bool open = openBefore(bondStereoUndecided, i);
             vrtAtom *a = nullptr, *b = nullptr;
-            if (before.empty() || !CoreBondEnds(static_cast<int>(i), a, b)) continue;
+            if ((before.empty() && !open) || !CoreBondEnds(static_cast<int>(i), a, b)) continue;
             if (smallRingBonds.count({std::min(a->index, b->index), std::max(a->index, b->index)})) continue;
-            if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
+            if (open || before != analysis.GetBondDescriptorText(static_cast<int>(i)))
                 AddError(root,
-                         analysis.IsBondUndecided(static_cast<int>(i)) ? "bondStereoUndecided"
-                                                                       : "bondStereoError",
+                         open || analysis.IsBondUndecided(static_cast<int>(i)) ? "bondStereoUndecided"
+                                                                               : "bondStereoError",
                          {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }
         for (int i = 0; i < molecule->GetNA(); ++i)

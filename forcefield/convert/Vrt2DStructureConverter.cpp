@@ -263,10 +263,16 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
             cipDescriptorAnalysis descriptors(molecule);
             atomStereoLabels.assign(static_cast<std::size_t>(molecule->GetNA()), std::string());
             bondStereoLabels.assign(static_cast<std::size_t>(molecule->GetNB()), std::string());
-            for (int i = 0; i < molecule->GetNA(); ++i)
+            atomStereoUndecided.assign(static_cast<std::size_t>(molecule->GetNA()), false);
+            bondStereoUndecided.assign(static_cast<std::size_t>(molecule->GetNB()), false);
+            for (int i = 0; i < molecule->GetNA(); ++i) {
                 atomStereoLabels[static_cast<std::size_t>(i)] = descriptors.GetAtomDescriptorText(i);
-            for (int j = 0; j < molecule->GetNB(); ++j)
+                atomStereoUndecided[static_cast<std::size_t>(i)] = descriptors.IsAtomUndecided(i);
+            }
+            for (int j = 0; j < molecule->GetNB(); ++j) {
                 bondStereoLabels[static_cast<std::size_t>(j)] = descriptors.GetBondDescriptorText(j);
+                bondStereoUndecided[static_cast<std::size_t>(j)] = descriptors.IsBondUndecided(j);
+            }
         }
     } catch (const std::exception& e) {
         // A spent time limit or a lookup that threw (a missing data file names itself).

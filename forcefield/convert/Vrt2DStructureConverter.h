@@ -329,6 +329,10 @@ public:
     hvTimer timer;
     std::vector<std::string> atomStereoLabels;
     std::vector<std::string> bondStereoLabels;
+    // The atoms (bonds) whose descriptor the analysis before conversion ran out of time for: their empty
+    // label means "not known", and the check reports them undecided rather than passing over them.
+    std::vector<bool> atomStereoUndecided;
+    std::vector<bool> bondStereoUndecided;
     std::string message;
     CqvTblAtomType* atomTypeTable = nullptr;
     std::map<std::uintptr_t, std::vector<VrtFFAtomType*>> atomTypesByTyper;

@@ -1148,4 +1148,39 @@ TEST_F(ConverterPlacementTest, StereoTheCheckCannotDecideInTimeIsReportedUndecid
     EXPECT_EQ(converter.message.find("StereoError"), std::string::npos) << converter.message;
 }
 
+// A tick count that moves a minute at every reading: every time limit started under it is spent at once.
+class TicksThatRace : public compat::clock::ManualSource {
+public:
+    std::uint64_t SteadyMs() override { return steadyMs += 60000; }
+};
+
+// A descriptor the analysis before conversion runs out of time for was never checked: the report says so
+// for the centre (the double bond) instead of passing over it as one without a descriptor.
+TEST_F(ConverterPlacementTest, StereoLeftUndecidedBeforeConversionIsReportedUndecided) {
+    const struct {
+        const char* smiles;
+        const char* expected;
+    } cases[] = {
+        {"N[C@@H](C)C(=O)O", "<atomStereoUndecided atomNumber=\"2\""},
+        {"C/C=C/C", "<bondStereoUndecided atom1Number=\"2\" atom2Number=\"3\""},
+    };
+    const ProcessSwitches saved = GetProcessSwitches();
+    GetProcessSwitches().checkConversionQuality = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule(
+            SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        Vrt2DStructureConverter converter(nullptr, CheckedConversion::NoTimeLimit());
+        {
+            TicksThatRace ticks;
+            compat::clock::ScopedSource scope(ticks);
+            ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        }
+        ASSERT_TRUE(converter.Convert(true, false)) << converter.GetFailure();
+        EXPECT_NE(converter.message.find(c.expected), std::string::npos) << converter.message;
+        EXPECT_EQ(converter.message.find("StereoError"), std::string::npos) << converter.message;
+    }
+    GetProcessSwitches() = saved;
+}
+
 } // namespace

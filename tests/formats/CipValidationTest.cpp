@@ -83,6 +83,31 @@ std::string Sorted(const std::string& labels) {
     return out;
 }
 
+// Compares our labels of each drawn molfile of an SD fixture with its data item "labels"; a failure names the
+// record by its title and, when given, by the item `noteItem` after `caption`. Gives the records compared.
+int ExpectDrawnLabels(const char* file, const std::string& noteItem = "", const std::string& caption = "") {
+    std::ifstream in(moltable::DataFile(file));
+    EXPECT_TRUE(in) << file;
+    SDFileScanner scanner(in, false);
+    std::unique_ptr<mkMolecule> mol;
+    std::string title, note;
+    int records = 0;
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind == SDFileScanner::kMolfile) {
+            EXPECT_TRUE(scanner.GetMolFile()) << file;
+            if (!scanner.GetMolFile()) return records;
+            mol.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+            title = scanner.GetMolFile()->m_name;
+        } else if (kind == SDFileScanner::kDataItem && !noteItem.empty() && scanner.ItemName() == noteItem) {
+            note = caption + scanner.ItemValue();
+        } else if (kind == SDFileScanner::kDataItem && scanner.ItemName() == "labels") {
+            ++records;
+            EXPECT_EQ(LabelsOf(mol.get()), Sorted(scanner.ItemValue())) << title << note;
+        }
+    }
+    return records;
+}
+
 class CipValidationTest : public ::testing::Test {
 protected:
     void ExpectArea(const std::string& area, std::size_t atLeast) {
@@ -113,25 +138,21 @@ TEST_F(CipValidationTest, Rule1bRingsRankedOnThePerceivedStructure) {
 TEST_F(CipValidationTest, Rule1bEveryKekuleFormOfADrawnRingRanksAlike) {
     // The aromatic rows of rule 1b drawn as 2D molfiles, once in each of their Kekule forms, with the rules'
     // labels as a data item.
-    std::ifstream in(moltable::DataFile("cip_kekule_forms.sdf"));
-    ASSERT_TRUE(in);
-    SDFileScanner scanner(in, false);
-    std::unique_ptr<mkMolecule> mol;
-    std::string title, form;
-    int records = 0;
-    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
-        if (kind == SDFileScanner::kMolfile) {
-            ASSERT_TRUE(scanner.GetMolFile());
-            mol.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
-            title = scanner.GetMolFile()->m_name;
-        } else if (kind == SDFileScanner::kDataItem && scanner.ItemName() == "form") {
-            form = scanner.ItemValue();
-        } else if (kind == SDFileScanner::kDataItem && scanner.ItemName() == "labels") {
-            ++records;
-            EXPECT_EQ(LabelsOf(mol.get()), Sorted(scanner.ItemValue())) << title << ", Kekule form " << form;
-        }
-    }
-    EXPECT_GE(records, 15);
+    EXPECT_GE(ExpectDrawnLabels("cip_kekule_forms.sdf", "form", ", Kekule form "), 15);
+}
+
+TEST_F(CipValidationTest, DrawnCageCentresReadAsRDKitReadsThem) {
+    // Centres of cages as RDKit lays them out, with RDKit's labels of each molfile as a data item: ring atoms
+    // whose two ring bonds lie nearly in a line, the mark on the bond out of the ring (the side of the line
+    // the marked bond leaves on decides, on both sides of it); and bicyclo[2.2.2] bridgeheads whose rings are
+    // drawn with the outline of chairs (their marks decide, not a chair reading of each ring).
+    EXPECT_EQ(ExpectDrawnLabels("cage_centres_2d.sdf"), 4);
+}
+
+TEST_F(CipValidationTest, DrawnFansOfThreePlainBondsReadAsRDKitReadsThem) {
+    // Centres as RDKit's CoordGen layout draws four bonds, three plain ones in a fan and the marked one
+    // across from them, with RDKit's labels of each molfile as a data item.
+    EXPECT_EQ(ExpectDrawnLabels("fanned_centres_2d.sdf"), 6);
 }
 
 TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) {

@@ -10,8 +10,10 @@
 // data item "convert3d" is "ok", or the reason the structure gave nothing. Exits 0 when every structure
 // converted, 1 when any failed, 2 on a usage or input error. --check turns conversion checking on and adds
 // the model's report as the item "report"; --cip adds the chemistry core's CIP labels of the atoms before
-// and after conversion ("cip_in", "cip_out": "serial:label" words). --kekulize keeps the input's coordinates
-// (no conversion) and has the model's own Kekule pass order the delocalised bonds again before writing.
+// and after conversion ("cip_in", "cip_out": "serial:label" words; "serial:?" for an atom whose label the
+// analysis's time limit left undecided, so that a missing label is not read as "no centre"). --kekulize keeps
+// the input's coordinates (no conversion) and has the model's own Kekule pass order the delocalised bonds
+// again before writing.
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,13 +87,15 @@ std::vector<Input> ReadSDRecords(std::istream& in) {
     return out;
 }
 
-// "serial:label" for every atom with a CIP label.
+// "serial:label" for every atom with a CIP label, "serial:?" for every atom the analysis stopped before
+// deciding.
 std::string CipLabels(mkMolecule& molecule) {
     std::string out;
     try {
         cipDescriptorAnalysis analysis(&molecule);
         for (int i = 0; i < molecule.GetNA(); ++i) {
-            const std::string label = analysis.GetAtomDescriptorText(i);
+            std::string label = analysis.GetAtomDescriptorText(i);
+            if (label.empty() && analysis.IsAtomUndecided(i)) label = "?";
             if (!label.empty()) out += (out.empty() ? "" : " ") + std::to_string(i + 1) + ":" + label;
         }
     } catch (const std::exception& e) {

@@ -12,7 +12,9 @@ pubchem (pubchem.200.sdf, 2D as shipped), cdk2-2d (cdk2.sdf as RDKit 2D depictio
 For every set it prints:
   failures: no result, a non-finite coordinate, two atoms under 0.5 A, a bond 0.3 A off its MMFF-relaxed
     length; time-outs; hydrogen counts that differ from RDKit's AddHs;
-  stereo: our CIP labels of the 3D result against those of the input; RDKit's labels of our output
+  stereo: our CIP labels of the 3D result against those of the input (labels our analysis's time limit
+    left undecided, "serial:?" in convert3d's output, are counted apart, on the input and on the result);
+    RDKit's labels of our output
     (AssignStereochemistryFrom3D, the new CIP labeler) against RDKit's of the input, wherever RDKit and we
     agree on the input (the disagreements are listed);
   geometry: the RMS change of bond lengths and angles when RDKit's MMFF94 minimises our output; the share
@@ -142,13 +144,19 @@ def stereo_label(bond):
 
 
 def ours(text):
-    """'serial:(R)' words to {serial: 'R'}, upper case for the comparison with RDKit."""
-    out = {}
+    """'serial:(R)' words to {serial: 'R'}, upper case for the comparison with RDKit; the serials of the
+    'serial:?' words (labels our analysis ran out of time for) apart."""
+    out, undecided = {}, set()
     for word in (text or "").split():
         if ":" in word:
             serial, label = word.split(":", 1)
-            out[int(serial)] = label.strip("()").upper()
-    return out
+            if not serial.isdigit():
+                continue
+            if label == "?":
+                undecided.add(int(serial))
+            else:
+                out[int(serial)] = label.strip("()").upper()
+    return out, undecided
 
 
 def torsions_of_ring(mol, ring):
@@ -211,7 +219,7 @@ def judge(name, args):
     results = run_convert3d(args, kind, records)
     figures = dict(structures=len(records), failures=0, timeouts=0, hcounts=0, clean=0, reports=0,
                    chairs=0, six=0, planar=0, aromatic=0, bent=0, cip_ours=0, cip_ours_bad=0, cip_rdkit=0,
-                   cip_rdkit_bad=0, amines=0, planar_amines=0, linear=0, bent_linear=0, close=0, ez=0,
+                   cip_rdkit_bad=0, cip_open_in=0, cip_open_out=0, cip_open_kept=0, amines=0, planar_amines=0, linear=0, bent_linear=0, close=0, ez=0,
                    ez_bad=0)
     centre_diffs = {}
     bond_sq, bond_n, angle_sq, angle_n = 0.0, 0, 0.0, 0
@@ -369,8 +377,15 @@ def judge(name, args):
                     figures["planar"] += 1
                     notes.append("%s: planar cyclohexane ring %s" % (tag, [i + 1 for i in ring]))
         # Stereo: ours before and after; RDKit's of the input and of our output where RDKit and we agree.
-        before, after = ours(result.GetProp("cip_in")), ours(result.GetProp("cip_out"))
+        (before, open_in), (after, open_out) = ours(result.GetProp("cip_in")), ours(result.GetProp("cip_out"))
+        figures["cip_open_in"] += len(open_in)
+        figures["cip_open_out"] += len(open_out)
         for serial, label in before.items():
+            if serial in open_out:
+                # Not known to have changed: the analysis of the result stopped before this centre.
+                figures["cip_open_kept"] += 1
+                notes.append("%s: our label of atom %d was %s, is left undecided" % (tag, serial, label))
+                continue
             figures["cip_ours"] += 1
             if after.get(serial) != label:
                 figures["cip_ours_bad"] += 1
@@ -381,6 +396,10 @@ def judge(name, args):
             Chem.AssignStereochemistryFrom3D(heavy)
             theirs_out = labels_of_rdkit(heavy)
             for serial, label in theirs_in.items():
+                if serial in open_in:
+                    notes.append("%s: on the input RDKit says %s at atom %d, we left it undecided" %
+                                 (tag, label, serial))
+                    continue
                 if before.get(serial) != label.upper():
                     notes.append("%s: on the input RDKit says %s at atom %d, we say %s" %
                                  (tag, label, serial, before.get(serial)))
@@ -411,6 +430,8 @@ def judge(name, args):
     print("  our CIP labels kept %d of %d; RDKit's labels kept %d of %d" %
           (figures["cip_ours"] - figures["cip_ours_bad"], figures["cip_ours"],
            figures["cip_rdkit"] - figures["cip_rdkit_bad"], figures["cip_rdkit"]))
+    print("  our CIP labels left undecided by the time limit: %(cip_open_in)d on the inputs, %(cip_open_out)d on "
+          "the results (%(cip_open_kept)d of them decided on the input)" % figures)
     print("  MMFF94 from our output: bonds %.3f A RMS, angles %.1f deg RMS; own report clean %d of %d" %
           (bond_rms, angle_rms, figures["clean"], figures["reports"]))
     print("  six-ring sp3 carbons: %d chairs of %d, %d planar; aromatic rings not flat %d of %d" %
