@@ -1,6 +1,7 @@
 // The reading of MIME-typed structure data into core molecules: which reader each accepted type reaches,
 // when SMILES is tried, how failures are reported, and the clean-up of what the exchange conversion gives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -317,7 +318,8 @@ TEST_F(CoreRead, WideCMLDrawingsReadAtOpenBabelsPlaces) {
             cml += row;
         }
         cml += " </bondArray>\n</molecule>\n";
-        const std::string path = ::testing::TempDir() + "/wide_chain.cml";
+        // A name of this process's own: the sanitizer pass and other checkouts' runs share the folder.
+        const std::string path = ::testing::TempDir() + "/wide_chain." + std::to_string(::getpid()) + ".cml";
         std::ofstream(path) << cml;
         peershell::Shell("obabel -icml " + peershell::Quoted(path) + " -O " +
                          peershell::Quoted(path + ".xyz"));
@@ -344,6 +346,8 @@ TEST_F(CoreRead, WideCMLDrawingsReadAtOpenBabelsPlaces) {
                                   << ", Open Babel's " << x << " " << y << " " << z;
         }
         EXPECT_EQ(off, 0);
+        std::remove(path.c_str());
+        std::remove((path + ".xyz").c_str());
     }
 }
 
