@@ -250,9 +250,12 @@ void MaestroWriter::WriteBonds(ExMacroMol& table) {
     Line("     :::");
     for (std::size_t i = 0; i < bonds.size(); ++i) {
         const ExBond& bond = *bonds[i];
+        // The lower index first: other programs' readers take a row whose first atom comes after its second
+        // for the second listing of a bond given both ways, and leave it out.
+        const int first = atomIndices.at(bond.first), second = atomIndices.at(bond.second);
         Line("     " + LeftJustified(hv::IntToString(static_cast<int>(i + 1)), 8) + " " +
-             RightJustified(hv::IntToString(atomIndices.at(bond.first)), 8) + " " +
-             RightJustified(hv::IntToString(atomIndices.at(bond.second)), 8) + " " +
+             RightJustified(hv::IntToString(std::min(first, second)), 8) + " " +
+             RightJustified(hv::IntToString(std::max(first, second)), 8) + " " +
              RightJustified(hv::IntToString(bond.Order()), 3));
     }
     Line("     :::");

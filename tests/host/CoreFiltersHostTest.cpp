@@ -1038,6 +1038,42 @@ TEST_F(CoreFiltersHost, MaestroFilesOfOpenBabelOpenAsItReadsThemAndItReadsOurs) 
     }
 }
 
+// A molfile whose ring closes from a later atom to an earlier one (as RDKit writes rings) saves as Maestro
+// with each bond from its lower atom: RDKit's and Open Babel's Maestro readers take a row from a higher atom
+// to a lower one for the second listing of a bond and leave it out, which opened the ring.
+TEST_F(CoreFiltersHost, MaestroSavesReadInThePeersWithEveryRingBond) {
+    const std::string script = dir_ + "/rdkit_mae.py";
+    std::ofstream(script) << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
+                             "if sys.argv[1] == 'write':\n"
+                             "    m = Chem.AddHs(Chem.MolFromSmiles(sys.argv[2]))\n"
+                             "    AllChem.EmbedMolecule(m, randomSeed=7)\n"
+                             "    Chem.MolToMolFile(m, sys.argv[3])\n"
+                             "else:\n"
+                             "    for m in Chem.MaeMolSupplier(sys.argv[2]):\n"
+                             "        print(Chem.MolToSmiles(Chem.RemoveHs(m), isomericSmiles=False))\n";
+    auto rdkit = [&](const std::string& args) {
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + args +
+                                " 2>/dev/null");
+    };
+    for (const char* smiles : {"OC(=O)c1cccnc1", "C1CC2CCC1C2", "c1ccc2ccccc2c1"}) {
+        SCOPED_TRACE(smiles);
+        const std::string molfile = dir_ + "/source.mol", saved = dir_ + "/ours.mae";
+        rdkit("write " + peershell::Quoted(smiles) + " " + peershell::Quoted(molfile));
+        const std::string text = ReadFileBytes(molfile);
+        if (text.empty()) GTEST_SKIP() << "RDKit (python3-rdkit) is not installed";
+        ASSERT_EQ(RunPath(PageFor("source.mol", text), {"--save", saved, "chemical/x-schrodinger-maestro"}),
+                  0)
+            << err.str();
+        const std::string canonical = peershell::Shell(
+            "/usr/bin/python3 -c " +
+            peershell::Quoted("from rdkit import Chem; print(Chem.MolToSmiles(Chem.MolFromSmiles('" +
+                              std::string(smiles) + "')))"));
+        EXPECT_EQ(rdkit("read " + peershell::Quoted(saved)), canonical) << ReadFileBytes(saved);
+        if (!peershell::Shell("command -v obabel").empty())
+            EXPECT_EQ(BabelCanonical("mae", saved), BabelCanonical("mol", molfile));
+    }
+}
+
 // Ligand PDB files as Open Babel writes them, a double or triple bond as its partner listed two or three
 // times in CONECT and a formal charge in columns 79-80, open with those orders and charges as Open Babel
 // reads them; the control's own PDB of each writes them the same way (a sulfonyl S lists six partners, in
