@@ -144,20 +144,20 @@ public:
     // Proximity bonding of the whole subtree: atoms that are direct children of one group are bonded when
     // closer than the sum of their covalent radii times (1 + tolerance), while valences allow.
     int BondProximate(double tolerance);
+    // One proximity pass over the group's own atoms (not its child groups), distances scaled by `factor`.
+    void BondProximatePass(double factor);
 
     const std::vector<ExObject*>& Children() const { return children; }
 
     NameValueCollection values;
     char insertionCode;
-    bool numbered;     // whether `number` is the group's sequence number
-    char ssCode = ' '; // ' ' none, 'H' helix, 'S' strand
+    bool numbered;       // whether `number` is the group's sequence number
+    char ssCode = ' ';   // ' ' none, 'H' helix, 'S' strand
+    bool hetero = false; // every atom record of the group was a HETATM record
     std::string name;
 
 protected:
     std::vector<ExObject*> children; // owned
-
-private:
-    void BondProximatePass(double factor);
 };
 
 // The named value that keeps the chain of a group read outside the chains (a water of chain B), so that a
