@@ -98,7 +98,8 @@ constexpr std::uint32_t ExAtomKeyCode(std::string_view key) {
 // The number of atoms in the group's subtree.
 std::size_t CountSubtreeAtoms(const ExGroup& group);
 
-// The largest valence of the atom's element (last of its valence list); 0 without atom or list.
+// The largest valence of the atom's element (last of its valence list), one more for each positive charge
+// of a nitrogen or oxygen; 0 without atom or list.
 int GetMaxValence(const ExAtom* atom);
 
 class ExGroup : public ExObject {

@@ -437,6 +437,7 @@ TEST_F(PDBLigandTest, LigandsWithoutBondOrdersTakeThemFromTheirGeometry) {
         const char* what;
         std::string text;
         std::map<std::string, int> orders;
+        int charge = 0; // the total of the formal charges
     };
     const Case cases[] = {
         {"CONECT once", acetone("HETATM", "ACN") + "CONECT    2    1    3    4\n", perceived},
@@ -453,6 +454,15 @@ TEST_F(PDBLigandTest, LigandsWithoutBondOrdersTakeThemFromTheirGeometry) {
              AtomLine("HETATM", 4, "O3", "SO4", 'A', 614, 26.733, 7.371, 8.721, "O") + "\n" +
              AtomLine("HETATM", 5, "O4", "SO4", 'A', 614, 25.031, 8.133, 8.972, "O") + "\n",
          {{"1-2", 1}, {"1-3", 1}, {"1-4", 1}, {"1-5", 1}}},
+        // A tetramethylammonium whose N+ the file marks takes four bonds by distance and keeps its charge.
+        {"ammonium by distance",
+         AtomLine("HETATM", 1, "C1", "NME", 'A', 1, 0.959, -0.052, -0.085, "C") + "\n" +
+             AtomLine("HETATM", 2, "N", "NME", 'A', 1, 2.475, -0.052, -0.085, "N") + "1+\n" +
+             AtomLine("HETATM", 3, "C2", "NME", 'A', 1, 2.980, -0.773, 1.148, "C") + "\n" +
+             AtomLine("HETATM", 4, "C3", "NME", 'A', 1, 2.980, -0.759, -1.327, "C") + "\n" +
+             AtomLine("HETATM", 5, "C4", "NME", 'A', 1, 2.980, 1.377, -0.077, "C") + "\n",
+         {{"1-2", 1}, {"2-3", 1}, {"2-4", 1}, {"2-5", 1}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,8 +471,10 @@ TEST_F(PDBLigandTest, LigandsWithoutBondOrdersTakeThemFromTheirGeometry) {
         EXPECT_EQ(orders(*r.tree), c.orders);
         std::vector<const ExAtom*> atoms;
         CollectAtoms(*r.tree, atoms);
+        int charge = 0;
         for (const ExAtom* a : atoms)
-            EXPECT_EQ(a->core.m_charge, 0) << a->number;
+            charge += a->core.m_charge;
+        EXPECT_EQ(charge, c.charge);
     }
 }
 
