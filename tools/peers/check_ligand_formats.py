@@ -13,7 +13,7 @@ then the misses; exits 1 when a figure is below 29 of 30. Exits 77 without RDKit
 Then ligand PDB files without bond orders: each molecule built in 3D by Open Babel (--gen3d) and written as
 PDB, made into files whose CONECT records list each bond once, or that have no CONECT records, each with and
 without hydrogens. Our reading (saved as a molfile, read by RDKit) is compared with Open Babel's reading of
-the same file; prints the figures per kind of file and the misses. These figures do not decide the exit code:
+the same file and with the source; prints the figures per kind of file and the misses beside Open Babel. These figures do not decide the exit code:
 without hydrogens neither side can tell an N-H or O-H from a bare atom, and Open Babel writes a nitro group
 read without charges as N(=O)=O, which RDKit refuses.
 """
@@ -81,7 +81,7 @@ def without_orders(text, conect, hydrogens):
 def check_ligand_pdb(args, work, env):
     kinds = [("CONECT once", True, True), ("no CONECT", False, True), ("CONECT once, no H", True, False),
              ("no CONECT, no H", False, False)]
-    figures = {kind: [0, 0] for kind, _, _ in kinds}
+    figures = {kind: [0, 0, 0] for kind, _, _ in kinds}  # same as Open Babel, as the source, tried
     misses = []
     built = dict(env, OMP_NUM_THREADS="1")  # Open Babel's 3D builder can spin for minutes with more threads
     for k, smiles in enumerate(SMILES):
@@ -107,11 +107,13 @@ def check_ligand_pdb(args, work, env):
                            capture_output=True)
             ours = molfile_smiles(molfile)
             figures[kind][0] += ours is not None and ours == theirs
-            figures[kind][1] += 1
+            figures[kind][1] += ours is not None and ours == canonical(smiles)
+            figures[kind][2] += 1
             if ours != theirs:
                 misses.append("%s (%s): Open Babel %s, ours %s" % (smiles, kind, theirs, ours))
     for kind, _, _ in kinds:
-        print("ligand pdb, %s: same as Open Babel %d/%d" % (kind, figures[kind][0], figures[kind][1]))
+        print("ligand pdb, %s: same as Open Babel %d/%d, as the source %d/%d"
+              % (kind, figures[kind][0], figures[kind][2], figures[kind][1], figures[kind][2]))
     for miss in misses[:40]:
         print("  " + miss)
 
