@@ -140,7 +140,10 @@ int GetMaxValence(const ExAtom* atom) {
     const std::int32_t z = atom->Element();
     if (z <= 0 || !hv::gPeriodicTable->HasElementData(z)) return 0;
     const std::vector<std::int32_t>& valences = hv::gPeriodicTable->GetElementByIndex(z).valences;
-    return valences.empty() ? 0 : valences.back();
+    if (valences.empty()) return 0;
+    // A cation of nitrogen or oxygen that the file marks (an ammonium, an oxonium) holds one bond more.
+    if ((z == 7 || z == 8) && atom->core.m_charge > 0) return valences.back() + atom->core.m_charge;
+    return valences.back();
 }
 
 ExGroup::~ExGroup() {

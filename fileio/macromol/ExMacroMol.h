@@ -98,7 +98,8 @@ constexpr std::uint32_t ExAtomKeyCode(std::string_view key) {
 // The number of atoms in the group's subtree.
 std::size_t CountSubtreeAtoms(const ExGroup& group);
 
-// The largest valence of the atom's element (last of its valence list); 0 without atom or list.
+// The largest valence of the atom's element (last of its valence list), one more for each positive charge
+// of a nitrogen or oxygen; 0 without atom or list.
 int GetMaxValence(const ExAtom* atom);
 
 class ExGroup : public ExObject {
@@ -144,20 +145,20 @@ public:
     // Proximity bonding of the whole subtree: atoms that are direct children of one group are bonded when
     // closer than the sum of their covalent radii times (1 + tolerance), while valences allow.
     int BondProximate(double tolerance);
+    // One proximity pass over the group's own atoms (not its child groups), distances scaled by `factor`.
+    void BondProximatePass(double factor);
 
     const std::vector<ExObject*>& Children() const { return children; }
 
     NameValueCollection values;
     char insertionCode;
-    bool numbered;     // whether `number` is the group's sequence number
-    char ssCode = ' '; // ' ' none, 'H' helix, 'S' strand
+    bool numbered;       // whether `number` is the group's sequence number
+    char ssCode = ' ';   // ' ' none, 'H' helix, 'S' strand
+    bool hetero = false; // every atom record of the group was a HETATM record
     std::string name;
 
 protected:
     std::vector<ExObject*> children; // owned
-
-private:
-    void BondProximatePass(double factor);
 };
 
 // The named value that keeps the chain of a group read outside the chains (a water of chain B), so that a

@@ -370,6 +370,11 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
         errorText = "Cannot find a group.";
         return false;
     }
+    // A group is a hetero group while all its atom records are HETATM records.
+    const auto& members = group->Children();
+    const bool firstAtom = std::none_of(members.begin(), members.end(),
+                                        [](const ExObject* child) { return child->GetKind() == kExAtom; });
+    group->hetero = hetero && (firstAtom || group->hetero);
     auto* atom = new ExAtom(atomName);
     atom->number = serial;
     // The element depends on these fields alone, and a protein repeats few combinations of them.
@@ -572,6 +577,7 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
     ApplySecondaryStructure();
     DissolveBlankChains();
     if (!BondResidues(*into)) return nullptr;
+    OrderLigandBonds(*into);
     return into;
 }
 

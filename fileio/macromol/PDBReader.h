@@ -112,6 +112,11 @@ public:
     // set when the pair is bonded already (a CONECT record) or a new bond is returned.
     ExBond* LinkResidues(ExGroup& model, ExGroup& previous, ExGroup& current, const char* firstName,
                          const char* secondName, double limit, bool& linked);
+    // Hetero groups that no residue template covers (ligands, not water): a group without bonds is bonded by
+    // distance, and a group whose bonds are all single (CONECT records that list each bond once, or the
+    // distance bonds) takes its bond orders and charges from its geometry, as structures read from
+    // coordinates alone do.
+    void OrderLigandBonds(ExGroup& group);
     static ExAtom* FindTemplateAtom(const ExAtomKeys& keys, std::string_view key);
     static ExAtom* FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydrogen, bool nucleotide);
     // The atom of exactly that key; null when none.

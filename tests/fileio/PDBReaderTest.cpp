@@ -16,9 +16,11 @@
 #include "fileio/macromol/Hybrid36.h"
 #include "fileio/macromol/PDBReader.h"
 #include "fileio/macromol/PDBWriter.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/groups/ResidueTemplate.h"
+#include "parameters/ParameterSet.h"
 #include "tests/fileio/FileioTestSupport.h"
 
 namespace {
@@ -394,6 +396,85 @@ TEST(PDBReaderTest, ProximityBonding) {
             g.AddChild(a);
         g.BondProximate(0.1);
         EXPECT_EQ(bonds(g), "3-2 ");
+    }
+}
+
+// The reader types ligands with the atom-type tables, loaded as the control's start-up loads them.
+class PDBLigandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+        hv::gPeriodicTable->EnsureLoaded();
+    }
+    void TearDown() override { DestroyParameterSet(); }
+};
+
+// A ligand (acetone without hydrogens, as Open Babel builds it) whose bonds come without orders takes them
+// from its geometry: from CONECT records that list each bond once, or by distance without any. Orders that
+// repeated CONECT entries give are kept (here a deliberately wrong C=C), neither atom records of a residue
+// nor waters are bonded, and orders no structure can have are not taken.
+TEST_F(PDBLigandTest, LigandsWithoutBondOrdersTakeThemFromTheirGeometry) {
+    auto acetone = [](const char* record, const char* residue) {
+        return AtomLine(record, 1, "C1", residue, 'A', 1, 1.009, -0.012, -0.107, "C") + "\n" +
+               AtomLine(record, 2, "C2", residue, 'A', 1, 2.513, -0.033, -0.079, "C") + "\n" +
+               AtomLine(record, 3, "O3", residue, 'A', 1, 3.132, -0.675, 0.769, "O") + "\n" +
+               AtomLine(record, 4, "C4", residue, 'A', 1, 3.235, 0.763, -1.132, "C") + "\n";
+    };
+    const std::string water = AtomLine("HETATM", 5, "O", "HOH", 'A', 2, 9, 9, 9, "O") + "\n" +
+                              AtomLine("HETATM", 6, "H1", "HOH", 'A', 2, 9.96, 9, 9, "H") + "\n" +
+                              AtomLine("HETATM", 7, "H2", "HOH", 'A', 2, 8.76, 9.93, 9, "H") + "\n";
+    auto orders = [](const ExMacroMol& tree) {
+        std::vector<const ExBond*> bonds;
+        CollectBonds(tree, bonds);
+        std::map<std::string, int> out;
+        for (const ExBond* b : bonds)
+            out[std::to_string(std::min(b->first->number, b->second->number)) + "-" +
+                std::to_string(std::max(b->first->number, b->second->number))] = b->Order();
+        return out;
+    };
+    const std::map<std::string, int> perceived = {{"1-2", 1}, {"2-3", 2}, {"2-4", 1}};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::map<std::string, int> orders;
+        int charge = 0; // the total of the formal charges
+    };
+    const Case cases[] = {
+        {"CONECT once", acetone("HETATM", "ACN") + "CONECT    2    1    3    4\n", perceived},
+        {"no CONECT", acetone("HETATM", "ACN") + water, perceived},
+        {"repeated CONECT",
+         acetone("HETATM", "ACN") + "CONECT    2    1    1    3    4\n",
+         {{"1-2", 2}, {"2-3", 1}, {"2-4", 1}}},
+        {"atom records", acetone("ATOM", "ACN"), {}},
+        // A crystal sulphate without hydrogens, whose lengths alone give its sulphur three S=O: left as read.
+        {"implausible orders",
+         AtomLine("HETATM", 1, "S", "SO4", 'A', 614, 26.331, 8.711, 9.150, "S") + "\n" +
+             AtomLine("HETATM", 2, "O1", "SO4", 'A', 614, 26.701, 8.935, 10.588, "O") + "\n" +
+             AtomLine("HETATM", 3, "O2", "SO4", 'A', 614, 26.699, 9.797, 8.291, "O") + "\n" +
+             AtomLine("HETATM", 4, "O3", "SO4", 'A', 614, 26.733, 7.371, 8.721, "O") + "\n" +
+             AtomLine("HETATM", 5, "O4", "SO4", 'A', 614, 25.031, 8.133, 8.972, "O") + "\n",
+         {{"1-2", 1}, {"1-3", 1}, {"1-4", 1}, {"1-5", 1}}},
+        // A tetramethylammonium whose N+ the file marks takes four bonds by distance and keeps its charge.
+        {"ammonium by distance",
+         AtomLine("HETATM", 1, "C1", "NME", 'A', 1, 0.959, -0.052, -0.085, "C") + "\n" +
+             AtomLine("HETATM", 2, "N", "NME", 'A', 1, 2.475, -0.052, -0.085, "N") + "1+\n" +
+             AtomLine("HETATM", 3, "C2", "NME", 'A', 1, 2.980, -0.773, 1.148, "C") + "\n" +
+             AtomLine("HETATM", 4, "C3", "NME", 'A', 1, 2.980, -0.759, -1.327, "C") + "\n" +
+             AtomLine("HETATM", 5, "C4", "NME", 'A', 1, 2.980, 1.377, -0.077, "C") + "\n",
+         {{"1-2", 1}, {"2-3", 1}, {"2-4", 1}, {"2-5", 1}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadResult r = ReadText(c.text + "END\n");
+        ASSERT_TRUE(r.tree) << r.error;
+        EXPECT_EQ(orders(*r.tree), c.orders);
+        std::vector<const ExAtom*> atoms;
+        CollectAtoms(*r.tree, atoms);
+        int charge = 0;
+        for (const ExAtom* a : atoms)
+            charge += a->core.m_charge;
+        EXPECT_EQ(charge, c.charge);
     }
 }
 

@@ -3,6 +3,7 @@
 // Open Babel's reading of the same source file, by canonical SMILES (orders, aromaticity and charges).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,86 @@ TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
                     upper[at + k] = static_cast<char>(std::toupper(static_cast<unsigned char>(group[k])));
         ExpectReadAsBabelReads(file, bytes, "inp", upper);
     }
+}
+
+// A ligand PDB file as Open Babel writes it (tests/data/host/ligand_pdb, tools/peers/ligand_pdb_fixtures.py)
+// made into one without bond orders: each CONECT partner listed once, or no CONECT records at all, and
+// optionally without its hydrogens (their atom records and CONECT entries).
+std::string WithoutBondOrders(const std::string& text, bool conect, bool hydrogens) {
+    std::istringstream in(text);
+    std::string line, out;
+    std::vector<std::string> dropped;
+    // The partners of each atom over all its CONECT records (a sulphur's six take two), in file order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> listed;
+    while (std::getline(in, line)) {
+        if (line.rfind("HETATM", 0) == 0) {
+            if (!hydrogens && line.size() >= 78 && line.substr(76, 2) == " H") {
+                dropped.push_back(line.substr(6, 5));
+                continue;
+            }
+            out += line + "\n";
+        } else if (line.rfind("CONECT", 0) == 0 && conect) {
+            const std::string first = line.substr(6, 5);
+            if (std::find(dropped.begin(), dropped.end(), first) != dropped.end()) continue;
+            auto entry =
+                std::find_if(listed.begin(), listed.end(), [&](const auto& e) { return e.first == first; });
+            if (entry == listed.end()) entry = listed.insert(listed.end(), {first, {}});
+            std::vector<std::string>& partners = entry->second;
+            for (std::size_t at = 11; at + 5 <= line.size(); at += 5) {
+                const std::string partner = line.substr(at, 5);
+                if (partner == "     " ||
+                    std::find(partners.begin(), partners.end(), partner) != partners.end() ||
+                    std::find(dropped.begin(), dropped.end(), partner) != dropped.end())
+                    continue;
+                partners.push_back(partner);
+            }
+        }
+    }
+    for (const auto& [first, partners] : listed) {
+        if (partners.empty()) continue;
+        out += "CONECT" + first;
+        for (const std::string& partner : partners)
+            out += partner;
+        out += "\n";
+    }
+    return out + "END\n";
+}
+
+// Ligand PDB files whose bonds come without orders (CONECT records that list each bond once, or none) open
+// with the orders and charges of their geometry, as Open Babel reads the same bytes: small ligands Open
+// Babel built in 3D, with and without hydrogens, and a real ligand file whose CONECT records list each bond
+// once. Open Babel reads a nitro group without charges in the file as N(=O)=O with charges added, which
+// RDKit refuses: nitrobenzene is compared with the molecule the file was written from.
+TEST_F(PerceivedOrdersHost, LigandPDBFilesWithoutBondOrdersTakeThemFromTheirGeometry) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string fixtures = std::string(VERANTH_TEST_DATA) + "/host/ligand_pdb/";
+    struct Case {
+        const char* ligand;
+        bool conect, hydrogens;
+    };
+    const Case cases[] = {
+        {"pyridine", true, true},     {"pyridine", false, true},       {"pyridine", true, false},
+        {"benzoic_acid", true, true}, {"benzoic_acid", false, true},   {"acetone", true, true},
+        {"acetone", false, false},    {"caffeine", true, true},        {"caffeine", false, true},
+        {"caffeine", true, false},    {"methylacetamide", true, true}, {"methylacetamide", false, true},
+        {"nitrobenzene", true, true}, {"nitrobenzene", false, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name =
+            std::string(c.ligand) + (c.conect ? "_conect" : "_bare") + (c.hydrogens ? "" : "_noh") + ".pdb";
+        const std::string bytes =
+            WithoutBondOrders(ReadFileBytes(fixtures + c.ligand + ".pdb"), c.conect, c.hydrogens);
+        if (std::string(c.ligand) == "nitrobenzene") {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(OurSmiles(name, bytes), RDKitSmiles("smiles:O=[N+]([O-])c1ccccc1"));
+        } else {
+            ExpectReadAsBabelReads(name, bytes, "pdb");
+        }
+    }
+    const std::string real = kOutsideFiles + "/pdb/00T_ideal_het.pdb";
+    if (std::filesystem::exists(real))
+        ExpectReadAsBabelReads("00T_ideal_het.pdb", ReadFileBytes(real), "pdb");
 }
 
 // Crystal CIFs of small molecules and minerals, read as Open Babel reads them: the sites bond by their

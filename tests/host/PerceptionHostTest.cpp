@@ -71,10 +71,10 @@ TEST_F(ModelChemistry, APagesModelIsPerceivedThroughTheControl) {
 }
 
 // A small-molecule PDB file (caffeine, whose CONECT records give each bond once, without orders) opened by
-// the control in a host program of its own, which reads the file filters' options at start. With the PDB
-// filter's "Compute Atome Type" set the bonds take orders from their lengths and every atom gets a type of
-// the model's own perception (named in the XML model document); without it every bond stays single and no
-// atom is typed.
+// the control in a host program of its own, which reads the file filters' options at start. Its one ligand
+// residue takes its bond orders from its geometry either way (Open Babel reads the same Kekule form); with
+// the PDB filter's "Compute Atome Type" set every atom also gets a type of the model's own perception (named
+// in the XML model document), and without it no atom is typed.
 TEST_F(ModelChemistry, ASmallMoleculePDBFileAskedToBeTypedGetsTheModelsTypesAndOrders) {
     std::ifstream in(kPages + "caffeine.pdb", std::ios::binary);
     std::stringstream bytes;
@@ -102,9 +102,9 @@ TEST_F(ModelChemistry, ASmallMoleculePDBFileAskedToBeTypedGetsTheModelsTypesAndO
     const std::string molfile = "GetData \"chemical/x-mdl-molfile\" = ";
     const std::string plain = open();
     ASSERT_NE(plain.find(molfile), std::string::npos) << plain;
-    const MolfileCounts single = CountMolfile(plain.substr(plain.find(molfile) + molfile.size()));
-    EXPECT_EQ(single.atoms, 24) << plain;
-    EXPECT_EQ(single.doubles, 0) << plain;
+    const MolfileCounts untyped = CountMolfile(plain.substr(plain.find(molfile) + molfile.size()));
+    EXPECT_EQ(untyped.atoms, 24) << plain;
+    EXPECT_EQ(untyped.doubles, 4) << "caffeine's Kekule form\n" << plain;
     EXPECT_TRUE(types(plain).empty()) << plain;
 
     {

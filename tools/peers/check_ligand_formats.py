@@ -9,6 +9,13 @@ file of the same format, which must give the source again.
 
 Prints, per format, the files read as the source (ours) and our saved files Open Babel reads as the source,
 then the misses; exits 1 when a figure is below 29 of 30. Exits 77 without RDKit or Open Babel.
+
+Then ligand PDB files without bond orders: each molecule built in 3D by Open Babel (--gen3d) and written as
+PDB, made into files whose CONECT records list each bond once, or that have no CONECT records, each with and
+without hydrogens. Our reading (saved as a molfile, read by RDKit) is compared with Open Babel's reading of
+the same file and with the source; prints the figures per kind of file and the misses beside Open Babel. These figures do not decide the exit code:
+without hydrogens neither side can tell an N-H or O-H from a bare atom, and Open Babel writes a nitro group
+read without charges as N(=O)=O, which RDKit refuses.
 """
 import argparse
 import os
@@ -53,6 +60,64 @@ def babel_smiles(fmt, path):
     return canonical(text) if text else None
 
 
+# A PDB text without bond orders: each CONECT partner once (or no CONECT records), with or without hydrogens.
+def without_orders(text, conect, hydrogens):
+    atoms = [line for line in text.splitlines(True) if line.startswith("HETATM")]
+    dropped = set() if hydrogens else {line[6:11] for line in atoms if line[76:78] == " H"}
+    out = [line for line in atoms if line[6:11] not in dropped]
+    listed = {}  # the partners of each atom, over all its CONECT records (a sulphur's six take two)
+    for line in text.splitlines() if conect else []:
+        if not line.startswith("CONECT") or line[6:11] in dropped:
+            continue
+        partners = listed.setdefault(line[6:11], [])
+        for at in range(11, len(line) - 4, 5):
+            partner = line[at:at + 5]
+            if partner.strip() and partner not in partners and partner not in dropped:
+                partners.append(partner)
+    out += ["CONECT" + first + "".join(partners) + "\n" for first, partners in listed.items() if partners]
+    return "".join(out) + "END\n"
+
+
+def check_ligand_pdb(args, work, env):
+    kinds = [("CONECT once", True, True), ("no CONECT", False, True), ("CONECT once, no H", True, False),
+             ("no CONECT, no H", False, False)]
+    figures = {kind: [0, 0, 0] for kind, _, _ in kinds}  # same as Open Babel, as the source, tried
+    misses = []
+    built = dict(env, OMP_NUM_THREADS="1")  # Open Babel's 3D builder can spin for minutes with more threads
+    for k, smiles in enumerate(SMILES):
+        path = os.path.join(work, "ligand%02d.pdb" % k)
+        subprocess.run(["obabel", "-:" + smiles, "--gen3d", "-opdb", "-O", path], env=built, capture_output=True)
+        if not os.path.exists(path):
+            continue
+        with open(path) as f:
+            text = f.read()
+        for kind, conect, hydrogens in kinds:
+            name = "ligand%02d_%d%d.pdb" % (k, conect, hydrogens)
+            variant = os.path.join(work, name)
+            with open(variant, "w") as out:
+                out.write(without_orders(text, conect, hydrogens))
+            theirs = babel_smiles("pdb", variant)
+            page = variant + ".html"
+            with open(page, "w") as out:
+                out.write('<html><body><object classid="clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF" '
+                          'width="320" height="240">\n<param name="SRC" value="%s">\n</object></body></html>\n'
+                          % name)
+            molfile = variant + ".mol"
+            subprocess.run([args.host, page, "--save", molfile, "chemical/x-mdl-molfile"], env=env,
+                           capture_output=True)
+            ours = molfile_smiles(molfile)
+            figures[kind][0] += ours is not None and ours == theirs
+            figures[kind][1] += ours is not None and ours == canonical(smiles)
+            figures[kind][2] += 1
+            if ours != theirs:
+                misses.append("%s (%s): Open Babel %s, ours %s" % (smiles, kind, theirs, ours))
+    for kind, _, _ in kinds:
+        print("ligand pdb, %s: same as Open Babel %d/%d, as the source %d/%d"
+              % (kind, figures[kind][0], figures[kind][2], figures[kind][1], figures[kind][2]))
+    for miss in misses[:40]:
+        print("  " + miss)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -92,6 +157,7 @@ def main():
         for miss in misses[:20]:
             print("  " + miss)
         failed |= read < len(SMILES) - 1 or written < len(SMILES) - 1
+    check_ligand_pdb(args, work, env)
     shutil.rmtree(work)
     return 1 if failed else 0
 
