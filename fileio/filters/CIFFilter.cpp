@@ -1087,7 +1087,7 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
         }
         if (a.name.size() > 4) a.name.resize(4);
         if (a.name.size() == 4 && a.name[3] == ' ') a.name.resize(a.name[2] == ' ' ? 2 : 3);
-        a.hetero = GetResidueTypeIndex(a.residue) >= kFirstHeteroType;
+        a.hetero = GetResidueTypeIndex(a.residue) >= kFirstHeteroType && !IsStandardNucleotideName(a.residue);
         atoms.push_back(std::move(a));
     }
     std::stable_sort(atoms.begin(), atoms.end(), CompareAtomsForCif);

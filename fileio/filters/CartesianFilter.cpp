@@ -77,6 +77,34 @@ void CartesianFilter::InitOptionControls(compat::ui::Dialog& dialog, bool forRea
     if (compat::ui::Control* box = dialog.FindControl(1175)) box->enabled = !forRead;
 }
 
+namespace {
+
+// Clears the double, triple and delocalised counts of a carbon, nitrogen or oxygen whose type asks for more
+// bonds than its element has beside the atom's bonds (its charge's one more for a cation).
+void LeaveOutMultipleBondsBeyondValence(ModelFileRecord& record) {
+    const auto n = static_cast<std::size_t>(std::max(record.atomCount, 0));
+    std::vector<int> degree(n, 0);
+    for (std::size_t k = 0; k < record.bondAtoms1.size() && k < record.bondAtoms2.size(); ++k)
+        for (const std::int32_t a : {record.bondAtoms1[k], record.bondAtoms2[k]})
+            if (a >= 0 && static_cast<std::size_t>(a) < n) ++degree[static_cast<std::size_t>(a)];
+    auto count = [&](const std::vector<std::uint8_t>& list, std::size_t k) -> int {
+        return k < list.size() ? list[k] : 0;
+    };
+    for (std::size_t k = 0; k < n && k < record.symbols.size(); ++k) {
+        const std::string& s = record.symbols[k];
+        const int valence = s == "C" ? 4 : s == "N" ? 3 : s == "O" ? 2 : 0;
+        if (valence == 0) continue;
+        const double charge = k < record.charges.size() ? record.charges[k] : 0;
+        const int demand = degree[k] + count(record.doubleCounts, k) + 2 * count(record.tripleCounts, k) +
+                           (count(record.delocalizedCounts, k) + 1) / 2;
+        if (demand <= valence + (charge > 0 ? 1 : 0)) continue;
+        for (auto* counts : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts})
+            if (k < counts->size()) (*counts)[k] = 0;
+    }
+}
+
+} // namespace
+
 ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     using namespace cartesian_io;
     std::string tablePath;
@@ -174,7 +202,8 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
         // A type number the table does not know leaves the atom the symbol its line gave.
         const std::vector<std::string> fileSymbols = record.symbols;
         SizeTranslatedColumns(record);
-        if (table.TranslateAtomTypes(record, 0, -1, false) != 0) {
+        // The types' charges serve the check below; the charges read come from the bond orders in the end.
+        if (table.TranslateAtomTypes(record, 0, -1, true) != 0) {
             for (std::size_t k = 0; k < record.symbols.size(); ++k)
                 if (record.symbols[k].empty()) record.symbols[k] = fileSymbols[k];
             record.SymbolsFromTypeTexts(0, -1);
@@ -190,11 +219,15 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
             for (auto* counts : {&record.doubleCounts, &record.tripleCounts, &record.delocalizedCounts})
                 if (k < counts->size()) (*counts)[k] = 0;
         }
+        // A type whose multiple bonds the atom cannot have beside its bonds (Open Babel writes one number for
+        // an imine's and a nitro group's nitrogen) gives it none; its orders follow from the valences.
+        LeaveOutMultipleBondsBeyondValence(record);
         // The types' multiple-bond counts give the bond orders, and the orders the formal charges. Without
         // type numbers the file tells no orders: they come from the bond lengths when the model is built.
         record.bondOrders.assign(static_cast<std::size_t>(record.bondCount), 0);
         record.BondOrdersFromAtomTypes();
         record.KekulizeBonds();
+        record.DoubleBondsForOpenValences();
         record.FormalChargesFromBonds();
     }
     if (!pending.Empty()) return ReportConnectionNotNamedBack(pending);

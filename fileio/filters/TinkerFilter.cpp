@@ -178,6 +178,7 @@ ErrCode TinkerFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
     // Connections that a later atom does not name back give no bond.
     record.BondOrdersFromAtomTypes();
     record.KekulizeBonds();
+    record.DoubleBondsForOpenValences();
     record.FormalChargesFromBonds();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "fileio/macromol/Hybrid36.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
+#include "model/groups/BioUnit.h"
 #include "model/groups/ResidueTemplate.h"
 
 namespace {
@@ -194,7 +195,10 @@ void PDBWriter::WriteOtherAtoms(ExGroup& group, char chain) {
 
 void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates,
                                   char insertion) {
-    const bool standard = FindResidueTemplate(group.name) != nullptr;
+    // Amino acids with templates and the nucleotides of DNA and RNA are polymer residues (ATOM); the bonds of
+    // a residue without template bonds are written as CONECT records, so that the reader gets them back.
+    const bool templated = FindResidueTemplate(group.name) != nullptr;
+    const bool standard = templated || IsStandardNucleotideName(group.name);
     const std::string record = standard ? "ATOM  " : "HETATM";
     const std::string residueName = Right(group.name.substr(0, 3), 3);
     // Serial numbers past 99,999 and residue numbers past 9,999 go on in base 36 so that they keep their
@@ -215,7 +219,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
         if (child->GetKind() == kExAtom) {
             auto* atom = static_cast<ExAtom*>(child);
             atom->number = ++serialCounter;
-            if (!standard) heteroAtoms.insert(atom);
+            if (!templated) heteroAtoms.insert(atom);
             const std::int32_t z = atom->Element();
             const std::string symbol =
                 z > 0 ? Upper(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z))) : "";

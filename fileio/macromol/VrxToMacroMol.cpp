@@ -243,6 +243,10 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
         }
         for (ExObject* child : copy->Children())
             if (child->GetKind() >= kExGroup) rejoined.insert(static_cast<ExGroup*>(child));
+        // A copy that holds the residue's atoms of its first alternate location keeps that location's
+        // letter; the residue takes it, so that those atoms are written with it.
+        if (StoredAltLocOf(*residue) == ' ' && StoredAltLocOf(*copy) != ' ')
+            residue->values.SetText(kAltLocValue, std::string(1, StoredAltLocOf(*copy)), true);
         copy->MoveChildrenTo(*residue);
         rejoined.insert(residue);
         // The emptied copy and the groups that held only it.

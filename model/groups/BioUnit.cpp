@@ -53,6 +53,18 @@ std::int32_t GetResidueTypeIndex(std::string_view name) {
     return kUnknownResidueType;
 }
 
+bool IsStandardNucleotideName(std::string_view name) {
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    if (!name.empty() && (name.back() == '5' || name.back() == '3')) name.remove_suffix(1);
+    if (!name.empty() && AsciiUpper(name.front()) == 'D') name.remove_prefix(1);
+    if (name.size() != 1) return false;
+    const char base = AsciiUpper(name.front());
+    return base == 'A' || base == 'C' || base == 'G' || base == 'T' || base == 'U';
+}
+
 void StringToUpper(std::string& text) {
     for (char& c : text)
         c = AsciiUpper(c);

@@ -28,6 +28,11 @@ inline bool IsAminoAcidType(std::int32_t type) {
 inline bool IsNucleotideType(std::int32_t type) {
     return type >= 24 && type <= 42;
 }
+// True for the residue names of the standard DNA and RNA nucleotides (DA, DC, DG, DT, DU, A, C, G, U, and T
+// of older files), also in their 5'- and 3'-terminal forms (DA5, DA3, A5, U3, ...); blanks around the name
+// and case do not count. The protein-structure writers mark their atoms ATOM, as the residues of a polymer
+// chain.
+bool IsStandardNucleotideName(std::string_view name);
 // Upper-cases every ASCII letter of the text in place (independent of the process locale).
 void StringToUpper(std::string& text);
 

@@ -1,5 +1,6 @@
 #include "model/records/ModelFileRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -210,19 +211,29 @@ void ModelFileRecord::SolveAromaticSystemsByValence(const std::vector<std::vecto
     }
 }
 
-bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
-    const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
-    const std::size_t nBonds =
-        std::min<std::size_t>({static_cast<std::size_t>(std::max(bondCount, 0)), bondOrders.size(),
-                               bondAtoms1.size(), bondAtoms2.size()});
+// The bonds of each atom (indices of the bond lists), of the first `nBonds` bonds that every per-bond list
+// holds; bonds naming no atom of the record are left out.
+static std::vector<std::vector<std::size_t>> BondsOfAtoms(const ModelFileRecord& record,
+                                                          std::size_t& nBonds) {
+    const auto nAtoms = static_cast<std::size_t>(std::max(record.atomCount, 0));
+    nBonds =
+        std::min<std::size_t>({static_cast<std::size_t>(std::max(record.bondCount, 0)),
+                               record.bondOrders.size(), record.bondAtoms1.size(), record.bondAtoms2.size()});
     std::vector<std::vector<std::size_t>> atomBonds(nAtoms);
     for (std::size_t k = 0; k < nBonds; ++k) {
-        const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
+        const std::int32_t u = record.bondAtoms1[k], v = record.bondAtoms2[k];
         if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms)
             continue;
         atomBonds[static_cast<std::size_t>(u)].push_back(k);
         atomBonds[static_cast<std::size_t>(v)].push_back(k);
     }
+    return atomBonds;
+}
+
+bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
+    const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
+    std::size_t nBonds = 0;
+    const std::vector<std::vector<std::size_t>> atomBonds = BondsOfAtoms(*this, nBonds);
     auto valid = [&](std::size_t k) {
         const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
         return u >= 0 && v >= 0 && static_cast<std::size_t>(u) < nAtoms &&
@@ -300,6 +311,123 @@ bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
         *error = "The aromatic bonds could not be given single and double orders within " +
                  std::to_string(limitMs) + " ms of processor time; they are left aromatic";
     return !expired;
+}
+
+void ModelFileRecord::DoubleBondsForOpenValences() {
+    const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
+    std::size_t nBonds = 0;
+    const std::vector<std::vector<std::size_t>> atomBonds = BondsOfAtoms(*this, nBonds);
+    auto other = [&](std::size_t k, std::size_t a) {
+        return static_cast<std::size_t>(bondAtoms1[k] == static_cast<std::int32_t>(a) ? bondAtoms2[k]
+                                                                                      : bondAtoms1[k]);
+    };
+    auto symbol = [&](std::size_t a) { return a < symbols.size() ? symbols[a] : std::string(); };
+    // The sum of the atom's bond orders; -1 while one of its bonds is still aromatic.
+    auto orderSum = [&](std::size_t a) {
+        int sum = 0;
+        for (std::size_t k : atomBonds[a]) {
+            if (IsAromaticCode(bondOrders[k]) || bondOrders[k] > 3) return -1;
+            sum += bondOrders[k];
+        }
+        return sum;
+    };
+    auto usualValence = [](const std::string& s) {
+        if (s == "C") return 4;
+        if (s == "N") return 3;
+        if (s == "O" || s == "S") return 2;
+        return 0;
+    };
+    auto open = [&](std::size_t a) {
+        const int sum = orderSum(a), valence = usualValence(symbol(a));
+        return sum < 0 || valence == 0 || atomBonds[a].empty() ? 0 : std::max(valence - sum, 0);
+    };
+    auto hasDouble = [&](std::size_t a) {
+        for (std::size_t k : atomBonds[a])
+            if (bondOrders[k] == 2) return true;
+        return false;
+    };
+    // 1. Each system of atoms with a free valence, joined through bonds to such atoms and to atoms with a
+    // double bond, has its double bonds placed again by pairing off its atoms' free valences; a system
+    // with no pairing keeps its bonds.
+    std::vector<char> unsaturated(nAtoms, 0), seen(nAtoms, 0);
+    bool anyOpen = false;
+    for (std::size_t a = 0; a < nAtoms; ++a) {
+        unsaturated[a] = usualValence(symbol(a)) > 0 && (open(a) > 0 || hasDouble(a));
+        anyOpen = anyOpen || open(a) > 0;
+    }
+    if (!anyOpen) return;
+    // Every system's bonds are made aromatic and solved at once; a system left unsolved gets its bonds back.
+    std::vector<std::vector<std::size_t>> systems; // the bonds of each system
+    std::vector<std::uint8_t> saved(bondOrders.begin(),
+                                    bondOrders.begin() + static_cast<std::ptrdiff_t>(nBonds));
+    std::vector<char> taken(nBonds, 0);
+    for (std::size_t seed = 0; seed < nAtoms; ++seed) {
+        if (seen[seed] || open(seed) == 0) continue;
+        std::vector<std::size_t> system{seed}, bonds;
+        seen[seed] = 1;
+        for (std::size_t i = 0; i < system.size(); ++i)
+            for (std::size_t k : atomBonds[system[i]]) {
+                const std::size_t b = other(k, system[i]);
+                if (!unsaturated[b] || !unsaturated[system[i]] || bondOrders[k] > 2 || taken[k]) continue;
+                taken[k] = 1;
+                bonds.push_back(k);
+                if (!seen[b]) {
+                    seen[b] = 1;
+                    system.push_back(b);
+                }
+            }
+        if (!bonds.empty()) systems.push_back(std::move(bonds));
+    }
+    for (const std::vector<std::size_t>& bonds : systems)
+        for (std::size_t k : bonds)
+            bondOrders[k] = 4;
+    if (!systems.empty()) SolveAromaticSystemsByValence(atomBonds, nBonds);
+    for (const std::vector<std::size_t>& bonds : systems) {
+        bool solved = true;
+        for (std::size_t k : bonds)
+            solved = solved && !IsAromaticCode(bondOrders[k]);
+        if (!solved)
+            for (std::size_t k : bonds)
+                bondOrders[k] = saved[k];
+    }
+    // 2. Two bonded atoms both left with free valences (the carbon of a carbon dioxide or a ketene, an
+    // alkyne's or a nitrile's atoms): the bond takes what both can give, up to a triple bond.
+    for (std::size_t k = 0; k < nBonds; ++k) {
+        const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
+        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms ||
+            static_cast<std::size_t>(v) >= nAtoms || u == v || bondOrders[k] < 1 || bondOrders[k] > 2)
+            continue;
+        const int more = std::min({open(static_cast<std::size_t>(u)), open(static_cast<std::size_t>(v)),
+                                   3 - static_cast<int>(bondOrders[k])});
+        if (more > 0) bondOrders[k] = static_cast<std::uint8_t>(bondOrders[k] + more);
+    }
+    // 3. A free terminal oxygen or sulfur: a double bond to its nitrogen of three single bonds (one per
+    // nitrogen: the nitro group's N+ and O-), or to a phosphorus below five or a sulfur of three or more
+    // bonds below six.
+    for (std::size_t a = 0; a < nAtoms; ++a) {
+        if ((symbol(a) != "O" && symbol(a) != "S") || atomBonds[a].size() != 1 || open(a) == 0) continue;
+        const std::size_t k = atomBonds[a].front();
+        const std::size_t c = other(k, a);
+        const std::string centre = symbol(c);
+        const int sum = orderSum(c);
+        const std::size_t degree = atomBonds[c].size();
+        const bool takes = (centre == "N" && degree == 3 && sum == 3) ||
+                           (centre == "P" && sum >= 0 && sum < 5) ||
+                           (centre == "S" && degree >= 3 && sum >= 0 && sum < 6);
+        if (takes && bondOrders[k] == 1) bondOrders[k] = 2;
+    }
+    // 4. A carbon left with a free valence beside a nitrogen of three single bonds: the double bond goes to
+    // that nitrogen, which becomes the cation.
+    for (std::size_t a = 0; a < nAtoms; ++a) {
+        if (symbol(a) != "C" || open(a) == 0) continue;
+        for (std::size_t k : atomBonds[a]) {
+            const std::size_t b = other(k, a);
+            if (symbol(b) == "N" && atomBonds[b].size() == 3 && orderSum(b) == 3 && bondOrders[k] == 1) {
+                bondOrders[k] = 2;
+                break;
+            }
+        }
+    }
 }
 
 void ModelFileRecord::BondOrdersFromAtomTypes() {

@@ -63,6 +63,15 @@ struct ModelFileRecord {
                                        std::size_t nBonds);
     // Sets every bond order from the atoms' double, triple and delocalised counts.
     void BondOrdersFromAtomTypes();
+    // After the orders the atoms' types gave (a type number that other programs write for more than one
+    // kind of atom, such as one number for a pyridine's and an amide's nitrogen): carbon, nitrogen, oxygen
+    // and sulfur atoms left with a free valence get double bonds where the valences leave a neutral form,
+    // their conjugated neighbours' double bonds placed again with them; two bonded atoms both still free
+    // take a double or triple bond (O=C=O, C#C, C#N); then a free terminal oxygen or
+    // sulfur takes a double bond to its three-bonded nitrogen (nitro, N-oxide) or to a phosphorus or sulfur
+    // that can take one, and a carbon left with a free valence one to a three-bonded nitrogen (guanidinium,
+    // amidinium). What no such bond settles is left, for the formal charges.
+    void DoubleBondsForOpenValences();
 
     std::string fileName;
     // What the reader left out or changed of what the file says, each with its line (ReadNote); the

@@ -406,6 +406,31 @@ TEST_F(CoreFiltersHost, MmCifChainsAreTheAuthorsChains) {
     EXPECT_EQ(chains, (std::set<char>{'A', 'B'})) << ReadFileBytes(pdb);
 }
 
+// An mmCIF entry that gemmi wrote, of a peptide, a DNA and an RNA strand with atoms in two locations (a
+// serine's side chain, a whole alanine, a thymidine's methyl carbon), saved as PDB and as mmCIF: gemmi reads
+// every atom of the saved files in its chain and residue with its location letter, and no residue as a
+// hetero group (the nucleotides are polymer residues, ATOM records). Written by
+// tools/pdb/nucleic_fixtures.py.
+TEST_F(CoreFiltersHost, NucleotidesAndAlternateLocationsOfAnMmCifEntrySaveAsGemmiReadsThem) {
+    const std::string source = std::string(VERANTH_TEST_DATA) + "/fileio/cif/nucleic_altlocs.cif";
+    const std::string script =
+        "rows = sorted('%s %d %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.name, a.name,\n"
+        "    a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
+        "    for m in s for c in m for r in c for a in r)\n"
+        "print(len(rows), 'located', sum(r.split()[4] != '-' for r in rows), 'hetero',\n"
+        "      sum(r.het_flag == 'H' for c in s[0] for r in c)); print('\\n'.join(rows))\n";
+    const std::string before = GemmiReading(script, source);
+    if (before.rfind("186 located 18 hetero 0\n", 0) != 0)
+        GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+    const std::string pdb = dir_ + "/nucleic.pdb", cif = dir_ + "/nucleic_saved.cif";
+    ASSERT_EQ(RunPath(PageFor("nucleic.cif", ReadFileBytes(source)),
+                      {"--save", pdb, "chemical/x-pdb", "--save", cif, "chemical/x-mmcif"}),
+              0)
+        << err.str();
+    EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 4000);
+    EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 4000);
+}
+
 // An mmCIF entry by a page's SRC reaches the mmCIF filter: every atom of the fixture (as gemmi reads it) and
 // the residues' bonds, and it saves back as mmCIF.
 TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {

@@ -425,4 +425,47 @@ TEST_F(PerceivedOrdersHost, CrystalSitesBondByDistanceWithoutAddedHydrogens) {
     }
 }
 
+// Cartesian 1, Cartesian 2 and Tinker files that Open Babel writes, whose type numbers stand for more than
+// one kind of atom (one number for a pyridine's, an amide's and a nitro group's nitrogen, the oxygens of a
+// nitro group and a phosphate typed as carbonyls): each opens as Open Babel reads it, or as the source where
+// Open Babel's reading loses a charge the format does not carry (an acetate, a guanidinium). Our own
+// Cartesian files of the same molecules, saved by the host, Open Babel reads as it reads its own, and they
+// open again as they were read.
+TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItReadsOurs) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const struct {
+        const char *babelFormat, *extension, *mime; // no MIME type: the format is not saved here
+    } formats[] = {
+        {"c3d1", "cc1", "chemical/x-cart1"}, {"c3d2", "cc2", "chemical/x-cart2"}, {"txyz", "xyz", ""}};
+    const char* const molecules[] = {
+        "c1ccncc1", "O=[N+]([O-])c1ccccc1", "NC(=[NH2+])N", "OP(=O)(O)O", "c1ccccc1", "CC(=O)[O-]"};
+    std::vector<std::string> sources; // RDKit's canonical SMILES of each molecule
+    for (const char* smiles : molecules)
+        sources.push_back(RDKitSmiles(std::string("smiles:") + smiles));
+    for (const auto& f : formats)
+        for (std::size_t m = 0; m < std::size(molecules); ++m) {
+            const char* smiles = molecules[m];
+            const std::string& source = sources[m];
+            SCOPED_TRACE(std::string(f.babelFormat) + " " + smiles);
+            const std::string name = std::string("babel.") + f.extension, path = dir_ + "/" + name;
+            const std::string bytes = peershell::Shell("(obabel -:" + peershell::Quoted(smiles) +
+                                                       " -h --gen2d -o" + f.babelFormat + " 2>/dev/null)");
+            std::ofstream(path, std::ios::binary) << bytes;
+            const std::string theirs = BabelSmiles(path, f.babelFormat);
+            const std::string expected = theirs == source ? theirs : source;
+            const std::string molfile = dir_ + "/ours.mol", saved = dir_ + "/ours." + f.extension;
+            std::filesystem::remove(molfile);
+            std::filesystem::remove(saved);
+            std::vector<std::string> steps = {"--save", molfile, "chemical/x-mdl-molfile"};
+            if (*f.mime) steps.insert(steps.end(), {"--save", saved, f.mime});
+            ASSERT_EQ(RunPath(WriteSrcPage(dir_, name, bytes), steps), 0) << err.str();
+            EXPECT_EQ(RDKitSmiles(molfile), expected) << bytes;
+            if (!*f.mime) continue;
+            const std::string ours = ReadFileBytes(saved);
+            EXPECT_EQ(BabelSmiles(saved, f.babelFormat), theirs) << ours;
+            EXPECT_EQ(OurSmiles(std::string("again.") + f.extension, ours), expected) << ours;
+        }
+}
+
 } // namespace

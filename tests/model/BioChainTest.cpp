@@ -123,6 +123,15 @@ TEST(BioChainTest, ResidueTypeIndex) {
         EXPECT_EQ(GetResidueTypeIndex(name), index) << '"' << name << '"';
 }
 
+// The nucleotide names the protein-structure writers mark ATOM, padded or not, in any case, with their 5'-
+// and 3'-terminal forms; other names of the same shapes are not nucleotides.
+TEST(BioChainTest, StandardNucleotideNames) {
+    for (const char* name : {"DA", " DC", "dg", "DT", "DU", "  A", "C", "g", "U", "DA5", "DT3", "A5", "U3 "})
+        EXPECT_TRUE(IsStandardNucleotideName(name)) << '"' << name << '"';
+    for (const char* name : {"", " ", "D", "DX", "DA7", "ALA", "HOH", "ADE", "5", "DDA", "1MA"})
+        EXPECT_FALSE(IsStandardNucleotideName(name)) << '"' << name << '"';
+}
+
 TEST(BioChainTest, PeptideChainsFromResidueGroups) {
     struct Case {
         const char* name;
