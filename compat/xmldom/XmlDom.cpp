@@ -7,12 +7,16 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "compat/fs/Fs.h"
 #include "compat/resources/LastError.h"
@@ -504,6 +508,203 @@ void ReconcileNamespaces(xmlNodePtr n) {
         xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
 }
 
+bool NamesXmlPrefix(xmlNsPtr ns) {
+    return ns->prefix && std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
+}
+
+// Calls visit(node) for each node of the subtree at `root` in document order (attributes aside), without
+// descending into entity references (their children are the entity's own).
+template <class Visit> void ForEachNode(xmlNodePtr root, Visit&& visit) {
+    xmlNodePtr n = root;
+    while (n) {
+        visit(n);
+        if ((n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_FRAG_NODE) && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != root && !n->next)
+            n = n->parent;
+        if (n == root) break;
+        n = n->next;
+    }
+}
+
+template <class Visit> void ForEachElement(xmlNodePtr root, Visit&& visit) {
+    ForEachNode(root, [&](xmlNodePtr n) {
+        if (n->type == XML_ELEMENT_NODE) visit(n);
+    });
+}
+
+// Declarations added at the end of one element's list, each in constant time: the library's own call
+// compares the prefix with every declaration the element has.
+class AddedDeclarations {
+public:
+    explicit AddedDeclarations(xmlNodePtr element) : element_(element) {}
+    // A declaration like `like` on the element, or null when the element declares its prefix already.
+    xmlNsPtr Add(xmlNsPtr like) {
+        if (!started_) {
+            started_ = true;
+            for (xmlNsPtr ns = element_->nsDef; ns; ns = ns->next) {
+                prefixes_.insert(PrefixOf(ns));
+                last_ = ns;
+            }
+        }
+        if (!prefixes_.insert(PrefixOf(like)).second) return nullptr;
+        xmlNsPtr made = xmlNewNs(nullptr, like->href, like->prefix);
+        if (!made) return nullptr;
+        if (last_)
+            last_->next = made;
+        else
+            element_->nsDef = made;
+        last_ = made;
+        return made;
+    }
+    xmlNodePtr Element() const { return element_; }
+
+private:
+    static std::string PrefixOf(xmlNsPtr ns) {
+        return ns->prefix ? std::string(reinterpret_cast<const char*>(ns->prefix)) : std::string();
+    }
+    xmlNodePtr element_;
+    bool started_ = false;
+    std::unordered_set<std::string> prefixes_;
+    xmlNsPtr last_ = nullptr;
+};
+
+// The declaration that a name of `element` (its own or an attribute's), bound to `ns` declared outside the
+// subtree being copied or moved, takes in the subtree: one made on the subtree's top element (`top`), once
+// for each outside declaration; where that element declares the prefix otherwise, one on `element` under a
+// prefix that nothing in scope there declares.
+xmlNsPtr BindOutside(xmlNsPtr ns, xmlNodePtr element, AddedDeclarations* top,
+                     std::unordered_map<xmlNsPtr, xmlNsPtr>& outside) {
+    auto known = outside.find(ns);
+    if (known != outside.end()) return known->second;
+    xmlNsPtr made = top ? top->Add(ns) : nullptr;
+    for (int i = 0; !made && i < 1000000; ++i) {
+        const std::string prefix = "ns" + std::to_string(i);
+        if (!xmlSearchNs(element->doc, element, X(prefix))) made = xmlNewNs(element, ns->href, X(prefix));
+    }
+    outside.emplace(ns, made);
+    return made;
+}
+
+// A copy of `n` (with its subtree when `deep`) in its own document, as the library copies nodes, with the
+// names bound in one walk: the library looks each namespace up through every declaration in scope. The names
+// are hidden from the library's copy and then bound to the copies of their declarations.
+xmlNodePtr CopySubtree(xmlNodePtr n, bool deep) {
+    std::vector<std::pair<xmlNsPtr*, xmlNsPtr>> hidden;
+    auto hide = [&](xmlNsPtr& ns) {
+        // The library finds the xml namespace without a search.
+        if (!ns || NamesXmlPrefix(ns)) return;
+        hidden.emplace_back(&ns, ns);
+        ns = nullptr;
+    };
+    auto hideNames = [&](xmlNodePtr e) {
+        hide(e->ns);
+        for (xmlAttrPtr a = e->properties; a; a = a->next)
+            hide(a->ns);
+    };
+    if (deep)
+        ForEachElement(n, hideNames);
+    else if (n->type == XML_ELEMENT_NODE)
+        hideNames(n);
+    xmlNodePtr copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
+    for (auto& [field, ns] : hidden)
+        *field = ns;
+    if (!copy || hidden.empty()) return copy;
+
+    // The elements of both trees in step: declarations map to their copies, names to what they map to.
+    std::unordered_map<xmlNsPtr, xmlNsPtr> copied, outside;
+    std::optional<AddedDeclarations> top;
+    auto bind = [&](xmlNsPtr from, xmlNsPtr& to, xmlNodePtr element) {
+        if (!from || to) return; // none, or the xml namespace the library bound
+        auto found = copied.find(from);
+        to = found != copied.end() ? found->second
+                                   : BindOutside(from, element, top ? &*top : nullptr, outside);
+    };
+    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> stack{{n, copy}};
+    std::vector<xmlNodePtr> children;
+    while (!stack.empty()) {
+        const auto [from, to] = stack.back();
+        stack.pop_back();
+        if (from->type == XML_ELEMENT_NODE) {
+            if (!to->parent || to->parent->type != XML_ELEMENT_NODE) {
+                // A top element of the copy, where declarations from outside go.
+                top.emplace(to);
+                outside.clear();
+            }
+            for (xmlNsPtr f = from->nsDef, t = to->nsDef; f && t; f = f->next, t = t->next)
+                copied.emplace(f, t);
+            bind(from->ns, to->ns, to);
+            for (xmlAttrPtr f = from->properties, t = to->properties; f && t; f = f->next, t = t->next)
+                bind(f->ns, t->ns, to);
+        }
+        if (!deep || (from->type != XML_ELEMENT_NODE && from->type != XML_DOCUMENT_FRAG_NODE)) continue;
+        children.clear();
+        for (xmlNodePtr c = to->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) children.push_back(c);
+        // Pushed last first, so that they are met in document order and outside names declared in it.
+        std::size_t at = 0;
+        const std::size_t first = stack.size();
+        for (xmlNodePtr c = from->children; c && at < children.size(); c = c->next)
+            if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, children[at++]);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
+    return copy;
+}
+
+// Moves the subtree at `root`, outside any tree, into `dest`, as the library's adoption does (every node
+// names `dest`, identifiers leave the source's table, entity references name `dest`'s entities), in one
+// walk: the library compares each declaration and each name with every declaration in scope. Names bound
+// outside the subtree are declared on its top element.
+void AdoptSubtree(xmlNodePtr root, xmlDocPtr dest) {
+    xmlDocPtr source = root->doc;
+    std::unordered_set<xmlNsPtr> own;
+    ForEachElement(root, [&](xmlNodePtr e) {
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
+            own.insert(ns);
+    });
+    std::unordered_map<xmlNsPtr, xmlNsPtr> outside;
+    std::optional<AddedDeclarations> top;
+    if (root->type == XML_ELEMENT_NODE) top.emplace(root);
+    auto bind = [&](xmlNsPtr& ns, xmlNodePtr element) {
+        if (!ns || own.count(ns)) return;
+        if (NamesXmlPrefix(ns))
+            ns = xmlSearchNs(dest, element, BAD_CAST "xml");
+        else
+            ns = BindOutside(ns, element, top ? &*top : nullptr, outside);
+    };
+    auto adoptLeaf = [&](xmlNodePtr n) {
+        n->doc = dest;
+        if (n->type == XML_ENTITY_REF_NODE) {
+            xmlEntityPtr entity =
+                (dest->intSubset || dest->extSubset) ? xmlGetDocEntity(dest, n->name) : nullptr;
+            n->content = entity ? entity->content : nullptr;
+            n->children = n->last = reinterpret_cast<xmlNodePtr>(entity);
+        }
+    };
+    ForEachNode(root, [&](xmlNodePtr n) {
+        if (n->type != XML_ELEMENT_NODE) {
+            adoptLeaf(n);
+            return;
+        }
+        n->doc = dest;
+        n->psvi = nullptr;
+        n->line = 0;
+        n->extra = 0;
+        bind(n->ns, n);
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            a->doc = dest;
+            bind(a->ns, n);
+            if (a->atype == XML_ATTRIBUTE_ID && source) xmlRemoveID(source, a);
+            a->atype = static_cast<xmlAttributeType>(0);
+            a->psvi = nullptr;
+            for (xmlNodePtr c = a->children; c; c = c->next)
+                adoptLeaf(c);
+        }
+    });
+}
+
 // Points the handle records of a subtree at `state` after it moved between documents.
 void RetargetRecs(xmlNodePtr root, DocState& state) {
     std::vector<xmlNodePtr> stack{root};
@@ -526,21 +727,27 @@ void RetargetRecs(xmlNodePtr root, DocState& state) {
     }
 }
 
+// Text, CDATA sections, comments and processing instructions: nodes whose value is their content.
+bool IsCharacterNode(xmlNodePtr n) {
+    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
+           n->type == XML_PI_NODE;
+}
+
 // Brings a node (linked or not) out of its place and into `dest`'s current tree as an orphan.
 void Detach(xmlNodePtr n, DocState& dest) {
     DocState& src = StateOf(n->doc);
     src.Adopted(n);
     if (n->parent || n->prev || n->next) xmlUnlinkNode(n);
     if (n->doc != dest.doc) {
-        xmlDOMWrapAdoptNode(nullptr, n->doc, n, dest.doc, nullptr, 0);
+        // Documents hold no name dictionary (see ParseBytes); one that did needs the library's adoption,
+        // which copies the names it owns.
+        if (n->doc->dict || dest.doc->dict ||
+            (n->type != XML_ELEMENT_NODE && !IsCharacterNode(n) && n->type != XML_ENTITY_REF_NODE))
+            xmlDOMWrapAdoptNode(nullptr, n->doc, n, dest.doc, nullptr, 0);
+        else
+            AdoptSubtree(n, dest.doc);
         if (&src != &dest) RetargetRecs(n, dest);
     }
-}
-
-// Text, CDATA sections, comments and processing instructions: nodes whose value is their content.
-bool IsCharacterNode(xmlNodePtr n) {
-    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
-           n->type == XML_PI_NODE;
 }
 
 void SetContent(xmlNodePtr n, const std::string& v) {
@@ -1301,7 +1508,7 @@ Node Node::cloneNode(bool deep) const {
     case XML_PI_NODE:
     case XML_ENTITY_REF_NODE:
     case XML_DOCUMENT_FRAG_NODE:
-        copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
+        copy = CopySubtree(n, deep);
         break;
     default:
         Fail(kNotImplemented, u"A Node of type " + TypeWord(TypeOfNode(n)) + u" can not be cloned.");
