@@ -146,6 +146,70 @@ void EnsureInit() {
     }
 }
 
+// The name dictionary every document of this thread shares while any lives: the parser then keeps one copy
+// of each element and attribute name (and of short blank texts) rather than one per node, and nodes keep
+// their strings valid as they move between the thread's documents. Each document holds a reference of its
+// own; the thread's reference goes with its last document (or a failed parse while none lives), so that
+// names of closed documents do not stay, and as the thread ends, the documents left keeping theirs. Plain
+// values, which documents freed as the thread ends may still read.
+thread_local xmlDictPtr tSharedDict = nullptr;
+thread_local long tSharedDictUsers = 0;
+
+struct SharedDictRelease {
+    ~SharedDictRelease() {
+        if (tSharedDict) xmlDictFree(tSharedDict);
+        tSharedDict = nullptr;
+        tSharedDictUsers = 0;
+    }
+};
+
+// The thread's shared dictionary, made when none is.
+xmlDictPtr SharedDictionary() {
+    thread_local SharedDictRelease release;
+    (void)release;
+    if (!tSharedDict) {
+        tSharedDict = xmlDictCreate();
+        if (tSharedDict) xmlDictSetLimit(tSharedDict, 0); // documents are bounded by size when loaded
+    }
+    return tSharedDict;
+}
+
+// Gives `doc` (without a dictionary yet) the shared one and counts it as a user.
+void ShareDictionary(xmlDocPtr doc) {
+    if (!SharedDictionary()) return;
+    if (!doc->dict) {
+        doc->dict = tSharedDict;
+        xmlDictReference(tSharedDict);
+    }
+    if (doc->dict == tSharedDict) ++tSharedDictUsers;
+}
+
+// The parser takes the shared dictionary in place of its own, with the names it compares by address.
+void ShareDictionary(xmlParserCtxtPtr ctxt) {
+    if (!SharedDictionary()) return;
+    if (ctxt->dict) xmlDictFree(ctxt->dict);
+    ctxt->dict = tSharedDict;
+    xmlDictReference(tSharedDict);
+    ctxt->str_xml = xmlDictLookup(tSharedDict, BAD_CAST "xml", 3);
+    ctxt->str_xmlns = xmlDictLookup(tSharedDict, BAD_CAST "xmlns", 5);
+    ctxt->str_xml_ns = xmlDictLookup(tSharedDict, XML_XML_NAMESPACE, -1);
+}
+
+// Drops the thread's reference when no document uses the dictionary.
+void ReleaseUnusedDictionary() {
+    if (tSharedDict && tSharedDictUsers == 0) {
+        xmlDictFree(tSharedDict);
+        tSharedDict = nullptr;
+    }
+}
+
+void FreeDocument(xmlDocPtr doc) {
+    const bool shared = tSharedDict && doc->dict == tSharedDict;
+    xmlFreeDoc(doc);
+    if (shared) --tSharedDictUsers;
+    ReleaseUnusedDictionary();
+}
+
 // Collects the first error of a libxml2 call and keeps libxml2 quiet.
 class ErrorCapture {
 public:
@@ -229,13 +293,14 @@ struct DocState : std::enable_shared_from_this<DocState> {
                 xmlFreeNode(n);
         }
         for (xmlDocPtr d : retired)
-            xmlFreeDoc(d);
-        xmlFreeDoc(doc);
+            FreeDocument(d);
+        FreeDocument(doc);
     }
     xmlDocPtr NewDoc() {
         xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
         if (!d) throw Error(kOutOfMemory, u"Out of memory.");
         d->_private = this;
+        ShareDictionary(d);
         return d;
     }
     void Orphan(void* p, unsigned char kind) { orphans.emplace(p, kind); }
@@ -739,9 +804,9 @@ void Detach(xmlNodePtr n, DocState& dest) {
     src.Adopted(n);
     if (n->parent || n->prev || n->next) xmlUnlinkNode(n);
     if (n->doc != dest.doc) {
-        // Documents hold no name dictionary (see ParseBytes); one that did needs the library's adoption,
-        // which copies the names it owns.
-        if (n->doc->dict || dest.doc->dict ||
+        // Documents of one thread share their name dictionary (see ShareDictionary); a node from another's
+        // needs the library's adoption, which copies the names that dictionary owns.
+        if (n->doc->dict != dest.doc->dict ||
             (n->type != XML_ELEMENT_NODE && !IsCharacterNode(n) && n->type != XML_ENTITY_REF_NODE))
             xmlDOMWrapAdoptNode(nullptr, n->doc, n, dest.doc, nullptr, 0);
         else
@@ -1035,26 +1100,18 @@ constexpr long kMaxAttributesPerElement = 10000;
 
 // Finds a start tag of more attributes than the cap in text of an ASCII-based encoding, skipping comments,
 // CDATA sections, processing instructions and declarations. An attribute is counted at its "=" outside quoted
-// values.
+// values. A start tag ends before the next "<" (none may stand in its values), and each attribute takes at
+// least four bytes: only a tag longer than four bytes per allowed attribute is scanned. Lines are counted
+// only for the tag found.
 bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
     const std::size_t n = bytes.size();
-    int line = 1;
-    std::size_t lineStart = 0, counted = 0;
-    // Moves to `to` (at most the end), counting the lines passed.
-    auto moveTo = [&](std::size_t to) {
-        to = std::min(to, n);
-        for (; counted < to; ++counted)
-            if (bytes[counted] == '\n') ++line, lineStart = counted + 1;
-        return to;
-    };
     auto past = [&](std::size_t from, const char* end) {
         const std::size_t e = bytes.find(end, from);
-        return moveTo(e == std::string::npos ? n : e + std::strlen(end));
+        return e == std::string::npos ? n : e + std::strlen(end);
     };
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t i = 0;
     while ((i = bytes.find('<', i)) != std::string::npos) {
-        moveTo(i);
         if (bytes.compare(i, 4, "<!--") == 0) {
             i = past(i + 4, "-->");
             continue;
@@ -1069,6 +1126,11 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
         }
         if (i + 1 < n && (bytes[i + 1] == '!' || bytes[i + 1] == '/')) {
             ++i;
+            continue;
+        }
+        const std::size_t next = std::min(bytes.find('<', i + 1), n);
+        if (next - i <= 4 * static_cast<std::size_t>(kMaxAttributesPerElement)) {
+            i = next;
             continue;
         }
         std::size_t nameEnd = i + 1;
@@ -1088,9 +1150,12 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
             while (nameStart > nameEnd && !space(bytes[nameStart - 1]))
                 --nameStart;
             if (bytes.compare(nameStart, 5, "xmlns") == 0 || ++count <= kMaxAttributesPerElement) continue;
+            const std::size_t lineEnd = bytes.rfind('\n', i);
+            const std::size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
             found.have = true;
             found.code = XML_ERR_INTERNAL_ERROR; // as the library reports its own limits
-            found.line = line;
+            found.line = 1 + static_cast<int>(std::count(
+                                 bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
             found.column = static_cast<int>(i - lineStart + 1);
             found.message = "The element '" +
                             bytes.substr(i + 1, std::min<std::size_t>(nameEnd - i - 1, 100)) +
@@ -1106,9 +1171,8 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
 xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::string& url, bool fromText,
                      const Progress& progress) {
     ErrorCapture capture;
-    // No name dictionary: nodes move between documents, and every string of a node is then its own.
-    int options =
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT | XML_PARSE_HUGE;
+    // The names go into the thread's shared dictionary (see ShareDictionary).
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
     // Resolving externals loads the external DTD and the external entities' content; libxml2 reads that
     // content only while validating, so validity is then checked but counts only when asked for.
     if (state.resolve || state.validate) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
@@ -1124,6 +1188,7 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
                                                     url.empty() ? nullptr : url.c_str());
     if (!ctxt) Fail(kOutOfMemory, u"Out of memory.");
     xmlCtxtUseOptions(ctxt, options);
+    ShareDictionary(ctxt);
     ParseGuard guard(ctxt, bytes.size());
     if (fromText) xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     std::size_t done = first;
@@ -1155,9 +1220,11 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
         if (doc) xmlFreeDoc(doc);
         ctxt->myDoc = nullptr;
         xmlFreeParserCtxt(ctxt);
+        ReleaseUnusedDictionary();
         return nullptr;
     }
     xmlFreeParserCtxt(ctxt);
+    ShareDictionary(doc);
     if (auto data = DeclarationData(bytes)) {
         xmlNodePtr decl = xmlNewDocPI(doc, BAD_CAST "xml", X(*data));
         if (decl) LinkFirst(reinterpret_cast<xmlNodePtr>(doc), decl);
@@ -1213,10 +1280,8 @@ struct Access {
     }
     static DocState& StateOfNode(const Node& n) { return *Rec(n).doc; }
     static void Fill(NodeList& list, DocState& s) { list.doc_ = s.shared_from_this(); }
-    static void Push(NodeList& list, void* p, unsigned char kind) {
-        list.items_.push_back(p);
-        list.kinds_.push_back(kind);
-    }
+    static void Reserve(NodeList& list, std::size_t count) { list.items_.reserve(count); }
+    static void Push(NodeList& list, void* p, unsigned char kind) { list.items_.push_back({p, kind}); }
     static Document MakeDocument(DocState& s) { return Document(RecFor(s, s.doc, kNodeKind)); }
     static DocState& DocStateOf(const Document& d) { return *Rec(d).doc; }
 };
@@ -1296,7 +1361,9 @@ std::u16string Node::nodeName() const {
     xmlNodePtr n = static_cast<xmlNodePtr>(r.ptr);
     switch (n->type) {
     case XML_ELEMENT_NODE:
-        return U16(QName(n->ns ? n->ns->prefix : nullptr, n->name));
+        // Asked of every element as a large document's tree is shown: converted without a narrow copy.
+        if (n->ns && n->ns->prefix && *n->ns->prefix) return U16(n->ns->prefix) + u':' + U16(n->name);
+        return U16(n->name);
     case XML_ATTRIBUTE_NODE:
         return U16(AttrQName(reinterpret_cast<xmlAttrPtr>(n)));
     case XML_TEXT_NODE:
@@ -1377,6 +1444,11 @@ NodeList Node::childNodes() const {
     if (r.kind == kNsKind) return list;
     xmlNodePtr n = static_cast<xmlNodePtr>(r.ptr);
     if (!ShowsChildren(n)) return list;
+    // Counted first: the lists of a large document's nodes are made once each, as its tree is shown.
+    std::size_t count = 0;
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        count += ShownChild(n, c) ? 1 : 0;
+    Access::Reserve(list, count);
     for (xmlNodePtr c = n->children; c; c = c->next)
         if (ShownChild(n, c)) Access::Push(list, c, kNodeKind);
     return list;
@@ -1712,14 +1784,14 @@ NodeList& NodeList::operator=(const NodeList&) = default;
 
 Node NodeList::item(long index) const {
     if (index < 0 || index >= length() || !doc_) return Node();
-    return Access::Make(*doc_, items_[static_cast<std::size_t>(index)],
-                        kinds_[static_cast<std::size_t>(index)]);
+    const Item& item = items_[static_cast<std::size_t>(index)];
+    return Access::Make(*doc_, item.ptr, item.kind);
 }
 
 int NodeList::typeOf(long index) const {
     if (index < 0 || index >= length()) return 0;
     const std::size_t i = static_cast<std::size_t>(index);
-    return kinds_[i] == kNsKind ? NODE_ATTRIBUTE : TypeOfNode(static_cast<xmlNodePtr>(items_[i]));
+    return items_[i].kind == kNsKind ? NODE_ATTRIBUTE : TypeOfNode(static_cast<xmlNodePtr>(items_[i].ptr));
 }
 
 Node NodeList::nextNode() {

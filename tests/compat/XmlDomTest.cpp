@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../support/FileBytes.h"
 #include "compat/fs/Fs.h"
@@ -192,6 +193,21 @@ TEST_F(XmlDom, NodesMoveBetweenDocumentsAndOutliveTheirSource) {
     target.documentElement().appendChild(held);
     EXPECT_EQ(held.ownerDocument(), target);
     EXPECT_EQ(target.documentElement().childNodes().length(), 2);
+}
+
+TEST_F(XmlDom, NodesMoveFromADocumentOfAnotherThreadAndOutliveIt) {
+    // Each thread's documents share their names; a node parsed on another thread keeps its own copies when
+    // it moves here, whether or not that thread and its document are gone.
+    dom::Document source;
+    std::thread([&] { source = Parse(u"<s><p:e xmlns:p='urn:p' a='1'>  <k/>text</p:e><f/></s>"); }).join();
+    dom::Document target = Parse(u"<t><f/></t>");
+    dom::Node moved = source.documentElement().firstChild();
+    target.documentElement().appendChild(moved);
+    target.documentElement().appendChild(source.documentElement().lastChild().cloneNode(true));
+    source = dom::Document();
+    EXPECT_EQ(ToUtf8(target.documentElement().xml()),
+              "<t><f/><p:e xmlns:p=\"urn:p\" a=\"1\">  <k/>text</p:e><f/></t>");
+    EXPECT_EQ(moved.ownerDocument(), target);
 }
 
 TEST_F(XmlDom, CopiesAndMovesIntoAnotherDocumentKeepEveryName) {
