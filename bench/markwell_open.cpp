@@ -1,12 +1,15 @@
 // The editor opening a 50 MB XML file (built from shared-mime-info's freedesktop.org.xml) until its element
-// tree is ready, beside "xmllint --noout" on the same file (its start-up, a few ms, inside its figure). With
-// a display the real windows are used, else the headless ones. The sides alternate over three rounds; the
-// best round of each is reported, with the elements each side read.
+// tree is ready, beside "xmllint --noout" (a tree built and freed) and "xmllint --stream" (the reader, no
+// tree) on the same file, their start-up (a few ms) inside their figures. With a display the real windows
+// are used, else the headless ones. The three sides take turns over five rounds, each round in another
+// order; the best round of each is reported in wall and in processor seconds (user and system: ours from
+// the process, xmllint's from its ended process), with the elements in the file.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -58,26 +61,52 @@ int main(int argc, char** argv) {
         CountElements(text.substr(0, open)) +
         CountElements(body) * (((50u << 20) - open + body.size() - 1) / body.size()) +
         CountElements(text.substr(close));
-    auto ours = [&] {
-        double seconds = -1;
-        markwell::EditorApp app;
-        if (app.InitInstance({})) {
-            const double start = bench::Now();
-            if (app.OpenDocumentFile(compat::text::FromUtf8(path))) seconds = bench::Now() - start;
-            app.CloseAll();
-        }
-        app.ExitInstance();
-        return seconds;
+    // Each side's best wall and processor seconds.
+    struct Side {
+        const char* name;
+        std::function<bool()> run;
+        double wall = -1, processor = -1;
     };
-    auto peer = [&] { return bench::TimeCommand("xmllint --noout '" + path + "'"); };
-    double best = -1, peerBest = -1;
-    bench::Alternate(3, ours, peer, best, peerBest);
+    markwell::EditorApp* app = nullptr;
+    Side sides[] = {
+        {"ours", [&] { return app->OpenDocumentFile(compat::text::FromUtf8(path)) != nullptr; }},
+        {"xmllint --noout", [&] { return std::system(("xmllint --noout '" + path + "'").c_str()) == 0; }},
+        {"xmllint --stream",
+         [&] { return std::system(("xmllint --stream --noout '" + path + "'").c_str()) == 0; }},
+    };
+    const int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round)
+        for (int k = 0; k < 3; ++k) {
+            Side& side = sides[(round + k) % 3];
+            const bool mine = &side == &sides[0];
+            markwell::EditorApp editor;
+            if (mine) {
+                if (!editor.InitInstance({})) continue;
+                app = &editor;
+            }
+            const int who = mine ? RUSAGE_SELF : RUSAGE_CHILDREN;
+            const double cpu = bench::ProcessorSeconds(who), start = bench::Now();
+            const bool ok = side.run();
+            const double wall = bench::Now() - start, processor = bench::ProcessorSeconds(who) - cpu;
+            if (mine) {
+                editor.CloseAll();
+                editor.ExitInstance();
+                app = nullptr;
+            }
+            if (!ok) continue;
+            if (side.wall < 0 || wall < side.wall) side.wall = wall;
+            if (side.processor < 0 || processor < side.processor) side.processor = processor;
+        }
     if (windows) compat::ui::desktop::Stop();
-    std::printf("%zu bytes, %zu elements in the file; each side parses all of it into a tree (xmllint then "
-                "frees it), best of 3 alternating rounds\n",
-                static_cast<std::size_t>(std::filesystem::file_size(path)), elements);
-    bench::Report(windows ? "open 50 MB to tree ready (windows)" : "open 50 MB to tree ready (headless)",
-                  best, peerBest, "xmllint --noout");
+    std::printf("%zu bytes, %zu elements in the file; ours and --noout parse all of it into a tree (xmllint "
+                "then frees it), --stream reads it without one; best of %d rounds, sides in turn\n",
+                static_cast<std::size_t>(std::filesystem::file_size(path)), elements, kRounds);
+    const char* label =
+        windows ? "open 50 MB to tree ready (windows)" : "open 50 MB to tree ready (headless)";
+    for (int peer = 1; peer < 3; ++peer) {
+        bench::Report(label, sides[0].wall, sides[peer].wall, sides[peer].name);
+        bench::Report("  processor seconds", sides[0].processor, sides[peer].processor, sides[peer].name);
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -7,12 +7,16 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "compat/fs/Fs.h"
 #include "compat/resources/LastError.h"
@@ -142,6 +146,70 @@ void EnsureInit() {
     }
 }
 
+// The name dictionary every document of this thread shares while any lives: the parser then keeps one copy
+// of each element and attribute name (and of short blank texts) rather than one per node, and nodes keep
+// their strings valid as they move between the thread's documents. Each document holds a reference of its
+// own; the thread's reference goes with its last document (or a failed parse while none lives), so that
+// names of closed documents do not stay, and as the thread ends, the documents left keeping theirs. Plain
+// values, which documents freed as the thread ends may still read.
+thread_local xmlDictPtr tSharedDict = nullptr;
+thread_local long tSharedDictUsers = 0;
+
+struct SharedDictRelease {
+    ~SharedDictRelease() {
+        if (tSharedDict) xmlDictFree(tSharedDict);
+        tSharedDict = nullptr;
+        tSharedDictUsers = 0;
+    }
+};
+
+// The thread's shared dictionary, made when none is.
+xmlDictPtr SharedDictionary() {
+    thread_local SharedDictRelease release;
+    (void)release;
+    if (!tSharedDict) {
+        tSharedDict = xmlDictCreate();
+        if (tSharedDict) xmlDictSetLimit(tSharedDict, 0); // documents are bounded by size when loaded
+    }
+    return tSharedDict;
+}
+
+// Gives `doc` (without a dictionary yet) the shared one and counts it as a user.
+void ShareDictionary(xmlDocPtr doc) {
+    if (!SharedDictionary()) return;
+    if (!doc->dict) {
+        doc->dict = tSharedDict;
+        xmlDictReference(tSharedDict);
+    }
+    if (doc->dict == tSharedDict) ++tSharedDictUsers;
+}
+
+// The parser takes the shared dictionary in place of its own, with the names it compares by address.
+void ShareDictionary(xmlParserCtxtPtr ctxt) {
+    if (!SharedDictionary()) return;
+    if (ctxt->dict) xmlDictFree(ctxt->dict);
+    ctxt->dict = tSharedDict;
+    xmlDictReference(tSharedDict);
+    ctxt->str_xml = xmlDictLookup(tSharedDict, BAD_CAST "xml", 3);
+    ctxt->str_xmlns = xmlDictLookup(tSharedDict, BAD_CAST "xmlns", 5);
+    ctxt->str_xml_ns = xmlDictLookup(tSharedDict, XML_XML_NAMESPACE, -1);
+}
+
+// Drops the thread's reference when no document uses the dictionary.
+void ReleaseUnusedDictionary() {
+    if (tSharedDict && tSharedDictUsers == 0) {
+        xmlDictFree(tSharedDict);
+        tSharedDict = nullptr;
+    }
+}
+
+void FreeDocument(xmlDocPtr doc) {
+    const bool shared = tSharedDict && doc->dict == tSharedDict;
+    xmlFreeDoc(doc);
+    if (shared) --tSharedDictUsers;
+    ReleaseUnusedDictionary();
+}
+
 // Collects the first error of a libxml2 call and keeps libxml2 quiet.
 class ErrorCapture {
 public:
@@ -225,13 +293,14 @@ struct DocState : std::enable_shared_from_this<DocState> {
                 xmlFreeNode(n);
         }
         for (xmlDocPtr d : retired)
-            xmlFreeDoc(d);
-        xmlFreeDoc(doc);
+            FreeDocument(d);
+        FreeDocument(doc);
     }
     xmlDocPtr NewDoc() {
         xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
         if (!d) throw Error(kOutOfMemory, u"Out of memory.");
         d->_private = this;
+        ShareDictionary(d);
         return d;
     }
     void Orphan(void* p, unsigned char kind) { orphans.emplace(p, kind); }
@@ -504,6 +573,203 @@ void ReconcileNamespaces(xmlNodePtr n) {
         xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
 }
 
+bool NamesXmlPrefix(xmlNsPtr ns) {
+    return ns->prefix && std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
+}
+
+// Calls visit(node) for each node of the subtree at `root` in document order (attributes aside), without
+// descending into entity references (their children are the entity's own).
+template <class Visit> void ForEachNode(xmlNodePtr root, Visit&& visit) {
+    xmlNodePtr n = root;
+    while (n) {
+        visit(n);
+        if ((n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_FRAG_NODE) && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != root && !n->next)
+            n = n->parent;
+        if (n == root) break;
+        n = n->next;
+    }
+}
+
+template <class Visit> void ForEachElement(xmlNodePtr root, Visit&& visit) {
+    ForEachNode(root, [&](xmlNodePtr n) {
+        if (n->type == XML_ELEMENT_NODE) visit(n);
+    });
+}
+
+// Declarations added at the end of one element's list, each in constant time: the library's own call
+// compares the prefix with every declaration the element has.
+class AddedDeclarations {
+public:
+    explicit AddedDeclarations(xmlNodePtr element) : element_(element) {}
+    // A declaration like `like` on the element, or null when the element declares its prefix already.
+    xmlNsPtr Add(xmlNsPtr like) {
+        if (!started_) {
+            started_ = true;
+            for (xmlNsPtr ns = element_->nsDef; ns; ns = ns->next) {
+                prefixes_.insert(PrefixOf(ns));
+                last_ = ns;
+            }
+        }
+        if (!prefixes_.insert(PrefixOf(like)).second) return nullptr;
+        xmlNsPtr made = xmlNewNs(nullptr, like->href, like->prefix);
+        if (!made) return nullptr;
+        if (last_)
+            last_->next = made;
+        else
+            element_->nsDef = made;
+        last_ = made;
+        return made;
+    }
+    xmlNodePtr Element() const { return element_; }
+
+private:
+    static std::string PrefixOf(xmlNsPtr ns) {
+        return ns->prefix ? std::string(reinterpret_cast<const char*>(ns->prefix)) : std::string();
+    }
+    xmlNodePtr element_;
+    bool started_ = false;
+    std::unordered_set<std::string> prefixes_;
+    xmlNsPtr last_ = nullptr;
+};
+
+// The declaration that a name of `element` (its own or an attribute's), bound to `ns` declared outside the
+// subtree being copied or moved, takes in the subtree: one made on the subtree's top element (`top`), once
+// for each outside declaration; where that element declares the prefix otherwise, one on `element` under a
+// prefix that nothing in scope there declares.
+xmlNsPtr BindOutside(xmlNsPtr ns, xmlNodePtr element, AddedDeclarations* top,
+                     std::unordered_map<xmlNsPtr, xmlNsPtr>& outside) {
+    auto known = outside.find(ns);
+    if (known != outside.end()) return known->second;
+    xmlNsPtr made = top ? top->Add(ns) : nullptr;
+    for (int i = 0; !made && i < 1000000; ++i) {
+        const std::string prefix = "ns" + std::to_string(i);
+        if (!xmlSearchNs(element->doc, element, X(prefix))) made = xmlNewNs(element, ns->href, X(prefix));
+    }
+    outside.emplace(ns, made);
+    return made;
+}
+
+// A copy of `n` (with its subtree when `deep`) in its own document, as the library copies nodes, with the
+// names bound in one walk: the library looks each namespace up through every declaration in scope. The names
+// are hidden from the library's copy and then bound to the copies of their declarations.
+xmlNodePtr CopySubtree(xmlNodePtr n, bool deep) {
+    std::vector<std::pair<xmlNsPtr*, xmlNsPtr>> hidden;
+    auto hide = [&](xmlNsPtr& ns) {
+        // The library finds the xml namespace without a search.
+        if (!ns || NamesXmlPrefix(ns)) return;
+        hidden.emplace_back(&ns, ns);
+        ns = nullptr;
+    };
+    auto hideNames = [&](xmlNodePtr e) {
+        hide(e->ns);
+        for (xmlAttrPtr a = e->properties; a; a = a->next)
+            hide(a->ns);
+    };
+    if (deep)
+        ForEachElement(n, hideNames);
+    else if (n->type == XML_ELEMENT_NODE)
+        hideNames(n);
+    xmlNodePtr copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
+    for (auto& [field, ns] : hidden)
+        *field = ns;
+    if (!copy || hidden.empty()) return copy;
+
+    // The elements of both trees in step: declarations map to their copies, names to what they map to.
+    std::unordered_map<xmlNsPtr, xmlNsPtr> copied, outside;
+    std::optional<AddedDeclarations> top;
+    auto bind = [&](xmlNsPtr from, xmlNsPtr& to, xmlNodePtr element) {
+        if (!from || to) return; // none, or the xml namespace the library bound
+        auto found = copied.find(from);
+        to = found != copied.end() ? found->second
+                                   : BindOutside(from, element, top ? &*top : nullptr, outside);
+    };
+    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> stack{{n, copy}};
+    std::vector<xmlNodePtr> children;
+    while (!stack.empty()) {
+        const auto [from, to] = stack.back();
+        stack.pop_back();
+        if (from->type == XML_ELEMENT_NODE) {
+            if (!to->parent || to->parent->type != XML_ELEMENT_NODE) {
+                // A top element of the copy, where declarations from outside go.
+                top.emplace(to);
+                outside.clear();
+            }
+            for (xmlNsPtr f = from->nsDef, t = to->nsDef; f && t; f = f->next, t = t->next)
+                copied.emplace(f, t);
+            bind(from->ns, to->ns, to);
+            for (xmlAttrPtr f = from->properties, t = to->properties; f && t; f = f->next, t = t->next)
+                bind(f->ns, t->ns, to);
+        }
+        if (!deep || (from->type != XML_ELEMENT_NODE && from->type != XML_DOCUMENT_FRAG_NODE)) continue;
+        children.clear();
+        for (xmlNodePtr c = to->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) children.push_back(c);
+        // Pushed last first, so that they are met in document order and outside names declared in it.
+        std::size_t at = 0;
+        const std::size_t first = stack.size();
+        for (xmlNodePtr c = from->children; c && at < children.size(); c = c->next)
+            if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, children[at++]);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
+    return copy;
+}
+
+// Moves the subtree at `root`, outside any tree, into `dest`, as the library's adoption does (every node
+// names `dest`, identifiers leave the source's table, entity references name `dest`'s entities), in one
+// walk: the library compares each declaration and each name with every declaration in scope. Names bound
+// outside the subtree are declared on its top element.
+void AdoptSubtree(xmlNodePtr root, xmlDocPtr dest) {
+    xmlDocPtr source = root->doc;
+    std::unordered_set<xmlNsPtr> own;
+    ForEachElement(root, [&](xmlNodePtr e) {
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
+            own.insert(ns);
+    });
+    std::unordered_map<xmlNsPtr, xmlNsPtr> outside;
+    std::optional<AddedDeclarations> top;
+    if (root->type == XML_ELEMENT_NODE) top.emplace(root);
+    auto bind = [&](xmlNsPtr& ns, xmlNodePtr element) {
+        if (!ns || own.count(ns)) return;
+        if (NamesXmlPrefix(ns))
+            ns = xmlSearchNs(dest, element, BAD_CAST "xml");
+        else
+            ns = BindOutside(ns, element, top ? &*top : nullptr, outside);
+    };
+    auto adoptLeaf = [&](xmlNodePtr n) {
+        n->doc = dest;
+        if (n->type == XML_ENTITY_REF_NODE) {
+            xmlEntityPtr entity =
+                (dest->intSubset || dest->extSubset) ? xmlGetDocEntity(dest, n->name) : nullptr;
+            n->content = entity ? entity->content : nullptr;
+            n->children = n->last = reinterpret_cast<xmlNodePtr>(entity);
+        }
+    };
+    ForEachNode(root, [&](xmlNodePtr n) {
+        if (n->type != XML_ELEMENT_NODE) {
+            adoptLeaf(n);
+            return;
+        }
+        n->doc = dest;
+        n->psvi = nullptr;
+        n->line = 0;
+        n->extra = 0;
+        bind(n->ns, n);
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            a->doc = dest;
+            bind(a->ns, n);
+            if (a->atype == XML_ATTRIBUTE_ID && source) xmlRemoveID(source, a);
+            a->atype = static_cast<xmlAttributeType>(0);
+            a->psvi = nullptr;
+            for (xmlNodePtr c = a->children; c; c = c->next)
+                adoptLeaf(c);
+        }
+    });
+}
+
 // Points the handle records of a subtree at `state` after it moved between documents.
 void RetargetRecs(xmlNodePtr root, DocState& state) {
     std::vector<xmlNodePtr> stack{root};
@@ -526,21 +792,27 @@ void RetargetRecs(xmlNodePtr root, DocState& state) {
     }
 }
 
+// Text, CDATA sections, comments and processing instructions: nodes whose value is their content.
+bool IsCharacterNode(xmlNodePtr n) {
+    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
+           n->type == XML_PI_NODE;
+}
+
 // Brings a node (linked or not) out of its place and into `dest`'s current tree as an orphan.
 void Detach(xmlNodePtr n, DocState& dest) {
     DocState& src = StateOf(n->doc);
     src.Adopted(n);
     if (n->parent || n->prev || n->next) xmlUnlinkNode(n);
     if (n->doc != dest.doc) {
-        xmlDOMWrapAdoptNode(nullptr, n->doc, n, dest.doc, nullptr, 0);
+        // Documents of one thread share their name dictionary (see ShareDictionary); a node from another's
+        // needs the library's adoption, which copies the names that dictionary owns.
+        if (n->doc->dict != dest.doc->dict ||
+            (n->type != XML_ELEMENT_NODE && !IsCharacterNode(n) && n->type != XML_ENTITY_REF_NODE))
+            xmlDOMWrapAdoptNode(nullptr, n->doc, n, dest.doc, nullptr, 0);
+        else
+            AdoptSubtree(n, dest.doc);
         if (&src != &dest) RetargetRecs(n, dest);
     }
-}
-
-// Text, CDATA sections, comments and processing instructions: nodes whose value is their content.
-bool IsCharacterNode(xmlNodePtr n) {
-    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
-           n->type == XML_PI_NODE;
 }
 
 void SetContent(xmlNodePtr n, const std::string& v) {
@@ -828,26 +1100,18 @@ constexpr long kMaxAttributesPerElement = 10000;
 
 // Finds a start tag of more attributes than the cap in text of an ASCII-based encoding, skipping comments,
 // CDATA sections, processing instructions and declarations. An attribute is counted at its "=" outside quoted
-// values.
+// values. A start tag ends before the next "<" (none may stand in its values), and each attribute takes at
+// least four bytes: only a tag longer than four bytes per allowed attribute is scanned. Lines are counted
+// only for the tag found.
 bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
     const std::size_t n = bytes.size();
-    int line = 1;
-    std::size_t lineStart = 0, counted = 0;
-    // Moves to `to` (at most the end), counting the lines passed.
-    auto moveTo = [&](std::size_t to) {
-        to = std::min(to, n);
-        for (; counted < to; ++counted)
-            if (bytes[counted] == '\n') ++line, lineStart = counted + 1;
-        return to;
-    };
     auto past = [&](std::size_t from, const char* end) {
         const std::size_t e = bytes.find(end, from);
-        return moveTo(e == std::string::npos ? n : e + std::strlen(end));
+        return e == std::string::npos ? n : e + std::strlen(end);
     };
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t i = 0;
     while ((i = bytes.find('<', i)) != std::string::npos) {
-        moveTo(i);
         if (bytes.compare(i, 4, "<!--") == 0) {
             i = past(i + 4, "-->");
             continue;
@@ -862,6 +1126,11 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
         }
         if (i + 1 < n && (bytes[i + 1] == '!' || bytes[i + 1] == '/')) {
             ++i;
+            continue;
+        }
+        const std::size_t next = std::min(bytes.find('<', i + 1), n);
+        if (next - i <= 4 * static_cast<std::size_t>(kMaxAttributesPerElement)) {
+            i = next;
             continue;
         }
         std::size_t nameEnd = i + 1;
@@ -881,9 +1150,12 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
             while (nameStart > nameEnd && !space(bytes[nameStart - 1]))
                 --nameStart;
             if (bytes.compare(nameStart, 5, "xmlns") == 0 || ++count <= kMaxAttributesPerElement) continue;
+            const std::size_t lineEnd = bytes.rfind('\n', i);
+            const std::size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
             found.have = true;
             found.code = XML_ERR_INTERNAL_ERROR; // as the library reports its own limits
-            found.line = line;
+            found.line = 1 + static_cast<int>(std::count(
+                                 bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
             found.column = static_cast<int>(i - lineStart + 1);
             found.message = "The element '" +
                             bytes.substr(i + 1, std::min<std::size_t>(nameEnd - i - 1, 100)) +
@@ -899,9 +1171,8 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
 xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::string& url, bool fromText,
                      const Progress& progress) {
     ErrorCapture capture;
-    // No name dictionary: nodes move between documents, and every string of a node is then its own.
-    int options =
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT | XML_PARSE_HUGE;
+    // The names go into the thread's shared dictionary (see ShareDictionary).
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
     // Resolving externals loads the external DTD and the external entities' content; libxml2 reads that
     // content only while validating, so validity is then checked but counts only when asked for.
     if (state.resolve || state.validate) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
@@ -917,6 +1188,7 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
                                                     url.empty() ? nullptr : url.c_str());
     if (!ctxt) Fail(kOutOfMemory, u"Out of memory.");
     xmlCtxtUseOptions(ctxt, options);
+    ShareDictionary(ctxt);
     ParseGuard guard(ctxt, bytes.size());
     if (fromText) xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     std::size_t done = first;
@@ -948,9 +1220,11 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
         if (doc) xmlFreeDoc(doc);
         ctxt->myDoc = nullptr;
         xmlFreeParserCtxt(ctxt);
+        ReleaseUnusedDictionary();
         return nullptr;
     }
     xmlFreeParserCtxt(ctxt);
+    ShareDictionary(doc);
     if (auto data = DeclarationData(bytes)) {
         xmlNodePtr decl = xmlNewDocPI(doc, BAD_CAST "xml", X(*data));
         if (decl) LinkFirst(reinterpret_cast<xmlNodePtr>(doc), decl);
@@ -1006,10 +1280,8 @@ struct Access {
     }
     static DocState& StateOfNode(const Node& n) { return *Rec(n).doc; }
     static void Fill(NodeList& list, DocState& s) { list.doc_ = s.shared_from_this(); }
-    static void Push(NodeList& list, void* p, unsigned char kind) {
-        list.items_.push_back(p);
-        list.kinds_.push_back(kind);
-    }
+    static void Reserve(NodeList& list, std::size_t count) { list.items_.reserve(count); }
+    static void Push(NodeList& list, void* p, unsigned char kind) { list.items_.push_back({p, kind}); }
     static Document MakeDocument(DocState& s) { return Document(RecFor(s, s.doc, kNodeKind)); }
     static DocState& DocStateOf(const Document& d) { return *Rec(d).doc; }
 };
@@ -1089,7 +1361,9 @@ std::u16string Node::nodeName() const {
     xmlNodePtr n = static_cast<xmlNodePtr>(r.ptr);
     switch (n->type) {
     case XML_ELEMENT_NODE:
-        return U16(QName(n->ns ? n->ns->prefix : nullptr, n->name));
+        // Asked of every element as a large document's tree is shown: converted without a narrow copy.
+        if (n->ns && n->ns->prefix && *n->ns->prefix) return U16(n->ns->prefix) + u':' + U16(n->name);
+        return U16(n->name);
     case XML_ATTRIBUTE_NODE:
         return U16(AttrQName(reinterpret_cast<xmlAttrPtr>(n)));
     case XML_TEXT_NODE:
@@ -1170,6 +1444,11 @@ NodeList Node::childNodes() const {
     if (r.kind == kNsKind) return list;
     xmlNodePtr n = static_cast<xmlNodePtr>(r.ptr);
     if (!ShowsChildren(n)) return list;
+    // Counted first: the lists of a large document's nodes are made once each, as its tree is shown.
+    std::size_t count = 0;
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        count += ShownChild(n, c) ? 1 : 0;
+    Access::Reserve(list, count);
     for (xmlNodePtr c = n->children; c; c = c->next)
         if (ShownChild(n, c)) Access::Push(list, c, kNodeKind);
     return list;
@@ -1301,7 +1580,7 @@ Node Node::cloneNode(bool deep) const {
     case XML_PI_NODE:
     case XML_ENTITY_REF_NODE:
     case XML_DOCUMENT_FRAG_NODE:
-        copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
+        copy = CopySubtree(n, deep);
         break;
     default:
         Fail(kNotImplemented, u"A Node of type " + TypeWord(TypeOfNode(n)) + u" can not be cloned.");
@@ -1505,14 +1784,14 @@ NodeList& NodeList::operator=(const NodeList&) = default;
 
 Node NodeList::item(long index) const {
     if (index < 0 || index >= length() || !doc_) return Node();
-    return Access::Make(*doc_, items_[static_cast<std::size_t>(index)],
-                        kinds_[static_cast<std::size_t>(index)]);
+    const Item& item = items_[static_cast<std::size_t>(index)];
+    return Access::Make(*doc_, item.ptr, item.kind);
 }
 
 int NodeList::typeOf(long index) const {
     if (index < 0 || index >= length()) return 0;
     const std::size_t i = static_cast<std::size_t>(index);
-    return kinds_[i] == kNsKind ? NODE_ATTRIBUTE : TypeOfNode(static_cast<xmlNodePtr>(items_[i]));
+    return items_[i].kind == kNsKind ? NODE_ATTRIBUTE : TypeOfNode(static_cast<xmlNodePtr>(items_[i].ptr));
 }
 
 Node NodeList::nextNode() {

@@ -141,8 +141,11 @@ public:
 
 private:
     std::shared_ptr<DocState> doc_;
-    std::vector<void*> items_;
-    std::vector<unsigned char> kinds_;
+    struct Item {
+        void* ptr;
+        unsigned char kind;
+    };
+    std::vector<Item> items_;
     long next_ = 0;
     friend struct Access;
 };

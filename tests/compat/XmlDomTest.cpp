@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../support/FileBytes.h"
 #include "compat/fs/Fs.h"
@@ -192,6 +193,61 @@ TEST_F(XmlDom, NodesMoveBetweenDocumentsAndOutliveTheirSource) {
     target.documentElement().appendChild(held);
     EXPECT_EQ(held.ownerDocument(), target);
     EXPECT_EQ(target.documentElement().childNodes().length(), 2);
+}
+
+TEST_F(XmlDom, NodesMoveFromADocumentOfAnotherThreadAndOutliveIt) {
+    // Each thread's documents share their names; a node parsed on another thread keeps its own copies when
+    // it moves here, whether or not that thread and its document are gone.
+    dom::Document source;
+    std::thread([&] { source = Parse(u"<s><p:e xmlns:p='urn:p' a='1'>  <k/>text</p:e><f/></s>"); }).join();
+    dom::Document target = Parse(u"<t><f/></t>");
+    dom::Node moved = source.documentElement().firstChild();
+    target.documentElement().appendChild(moved);
+    target.documentElement().appendChild(source.documentElement().lastChild().cloneNode(true));
+    source = dom::Document();
+    EXPECT_EQ(ToUtf8(target.documentElement().xml()),
+              "<t><f/><p:e xmlns:p=\"urn:p\" a=\"1\">  <k/>text</p:e><f/></t>");
+    EXPECT_EQ(moved.ownerDocument(), target);
+}
+
+TEST_F(XmlDom, CopiesAndMovesIntoAnotherDocumentKeepEveryName) {
+    // The element <r> of each source, copied or moved into <t/>, written after its source went: names bound
+    // above it are declared on it, the xml namespace needs none, entity references stay references.
+    struct Case {
+        const char16_t* source;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"<s xmlns='urn:d' xmlns:p='urn:p'><r p:a='1' xml:lang='fr'><p:c/><c/></r></s>",
+         u"<t><r xmlns=\"urn:d\" xmlns:p=\"urn:p\" p:a=\"1\" xml:lang=\"fr\"><p:c/><c/></r></t>"},
+        {u"<s xmlns:p='urn:1'><r><p:a/><q xmlns:p='urn:2'><p:b p:x='2'/></q><p:c/></r></s>",
+         u"<t><r xmlns:p=\"urn:1\"><p:a/><q xmlns:p=\"urn:2\"><p:b p:x=\"2\"/></q><p:c/></r></t>"},
+        {u"<!DOCTYPE s [<!ENTITY e 'v'>]><s><r xml:id='k'>&e;<x/></r></s>",
+         u"<t><r xml:id=\"k\">&e;<x/></r></t>"},
+    };
+    for (const Case& c : cases)
+        for (const bool move : {false, true}) {
+            dom::Document target = Parse(u"<t/>");
+            {
+                dom::Document source = Parse(c.source);
+                dom::Node r = source.documentElement().firstChild();
+                target.documentElement().appendChild(move ? r : r.cloneNode(true));
+            }
+            EXPECT_EQ(ToUtf8(target.documentElement().xml()), ToUtf8(c.expected))
+                << ToUtf8(c.source) << (move ? " moved" : " copied");
+        }
+    // An element moved under a declaration of its own prefix for another name keeps its name when copied out.
+    dom::Document source = Parse(u"<s xmlns:p='urn:1'><p:a/><r xmlns:p='urn:2'/></s>");
+    dom::Node r = source.documentElement().lastChild();
+    r.appendChild(source.documentElement().firstChild());
+    dom::Document target = Parse(u"<t/>");
+    target.documentElement().appendChild(r.cloneNode(true));
+    dom::Document reread = Parse(target.documentElement().xml());
+    const std::u16string inner = reread.documentElement().firstChild().firstChild().xml();
+    const std::size_t colon = inner.find(u':');
+    ASSERT_NE(colon, std::u16string::npos) << ToUtf8(inner);
+    const std::u16string prefix = inner.substr(1, colon - 1);
+    EXPECT_EQ(inner, u"<" + prefix + u":a xmlns:" + prefix + u"=\"urn:1\"/>");
 }
 
 TEST_F(XmlDom, AttributesIncludeNamespaceDeclarationsAndKeepPrefixes) {
@@ -478,6 +534,44 @@ TEST(XmlDomGrowth, ManyDeclarationsAndAttributesCostLittle) {
     dom::Document doc = dom::Document::Create();
     EXPECT_TRUE(
         doc.loadXML(compat::text::FromUtf8(Crowded(" xmlns:p%d='urn:%d'", 10001, "<?pi <y a='1' ?>"))));
+}
+
+TEST(XmlDomGrowth, CopiesIntoAnotherDocumentCostLittleWhateverTheirDeclarations) {
+    namespace dom = compat::xmldom;
+    // An element <r> whose 2 x 10^4 children (or whose child's 10^4 attributes) name a namespace of their
+    // own, declared on <r> or on its parent, copied and moved into another document and written there.
+    struct Shape {
+        const char* what;
+        bool declaredAbove;
+        bool attributes;
+    };
+    const Shape shapes[] = {
+        {"children", false, false}, {"attributes", false, true}, {"declared above", true, false}};
+    for (const Shape& shape : shapes) {
+        const int count = shape.attributes ? 10000 : 20000;
+        std::string declarations, names;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            declarations += " xmlns:p" + n + "=\"urn:" + n + "\"";
+            names += shape.attributes ? " p" + n + ":a=\"" + n + "\"" : "<p" + n + ":c/>";
+        }
+        if (shape.attributes) names = "<e" + names + "/>";
+        const std::string r = "<r" + declarations + ">" + names + "</r>";
+        const std::string source =
+            shape.declaredAbove ? "<s" + declarations + "><r>" + names + "</r></s>" : "<s>" + r + "</s>";
+        // The parser's own cost grows with the declarations in scope: the load stays outside the budget, and
+        // each copy or move runs in a child process of its own.
+        dom::Document from = dom::Document::Create(), to = dom::Document::Create();
+        ASSERT_TRUE(from.loadXML(FromUtf8(source)) && to.loadXML(u"<t/>"));
+        for (const bool move : {false, true}) {
+            const std::string outcome = testsupport::RunWithin({0, 2}, [&] {
+                dom::Node element = from.documentElement().firstChild();
+                to.documentElement().appendChild(move ? element : element.cloneNode(true));
+                return ToUtf8(to.documentElement().xml()) == "<t>" + r + "</t>";
+            });
+            EXPECT_EQ(outcome, "ok") << shape.what << (move ? ", moved" : ", copied");
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tests/support/Budget.h"
 
 namespace dom = compat::xmldom;
 using markwell::WorkSpaceDoc;
@@ -163,6 +164,26 @@ TEST_F(NodeClipboardTest, ACutNodeOutlivesItsDocument) {
     Load(u"<r/>");
     ASSERT_TRUE(doc.PasteNodes());
     EXPECT_EQ(Root(), u"<r><moved k=\"v\">text</moved></r>");
+}
+
+TEST_F(NodeClipboardTest, ACopyIntoAnotherDocumentKeepsItsNamesAndCostsLittle) {
+    // An element whose 2 x 10^4 children each name a namespace declared above it, copied in one document and
+    // pasted in another: the names are declared on the copy, in time that grows with the nodes alone.
+    std::string declarations, children;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i);
+        declarations += " xmlns:p" + n + "=\"urn:" + n + "\"";
+        children += "<p" + n + ":c/>";
+    }
+    WorkSpaceDoc source;
+    ASSERT_TRUE(source.GetDom().loadXML(U("<s" + declarations + "><e>" + children + "</e></s>")));
+    Load(u"<r/>");
+    const std::string outcome = testsupport::RunWithin({0, 2}, [&] {
+        if (!source.CutOrCopyNode(false, source.GetDom().documentElement().firstChild()) || !doc.PasteNodes())
+            return false;
+        return N(Root()) == "<r><e" + declarations + ">" + children + "</e></r>";
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 TEST_F(NodeClipboardTest, SystemClipboardTextIsPastedAndTheClipboardAlwaysClosed) {
