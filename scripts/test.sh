@@ -36,7 +36,9 @@ replay=ON
 if [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null; then replay=OFF; fi
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_BENCH=OFF -DVERANTH_FUZZ_REPLAY=$replay -DVERANTH_WERROR=ON
 phase build
-(cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$root/build/ctest.log"
+# One slot more than the cores: the window tests run one at a time (one display starts at a time) and mostly
+# wait for their windows, so the slot they hold would otherwise leave a core idle for the whole pass.
+(cd "$root/build" && ctest --output-on-failure -j $((jobs + 1)) --timeout 300) | tee "$root/build/ctest.log"
 summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
 phase tests
 
