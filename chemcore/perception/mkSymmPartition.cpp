@@ -1329,169 +1329,387 @@ void mkSymmRefiner::RunRounds() {
     }
 }
 
-// The same rounds as RefineRound's cellwise form. A round reads the cells that are neither single nor
-// settled: those are the cells a round can change (a settled cell keeps one value and its order until a
-// cell next to it splits, which clears it). A split renumbers every class behind it; that renumbering is
-// put off, a class being read meanwhile as the number of cell starts up to its own, until the cells to read
-// outweigh the positions to renumber. So a split that passes along a large molecule one cell a round (the
-// copies of one molecule told apart from one another) costs what it changes each round.
+// The same rounds as RefineRound's cellwise form: each round sums the classes of every atom's neighbours in
+// each cell of two or more atoms, splits the cell by those sums (in increasing order) and, when the rounds
+// end, gives each cell that split or held reordered positions the order Init gives. Atoms of one block
+// (one cell, the same connection codes to the same cells) have equal sums, so a round reads one atom per
+// block, and only in the cells of two or more blocks (or, in the first round, with reordered positions):
+// in every other cell the sums are equal and nothing changes.
 void mkSymmRefiner::CellwiseRounds() {
     mkSymmPartition& part = *m_partition;
     RoundState& r = m_rounds;
     const int n = part.Count();
-    const std::int32_t* order = part.m_order.data();
-    const std::int32_t* position = part.m_position.data();
-    const std::uint8_t* reordered = part.m_reordered.data();
-    std::int32_t* classOf = part.m_classOf.data();
+    const std::size_t atomSlots = part.m_classOf.size();
     const TableView table(*m_neighbors);
-    std::uint64_t* invariants = m_invariants.data();
+    std::int32_t* classOf = part.m_classOf.data();
     const bool level13 = m_level >= 13;
     const unsigned unit = n < 32 ? 4u : 3u;
-    // The cells from the partition's own starts; every cell of two or more not settled is read.
-    auto start = [&] {
-        r.cellFirst.resize(U(n));
-        r.cellEnd.resize(U(n));
-        r.tree.assign(U(n) + 1, 0);
-        r.inActive.assign(U(n), 0);
-        r.active.clear();
-        const std::vector<std::int32_t>& starts = part.m_cellStart;
-        for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
-            const int f = starts[c], e = starts[c + 1];
-            r.cellEnd[U(f)] = e;
-            for (int p = f; p < e; ++p)
-                r.cellFirst[U(p)] = f;
-            r.tree[U(f) + 1] = 1;
-            if (e - f >= 2 && !m_settled[U(f)]) {
-                r.active.push_back(f);
-                r.inActive[U(f)] = 1;
-            }
-        }
-        for (int i = 1; i <= n; ++i)
-            if (const int j = i + (i & -i); j <= n) r.tree[U(j)] += r.tree[U(i)];
-        r.stale = n;
-    };
-    auto classNumber = [&](int b) -> std::int32_t {
-        const int p = position[b];
-        if (p < r.stale) return classOf[b];
+    if (m_atomList.size() != U(n)) {
+        m_atomList.clear();
+        for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
+            m_atomList.push_back(a);
+    }
+    auto cellClass = [&](int cell) {
         int count = 0;
-        for (int k = r.cellFirst[U(p)] + 1; k > 0; k -= k & -k)
+        for (int k = r.cellFirst[U(cell)] + 1; k > 0; k -= k & -k)
             count += r.tree[U(k)];
         return count;
     };
-    // The classes and cell starts behind the first split written into the partition.
-    auto renumber = [&] {
-        if (r.stale >= n) return;
-        int cls = r.stale > 0 ? classOf[order[r.stale - 1]] : 0;
-        part.m_cellStart.resize(U(cls));
-        for (int p = r.stale; p < n; p = r.cellEnd[U(p)]) {
+    auto classNumber = [&](int b) -> std::int32_t {
+        const int block = r.blockOf[U(b)];
+        return block < 0 ? classOf[b] : cellClass(r.blockCell[U(block)]);
+    };
+    auto queueNext = [&](int cell) {
+        if (r.cellQueued[U(cell)]) return;
+        r.cellQueued[U(cell)] = 1;
+        r.nextQueue.push_back(cell);
+    };
+    auto newCell = [&](int first, int end) {
+        const int cell = static_cast<int>(r.cellFirst.size());
+        r.cellFirst.push_back(first);
+        r.cellEnd.push_back(end);
+        r.cellHead.push_back(-1);
+        r.cellBlocks.push_back(0);
+        r.cellAnew.push_back(0);
+        r.cellReordered.push_back(0);
+        r.cellQueued.push_back(0);
+        r.cellAt[U(first)] = cell;
+        return cell;
+    };
+    auto link = [&](int block, int cell) {
+        r.blockCell[U(block)] = cell;
+        r.blockNext[U(block)] = r.cellHead[U(cell)];
+        r.cellHead[U(cell)] = block;
+        if (++r.cellBlocks[U(cell)] >= 2) queueNext(cell);
+    };
+    auto newBlock = [&](int first, int end, int cell) {
+        const int block = static_cast<int>(r.blockFirst.size());
+        r.blockFirst.push_back(first);
+        r.blockEnd.push_back(end);
+        r.blockCell.push_back(-1);
+        r.blockNext.push_back(-1);
+        r.blockValue.push_back(0);
+        for (int i = first; i < end; ++i)
+            r.blockOf[U(r.members[U(i)])] = block;
+        link(block, cell);
+        return block;
+    };
+    // Splits the blocks of the atoms in r.touched, given with their counts (r.counts) of one kind of
+    // neighbour: the atoms of a block that differ in that count go to blocks of their own.
+    auto splitBlocks = [&] {
+        const std::size_t t = r.touched.size();
+        r.sorted.resize(t);
+        for (std::size_t k = 0; k < t; ++k)
+            r.sorted[k] = static_cast<std::int32_t>(k);
+        std::sort(r.sorted.begin(), r.sorted.end(), [&](int x, int y) {
+            const int bx = r.blockOf[U(r.touched[U(x)])], by = r.blockOf[U(r.touched[U(y)])];
+            return bx != by ? bx < by : r.counts[U(x)] < r.counts[U(y)];
+        });
+        for (std::size_t k = 0; k < t;) {
+            const int block = r.blockOf[U(r.touched[U(r.sorted[k])])];
+            std::size_t e = k;
+            while (e < t && r.blockOf[U(r.touched[U(r.sorted[e])])] == block)
+                ++e;
+            const int first = r.blockFirst[U(block)], end = r.blockEnd[U(block)];
+            const bool whole = static_cast<int>(e - k) == end - first &&
+                               r.counts[U(r.sorted[k])] == r.counts[U(r.sorted[e - 1])];
+            if (!whole) {
+                // The touched atoms to the front of the block, by count.
+                for (std::size_t j = k; j < e; ++j) {
+                    const int a = r.touched[U(r.sorted[j])];
+                    const int from = r.memberAt[U(a)], to = first + static_cast<int>(j - k);
+                    const int other = r.members[U(to)];
+                    r.members[U(from)] = other;
+                    r.memberAt[U(other)] = from;
+                    r.members[U(to)] = a;
+                    r.memberAt[U(a)] = to;
+                }
+                const int rest = first + static_cast<int>(e - k);
+                const int cell = r.blockCell[U(block)];
+                // The block keeps the untouched atoms, else the first count's.
+                bool kept = rest < end;
+                if (kept) r.blockFirst[U(block)] = rest;
+                for (std::size_t j = k; j < e;) {
+                    std::size_t g = j;
+                    while (g < e && r.counts[U(r.sorted[g])] == r.counts[U(r.sorted[j])])
+                        ++g;
+                    const int gf = first + static_cast<int>(j - k), ge = first + static_cast<int>(g - k);
+                    if (!kept) {
+                        r.blockEnd[U(block)] = ge;
+                        kept = true;
+                    } else {
+                        newBlock(gf, ge, cell);
+                    }
+                    j = g;
+                }
+            }
+            k = e;
+        }
+    };
+    // Refines the blocks by the entries in r.keys (kind of neighbour, atom): per kind, by how many
+    // entries each atom has.
+    auto refineByKeys = [&] {
+        std::sort(r.keys.begin(), r.keys.end());
+        for (std::size_t k = 0; k < r.keys.size();) {
+            const std::uint64_t kind = r.keys[k].first;
+            r.touched.clear();
+            r.counts.clear();
+            for (; k < r.keys.size() && r.keys[k].first == kind; ++k) {
+                const int a = r.keys[k].second;
+                if (!r.touched.empty() && r.touched.back() == a)
+                    ++r.counts.back();
+                else {
+                    r.touched.push_back(a);
+                    r.counts.push_back(1);
+                }
+            }
+            splitBlocks();
+        }
+    };
+    // The blocks refined by the neighbours in one cell, kind by kind of connection code.
+    auto refineByCell = [&](int cell) {
+        r.keys.clear();
+        for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
+            for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i) {
+                const int x = r.local[U(r.members[U(i)])];
+                for (int j = r.pointStart[U(x)]; j < r.pointStart[U(x) + 1]; ++j)
+                    r.keys.emplace_back(r.pointCode[U(j)], r.pointFrom[U(j)]);
+            }
+        refineByKeys();
+    };
+    // The cells and blocks from the partition: blocks from the cells, refined by every cell's neighbours
+    // and by the classes of neighbours outside the atoms (which no round changes).
+    auto start = [&] {
+        // The per-atom arrays are cleared where the last atoms were, so that a piece of a large molecule
+        // costs its own size.
+        if (r.blockOf.size() != atomSlots) {
+            r.blockOf.assign(atomSlots, -1);
+            r.memberAt.assign(atomSlots, -1);
+            r.local.assign(atomSlots, -1);
+        } else {
+            for (const int a : r.members)
+                r.blockOf[U(a)] = r.memberAt[U(a)] = r.local[U(a)] = -1;
+        }
+        r.members.assign(part.m_order.begin(), part.m_order.end());
+        for (int p = 0; p < n; ++p)
+            r.local[U(r.members[U(p)])] = p;
+        // The entries that point at each atom: a split changes the sums of the atoms whose entries point
+        // into it, with those entries' codes (an entry's code and its reverse's may differ).
+        r.pointStart.assign(U(n) + 1, 0);
+        for (const int y : m_atomList)
+            for (int j = 0; j < table.Count(y); ++j)
+                if (const int x = r.local[U(table.neighbors[table.starts[y] + j])]; x >= 0)
+                    ++r.pointStart[U(x) + 1];
+        for (int p = 0; p < n; ++p)
+            r.pointStart[U(p) + 1] += r.pointStart[U(p)];
+        r.pointFrom.resize(U(r.pointStart[U(n)]));
+        r.pointCode.resize(U(r.pointStart[U(n)]));
+        r.counts.assign(r.pointStart.begin(), r.pointStart.end() - 1);
+        for (const int y : m_atomList)
+            for (int j = 0; j < table.Count(y); ++j)
+                if (const int x = r.local[U(table.neighbors[table.starts[y] + j])]; x >= 0) {
+                    const int k = r.counts[U(x)]++;
+                    r.pointFrom[U(k)] = y;
+                    r.pointCode[U(k)] = table.codes[table.starts[y] + j];
+                }
+        for (std::vector<std::int32_t>* v : {&r.blockFirst, &r.blockEnd, &r.blockCell, &r.blockNext,
+                                             &r.cellFirst, &r.cellEnd, &r.cellHead, &r.cellBlocks})
+            v->clear();
+        r.blockValue.clear();
+        r.cellAnew.clear();
+        r.cellReordered.clear();
+        r.cellQueued.clear();
+        r.cellAt.assign(U(n), -1);
+        r.tree.assign(U(n) + 1, 0);
+        r.nextQueue.clear();
+        r.anyAnew = false;
+        for (int p = 0; p < n; ++p)
+            r.memberAt[U(r.members[U(p)])] = p;
+        const std::vector<std::int32_t>& starts = part.m_cellStart;
+        for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+            const int f = starts[c], e = starts[c + 1];
+            const int cell = newCell(f, e);
+            r.tree[U(f) + 1] = 1;
+            if (e - f >= 2)
+                for (int p = f; p < e && !r.cellReordered[U(cell)]; ++p)
+                    r.cellReordered[U(cell)] = part.m_reordered[U(p)];
+            newBlock(f, e, cell);
+        }
+        for (int i = 1; i <= n; ++i)
+            if (const int j = i + (i & -i); j <= n) r.tree[U(j)] += r.tree[U(i)];
+        const int cells = static_cast<int>(r.cellFirst.size());
+        for (int cell = 0; cell < cells; ++cell)
+            refineByCell(cell);
+        r.keys.clear();
+        for (const int x : m_atomList) {
+            const int count = table.Count(x);
+            for (int j = 0; j < count; ++j) {
+                const int y = table.neighbors[table.starts[x] + j];
+                if (r.blockOf[U(y)] < 0)
+                    r.keys.emplace_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(classOf[y]))
+                                                << 8 |
+                                            table.codes[table.starts[x] + j],
+                                        x);
+            }
+        }
+        refineByKeys();
+        for (int cell = 0; cell < cells; ++cell)
+            if (r.cellReordered[U(cell)]) queueNext(cell);
+    };
+    // Writes the classes and cell starts into the partition, with the lower counts and the order Init
+    // gives in each cell taken anew.
+    auto finish = [&] {
+        if (!r.anyAnew) return;
+        r.anyAnew = false;
+        const bool lowerWasValid = part.m_lowerValid;
+        if (part.m_lowerBefore.size() != atomSlots) part.m_lowerBefore.assign(atomSlots, 0);
+        // Per member, the members numbered below it whose cells lie in front of its own.
+        std::vector<std::int32_t>& counted = r.counts;
+        counted.assign(U(n) + 1, 0);
+        for (const int a : m_atomList) {
+            const int cell = r.blockCell[U(r.blockOf[U(a)])];
+            const int f = r.cellFirst[U(cell)];
+            int seen = 0;
+            for (int k = f; k > 0; k -= k & -k)
+                seen += counted[U(k)];
+            if (!lowerWasValid || r.cellAnew[U(cell)]) part.m_lowerBefore[U(a)] = seen;
+            for (int k = f + 1; k <= n; k += k & -k)
+                ++counted[U(k)];
+        }
+        part.m_lowerValid = true;
+        RefineScratch& scratch = Scratch();
+        std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
+        &permutation = scratch.permutation;
+        part.m_cellStart.assign(1, 0);
+        int cls = 0;
+        for (int p = 0; p < n;) {
+            const int cell = r.cellAt[U(p)];
+            const int e = r.cellEnd[U(cell)];
             ++cls;
-            part.m_cellStart.push_back(p);
-            for (int q = p; q < r.cellEnd[U(p)]; ++q)
-                classOf[order[q]] = cls;
+            if (p > 0) part.m_cellStart.push_back(p);
+            if (r.cellAnew[U(cell)]) {
+                r.cellAnew[U(cell)] = 0;
+                atoms.clear();
+                for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
+                    atoms.insert(atoms.end(), r.members.begin() + r.blockFirst[U(block)],
+                                 r.members.begin() + r.blockEnd[U(block)]);
+                std::sort(atoms.begin(), atoms.end());
+                const int size = e - p;
+                ranks.assign(U(size), 0);
+                base.resize(U(size));
+                permutation.resize(U(size));
+                for (int j = 0; j < size; ++j)
+                    base[U(j)] = part.m_lowerBefore[U(atoms[U(j)])];
+                ExchangeSortOrder(ranks.data(), size, 1, base.data(), p, permutation.data(), nullptr,
+                                  scratch.exchange);
+                for (int j = 0; j < size; ++j) {
+                    const int a = atoms[U(permutation[U(j)])];
+                    part.m_order[U(p + j)] = a;
+                    part.m_position[U(a)] = p + j;
+                    part.m_reordered[U(p + j)] = 0;
+                    classOf[a] = cls;
+                }
+            } else {
+                for (int q = p; q < e; ++q)
+                    classOf[part.m_order[U(q)]] = cls;
+            }
+            p = e;
         }
         part.m_cellStart.push_back(n);
-        r.stale = n;
     };
-    auto activate = [&](int f) {
-        if (r.cellEnd[U(f)] - f < 2 || r.inActive[U(f)]) return;
-        r.inActive[U(f)] = 1;
-        r.active.push_back(f);
+    // Splits a cell by the sums of its blocks; the largest part keeps the cell, the others are new cells
+    // whose neighbours' blocks are refined after the round.
+    auto splitByValues = [&](int cell) {
+        std::vector<std::int32_t>& blocks = r.parts;
+        blocks.clear();
+        bool equal = true;
+        for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)]) {
+            if (!blocks.empty() && r.blockValue[U(block)] != r.blockValue[U(blocks[0])]) equal = false;
+            blocks.push_back(block);
+        }
+        if (equal) {
+            if (r.cellReordered[U(cell)]) {
+                r.cellReordered[U(cell)] = 0;
+                r.cellAnew[U(cell)] = 1;
+                r.anyAnew = true;
+            }
+            if (r.cellBlocks[U(cell)] >= 2) queueNext(cell);
+            return;
+        }
+        std::sort(blocks.begin(), blocks.end(),
+                  [&](int x, int y) { return r.blockValue[U(x)] < r.blockValue[U(y)]; });
+        // The parts: runs of one sum, their sizes, and the largest.
+        std::vector<std::int32_t>& sorted = r.sorted;
+        sorted.clear();
+        int largest = 0, largestSize = 0;
+        for (std::size_t k = 0; k < blocks.size();) {
+            std::size_t e = k;
+            int size = 0;
+            for (; e < blocks.size() && r.blockValue[U(blocks[e])] == r.blockValue[U(blocks[k])]; ++e)
+                size += r.blockEnd[U(blocks[e])] - r.blockFirst[U(blocks[e])];
+            if (size > largestSize) {
+                largest = static_cast<int>(sorted.size() / 2);
+                largestSize = size;
+            }
+            sorted.push_back(static_cast<std::int32_t>(e));
+            sorted.push_back(size);
+            k = e;
+        }
+        const int partCount = static_cast<int>(sorted.size() / 2);
+        r.cellHead[U(cell)] = -1;
+        r.cellBlocks[U(cell)] = 0;
+        int pos = r.cellFirst[U(cell)];
+        const int cellStart = pos;
+        std::size_t k = 0;
+        for (int i = 0; i < partCount; ++i) {
+            const std::size_t e = U(sorted[U(2 * i)]);
+            const int size = sorted[U(2 * i + 1)];
+            int id = cell;
+            if (i == largest) {
+                r.cellFirst[U(cell)] = pos;
+                r.cellEnd[U(cell)] = pos + size;
+                r.cellAt[U(pos)] = cell;
+            } else {
+                id = newCell(pos, pos + size);
+                r.splitters.push_back(id);
+            }
+            r.cellAnew[U(id)] = 1;
+            r.cellReordered[U(id)] = 0;
+            if (pos != cellStart)
+                for (int t = pos + 1; t <= n; t += t & -t)
+                    ++r.tree[U(t)];
+            for (; k < e; ++k)
+                link(blocks[k], id);
+            pos += size;
+        }
+        part.m_classCount += partCount - 1;
+        r.anyAnew = true;
     };
     start();
     for (;;) {
         const int c0 = part.m_classCount;
         if (c0 == n) break;
-        const bool settle = m_roundsRun++ > 0;
-        if (r.stale < n) {
-            // Renumbering costs the positions behind the first split, reading a class through the tree a
-            // few steps for each neighbour of each atom read.
-            long long work = 0;
-            for (const int f : r.active)
-                work += r.cellEnd[U(f)] - f;
-            if (work * 32 > n - r.stale) renumber();
+        std::swap(r.queue, r.nextQueue);
+        r.nextQueue.clear();
+        // Every sum of the round from the classes it starts with.
+        for (const int cell : r.queue) {
+            r.cellQueued[U(cell)] = 0;
+            for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
+                r.blockValue[U(block)] =
+                    NeighborSum(table, r.members[U(r.blockFirst[U(block)])], level13, unit, classNumber);
         }
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < r.active.size(); ++k) {
-            const int f = r.active[k], e = r.cellEnd[U(f)];
-            if (e - f < 2 || m_settled[U(f)]) {
-                r.inActive[U(f)] = 0;
-                continue;
-            }
-            bool alike = true;
-            for (int p = f; p < e; ++p) {
-                const int a = order[p];
-                invariants[a] = NeighborSum(table, a, level13, unit, classNumber);
-                alike = alike && !reordered[p] && invariants[a] == invariants[order[f]];
-            }
-            if (settle && alike && AlikeNeighborhoods(part, *m_neighbors, f, e, classNumber)) {
-                m_settled[U(f)] = 1;
-                r.inActive[U(f)] = 0;
-                continue;
-            }
-            r.active[kept++] = f;
-        }
-        r.active.resize(kept);
-        // The cells that hold two values, or atoms whose order may differ from Init's, ordered anew.
-        m_splitCells.clear();
-        for (std::size_t k = 0; k < kept; ++k) {
-            const int f = r.active[k], e = r.cellEnd[U(f)];
-            bool anew = false;
-            for (int q = f; q < e && !anew; ++q)
-                anew = reordered[q] || invariants[order[q]] != invariants[order[f]];
-            if (!anew) continue;
-            if (!part.m_lowerValid) {
-                renumber();
-                part.CountLowerBefore();
-            }
-            r.partStarts.clear();
-            const int rank = part.ResortCell(invariants, f, e, r.partStarts);
-            std::fill(m_settled.begin() + f, m_settled.begin() + e, 0);
-            if (rank == 0) continue;
-            r.stale = std::min(r.stale, f);
-            part.m_classCount += rank;
-            int largest = f, largestSize = 0;
-            for (std::size_t i = 0; i <= r.partStarts.size(); ++i) {
-                const int pf = i == 0 ? f : r.partStarts[i - 1];
-                const int pe = i < r.partStarts.size() ? r.partStarts[i] : e;
-                r.cellEnd[U(pf)] = pe;
-                if (i > 0) {
-                    for (int q = pf; q < pe; ++q)
-                        r.cellFirst[U(q)] = pf;
-                    for (int t = pf + 1; t <= n; t += t & -t)
-                        ++r.tree[U(t)];
-                    activate(pf);
-                }
-                if (pe - pf > largestSize) {
-                    largest = pf;
-                    largestSize = pe - pf;
-                }
-            }
-            // Every part but the largest (the first of equal ones).
-            for (std::size_t i = 0; i <= r.partStarts.size(); ++i) {
-                const int pf = i == 0 ? f : r.partStarts[i - 1];
-                if (pf != largest) m_splitCells.emplace_back(pf, r.cellEnd[U(pf)]);
-            }
-        }
-        // The cells next to a split see their neighbours' cells change (the table is symmetric).
-        for (const auto& [pf, pe] : m_splitCells)
-            for (int p = pf; p < pe; ++p) {
-                const int a = order[p];
-                const int count = table.Count(a);
-                for (int i = 0; i < count; ++i) {
-                    const int q = position[table.neighbors[table.starts[a] + i]];
-                    if (q < 0) continue;
-                    const int c = r.cellFirst[U(q)];
-                    m_settled[U(c)] = 0;
-                    activate(c);
-                }
-            }
+        r.splitters.clear();
+        for (const int cell : r.queue)
+            splitByValues(cell);
+        for (std::size_t k = 0; k < r.splitters.size(); ++k)
+            refineByCell(r.splitters[k]);
         if (part.m_classCount > c0) continue;
-        renumber();
-        if (!part.SplitByGroups(*m_groupMolecule)) break;
+        finish();
+        if (!part.SplitByGroups(*m_groupMolecule)) return;
         m_settled.assign(U(n), 0);
         start();
     }
-    renumber();
+    finish();
 }
 
 void mkSymmRefiner::SettleWhenAlike(int first, int end) {
