@@ -1466,52 +1466,44 @@ void mkSymmRefiner::CellwiseRounds() {
             splitBlocks();
         }
     };
-    // The blocks refined by the neighbours in one cell, kind by kind of connection code.
+    // Whether the atom's block holds others: a block of one atom never splits.
+    auto multiple = [&](int a) {
+        const int block = r.blockOf[U(a)];
+        return r.blockEnd[U(block)] - r.blockFirst[U(block)] >= 2;
+    };
+    // The blocks refined by the neighbours in one cell, kind by kind of connection code: the atoms whose
+    // entries point into the cell (the table is symmetric, so they are the cell's neighbours), each with
+    // the codes of its own entries, which may differ from their reverses'.
     auto refineByCell = [&](int cell) {
         r.keys.clear();
         for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
             for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i) {
-                const int x = r.local[U(r.members[U(i)])];
-                for (int j = r.pointStart[U(x)]; j < r.pointStart[U(x) + 1]; ++j)
-                    r.keys.emplace_back(r.pointCode[U(j)], r.pointFrom[U(j)]);
+                const int x = r.members[U(i)];
+                const int* xs = table.neighbors + (table.Count(x) ? table.starts[x] : 0);
+                for (int j = 0; j < table.Count(x); ++j) {
+                    const int y = xs[j];
+                    if (r.blockOf[U(y)] < 0 || !multiple(y) || std::find(xs, xs + j, y) != xs + j) continue;
+                    for (int k = 0; k < table.Count(y); ++k)
+                        if (table.neighbors[table.starts[y] + k] == x)
+                            r.keys.emplace_back(table.codes[table.starts[y] + k], y);
+                }
             }
         refineByKeys();
     };
-    // The cells and blocks from the partition: blocks from the cells, refined by every cell's neighbours
-    // and by the classes of neighbours outside the atoms (which no round changes).
+    // The cells and blocks from the partition: a block per cell, refined at once by every atom's entries,
+    // each of the kind (cell pointed at, code), or (class, code) for atoms outside (which no round
+    // changes).
     auto start = [&] {
         // The per-atom arrays are cleared where the last atoms were, so that a piece of a large molecule
         // costs its own size.
         if (r.blockOf.size() != atomSlots) {
             r.blockOf.assign(atomSlots, -1);
             r.memberAt.assign(atomSlots, -1);
-            r.local.assign(atomSlots, -1);
         } else {
             for (const int a : r.members)
-                r.blockOf[U(a)] = r.memberAt[U(a)] = r.local[U(a)] = -1;
+                r.blockOf[U(a)] = r.memberAt[U(a)] = -1;
         }
         r.members.assign(part.m_order.begin(), part.m_order.end());
-        for (int p = 0; p < n; ++p)
-            r.local[U(r.members[U(p)])] = p;
-        // The entries that point at each atom: a split changes the sums of the atoms whose entries point
-        // into it, with those entries' codes (an entry's code and its reverse's may differ).
-        r.pointStart.assign(U(n) + 1, 0);
-        for (const int y : m_atomList)
-            for (int j = 0; j < table.Count(y); ++j)
-                if (const int x = r.local[U(table.neighbors[table.starts[y] + j])]; x >= 0)
-                    ++r.pointStart[U(x) + 1];
-        for (int p = 0; p < n; ++p)
-            r.pointStart[U(p) + 1] += r.pointStart[U(p)];
-        r.pointFrom.resize(U(r.pointStart[U(n)]));
-        r.pointCode.resize(U(r.pointStart[U(n)]));
-        r.counts.assign(r.pointStart.begin(), r.pointStart.end() - 1);
-        for (const int y : m_atomList)
-            for (int j = 0; j < table.Count(y); ++j)
-                if (const int x = r.local[U(table.neighbors[table.starts[y] + j])]; x >= 0) {
-                    const int k = r.counts[U(x)]++;
-                    r.pointFrom[U(k)] = y;
-                    r.pointCode[U(k)] = table.codes[table.starts[y] + j];
-                }
         for (std::vector<std::int32_t>* v : {&r.blockFirst, &r.blockEnd, &r.blockCell, &r.blockNext,
                                              &r.cellFirst, &r.cellEnd, &r.cellHead, &r.cellBlocks})
             v->clear();
@@ -1538,18 +1530,19 @@ void mkSymmRefiner::CellwiseRounds() {
         for (int i = 1; i <= n; ++i)
             if (const int j = i + (i & -i); j <= n) r.tree[U(j)] += r.tree[U(i)];
         const int cells = static_cast<int>(r.cellFirst.size());
-        for (int cell = 0; cell < cells; ++cell)
-            refineByCell(cell);
         r.keys.clear();
-        for (const int x : m_atomList) {
-            const int count = table.Count(x);
-            for (int j = 0; j < count; ++j) {
-                const int y = table.neighbors[table.starts[x] + j];
-                if (r.blockOf[U(y)] < 0)
-                    r.keys.emplace_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(classOf[y]))
-                                                << 8 |
-                                            table.codes[table.starts[x] + j],
-                                        x);
+        for (int cell = 0; cell < cells; ++cell) {
+            if (r.cellEnd[U(cell)] - r.cellFirst[U(cell)] < 2) continue;
+            for (int p = r.cellFirst[U(cell)]; p < r.cellEnd[U(cell)]; ++p) {
+                const int y = r.members[U(p)];
+                for (int j = 0; j < table.Count(y); ++j) {
+                    const int x = table.neighbors[table.starts[y] + j];
+                    const int block = r.blockOf[U(x)];
+                    const std::uint64_t kind =
+                        block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
+                                   : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
+                    r.keys.emplace_back(kind << 8 | table.codes[table.starts[y] + j], y);
+                }
             }
         }
         refineByKeys();

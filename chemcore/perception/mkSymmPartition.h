@@ -244,10 +244,6 @@ private:
         // Per atom: its block (-1 when it takes no part) and its place in `members`.
         std::vector<std::int32_t> blockOf, memberAt;
         std::vector<std::int32_t> members;
-        // Per atom: its index among the atoms (-1 when it takes no part); per index, the entries that
-        // point at that atom: pointFrom[pointStart[i]..pointStart[i + 1]) with their codes.
-        std::vector<std::int32_t> local, pointStart, pointFrom;
-        std::vector<std::uint8_t> pointCode;
         // Per block: its range of `members`, its cell and the next block of that cell (-1 ends).
         std::vector<std::int32_t> blockFirst, blockEnd, blockCell, blockNext;
         std::vector<std::uint64_t> blockValue;
