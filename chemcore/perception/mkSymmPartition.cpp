@@ -1373,8 +1373,19 @@ void mkSymmRefiner::CellwiseRounds() {
         r.cellAnew.push_back(0);
         r.cellReordered.push_back(0);
         r.cellQueued.push_back(0);
+        r.cellAncestor.push_back(cell);
         r.cellAt[U(first)] = cell;
         return cell;
+    };
+    // Notes that a cell's order is to be taken anew from position `first` on (the start of the cell it
+    // came from).
+    auto touch = [&](int cell, int first) {
+        r.anyAnew = true;
+        r.anewFrom = std::min(r.anewFrom, first);
+        const int ancestor = r.cellAncestor[U(cell)];
+        if (r.ancestorTouched[U(ancestor)]) return;
+        r.ancestorTouched[U(ancestor)] = 1;
+        r.touchedAncestors.push_back(ancestor);
     };
     auto link = [&](int block, int cell) {
         r.blockCell[U(block)] = cell;
@@ -1504,48 +1515,106 @@ void mkSymmRefiner::CellwiseRounds() {
                 r.blockOf[U(a)] = r.memberAt[U(a)] = -1;
         }
         r.members.assign(part.m_order.begin(), part.m_order.end());
-        for (std::vector<std::int32_t>* v : {&r.blockFirst, &r.blockEnd, &r.blockCell, &r.blockNext,
-                                             &r.cellFirst, &r.cellEnd, &r.cellHead, &r.cellBlocks})
-            v->clear();
-        r.blockValue.clear();
-        r.cellAnew.clear();
-        r.cellReordered.clear();
-        r.cellQueued.clear();
+        // Cell c and block c for each cell of the partition, filled at once.
+        const std::vector<std::int32_t>& starts = part.m_cellStart;
+        const int cells = static_cast<int>(starts.size()) - 1;
+        r.cellFirst.assign(starts.begin(), starts.end() - 1);
+        r.cellEnd.assign(starts.begin() + 1, starts.end());
+        r.cellHead.resize(U(cells));
+        r.cellAncestor.resize(U(cells));
+        for (int c = 0; c < cells; ++c)
+            r.cellHead[U(c)] = r.cellAncestor[U(c)] = c;
+        r.cellBlocks.assign(U(cells), 1);
+        r.cellAnew.assign(U(cells), 0);
+        r.cellReordered.assign(U(cells), 0);
+        r.cellQueued.assign(U(cells), 0);
+        r.blockFirst = r.cellFirst;
+        r.blockEnd = r.cellEnd;
+        r.blockCell = r.cellHead;
+        r.blockNext.assign(U(cells), -1);
+        r.blockValue.assign(U(cells), 0);
+        r.touchedAncestors.clear();
+        r.anewFrom = n;
         r.cellAt.assign(U(n), -1);
         r.tree.assign(U(n) + 1, 0);
         r.nextQueue.clear();
         r.anyAnew = false;
-        for (int p = 0; p < n; ++p)
-            r.memberAt[U(r.members[U(p)])] = p;
-        const std::vector<std::int32_t>& starts = part.m_cellStart;
-        for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
-            const int f = starts[c], e = starts[c + 1];
-            const int cell = newCell(f, e);
+        for (int c = 0; c < cells; ++c) {
+            const int f = starts[U(c)], e = starts[U(c) + 1];
+            r.cellAt[U(f)] = c;
             r.tree[U(f) + 1] = 1;
-            if (e - f >= 2)
-                for (int p = f; p < e && !r.cellReordered[U(cell)]; ++p)
-                    r.cellReordered[U(cell)] = part.m_reordered[U(p)];
-            newBlock(f, e, cell);
+            for (int p = f; p < e; ++p) {
+                const int a = r.members[U(p)];
+                r.memberAt[U(a)] = p;
+                r.blockOf[U(a)] = c;
+                if (e - f >= 2 && part.m_reordered[U(p)]) r.cellReordered[U(c)] = 1;
+            }
         }
         for (int i = 1; i <= n; ++i)
             if (const int j = i + (i & -i); j <= n) r.tree[U(j)] += r.tree[U(i)];
-        const int cells = static_cast<int>(r.cellFirst.size());
-        r.keys.clear();
+        r.ancestorFirst.assign(r.cellFirst.begin(), r.cellFirst.end());
+        r.ancestorEnd.assign(r.cellEnd.begin(), r.cellEnd.end());
+        r.ancestorTouched.assign(U(cells), 0);
+        // Each atom of a cell of two or more: its entries' kinds (cell pointed at, code), or (class, code)
+        // for atoms outside, sorted; the atoms of the cell sorted by those lists, a block per list.
         for (int cell = 0; cell < cells; ++cell) {
-            if (r.cellEnd[U(cell)] - r.cellFirst[U(cell)] < 2) continue;
-            for (int p = r.cellFirst[U(cell)]; p < r.cellEnd[U(cell)]; ++p) {
+            const int f = r.cellFirst[U(cell)], e = r.cellEnd[U(cell)];
+            if (e - f < 2) continue;
+            std::vector<std::uint64_t>& kinds = r.kinds;
+            std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
+            kinds.clear();
+            from.assign(1, 0);
+            for (int p = f; p < e; ++p) {
                 const int y = r.members[U(p)];
+                const std::size_t first = kinds.size();
                 for (int j = 0; j < table.Count(y); ++j) {
                     const int x = table.neighbors[table.starts[y] + j];
                     const int block = r.blockOf[U(x)];
                     const std::uint64_t kind =
                         block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
                                    : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
-                    r.keys.emplace_back(kind << 8 | table.codes[table.starts[y] + j], y);
+                    kinds.push_back(kind << 8 | table.codes[table.starts[y] + j]);
                 }
+                std::sort(kinds.begin() + static_cast<std::ptrdiff_t>(first), kinds.end());
+                from.push_back(static_cast<std::int32_t>(kinds.size()));
+            }
+            auto list = [&](int k) {
+                return std::make_pair(kinds.begin() + from[U(k)], kinds.begin() + from[U(k) + 1]);
+            };
+            auto same = [&](int x, int y) {
+                const auto [xf, xe] = list(x);
+                const auto [yf, ye] = list(y);
+                return std::equal(xf, xe, yf, ye);
+            };
+            sorted.resize(U(e - f));
+            for (int k = 0; k < e - f; ++k)
+                sorted[U(k)] = k;
+            bool alike = true;
+            for (int k = 1; k < e - f && alike; ++k)
+                alike = same(0, k);
+            if (alike) continue;
+            std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+                const auto [xf, xe] = list(x);
+                const auto [yf, ye] = list(y);
+                return std::lexicographical_compare(xf, xe, yf, ye);
+            });
+            r.parts.assign(r.members.begin() + f, r.members.begin() + e);
+            for (int k = 0; k < e - f; ++k) {
+                const int a = r.parts[U(sorted[U(k)])];
+                r.members[U(f + k)] = a;
+                r.memberAt[U(a)] = f + k;
+            }
+            // The first list's atoms keep block `cell`, every other list is a block of its own.
+            int runStart = 0;
+            for (int k = 1; k <= e - f; ++k) {
+                if (k < e - f && same(sorted[U(k - 1)], sorted[U(k)])) continue;
+                if (runStart == 0)
+                    r.blockEnd[U(cell)] = f + k;
+                else
+                    newBlock(f + runStart, f + k, cell);
+                runStart = k;
             }
         }
-        refineByKeys();
         for (int cell = 0; cell < cells; ++cell)
             if (r.cellReordered[U(cell)]) queueNext(cell);
     };
@@ -1554,28 +1623,58 @@ void mkSymmRefiner::CellwiseRounds() {
     auto finish = [&] {
         if (!r.anyAnew) return;
         r.anyAnew = false;
-        const bool lowerWasValid = part.m_lowerValid;
         if (part.m_lowerBefore.size() != atomSlots) part.m_lowerBefore.assign(atomSlots, 0);
-        // Per member, the members numbered below it whose cells lie in front of its own.
         std::vector<std::int32_t>& counted = r.counts;
-        counted.assign(U(n) + 1, 0);
-        for (const int a : m_atomList) {
-            const int cell = r.blockCell[U(r.blockOf[U(a)])];
-            const int f = r.cellFirst[U(cell)];
-            int seen = 0;
-            for (int k = f; k > 0; k -= k & -k)
-                seen += counted[U(k)];
-            if (!lowerWasValid || r.cellAnew[U(cell)]) part.m_lowerBefore[U(a)] = seen;
-            for (int k = f + 1; k <= n; k += k & -k)
-                ++counted[U(k)];
+        if (!part.m_lowerValid) {
+            // Per member, the members numbered below it whose cells lie in front of its own.
+            counted.assign(U(n) + 1, 0);
+            for (const int a : m_atomList) {
+                const int f = r.cellFirst[U(r.blockCell[U(r.blockOf[U(a)])])];
+                int seen = 0;
+                for (int k = f; k > 0; k -= k & -k)
+                    seen += counted[U(k)];
+                part.m_lowerBefore[U(a)] = seen;
+                for (int k = f + 1; k <= n; k += k & -k)
+                    ++counted[U(k)];
+            }
+            part.m_lowerValid = true;
+        } else {
+            // The counts held for the cells the rounds started with; an atom of a part gains the members
+            // numbered below it in the parts of its first cell in front of its own.
+            std::vector<std::pair<int, int>>& pairs = r.pairs;
+            for (const int ancestor : r.touchedAncestors) {
+                const int f0 = r.ancestorFirst[U(ancestor)], e0 = r.ancestorEnd[U(ancestor)];
+                pairs.clear();
+                for (int p = f0; p < e0; p = r.cellEnd[U(r.cellAt[U(p)])])
+                    for (int block = r.cellHead[U(r.cellAt[U(p)])]; block >= 0; block = r.blockNext[U(block)])
+                        for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i)
+                            pairs.emplace_back(r.members[U(i)], p - f0);
+                if (static_cast<int>(pairs.size()) == e0 - f0 && r.cellEnd[U(r.cellAt[U(f0)])] == e0)
+                    continue;
+                std::sort(pairs.begin(), pairs.end());
+                counted.assign(U(e0 - f0) + 1, 0);
+                for (const auto& [a, rf] : pairs) {
+                    int seen = 0;
+                    for (int k = rf; k > 0; k -= k & -k)
+                        seen += counted[U(k)];
+                    part.m_lowerBefore[U(a)] += seen;
+                    for (int k = rf + 1; k <= e0 - f0; k += k & -k)
+                        ++counted[U(k)];
+                }
+            }
         }
-        part.m_lowerValid = true;
+        for (const int ancestor : r.touchedAncestors)
+            r.ancestorTouched[U(ancestor)] = 0;
+        r.touchedAncestors.clear();
         RefineScratch& scratch = Scratch();
         std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
         &permutation = scratch.permutation;
-        part.m_cellStart.assign(1, 0);
-        int cls = 0;
-        for (int p = 0; p < n;) {
+        // The cells in front of the first taken anew keep their classes and starts.
+        const int from = r.anewFrom;
+        r.anewFrom = n;
+        int cls = cellClass(r.cellAt[U(from)]) - 1;
+        part.m_cellStart.resize(U(std::max(cls, 1)));
+        for (int p = from; p < n;) {
             const int cell = r.cellAt[U(p)];
             const int e = r.cellEnd[U(cell)];
             ++cls;
@@ -1624,7 +1723,7 @@ void mkSymmRefiner::CellwiseRounds() {
             if (r.cellReordered[U(cell)]) {
                 r.cellReordered[U(cell)] = 0;
                 r.cellAnew[U(cell)] = 1;
-                r.anyAnew = true;
+                touch(cell, r.cellFirst[U(cell)]);
             }
             if (r.cellBlocks[U(cell)] >= 2) queueNext(cell);
             return;
@@ -1664,6 +1763,7 @@ void mkSymmRefiner::CellwiseRounds() {
                 r.cellAt[U(pos)] = cell;
             } else {
                 id = newCell(pos, pos + size);
+                r.cellAncestor[U(id)] = r.cellAncestor[U(cell)];
                 r.splitters.push_back(id);
             }
             r.cellAnew[U(id)] = 1;
@@ -1676,7 +1776,7 @@ void mkSymmRefiner::CellwiseRounds() {
             pos += size;
         }
         part.m_classCount += partCount - 1;
-        r.anyAnew = true;
+        touch(cell, cellStart);
     };
     start();
     for (;;) {

@@ -253,6 +253,16 @@ private:
         std::vector<std::uint8_t> cellAnew, cellReordered, cellQueued;
         // Per position: the cell that starts there.
         std::vector<std::int32_t> cellAt;
+        // Per cell, the cell of the rounds' start it came from; per such cell, its first positions and the
+        // position after them, and whether a cell from it is taken anew (those listed).
+        std::vector<std::int32_t> cellAncestor, ancestorFirst, ancestorEnd, touchedAncestors;
+        std::vector<std::uint8_t> ancestorTouched;
+        // The first position of a cell taken anew (the partition's count of positions when none is).
+        int anewFrom = 0;
+        std::vector<std::pair<int, int>> pairs;
+        // The rounds' start: per atom of a cell its entries' kinds, kinds[kindStart[k]..kindStart[k + 1]).
+        std::vector<std::uint64_t> kinds;
+        std::vector<std::int32_t> kindStart;
         std::vector<std::int32_t> tree;
         // The cells to read this round and the next, the parts of this round's splits but the largest.
         std::vector<std::int32_t> queue, nextQueue, splitters;
