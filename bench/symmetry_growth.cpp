@@ -1,17 +1,25 @@
-// Growth of the symmetry classes and the canonical order at n, 2n and 4n atoms beside RDKit's
-// CanonicalRankAtoms on the same graphs, both sides from a built molecule (building untimed):
-// - long chains ("C" x n): the classes without tie breaks against breakTies=False, and the canonical code
-//   (classes, tie breaks and the code) against breakTies=True;
+// Growth of the symmetry classes and the canonical order beside RDKit's CanonicalRankAtoms on the same
+// graphs, both sides from a built molecule (building untimed):
+// - long chains ("C" x n, 5,000 to 40,000 atoms): the classes without tie breaks against breakTies=False,
+//   and the canonical code (classes, tie breaks and the code) against breakTies=True. RDKit builds its
+//   chains atom by atom (its SMILES parser takes minutes on "C" x 5,000) and, its ranking growing as n^2,
+//   runs up to 20,000 atoms only (about 75 s a ranking at 40,000 here);
+// - many stereocentres ("C[C@@H](F)" x n, from SMILES on both sides, perception untimed): the classes
+//   against breakTies=False, the canonical code against breakTies=True, and the SMILES write (our writer
+//   with its stereo perception, whose symmetry classes decide the centres) against MolToSmiles. RDKit's
+//   parse, untimed, grows fast (16 s at 1,000 units): its side stops there;
 // - shapes where the tie breaks dominate (a large ring, many identical fragments, a chain carrying two
 //   equal methyls on every other atom, a square lattice, a closed sheet of six-rings): the canonical ranks
 //   (classes and every tie break) against breakTies=True. These graphs are written to a file that the peer
 //   reads, so both sides rank the very same atoms and bonds; rings and aromaticity are perceived untimed on
 //   both sides (RDKit sanitises the molecule, ours builds its delocalisation perception).
-// Each side reports the number of distinct classes or ranks it found; the sides alternate from round to
-// round.
+// Each side reports the number of distinct classes or ranks (or characters) it found; the sides alternate
+// from round to round, and each series prints its growth exponent per step.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,7 +31,11 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
 #include "chemcore/perception/mkCanonicalOrder.h"
+#include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkSymmetry.h"
+#include "formats/FormatCoreHooks.h"
+#include "formats/linear/LinearNotationWriter.h"
+#include "formats/linear/SMILESToMolecule.h"
 #include "hvutil/PeriodicTable.h"
 #include "tests/support/MiniSmiles.h"
 
@@ -32,14 +44,27 @@ namespace {
 constexpr int kRounds = 3;
 
 // ---------------------------------------------------------------------------------------------------------
-// Chains, built from SMILES on both sides
+// Chains: ours from SMILES, RDKit's atom by atom
 
 const char* kChainScript = R"(
 import time
 from rdkit import Chem
+def chain(n):
+    m = Chem.RWMol()
+    for _ in range(n):
+        m.AddAtom(Chem.Atom(6))
+    for i in range(n - 1):
+        m.AddBond(i, i + 1, Chem.BondType.SINGLE)
+    m = m.GetMol()
+    Chem.SanitizeMol(m)
+    return m
 words = []
-for n, ties in ((1000, False), (2000, False), (4000, False), (500, True), (1000, True), (2000, True)):
-    m = Chem.MolFromSmiles('C' * n)
+for n, ties in ((5000, False), (10000, False), (20000, False), (40000, False),
+                (5000, True), (10000, True), (20000, True), (40000, True)):
+    if n > 20000:
+        words += ['-1', '0']
+        continue
+    m = chain(n)
     t = time.perf_counter()
     ranks = list(Chem.CanonicalRankAtoms(m, breakTies=ties))
     words += [str(time.perf_counter() - t), str(len(set(ranks)))]
@@ -50,8 +75,8 @@ struct ChainJob {
     int atoms;
     bool ties;
 };
-const ChainJob kChainJobs[] = {{1000, false}, {2000, false}, {4000, false},
-                               {500, true},   {1000, true},  {2000, true}};
+const ChainJob kChainJobs[] = {{5000, false}, {10000, false}, {20000, false}, {40000, false},
+                               {5000, true},  {10000, true},  {20000, true},  {40000, true}};
 
 // Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length).
 double OursChain(const ChainJob& job, std::size_t& found) {
@@ -68,6 +93,71 @@ double OursChain(const ChainJob& job, std::size_t& found) {
         found = classes.size();
     }
     return bench::Now() - start;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Many stereocentres, from SMILES on both sides
+
+const int kStereoUnits[] = {125, 250, 500, 1000, 2000};
+constexpr std::size_t kStereoSizes = sizeof kStereoUnits / sizeof kStereoUnits[0];
+constexpr int kPeerStereoUnits = 1000;
+// Per size: classes, code, write.
+constexpr int kStereoKinds = 3;
+
+const char* kStereoScript = R"(
+import time
+from rdkit import Chem
+words = []
+for n in (125, 250, 500, 1000, 2000):
+    if n > 1000:
+        words += ['-1', '0'] * 3
+        continue
+    m = Chem.MolFromSmiles('C[C@@H](F)' * n)
+    for ties in (False, True):
+        t = time.perf_counter()
+        ranks = list(Chem.CanonicalRankAtoms(m, breakTies=ties))
+        words += [str(time.perf_counter() - t), str(len(set(ranks)))]
+    t = time.perf_counter()
+    text = Chem.MolToSmiles(m)
+    words += [str(time.perf_counter() - t), str(len(text))]
+print(' '.join(words))
+)";
+
+// Our side of one stereo job (size index * 3 + kind): seconds, and the classes, code characters or
+// SMILES characters.
+double OursStereo(std::size_t job, std::size_t& found) {
+    std::string text;
+    for (int k = 0; k < kStereoUnits[job / kStereoKinds]; ++k)
+        text += "C[C@@H](F)";
+    std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
+    mol->GetPercep();
+    const double start = bench::Now();
+    switch (job % kStereoKinds) {
+    case 0: {
+        mkSymmetry* s = mol->GetSymmetry(0, 13);
+        std::set<int> classes;
+        for (int a = 0; a < mol->GetNA(); ++a)
+            classes.insert(s->GetAtomClass(a));
+        found = classes.size();
+        break;
+    }
+    case 1: {
+        mkCanonicalCode code(mol.get(), 0, nullptr, nullptr, 0, nullptr, 7);
+        found = code.GetText().size();
+        break;
+    }
+    default:
+        found = MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard).size();
+    }
+    return bench::Now() - start;
+}
+
+// The growth from one size to the next as "n^e" (e = d log t / d log n); "n/a" when a time is missing.
+std::string Exponent(double t1, double t2, double n1, double n2) {
+    if (t1 <= 0 || t2 <= 0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "n^%.2f", std::log(t2 / t1) / std::log(n2 / n1));
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -233,6 +323,7 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
 } // namespace
 
 int main() {
+    InstallFormatCoreHooks();
     std::vector<double> ours, peer;
     std::vector<std::size_t> found, peerFound;
 
@@ -250,6 +341,38 @@ int main() {
         const std::string label = std::string(job.ties ? "canonical code C x " : "symmetry classes C x ") +
                                   std::to_string(job.atoms);
         bench::Report(label.c_str(), ours[i], peer[i], "RDKit");
+    }
+    for (std::size_t i = 0; i + 1 < kChains; ++i) {
+        const ChainJob &a = kChainJobs[i], &b = kChainJobs[i + 1];
+        if (a.ties != b.ties) continue;
+        std::printf("  growth %s C x %d to %d: ours %s, RDKit %s\n", a.ties ? "code" : "classes", a.atoms,
+                    b.atoms, Exponent(ours[i], ours[i + 1], a.atoms, b.atoms).c_str(),
+                    Exponent(peer[i], peer[i + 1], a.atoms, b.atoms).c_str());
+    }
+
+    const std::size_t stereoJobs = kStereoSizes * kStereoKinds;
+    Compare(stereoJobs, OursStereo, kStereoScript, ours, peer, found, peerFound);
+    std::printf(
+        "C[C@@H](F) x n from SMILES, perception untimed on both sides; RDKit up to %d units (its parse "
+        "grows past a minute beyond)\n",
+        kPeerStereoUnits);
+    const char* kinds[kStereoKinds] = {"classes vs CanonicalRankAtoms(breakTies=False)",
+                                       "canonical code vs CanonicalRankAtoms(breakTies=True)",
+                                       "SMILES write vs MolToSmiles"};
+    const char* shortKinds[kStereoKinds] = {"classes", "code", "write"};
+    for (std::size_t i = 0; i < stereoJobs; ++i) {
+        const int units = kStereoUnits[i / kStereoKinds];
+        std::printf("C[C@@H](F) x %d, %s: ours %zu, RDKit %zu\n", units, kinds[i % kStereoKinds], found[i],
+                    peerFound[i]);
+        const std::string label =
+            "stereo " + std::string(shortKinds[i % kStereoKinds]) + " x " + std::to_string(units);
+        bench::Report(label.c_str(), ours[i], peer[i], "RDKit");
+    }
+    for (std::size_t i = 0; i + kStereoKinds < stereoJobs; ++i) {
+        const int a = kStereoUnits[i / kStereoKinds], b = kStereoUnits[i / kStereoKinds + 1];
+        std::printf("  growth stereo %s x %d to %d: ours %s, RDKit %s\n", shortKinds[i % kStereoKinds], a, b,
+                    Exponent(ours[i], ours[i + kStereoKinds], a, b).c_str(),
+                    Exponent(peer[i], peer[i + kStereoKinds], a, b).c_str());
     }
 
     // The graphs go to the peer as numbers only (the benchmark's own data, never input).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chemcore/objects/mkErr.h"
@@ -117,6 +118,8 @@ public:
     };
     std::vector<std::int32_t> m_pieceAtoms;
     std::vector<std::int32_t> m_pieceBonds;
+    // (atom or bond, its place in m_pieceAtoms or m_pieceBonds), sorted.
+    std::vector<std::pair<int, int>> m_pieceAtomIndex, m_pieceBondIndex;
     std::vector<TreeEntry> m_tree;
     std::vector<Closure> m_closures;
 

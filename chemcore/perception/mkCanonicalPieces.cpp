@@ -215,18 +215,34 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
         m_pieceBonds.push_back(e);
         m_closures.push_back({e, it->first, it->second});
     }
+    // The piece numbers by atom and by bond, for the stereo sections' look-ups.
+    auto index = [](const std::vector<std::int32_t>& list, std::vector<std::pair<int, int>>& out) {
+        out.clear();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.emplace_back(list[i], static_cast<int>(i));
+        std::sort(out.begin(), out.end());
+    };
+    index(m_pieceAtoms, m_pieceAtomIndex);
+    index(m_pieceBonds, m_pieceBondIndex);
 }
 
+namespace {
+
+// The first place of `object` in the list indexed by `index` (pairs of object and place, sorted); -1 when
+// it is not there.
+int PiecePlaceOf(const std::vector<std::pair<int, int>>& index, int object) {
+    const auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(object, -1));
+    return it != index.end() && it->first == object ? it->second : -1;
+}
+
+} // namespace
+
 int mkSerCt::PieceAtomNumber(int atom) const {
-    for (std::size_t i = 0; i < m_pieceAtoms.size(); ++i)
-        if (m_pieceAtoms[i] == atom) return static_cast<int>(i);
-    return -1;
+    return PiecePlaceOf(m_pieceAtomIndex, atom);
 }
 
 int mkSerCt::PieceBondNumber(int bond) const {
-    for (std::size_t i = 0; i < m_pieceBonds.size(); ++i)
-        if (m_pieceBonds[i] == bond) return static_cast<int>(i);
-    return -1;
+    return PiecePlaceOf(m_pieceBondIndex, bond);
 }
 
 mkSet mkSerCt::PieceAtomSet(const mkSet& set) const {

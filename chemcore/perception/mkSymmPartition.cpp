@@ -1329,169 +1329,480 @@ void mkSymmRefiner::RunRounds() {
     }
 }
 
-// The same rounds as RefineRound's cellwise form. A round reads the cells that are neither single nor
-// settled: those are the cells a round can change (a settled cell keeps one value and its order until a
-// cell next to it splits, which clears it). A split renumbers every class behind it; that renumbering is
-// put off, a class being read meanwhile as the number of cell starts up to its own, until the cells to read
-// outweigh the positions to renumber. So a split that passes along a large molecule one cell a round (the
-// copies of one molecule told apart from one another) costs what it changes each round.
+// The same rounds as RefineRound's cellwise form: each round sums the classes of every atom's neighbours in
+// each cell of two or more atoms, splits the cell by those sums (in increasing order) and, when the rounds
+// end, gives each cell that split or held reordered positions the order Init gives. Atoms of one block
+// (one cell, the same connection codes to the same cells) have equal sums, so a round reads one atom per
+// block, and only in the cells of two or more blocks (or, in the first round, with reordered positions):
+// in every other cell the sums are equal and nothing changes.
 void mkSymmRefiner::CellwiseRounds() {
     mkSymmPartition& part = *m_partition;
     RoundState& r = m_rounds;
     const int n = part.Count();
-    const std::int32_t* order = part.m_order.data();
-    const std::int32_t* position = part.m_position.data();
-    const std::uint8_t* reordered = part.m_reordered.data();
-    std::int32_t* classOf = part.m_classOf.data();
+    const std::size_t atomSlots = part.m_classOf.size();
     const TableView table(*m_neighbors);
-    std::uint64_t* invariants = m_invariants.data();
+    std::int32_t* classOf = part.m_classOf.data();
     const bool level13 = m_level >= 13;
     const unsigned unit = n < 32 ? 4u : 3u;
-    // The cells from the partition's own starts; every cell of two or more not settled is read.
+    if (m_atomList.size() != U(n)) {
+        m_atomList.clear();
+        for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
+            m_atomList.push_back(a);
+    }
+    auto cellClass = [&](int cell) {
+        int count = 0;
+        for (int k = r.cellFirst[U(cell)] + 1; k > 0; k -= k & -k)
+            count += r.tree[U(k)];
+        return count;
+    };
+    auto classNumber = [&](int b) -> std::int32_t {
+        const int block = r.blockOf[U(b)];
+        return block < 0 ? classOf[b] : cellClass(r.blockCell[U(block)]);
+    };
+    auto queueNext = [&](int cell) {
+        if (r.cellQueued[U(cell)]) return;
+        r.cellQueued[U(cell)] = 1;
+        r.nextQueue.push_back(cell);
+    };
+    auto newCell = [&](int first, int end) {
+        const int cell = static_cast<int>(r.cellFirst.size());
+        r.cellFirst.push_back(first);
+        r.cellEnd.push_back(end);
+        r.cellHead.push_back(-1);
+        r.cellBlocks.push_back(0);
+        r.cellAnew.push_back(0);
+        r.cellReordered.push_back(0);
+        r.cellQueued.push_back(0);
+        r.cellAncestor.push_back(cell);
+        r.cellAt[U(first)] = cell;
+        return cell;
+    };
+    // Notes that a cell's order is to be taken anew from position `first` on (the start of the cell it
+    // came from).
+    auto touch = [&](int cell, int first) {
+        r.anyAnew = true;
+        r.anewFrom = std::min(r.anewFrom, first);
+        const int ancestor = r.cellAncestor[U(cell)];
+        if (r.ancestorTouched[U(ancestor)]) return;
+        r.ancestorTouched[U(ancestor)] = 1;
+        r.touchedAncestors.push_back(ancestor);
+    };
+    auto link = [&](int block, int cell) {
+        r.blockCell[U(block)] = cell;
+        r.blockNext[U(block)] = r.cellHead[U(cell)];
+        r.cellHead[U(cell)] = block;
+        if (++r.cellBlocks[U(cell)] >= 2) queueNext(cell);
+    };
+    auto newBlock = [&](int first, int end, int cell) {
+        const int block = static_cast<int>(r.blockFirst.size());
+        r.blockFirst.push_back(first);
+        r.blockEnd.push_back(end);
+        r.blockCell.push_back(-1);
+        r.blockNext.push_back(-1);
+        r.blockValue.push_back(0);
+        for (int i = first; i < end; ++i)
+            r.blockOf[U(r.members[U(i)])] = block;
+        link(block, cell);
+        return block;
+    };
+    // Splits the blocks of the atoms in r.touched, given with their counts (r.counts) of one kind of
+    // neighbour: the atoms of a block that differ in that count go to blocks of their own.
+    auto splitBlocks = [&] {
+        const std::size_t t = r.touched.size();
+        r.sorted.resize(t);
+        for (std::size_t k = 0; k < t; ++k)
+            r.sorted[k] = static_cast<std::int32_t>(k);
+        std::sort(r.sorted.begin(), r.sorted.end(), [&](int x, int y) {
+            const int bx = r.blockOf[U(r.touched[U(x)])], by = r.blockOf[U(r.touched[U(y)])];
+            return bx != by ? bx < by : r.counts[U(x)] < r.counts[U(y)];
+        });
+        for (std::size_t k = 0; k < t;) {
+            const int block = r.blockOf[U(r.touched[U(r.sorted[k])])];
+            std::size_t e = k;
+            while (e < t && r.blockOf[U(r.touched[U(r.sorted[e])])] == block)
+                ++e;
+            const int first = r.blockFirst[U(block)], end = r.blockEnd[U(block)];
+            const bool whole = static_cast<int>(e - k) == end - first &&
+                               r.counts[U(r.sorted[k])] == r.counts[U(r.sorted[e - 1])];
+            if (!whole) {
+                // The touched atoms to the front of the block, by count.
+                for (std::size_t j = k; j < e; ++j) {
+                    const int a = r.touched[U(r.sorted[j])];
+                    const int from = r.memberAt[U(a)], to = first + static_cast<int>(j - k);
+                    const int other = r.members[U(to)];
+                    r.members[U(from)] = other;
+                    r.memberAt[U(other)] = from;
+                    r.members[U(to)] = a;
+                    r.memberAt[U(a)] = to;
+                }
+                const int rest = first + static_cast<int>(e - k);
+                const int cell = r.blockCell[U(block)];
+                // The block keeps the untouched atoms, else the first count's.
+                bool kept = rest < end;
+                if (kept) r.blockFirst[U(block)] = rest;
+                for (std::size_t j = k; j < e;) {
+                    std::size_t g = j;
+                    while (g < e && r.counts[U(r.sorted[g])] == r.counts[U(r.sorted[j])])
+                        ++g;
+                    const int gf = first + static_cast<int>(j - k), ge = first + static_cast<int>(g - k);
+                    if (!kept) {
+                        r.blockEnd[U(block)] = ge;
+                        kept = true;
+                    } else {
+                        newBlock(gf, ge, cell);
+                    }
+                    j = g;
+                }
+            }
+            k = e;
+        }
+    };
+    // Refines the blocks by the entries in r.keys (kind of neighbour, atom): per kind, by how many
+    // entries each atom has.
+    auto refineByKeys = [&] {
+        std::sort(r.keys.begin(), r.keys.end());
+        for (std::size_t k = 0; k < r.keys.size();) {
+            const std::uint64_t kind = r.keys[k].first;
+            r.touched.clear();
+            r.counts.clear();
+            for (; k < r.keys.size() && r.keys[k].first == kind; ++k) {
+                const int a = r.keys[k].second;
+                if (!r.touched.empty() && r.touched.back() == a)
+                    ++r.counts.back();
+                else {
+                    r.touched.push_back(a);
+                    r.counts.push_back(1);
+                }
+            }
+            splitBlocks();
+        }
+    };
+    // Whether the atom's block holds others: a block of one atom never splits.
+    auto multiple = [&](int a) {
+        const int block = r.blockOf[U(a)];
+        return r.blockEnd[U(block)] - r.blockFirst[U(block)] >= 2;
+    };
+    // The blocks refined by the neighbours in one cell, kind by kind of connection code: the atoms whose
+    // entries point into the cell (the table is symmetric, so they are the cell's neighbours), each with
+    // the codes of its own entries, which may differ from their reverses'.
+    auto refineByCell = [&](int cell) {
+        r.keys.clear();
+        for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
+            for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i) {
+                const int x = r.members[U(i)];
+                const int* xs = table.neighbors + (table.Count(x) ? table.starts[x] : 0);
+                for (int j = 0; j < table.Count(x); ++j) {
+                    const int y = xs[j];
+                    if (r.blockOf[U(y)] < 0 || !multiple(y) || std::find(xs, xs + j, y) != xs + j) continue;
+                    for (int k = 0; k < table.Count(y); ++k)
+                        if (table.neighbors[table.starts[y] + k] == x)
+                            r.keys.emplace_back(table.codes[table.starts[y] + k], y);
+                }
+            }
+        refineByKeys();
+    };
+    // The cells and blocks from the partition: a block per cell, refined at once by every atom's entries,
+    // each of the kind (cell pointed at, code), or (class, code) for atoms outside (which no round
+    // changes).
     auto start = [&] {
-        r.cellFirst.resize(U(n));
-        r.cellEnd.resize(U(n));
-        r.tree.assign(U(n) + 1, 0);
-        r.inActive.assign(U(n), 0);
-        r.active.clear();
+        // The per-atom arrays are cleared where the last atoms were, so that a piece of a large molecule
+        // costs its own size.
+        if (r.blockOf.size() != atomSlots) {
+            r.blockOf.assign(atomSlots, -1);
+            r.memberAt.assign(atomSlots, -1);
+        } else {
+            for (const int a : r.members)
+                r.blockOf[U(a)] = r.memberAt[U(a)] = -1;
+        }
+        r.members.assign(part.m_order.begin(), part.m_order.end());
+        // Cell c and block c for each cell of the partition, filled at once.
         const std::vector<std::int32_t>& starts = part.m_cellStart;
-        for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
-            const int f = starts[c], e = starts[c + 1];
-            r.cellEnd[U(f)] = e;
-            for (int p = f; p < e; ++p)
-                r.cellFirst[U(p)] = f;
+        const int cells = static_cast<int>(starts.size()) - 1;
+        r.cellFirst.assign(starts.begin(), starts.end() - 1);
+        r.cellEnd.assign(starts.begin() + 1, starts.end());
+        r.cellHead.resize(U(cells));
+        r.cellAncestor.resize(U(cells));
+        for (int c = 0; c < cells; ++c)
+            r.cellHead[U(c)] = r.cellAncestor[U(c)] = c;
+        r.cellBlocks.assign(U(cells), 1);
+        r.cellAnew.assign(U(cells), 0);
+        r.cellReordered.assign(U(cells), 0);
+        r.cellQueued.assign(U(cells), 0);
+        r.blockFirst = r.cellFirst;
+        r.blockEnd = r.cellEnd;
+        r.blockCell = r.cellHead;
+        r.blockNext.assign(U(cells), -1);
+        r.blockValue.assign(U(cells), 0);
+        r.touchedAncestors.clear();
+        r.anewFrom = n;
+        r.cellAt.assign(U(n), -1);
+        r.tree.assign(U(n) + 1, 0);
+        r.nextQueue.clear();
+        r.anyAnew = false;
+        for (int c = 0; c < cells; ++c) {
+            const int f = starts[U(c)], e = starts[U(c) + 1];
+            r.cellAt[U(f)] = c;
             r.tree[U(f) + 1] = 1;
-            if (e - f >= 2 && !m_settled[U(f)]) {
-                r.active.push_back(f);
-                r.inActive[U(f)] = 1;
+            for (int p = f; p < e; ++p) {
+                const int a = r.members[U(p)];
+                r.memberAt[U(a)] = p;
+                r.blockOf[U(a)] = c;
+                if (e - f >= 2 && part.m_reordered[U(p)]) r.cellReordered[U(c)] = 1;
             }
         }
         for (int i = 1; i <= n; ++i)
             if (const int j = i + (i & -i); j <= n) r.tree[U(j)] += r.tree[U(i)];
-        r.stale = n;
+        r.ancestorFirst.assign(r.cellFirst.begin(), r.cellFirst.end());
+        r.ancestorEnd.assign(r.cellEnd.begin(), r.cellEnd.end());
+        r.ancestorTouched.assign(U(cells), 0);
+        // Each atom of a cell of two or more: its entries' kinds (cell pointed at, code), or (class, code)
+        // for atoms outside, sorted; the atoms of the cell sorted by those lists, a block per list.
+        for (int cell = 0; cell < cells; ++cell) {
+            const int f = r.cellFirst[U(cell)], e = r.cellEnd[U(cell)];
+            if (e - f < 2) continue;
+            std::vector<std::uint64_t>& kinds = r.kinds;
+            std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
+            kinds.clear();
+            from.assign(1, 0);
+            for (int p = f; p < e; ++p) {
+                const int y = r.members[U(p)];
+                const std::size_t first = kinds.size();
+                for (int j = 0; j < table.Count(y); ++j) {
+                    const int x = table.neighbors[table.starts[y] + j];
+                    const int block = r.blockOf[U(x)];
+                    const std::uint64_t kind =
+                        block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
+                                   : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
+                    kinds.push_back(kind << 8 | table.codes[table.starts[y] + j]);
+                }
+                std::sort(kinds.begin() + static_cast<std::ptrdiff_t>(first), kinds.end());
+                from.push_back(static_cast<std::int32_t>(kinds.size()));
+            }
+            auto list = [&](int k) {
+                return std::make_pair(kinds.begin() + from[U(k)], kinds.begin() + from[U(k) + 1]);
+            };
+            auto same = [&](int x, int y) {
+                const auto [xf, xe] = list(x);
+                const auto [yf, ye] = list(y);
+                return std::equal(xf, xe, yf, ye);
+            };
+            sorted.resize(U(e - f));
+            for (int k = 0; k < e - f; ++k)
+                sorted[U(k)] = k;
+            bool alike = true;
+            for (int k = 1; k < e - f && alike; ++k)
+                alike = same(0, k);
+            if (alike) continue;
+            std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+                const auto [xf, xe] = list(x);
+                const auto [yf, ye] = list(y);
+                return std::lexicographical_compare(xf, xe, yf, ye);
+            });
+            r.parts.assign(r.members.begin() + f, r.members.begin() + e);
+            for (int k = 0; k < e - f; ++k) {
+                const int a = r.parts[U(sorted[U(k)])];
+                r.members[U(f + k)] = a;
+                r.memberAt[U(a)] = f + k;
+            }
+            // The first list's atoms keep block `cell`, every other list is a block of its own.
+            int runStart = 0;
+            for (int k = 1; k <= e - f; ++k) {
+                if (k < e - f && same(sorted[U(k - 1)], sorted[U(k)])) continue;
+                if (runStart == 0)
+                    r.blockEnd[U(cell)] = f + k;
+                else
+                    newBlock(f + runStart, f + k, cell);
+                runStart = k;
+            }
+        }
+        for (int cell = 0; cell < cells; ++cell)
+            if (r.cellReordered[U(cell)]) queueNext(cell);
     };
-    auto classNumber = [&](int b) -> std::int32_t {
-        const int p = position[b];
-        if (p < r.stale) return classOf[b];
-        int count = 0;
-        for (int k = r.cellFirst[U(p)] + 1; k > 0; k -= k & -k)
-            count += r.tree[U(k)];
-        return count;
-    };
-    // The classes and cell starts behind the first split written into the partition.
-    auto renumber = [&] {
-        if (r.stale >= n) return;
-        int cls = r.stale > 0 ? classOf[order[r.stale - 1]] : 0;
-        part.m_cellStart.resize(U(cls));
-        for (int p = r.stale; p < n; p = r.cellEnd[U(p)]) {
+    // Writes the classes and cell starts into the partition, with the lower counts and the order Init
+    // gives in each cell taken anew.
+    auto finish = [&] {
+        if (!r.anyAnew) return;
+        r.anyAnew = false;
+        if (part.m_lowerBefore.size() != atomSlots) part.m_lowerBefore.assign(atomSlots, 0);
+        std::vector<std::int32_t>& counted = r.counts;
+        if (!part.m_lowerValid) {
+            // Per member, the members numbered below it whose cells lie in front of its own.
+            counted.assign(U(n) + 1, 0);
+            for (const int a : m_atomList) {
+                const int f = r.cellFirst[U(r.blockCell[U(r.blockOf[U(a)])])];
+                int seen = 0;
+                for (int k = f; k > 0; k -= k & -k)
+                    seen += counted[U(k)];
+                part.m_lowerBefore[U(a)] = seen;
+                for (int k = f + 1; k <= n; k += k & -k)
+                    ++counted[U(k)];
+            }
+            part.m_lowerValid = true;
+        } else {
+            // The counts held for the cells the rounds started with; an atom of a part gains the members
+            // numbered below it in the parts of its first cell in front of its own.
+            std::vector<std::pair<int, int>>& pairs = r.pairs;
+            for (const int ancestor : r.touchedAncestors) {
+                const int f0 = r.ancestorFirst[U(ancestor)], e0 = r.ancestorEnd[U(ancestor)];
+                pairs.clear();
+                for (int p = f0; p < e0; p = r.cellEnd[U(r.cellAt[U(p)])])
+                    for (int block = r.cellHead[U(r.cellAt[U(p)])]; block >= 0; block = r.blockNext[U(block)])
+                        for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i)
+                            pairs.emplace_back(r.members[U(i)], p - f0);
+                if (static_cast<int>(pairs.size()) == e0 - f0 && r.cellEnd[U(r.cellAt[U(f0)])] == e0)
+                    continue;
+                std::sort(pairs.begin(), pairs.end());
+                counted.assign(U(e0 - f0) + 1, 0);
+                for (const auto& [a, rf] : pairs) {
+                    int seen = 0;
+                    for (int k = rf; k > 0; k -= k & -k)
+                        seen += counted[U(k)];
+                    part.m_lowerBefore[U(a)] += seen;
+                    for (int k = rf + 1; k <= e0 - f0; k += k & -k)
+                        ++counted[U(k)];
+                }
+            }
+        }
+        for (const int ancestor : r.touchedAncestors)
+            r.ancestorTouched[U(ancestor)] = 0;
+        r.touchedAncestors.clear();
+        RefineScratch& scratch = Scratch();
+        std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
+        &permutation = scratch.permutation;
+        // The cells in front of the first taken anew keep their classes and starts.
+        const int from = r.anewFrom;
+        r.anewFrom = n;
+        int cls = cellClass(r.cellAt[U(from)]) - 1;
+        part.m_cellStart.resize(U(std::max(cls, 1)));
+        for (int p = from; p < n;) {
+            const int cell = r.cellAt[U(p)];
+            const int e = r.cellEnd[U(cell)];
             ++cls;
-            part.m_cellStart.push_back(p);
-            for (int q = p; q < r.cellEnd[U(p)]; ++q)
-                classOf[order[q]] = cls;
+            if (p > 0) part.m_cellStart.push_back(p);
+            if (r.cellAnew[U(cell)]) {
+                r.cellAnew[U(cell)] = 0;
+                atoms.clear();
+                for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
+                    atoms.insert(atoms.end(), r.members.begin() + r.blockFirst[U(block)],
+                                 r.members.begin() + r.blockEnd[U(block)]);
+                std::sort(atoms.begin(), atoms.end());
+                const int size = e - p;
+                ranks.assign(U(size), 0);
+                base.resize(U(size));
+                permutation.resize(U(size));
+                for (int j = 0; j < size; ++j)
+                    base[U(j)] = part.m_lowerBefore[U(atoms[U(j)])];
+                ExchangeSortOrder(ranks.data(), size, 1, base.data(), p, permutation.data(), nullptr,
+                                  scratch.exchange);
+                for (int j = 0; j < size; ++j) {
+                    const int a = atoms[U(permutation[U(j)])];
+                    part.m_order[U(p + j)] = a;
+                    part.m_position[U(a)] = p + j;
+                    part.m_reordered[U(p + j)] = 0;
+                    classOf[a] = cls;
+                }
+            } else {
+                for (int q = p; q < e; ++q)
+                    classOf[part.m_order[U(q)]] = cls;
+            }
+            p = e;
         }
         part.m_cellStart.push_back(n);
-        r.stale = n;
     };
-    auto activate = [&](int f) {
-        if (r.cellEnd[U(f)] - f < 2 || r.inActive[U(f)]) return;
-        r.inActive[U(f)] = 1;
-        r.active.push_back(f);
+    // Splits a cell by the sums of its blocks; the largest part keeps the cell, the others are new cells
+    // whose neighbours' blocks are refined after the round.
+    auto splitByValues = [&](int cell) {
+        std::vector<std::int32_t>& blocks = r.parts;
+        blocks.clear();
+        bool equal = true;
+        for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)]) {
+            if (!blocks.empty() && r.blockValue[U(block)] != r.blockValue[U(blocks[0])]) equal = false;
+            blocks.push_back(block);
+        }
+        if (equal) {
+            if (r.cellReordered[U(cell)]) {
+                r.cellReordered[U(cell)] = 0;
+                r.cellAnew[U(cell)] = 1;
+                touch(cell, r.cellFirst[U(cell)]);
+            }
+            if (r.cellBlocks[U(cell)] >= 2) queueNext(cell);
+            return;
+        }
+        std::sort(blocks.begin(), blocks.end(),
+                  [&](int x, int y) { return r.blockValue[U(x)] < r.blockValue[U(y)]; });
+        // The parts: runs of one sum, their sizes, and the largest.
+        std::vector<std::int32_t>& sorted = r.sorted;
+        sorted.clear();
+        int largest = 0, largestSize = 0;
+        for (std::size_t k = 0; k < blocks.size();) {
+            std::size_t e = k;
+            int size = 0;
+            for (; e < blocks.size() && r.blockValue[U(blocks[e])] == r.blockValue[U(blocks[k])]; ++e)
+                size += r.blockEnd[U(blocks[e])] - r.blockFirst[U(blocks[e])];
+            if (size > largestSize) {
+                largest = static_cast<int>(sorted.size() / 2);
+                largestSize = size;
+            }
+            sorted.push_back(static_cast<std::int32_t>(e));
+            sorted.push_back(size);
+            k = e;
+        }
+        const int partCount = static_cast<int>(sorted.size() / 2);
+        r.cellHead[U(cell)] = -1;
+        r.cellBlocks[U(cell)] = 0;
+        int pos = r.cellFirst[U(cell)];
+        const int cellStart = pos;
+        std::size_t k = 0;
+        for (int i = 0; i < partCount; ++i) {
+            const std::size_t e = U(sorted[U(2 * i)]);
+            const int size = sorted[U(2 * i + 1)];
+            int id = cell;
+            if (i == largest) {
+                r.cellFirst[U(cell)] = pos;
+                r.cellEnd[U(cell)] = pos + size;
+                r.cellAt[U(pos)] = cell;
+            } else {
+                id = newCell(pos, pos + size);
+                r.cellAncestor[U(id)] = r.cellAncestor[U(cell)];
+                r.splitters.push_back(id);
+            }
+            r.cellAnew[U(id)] = 1;
+            r.cellReordered[U(id)] = 0;
+            if (pos != cellStart)
+                for (int t = pos + 1; t <= n; t += t & -t)
+                    ++r.tree[U(t)];
+            for (; k < e; ++k)
+                link(blocks[k], id);
+            pos += size;
+        }
+        part.m_classCount += partCount - 1;
+        touch(cell, cellStart);
     };
     start();
     for (;;) {
         const int c0 = part.m_classCount;
         if (c0 == n) break;
-        const bool settle = m_roundsRun++ > 0;
-        if (r.stale < n) {
-            // Renumbering costs the positions behind the first split, reading a class through the tree a
-            // few steps for each neighbour of each atom read.
-            long long work = 0;
-            for (const int f : r.active)
-                work += r.cellEnd[U(f)] - f;
-            if (work * 32 > n - r.stale) renumber();
+        std::swap(r.queue, r.nextQueue);
+        r.nextQueue.clear();
+        // Every sum of the round from the classes it starts with.
+        for (const int cell : r.queue) {
+            r.cellQueued[U(cell)] = 0;
+            for (int block = r.cellHead[U(cell)]; block >= 0; block = r.blockNext[U(block)])
+                r.blockValue[U(block)] =
+                    NeighborSum(table, r.members[U(r.blockFirst[U(block)])], level13, unit, classNumber);
         }
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < r.active.size(); ++k) {
-            const int f = r.active[k], e = r.cellEnd[U(f)];
-            if (e - f < 2 || m_settled[U(f)]) {
-                r.inActive[U(f)] = 0;
-                continue;
-            }
-            bool alike = true;
-            for (int p = f; p < e; ++p) {
-                const int a = order[p];
-                invariants[a] = NeighborSum(table, a, level13, unit, classNumber);
-                alike = alike && !reordered[p] && invariants[a] == invariants[order[f]];
-            }
-            if (settle && alike && AlikeNeighborhoods(part, *m_neighbors, f, e, classNumber)) {
-                m_settled[U(f)] = 1;
-                r.inActive[U(f)] = 0;
-                continue;
-            }
-            r.active[kept++] = f;
-        }
-        r.active.resize(kept);
-        // The cells that hold two values, or atoms whose order may differ from Init's, ordered anew.
-        m_splitCells.clear();
-        for (std::size_t k = 0; k < kept; ++k) {
-            const int f = r.active[k], e = r.cellEnd[U(f)];
-            bool anew = false;
-            for (int q = f; q < e && !anew; ++q)
-                anew = reordered[q] || invariants[order[q]] != invariants[order[f]];
-            if (!anew) continue;
-            if (!part.m_lowerValid) {
-                renumber();
-                part.CountLowerBefore();
-            }
-            r.partStarts.clear();
-            const int rank = part.ResortCell(invariants, f, e, r.partStarts);
-            std::fill(m_settled.begin() + f, m_settled.begin() + e, 0);
-            if (rank == 0) continue;
-            r.stale = std::min(r.stale, f);
-            part.m_classCount += rank;
-            int largest = f, largestSize = 0;
-            for (std::size_t i = 0; i <= r.partStarts.size(); ++i) {
-                const int pf = i == 0 ? f : r.partStarts[i - 1];
-                const int pe = i < r.partStarts.size() ? r.partStarts[i] : e;
-                r.cellEnd[U(pf)] = pe;
-                if (i > 0) {
-                    for (int q = pf; q < pe; ++q)
-                        r.cellFirst[U(q)] = pf;
-                    for (int t = pf + 1; t <= n; t += t & -t)
-                        ++r.tree[U(t)];
-                    activate(pf);
-                }
-                if (pe - pf > largestSize) {
-                    largest = pf;
-                    largestSize = pe - pf;
-                }
-            }
-            // Every part but the largest (the first of equal ones).
-            for (std::size_t i = 0; i <= r.partStarts.size(); ++i) {
-                const int pf = i == 0 ? f : r.partStarts[i - 1];
-                if (pf != largest) m_splitCells.emplace_back(pf, r.cellEnd[U(pf)]);
-            }
-        }
-        // The cells next to a split see their neighbours' cells change (the table is symmetric).
-        for (const auto& [pf, pe] : m_splitCells)
-            for (int p = pf; p < pe; ++p) {
-                const int a = order[p];
-                const int count = table.Count(a);
-                for (int i = 0; i < count; ++i) {
-                    const int q = position[table.neighbors[table.starts[a] + i]];
-                    if (q < 0) continue;
-                    const int c = r.cellFirst[U(q)];
-                    m_settled[U(c)] = 0;
-                    activate(c);
-                }
-            }
+        r.splitters.clear();
+        for (const int cell : r.queue)
+            splitByValues(cell);
+        for (std::size_t k = 0; k < r.splitters.size(); ++k)
+            refineByCell(r.splitters[k]);
         if (part.m_classCount > c0) continue;
-        renumber();
-        if (!part.SplitByGroups(*m_groupMolecule)) break;
+        finish();
+        if (!part.SplitByGroups(*m_groupMolecule)) return;
         m_settled.assign(U(n), 0);
         start();
     }
-    renumber();
+    finish();
 }
 
 void mkSymmRefiner::SettleWhenAlike(int first, int end) {

@@ -226,21 +226,50 @@ private:
     // Marks the cell holding atoms `first`..`end` - 1 of the order settled when their neighbourhoods are
     // alike (compared as sorted lists of neighbour class and code).
     void SettleWhenAlike(int first, int end);
-    // The rounds of RunRounds while the partition refines cell by cell and the settled cells are kept:
-    // each round reads only the cells that are neither single nor settled, and the classes behind a split
-    // are renumbered when read rather than at once.
+    // The rounds of RunRounds while the partition refines cell by cell: the same classes, order and counts
+    // as RefineRound's rounds, at a cost that follows what changes. Each cell is kept as blocks of atoms
+    // that see the same neighbourhood (the same connection codes to the same cells), and a round reads one
+    // atom of each block, only in cells of two or more blocks: the atoms of one block have equal sums
+    // however the classes are numbered. A split gives new blocks only next to its parts but the largest,
+    // which keeps the cell (the smaller-half rule), so a chain that splits one pair of atoms off a large
+    // cell each round costs each round a few atoms. The order inside a cell that splits is the one Init
+    // gives, which depends on the atoms of the cell and those in front only: it is written once, when the
+    // rounds end.
     void CellwiseRounds();
 
-    // CellwiseRounds' working state: per position the first position of its cell, per first position the
-    // position after the cell, a count tree of the first positions (a cell's class is the number of first
-    // positions up to its own), the cells to read next round, and the pieces of a split.
+    // CellwiseRounds' working state. Blocks are ranges of `members`; cells are ranges of positions, a
+    // block list each. A cell's class is the number of cell starts up to its own (a count tree over the
+    // positions).
     struct RoundState {
-        std::vector<std::int32_t> cellFirst, cellEnd, tree;
-        std::vector<std::int32_t> active, partStarts;
-        std::vector<std::uint8_t> inActive;
-        // Positions from here on may hold stale classes in the partition (the partition's count of
-        // positions when none do).
-        int stale = 0;
+        // Per atom: its block (-1 when it takes no part) and its place in `members`.
+        std::vector<std::int32_t> blockOf, memberAt;
+        std::vector<std::int32_t> members;
+        // Per block: its range of `members`, its cell and the next block of that cell (-1 ends).
+        std::vector<std::int32_t> blockFirst, blockEnd, blockCell, blockNext;
+        std::vector<std::uint64_t> blockValue;
+        // Per cell: its positions, first block and number of blocks; whether its order is to be taken
+        // anew, whether it holds positions marked reordered, whether it is to be read next round.
+        std::vector<std::int32_t> cellFirst, cellEnd, cellHead, cellBlocks;
+        std::vector<std::uint8_t> cellAnew, cellReordered, cellQueued;
+        // Per position: the cell that starts there.
+        std::vector<std::int32_t> cellAt;
+        // Per cell, the cell of the rounds' start it came from; per such cell, its first positions and the
+        // position after them, and whether a cell from it is taken anew (those listed).
+        std::vector<std::int32_t> cellAncestor, ancestorFirst, ancestorEnd, touchedAncestors;
+        std::vector<std::uint8_t> ancestorTouched;
+        // The first position of a cell taken anew (the partition's count of positions when none is).
+        int anewFrom = 0;
+        std::vector<std::pair<int, int>> pairs;
+        // The rounds' start: per atom of a cell its entries' kinds, kinds[kindStart[k]..kindStart[k + 1]).
+        std::vector<std::uint64_t> kinds;
+        std::vector<std::int32_t> kindStart;
+        std::vector<std::int32_t> tree;
+        // The cells to read this round and the next, the parts of this round's splits but the largest.
+        std::vector<std::int32_t> queue, nextQueue, splitters;
+        // Scratch of the splits.
+        std::vector<std::int32_t> touched, counts, parts, sorted;
+        std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+        bool anyAnew = false;
     };
     RoundState m_rounds;
     int Compare(int mode, int x, int y);

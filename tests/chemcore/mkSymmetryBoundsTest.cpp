@@ -253,6 +253,49 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
     return mol;
 }
 
+// "C" x n takes n / 2 rounds, each splitting the pair next to the last one off the large middle cell: read
+// or ordered whole every round, that cell cost about n^2 / 4 atoms in all (some 10 s for the classes and
+// the code at 20,000 atoms); the rounds now cost what each of them splits. The code is that of the chain
+// however its atoms are numbered.
+TEST(mkSymmetryBoundsTest, VeryLongChainWithinBudget) {
+    testsupport::Budget budget;
+    budget.cpuSeconds = 4;
+    const int n = testsupport::kUnderAddressSanitizer ? 5000 : 20000;
+    std::vector<std::pair<int, int>> bonds;
+    for (int i = 0; i + 1 < n; ++i)
+        bonds.emplace_back(i, i + 1);
+    std::vector<int> same(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        same[static_cast<std::size_t>(i)] = i;
+    std::vector<int> shuffled = same;
+    std::mt19937 random(23);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         std::string codes[2];
+                                         for (int k = 0; k < 2; ++k) {
+                                             mkMolecule mol = CarbonGraph(n, bonds, k ? shuffled : same);
+                                             mkSymmetry* s = mol.GetSymmetry(0, 13);
+                                             if (!s || !s->IsPerceived()) return false;
+                                             std::set<int> classes;
+                                             for (int a = 0; a < n; ++a)
+                                                 classes.insert(s->GetAtomClass(a));
+                                             const auto atom = [&](int i) {
+                                                 return (k ? shuffled : same)[static_cast<std::size_t>(i)];
+                                             };
+                                             if (classes.size() != static_cast<std::size_t>(n / 2) ||
+                                                 s->GetAtomClass(atom(n / 2 - 1)) !=
+                                                     s->GetAtomClass(atom(n / 2)) ||
+                                                 s->GetAtomClass(atom(0)) == s->GetAtomClass(atom(1)))
+                                                 return false;
+                                             mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                                             codes[k] = code.GetText();
+                                         }
+                                         return !codes[0].empty() && codes[0] == codes[1];
+                                     }),
+              "ok");
+}
+
 // The refiner's rounds against rounds done the plain way: every atom's neighbour sum beside its class,
 // the partition built anew by Init from the ranks of those pairs, until the class count stays. Graphs of
 // many alike parts (copies of one random tree, rings with spokes, chains of random branches) keep cells
@@ -311,6 +354,15 @@ TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
             c = static_cast<std::uint8_t>(5 + random() % 3);
         mkSymmNeighborTable table;
         table.Build(mol, codes, nullptr, nullptr);
+        // Now and then entries whose code differs from their reverse's, as the marks of stereocentres
+        // leave them: an atom's sum reads its own entries' codes.
+        if (trial % 4 == 1)
+            for (int k = 0; k < 1 + atoms / 8; ++k) {
+                const int a = static_cast<int>(random() % static_cast<unsigned>(atoms));
+                if (table.Count(a) > 0)
+                    table.SetCodeAt(a, static_cast<int>(random() % static_cast<unsigned>(table.Count(a))),
+                                    static_cast<std::uint8_t>(9 + random() % 4));
+            }
         const unsigned unit = atoms < 32 ? 4u : 3u;
         mkSet members(atoms);
         for (int a = 0; a < atoms; ++a)
