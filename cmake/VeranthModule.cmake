@@ -92,12 +92,13 @@ if(NOT DEFINED VERANTH_OUTSIDE_DATA)
   endif()
 endif()
 
-# veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...] [SHARDS <count>])
+# veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...] [SHARDS <count>] [SANITIZE_SKIP <suites>...])
 # One test binary per module from tests/<module>/*.cpp, run by SHARDS CTest entries (default
 # VERANTH_TEST_SHARDS; a program with many or long tests takes more). Label "input" marks modules
-# that read outside input; the sanitizer pass runs those (listed in <build>/input-tests.txt).
+# that read outside input; the sanitizer pass runs those (listed in <build>/input-tests.txt, each with the
+# GoogleTest filter it runs), all their tests but the suites and patterns SANITIZE_SKIP names.
 function(veranth_tests module)
-  cmake_parse_arguments(T "" "SHARDS" "LABELS;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "LABELS;DEPS;SANITIZE_SKIP" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   if(NOT srcs)
     return()
@@ -131,7 +132,14 @@ function(veranth_tests module)
   endif()
   # The sanitizer pass runs the test binaries of the modules that read outside input.
   if("input" IN_LIST T_LABELS)
-    set_property(GLOBAL APPEND PROPERTY VERANTH_INPUT_TEST_BINARIES $<TARGET_FILE:${module}_tests>)
+    set(filter "*")
+    if(T_SANITIZE_SKIP)
+      # A suite's name stands for all its tests; a pattern with a dot or a star is GoogleTest's own.
+      list(TRANSFORM T_SANITIZE_SKIP APPEND ".*" REGEX "^[^.*]+$")
+      list(JOIN T_SANITIZE_SKIP ":" filter)
+      set(filter "-${filter}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VERANTH_INPUT_TEST_BINARIES "$<TARGET_FILE:${module}_tests> ${filter}")
     add_dependencies(input_checks ${module}_tests)
   endif()
 endfunction()

@@ -59,14 +59,16 @@ if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ]; then
   # Each binary runs as one share of its tests per core (GoogleTest's sharding), the shares side by side, one
   # per core; each one's output is shown when it fails. The largest binaries start first (they hold the longest
   # runs), so the small ones fill in beside them rather than trail at the end, and no one binary sets the
-  # phase's length. Each share's test times are kept in build-sanitize/logs/<binary>.<share>.json.
+  # phase's length. Each line of input-tests.txt is a binary and the filter of the tests it runs here. Each
+  # share's test times are kept in build-sanitize/logs/<binary>.<share>.json.
   status=0
-  xargs -r -a "$root/build-sanitize/input-tests.txt" ls -S | while read -r binary; do
-    for ((shard = 0; shard < jobs; shard++)); do echo "$binary $shard $jobs"; done
-  done | xargs -r -n 3 -P "$jobs" sh -c \
+  while read -r binary filter; do echo "$(stat -c %s "$binary") $binary $filter"; done \
+    <"$root/build-sanitize/input-tests.txt" | sort -rn | while read -r _ binary filter; do
+    for ((shard = 0; shard < jobs; shard++)); do echo "$binary $shard $jobs $filter"; done
+  done | xargs -r -n 4 -P "$jobs" sh -c \
     'name="$(basename "$1").$(($2 + 1))of$3"; log="$0/$name.log"; echo "sanitize: $name"
-     GTEST_TOTAL_SHARDS=$3 GTEST_SHARD_INDEX=$2 "$1" --gtest_brief=1 --gtest_output="json:$0/$name.json" \
-       >"$log" 2>&1 ||
+     GTEST_TOTAL_SHARDS=$3 GTEST_SHARD_INDEX=$2 "$1" --gtest_brief=1 --gtest_filter="$4" \
+       --gtest_output="json:$0/$name.json" >"$log" 2>&1 ||
        { cat "$log"; echo "sanitize: $name failed"; exit 1; }' \
     "$logs" || status=1
   phase sanitize-tests
