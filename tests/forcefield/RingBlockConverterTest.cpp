@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/forcefield/RingShapes.h"
+#include "tests/formats/CoreHooksScope.h"
 #include "tests/support/KekuleSamples.h"
 
 namespace {
@@ -480,6 +482,50 @@ TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
         ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
         for (const auto& [a, b] : c.doubleBonds)
             ExpectFlatDoubleBond(whole, a, b);
+    }
+}
+
+// Converts the SMILES whole with the converter's own check on, and answers its report.
+std::string ConvertedReport(const std::string& smiles, Vrt2DStructureConverter& converter,
+                            std::unique_ptr<mkMolecule>& molecule) {
+    CoreHooksScope hooks; // the line notation's stereo, as the product reads it
+    molecule = Smiles(smiles);
+    GetProcessSwitches().checkConversionQuality = true;
+    const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+    GetProcessSwitches().checkConversionQuality = false;
+    EXPECT_TRUE(converted) << smiles << ": " << converter.GetFailure();
+    return converter.message;
+}
+
+// Double bonds of medium rings with their configuration given. The z-matrix took a double bond of a ring
+// of more than eight atoms for an open chain's, trans when nothing was drawn, and one of a smaller ring as
+// cis whatever its descriptor: (Z)-cyclononene and (Z)-cyclododecene came back (E), trans-cyclooctene (Z).
+// Each listed torsion (core atoms) stands on its side, and the report finds no stereo error.
+TEST_F(RingBlockConverterTest, MediumRingDoubleBondsKeepTheirConfiguration) {
+    const struct {
+        const char* smiles;
+        std::vector<std::pair<std::array<int, 4>, bool>> torsions; // x, a, b, y; cis
+    } cases[] = {
+        {"C1/C=C\\CCCCCC1", {{{0, 1, 2, 3}, true}}},
+        {"C1/C=C\\CCCCCCCCC1", {{{0, 1, 2, 3}, true}}},
+        {"C1/C=C\\CCCCCCCCCCC1", {{{0, 1, 2, 3}, true}}},
+        {"C1CCCC/C=C\\C=C\\C1", {{{4, 5, 6, 7}, true}, {{6, 7, 8, 9}, false}}},
+        {"C1/C=C/CCCCC1", {{{0, 1, 2, 3}, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule;
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
+        const std::string report = ConvertedReport(c.smiles, whole, molecule);
+        EXPECT_EQ(report.find("StereoError"), std::string::npos) << report;
+        for (const auto& [atoms, cis] : c.torsions) {
+            const std::vector<Point3D> p = Positions(whole, {atoms[0], atoms[1], atoms[2], atoms[3]});
+            const double torsion = std::fabs(DihedralAngle(p[0], p[1], p[2], p[3])) * 180.0 / M_PI;
+            if (cis)
+                EXPECT_LT(torsion, 30.0) << "atoms " << atoms[1] << "=" << atoms[2];
+            else
+                EXPECT_GT(torsion, 120.0) << "atoms " << atoms[1] << "=" << atoms[2];
+        }
     }
 }
 
