@@ -529,6 +529,29 @@ TEST_F(RingBlockConverterTest, MediumRingDoubleBondsKeepTheirConfiguration) {
     }
 }
 
+// Fused ring systems whose junctions carry their configuration, each written in two atom orders. The ring
+// template's key was made from the junctions' descriptors as the line notation numbered their ligands, so
+// one order found the template of the other configuration and a fusion centre came out inverted. Both
+// orders now build the configuration asked, with no stereo error in the report.
+TEST_F(RingBlockConverterTest, RingFusionsDoNotDependOnAtomOrder) {
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ASSERT_NE(gRingTemplates, nullptr);
+    const char* const molecules[][2] = {
+        {"Cl[C@]12CCCC[C@@]1(CC[C@@H](C2)F)O", "O[C@]12CCCC[C@]1(Cl)C[C@@H](F)CC2"},
+        {"Cl[C@@]12CCCC[C@@]1(CCCC2)O", "O[C@]12CCCC[C@@]1(Cl)CCCC2"},
+        {"C[C@]12CCCC[C@@H]1CCCC2", "[C@H]12[C@@](C)(CCCC1)CCCC2"},
+        {"C[C@@]12CCCC[C@@H]1CCCC2", "[C@H]12[C@](C)(CCCC1)CCCC2"},
+    };
+    for (const auto& orders : molecules)
+        for (const char* smiles : orders) {
+            SCOPED_TRACE(smiles);
+            std::unique_ptr<mkMolecule> molecule;
+            Vrt2DStructureConverter whole(nullptr, Unlimited());
+            const std::string report = ConvertedReport(smiles, whole, molecule);
+            EXPECT_EQ(report.find("StereoError"), std::string::npos) << report;
+        }
+}
+
 // Flat-atom systems that cannot lie in a plane: fused strips that wind round onto themselves close as
 // helices (hexa- and heptahelicene built flat lay their far rings on their first), and a bowl's rim closes
 // (corannulene's rim bonds were left 11 % long). Converted whole, no two atoms (hydrogens included) that
