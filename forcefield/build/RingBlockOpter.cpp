@@ -276,6 +276,7 @@ void RingBlockOpter::Run() {
             const Point3D p = atoms[1]->GetXYZ();
             atoms[0]->SetXYZ(p.x, p.y + 1.0, p.z);
             drawn.clear();
+            undrawn = true;
         }
     }
     BuildZMatrix();

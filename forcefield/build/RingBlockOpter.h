@@ -188,6 +188,9 @@ public:
     std::vector<vrtBond*> bonds; // owned bond copies, two per bond inside the block
     int bondCount = 0;
     bool fillerMarksStale = false;
+    // Whether the block came without a drawing (its atoms on one point, as a line notation gives them):
+    // the z-matrix then reads no configuration from the input positions.
+    bool undrawn = false;
     // Atoms placed from internal coordinates so far: the work the closures have done.
     std::size_t placements = 0;
 };

@@ -15,6 +15,7 @@
 #include "chemcore/perception/mkCanonicalOrder.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkStereo.h"
+#include "chemcore/stereo/mkStereoCarry.h"
 #include "parameters/IqvReader.h"
 
 vrtRingTemplate* gRingTemplates = nullptr;
@@ -178,6 +179,57 @@ bool vrtRingTemplate::LoadIndexBytes(std::string_view bytes, const std::string& 
     return false;
 }
 
+namespace {
+
+// A stored descriptor is a parity over the ligands' numbers, so a clone that carries its source's value
+// into the ring system, where the ring atoms are numbered in block order and the substituents are gone,
+// may name the mirror image: a fused centre written first in the line notation came out inverted. Each
+// stored value of a ring atom or ring bond is carried as the same configuration, with every substituent
+// standing where the ring system's absent ligand (last) stands.
+void CarryStoredStereo(mkMolecule& core, const std::vector<RingSystemAtom>& ringSystem,
+                       const std::map<int, int>& atomMap, int ringAtoms, mkMolecule& working) {
+    const auto stored = [](int value) { return value == 1 || value == 2; };
+    std::vector<std::pair<mkAtom*, int>> atoms; // clone, core atom
+    for (const RingSystemAtom& atom : ringSystem) {
+        const auto it = atomMap.find(atom.coreAtom);
+        mkAtom* clone = it == atomMap.end() ? nullptr : working.GetAtom(it->second);
+        if (clone && stored(clone->GetNonGSter())) atoms.emplace_back(clone, atom.coreAtom);
+    }
+    std::vector<mkBond*> bonds;
+    for (int j = 0; j < working.GetNB(); ++j)
+        if (mkBond* clone = working.GetBond(j); clone && stored(clone->GetNonGSter())) bonds.push_back(clone);
+    if (atoms.empty() && bonds.empty()) return;
+    mkNumberTable table(static_cast<std::size_t>(core.GetNA()), -1);
+    for (const auto& [from, to] : atomMap)
+        if (from >= 0 && from < core.GetNA() && to < ringAtoms) table[static_cast<std::size_t>(from)] = to;
+    const auto carried = [](int value, int parity) {
+        return parity == kmkStereoParityChanged ? 3 - value : value;
+    };
+    for (const auto& [clone, source] : atoms)
+        clone->SetNonGSter(carried(clone->GetNonGSter(), mkAtomParityUnderRenumbering(core, source, table)));
+    if (bonds.empty()) return;
+    // The core bond each ring-system bond was cloned from, by the clone's ends.
+    std::map<const mkBond*, int> coreNumbers;
+    for (int k = 0; k < core.GetNB(); ++k)
+        coreNumbers.emplace(core.GetBond(k), k);
+    std::map<std::pair<int, int>, int> coreBonds;
+    for (const RingSystemAtom& atom : ringSystem)
+        for (const RingSystemBond& bond : atom.bonds) {
+            const auto a = atomMap.find(bond.atom1), b = atomMap.find(bond.atom2);
+            const auto number = coreNumbers.find(bond.coreBond);
+            if (bond.inside && a != atomMap.end() && b != atomMap.end() && number != coreNumbers.end())
+                coreBonds.emplace(std::minmax(a->second, b->second), number->second);
+        }
+    for (mkBond* clone : bonds) {
+        const auto source = coreBonds.find(std::minmax(clone->m_iatm1, clone->m_iatm2));
+        if (source != coreBonds.end())
+            clone->SetNonGSter(
+                carried(clone->GetNonGSter(), mkBondParityUnderRenumbering(core, source->second, table)));
+    }
+}
+
+} // namespace
+
 std::unique_ptr<mkMolecule>
 vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& core, const std::vector<RingSystemAtom>& ringSystem,
                                         std::map<int, int>& atomMap) {
@@ -227,6 +279,7 @@ vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& core, const std::vector<Ring
             addedBonds.push_back(molecule->AppendBond(link));
         }
     }
+    CarryStoredStereo(core, ringSystem, atomMap, ringAtoms, *molecule);
     StorePerceivedStereo(*molecule);
     for (int b : addedBonds)
         molecule->DeleteBond(b);

@@ -1076,6 +1076,16 @@ void vrtZMatrix::ChooseDihedralValue(vrtAtom* x, bool refining) {
     const vrtBond* xd = block->FindBond(x, d);
     const vrtBond* da = block->FindBond(d, a);
     const vrtBond* at = block->FindBond(a, t);
+    // A double bond with a descriptor keeps it where the rules above cannot see it: in a ring of eight or
+    // fewer atoms, which they take as cis, and without a drawing (a line notation), where they take it as
+    // trans, so that a ring of more than eight atoms lost its (Z) bond. A drawing, where there is one,
+    // shows the configuration itself. An aromatic ring's bonds keep the ring's own sides.
+    Vrt2DStructureConverter* converter = block->converter;
+    if ((ring || block->undrawn) && da && da->CoreOrder() == 2 && !da->delocalized && converter &&
+        converter->HasBondStereo(d, a)) {
+        cis = converter->IsCisAcrossBond(x, d, a, t);
+        undecided = false;
+    }
     if (!xd || !da || !at) {
         x->dihedral = !inputPositions.empty() ? InputDihedral(x, d, a, t) : CurrentDihedral(x, d, a, t);
         return;

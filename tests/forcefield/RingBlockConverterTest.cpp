@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/forcefield/RingShapes.h"
+#include "tests/formats/CoreHooksScope.h"
 #include "tests/support/KekuleSamples.h"
 
 namespace {
@@ -481,6 +483,73 @@ TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
         for (const auto& [a, b] : c.doubleBonds)
             ExpectFlatDoubleBond(whole, a, b);
     }
+}
+
+// Converts the SMILES whole with the converter's own check on, and answers its report.
+std::string ConvertedReport(const std::string& smiles, Vrt2DStructureConverter& converter,
+                            std::unique_ptr<mkMolecule>& molecule) {
+    CoreHooksScope hooks; // the line notation's stereo, as the product reads it
+    molecule = Smiles(smiles);
+    GetProcessSwitches().checkConversionQuality = true;
+    const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+    GetProcessSwitches().checkConversionQuality = false;
+    EXPECT_TRUE(converted) << smiles << ": " << converter.GetFailure();
+    return converter.message;
+}
+
+// Double bonds of medium rings with their configuration given. The z-matrix took a double bond of a ring
+// of more than eight atoms for an open chain's, trans when nothing was drawn, and one of a smaller ring as
+// cis whatever its descriptor: (Z)-cyclononene and (Z)-cyclododecene came back (E), trans-cyclooctene (Z).
+// Each listed torsion (core atoms) stands on its side, and the report finds no stereo error.
+TEST_F(RingBlockConverterTest, MediumRingDoubleBondsKeepTheirConfiguration) {
+    const struct {
+        const char* smiles;
+        std::vector<std::pair<std::array<int, 4>, bool>> torsions; // x, a, b, y; cis
+    } cases[] = {
+        {"C1/C=C\\CCCCCC1", {{{0, 1, 2, 3}, true}}},
+        {"C1/C=C\\CCCCCCCCC1", {{{0, 1, 2, 3}, true}}},
+        {"C1/C=C\\CCCCCCCCCCC1", {{{0, 1, 2, 3}, true}}},
+        {"C1CCCC/C=C\\C=C\\C1", {{{4, 5, 6, 7}, true}, {{6, 7, 8, 9}, false}}},
+        {"C1/C=C/CCCCC1", {{{0, 1, 2, 3}, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule;
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
+        const std::string report = ConvertedReport(c.smiles, whole, molecule);
+        EXPECT_EQ(report.find("StereoError"), std::string::npos) << report;
+        for (const auto& [atoms, cis] : c.torsions) {
+            const std::vector<Point3D> p = Positions(whole, {atoms[0], atoms[1], atoms[2], atoms[3]});
+            const double torsion = std::fabs(DihedralAngle(p[0], p[1], p[2], p[3])) * 180.0 / M_PI;
+            if (cis)
+                EXPECT_LT(torsion, 30.0) << "atoms " << atoms[1] << "=" << atoms[2];
+            else
+                EXPECT_GT(torsion, 120.0) << "atoms " << atoms[1] << "=" << atoms[2];
+        }
+    }
+}
+
+// Fused ring systems whose junctions carry their configuration, each written in two atom orders. The ring
+// template's key was made from the junctions' descriptors as the line notation numbered their ligands, so
+// one order found the template of the other configuration and a fusion centre came out inverted. Both
+// orders now build the configuration asked, with no stereo error in the report.
+TEST_F(RingBlockConverterTest, RingFusionsDoNotDependOnAtomOrder) {
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ASSERT_NE(gRingTemplates, nullptr);
+    const char* const molecules[][2] = {
+        {"Cl[C@]12CCCC[C@@]1(CC[C@@H](C2)F)O", "O[C@]12CCCC[C@]1(Cl)C[C@@H](F)CC2"},
+        {"Cl[C@@]12CCCC[C@@]1(CCCC2)O", "O[C@]12CCCC[C@@]1(Cl)CCCC2"},
+        {"C[C@]12CCCC[C@@H]1CCCC2", "[C@H]12[C@@](C)(CCCC1)CCCC2"},
+        {"C[C@@]12CCCC[C@@H]1CCCC2", "[C@H]12[C@](C)(CCCC1)CCCC2"},
+    };
+    for (const auto& orders : molecules)
+        for (const char* smiles : orders) {
+            SCOPED_TRACE(smiles);
+            std::unique_ptr<mkMolecule> molecule;
+            Vrt2DStructureConverter whole(nullptr, Unlimited());
+            const std::string report = ConvertedReport(smiles, whole, molecule);
+            EXPECT_EQ(report.find("StereoError"), std::string::npos) << report;
+        }
 }
 
 // Flat-atom systems that cannot lie in a plane: fused strips that wind round onto themselves close as
