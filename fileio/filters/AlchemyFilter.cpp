@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <unordered_set>
+#include <vector>
 
 #include "fileio/FilterAtomTypeTable.h"
 #include "fileio/FilterRows.h"
@@ -27,6 +28,15 @@ constexpr int kBlankLine = 6, kDuplicate = 7, kBelowOne = 8, kOrderRange = 18, k
 // below fills a field of nine); bonds: first atom 7-11, second 12-17, the bond type word from column 20.
 constexpr std::size_t kSerialColumns[2] = {1, 6}, kTypeColumn = 7, kCoordinateColumn = 11;
 constexpr std::size_t kBondAtomColumns[2][2] = {{7, 5}, {12, 6}}, kBondWordColumn = 21;
+
+// The type written for an atom of a delocalised system, which goes with its bonds' Kekule orders: other
+// readers of the format know no CAR or NAR (the reader's table keeps them for older files), so an aromatic
+// carbon is written C2, a nitrogen of two neighbours N2 and one of three NPL3.
+std::string KekuleType(const std::string& type, int neighbours) {
+    if (type == "CAR") return "C2";
+    if (type == "NAR") return neighbours >= 3 ? "NPL3" : "N2";
+    return type;
+}
 
 ErrCode ReadAtomLine(RecordTextLines& lines, ModelFileRecord& record, std::int32_t a,
                      std::unordered_set<std::int32_t>& serials) {
@@ -163,10 +173,17 @@ ErrCode AlchemyFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& st
             WriteRecordLine(stream, FormatIntPadded(n, 5) + IndexedStringA(kWordList, 6) +
                                         FormatIntPadded(record.bondCount, 5) + IndexedStringA(kWordList, 7)))
         return err;
+    // Neighbours of each atom, for the aromatic types written by their Kekule form.
+    std::vector<int> neighbours(static_cast<std::size_t>(n), 0);
+    for (std::int32_t b = 0; b < record.bondCount; ++b)
+        for (std::int32_t end :
+             {record.bondAtoms1[static_cast<std::size_t>(b)], record.bondAtoms2[static_cast<std::size_t>(b)]})
+            if (end >= 0 && end < n) ++neighbours[static_cast<std::size_t>(end)];
     for (std::int32_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         // The type field holds four characters (the reader takes columns 7-10).
-        std::string line = FormatIntPadded(i + 1, 5) + " " + PadRight(record.typeTexts[k].substr(0, 4), 4);
+        std::string line = FormatIntPadded(i + 1, 5) + " " +
+                           PadRight(KekuleType(record.typeTexts[k], neighbours[k]).substr(0, 4), 4);
         // Each coordinate after a blank, as Alchemy files have them (x from column 12), so that values of
         // -100 and below stay apart from the field before.
         for (double v : {record.positions[k].x, record.positions[k].y, record.positions[k].z})
@@ -176,10 +193,10 @@ ErrCode AlchemyFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& st
     for (std::int32_t b = 0; b < record.bondCount; ++b) {
         const auto k = static_cast<std::size_t>(b);
         const std::uint8_t order = k < record.bondOrders.size() ? record.bondOrders[k] : 1;
-        const bool delocalised =
-            (k < record.bondFlags.size() && record.bondFlags[k]) || order == 4 || order == 5;
-        // A bond of no order the format knows is written single.
-        const int item = delocalised ? 5 : order >= 1 && order <= 3 ? order : 1;
+        // A delocalised bond is written by its order in the Kekule form, which every reader of the format
+        // takes; AROMATIC only where no such order was given. A bond of no order the format knows is
+        // written single.
+        const int item = order == 4 || order == 5 ? 5 : order >= 1 && order <= 3 ? order : 1;
         const std::string line = FormatIntPadded(b + 1, 6) + FormatIntPadded(record.bondAtoms1[k] + 1, 5) +
                                  FormatIntPadded(record.bondAtoms2[k] + 1, 6) + "  " +
                                  IndexedStringA(kWordList, item);

@@ -468,4 +468,37 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItRead
         }
 }
 
+// Alchemy files we save from RDKit's molfiles: Open Babel reads them as the source, or, where the format as
+// it reads it holds no formal charges (a nitro group, a carboxylate), as its own Alchemy file of the same
+// molfile; and they open again here as the source. Aromatic atoms are written by the types Open Babel knows,
+// with the Kekule orders of their bonds.
+TEST_F(PerceivedOrdersHost, AlchemyFilesWeSaveOpenInOpenBabelAsTheSource) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string writer = dir_ + "/molfile.py";
+    std::ofstream(writer) << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
+                             "m = Chem.AddHs(Chem.MolFromSmiles(sys.argv[1]))\nAllChem.Compute2DCoords(m)\n"
+                             "Chem.MolToMolFile(m, sys.argv[2])\n";
+    const char* const molecules[] = {
+        "c1ccncc1",  "c1cc[nH]c1", "Cc1ccccc1", "Cn1cnc2c1c(=O)n(C)c(=O)n2C", "O=[N+]([O-])c1ccccc1",
+        "CC(=O)[O-]"};
+    for (const char* smiles : molecules) {
+        SCOPED_TRACE(smiles);
+        const std::string source = RDKitSmiles(std::string("smiles:") + smiles);
+        const std::string molfile = dir_ + "/source.mol", saved = dir_ + "/ours.alc", own = dir_ + "/own.alc";
+        peershell::Shell("/usr/bin/python3 " + peershell::Quoted(writer) + " " + peershell::Quoted(smiles) +
+                         " " + peershell::Quoted(molfile));
+        peershell::Shell("(obabel -imol " + peershell::Quoted(molfile) + " -oalc -O " +
+                         peershell::Quoted(own) + " 2>/dev/null)");
+        std::filesystem::remove(saved);
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "source.mol", ReadFileBytes(molfile)),
+                          {"--save", saved, "chemical/x-alchemy"}),
+                  0)
+            << err.str();
+        const std::string ours = ReadFileBytes(saved), theirs = BabelSmiles(own, "alc");
+        EXPECT_EQ(BabelSmiles(saved, "alc"), theirs == source ? source : theirs) << ours;
+        EXPECT_EQ(OurSmiles("again.alc", ours), source) << ours;
+    }
+}
+
 } // namespace
