@@ -468,36 +468,49 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItRead
         }
 }
 
-// Alchemy files we save from RDKit's molfiles: Open Babel reads them as the source, or, where the format as
-// it reads it holds no formal charges (a nitro group, a carboxylate), as its own Alchemy file of the same
-// molfile; and they open again here as the source. Aromatic atoms are written by the types Open Babel knows,
-// with the Kekule orders of their bonds.
-TEST_F(PerceivedOrdersHost, AlchemyFilesWeSaveOpenInOpenBabelAsTheSource) {
+// Alchemy, SYBYL MOL and MacroModel files we save from RDKit's molfiles open again here as the source, and
+// Open Babel reads our Alchemy and MacroModel files as the source or, where the format as it reads it holds
+// no formal charges (a nitro group, a carboxylate, a guanidinium), as its own file of the same molfile.
+// Aromatic atoms are written by the Alchemy types Open Babel knows, with the Kekule orders of their bonds.
+TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
     const std::string writer = dir_ + "/molfile.py";
     std::ofstream(writer) << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
                              "m = Chem.AddHs(Chem.MolFromSmiles(sys.argv[1]))\nAllChem.Compute2DCoords(m)\n"
                              "Chem.MolToMolFile(m, sys.argv[2])\n";
-    const char* const molecules[] = {
-        "c1ccncc1",  "c1cc[nH]c1", "Cc1ccccc1", "Cn1cnc2c1c(=O)n(C)c(=O)n2C", "O=[N+]([O-])c1ccccc1",
-        "CC(=O)[O-]"};
+    const struct {
+        const char *extension, *mime, *babelFormat; // no Open Babel format: Open Babel does not read it
+    } formats[] = {{"alc", "chemical/x-alchemy", "alc"},
+                   {"sml", "chemical/x-sybylmol", ""},
+                   {"mcm", "chemical/x-macromodel-input", "mmod"}};
+    const char* const molecules[] = {"c1ccncc1",    "c1cc[nH]c1",           "Cn1cnc2c1c(=O)n(C)c(=O)n2C",
+                                     "OP(=O)(O)O",  "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]",
+                                     "NC(=[NH2+])N"};
     for (const char* smiles : molecules) {
         SCOPED_TRACE(smiles);
         const std::string source = RDKitSmiles(std::string("smiles:") + smiles);
-        const std::string molfile = dir_ + "/source.mol", saved = dir_ + "/ours.alc", own = dir_ + "/own.alc";
+        const std::string molfile = dir_ + "/source.mol";
         peershell::Shell("/usr/bin/python3 " + peershell::Quoted(writer) + " " + peershell::Quoted(smiles) +
                          " " + peershell::Quoted(molfile));
-        peershell::Shell("(obabel -imol " + peershell::Quoted(molfile) + " -oalc -O " +
-                         peershell::Quoted(own) + " 2>/dev/null)");
-        std::filesystem::remove(saved);
-        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "source.mol", ReadFileBytes(molfile)),
-                          {"--save", saved, "chemical/x-alchemy"}),
-                  0)
-            << err.str();
-        const std::string ours = ReadFileBytes(saved), theirs = BabelSmiles(own, "alc");
-        EXPECT_EQ(BabelSmiles(saved, "alc"), theirs == source ? source : theirs) << ours;
-        EXPECT_EQ(OurSmiles("again.alc", ours), source) << ours;
+        std::vector<std::string> steps;
+        for (const auto& f : formats) {
+            const std::string saved = dir_ + "/ours." + f.extension;
+            std::filesystem::remove(saved);
+            steps.insert(steps.end(), {"--save", saved, f.mime});
+        }
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "source.mol", ReadFileBytes(molfile)), steps), 0) << err.str();
+        for (const auto& f : formats) {
+            SCOPED_TRACE(f.extension);
+            const std::string saved = dir_ + "/ours." + f.extension, ours = ReadFileBytes(saved);
+            EXPECT_EQ(OurSmiles(std::string("again.") + f.extension, ours), source) << ours;
+            if (!*f.babelFormat) continue;
+            const std::string own = dir_ + "/own." + f.extension;
+            peershell::Shell("(obabel -imol " + peershell::Quoted(molfile) + " -o" + f.babelFormat + " -O " +
+                             peershell::Quoted(own) + " 2>/dev/null)");
+            const std::string theirs = BabelSmiles(own, f.babelFormat);
+            EXPECT_EQ(BabelSmiles(saved, f.babelFormat), theirs == source ? source : theirs) << ours;
+        }
     }
 }
 
