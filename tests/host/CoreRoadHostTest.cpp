@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -257,6 +258,52 @@ TEST_F(CoreRoadHost, LargeRingsAreBuiltWithoutAtomsOnAtoms) {
             closest = std::min(
                 closest, std::hypot(xyz[i][0] - xyz[k][0], xyz[i][1] - xyz[k][1], xyz[i][2] - xyz[k][2]));
     EXPECT_GT(closest, 0.5);
+}
+
+// Bridged rings in 3D, written by RDKit's embedding: their bridgeheads are centres whose configuration the
+// cage fixes (norbornane's two come out as /t6-,7+, adamantane's four likewise), and substituted cages
+// (camphor, exo-2-norbornanol) are chiral. The InChI the control writes of each file equals Open Babel's
+// of the same file; quinuclidine's nitrogen is no centre on either side.
+TEST_F(CoreRoadHost, BridgedCagesIn3DGetTheInChIOpenBabelGives) {
+    int status = -1;
+    peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
+    if (status != 0) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel missing";
+    const std::vector<std::pair<std::string, std::string>> cages = {
+        {"norbornane", "C1CC2CCC1C2"},
+        {"norbornene", "C1=CC2CCC1C2"},
+        {"camphor", "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2"},
+        {"exo_norbornanol", "O[C@@H]1C[C@@H]2CC[C@H]1C2"},
+        {"bicyclooctane", "C1CC2CCC1CC2"},
+        {"adamantane", "C1C2CC3CC1CC(C2)C3"},
+        {"quinuclidine", "C1CN2CCC1CC2"}};
+    std::ofstream script(dir_ + "/cages.py");
+    script << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
+              "m = Chem.AddHs(Chem.MolFromSmiles(sys.argv[1]))\n"
+              "assert AllChem.EmbedMolecule(m, randomSeed=61) == 0\n"
+              "Chem.MolToMolFile(m, sys.argv[2])\n";
+    script.close();
+    const std::string step = "GetData \"chemical/x-inchi\"";
+    for (const auto& [name, smiles] : cages) {
+        const std::string file = dir_ + "/" + name + ".mol";
+        const std::string made =
+            peershell::Shell("/usr/bin/python3 " + peershell::Quoted(dir_ + "/cages.py") + " " +
+                                 peershell::Quoted(smiles) + " " + peershell::Quoted(file),
+                             &status);
+        ASSERT_EQ(status, 0) << name << ": " << made;
+        // Open Babel prints its count of converted molecules after the InChI line.
+        std::string babel = peershell::Shell("obabel -imol " + peershell::Quoted(file) + " -oinchi");
+        babel = babel.substr(0, babel.find('\n'));
+        ASSERT_EQ(babel.rfind("InChI=1S/", 0), 0u) << name << ": " << babel;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, name + "_src.mol", bytes.str()), {step}), 0) << name << "\n"
+                                                                                          << err.str();
+        std::string ours = StepAnswer(out.str(), step);
+        ours = ours.substr(0, ours.find('\n'));
+        EXPECT_EQ(ours, babel) << name;
+    }
 }
 
 // Cumulenes of an odd number of cumulated double bonds given as SMILES keep the configuration their end
