@@ -41,6 +41,10 @@ constexpr double kFolded = 1.0;
 constexpr int kMostBendingIterations = 200;
 // The largest bend a closure may keep, degrees.
 constexpr double kLargestBend = 20.0;
+// The triple product of three unit legs of a tetrahedral centre below which they lie nearly in one plane:
+// 0.77 at the tetrahedral angle, 0.2 with the legs about 4.5 degrees out of their plane (angles summing
+// to about 358 degrees).
+constexpr double kFlatCentreVolume = 0.2;
 constexpr double kDifferenceStep = 0.0001;
 // A closure bond's torsion further than this (degrees) from cis or trans is held; the weights of the hold,
 // beside an angle term's, tried in turn.
@@ -962,13 +966,17 @@ double vrtMinRingClosure::BendToClose(double objective, const std::vector<double
     values.assign(n + bentAngles.size(), 0.0);
     std::copy(dihedrals.begin(), dihedrals.begin() + static_cast<std::ptrdiff_t>(n), values.begin());
     if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+    EvaluateObjective(values.data()); // the atoms where the unbent closure puts them
+    const std::size_t flatBefore = FlatTetrahedralCentres();
     const double bent = RelaxAngles(kMostBendingIterations);
     // A bend far beyond what strain gives a ring (norbornane's bridge bends by about 10 degrees) turns a
-    // centre inside out, against its stereo: such a closure is not taken.
+    // centre inside out, against its stereo: such a closure is not taken. Nor is one that bends the three
+    // ring bonds of a tetrahedral centre into one plane (a cage's quaternary carbon): its fourth bond then
+    // has no room beside them and its substituent lands on a ring atom.
     double largest = 0.0;
     for (std::size_t k = 0; k < bentAngles.size(); ++k)
         largest = std::max(largest, std::fabs(values[n + k]));
-    bent_ = bent < objective && largest <= kLargestBend;
+    bent_ = bent < objective && largest <= kLargestBend && FlatTetrahedralCentres() <= flatBefore;
     if (!bent_) {
         // No better: the angles and dihedrals go back to what the z-matrix and the starts gave.
         std::fill(values.begin() + static_cast<std::ptrdiff_t>(n), values.end(), 0.0);
@@ -977,6 +985,20 @@ double vrtMinRingClosure::BendToClose(double objective, const std::vector<double
     ApplyValues();
     bentAngles.clear();
     return bent_ ? bent : objective;
+}
+
+std::size_t vrtMinRingClosure::FlatTetrahedralCentres() const {
+    std::size_t flat = 0;
+    for (const vrtAtom* c : opter_->atoms) {
+        if (c->geometryClass != kGeometryClassTetrahedral || c->bonds.size() != 3) continue;
+        Point3D legs[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            legs[k] = c->bonds[k]->Other(c)->GetXYZ() - c->GetXYZ();
+            legs[k].Normalize();
+        }
+        if (std::fabs(legs[0].Dot(CrossOf(legs[1], legs[2]))) < kFlatCentreVolume) ++flat;
+    }
+    return flat;
 }
 
 double vrtMinRingClosure::RelaxAngles(int iterations) {

@@ -118,6 +118,8 @@ public:
     // When bending beats `objective` (reached with the dihedral variables at `dihedrals`), keeps the bent
     // angles; else puts the dihedrals and angles back. The objective kept.
     double BendToClose(double objective, const std::vector<double>& dihedrals);
+    // The tetrahedral atoms of the block with three bonds in it that lie nearly in one plane, as placed.
+    std::size_t FlatTetrahedralCentres() const;
     // Minimises dihedrals and bends together from the values in `values`; the objective reached.
     double RelaxAngles(int iterations);
     // The gradient of every value while angles bend (not scaled): the objective's derivatives by the

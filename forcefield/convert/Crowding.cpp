@@ -303,6 +303,12 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
             if (!bond->atom1 || !bond->atom2 || !IsPlanarBond(bond) || bond->atom1->bonds.size() < 2 ||
                 bond->atom2->bonds.size() < 2)
                 continue;
+            // A bond to a linear centre (an azide's middle nitrogen, an allene's middle carbon) has its
+            // neighbour beyond that centre on the bond's line: no side to keep, and one that flips by
+            // rounding alone would drop every relaxation.
+            if (bond->atom1->geometryClass == kGeometryClassLinear ||
+                bond->atom2->geometryClass == kGeometryClassLinear)
+                continue;
             const int a = bond->atom1->index, b = bond->atom2->index;
             if (!smallRingBonds || !smallRingBonds->count({std::min(a, b), std::max(a, b)}))
                 listed.sides.emplace_back(j, 0);
