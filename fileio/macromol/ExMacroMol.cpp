@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -320,13 +321,72 @@ void ExGroup::BondProximatePass(double factor) {
         if (auto it = indexOf.find(bond->second); it != indexOf.end())
             neighbours[it->second].insert(bond->first);
     }
+    // The atoms by position, in cubes as wide as the longest bond the pass can make: each atom looks at the
+    // later atoms of its own cube and the 26 around it, taken in child order, so the bonds are those a scan
+    // of every later atom makes, at a cost that grows with the atoms rather than with their pairs. An atom
+    // whose place no cube holds (a coordinate that is not a number) is looked at by every atom, and looks at
+    // all.
+    double widest = 0.0;
+    for (const ExAtom* atom : atoms)
+        if (IsBondable(atom->Element())) widest = std::max(widest, kRadius[atom->Element()]);
+    const double side = 2.0 * widest * factor;
+    const bool cubes = std::isfinite(side) && side > 0.0;
+    struct Cube {
+        std::int64_t x, y, z;
+        bool operator==(const Cube& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct CubeHash {
+        std::size_t operator()(const Cube& c) const {
+            return std::hash<std::int64_t>()(c.x * 73856093 ^ c.y * 19349663 ^ c.z * 83492791);
+        }
+    };
+    const auto cubeOf = [&](const ExAtom* atom, Cube& cube) {
+        const Point3D& p = atom->XYZ();
+        const double x = std::floor(p.x / side), y = std::floor(p.y / side), z = std::floor(p.z / side);
+        constexpr double kLimit = 1e15;
+        if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit && std::fabs(z) < kLimit)) return false;
+        cube = {static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), static_cast<std::int64_t>(z)};
+        return true;
+    };
+    std::unordered_map<Cube, std::vector<std::size_t>, CubeHash> byCube;
+    std::vector<std::size_t> loose;
+    std::vector<bool> isLoose(atoms.size(), !cubes);
+    if (cubes)
+        for (std::size_t a = 0; a < atoms.size(); ++a) {
+            Cube cube{};
+            if (cubeOf(atoms[a], cube))
+                byCube[cube].push_back(a);
+            else
+                loose.push_back(a), isLoose[a] = true;
+        }
+    std::vector<std::size_t> later;
+    const auto laterAtoms = [&](std::size_t a) -> const std::vector<std::size_t>& {
+        later.clear();
+        if (isLoose[a]) {
+            for (std::size_t b = a + 1; b < atoms.size(); ++b)
+                later.push_back(b);
+            return later;
+        }
+        Cube cube{};
+        cubeOf(atoms[a], cube);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz)
+                    if (auto it = byCube.find({cube.x + dx, cube.y + dy, cube.z + dz}); it != byCube.end())
+                        for (std::size_t b : it->second)
+                            if (b > a) later.push_back(b);
+        for (std::size_t b : loose)
+            if (b > a) later.push_back(b);
+        std::sort(later.begin(), later.end());
+        return later;
+    };
     for (std::size_t a = 0; a < atoms.size(); ++a) {
         ExAtom* atomA = atoms[a];
         const std::int32_t za = atomA->Element();
         if (!IsBondable(za)) continue;
         int free = GetMaxValence(atomA) - static_cast<int>(neighbours[a].size());
         if (free <= 0) continue;
-        for (std::size_t b = a + 1; b < atoms.size(); ++b) {
+        for (std::size_t b : laterAtoms(a)) {
             ExAtom* atomB = atoms[b];
             const std::int32_t zb = atomB->Element();
             if (neighbours[a].count(atomB) || !IsBondable(zb)) continue;

@@ -22,6 +22,7 @@
 #include "model/groups/ResidueTemplate.h"
 #include "parameters/ParameterSet.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -396,6 +397,57 @@ TEST(PDBReaderTest, ProximityBonding) {
             g.AddChild(a);
         g.BondProximate(0.1);
         EXPECT_EQ(bonds(g), "3-2 ");
+    }
+    {
+        // A cloud of atoms makes the bonds a scan of every pair in child order makes (valences filling in
+        // that order; an atom at no number's place bonds as that scan bonds it), and a large group costs in
+        // step with its atoms, not their pairs.
+        const int elements[] = {6, 6, 6, 1, 1, 7, 8};
+        ExGroup g("UNL", 1, ' ');
+        std::vector<ExAtom*> made;
+        unsigned seed = 12345;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) / 65536 % 32768 / 32768.0; };
+        for (int i = 0; i < 1500; ++i)
+            made.push_back(atom(i + 1, elements[i % 7], 14 * next(), 14 * next(), 14 * next()));
+        made.push_back(atom(1501, 6, std::nan(""), 0, 0));
+        for (ExAtom* a : made)
+            g.AddChild(a);
+        std::string expected;
+        std::vector<std::set<const ExAtom*>> near(made.size());
+        for (std::size_t a = 0; a < made.size(); ++a) {
+            int free = GetMaxValence(made[a]) - static_cast<int>(near[a].size());
+            for (std::size_t b = a + 1; b < made.size() && free > 0; ++b) {
+                const double reach =
+                    (ProximityRadius(made[a]->Element()) + ProximityRadius(made[b]->Element())) * 1.1;
+                if (static_cast<int>(near[b].size()) >= GetMaxValence(made[b]) ||
+                    made[a]->DistanceTo(*made[b]) >= reach)
+                    continue;
+                near[a].insert(made[b]);
+                near[b].insert(made[a]);
+                expected += std::to_string(a + 1) + "-" + std::to_string(b + 1) + " ";
+                --free;
+            }
+        }
+        g.BondProximate(0.1);
+        EXPECT_EQ(bonds(g), expected);
+        testsupport::Budget budget;
+        budget.cpuSeconds = 10;
+        EXPECT_EQ(testsupport::RunWithin(budget,
+                                         [&] {
+                                             ExGroup large("UNL", 1, ' ');
+                                             const int side = 46; // 97,336 carbons 3 A apart: none in reach
+                                             for (int x = 0; x < side; ++x)
+                                                 for (int y = 0; y < side; ++y)
+                                                     for (int z = 0; z < side; ++z)
+                                                         large.AddChild(
+                                                             atom(1, 6, 3.0 * x, 3.0 * y, 3.0 * z));
+                                             large.BondProximate(0.1);
+                                             std::size_t count = 0;
+                                             for (const ExObject* c : large.Children())
+                                                 count += c->GetKind() == kExBond;
+                                             return count == 0;
+                                         }),
+                  "ok");
     }
 }
 
