@@ -40,7 +40,7 @@ function(veranth_test_sources target)
   target_compile_options(${target} PRIVATE ${options})
   if(VERANTH_TEST_COMPILER)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${PROJECT_SOURCE_DIR}/cmake/compile-with.sh;${VERANTH_TEST_COMPILER};${CCACHE_PROGRAM};--")
+      "${CMAKE_COMMAND};-E;env;${VERANTH_CACHE_ENV};${PROJECT_SOURCE_DIR}/cmake/compile-with.sh;${VERANTH_TEST_COMPILER};${CCACHE_PROGRAM};--")
   endif()
 endfunction()
 
@@ -106,8 +106,10 @@ function(veranth_tests module)
   add_executable(${module}_tests ${srcs})
   veranth_test_program(${module}_tests)
   target_link_libraries(${module}_tests PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # No definition names a build folder (tests/support/BuildFolders.h finds those at run time): the test sources
+  # then compile to the same objects in the main and the sanitizer build, which the compiler cache shares.
   target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    VERANTH_DATA_FOLDER="${VERANTH_DATA_FOLDER}" VERANTH_OUTSIDE_DATA="${VERANTH_OUTSIDE_DATA}")
+    VERANTH_OUTSIDE_DATA="${VERANTH_OUTSIDE_DATA}")
   if(NOT DEFINED T_SHARDS)
     set(T_SHARDS ${VERANTH_TEST_SHARDS})
   endif()

@@ -38,17 +38,31 @@ if [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null; then rep
 phase build
 # One slot more than the cores: the window tests run one at a time (one display starts at a time) and mostly
 # wait for their windows, so the slot they hold would otherwise leave a core idle for the whole pass.
+# Warnings are errors in the sanitizer build too, for the test pass and for the fuzz pass's build of its
+# targets alike: a build of the fuzz targets configured without it would compile the whole tree again.
+export VERANTH_WERROR=ON
+# The sanitizer build runs beside the main test run, at the lowest priority, in a process group of its own
+# (stopped with the script): the window tests mostly wait for their windows, and the compiler takes the
+# processor time they leave. Its output goes to build/sanitize-build.log, shown when it fails.
+sanitize_pid=
+sanitize_log=$root/build/sanitize-build.log
+if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ] || [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
+  setsid nice -n 19 "$root/scripts/sanitize-build.sh" >"$sanitize_log" 2>&1 &
+  sanitize_pid=$!
+  trap 'rm -f "$times_file"; [ -z "$sanitize_pid" ] || kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
+fi
+
 (cd "$root/build" && ctest --output-on-failure -j $((jobs + 1)) --timeout 300) | tee "$root/build/ctest.log"
 summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
 phase tests
 
-# Warnings are errors in the sanitizer build too, for the test pass and for the fuzz pass's build of its
-# targets alike: a build of the fuzz targets configured without it would compile the whole tree again.
-export VERANTH_WERROR=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ] || [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
-  "$root/scripts/sanitize-build.sh"
+if [ -n "$sanitize_pid" ]; then
+  status=0
+  wait "$sanitize_pid" || status=$?
+  sanitize_pid=
+  [ $status -eq 0 ] || { tail -n 200 "$sanitize_log"; echo "sanitize: the sanitizer build failed" >&2; exit 1; }
   phase sanitize-build
 fi
 

@@ -412,7 +412,7 @@ TEST(mkCanonicalCodeTest, RenumberingAndDistinctness) {
         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
         ASSERT_FALSE(code.IsEmpty()) << table.name;
         // The sanitizer build, many times slower, tries fewer numberings of every molecule.
-        const int numberings = testsupport::kUnderAddressSanitizer ? 3 : 20;
+        const int numberings = testsupport::UnderAddressSanitizer() ? 3 : 20;
         for (int k = 0; k < numberings; ++k) {
             mkMolecule other;
             Renumber(mol, other, rng);

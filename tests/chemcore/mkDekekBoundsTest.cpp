@@ -171,7 +171,7 @@ std::string SolveFramework(const kekulesample::Framework& f) {
 
 TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
     testsupport::Budget budget;
-    budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
+    budget.cpuSeconds = testsupport::UnderAddressSanitizer() ? 80 : 20;
     struct Case {
         const char* name;
         kekulesample::Framework framework;
@@ -204,7 +204,7 @@ TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
 // full search took some 13 million steps on C60 and ran out of the callers' 5 s on C180).
 TEST(mkDekekBoundsTest, AzafullereneCationsWithinAStepBound) {
     testsupport::Budget budget;
-    budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
+    budget.cpuSeconds = testsupport::UnderAddressSanitizer() ? 80 : 20;
     EXPECT_EQ(
         testsupport::RunWithin(budget,
                                [] {
@@ -243,7 +243,7 @@ TEST(mkDekekBoundsTest, AzafullereneCationsWithinAStepBound) {
 // the request says so.
 TEST(mkDekekBoundsTest, UnsolvableSystemsFailAtOnceOrReportTheirTimeLimit) {
     testsupport::Budget budget;
-    budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
+    budget.cpuSeconds = testsupport::UnderAddressSanitizer() ? 80 : 20;
     EXPECT_EQ(testsupport::RunWithin(budget,
                                      [] {
                                          mkMolecule mol;

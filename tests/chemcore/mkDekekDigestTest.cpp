@@ -73,7 +73,7 @@ std::uint64_t EveryMode(const mkMolecule& mol) {
 
 // Under the address sanitizer, which runs the passes several times slower, every second molecule of the large
 // sets is checked, so the test stays within a minute on a small machine.
-constexpr int kStride = testsupport::kUnderAddressSanitizer ? 2 : 1;
+const int kStride = testsupport::UnderAddressSanitizer() ? 2 : 1;
 
 std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
     std::vector<std::pair<std::string, std::uint64_t>> out;

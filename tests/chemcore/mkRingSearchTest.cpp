@@ -242,7 +242,7 @@ TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
         densegraphs::Build(lattice, mol);
         mkRingInfo& rings = *mol.GetRingInfo();
         if (rings.PerceptionFailed()) {
-            if (!testsupport::kUnderAddressSanitizer) return false;
+            if (!testsupport::UnderAddressSanitizer()) return false;
         } else {
             if (rings.m_basisRings.Count() != densegraphs::RingCount(lattice)) return false;
             for (int r = 0; r < rings.GetRingCount(); ++r)
@@ -253,7 +253,7 @@ TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
         mkMolecule complete;
         densegraphs::Build(k30, complete);
         mkRingInfo& triangles = *complete.GetRingInfo();
-        if (triangles.PerceptionFailed()) return testsupport::kUnderAddressSanitizer;
+        if (triangles.PerceptionFailed()) return testsupport::UnderAddressSanitizer();
         return triangles.m_basisRings.Count() == densegraphs::RingCount(k30) &&
                triangles.GetRingCount() == 30 * 29 * 28 / 6 &&
                triangles.GetRingSize(triangles.GetRingCount() - 1) == 3;

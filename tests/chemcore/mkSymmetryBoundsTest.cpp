@@ -260,7 +260,7 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
 TEST(mkSymmetryBoundsTest, VeryLongChainWithinBudget) {
     testsupport::Budget budget;
     budget.cpuSeconds = 4;
-    const int n = testsupport::kUnderAddressSanitizer ? 5000 : 20000;
+    const int n = testsupport::UnderAddressSanitizer() ? 5000 : 20000;
     std::vector<std::pair<int, int>> bonds;
     for (int i = 0; i + 1 < n; ++i)
         bonds.emplace_back(i, i + 1);
@@ -414,7 +414,7 @@ TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
     };
     // The larger sizes make the tie-break's rounds number more classes than their word holds (2,048); the
     // sanitizer build, many times slower, takes sizes just past that.
-    const int large = testsupport::kUnderAddressSanitizer ? 2100 : 4000;
+    const int large = testsupport::UnderAddressSanitizer() ? 2100 : 4000;
     std::vector<Shape> shapes;
     for (const int n : {2000, large}) {
         shapes.push_back({"ring of " + std::to_string(n), n, {}});

@@ -17,6 +17,7 @@
 #include "platform/FourCC.h"
 #include "render/PortFonts.h"
 #include "tests/support/Budget.h"
+#include "tests/support/BuildFolders.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
 TEST_F(Server, ManyControlsLeaveNothingBehind) {
     std::string base64;
     Base64Encode(ReadWholeFile(folder_ + "/caffeine.vrt"), base64, false, 72);
-    const int rounds = testsupport::kUnderAddressSanitizer ? 20 : 100;
+    const int rounds = testsupport::UnderAddressSanitizer() ? 20 : 100;
     for (int round = 0; round < rounds; ++round) {
         ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}});
         Call(*c, u"SetData",
@@ -219,17 +220,16 @@ TEST_F(Server, TheTypeLibraryDescribesEachMemberOnce) {
               FindMember(veranth::kIOrbital, u"Energy")->id);
 }
 
-#ifdef VERANTH_CONTROL_LIBRARY
 TEST_F(Server, TheSharedLibraryServesAHostThroughTheRegistry) {
     std::string error;
-    std::unique_ptr<ServerModule> module = ServerModule::Load(VERANTH_CONTROL_LIBRARY, error);
+    std::unique_ptr<ServerModule> module = ServerModule::Load(testsupport::ControlLibrary(), error);
     ASSERT_TRUE(module) << error;
     ASSERT_EQ(module->RegisterServer(), S_OK);
     CLSID clsid;
     ASSERT_EQ(ClassIdFromProgId(u"VeranthControl11.VeranthCtl", clsid), S_OK);
     std::u16string path;
     ASSERT_EQ(ServerPathOfClass(clsid, path), S_OK);
-    EXPECT_EQ(compat::text::ToUtf8(path), std::filesystem::canonical(VERANTH_CONTROL_LIBRARY).string());
+    EXPECT_EQ(compat::text::ToUtf8(path), std::filesystem::canonical(testsupport::ControlLibrary()).string());
     for (int round = 0; round < 3; ++round) {
         ComPtr<IClassFactory> factory;
         ASSERT_EQ(module->GetClassObject(clsid, IID_IClassFactory, factory.PutVoid()), S_OK);
@@ -259,6 +259,5 @@ TEST_F(Server, TheSharedLibraryServesAHostThroughTheRegistry) {
     ASSERT_EQ(module->UnregisterServer(), S_OK);
     EXPECT_EQ(ClassIdFromProgId(u"VeranthControl11.VeranthCtl", clsid), REGDB_E_CLASSNOTREG);
 }
-#endif
 
 } // namespace

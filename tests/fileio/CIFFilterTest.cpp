@@ -30,6 +30,7 @@
 #include "platform/FileIO.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/Budget.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace {
@@ -545,7 +546,7 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
     int failures = 0;
     // Every cut; under the sanitizers, whose checks make each read about ten times as slow, every seventh
     // (seven shares no factor with the rows' lengths, so the cuts still fall at every place in a row).
-    const std::size_t step = testsupport::kUnderAddressSanitizer ? 7 : 1;
+    const std::size_t step = testsupport::UnderAddressSanitizer() ? 7 : 1;
     for (std::size_t cut = 0; cut < text.size(); cut += step) {
         ModelFileRecord record;
         ResetStoredError();
@@ -698,7 +699,7 @@ TEST_F(CIFFilterTest, CellsInAnOddSettingAreFilledWithTheImagesOfTheirSites) {
 // covalent radii, each ACP ligand of the fixture getting the bonds RDKit's reading of the entry's PDB file
 // gives it (33 each).
 TEST_F(CIFFilterTest, BondProximateAtomsBondsTheLigands) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr); // the element table's covalent radii
+    CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr); // the element table's covalent radii
     for (int proximate : {0, 1}) {
         SCOPED_TRACE(proximate);
         filter->autoBondProximate = proximate;

@@ -34,6 +34,7 @@
 #include "parameters/ParameterSet.h"
 #include "platform/FileIO.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScratchRegistry.h"
 #include "xmlmodel/VrxDocument.h"
 #include "xmlmodel/VrxGroup.h"
@@ -724,7 +725,7 @@ protected:
         files_ = dir_ + "/files";
         std::filesystem::create_directory(files_);
         InstallModelPerception();
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
         InstallModelAtomTyping(); // the filter types every atom it reads
         ASSERT_EQ(InitFilterModule(), 0);
         filter = dynamic_cast<MaestroFilter*>(FindFilterByExtension(*GetFilterList(), u"mae", nullptr));

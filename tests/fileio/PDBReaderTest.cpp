@@ -23,6 +23,7 @@
 #include "parameters/ParameterSet.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/Budget.h"
+#include "tests/support/BuildFolders.h"
 
 namespace {
 
@@ -455,7 +456,7 @@ TEST(PDBReaderTest, ProximityBonding) {
 class PDBLigandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
         hv::gPeriodicTable->EnsureLoaded();
     }
     void TearDown() override { DestroyParameterSet(); }

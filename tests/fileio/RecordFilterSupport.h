@@ -33,6 +33,7 @@
 #include "platform/FileIO.h"
 #include "platform/TextLineReader.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace recordtest {
@@ -257,7 +258,7 @@ protected:
     void SetUp() override {
         ScratchRegistryTest::SetUp();
         // The tables and hooks of the product's start-up: elements, atom types, perception and typing.
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
         InstallModelPerception();
         InstallModelAtomTyping();
         ASSERT_EQ(InitFilterModule(), 0);

@@ -13,6 +13,7 @@
 #include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
 #include "tests/forcefield/ModelSamples.h"
+#include "tests/support/BuildFolders.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         hv::gPeriodicTable->EnsureLoaded();
         InstallModelPerception();
         InstallModelAtomTyping();
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     }
     void TearDown() override {
         SetModelAtomTyping(nullptr);

@@ -22,6 +22,7 @@
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ForceFieldTables.h"
 #include "parameters/ParameterSet.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScopedParameterTables.h"
 
 namespace {
@@ -112,7 +113,7 @@ class ConversionCheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         hv::gPeriodicTable->EnsureLoaded();
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     }
     static void TearDownTestSuite() { DestroyParameterSet(); }
 

@@ -41,6 +41,7 @@
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/forcefield/RingShapes.h"
+#include "tests/support/BuildFolders.h"
 
 namespace {
 
@@ -240,12 +241,12 @@ TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
     // A missing data file: the lookup's exception stops at the command and names the file.
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "converter-import-data";
     std::filesystem::remove_all(folder);
-    std::filesystem::copy(VERANTH_DATA_FOLDER, folder);
+    std::filesystem::copy(testsupport::DataFolder(), folder);
     std::filesystem::remove(folder / "Veranth Building Atom Types.xml");
     DestroyParameterSet();
     CqvParamters::Initialize(folder.string(), false, nullptr); // tables load on first use
     expectUnchanged("CCO", "Cannot open data file: " + (folder / "Veranth Building Atom Types.xml").string());
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     std::filesystem::remove_all(folder);
 
     // No converter installed: said, not taken for an empty molecule.
@@ -341,7 +342,7 @@ TEST_F(ConverterImportTest, AromaticInputKeepsItsChargesOnTheirAtoms) {
 // E ring, which a twisted boat left its pentacycle a little open.
 TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
     InstallFormatCoreHooks(); // the readers' stereo, as the product's start-up installs it
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ConvertOptions unlimited;
     unlimited.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
     SetStructureConversionOptions(unlimited);
@@ -492,7 +493,7 @@ M  END
 // structure: a copper ammine thiocyanate with a thiocyanate and a quinoline beside it left hydrogens of two
 // parts 0.58 A apart and was refused. Each builds with no two unbonded atoms under 0.9 A.
 TEST_F(ConverterImportTest, PartsOfASaltLaidOnEachOtherMoveApart) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ConvertOptions unlimited;
     unlimited.timeLimitSeconds = 0.0; // the sanitizers are slow
     SetStructureConversionOptions(unlimited);
@@ -667,7 +668,7 @@ TEST_F(ConverterImportTest, DativeBondsAndSuperatomGroupsReachTheModel) {
 
 TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
     InstallFormatCoreHooks();
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ConvertOptions unlimited;
     unlimited.timeLimitSeconds = 0.0;
     SetStructureConversionOptions(unlimited);

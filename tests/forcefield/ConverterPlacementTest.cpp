@@ -32,6 +32,7 @@
 #include "parameters/ForceFieldTables.h"
 #include "parameters/ParameterSet.h"
 #include "tests/forcefield/ModelSamples.h"
+#include "tests/support/BuildFolders.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ protected:
         InstallFormatCoreHooks();
         InstallModelPerception();
         InstallModelAtomTyping();
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     }
     static void TearDownTestSuite() {
         SetModelAtomTyping(nullptr);

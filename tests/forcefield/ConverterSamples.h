@@ -19,6 +19,7 @@
 #include "model/containers/ProcessSwitches.h"
 #include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
+#include "tests/support/BuildFolders.h"
 
 namespace converter_samples {
 
@@ -58,7 +59,7 @@ protected:
         InstallModelPerception();
         InstallModelAtomTyping();
         InstallStructureConversion();
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     }
     void TearDown() override {
         SetStructureConversionOptions({});

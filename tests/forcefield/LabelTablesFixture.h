@@ -10,11 +10,12 @@
 #include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
+#include "tests/support/BuildFolders.h"
 
 class LabelTablesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
         InstallModelAtomTyping();
         InstallLabelSubstructureFinder();
         // The labels' own bonds are checked: no perception bridge left by an earlier test turns them

@@ -11,13 +11,14 @@
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/KekuleSamples.h"
 #include "tests/support/TyperPeers.h"
 
 namespace {
 
 TEST(OldAtomTypeSetterPeers, TheSampleIsTypedAsThePeersTypeIt) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     InstallModelAtomTyping();
     typerpeers::KeptPerception perception;
     const auto mmff = typerpeers::LoadMap(std::string(VERANTH_TEST_DATA) + "/typer_mmff_map.tsv");
@@ -56,7 +57,7 @@ TEST(OldAtomTypeSetterPeers, TheSampleIsTypedAsThePeersTypeIt) {
 // a benzene carbon. A fullerene, every carbon in a ring of five and none beside a heteroatom, is typed
 // within the typer's budget (each carbon looks for an alpha partner among carbons that look for one too).
 TEST(OldAtomTypeSetterPeers, FiveRingCarbonsAreToldByTheirPlaceBesideTheHeteroatom) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     InstallModelAtomTyping();
     typerpeers::KeptPerception perception;
     // Atoms (symbol, smallest ring), bonds (a, b, order, delocalised); hydrogens left out.

@@ -15,6 +15,7 @@
 #include "parameters/ParameterSet.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(ParameterSet, TablesAreMadeInOrderWithTheirPathsAndReadOnlyWhenAsked) {
 
 // Every table of the installed data folder reads every row of its file.
 TEST_F(ParameterSet, TheInstalledDataFolderLoadsWithNoRowRejected) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     ASSERT_NE(gParameterSet, nullptr);
     for (IqvReader* table : gParameterSet->GetTables()) {
         const std::string native = compat::fs::ToNativePath(compat::text::Widen(table->GetFileName()));

@@ -25,6 +25,7 @@
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/forcefield/RingShapes.h"
 #include "tests/formats/CoreHooksScope.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/KekuleSamples.h"
 
 namespace {
@@ -156,7 +157,7 @@ const Sample kSamples[] = {
 TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
     // The control's own parameter set makes the store over its folder's files, as the control's start-up
     // does.
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ASSERT_NE(gRingTemplates, nullptr);
     vrtRingTemplate& store = *gRingTemplates;
     ASSERT_FALSE(store.GetPrimaryKeys().empty());
@@ -534,7 +535,7 @@ TEST_F(RingBlockConverterTest, MediumRingDoubleBondsKeepTheirConfiguration) {
 // one order found the template of the other configuration and a fusion centre came out inverted. Both
 // orders now build the configuration asked, with no stereo error in the report.
 TEST_F(RingBlockConverterTest, RingFusionsDoNotDependOnAtomOrder) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ASSERT_NE(gRingTemplates, nullptr);
     const char* const molecules[][2] = {
         {"Cl[C@]12CCCC[C@@]1(CC[C@@H](C2)F)O", "O[C@]12CCCC[C@]1(Cl)C[C@@H](F)CC2"},

@@ -11,6 +11,7 @@
 #include "forcefield/build/RingBlockOpter.h"
 #include "hvutil/PeriodicTable.h"
 #include "tests/forcefield/RingShapes.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/RingBlockFixture.h"
 
 namespace {
@@ -25,7 +26,7 @@ class RingClosureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         hv::gPeriodicTable->EnsureLoaded();
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
     }
     static void TearDownTestSuite() { DestroyParameterSet(); }
 };

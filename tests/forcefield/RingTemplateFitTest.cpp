@@ -10,6 +10,7 @@
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/library/SubstructureTable.h"
 #include "tests/forcefield/ConverterSamples.h"
+#include "tests/support/BuildFolders.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const FitCase kFitCases[] = {
 };
 
 TEST_F(RingTemplateFitTest, TemplatesAreTakenOnlyWhereTheirBondsFit) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ASSERT_NE(gRingTemplates, nullptr);
     ASSERT_FALSE(gRingTemplates->GetPrimaryKeys().empty());
     // Shapes, not speed: no time limit.
@@ -79,7 +80,7 @@ TEST_F(RingTemplateFitTest, TemplatesAreTakenOnlyWhereTheirBondsFit) {
 // what the angles to the oxygen leave of 360 degrees (the force field relaxes cyclohexanone's to 116.5;
 // cyclohexane's template gave 111.6), the carbon stays planar and the ring a chair.
 TEST_F(RingTemplateFitTest, RingKetonesOpenTheirCarbonylAngle) {
-    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters);
     ConvertOptions noTimeLimit;
     noTimeLimit.timeLimitSeconds = 0.0;
     for (const char* smiles : {"O=C1CCCCC1", "CC1(C)CCCCC1=O", "O=C1CCC2CCCCC2C1"}) {

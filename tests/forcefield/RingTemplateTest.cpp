@@ -20,6 +20,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "model/geometry/PointGeometry.h"
 #include "tests/forcefield/RingShapes.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -180,7 +181,7 @@ protected:
     static std::unique_ptr<mkMolecule> Read(const std::string& smiles) {
         return std::unique_ptr<mkMolecule>(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
     }
-    static std::string Folder() { return VERANTH_DATA_FOLDER; }
+    static std::string Folder() { return testsupport::DataFolder(); }
 };
 
 TEST_F(RingTemplateLookup, CommonRingSystemsGetTheirShapesAndOthersAreLeftAlone) {

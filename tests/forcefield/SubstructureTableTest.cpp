@@ -15,6 +15,7 @@
 #include "forcefield/library/SubstructureTable.h"
 #include "model/records/Compound.h"
 #include "model/standins/ResidueColorLookup.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -307,11 +308,11 @@ TEST_F(SubstructureTable, StartUpReadsTheRingIndexOfTheDataFolder) {
 // The installed table: every group reads as a model attached at one atom, and labels expand from it.
 TEST_F(SubstructureTable, TheInstalledGroupsAllRead) {
     // A replacing set reads every table at once, the reference table among them.
-    EXPECT_NO_THROW(CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters));
+    EXPECT_NO_THROW(CqvParamters::Initialize(testsupport::DataFolder(), true, CreateVrtParameters));
     ASSERT_NE(gSubstructureTable, nullptr);
     EXPECT_TRUE(gSubstructureTable->IsLoaded());
 
-    CqvTblSubstructure table(std::string(VERANTH_DATA_FOLDER) + "/Substructures.xml");
+    CqvTblSubstructure table(testsupport::DataFolder() + "/Substructures.xml");
     std::string matched;
     CqvTblSubstructure::Record* ph = table.FindLongestPrefix("PhCH2OH", matched);
     EXPECT_EQ(matched, "Ph");

@@ -14,6 +14,7 @@
 #include "model/geometry/PointGeometry.h"
 #include "model/standins/ModelPerception.h"
 #include "parameters/ParameterSet.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/TyperPeers.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 class TypingPassesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+        CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr);
         InstallModelAtomTyping();
         ResetAtomTypeIndex();
         SetModelDebugOutput([this](std::string_view text) { inconsistencies += std::string(text) + "\n"; });

@@ -13,6 +13,7 @@
 #include "forcefield/build/vrtZMatrix.h"
 #include "parameters/CqvTblElement.h"
 #include "parameters/ForceFieldTables.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/RingBlockFixture.h"
 
 namespace {
@@ -25,7 +26,7 @@ using ringblock::RingBonds;
 
 class ZMatrixTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr); }
+    static void SetUpTestSuite() { CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr); }
     static void TearDownTestSuite() { DestroyParameterSet(); }
 };
 

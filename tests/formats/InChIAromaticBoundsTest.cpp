@@ -39,7 +39,7 @@ std::size_t Count(const PLXObject& root, std::uint16_t tag) {
 
 TEST(InChIAromaticBounds, FullerenesAndSheetsAreWrittenAndReadBack) {
     testsupport::Budget budget;
-    budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 160 : 40;
+    budget.cpuSeconds = testsupport::UnderAddressSanitizer() ? 160 : 40;
     struct Case {
         const char* name;
         kekulesample::Framework framework;

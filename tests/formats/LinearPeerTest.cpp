@@ -47,7 +47,7 @@ std::string Scratch(const std::string& name) {
 // VERANTH_FULL_PEER_SETS=1 takes them all.
 int SampleStride() {
     const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
-    return full && std::string(full) == "1" ? 1 : testsupport::kUnderAddressSanitizer ? 100 : 10;
+    return full && std::string(full) == "1" ? 1 : testsupport::UnderAddressSanitizer() ? 100 : 10;
 }
 
 std::string Script() {

@@ -240,7 +240,7 @@ TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
 // the same limit, which the square growth (8 s for ten copies unchecked) still overruns.
 TEST_F(CoreFiltersHost, ManyCopiesOfAnSDSetOpenInBoundedTime) {
     if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
-    const int copies = testsupport::kUnderAddressSanitizer ? 10 : 40;
+    const int copies = testsupport::UnderAddressSanitizer() ? 10 : 40;
     const std::string page = PageFor("cdk2x.sdf", Copies(ReadFileBytes(kCdk2), copies));
     const std::string command = "ulimit -t 20 && exec '" + std::string(VERANTH_HOST_PROGRAM) + "' '" + page +
                                 "' Atoms.Count Groups.Count 2>&1";
@@ -1018,7 +1018,7 @@ static std::string GlycineChainMaestro(int residues) {
 // host program within 12 s of processor time, where drawing copied the set of chain groups for every bond
 // (about 30 s). Under the sanitizers, 2,000 residues.
 TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
-    const int residues = testsupport::kUnderAddressSanitizer ? 2000 : 8000;
+    const int residues = testsupport::UnderAddressSanitizer() ? 2000 : 8000;
     const std::string page = PageFor("chain.mae", GlycineChainMaestro(residues));
     const std::string command = "ulimit -t 12 && exec '" + std::string(VERANTH_HOST_PROGRAM) + "' '" + page +
                                 "' Atoms.Count Bonds.Count 2>&1";

@@ -12,6 +12,7 @@
 
 #include "compat/fs/Fs.h"
 #include "platform/RegistryTool.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(DataFolder, AnEmptyDataFolderGivesOneErrorAndThePageStillDraws) {
 // the page draws.
 TEST_F(DataFolder, StartUpReadsTheRingTemplateIndexOfTheDataFolder) {
     const fs::path items = dir_ / "items";
-    fs::copy(VERANTH_DATA_FOLDER, items, fs::copy_options::recursive);
+    fs::copy(testsupport::DataFolder(), items, fs::copy_options::recursive);
     auto writeIndex = [&](std::uint32_t count) {
         std::string bytes;
         for (std::uint32_t word : {count, 1u, 7u})

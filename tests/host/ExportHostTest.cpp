@@ -202,7 +202,7 @@ TEST_F(ExportHost, AMovieHasEveryFrameAtItsRate) {
     // The movie filter's defaults: 5 frames a second, 20 degrees a second, 30 seconds: 151 frames at 48 dpi.
     // Writing reads no outside input, and 151 software-rendered frames under the address sanitizer take
     // over a minute: the main build checks the movie.
-    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the movie is checked in the main build";
+    if (testsupport::UnderAddressSanitizer()) GTEST_SKIP() << "the movie is checked in the main build";
     ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/turn.avi", "video/x-msvideo"}), 0) << err.str();
     const std::string bytes = ReadFileBytes(dir_ + "/turn.avi");
     ASSERT_GT(bytes.size(), 12u);
@@ -226,7 +226,7 @@ TEST_F(ExportHost, AMovieHasEveryFrameAtItsRate) {
 // The movie filter's settings (two seconds at 5 frames a second about X) and Motion-JPEG chosen in the
 // compression settings: ffprobe reads an MJPEG stream of 11 frames at 5/1, and ffmpeg decodes each frame.
 TEST_F(ExportHost, AMotionJpegMovieTakesTheFiltersSettings) {
-    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the movie is checked in the main build";
+    if (testsupport::UnderAddressSanitizer()) GTEST_SKIP() << "the movie is checked in the main build";
     {
         RegistryTool options(false, u"", u"");
         ASSERT_TRUE(options.OpenSection(u"FileDialog\\Windows AVI Movie", false));

@@ -15,6 +15,7 @@
 #include "ModelSetTestModel.h"
 #include "parameters/ParameterSet.h"
 #include "tests/support/Budget.h"
+#include "tests/support/BuildFolders.h"
 #include "tests/support/KekuleSamples.h"
 
 namespace {
@@ -70,7 +71,7 @@ const std::map<std::string, FixtureMolecule>& Fixtures() {
 
 class BondOrders : public ::testing::Test {
 protected:
-    void SetUp() override { CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr); }
+    void SetUp() override { CqvParamters::Initialize(testsupport::DataFolder(), true, nullptr); }
     void TearDown() override { DestroyParameterSet(); }
 
     const AtomTypeEntry* Type(const std::string& name) {

@@ -77,7 +77,7 @@ TEST(ColorGradientTable, HeapTableReleasedOnceIsFreed) {
     const std::size_t held = ::mallinfo2().uordblks;
     t->Release();
     const std::size_t after = ::mallinfo2().uordblks;
-    if (!testsupport::kUnderAddressSanitizer) {
+    if (!testsupport::UnderAddressSanitizer()) {
         EXPECT_GE(held - after, 256 * sizeof(GradientColor));
     }
 }

@@ -12,6 +12,8 @@
 #include <new>
 #include <string>
 
+extern "C" int __asan_address_is_poisoned(void const volatile* address) __attribute__((weak));
+
 namespace testsupport {
 
 struct Budget {
@@ -21,21 +23,15 @@ struct Budget {
 
 // True in the address-sanitizer build, whose allocator keeps its own books and reserves terabytes of shadow
 // memory: an address-space limit cannot tell that apart from the work's own, so there only the
-// processor-time limit applies. (The tests' own sources are compiled there without the sanitizers' checks,
-// so the build says so with VERANTH_SANITIZED.)
-constexpr bool kUnderAddressSanitizer =
-#if defined(VERANTH_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-constexpr bool kAddressSpaceLimitsWork = !kUnderAddressSanitizer;
+// processor-time limit applies. The tests' own sources are compiled there without the sanitizers' checks (and
+// to the same objects as in the main build), so the program asks at run time whether the sanitizer's run-time
+// is linked in: one of its interface functions, declared weak, then has an address.
+inline bool UnderAddressSanitizer() {
+    return &__asan_address_is_poisoned != nullptr;
+}
+inline bool AddressSpaceLimitsWork() {
+    return !UnderAddressSanitizer();
+}
 
 inline std::uint64_t CurrentAddressSpace() {
     unsigned long pages = 0;
@@ -52,7 +48,7 @@ template <class Work> std::string RunWithin(const Budget& budget, Work&& work) {
     const pid_t pid = ::fork();
     if (pid < 0) return "cannot fork";
     if (pid == 0) {
-        if (budget.memoryBytes && kAddressSpaceLimitsWork) {
+        if (budget.memoryBytes && AddressSpaceLimitsWork()) {
             const rlim_t limit = static_cast<rlim_t>(CurrentAddressSpace() + budget.memoryBytes);
             const rlimit as{limit, limit};
             ::setrlimit(RLIMIT_AS, &as);
@@ -60,7 +56,7 @@ template <class Work> std::string RunWithin(const Budget& budget, Work&& work) {
         if (budget.cpuSeconds) {
             // The sanitizer's checks slow every step by a like factor: the limit grows with them, and still
             // tells growth out of bounds from the work's own.
-            const rlim_t seconds = budget.cpuSeconds * (kUnderAddressSanitizer ? 4u : 1u);
+            const rlim_t seconds = budget.cpuSeconds * (UnderAddressSanitizer() ? 4u : 1u);
             const rlimit cpu{seconds, seconds + 1};
             ::setrlimit(RLIMIT_CPU, &cpu);
         }
