@@ -55,8 +55,11 @@ ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, cons
     std::string text;
     if (size > 0)
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(size))) return err;
-    std::istringstream input(std::move(text));
-    import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
+    {
+        // The text goes once the import has read it, before the model is built.
+        std::istringstream input(std::move(text));
+        import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
+    }
     VrxDocument* vrx = import->GetDocument();
     if (!vrx) {
         // The reader's reason at its place in the file.
