@@ -60,8 +60,7 @@ ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, cons
         std::istringstream input(std::move(text));
         import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
     }
-    VrxDocument* vrx = import->GetDocument();
-    if (!vrx) {
+    if (!import->GetDocument()) {
         // The reader's reason at its place in the file.
         ReadPlace place = import->errorPlace;
         place.file = name;
@@ -73,7 +72,9 @@ ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, cons
     {
         ModelBuildGuard guard(*model);
         try {
-            if (!ConvertVrxToModel(*vrx, *model)) return ReadFailure("The file holds no model");
+            // The document goes as soon as its elements are in the model.
+            if (!ConvertVrxToModel(import->TakeDocument(), *model))
+                return ReadFailure("The file holds no model");
         } catch (const std::exception& e) {
             // The guard takes the atoms and bonds made out again; the groups they left empty go with them.
             if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) hierarchy->PruneMainGroup();
