@@ -389,6 +389,7 @@ int main(int argc, char** argv) {
         const int copies = argc > 2 ? std::max(1, std::atoi(argv[2])) : 44;
         const std::string path = Path(copies);
         WriteCopies(copies, path);
+        std::printf("atoms bonds chains ring-atoms processor-s wall-s peak-KiB start-KiB after-KiB tree-s\n");
         const int rc = OursSide(path);
         std::filesystem::remove(path);
         return rc;
