@@ -1,7 +1,17 @@
 #include "xmlmodel/VrxDocument.h"
 
+#include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAttributeNames.h"
+#include "xmlmodel/VrxBond.h"
+#include "xmlmodel/VrxGroup.h"
 #include "xmlmodel/VrxValueForms.h"
+
+void ReleaseUnusedVrxPools() {
+    ClassPool<VrxAtom>().ReleaseIfUnused();
+    ClassPool<VrxBond>().ReleaseIfUnused();
+    ClassPool<VrxGroup>().ReleaseIfUnused();
+    ClassPool<VrxFragment>().ReleaseIfUnused();
+}
 
 void VrxDocument::XMLWriteAttributes(std::ostream& out) const {
     XMLPutVrxRawTextAttribute(out, VrxAttr::version, version);

@@ -25,3 +25,7 @@ public:
 
     std::string version = "11.0"; // raw text; in the binary form kept as a raw attribute
 };
+
+// Gives the pools of atom, bond, group and fragment elements back to the system, each when no document holds
+// one of its elements: a large document read and dropped then leaves no blocks resident.
+void ReleaseUnusedVrxPools();

@@ -23,6 +23,11 @@ struct VrxConversionReport {
 // group hierarchy's refresh and the ring perception afterwards. Returns 1 when a "model" element was
 // converted, 0 otherwise. Exceptions of the model pass through; the caller undoes a failed conversion.
 int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionReport* report = nullptr);
+// The same for a document the caller gives up: it is deleted once its elements are converted, before the
+// group hierarchy's refresh and the perception, so that a large document is not alive beside the whole
+// model. No document converts nothing (0).
+int ConvertVrxToModel(std::unique_ptr<VrxDocument> document, ViewableModel& model,
+                      VrxConversionReport* report = nullptr);
 
 // A new document ("VrxML", version "11.0") holding one "model" element (ID 1) with the model's settings,
 // the "Backbone" (when in use) and "Main" groups with their fragments, groups, atoms and bonds, the per-atom

@@ -763,7 +763,10 @@ private:
 
 } // namespace
 
-int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionReport* report) {
+namespace {
+
+// The elements of the document's first "model" child into the model; 1 when there was one.
+int ConvertModelElement(VrxObject& document, ViewableModel& model, VrxConversionReport* report) {
     double version = 0.0;
     if (const auto* root = dynamic_cast<const VrxDocument*>(&document))
         hv::TryParseDouble(root->version, &version);
@@ -776,11 +779,34 @@ int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionRe
         converted = 1;
         break;
     }
+    return converted;
+}
+
+// What follows from the converted elements: fragments, bond parents, serial numbers, perception.
+void SettleConvertedModel(ViewableModel& model) {
     if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
         hierarchy->UpdateFragments();
         hierarchy->UpdateBondParents();
     }
     model.RebuildFreeSerialNumbers();
     if (model.GetNumAtoms() > 0) model.ApplyPerception();
+}
+
+} // namespace
+
+int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionReport* report) {
+    const int converted = ConvertModelElement(document, model, report);
+    SettleConvertedModel(model);
+    return converted;
+}
+
+int ConvertVrxToModel(std::unique_ptr<VrxDocument> document, ViewableModel& model,
+                      VrxConversionReport* report) {
+    const int converted = document ? ConvertModelElement(*document, model, report) : 0;
+    // Nothing after the elements reads the document: its memory goes before the fragments and the
+    // perception take theirs.
+    document.reset();
+    ReleaseUnusedVrxPools();
+    SettleConvertedModel(model);
     return converted;
 }

@@ -55,10 +55,12 @@ ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, cons
     std::string text;
     if (size > 0)
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(size))) return err;
-    std::istringstream input(std::move(text));
-    import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
-    VrxDocument* vrx = import->GetDocument();
-    if (!vrx) {
+    {
+        // The text goes once the import has read it, before the model is built.
+        std::istringstream input(std::move(text));
+        import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
+    }
+    if (!import->GetDocument()) {
         // The reader's reason at its place in the file.
         ReadPlace place = import->errorPlace;
         place.file = name;
@@ -70,7 +72,9 @@ ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, cons
     {
         ModelBuildGuard guard(*model);
         try {
-            if (!ConvertVrxToModel(*vrx, *model)) return ReadFailure("The file holds no model");
+            // The document goes as soon as its elements are in the model.
+            if (!ConvertVrxToModel(import->TakeDocument(), *model))
+                return ReadFailure("The file holds no model");
         } catch (const std::exception& e) {
             // The guard takes the atoms and bonds made out again; the groups they left empty go with them.
             if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) hierarchy->PruneMainGroup();

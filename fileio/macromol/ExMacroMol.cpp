@@ -31,6 +31,11 @@ constexpr std::size_t kFirstChildRoom = 32;
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond)
 
+void ReleaseUnusedTreePools() {
+    ClassPool<ExAtom>().ReleaseIfUnused();
+    ClassPool<ExBond>().ReleaseIfUnused();
+}
+
 double ProximityRadius(std::int32_t element) {
     return IsBondable(element) ? kRadius[element] : 0.0;
 }

@@ -75,6 +75,10 @@ public:
 VERANTH_DECLARE_CLASS_POOL(ExAtom)
 VERANTH_DECLARE_CLASS_POOL(ExBond)
 
+// Gives the atom and bond pools' blocks back to the system when no tree holds a pooled atom or bond, so that
+// a large tree read and torn down does not stay resident while what was made of it is built.
+void ReleaseUnusedTreePools();
+
 // Atoms by the three characters after the first of their names (shorter names give shorter keys), sorted by
 // key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names;
 // each carries its code, which orders as the key does, so that a search compares numbers.

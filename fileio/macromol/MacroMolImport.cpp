@@ -3,6 +3,8 @@
 #include <array>
 #include <climits>
 
+#include <malloc.h>
+
 #include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/PDBReader.h"
 #include "hvutil/PeriodicTable.h"
@@ -92,10 +94,18 @@ MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType,
     ReportStatus(u"Loading into %APP% ...");
     secondaryStructure = molecule->hasSecondaryStructure;
     BuildDocument(*molecule, onlyFirstModel);
+    // The tree's memory goes back before the caller builds its model from the document.
+    molecule.reset();
+    ReleaseUnusedTreePools();
     // The reader, destroyed here, puts the stream back where it stood.
 }
 
-MacroMolImport::~MacroMolImport() = default;
+MacroMolImport::~MacroMolImport() {
+    document.reset();
+    ReleaseUnusedVrxPools();
+    // The document's heap memory, free now, goes back to the system rather than staying resident.
+    malloc_trim(0);
+}
 
 void MacroMolImport::CheckSecondaryStructure(const char16_t* status) {
     if (macromolecule && !secondaryStructure && knownResidue) {

@@ -34,6 +34,8 @@ public:
     MacroMolImport& operator=(const MacroMolImport&) = delete;
 
     VrxDocument* GetDocument() const { return document.get(); }
+    // Hands the document over to the caller (none afterwards here).
+    std::unique_ptr<VrxDocument> TakeDocument() { return std::move(document); }
     bool IsMacromolecule() const { return macromolecule; }
     // False when the file holds residues of the tables but no secondary structure: the model then builds
     // no biopolymer chains from the document.

@@ -2,7 +2,7 @@
 // count of slots and each further block twice as many as the one before; a new block's slots are handed
 // out in address order as they are asked for (untouched until then), freed slots go onto a free list kept
 // in the freed slots themselves and are handed out again, before any fresh slot, last-in first-out. Blocks
-// go back to the heap only through FreeAll.
+// go back to the heap only through FreeAll, or through ReleaseIfUnused once every slot is free again.
 // Blocks of 2 MiB and more are mapped on their own, aligned to 2 MiB and advised as huge pages: a large
 // model then takes one page fault per 2 MiB of fresh atoms instead of one per 4 KiB.
 //
@@ -49,11 +49,13 @@ public:
             void* slot = m_freed;
             std::memcpy(&m_freed, slot, sizeof(void*));
             --m_freedCount;
+            ++m_live;
             return slot;
         }
         if (m_fresh == m_freshEnd) Refill();
         void* slot = m_fresh;
         m_fresh += ObjectSize;
+        ++m_live;
         return slot;
     }
 
@@ -62,7 +64,19 @@ public:
         std::memcpy(slot, &m_freed, sizeof(void*));
         m_freed = slot;
         ++m_freedCount;
+        --m_live;
     }
+
+    // Gives every block back, as FreeAll does, when no slot is handed out (true); otherwise changes nothing.
+    // A large structure read through a pooled class and torn down leaves its blocks in the pool, which
+    // keeps them resident while the next, differently pooled structure is built.
+    bool ReleaseIfUnused() {
+        if (m_live != 0) return false;
+        FreeAll();
+        return true;
+    }
+    // Slots handed out and not released.
+    std::size_t GetLiveCount() const { return m_live; }
 
     // Gives every block back to the heap and empties both lists; live objects are not destroyed.
     void FreeAll() {
@@ -71,6 +85,7 @@ public:
         std::vector<void*>().swap(m_blocks);
         m_freed = nullptr;
         m_freedCount = 0;
+        m_live = 0;
         m_fresh = m_freshEnd = nullptr;
     }
 
@@ -131,6 +146,7 @@ private:
     int m_baseCount;
     void* m_freed = nullptr; // the last slot released; each free slot holds the address of the one before
     std::size_t m_freedCount = 0;
+    std::size_t m_live = 0;  // slots handed out and not released
     char* m_fresh = nullptr; // the newest block's next slot never handed out
     char* m_freshEnd = nullptr;
     std::vector<void*> m_blocks; // in the order taken

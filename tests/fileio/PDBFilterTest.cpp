@@ -13,6 +13,7 @@
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
+#include "fileio/macromol/ExMacroMol.h"
 #include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "hvutil/TextUtil.h"
@@ -29,6 +30,9 @@
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/Budget.h"
 #include "tests/support/ScratchRegistry.h"
+#include "xmlmodel/VrxAtom.h"
+#include "xmlmodel/VrxBond.h"
+#include "xmlmodel/VrxGroup.h"
 
 namespace {
 
@@ -152,6 +156,24 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
         document.Close();
     }
     filter->computeAtomTypes = 0;
+}
+
+// The exchange tree and the XML model document a read goes through are gone when it returns, and so is the
+// memory their pools took: a large protein otherwise kept both resident beside its model.
+TEST_F(PDBFilterTest, AReadLeavesNoTreeOrDocumentMemoryBehind) {
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+    ASSERT_EQ(document.GetModelHolder().model->GetAtoms().size(), 2214u);
+    const std::vector<std::pair<const char*, std::size_t>> blocks = {
+        {"tree atoms", ClassPool<ExAtom>().GetBlockCount()},
+        {"tree bonds", ClassPool<ExBond>().GetBlockCount()},
+        {"document atoms", ClassPool<VrxAtom>().GetBlockCount()},
+        {"document bonds", ClassPool<VrxBond>().GetBlockCount()},
+        {"document groups", ClassPool<VrxGroup>().GetBlockCount()},
+    };
+    for (const auto& [pool, count] : blocks)
+        EXPECT_EQ(count, 0u) << pool;
+    document.Close();
 }
 
 // A file of many small pieces (ions, which stay under main, then waters, which go to the solvent group) reads

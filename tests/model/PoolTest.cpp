@@ -88,6 +88,30 @@ TEST(FixedSizePool, FreeAllEmptiesAndThePoolStartsOver) {
     EXPECT_EQ(used.GetFreeCount(), 511u);
 }
 
+// The blocks go back only once every slot handed out, fresh or reused, has been released; one live slot
+// keeps them all.
+TEST(FixedSizePool, ReleaseIfUnusedWaitsForTheLastLiveSlot) {
+    Pool48 pool(4);
+    std::vector<void*> slots;
+    for (int i = 0; i < 10; ++i) // two blocks, of 4 and 8 slots
+        slots.push_back(pool.Allocate());
+    pool.Release(slots[3]);
+    slots[3] = pool.Allocate(); // a reused slot counts as live again
+    for (std::size_t i = 0; i + 1 < slots.size(); ++i)
+        pool.Release(slots[i]);
+    EXPECT_EQ(pool.GetLiveCount(), 1u);
+    EXPECT_FALSE(pool.ReleaseIfUnused());
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    pool.Release(slots.back());
+    EXPECT_TRUE(pool.ReleaseIfUnused());
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    void* again = pool.Allocate();
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    EXPECT_EQ(pool.GetLiveCount(), 1u);
+    pool.Release(again);
+}
+
 TEST(FixedSizePool, BlocksOfHugePagesAreAlignedAndWholeToTheEnd) {
     // 512 slots of 6 KiB: a first block of 3 MiB, mapped on its own at a 2 MiB boundary.
     struct Slot6K {
