@@ -24,10 +24,11 @@ std::string ProgramFolder() {
 }
 
 // Runs the page in a window: opens the desktop module beside the program, starts the toolkit, runs the page
-// and stops the toolkit.
+// and stops the toolkit. The module and what it links join the process's lookup order (RTLD_GLOBAL), so
+// that the OpenGL it brings first is the one the control module's calls reach.
 int RunPageInWindow(const host::HostOptions& options, int& argc, char** argv) {
     const std::string path = ProgramFolder() + kDesktopModuleFile;
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
     auto start =
         module ? reinterpret_cast<VeranthDesktopStartFn>(::dlsym(module, "VeranthDesktopStart")) : nullptr;
     auto stop =

@@ -1,6 +1,7 @@
 // What the host program loads: a run without a window (the help, a page saved and drawn off-screen) maps
-// none of the desktop toolkit's libraries, which only --window opens. The dynamic loader's own record of the
-// objects it started (LD_DEBUG=files) is read, so a library brought in by any module of the run is seen.
+// none of the desktop toolkit's libraries, which only --window opens, and the help none of the drawing
+// libraries, which come with the control. The dynamic loader's own record of the objects it started
+// (LD_DEBUG=files) is read, so a library brought in by any module of the run is seen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,8 @@ using peershell::Shell;
 
 // Libraries of the desktop stack: the toolkit, GTK and GDK, the web view's engine.
 constexpr const char* kDesktopLibraries[] = {"libwx_", "libgtk-3.so", "libgdk-3.so", "libwebkit2gtk"};
+// Libraries of the control's drawing: Mesa's off-screen GL and the compiler its software renderer runs on.
+constexpr const char* kDrawingLibraries[] = {"libOSMesa.so", "libLLVM"};
 
 // The command that runs `program` with `args` (already quoted for the shell) and the variables `settings`
 // without a display, so that no window can open and keep the test waiting.
@@ -51,22 +54,22 @@ protected:
     }
 };
 
-TEST_F(HostStartup, OnlyAWindowLoadsTheDesktopLibraries) {
+TEST_F(HostStartup, OnlyAWindowLoadsTheDesktopLibrariesAndOnlyTheControlTheDrawingOnes) {
     const std::string page = Quoted(std::string(VERANTH_SAMPLES) + "/index.html");
     const struct {
         const char* what;
         std::string args;
         int status;
-        bool desktop;
+        bool desktop, drawing;
         const char* loaded; // an object the run must have started: the record is the loader's real one
     } cases[] = {
-        {"the help", "--help", 0, false, "libcompat.so"},
+        {"the help", "--help", 0, false, false, "libcompat.so"},
         {"a page saved and drawn off-screen",
          page + " --save " + Quoted(dir_ + "/out.mol") + " chemical/x-mdl-molfile --snapshot " +
              Quoted(dir_ + "/out.png"),
-         0, false, "libveranthctl.so"},
+         0, false, true, "libveranthctl.so"},
         // Without a display the window cannot be shown, but the toolkit was loaded to find that out.
-        {"a window without a display", "--window " + page, 1, true, "libveranthhost_desktop.so"},
+        {"a window without a display", "--window " + page, 1, true, true, "libveranthhost_desktop.so"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,6 +80,8 @@ TEST_F(HostStartup, OnlyAWindowLoadsTheDesktopLibraries) {
         EXPECT_NE(objects.find(c.loaded), std::string::npos) << objects;
         for (const char* library : kDesktopLibraries)
             EXPECT_EQ(objects.find(library) != std::string::npos, c.desktop) << library << " in\n" << objects;
+        for (const char* library : kDrawingLibraries)
+            EXPECT_EQ(objects.find(library) != std::string::npos, c.drawing) << library << " in\n" << objects;
     }
     EXPECT_GT(std::filesystem::file_size(dir_ + "/out.mol"), 1000u);
     EXPECT_GT(std::filesystem::file_size(dir_ + "/out.png"), 1000u);
