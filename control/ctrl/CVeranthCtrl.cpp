@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <map>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "compat/ui/Input.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Windows.h"
+#include "control/ctrl/PageKeys.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
@@ -459,28 +459,8 @@ HRESULT CVeranthCtrl::FindConnectionPoint(const IID& iid, IConnectionPoint** out
 
 // --- persistence ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The page keys, in the order the control saves them: texts, whole numbers, real numbers, then the keys of
-// fixed choices.
-constexpr const char16_t* kTextKeys[] = {
-    u"DATAURL", u"SRC",         u"MIMETYPE",    u"BACKGROUNDCOLOR", u"BACKGROUNDEFFECT", u"ROTATIONBAR",
-    u"TOOLBAR", u"CONTEXTMENU", u"FITTOWINDOW", u"DISPLAYMODE",     u"LIGANDMODE",       u"ROTATION"};
-constexpr const char16_t* kShortKeys[] = {u"WIDTH", u"HEIGHT"};
-constexpr const char16_t* kDoubleKeys[] = {u"DEMOSPEED", u"ROCKAMPLITUDE"};
-constexpr const char16_t* kChoiceKeys[] = {u"VIEWONLY", u"DEMOMODE", u"DEMOAXIS"};
-
-} // namespace
-
-std::vector<std::u16string_view> CVeranthCtrl::PageKeys() {
-    std::vector<std::u16string_view> keys;
-    using Keys = std::span<const char16_t* const>;
-    for (const Keys table : {Keys(kTextKeys), Keys(kShortKeys), Keys(kDoubleKeys), Keys(kChoiceKeys)})
-        keys.insert(keys.end(), table.begin(), table.end());
-    return keys;
-}
-
 void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
+    using namespace veranth::pagekeys;
     struct TextKey {
         const char16_t* name;
         std::u16string* field;

@@ -210,9 +210,8 @@ public:
                           int height);
 
     // --- persistence ---
+    // The page keys it reads and saves are those of control/ctrl/PageKeys.h.
     void DoPropExchange(compat::com::IPropertyBag& bag, bool loading);
-    // The names of the page keys (the <param>s the control reads), in the order it saves them.
-    static std::vector<std::u16string_view> PageKeys();
 
     // --- stored properties, with their defaults ---
     std::u16string dataUrl;                   // "DATAURL"

@@ -2,7 +2,7 @@
 
 #include "compat/com/TypeInfo.h"
 #include "compat/text/Text.h"
-#include "control/ctrl/CVeranthCtrl.h"
+#include "control/ctrl/PageKeys.h"
 #include "control/ctrl/TypeLibrary.h"
 
 namespace {
@@ -61,7 +61,7 @@ std::string HostHelpText() {
         "       (Atoms.Item(0), Atoms.Item(1).XYZ), which passes what it names, objects included\n\n"
         "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;
-    for (std::u16string_view key : CVeranthCtrl::PageKeys())
+    for (std::u16string_view key : veranth::pagekeys::AllKeys())
         keys.push_back(compat::text::ToUtf8(key));
     AppendWrapped(out, "  ", keys);
     out +=

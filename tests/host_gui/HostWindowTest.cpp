@@ -1781,6 +1781,46 @@ TEST_F(HostWindow, AnIdleWindowTakesUnder5PercentOfAProcessor) {
     EXPECT_FALSE(host.Ended()) << host.Output();
 }
 
+// The program's window draws the control's pictures through OSMesa: when the control module is opened, OSMesa
+// is in the process's own lookup order (the loader's "scope 0") ahead of every other GL library, so that the
+// module's OpenGL calls reach it whatever GL the desktop opens before or after (GTK opens the display's GL
+// while it starts, and then it binds the module's calls to itself). The loader's record of the lookup
+// orders, LD_DEBUG=scopes.
+TEST_F(HostWindow, TheProgramsControlDrawsThroughOSMesa) {
+    const std::string record = dir_ + "/scopes";
+    ::setenv("LD_DEBUG", "scopes", 1);
+    ::setenv("LD_DEBUG_OUTPUT", record.c_str(), 1);
+    HostProcess host(dir_, {std::string(VERANTH_SAMPLES) + "/index.html", "--wait", "300", "Atoms.Count"});
+    ::unsetenv("LD_DEBUG");
+    ::unsetenv("LD_DEBUG_OUTPUT");
+    ASSERT_TRUE(host.Started());
+    ASSERT_TRUE(WaitFor([&] { return host.Ended(); }, 30000));
+    ASSERT_EQ(host.ExitCode(), 0) << host.Output();
+    EXPECT_NE(host.Output().find("Atoms.Count = 24"), std::string::npos) << host.Output();
+    // The global lookup order when the control module was opened.
+    std::string global;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (!entry.path().filename().string().starts_with("scopes.")) continue;
+        std::ifstream in(entry.path());
+        bool control = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("object=") != std::string::npos)
+                control = line.find("libveranthctl.so") != std::string::npos;
+            if (const std::size_t at = line.find("scope 0: ");
+                control && at != std::string::npos && global.empty())
+                global = line.substr(at + 9);
+        }
+    }
+    ASSERT_FALSE(global.empty()) << "the control module was opened";
+    std::istringstream names(global);
+    std::string first;
+    for (std::string name; names >> name && first.empty();)
+        for (const char* gl : {"libOSMesa.so", "libGL.so", "libGLX", "libOpenGL.so", "libEGL"})
+            if (name.find(gl) != std::string::npos) first = name;
+    EXPECT_NE(first.find("libOSMesa.so"), std::string::npos) << "the first GL library is " << first << " of\n"
+                                                             << global;
+}
+
 // The model dragged out of the view into a second veranthhost, another program on the desktop: it arrives
 // there as the exchange document and is added to that control's empty model.
 TEST_F(HostWindow, TheModelDraggedIntoASecondHostOpensThere) {
