@@ -309,7 +309,8 @@ TEST_F(CoreRoadHost, BridgedCagesIn3DGetTheInChIOpenBabelGives) {
 // A SMILES or a 2D molfile that leaves a stereocentre or a double bond open gives an InChI and a SMILES
 // without a configuration for it, though the 3D build had to pick one; what the input gives stays. The InChI
 // the control writes of each equals Open Babel's of the same text or file. The molfiles, written by RDKit,
-// are drawn without wedges, with the wedge of one of two centres, and with a wavy bond at the centre.
+// are drawn without wedges, with the wedge of one of two centres, and with a wavy bond at the centre (CFG=2
+// in the V3000 form).
 TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOpen) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel missing";
     const std::string step = "GetData \"chemical/x-inchi\"";
@@ -375,15 +376,17 @@ TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOp
                                peershell::Quoted(rows)),
               "");
     std::ofstream script(dir_ + "/drawn.py");
-    script << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
-              "m = Chem.MolFromSmiles(sys.argv[1])\nAllChem.Compute2DCoords(m)\n"
-              "if sys.argv[3] == 'wavy':\n"
-              "    [b for b in m.GetAtomWithIdx(2).GetBonds() if b.GetBeginAtomIdx() == 2][0]"
-              ".SetBondDir(Chem.BondDir.UNKNOWN)\n"
-              "Chem.MolToMolFile(m, sys.argv[2])\n";
+    script
+        << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
+           "m = Chem.MolFromSmiles(sys.argv[1])\nAllChem.Compute2DCoords(m)\n"
+           "if sys.argv[3].startswith('wavy'):\n"
+           "    [b for b in m.GetAtomWithIdx(2).GetBonds() if b.GetBeginAtomIdx() == 2][0]"
+           ".SetBondDir(Chem.BondDir.UNKNOWN)\n"
+           "open(sys.argv[2], 'w').write(Chem.MolToMolBlock(m, forceV3000=sys.argv[3].endswith('V3000')))\n";
     script.close();
     const std::vector<std::pair<std::string, std::string>> drawn = {
-        {"CCC(C)O", "plain"}, {"CC(O)[C@H](C)CC", "wedged"}, {"CCC(C)O", "wavy"}, {"C/C=C/C(C)O", "plain"}};
+        {"CCC(C)O", "plain"},     {"CC(O)[C@H](C)CC", "wedged"}, {"CCC(C)O", "wavy"},
+        {"C/C=C/C(C)O", "plain"}, {"CCC(C)O", "wavyV3000"},      {"CC(O)[C@H](C)CC", "wedgedV3000"}};
     int k = 0;
     for (const auto& [given, how] : drawn) {
         const std::string file = dir_ + "/drawn" + std::to_string(k++) + ".mol";
