@@ -326,25 +326,16 @@ TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOp
         EXPECT_FALSE(answer.empty()) << what << ": " << text << "\n" << err.str();
         return answer.substr(0, answer.find('\n'));
     };
-    const char* smiles[] = {"CCC(C)O",
-                            "C[C@H](O)CC",
-                            "C[C@@H](O)CC",
-                            "CC(O)C(C)CC",
-                            "CC(O)[C@H](C)CC",
-                            "C[C@H](O)C(C)CC",
-                            "N[C@@H](C)C(=O)O",
-                            "CC=CC",
-                            "C/C=C/C",
-                            "C/C=C\\C",
-                            "CC=C[C@H](C)O",
-                            "C/C=C/C(C)O",
-                            "CC1CCC(C)CC1",
-                            "C[C@H]1CC[C@@H](C)CC1",
-                            "C1CC2CCC1C2",
-                            "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2",
-                            "OC(F)(Cl)Br",
-                            "CCSC(=N)CCCl",
-                            "Cc1cc(ccc1N)C(c1ccc(N)cc1)=C1C=CC(=N)C=C1"};
+    const char* smiles[] = {"CCC(C)O",          "C[C@H](O)CC",
+                            "C[C@@H](O)CC",     "CC(O)C(C)CC",
+                            "CC(O)[C@H](C)CC",  "C[C@H](O)C(C)CC",
+                            "N[C@@H](C)C(=O)O", "CC=CC",
+                            "C/C=C/C",          "C/C=C\\C",
+                            "CC=C[C@H](C)O",    "C/C=C/C(C)O",
+                            "CC1CCC(C)CC1",     "C[C@H]1CC[C@@H](C)CC1",
+                            "C1CC2CCC1C2",      "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2",
+                            "OC(F)(Cl)Br",      "CCSC(=N)CCCl",
+                            "C1CCCCC=CCCCCC1",  "Cc1cc(ccc1N)C(c1ccc(N)cc1)=C1C=CC(=N)C=C1"};
     const std::string writeSMILES = "GetData \"chemical/x-daylight-smiles\"";
     const std::string rows = dir_ + "/written.tsv";
     std::ofstream table(rows);
