@@ -62,6 +62,9 @@ enum : std::int32_t {
 constexpr std::int32_t kTetrahedral = 7;
 constexpr std::uint16_t kFreeSites = 0x0423, kSubstituentsUpTo = 0x0435, kSubstituentsExactly = 0x0436;
 constexpr std::int32_t kDashDisplay = 1;
+constexpr std::int32_t kPLXDisplayWavy = 8;
+// The node's CIP type "u": a stereocentre of unspecified configuration.
+constexpr std::int32_t kPLXAtomStereoUnspecified = 6;
 constexpr std::uint32_t kSymbolAbsolute = 11;
 
 constexpr std::int32_t kTextAtom = 232, kGenericX = 222, kGenericQ = 223, kGenericM = 224;
@@ -771,6 +774,10 @@ void MolToPLXConverter::ConvertStereo(Scope& scope, const std::vector<int>& comp
         const auto node = scope.nodes.find(a);
         if (node == scope.nodes.end() || node->second->nodeType != kElement) continue;
         const int descriptor = stereo->GetAtomDescriptor(a);
+        // A centre whose stored code leaves it open says so, whatever the coordinates show.
+        if (descriptor != kmkStereoP1 && descriptor != kmkStereoP2 &&
+            m.GetAtom(a)->GetNonGSter() == kmkSterUnspecified)
+            node->second->atomStereo = kPLXAtomStereoUnspecified;
         if (descriptor != kmkStereoP1 && descriptor != kmkStereoP2) continue;
         // The ordering has four places: a centre of more bonds is left without one.
         if (scope.adjacency[std::size_t(a)].size() > 4) continue;
@@ -794,6 +801,10 @@ void MolToPLXConverter::ConvertStereo(Scope& scope, const std::vector<int>& comp
         PLXBond* plxBond = made->second;
         const mkBond& b = *m.GetBond(k);
         const int descriptor = stereo->GetBondDescriptor(k);
+        // A double bond whose stored code leaves it open is drawn as either configuration.
+        if (descriptor != kmkStereoP1 && descriptor != kmkStereoP2 && b.GetNonGSter() == kmkSterUnspecified &&
+            b.m_order == kmkOrderDouble && plxBond->display == 0)
+            plxBond->display = kPLXDisplayWavy;
         if (descriptor != kmkStereoP1 && descriptor != kmkStereoP2) continue;
         auto model = std::make_unique<mkStereo_sp2>(&m, k, descriptor);
         if (model->endAtoms[0] == b.m_iatm2 && model->endAtoms[1] == b.m_iatm1) model->SwapLigands(0, 2);

@@ -254,6 +254,7 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             v->SetRingSize(u->GetRingSize());
             v->SetRingState(u->GetRingState());
             v->SetXYZ(u->GetXYZ() - centre);
+            v->stereoLeftOpen = i < atomStereoOpen.size() && atomStereoOpen[i] ? 1 : 0;
             made[i] = v;
             created.push_back(v);
         }
@@ -315,6 +316,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             bond->SetDelocalized(source->IsDelocalized());
             // Atom 1 of the model's bond is the core bond's first atom, the donor of a dative bond.
             bond->SetDative(core->m_order == kmkOrderDative && bond->GetBondType() == kBondZeroOrder);
+            bond->stereoLeftOpen =
+                static_cast<std::size_t>(j) < bondStereoOpen.size() && bondStereoOpen[std::size_t(j)] ? 1 : 0;
         }
         for (Atom* v : created)
             v->rectificationFlag = v->IsRectificationAtom() ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "chemcore/perception/mkDekek.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/stereo/mkStereo.h"
 #include "compat/clock/Clock.h"
 #include "forcefield/perception/VrtPerception.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
@@ -106,6 +107,8 @@ void Vrt2DStructureConverter::Clear() {
     bonds.clear();
     rings.clear();
     blocks.clear();
+    atomStereoOpen.clear();
+    bondStereoOpen.clear();
 }
 
 void Vrt2DStructureConverter::SetAtomType(const VrtFFAtomTyper* typer, VrtAtom* atom, VrtFFAtomType* type) {
@@ -257,7 +260,7 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
                 return false;
             }
             BuildBlocks();
-            molecule->GetStereo();
+            RecordOpenStereo(molecule->GetStereo());
         }
         if (GetProcessSwitches().checkConversionQuality) {
             cipDescriptorAnalysis descriptors(molecule);
@@ -281,6 +284,51 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         return false;
     }
     return !atoms.empty();
+}
+
+void Vrt2DStructureConverter::RecordOpenStereo(const mkStereo* stereo) {
+    atomStereoOpen.assign(static_cast<std::size_t>(molecule->GetNA()), false);
+    bondStereoOpen.assign(static_cast<std::size_t>(molecule->GetNB()), false);
+    if (!stereo) return;
+    // Besides the centres the perception finds open, saturated atoms of three heavy neighbours or more that
+    // it finds no centre at all: the ring positions of a 1,4-disubstituted cyclohexane are told apart only
+    // by how the two relate, and the build gives them cis or trans.
+    std::vector<int> heavy(static_cast<std::size_t>(molecule->GetNA()), 0);
+    std::vector<bool> unsaturated(static_cast<std::size_t>(molecule->GetNA()), false);
+    for (int j = 0; j < molecule->GetNB(); ++j) {
+        const mkBond* bond = molecule->GetBond(j);
+        if (!bond) continue;
+        for (const auto& [end, other] :
+             {std::pair{bond->m_iatm1, bond->m_iatm2}, std::pair{bond->m_iatm2, bond->m_iatm1}}) {
+            if (end < 0 || end >= molecule->GetNA() || other < 0 || other >= molecule->GetNA()) continue;
+            if (bond->m_order != kmkOrderSingle) unsaturated[static_cast<std::size_t>(end)] = true;
+            if (molecule->GetAtom(other) && !molecule->GetAtom(other)->IsPlainHydrogen())
+                ++heavy[static_cast<std::size_t>(end)];
+        }
+    }
+    for (int i = 0; i < molecule->GetNA(); ++i) {
+        const int descriptor = stereo->GetAtomDescriptor(i);
+        const std::size_t at = static_cast<std::size_t>(i);
+        atomStereoOpen[at] = descriptor == kmkStereoUnspecified ||
+                             (descriptor == kmkStereoIncapable && !unsaturated[at] && heavy[at] >= 3);
+    }
+    // Likewise chain double bonds it finds no stereo bond whose ends both carry more than the bond (two heavy
+    // neighbours, or a nitrogen): the NH of an imine, whose hydrogen is implicit until the build gives it a
+    // side, and the bond from a ring that such an imine makes unsymmetric (a quinone imine's methylidene).
+    const mkRingInfo* ringInfo = molecule->GetRingInfo();
+    auto carriesMore = [&](int end) {
+        const mkAtom* atom = end >= 0 && end < molecule->GetNA() ? molecule->GetAtom(end) : nullptr;
+        return atom && (heavy[static_cast<std::size_t>(end)] >= 2 || atom->m_type == 7);
+    };
+    for (int j = 0; j < molecule->GetNB(); ++j) {
+        const int descriptor = stereo->GetBondDescriptor(j);
+        const mkBond* bond = molecule->GetBond(j);
+        bondStereoOpen[static_cast<std::size_t>(j)] =
+            descriptor == kmkStereoUnspecified ||
+            (descriptor == kmkStereoIncapable && bond && bond->m_order == kmkOrderDouble &&
+             !(ringInfo && ringInfo->m_ringBonds.IsMember(j)) && carriesMore(bond->m_iatm1) &&
+             carriesMore(bond->m_iatm2));
+    }
 }
 
 void Vrt2DStructureConverter::TypeSubstitutedRingNitrogens() {

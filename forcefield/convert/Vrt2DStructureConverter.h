@@ -30,6 +30,7 @@ class CqvTblAtomType;
 class ConnectionTable;
 class ModelGroupHierarchy;
 class ModelObjectSet;
+class mkStereo;
 class mkStereo_sp3;
 
 // How long a conversion may take and the clock it is measured on (seconds, any origin). The default clock
@@ -152,6 +153,8 @@ public:
     // A three-connected nitrogen of a delocalised ring that the rules typed as the pyridine nitrogen
     // becomes the pyrrole nitrogen.
     void TypeSubstitutedRingNitrogens();
+    // Fills atomStereoOpen and bondStereoOpen from the stereo perception of the structure as given.
+    void RecordOpenStereo(const mkStereo* stereo);
     bool BuildRings();
     bool BuildBlocks();
     bool BuildRingBlocks();
@@ -333,6 +336,10 @@ public:
     // label means "not known", and the check reports them undecided rather than passing over them.
     std::vector<bool> atomStereoUndecided;
     std::vector<bool> bondStereoUndecided;
+    // The stereocentres (double bonds) whose configuration the structure to be built leaves open: the 3D
+    // build picks one, and the model keeps the mark so that writers do not pass the pick off as given.
+    std::vector<bool> atomStereoOpen;
+    std::vector<bool> bondStereoOpen;
     std::string message;
     CqvTblAtomType* atomTypeTable = nullptr;
     std::map<std::uintptr_t, std::vector<VrtFFAtomType*>> atomTypesByTyper;

@@ -119,6 +119,8 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         core.m_charge = atom->GetCharge();
         if (!atom->IsHydrogen()) core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
         core.m_mass = deuterium ? 2 : atom->GetMassNumber();
+        // A configuration the model's source left open stays open: the 3D coordinates do not decide it.
+        if (atom->stereoLeftOpen) core.SetNonGSter(kmkSterUnspecified);
         atoms.push_back(atom);
         numbers.emplace(atom, k);
     }
@@ -137,7 +139,9 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (predicate && (!predicate->Test(first) || !predicate->Test(second))) continue;
         const auto one = numbers.find(first), two = numbers.find(second);
         if (one == numbers.end() || two == numbers.end()) continue;
-        molecule->AppendBond(mkNewBond(one->second, two->second, CoreOrderOf(*bond)));
+        const int k = molecule->AppendBond(mkNewBond(one->second, two->second, CoreOrderOf(*bond)));
+        if (bond->stereoLeftOpen && molecule->GetBond(k))
+            molecule->GetBond(k)->SetNonGSter(kmkSterUnspecified);
     }
     PinModelValences(*molecule);
     return molecule.release();

@@ -50,6 +50,8 @@ constexpr std::uint32_t kKekuleLimitMs = 5000;
 // The isotope shifts the library reads back unchanged; others come back as some other isotope.
 constexpr long kMinIsotopeShift = -128;
 constexpr long kMaxIsotopeShift = 126;
+// The node's CIP type "u": a stereocentre of unspecified configuration.
+constexpr std::int32_t kAtomStereoUnspecified = 6;
 
 [[noreturn]] void Refuse(const std::string& message) {
     throw ffTextError(message, -1, std::string());
@@ -186,6 +188,39 @@ private:
         PLXTagIterator fragments(page, kPLXFragmentTag);
         while (PLXObject* fragment = fragments.Next())
             Convert(*fragment, nullptr);
+        for (int centre : m_openCentres)
+            MarkUnknownCentre(centre);
+    }
+
+    // A centre of unspecified configuration gets a wavy bond whose narrow end is at the centre: the library
+    // then gives it an unknown parity whatever its coordinates show, which the standard identifier leaves
+    // out as it does a centre of a structure without coordinates that has no parity. The bond goes to a
+    // hydrogen where there is one, else to a neighbour without multiple bonds, so that the mark stays off
+    // the ends of double bonds.
+    void MarkUnknownCentre(int centre) {
+        inchi_Atom& A = m_atoms[static_cast<std::size_t>(centre)];
+        int chosen = -1, best = 3;
+        for (int k = 0; k < A.num_bonds && best > 0; ++k) {
+            if (A.bond_type[k] != INCHI_BOND_TYPE_SINGLE || A.bond_stereo[k] != INCHI_BOND_STEREO_NONE)
+                continue;
+            const inchi_Atom& B = m_atoms[static_cast<std::size_t>(A.neighbor[k])];
+            int rank = 2;
+            if (B.num_bonds == 1 && std::strcmp(B.elname, "H") == 0) {
+                rank = 0;
+            } else if (std::none_of(B.bond_type, B.bond_type + B.num_bonds,
+                                    [](S_CHAR type) { return type != INCHI_BOND_TYPE_SINGLE; })) {
+                rank = 1;
+            }
+            if (rank < best) {
+                best = rank;
+                chosen = k;
+            }
+        }
+        if (chosen < 0) return;
+        A.bond_stereo[chosen] = INCHI_BOND_STEREO_SINGLE_1EITHER;
+        inchi_Atom& B = m_atoms[static_cast<std::size_t>(A.neighbor[chosen])];
+        for (int k = 0; k < B.num_bonds; ++k)
+            if (B.neighbor[k] == centre) B.bond_stereo[k] = INCHI_BOND_STEREO_SINGLE_2EITHER;
     }
 
     const char* ElementName(int atom) const { return m_atoms[static_cast<std::size_t>(atom)].elname; }
@@ -285,6 +320,7 @@ private:
         m_atomOf[node.GetID()] = static_cast<int>(m_atoms.size());
         m_atoms.push_back(atom);
         if (node.geometry == 7 && !node.bondOrdering.empty()) candidates.push_back(&node);
+        if (node.atomStereo == kAtomStereoUnspecified) m_openCentres.push_back(m_atomOf[node.GetID()]);
     }
 
     int AtomOfNode(const PLXNode* node) const {
@@ -458,6 +494,7 @@ private:
     bool m_called = false;
     std::vector<inchi_Atom> m_atoms;
     std::vector<inchi_Stereo0D> m_stereo;
+    std::vector<int> m_openCentres;
     std::map<std::uint32_t, int> m_atomOf;
     std::map<const PLXNode*, std::vector<PLXNode*>> m_attachments;
 };

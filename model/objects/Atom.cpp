@@ -70,6 +70,7 @@ void Atom::CopyFields(const Atom& other) {
     rectifyingMark = other.rectifyingMark;
     selectedMark = other.selectedMark;
     spareMark = other.spareMark;
+    stereoLeftOpen = other.stereoLeftOpen;
     spareInteger = other.spareInteger;
     m_parent = other.m_parent;
     m_displayProperties = other.m_displayProperties;

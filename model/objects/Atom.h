@@ -357,6 +357,9 @@ public:
     std::uint8_t rectifyingMark = 0;
     std::uint8_t selectedMark = 0;
     std::uint8_t spareMark = 0;
+    // Set on a centre built from a structure that left its configuration open (a line notation or a
+    // drawing without a wedge there): its place in 3D is the builder's pick, which writers do not report.
+    std::uint8_t stereoLeftOpen = 0;
 
 private:
     bool m_formalChargeSet = false;

@@ -49,6 +49,7 @@ Bond& Bond::operator=(const Bond& other) {
     ringFlag = other.ringFlag;
     selectedMark = other.selectedMark;
     secondFlag = other.secondFlag;
+    stereoLeftOpen = other.stereoLeftOpen;
     m_dative = other.m_dative;
     return *this;
 }

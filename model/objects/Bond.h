@@ -100,6 +100,8 @@ public:
     std::uint8_t ringFlag = 0;
     std::uint8_t selectedMark = 0;
     std::uint8_t secondFlag = 0;
+    // Set on a double bond built from a structure that left its configuration open (see Atom).
+    std::uint8_t stereoLeftOpen = 0;
 
     // A dative (coordinate) bond from atom 1, the donor, to atom 2: a bond without order (code 17) that a
     // file gave as dative. Giving the bond an order clears it.

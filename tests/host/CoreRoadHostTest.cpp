@@ -306,6 +306,96 @@ TEST_F(CoreRoadHost, BridgedCagesIn3DGetTheInChIOpenBabelGives) {
     }
 }
 
+// A SMILES or a 2D molfile that leaves a stereocentre or a double bond open gives an InChI and a SMILES
+// without a configuration for it, though the 3D build had to pick one; what the input gives stays. The InChI
+// the control writes of each equals Open Babel's of the same text or file. The molfiles, written by RDKit,
+// are drawn without wedges, with the wedge of one of two centres, and with a wavy bond at the centre (CFG=2
+// in the V3000 form).
+TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOpen) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel missing";
+    const std::string step = "GetData \"chemical/x-inchi\"";
+    // Open Babel warns of the stereo it omits before its InChI line.
+    auto babel = [](const std::string& options) {
+        const std::string printed = "\n" + peershell::Shell("obabel " + options + " -oinchi");
+        const std::size_t at = printed.find("\nInChI=");
+        return at == std::string::npos ? printed
+                                       : printed.substr(at + 1, printed.find('\n', at + 1) - at - 1);
+    };
+    auto ours = [&](const std::string& text, const std::string& what) {
+        const std::string answer = StepAnswer(out.str(), step);
+        EXPECT_FALSE(answer.empty()) << what << ": " << text << "\n" << err.str();
+        return answer.substr(0, answer.find('\n'));
+    };
+    const char* smiles[] = {"CCC(C)O",          "C[C@H](O)CC",
+                            "C[C@@H](O)CC",     "CC(O)C(C)CC",
+                            "CC(O)[C@H](C)CC",  "C[C@H](O)C(C)CC",
+                            "N[C@@H](C)C(=O)O", "CC=CC",
+                            "C/C=C/C",          "C/C=C\\C",
+                            "CC=C[C@H](C)O",    "C/C=C/C(C)O",
+                            "CC1CCC(C)CC1",     "C[C@H]1CC[C@@H](C)CC1",
+                            "C1CC2CCC1C2",      "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2",
+                            "OC(F)(Cl)Br",      "CCSC(=N)CCCl",
+                            "C1CCCCC=CCCCCC1",  "Cc1cc(ccc1N)C(c1ccc(N)cc1)=C1C=CC(=N)C=C1"};
+    const std::string writeSMILES = "GetData \"chemical/x-daylight-smiles\"";
+    const std::string rows = dir_ + "/written.tsv";
+    std::ofstream table(rows);
+    for (const char* given : smiles) {
+        ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
+                          {std::string("Data(\"chemical/x-daylight-smiles\")=\"") + given + "\"", writeSMILES,
+                           step}),
+                  0)
+            << given << "\n"
+            << err.str();
+        EXPECT_EQ(ours(given, "SMILES"), babel("-:" + peershell::Quoted(given))) << given;
+        const std::string written = StepAnswer(out.str(), writeSMILES);
+        table << given << '\t' << written.substr(0, written.find('\n')) << '\n';
+    }
+    table.close();
+
+    // The SMILES the control writes is the molecule given, no configuration added: RDKit's canonical
+    // SMILES of the two agree.
+    int status = -1;
+    peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
+    if (status != 0) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
+    std::ofstream compare(dir_ + "/compare.py");
+    compare << "import sys\nfrom rdkit import Chem\n"
+               "for line in open(sys.argv[1]):\n"
+               "    given, written = line.rstrip('\\n').split('\\t')\n"
+               "    if Chem.CanonSmiles(given) != Chem.CanonSmiles(written): print(given, '->', written)\n";
+    compare.close();
+    EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(dir_ + "/compare.py") + " " +
+                               peershell::Quoted(rows)),
+              "");
+    std::ofstream script(dir_ + "/drawn.py");
+    script
+        << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
+           "m = Chem.MolFromSmiles(sys.argv[1])\nAllChem.Compute2DCoords(m)\n"
+           "if sys.argv[3].startswith('wavy'):\n"
+           "    [b for b in m.GetAtomWithIdx(2).GetBonds() if b.GetBeginAtomIdx() == 2][0]"
+           ".SetBondDir(Chem.BondDir.UNKNOWN)\n"
+           "open(sys.argv[2], 'w').write(Chem.MolToMolBlock(m, forceV3000=sys.argv[3].endswith('V3000')))\n";
+    script.close();
+    const std::vector<std::pair<std::string, std::string>> drawn = {
+        {"CCC(C)O", "plain"},     {"CC(O)[C@H](C)CC", "wedged"}, {"CCC(C)O", "wavy"},
+        {"C/C=C/C(C)O", "plain"}, {"CCC(C)O", "wavyV3000"},      {"CC(O)[C@H](C)CC", "wedgedV3000"}};
+    int k = 0;
+    for (const auto& [given, how] : drawn) {
+        const std::string file = dir_ + "/drawn" + std::to_string(k++) + ".mol";
+        const std::string made =
+            peershell::Shell("/usr/bin/python3 " + peershell::Quoted(dir_ + "/drawn.py") + " " +
+                                 peershell::Quoted(given) + " " + peershell::Quoted(file) + " " + how,
+                             &status);
+        ASSERT_EQ(status, 0) << given << ": " << made;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "drawn" + std::to_string(k) + ".mol", bytes.str()), {step}), 0)
+            << given << "\n"
+            << err.str();
+        EXPECT_EQ(ours(given, how), babel("-imol " + peershell::Quoted(file))) << given << " " << how;
+    }
+}
+
 // Cumulenes of an odd number of cumulated double bonds given as SMILES keep the configuration their end
 // marks give, in the SMILES and in the molfile the control writes: RDKit, which keeps none on a cumulene,
 // reads each as the same text with the chain shortened to one double bond (tools/peers/check_cumulenes.py).

@@ -13,9 +13,10 @@ peer is missing.
                      [--minimum PERCENT]
 
 Figures are printed for the structure with its stereo ("isomeric") and without it ("constitution"); the
-InChI likewise in full and without its stereo layers (a 3D structure has a configuration at every centre that
-the input leaves open, and the molfiles are judged only on the stereo the input gives), and beside Open
-Babel's InChI of the molfile the control wrote. --require picks which figures must reach --minimum
+InChI likewise in full (the control's InChI leaves open what the input leaves open, as Open Babel's of the
+input does) and without its stereo layers, and beside Open Babel's InChI of the molfile the control wrote
+(a 3D file has a configuration at every centre, so that one is judged only on the stereo the input gives, as
+the molfiles are). --require picks which figures must reach --minimum
 (99 by default); each miss is listed with its reason. Exits 1 when a required figure is below the minimum.
 Run with Debian's python (python3-rdkit) and openbabel installed.
 """
@@ -349,12 +350,15 @@ def main():
             inchi_own.add("error" not in got and index not in own and False, index,
                           "the control: " + got.get("error", "Open Babel gave no InChI of our molfile")[:300])
         else:
-            inchi_own.add(got.get("inchi") == own[index], index, "ours %s, Open Babel %s" % (got.get("inchi"), own[index]))
+            mine, theirs = got.get("inchi", ""), own[index]
+            if not any(c in smiles for c in "@/\\"):
+                mine, theirs = without_stereo_layers(mine), without_stereo_layers(theirs)
+            inchi_own.add(mine == theirs, index, "ours %s, Open Babel %s" % (got.get("inchi"), own[index]))
 
     stereo = args.require == "isomeric"
     # Our InChI is written without hydrogen atoms, as the InChI filter asks: the configuration of a double bond
     # that only a hydrogen fixes (C=N-H) is then not in it, so the comparison with our own molfile is shown only.
-    required = [figures[f, stereo] for f in forms] + [obabel_reads[f] for f in forms] + [inchi_flat, src]
+    required = [figures[f, stereo] for f in forms] + [obabel_reads[f] for f in forms] + [inchi_full, inchi_flat, src]
     status = 0
     every = [figures[f, s] for f in forms for s in (True, False)] + [obabel_reads[f] for f in forms]
     every += [inchi_full, inchi_flat, inchi_own, src]
