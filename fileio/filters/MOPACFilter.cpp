@@ -147,7 +147,11 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
     // Keyword lines: "&" brings a keyword line in place of a header line, "+" one more keyword line.
     if (ErrCode err = lines.Next()) return err;
     int headerLines = 2;
+    // The structure's charge is the keyword CHARGE=n; without it the structure is neutral.
+    record.totalCharge = 0;
     for (;;) {
+        std::int32_t charge = 0;
+        if (FindKeywordInteger(lines.line, "CHARGE", charge)) record.totalCharge = charge;
         const std::string padded = " " + lines.line;
         if (padded.find(" &") != std::string::npos) {
             if (headerLines > 0) --headerLines;

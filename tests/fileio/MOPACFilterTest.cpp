@@ -85,6 +85,24 @@ TEST_F(MOPACFilterTest, LabelsAndGeometryKinds) {
     EXPECT_NE(Error().find("the serial number of atom 1 cannot be read"), std::string::npos) << Error();
 }
 
+// The structure's charge is the keyword CHARGE=n of any keyword line (0 without one).
+TEST_F(MOPACFilterTest, TheChargeKeyword) {
+    const struct {
+        const char* keywords;
+        int charge;
+    } charges[] = {
+        {"PM7 CHARGE=1\n", 1},    {"pm7 charge = -2 xyz\n", -2}, {"AM1 &\nXYZ CHARGE=+1\n", 1},
+        {"AM1 +\nCHARGE=3\n", 3}, {"PM7 XCHARGE=4\n", 0},        {"PM7\n", 0},
+    };
+    for (const auto& c : charges) {
+        ModelFileRecord r;
+        const std::string headers = std::string(c.keywords).find('&') != std::string::npos ? "t\n" : "t\n\n";
+        ASSERT_EQ(Read(c.keywords + headers + "Fe 0 1 0 1 0 1\n", r), 0) << c.keywords << Error();
+        EXPECT_EQ(r.atomCount, 1) << c.keywords;
+        EXPECT_EQ(r.totalCharge, c.charge) << c.keywords;
+    }
+}
+
 TEST_F(MOPACFilterTest, FramesWithTheOption) {
     const std::string two =
         std::string(kMopacZMatrix) + "\nC\nC 1.50 1\nC 1.50 1 110.0 1\nH 1.10 1 110.0 1 60.0 1 3 2 1\n";

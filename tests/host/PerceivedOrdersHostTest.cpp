@@ -297,6 +297,41 @@ TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
     }
 }
 
+// Calculation inputs that state a charge (MOPAC's CHARGE=n, Gaussian's charge line, GAMESS's ICHARG=n) read
+// with the charges that add up to it: Open Babel reads the cations and anions of these files as radicals
+// (pyridinium as "[CH]1C=CC=CN1", methoxide as "C[O]"), so they are compared with the molecules it wrote
+// them from (tests/data/host/charged_inputs, written by tools/peers/check_input_charges.py).
+TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/host/charged_inputs/";
+    const struct {
+        std::string name, bytes, smiles;
+    } charged[] = {
+        {"pyridinium.mop", ReadFileBytes(data + "pyridinium.mop"), "c1cc[nH+]cc1"},
+        {"quinolinium.gjf", ReadFileBytes(data + "quinolinium.gjf"), "c1ccc2[nH+]cccc2c1"},
+        {"trimethylsulfonium.inp", ReadFileBytes(data + "trimethylsulfonium.inp"), "C[S+](C)C"},
+        {"methoxide.inp", ReadFileBytes(data + "methoxide.inp"), "C[O-]"},
+        {"methanesulfonate.gjf", ReadFileBytes(data + "methanesulfonate.gjf"), "CS(=O)(=O)[O-]"},
+        // The charge on a keyword line that "&" continues, written "+1"; in lower case on a second line.
+        {"hydronium.mop",
+         "PM7 &\nXYZ CHARGE=+1\nhydronium\n"
+         "O  -0.00060 1  0.00460 1  0.22260 1\nH  -0.58650 1 -0.74290 1 -0.06050 1\n"
+         "H  -0.34860 1  0.87710 1 -0.09310 1\nH   0.93570 1 -0.13880 1 -0.06900 1\n",
+         "[OH3+]"},
+        {"hydroxide.inp",
+         " $contrl scftyp=rhf\n  icharg = -1 $end\n $data\nhydroxide\nC1\n"
+         "O 8.0 0.4889 0.0 0.0\nH 1.0 -0.4889 0.0 0.0\n $end\n",
+         "[OH-]"},
+        {"hydroxide.gjf", "# HF/3-21G\n\nhydroxide\n\n-1 1\nO 0.4889 0.0 0.0\nH -0.4889 0.0 0.0\n\n",
+         "[OH-]"},
+    };
+    for (const auto& c : charged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OurSmiles(c.name, c.bytes), RDKitSmiles("smiles:" + c.smiles));
+    }
+}
+
 // A ligand PDB file as Open Babel writes it (tests/data/host/ligand_pdb, tools/peers/ligand_pdb_fixtures.py)
 // made into one without bond orders: each CONECT partner listed once, or no CONECT records at all, and
 // optionally without its hydrogens (their atom records and CONECT entries).
