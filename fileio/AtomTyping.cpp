@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "fileio/FilterReadWrite.h"
+#include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ModelObjectSet.h"
@@ -178,6 +179,16 @@ bool TakesUnitCharge(const Atom* atom, int sign, int pass) {
     return (IsOneOf(e, {"O", "S", "Se"}) && v == 3) || (IsOneOf(e, {"N", "P"}) && v == 4);
 }
 
+bool IsMetalAtom(const Atom* atom) {
+    if (!hv::gPeriodicTable) return false;
+    hv::gPeriodicTable->EnsureLoaded();
+    return IsMetalElement(hv::gPeriodicTable->GetAtomicNumber(atom->GetSymbol()));
+}
+
+bool IsLoneMetal(const Atom* atom) {
+    return atom->GetCharge() == 0 && BondValence(atom) == 0 && IsMetalAtom(atom);
+}
+
 // One double bond of a sulphur or phosphorus beyond its greatest valence (6, 5) to an oxygen of no other
 // neighbour made single, the oxygen charged -1; false when there is none.
 bool SingleBondToOxygenAnion(Atom* atom) {
@@ -198,8 +209,8 @@ bool SingleBondToOxygenAnion(Atom* atom) {
 
 // Formal charges found from coordinates made to add up to the charge the file states: the charge still
 // wanted goes, a unit at a time, to atoms whose bonds leave no neutral form (a radical otherwise), first the
-// heteroatoms, then (for a cation) a free valence moved onto a nitrogen, then carbons and bare
-// hydrogens. Atoms read with a valid neutral valence keep it; when the charge cannot be
+// heteroatoms, then (for a cation) a free valence moved onto a nitrogen, then lone metal ions, then
+// carbons and bare hydrogens. Atoms read with a valid neutral valence keep it; when the charge cannot be
 // reached so, the atoms and bonds stay as they were read.
 void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t stated) {
     std::vector<Atom*> atoms;
@@ -237,6 +248,14 @@ void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t st
                 wanted -= sign;
             }
     };
+    // A metal's charge that its type gave goes first (a sodium bonded to its chloride, a neutral sodium
+    // atom).
+    for (Atom* atom : atoms)
+        if (wanted < 0 && atom->GetCharge() > 0 && IsMetalAtom(atom)) {
+            const int take = std::min(atom->GetCharge(), -wanted);
+            atom->SetFormalCharge(atom->GetCharge() - take);
+            wanted += take;
+        }
     // A sulphur or phosphorus given more double bonds to bare oxygens than its valence holds (a sulphonate
     // read as three S=O) has its extra ones single, the oxygen the anion.
     for (Atom* atom : atoms)
@@ -266,6 +285,16 @@ void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t st
                     SetOrder(bond, 2, kBondDouble);
             }
         }
+    if (wanted > 0) {
+        std::vector<Atom*> metals;
+        for (Atom* atom : atoms)
+            if (IsLoneMetal(atom)) metals.push_back(atom);
+        const int count = static_cast<int>(metals.size());
+        for (int k = 0; k < count; ++k)
+            metals[static_cast<std::size_t>(k)]->SetFormalCharge(wanted / count +
+                                                                 (k < wanted % count ? 1 : 0));
+        if (count > 0) wanted = 0;
+    }
     give(1);
     give(2);
     if (wanted == 0) return;

@@ -300,7 +300,8 @@ TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
 // Calculation inputs that state a charge (MOPAC's CHARGE=n, Gaussian's charge line, GAMESS's ICHARG=n) read
 // with the charges that add up to it: Open Babel reads the cations and anions of these files as radicals
 // (pyridinium as "[CH]1C=CC=CN1", methoxide as "C[O]"), so they are compared with the molecules it wrote
-// them from (tests/data/host/charged_inputs, written by tools/peers/check_input_charges.py).
+// them from (tests/data/host/charged_inputs, written by tools/peers/check_input_charges.py); the neutral
+// salts and a lone sodium atom, which Open Babel reads as they are, with its reading.
 TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -313,6 +314,7 @@ TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
         {"trimethylsulfonium.inp", ReadFileBytes(data + "trimethylsulfonium.inp"), "C[S+](C)C"},
         {"methoxide.inp", ReadFileBytes(data + "methoxide.inp"), "C[O-]"},
         {"methanesulfonate.gjf", ReadFileBytes(data + "methanesulfonate.gjf"), "CS(=O)(=O)[O-]"},
+        {"iron2.mop", ReadFileBytes(data + "iron2.mop"), "[Fe+2]"},
         // The charge on a keyword line that "&" continues, written "+1"; in lower case on a second line.
         {"hydronium.mop",
          "PM7 &\nXYZ CHARGE=+1\nhydronium\n"
@@ -330,6 +332,19 @@ TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OurSmiles(c.name, c.bytes), RDKitSmiles("smiles:" + c.smiles));
     }
+    ExpectReadAsBabelReads("zinc_chloride.mop", ReadFileBytes(data + "zinc_chloride.mop"), "mop");
+    ExpectReadAsBabelReads("sodium_chloride.inp", ReadFileBytes(data + "sodium_chloride.inp"), "inp");
+    // A neutral sodium atom, saved as SMILES: a molfile gives no sign that a lone Na has no hydrogen, and
+    // RDKit reads one there.
+    const std::string sodium = "PM7\nsodium atom\n\nNa  0.00000 1  0.00000 1  0.00000 1\n";
+    const std::string saved = dir_ + "/sodium.saved.smi";
+    ASSERT_EQ(
+        RunPath(WriteSrcPage(dir_, "sodium.mop", sodium), {"--save", saved, "chemical/x-daylight-smiles"}), 0)
+        << err.str();
+    const std::string line = ReadFileBytes(saved);
+    std::ofstream(dir_ + "/source_sodium.mop") << sodium;
+    EXPECT_EQ(RDKitSmiles("smiles:" + line.substr(0, line.find_first_of(" \t\r\n"))),
+              BabelSmiles(dir_ + "/source_sodium.mop", "mop"));
 }
 
 // A ligand PDB file as Open Babel writes it (tests/data/host/ligand_pdb, tools/peers/ligand_pdb_fixtures.py)

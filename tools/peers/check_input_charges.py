@@ -43,9 +43,10 @@ CASES = [
     ("zinc_chloride", "Cl[Zn]Cl"), ("sodium_chloride", "[Na+].[Cl-]"),
 ]
 
-# The files of the host test: cations and anions whose charge only the file's charge settles.
+# The files of the host test: cations and anions whose charge only the file's charge settles, and two
+# neutral salts of three and two atoms.
 FIXTURES = ["pyridinium.mop", "quinolinium.gjf", "trimethylsulfonium.inp", "methoxide.inp",
-            "methanesulfonate.gjf"]
+            "methanesulfonate.gjf", "iron2.mop", "zinc_chloride.mop", "sodium_chloride.inp"]
 
 # Open Babel's format name for writing and for reading (None: it does not read the format), extension.
 FORMATS = [("mop", "mop", "mop"), ("gjf", None, "gjf"), ("inp", "gamin", "inp")]
