@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "fileio/FilterReadWrite.h"
+#include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ModelObjectSet.h"
@@ -82,6 +83,230 @@ void ChargeFourBondedNitrogens(ViewableModel& model, std::int32_t first) {
         }
         if (plain && valence == 4) atom->SetFormalCharge(1);
     }
+}
+
+// The bond-order sum of an atom's real bonds, hydrogens included (they are atoms here).
+int BondValence(const Atom* atom) {
+    int valence = 0;
+    for (int b = 0; b < atom->GetNumBonds(); ++b) {
+        const Bond* bond = atom->GetBond(b);
+        if (bond->GetBondType() != kBondNotReal && bond->GetOtherAtom(atom)->IsRealAtom())
+            valence += bond->GetOrder();
+    }
+    return valence;
+}
+
+// A nitrogen of three single bonds, which a fourth bond makes a cation (a pyridinium's, an iminium's).
+bool TakesDoubleBondAsCation(const Atom* atom) {
+    if (atom->GetSymbol() != "N" || atom->GetCharge() != 0 || BondValence(atom) != 3) return false;
+    for (int b = 0; b < atom->GetNumBonds(); ++b)
+        if (atom->GetBond(b)->GetBondType() != kBondNotReal && atom->GetBond(b)->GetOrder() != 1)
+            return false;
+    return true;
+}
+
+// From a carbon left with a free valence, a path of single and double bonds in turn to a nitrogen of three
+// single bonds; the path's orders swapped give the carbon its fourth bond and the nitrogen a fourth, as in a
+// pyridinium whose N-H kept the ring from a Kekule structure. False when there is no such path. The atoms a
+// failed search reached are added to `searched`, and a start among them is not searched again, so that a
+// large structure of many free valences costs one pass.
+bool MoveFreeValenceToNitrogen(Atom* start, std::set<const Atom*>& searched) {
+    if (searched.count(start)) return false;
+    struct Step {
+        Atom* from;
+        Bond* single;
+        Bond* twin;
+    };
+    std::map<const Atom*, Step> entered;
+    std::set<const Atom*> seen{start};
+    std::vector<Atom*> queue{start};
+    auto swap = [&](Bond* single, Atom* from) {
+        SetOrder(single, 2, kBondDouble);
+        while (from != start) {
+            const Step& step = entered.at(from);
+            SetOrder(step.twin, 1, kBondSingle);
+            SetOrder(step.single, 2, kBondDouble);
+            from = step.from;
+        }
+    };
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        Atom* atom = queue[q];
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            Bond* single = atom->GetBond(b);
+            Atom* next = single->GetOtherAtom(atom);
+            if (single->GetBondType() == kBondNotReal || single->GetOrder() != 1 || !next->IsHeavyAtom() ||
+                seen.count(next))
+                continue;
+            seen.insert(next);
+            if (TakesDoubleBondAsCation(next)) {
+                swap(single, atom);
+                next->SetFormalCharge(1);
+                return true;
+            }
+            for (int d = 0; d < next->GetNumBonds(); ++d) {
+                Bond* twin = next->GetBond(d);
+                Atom* beyond = twin->GetOtherAtom(next);
+                if (twin->GetBondType() == kBondNotReal || twin->GetOrder() != 2 || seen.count(beyond))
+                    continue;
+                seen.insert(beyond);
+                entered[beyond] = {atom, single, twin};
+                queue.push_back(beyond);
+            }
+        }
+    }
+    searched.insert(seen.begin(), seen.end());
+    return false;
+}
+
+bool IsOneOf(const std::string& symbol, std::initializer_list<const char*> symbols) {
+    for (const char* s : symbols)
+        if (symbol == s) return true;
+    return false;
+}
+
+// The charge an uncharged atom takes to give the structure one unit of `sign` where its bonds leave it no
+// neutral form (an oxygen of one bond, a chloride, an oxonium), at `pass` 0; a carbon with a free valence
+// at pass 1 and a bare hydrogen at pass 2, read as ions only when nothing else carries the charge.
+bool TakesUnitCharge(const Atom* atom, int sign, int pass) {
+    if (atom->GetCharge() != 0 || !atom->IsRealAtom()) return false;
+    const std::string& e = atom->GetSymbol();
+    const int v = BondValence(atom);
+    if (pass == 1) return e == "C" && v == 3;
+    if (pass == 2) return e == "H" && v == 0;
+    if (sign < 0)
+        return (IsOneOf(e, {"O", "S", "Se"}) && v == 1) || (IsOneOf(e, {"N", "P"}) && v == 2) ||
+               (IsOneOf(e, {"F", "Cl", "Br", "I"}) && v == 0);
+    return (IsOneOf(e, {"O", "S", "Se"}) && v == 3) || (IsOneOf(e, {"N", "P"}) && v == 4);
+}
+
+bool IsMetalAtom(const Atom* atom) {
+    if (!hv::gPeriodicTable) return false;
+    hv::gPeriodicTable->EnsureLoaded();
+    return IsMetalElement(hv::gPeriodicTable->GetAtomicNumber(atom->GetSymbol()));
+}
+
+bool IsLoneMetal(const Atom* atom) {
+    return atom->GetCharge() == 0 && BondValence(atom) == 0 && IsMetalAtom(atom);
+}
+
+// One double bond of a sulphur or phosphorus beyond its greatest valence (6, 5) to an oxygen of no other
+// neighbour made single, the oxygen charged -1; false when there is none.
+bool SingleBondToOxygenAnion(Atom* atom) {
+    const int most = atom->GetSymbol() == "S" ? 6 : atom->GetSymbol() == "P" ? 5 : 0;
+    if (most == 0 || BondValence(atom) <= most) return false;
+    for (int b = 0; b < atom->GetNumBonds(); ++b) {
+        Bond* bond = atom->GetBond(b);
+        Atom* oxygen = bond->GetOtherAtom(atom);
+        if (bond->GetBondType() == kBondNotReal || bond->GetOrder() != 2 || oxygen->GetSymbol() != "O" ||
+            oxygen->GetCharge() != 0 || BondValence(oxygen) != 2)
+            continue;
+        SetOrder(bond, 1, kBondSingle);
+        oxygen->SetFormalCharge(-1);
+        return true;
+    }
+    return false;
+}
+
+// Formal charges found from coordinates made to add up to the charge the file states: the charge still
+// wanted goes, a unit at a time, to atoms whose bonds leave no neutral form (a radical otherwise), first the
+// heteroatoms, then (for a cation) a free valence moved onto a nitrogen, then lone metal ions, then
+// carbons and bare hydrogens. Atoms read with a valid neutral valence keep it; when the charge cannot be
+// reached so, the atoms and bonds stay as they were read.
+void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t stated) {
+    std::vector<Atom*> atoms;
+    int sum = 0;
+    for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) {
+        atoms.push_back(model.GetAtom(i));
+        sum += atoms.back()->GetCharge();
+    }
+    int wanted = stated - sum;
+    if (wanted == 0) return;
+    const int sign = wanted > 0 ? 1 : -1;
+    // The charges and orders as read, kept for a stated charge that no assignment reaches.
+    struct KeptCharge {
+        Atom* atom;
+        bool set;
+        std::int32_t charge;
+    };
+    struct KeptOrder {
+        Bond* bond;
+        int order;
+        std::int32_t type;
+    };
+    std::vector<KeptCharge> charges;
+    std::vector<KeptOrder> orders;
+    for (Atom* atom : atoms) {
+        charges.push_back({atom, atom->IsFormalChargeSet(), atom->GetFormalCharge()});
+        for (int b = 0; b < atom->GetNumBonds(); ++b)
+            orders.push_back(
+                {atom->GetBond(b), atom->GetBond(b)->GetOrder(), atom->GetBond(b)->GetBondType()});
+    }
+    auto give = [&](int pass) {
+        for (Atom* atom : atoms)
+            if (wanted != 0 && TakesUnitCharge(atom, sign, pass)) {
+                atom->SetFormalCharge(sign);
+                wanted -= sign;
+            }
+    };
+    // A metal's charge that its type gave goes first (a sodium bonded to its chloride, a neutral sodium
+    // atom).
+    for (Atom* atom : atoms)
+        if (wanted < 0 && atom->GetCharge() > 0 && IsMetalAtom(atom)) {
+            const int take = std::min(atom->GetCharge(), -wanted);
+            atom->SetFormalCharge(atom->GetCharge() - take);
+            wanted += take;
+        }
+    // A sulphur or phosphorus given more double bonds to bare oxygens than its valence holds (a sulphonate
+    // read as three S=O) has its extra ones single, the oxygen the anion.
+    for (Atom* atom : atoms)
+        while (wanted < 0 && SingleBondToOxygenAnion(atom))
+            ++wanted;
+    give(0);
+    std::set<const Atom*> searched;
+    if (wanted > 0)
+        for (Atom* atom : atoms) {
+            if (wanted <= 0 || atom->GetSymbol() != "C" || atom->GetCharge() != 0) continue;
+            if (BondValence(atom) == 3 && MoveFreeValenceToNitrogen(atom, searched)) {
+                --wanted;
+                continue;
+            }
+            // A carbon between two double bonds (a Kekule structure that the N-H of a cation's ring
+            // forced into a cumulene) gives one of them up, and the path from its other end goes on to the
+            // nitrogen.
+            if (BondValence(atom) != 5) continue;
+            for (int b = 0; b < atom->GetNumBonds() && BondValence(atom) == 5; ++b) {
+                Bond* bond = atom->GetBond(b);
+                if (bond->GetBondType() == kBondNotReal || bond->GetOrder() != 2) continue;
+                SetOrder(bond, 1, kBondSingle);
+                std::set<const Atom*> once;
+                if (MoveFreeValenceToNitrogen(bond->GetOtherAtom(atom), once))
+                    --wanted;
+                else
+                    SetOrder(bond, 2, kBondDouble);
+            }
+        }
+    if (wanted > 0) {
+        std::vector<Atom*> metals;
+        for (Atom* atom : atoms)
+            if (IsLoneMetal(atom)) metals.push_back(atom);
+        const int count = static_cast<int>(metals.size());
+        for (int k = 0; k < count; ++k)
+            metals[static_cast<std::size_t>(k)]->SetFormalCharge(wanted / count +
+                                                                 (k < wanted % count ? 1 : 0));
+        if (count > 0) wanted = 0;
+    }
+    give(1);
+    give(2);
+    if (wanted == 0) return;
+    for (const KeptCharge& k : charges) {
+        if (k.set)
+            k.atom->SetFormalCharge(k.charge);
+        else
+            k.atom->ClearFormalCharge();
+    }
+    for (const KeptOrder& k : orders)
+        if (k.bond->GetOrder() != k.order || k.bond->GetBondType() != k.type)
+            SetOrder(k.bond, k.order, k.type);
 }
 
 } // namespace
@@ -439,6 +664,7 @@ ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std
         if (!fromDistances) return 0;
         if (ErrCode err = KekulizeReadBonds(model)) return err;
         ChargeFourBondedNitrogens(model, first);
+        if (record.totalCharge) MatchStatedCharge(model, first, *record.totalCharge);
         return 0;
     } else {
         model.m_ringsDirty = true;

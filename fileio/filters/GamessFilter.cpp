@@ -55,9 +55,14 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
     record.computeAtomTypes = 1;
     record.fillValences = 0;
     RecordTextLines lines(stream);
-    do {
+    // The structure's charge is ICHARG=n of the groups before "$DATA" ($CONTRL); without it, neutral.
+    record.totalCharge = 0;
+    for (;;) {
         if (ErrCode err = lines.Next()) return err;
-    } while (!StartsWithWord(lines.line, "$DATA"));
+        if (StartsWithWord(lines.line, "$DATA")) break;
+        std::int32_t charge = 0;
+        if (FindKeywordInteger(lines.line, "ICHARG", charge)) record.totalCharge = charge;
+    }
     for (int k = 0; k < 2; ++k) // the title and the point group
         if (ErrCode err = lines.Next()) return err;
     // An atom may be followed by its basis, shell by shell, up to a blank line.

@@ -328,6 +328,7 @@ ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
         return ReportLineReadError(kMolecule, kTotalCharge, code, lines);
     if (int code = ReadIntToken(cursor, lines.End(), multiplicity))
         return ReportLineReadError(kMolecule, kMultiplicity, code, lines);
+    record.totalCharge = charge;
 
     ErrCode err = NextLine(lines);
     if (err == 0 && lines.IsBlank()) {

@@ -147,7 +147,11 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
     // Keyword lines: "&" brings a keyword line in place of a header line, "+" one more keyword line.
     if (ErrCode err = lines.Next()) return err;
     int headerLines = 2;
+    // The structure's charge is the keyword CHARGE=n; without it the structure is neutral.
+    record.totalCharge = 0;
     for (;;) {
+        std::int32_t charge = 0;
+        if (FindKeywordInteger(lines.line, "CHARGE", charge)) record.totalCharge = charge;
         const std::string padded = " " + lines.line;
         if (padded.find(" &") != std::string::npos) {
             if (headerLines > 0) --headerLines;
@@ -222,7 +226,12 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
     record.serialNumbers.assign(atoms.size(), 0);
     for (std::int32_t i = 0; i < count; ++i)
         record.serialNumbers[static_cast<std::size_t>(i)] = i + 1;
-    const bool cartesian = count > 3 && atoms[3].refs[0] == kNone;
+    // A z-matrix has no values on its first atom and no angle or dihedral on its second; a frame of three
+    // atoms or fewer with one of them is Cartesian, or its atoms would be placed on top of each other.
+    const bool smallCartesian =
+        count <= 3 && (atoms[0].values[0] != 0 || atoms[0].values[1] != 0 || atoms[0].values[2] != 0 ||
+                       (count > 1 && (atoms[1].values[1] != 0 || atoms[1].values[2] != 0)));
+    const bool cartesian = (count > 3 && atoms[3].refs[0] == kNone) || smallCartesian;
     if (cartesian) {
         for (const FirstFrameAtom& a : atoms)
             record.positions.push_back({a.values[0], a.values[1], a.values[2]});

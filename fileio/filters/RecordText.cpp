@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -275,6 +276,32 @@ bool IsBlankText(const char* cursor, const char* end) {
     for (; cursor < end; ++cursor)
         if (*cursor != ' ' && *cursor != '\t' && *cursor != '\r' && *cursor != '\n') return false;
     return true;
+}
+
+bool FindKeywordInteger(const std::string& line, std::string_view name, std::int32_t& value) {
+    auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    for (std::size_t at = 0; at + name.size() <= line.size(); ++at) {
+        if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t' && line[at - 1] != '$') continue;
+        bool same = true;
+        for (std::size_t k = 0; k < name.size() && same; ++k)
+            same = upper(line[at + k]) == upper(name[k]);
+        if (!same) continue;
+        const char* cursor = line.data() + at + name.size();
+        const char* end = line.data() + line.size();
+        while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+            ++cursor;
+        if (cursor >= end || *cursor != '=') continue;
+        ++cursor;
+        while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+            ++cursor;
+        if (cursor < end && *cursor == '+') ++cursor;
+        std::int32_t v = 0;
+        if (cursor < end && *cursor != ' ' && ReadIntToken(cursor, end, v) == 0) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string PadLeft(std::string_view text, std::size_t width) {

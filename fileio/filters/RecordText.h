@@ -148,6 +148,9 @@ void SizeTranslatedColumns(ModelFileRecord& record);
 
 // Commas and tabs of the text become blanks.
 void ReplaceSeparatorsWithBlanks(std::string& text);
+// The integer of a keyword written "NAME=n" (name in any case, blanks allowed around "=", n with an optional
+// sign) at the line start or after a blank, tab or "$"; false, leaving `value`, when the line has none.
+bool FindKeywordInteger(const std::string& line, std::string_view name, std::int32_t& value);
 // Only blanks, tabs, CR and LF (or nothing) from `cursor` on.
 bool IsBlankText(const char* cursor, const char* end);
 // The text right-aligned in `width` characters (a longer text whole).

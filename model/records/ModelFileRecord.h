@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct ModelFileRecord {
     std::uint8_t rectify = 1;
     std::uint8_t perceiveTypes = 0;
     std::uint8_t chargesAreFormal = 0;
+    // The structure's total charge where the file states one (a calculation input's charge line or keyword):
+    // the formal charges found from coordinates are made to add up to it.
+    std::optional<std::int32_t> totalCharge;
     std::vector<ModelFileResidue> residues;
     std::uint8_t writeBondFlags = 0;
     std::int32_t residueCount = 0;

@@ -21,6 +21,28 @@ const char* const kGamessWater =
     " $CONTRL SCFTYP=RHF $END\n $DATA\nwater\nC1\nO 8.0 0.0 0.0 0.1178\nH 1.0 0.0 0.7555 -0.4712\n\n"
     "! a comment line\nH1 1.0 0.0 -0.7555 -0.4712\n $END\n";
 
+// The structure's charge is ICHARG=n of the groups before "$DATA", in any case and on any of their lines;
+// without it the structure is neutral.
+TEST_F(GamessFilterTest, TheChargeOfTheControlGroup) {
+    const struct {
+        const char* groups;
+        int charge;
+    } cases[] = {
+        {" $CONTRL SCFTYP=RHF ICHARG=1 MULT=2 $END\n", 1},
+        {" $contrl scftyp=rhf\n   icharg = -2 $end\n", -2},
+        {" $CONTRL SCFTYP=RHF $END\n", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        ModelFileRecord r;
+        ASSERT_EQ(
+            ReadText(*gamess, std::string(c.groups) + " $DATA\nICHARG=5\nC1\nFe 26.0 0 0 0\n $END\n", r), 0)
+            << c.groups << Error();
+        EXPECT_EQ(r.symbols, (std::vector<std::string>{"Fe"})) << c.groups;
+        EXPECT_EQ(r.totalCharge, c.charge) << c.groups;
+    }
+}
+
 TEST_F(GamessFilterTest, DataGroupAtomsByNuclearCharge) {
     ModelFileRecord r;
     ASSERT_EQ(ReadText(*gamess, kGamessWater, r), 0) << Error();

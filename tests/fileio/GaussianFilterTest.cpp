@@ -39,7 +39,12 @@ TEST_F(GaussianFilterTest, SectionsBeforeTheMolecule) {
         EXPECT_EQ(r.positions[0].x, 0) << c.what;
         EXPECT_TRUE(r.zMatrix.empty()) << c.what;
         EXPECT_TRUE(r.bondByProximity && r.computeAtomTypes && !r.fillValences) << c.what;
+        EXPECT_EQ(r.totalCharge, 0) << c.what;
     }
+    // The charge line's charge is the structure's.
+    ModelFileRecord charged;
+    ASSERT_EQ(Read("# SP\n\ntitle\n\n-2 1\nC 0 0.0 0.0 0.0\n", charged), 0) << Error();
+    EXPECT_EQ(charged.totalCharge, -2);
     // A route line whose "#" follows a blank is a title; the line after it is then no charge line.
     ModelFileRecord r;
     EXPECT_EQ(Read(" #SP\n\ntitle\n\n0 1\nC 0 0 0 0\n", r), kErrStored);

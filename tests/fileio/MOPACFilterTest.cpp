@@ -85,6 +85,41 @@ TEST_F(MOPACFilterTest, LabelsAndGeometryKinds) {
     EXPECT_NE(Error().find("the serial number of atom 1 cannot be read"), std::string::npos) << Error();
 }
 
+// The structure's charge is the keyword CHARGE=n of any keyword line (0 without one); a frame of three
+// atoms or fewer with values on its first atom, or an angle on its second, is Cartesian.
+TEST_F(MOPACFilterTest, TheChargeKeywordAndSmallCartesianFrames) {
+    const struct {
+        const char* keywords;
+        int charge;
+    } charges[] = {
+        {"PM7 CHARGE=1\n", 1},    {"pm7 charge = -2 xyz\n", -2}, {"AM1 &\nXYZ CHARGE=+1\n", 1},
+        {"AM1 +\nCHARGE=3\n", 3}, {"PM7 XCHARGE=4\n", 0},        {"PM7\n", 0},
+    };
+    for (const auto& c : charges) {
+        ModelFileRecord r;
+        const std::string headers = std::string(c.keywords).find('&') != std::string::npos ? "t\n" : "t\n\n";
+        ASSERT_EQ(Read(c.keywords + headers + "Fe 0 1 0 1 0 1\n", r), 0) << c.keywords << Error();
+        EXPECT_EQ(r.atomCount, 1) << c.keywords;
+        EXPECT_EQ(r.totalCharge, c.charge) << c.keywords;
+    }
+    ModelFileRecord r;
+    ASSERT_EQ(Read("PM7\nt\n\nCl -2.2 1 0 1 0 1\nZn 0 1 0 1 0 1\nCl 2.2 1 0 1 0 1\n", r), 0) << Error();
+    EXPECT_TRUE(r.zMatrix.empty());
+    ASSERT_EQ(r.positions.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.positions[0].x, -2.2);
+    ASSERT_EQ(Read("PM7\nt\n\nNa 0 1 0 1 0 1\nCl 0 1 2.8 1 0 1\n", r = ModelFileRecord()), 0) << Error();
+    ASSERT_EQ(r.positions.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.positions[1].y, 2.8);
+    // A z-matrix of three atoms stays one.
+    ASSERT_EQ(Read("PM7\nt\n\nO 0 1 0 1 0 1 0 0 0\nH 0.97 1 0 1 0 1 1 0 0\nH 0.97 1 109.47 1 0 1 1 2 0\n",
+                   r = ModelFileRecord()),
+              0)
+        << Error();
+    EXPECT_TRUE(r.positions.empty());
+    ASSERT_EQ(r.zMatrix.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.zMatrix[2].angle, 109.47);
+}
+
 TEST_F(MOPACFilterTest, FramesWithTheOption) {
     const std::string two =
         std::string(kMopacZMatrix) + "\nC\nC 1.50 1\nC 1.50 1 110.0 1\nH 1.10 1 110.0 1 60.0 1 3 2 1\n";

@@ -297,6 +297,56 @@ TEST_F(PerceivedOrdersHost, GamessInputsWithLowerCaseGroupsAndInlineBasesRead) {
     }
 }
 
+// Calculation inputs that state a charge (MOPAC's CHARGE=n, Gaussian's charge line, GAMESS's ICHARG=n) read
+// with the charges that add up to it: Open Babel reads the cations and anions of these files as radicals
+// (pyridinium as "[CH]1C=CC=CN1", methoxide as "C[O]"), so they are compared with the molecules it wrote
+// them from (tests/data/host/charged_inputs, written by tools/peers/check_input_charges.py); the neutral
+// salts and a lone sodium atom, which Open Babel reads as they are, with its reading.
+TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/host/charged_inputs/";
+    const struct {
+        std::string name, bytes, smiles;
+    } charged[] = {
+        {"pyridinium.mop", ReadFileBytes(data + "pyridinium.mop"), "c1cc[nH+]cc1"},
+        {"quinolinium.gjf", ReadFileBytes(data + "quinolinium.gjf"), "c1ccc2[nH+]cccc2c1"},
+        {"trimethylsulfonium.inp", ReadFileBytes(data + "trimethylsulfonium.inp"), "C[S+](C)C"},
+        {"methoxide.inp", ReadFileBytes(data + "methoxide.inp"), "C[O-]"},
+        {"methanesulfonate.gjf", ReadFileBytes(data + "methanesulfonate.gjf"), "CS(=O)(=O)[O-]"},
+        {"iron2.mop", ReadFileBytes(data + "iron2.mop"), "[Fe+2]"},
+        // The charge on a keyword line that "&" continues, written "+1"; in lower case on a second line.
+        {"hydronium.mop",
+         "PM7 &\nXYZ CHARGE=+1\nhydronium\n"
+         "O  -0.00060 1  0.00460 1  0.22260 1\nH  -0.58650 1 -0.74290 1 -0.06050 1\n"
+         "H  -0.34860 1  0.87710 1 -0.09310 1\nH   0.93570 1 -0.13880 1 -0.06900 1\n",
+         "[OH3+]"},
+        {"hydroxide.inp",
+         " $contrl scftyp=rhf\n  icharg = -1 $end\n $data\nhydroxide\nC1\n"
+         "O 8.0 0.4889 0.0 0.0\nH 1.0 -0.4889 0.0 0.0\n $end\n",
+         "[OH-]"},
+        {"hydroxide.gjf", "# HF/3-21G\n\nhydroxide\n\n-1 1\nO 0.4889 0.0 0.0\nH -0.4889 0.0 0.0\n\n",
+         "[OH-]"},
+    };
+    for (const auto& c : charged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OurSmiles(c.name, c.bytes), RDKitSmiles("smiles:" + c.smiles));
+    }
+    ExpectReadAsBabelReads("zinc_chloride.mop", ReadFileBytes(data + "zinc_chloride.mop"), "mop");
+    ExpectReadAsBabelReads("sodium_chloride.inp", ReadFileBytes(data + "sodium_chloride.inp"), "inp");
+    // A neutral sodium atom, saved as SMILES: a molfile gives no sign that a lone Na has no hydrogen, and
+    // RDKit reads one there.
+    const std::string sodium = "PM7\nsodium atom\n\nNa  0.00000 1  0.00000 1  0.00000 1\n";
+    const std::string saved = dir_ + "/sodium.saved.smi";
+    ASSERT_EQ(
+        RunPath(WriteSrcPage(dir_, "sodium.mop", sodium), {"--save", saved, "chemical/x-daylight-smiles"}), 0)
+        << err.str();
+    const std::string line = ReadFileBytes(saved);
+    std::ofstream(dir_ + "/source_sodium.mop") << sodium;
+    EXPECT_EQ(RDKitSmiles("smiles:" + line.substr(0, line.find_first_of(" \t\r\n"))),
+              BabelSmiles(dir_ + "/source_sodium.mop", "mop"));
+}
+
 // A ligand PDB file as Open Babel writes it (tests/data/host/ligand_pdb, tools/peers/ligand_pdb_fixtures.py)
 // made into one without bond orders: each CONECT partner listed once, or no CONECT records at all, and
 // optionally without its hydrogens (their atom records and CONECT entries).
