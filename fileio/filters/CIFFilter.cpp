@@ -647,6 +647,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             state.templates.Reset();
             state.templates.backbone.clear();
         }
+        const std::size_t firstResidue = record.residues.size();
 
         // The values, a row at a time. The rows of each model of the file (when it numbers them) are read
         // apart: no template bond or residue joins atoms of two models; with "Only First Model" only the
@@ -776,6 +777,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 record.fillValences = 0;
                 smallAtoms = true;
             }
+            // DNA and RNA residues, which the line templates do not know, bond by their names.
+            if (kind == kMmcifAtoms) BondNucleotideResidues(record, state, firstResidue);
             if (!state.templates.backbone.empty())
                 record.residues.push_back({std::string("Backbone"), state.templates.backbone, {}, {}});
         } else if (kind != kSymmetry) {

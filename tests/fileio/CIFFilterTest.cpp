@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -621,6 +622,105 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
         document.Close();
     }
     filter->onlyFirstModel = 0;
+}
+
+// The rows of an mmCIF entry's atom loop with each row's tokens changed by `edit` (the row's tokens and the
+// loop's item names).
+std::string
+EditAtomRows(const std::string& text,
+             const std::function<void(std::vector<std::string>&, const std::vector<std::string>&)>& edit) {
+    std::istringstream in(text);
+    std::string out;
+    std::vector<std::string> tags;
+    bool rows = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("_atom_site.", 0) == 0) {
+            tags.push_back(line.substr(11));
+            rows = true;
+        } else if (rows && !line.empty() && line[0] != '#' && line[0] != '_' && line.rfind("loop_", 0) != 0) {
+            std::istringstream words(line);
+            std::vector<std::string> tokens;
+            for (std::string w; words >> w;)
+                tokens.push_back(w);
+            edit(tokens, tags);
+            line.clear();
+            for (const std::string& t : tokens)
+                line += (line.empty() ? "" : " ") + t;
+        } else if (!tags.empty()) {
+            rows = false;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The record's bonds as sorted pairs of "chain number name" (names as current entries give them).
+std::set<std::pair<std::string, std::string>> RecordBondLabels(const ModelFileRecord& record) {
+    std::map<std::int32_t, std::string> labels;
+    for (const ModelFileResidue& residue : record.residues)
+        for (std::int32_t atom : residue.atoms) {
+            std::string name = record.atomNames[static_cast<std::size_t>(atom)];
+            name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+            std::replace(name.begin(), name.end(), '*', '\'');
+            if (name == "O1P" || name == "O2P") name = std::string("OP") + name[1];
+            if (name == "C5M") name = "C7";
+            labels.emplace(atom, residue.chainId + " " + residue.residueNumber + " " + name);
+        }
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (std::int32_t b = 0; b < record.bondCount; ++b)
+        pairs.insert(std::minmax(labels[record.bondAtoms1[static_cast<std::size_t>(b)]],
+                                 labels[record.bondAtoms2[static_cast<std::size_t>(b)]]));
+    return pairs;
+}
+
+// The DNA and RNA residues of an mmCIF entry bond as Open Babel reads the entry, with their atoms named as
+// current entries name them ("C1'", OP1, C7) or as older files do ("C1*", O1P, C5M), and their residues as DA
+// or as A; residues of two chains are not linked. Fixtures by tools/pdb/nucleic_bond_fixtures.py.
+TEST_F(CIFFilterTest, NucleotidesBondByTheirTemplatesInEitherNaming) {
+    struct Case {
+        const char* entry;
+        bool oldNames;
+        int secondChainFrom; // residues from this number on are put in chain B (0: none)
+    };
+    const std::vector<Case> cases = {
+        {"dna_duplex", false, 0}, {"dna_duplex", true, 0}, {"rna_strand", true, 0}, {"rna_strand", false, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.oldNames ? " old names" : "") +
+                     (c.secondChainFrom ? " two chains" : ""));
+        const auto edit = [&](std::vector<std::string>& row, const std::vector<std::string>& tags) {
+            const auto at = [&](const char* item) -> std::string& {
+                return row.at(
+                    static_cast<std::size_t>(std::find(tags.begin(), tags.end(), item) - tags.begin()));
+            };
+            if (c.secondChainFrom && std::stoi(at("auth_seq_id")) >= c.secondChainFrom)
+                at("auth_asym_id") = "B";
+            if (!c.oldNames) return;
+            std::string& name = at("label_atom_id");
+            if (name.size() > 2 && name.front() == '"') name = name.substr(1, name.size() - 2);
+            std::replace(name.begin(), name.end(), '\'', '*');
+            if (name == "OP1" || name == "OP2") name = std::string("O") + name[2] + "P";
+            if (name == "C7") name = "C5M";
+            if (at("label_comp_id")[0] == 'D') at("label_comp_id").erase(0, 1);
+        };
+        const std::string path = fileiotest::DataPath(std::string("fileio/cif/") + c.entry);
+        const std::string text = EditAtomRows(fileiotest::ReadFile(path + ".cif"), edit);
+        EXPECT_EQ(text.find(" C1* ") != std::string::npos, c.oldNames);
+        std::set<std::pair<std::string, std::string>> theirs;
+        std::istringstream table(fileiotest::ReadFile(path + ".obabel.tsv"));
+        for (std::string c1, n1, a1, c2, n2, a2, order; table >> c1 >> n1 >> a1 >> c2 >> n2 >> a2 >> order;) {
+            if (c.secondChainFrom && std::stoi(n1) >= c.secondChainFrom) c1 = "B";
+            if (c.secondChainFrom && std::stoi(n2) >= c.secondChainFrom) c2 = "B";
+            // The link between the two chains is no bond.
+            if (c1 != c2) continue;
+            theirs.insert(std::minmax(c1 + " " + n1 + " " + a1, c2 + " " + n2 + " " + a2));
+        }
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(text, record), 0) << GetStoredError().text;
+        const auto ours = RecordBondLabels(record);
+        EXPECT_EQ(ours, theirs);
+        if (c.secondChainFrom) EXPECT_FALSE(ours.count({"A 3 O3'", "B 4 P"}));
+        EXPECT_GT(ours.size(), 130u);
+    }
 }
 
 // A bond row to a serial number no atom row has is left out and noted; with "Only First Model" a bond of a
