@@ -228,13 +228,17 @@ int ParseIntField(const std::string& field, std::int32_t& value) {
 // sorted for look-up.
 using ResidueKeys = std::vector<std::pair<std::string, std::int32_t>>;
 
-void MapResidueKeys(const ModelFileRecord& record, const ModelFileResidue& residue, ResidueKeys& keys) {
+void MapResidueKeys(const ModelFileRecord& record, const ModelFileResidue& residue, ResidueKeys& keys,
+                    std::vector<std::int32_t>& hydrogens) {
     keys.clear();
+    hydrogens.clear();
     for (std::int32_t atom : residue.atoms) {
         const auto i = static_cast<std::size_t>(atom);
-        if (atom < 0 || i >= record.atomNames.size() || i >= record.symbols.size() ||
-            record.symbols[i] == "H")
+        if (atom < 0 || i >= record.atomNames.size() || i >= record.symbols.size()) continue;
+        if (record.symbols[i] == "H") {
+            hydrogens.push_back(atom);
             continue;
+        }
         std::string key = record.atomNames[i].size() > 1 ? record.atomNames[i].substr(1, 3) : std::string();
         key.resize(3, ' ');
         keys.emplace_back(std::move(key), atom);
@@ -267,6 +271,32 @@ const ResidueTemplate* NucleotideTemplateOf(const std::string& name) {
     return row && row->code[0] == ' ' ? row : nullptr;
 }
 
+// The heavy atom of a nucleotide's hydrogen, as the PDB reader finds it: "2HO*" belongs to O2'; otherwise the
+// atoms whose keys end in the name's columns 15-16 ("T" there read as a prime) are the candidates, the
+// nearest one taken; for a name this does not read (H61, H5'', H2'1), the nearest heavy atom. None farther
+// than 1.5 A.
+std::int32_t HydrogenParent(const ModelFileRecord& record, const ResidueKeys& keys, std::int32_t hydrogen) {
+    constexpr double kLongest = 1.5;
+    std::string name = record.atomNames[static_cast<std::size_t>(hydrogen)];
+    name.resize(4, ' ');
+    std::int32_t parent = name == "2HO*" || name == "2HO'" ? FindNucleotideAtom(keys, "O2*") : -1;
+    double nearest = 0;
+    const auto consider = [&](std::int32_t atom) {
+        const double d = RecordAtomDistance(record, hydrogen, atom);
+        if (parent < 0 || d < nearest) parent = atom, nearest = d;
+    };
+    if (parent < 0) {
+        const char suffix[2] = {name[2], name[3] == 'T' ? '*' : name[3]};
+        for (const auto& [key, atom] : keys)
+            if (key[1] == suffix[0] && (key[2] == suffix[1] || (suffix[1] == '*' && key[2] == '\'')))
+                consider(atom);
+    }
+    if (parent < 0)
+        for (const auto& entry : keys)
+            consider(entry.second);
+    return parent >= 0 && RecordAtomDistance(record, hydrogen, parent) <= kLongest ? parent : -1;
+}
+
 std::int32_t ModelOf(const ModelFileRecord& record, std::int32_t atom) {
     const auto i = static_cast<std::size_t>(atom);
     return i < record.atomMolecules.size() ? record.atomMolecules[i] : 0;
@@ -276,6 +306,7 @@ std::int32_t ModelOf(const ModelFileRecord& record, std::int32_t atom) {
 
 void BondNucleotideResidues(ModelFileRecord& record, PDBLineReadState& state, std::size_t firstResidue) {
     ResidueKeys keys;
+    std::vector<std::int32_t> hydrogens;
     std::int32_t previousO3 = -1; // the O3' of the residue before, when it is a nucleotide
     const ModelFileResidue* previous = nullptr;
     auto bond = [&](std::int32_t a, std::int32_t b, std::uint8_t order) {
@@ -289,7 +320,7 @@ void BondNucleotideResidues(ModelFileRecord& record, PDBLineReadState& state, st
             previousO3 = -1;
             continue;
         }
-        MapResidueKeys(record, residue, keys);
+        MapResidueKeys(record, residue, keys, hydrogens);
         std::string text = kNucleotideBackboneTopology;
         if (row->topology[0]) (text += ',') += row->topology;
         std::int32_t current = -1;
@@ -302,6 +333,8 @@ void BondNucleotideResidues(ModelFileRecord& record, PDBLineReadState& state, st
             if (op != ',' && current >= 0 && next >= 0) bond(current, next, op == '=' ? 2 : 1);
             current = next;
         }
+        for (std::int32_t h : hydrogens)
+            if (const std::int32_t parent = HydrogenParent(record, keys, h); parent >= 0) bond(parent, h, 1);
         const std::int32_t p = FindNucleotideAtom(keys, "P  ");
         if (previous && previousO3 >= 0 && p >= 0 && previous->chainId == residue.chainId &&
             ModelOf(record, previousO3) == ModelOf(record, p) &&

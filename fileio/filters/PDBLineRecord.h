@@ -56,7 +56,8 @@ void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_
                    std::uint8_t order, bool storeOrder);
 // The bonds of the record's nucleotide residues from `firstResidue` on, as the PDB reader gives them: inside
 // each residue from its template (sugar, phosphate and base, by atom names of either naming: "C1*" or "C1'",
-// "O1P" or "OP1"), and from each residue's P to the O3' of the residue before it in the same chain and model
+// "O1P" or "OP1"), from each hydrogen to its heavy atom (by its name, else the nearest), and from each
+// residue's P to the O3' of the residue before it in the same chain and model
 // when the two lie closer than 2.5 A. Bonds the record has already are not made again.
 void BondNucleotideResidues(ModelFileRecord& record, PDBLineReadState& state, std::size_t firstResidue);
 // Residue grouping of an atom by the line's residue name, number and chain columns.

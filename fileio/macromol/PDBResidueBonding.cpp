@@ -11,6 +11,9 @@
 
 namespace {
 
+// A hydrogen farther from its heavy atom is not bonded to it.
+constexpr double kLongestHydrogenBond = 1.5;
+
 // The three characters of a template name at `at`, blank-padded.
 std::string_view Key(std::string_view text, std::size_t at, char (&buffer)[3]) {
     for (std::size_t k = 0; k < 3; ++k)
@@ -175,12 +178,20 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
         } else {
             parentAtom = FindHydrogenParent(keys, *h, nucleotide);
         }
+        // A nucleotide's hydrogen of a name the rule does not read (H61, H5'', H2'1 of current files): the
+        // nearest heavy atom of the residue, when it lies within a bond's length.
+        if (!parentAtom && nucleotide) {
+            double nearest = kLongestHydrogenBond;
+            for (const ExAtomKey& entry : keys)
+                if (const double d = entry.atom->DistanceTo(*h); d <= nearest && (!parentAtom || d < nearest))
+                    parentAtom = entry.atom, nearest = d;
+        }
         if (!parentAtom) {
             AddMessage("Cannot recognize the atom: atom(id=" + hv::IntToString(h->number) + "): " + h->name);
             continue;
         }
         const double d = parentAtom->DistanceTo(*h);
-        if (d > 1.5) {
+        if (d > kLongestHydrogenBond) {
             AddMessage("Bond length to Hydrogen is unusally long: " + hv::DoubleToString(d) + " " +
                        hv::IntToString(parentAtom->number) + "-" + hv::IntToString(h->number));
             continue;

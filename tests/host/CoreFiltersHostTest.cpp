@@ -502,13 +502,14 @@ TEST_F(CoreFiltersHost, NucleotidesAndAlternateLocationsOfAnMmCifEntrySaveAsGemm
     EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 4000);
 }
 
-// A DNA duplex, an RNA strand and a peptide beside DNA, as mmCIF entries and as PDB files that gemmi wrote of
-// the same structures with the names of current entries (DA, C1', OP1, C7), open by a page's SRC with the
-// bonds Open Babel reads from the entry: sugars, phosphates, bases, the O3'-P links between residues and the
-// peptide. Written by tools/pdb/nucleic_bond_fixtures.py.
+// A DNA duplex, an RNA strand, a peptide beside DNA and a short duplex with its hydrogens, as mmCIF entries
+// and as PDB files that gemmi wrote of the same structures with the names of current entries (DA, C1', OP1,
+// C7, H5'', H61), open by a page's SRC with the bonds Open Babel reads from the entry: sugars, phosphates,
+// bases, hydrogens, the O3'-P links between residues and the peptide. Written by
+// tools/pdb/nucleic_bond_fixtures.py.
 TEST_F(CoreFiltersHost, NucleicAcidsOfBothRoadsBondAsOpenBabelReadsThem) {
     const std::string data = std::string(VERANTH_TEST_DATA) + "/fileio/";
-    for (const char* name : {"dna_duplex", "rna_strand", "protein_dna"}) {
+    for (const char* name : {"dna_duplex", "rna_strand", "protein_dna", "dna_hydrogens"}) {
         std::map<std::pair<std::string, std::string>, int> theirs;
         std::istringstream table(ReadFileBytes(data + "cif/" + name + ".obabel.tsv"));
         for (std::string c1, n1, a1, c2, n2, a2, order; table >> c1 >> n1 >> a1 >> c2 >> n2 >> a2 >> order;)

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
-"""Writes three mmCIF entries of nucleic acids, as gemmi writes them, and Open Babel's bonds of each:
+"""Writes four mmCIF entries of nucleic acids, as gemmi writes them, and Open Babel's bonds of each:
 
   tests/data/fileio/cif/dna_duplex.cif    the B-DNA duplex of ACGTAC (chains A and B, DA DC DG DT)
   tests/data/fileio/cif/rna_strand.cif    the RNA strand GACUCA (chain A, A C G U)
   tests/data/fileio/cif/protein_dna.cif   the helix MKALEF (chain A) beside the duplex of GCAT (chains B, C)
+  tests/data/fileio/cif/dna_hydrogens.cif the duplex of GT with its hydrogens (H5', H5'', H61, H71, HO3' ...)
 
 Open Babel builds each duplex from its sequence (its FASTA reader gives a double helix with residue and atom
 names); RDKit builds the RNA strand and gives it coordinates (Open Babel's RNA helix puts each O2' against the
-next base), PyMOL builds the peptide as an alpha helix. The hydrogens are left out, the names are those of
-current entries (OP1, OP2, the thymine methyl C7), a strand begins at O5' as in a crystal entry, and the
+next base), PyMOL builds the peptide as an alpha helix. The hydrogens are left out but in dna_hydrogens, the
+names are those of current entries (OP1, OP2, the thymine methyl C7), a strand begins at O5' as in a crystal entry, and the
 coordinates have three decimals. The peptide stands 6 A or more beside the DNA. Beside
 each entry, NAME.obabel.tsv lists the bonds Open Babel reads from it (`obabel -immcif`), one a line as
 "chain residue-number atom-name chain residue-number atom-name order", the two atoms sorted; and
@@ -34,6 +35,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "..", "tests", "data", "fileio", "cif")
 OUT_PDB = os.path.join(HERE, "..", "..", "tests", "data", "fileio", "pdb")
 NAMES = {"O1P": "OP1", "O2P": "OP2", "C5M": "C7"}
+# Open Babel's names of nucleotide hydrogens that current entries name otherwise.
+H_NAMES = {"H5'1": "H5'", "H5'2": "H5''", "H2'1": "H2'", "H2'2": "H2''", "H51": "H71", "H52": "H72", "H53": "H73"}
 NUCLEOTIDES = {"A", "C", "G", "U", "DA", "DC", "DG", "DT"}
 
 
@@ -71,9 +74,10 @@ def helix(sequence):
     return out
 
 
-def chains_of(mol, names, shift=(0.0, 0.0, 0.0)):
+def chains_of(mol, names, shift=(0.0, 0.0, 0.0), hydrogens=False):
     """The strands of the structure as gemmi chains named by `names`: a new strand where the residue number
-    falls (the second strand of a duplex is numbered from 1 again)."""
+    falls (the second strand of a duplex is numbered from 1 again). With `hydrogens`, the hydrogens stay,
+    named as current entries name them."""
     chains, last = [], None
     for res in ob.OBResidueIter(mol):
         if last is None or res.GetNum() <= last:
@@ -86,12 +90,16 @@ def chains_of(mol, names, shift=(0.0, 0.0, 0.0)):
         first = len(chains[-1]) == 0 and r.name in NUCLEOTIDES
         for atom in ob.OBResidueAtomIter(res):
             name = res.GetAtomID(atom).strip()
-            if atom.GetAtomicNum() == 1 or (name == "OXT" and r.name in NUCLEOTIDES):
+            if (atom.GetAtomicNum() == 1 and not hydrogens) or (name in ("OXT", "HTER") and r.name in NUCLEOTIDES):
                 continue
             if first and name in ("P", "O1P", "O2P"):
                 continue
+            if name == "HCAP":  # the hydrogen of a strand's end, named after its nearest atom: HO5' or HO3'
+                parent = min((a for a in ob.OBResidueAtomIter(res) if a.GetAtomicNum() > 1),
+                             key=lambda a: a.GetDistance(atom))
+                name = "H" + res.GetAtomID(parent).strip()
             a = gemmi.Atom()
-            a.name = NAMES.get(name, name)
+            a.name = NAMES.get(name, H_NAMES.get(name, name))
             a.element = gemmi.Element(atom.GetAtomicNum())
             a.pos = gemmi.Position(*(round(v + d, 3) for v, d in zip((atom.GetX(), atom.GetY(), atom.GetZ()), shift)))
             a.occ = 1.0
@@ -142,7 +150,9 @@ def structures():
     pep_atoms = [a.pos for c in peptide for r in c for a in r]
     shift = max(d.x for d in dna_atoms) - min(p.x for p in pep_atoms) + 6.0
     peptide = chains_of(helix("MKALEF"), "A", (shift, 0.0, 0.0))
-    return [("dna_duplex", "DUPL", duplex), ("rna_strand", "RNAS", rna), ("protein_dna", "PDNA", peptide + dna)]
+    hydrogens = chains_of(built("GT", []), "AB", hydrogens=True)
+    return [("dna_duplex", "DUPL", duplex), ("rna_strand", "RNAS", rna), ("protein_dna", "PDNA", peptide + dna),
+            ("dna_hydrogens", "DNAH", hydrogens)]
 
 
 def main():
