@@ -723,6 +723,30 @@ TEST_F(CIFFilterTest, NucleotidesBondByTheirTemplatesInEitherNaming) {
     }
 }
 
+// Coordinates longer than the eight columns of the line they become read as the numbers they are, as gemmi
+// reads them (to the decimals that fit): an exponent (gemmi writes 1.0911603e-15 for a coordinate near zero),
+// many decimals, a large value.
+TEST_F(CIFFilterTest, LongCoordinatesReadAsTheirNumbers) {
+    const std::string head =
+        "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+        "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n"
+        "_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+    struct Case {
+        const char* x;
+        double value;
+    };
+    const std::vector<Case> cases = {{"1.0911603e-15", 0.0},   {"-0.683904731", -0.6839}, {"1.5E+01", 15.0},
+                                     {"12345.6789", 12345.68}, {"-999.99949", -999.999},  {"7.25", 7.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(head + "ATOM 1 C CA ALA A 1 " + c.x + " 2.0 3.0\n", record), 0);
+        ASSERT_EQ(record.atomCount, 1);
+        EXPECT_NEAR(record.positions[0].x, c.value, 1e-9);
+        EXPECT_DOUBLE_EQ(record.positions[0].y, 2.0);
+    }
+}
+
 // A bond row to a serial number no atom row has is left out and noted; with "Only First Model" a bond of a
 // later model's atoms, which the read passes over, is no such bond and gives no note.
 TEST_F(CIFFilterTest, BondRowsToAtomsTheReadLacksAreNoted) {
