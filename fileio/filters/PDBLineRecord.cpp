@@ -120,6 +120,10 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
         bond(Slot::C, 1);
         t.Reset();
         return;
+    case 'X':
+        // OXT, the second oxygen of a chain's last carboxyl group, as the PDB reader bonds it.
+        if (element == 'O' && c16 == 'T') bond(Slot::C, 1);
+        return;
     default:
         break;
     }

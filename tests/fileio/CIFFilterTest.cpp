@@ -106,7 +106,8 @@ TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
 TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
     ModelFileRecord record;
     PDBLineReadState state;
-    // Two residues whose C and N lie 1.33 A apart, then one of another chain at the same distance.
+    // Two residues whose C and N lie 1.33 A apart (the second ending in OXT), then one of another chain at
+    // the same distance.
     const std::string lines[] = {
         Line("ATOM", 1, " N  ", "ASN", 'A', 1, 0),
         Line("ATOM", 2, " CA ", "ASN", 'A', 1, 1.46),
@@ -119,6 +120,7 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
         Line("ATOM", 9, " N  ", "GLY", 'A', 2, 3.33),
         Line("ATOM", 10, " CA ", "GLY", 'A', 2, 4.8),
         Line("ATOM", 11, " C  ", "GLY", 'A', 2, 6.0),
+        Line("ATOM", 13, " OXT", "GLY", 'A', 2, 6.6, 1.1), // the chain's last carboxyl oxygen
         Line("ATOM", 12, " N  ", "GLY", 'B', 3, 7.33),
     };
     for (const std::string& l : lines)
@@ -130,8 +132,8 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
         bonds.push_back(std::to_string(record.serialNumbers[record.bondAtoms1[b]]) + "-" +
                         std::to_string(record.serialNumbers[record.bondAtoms2[b]]) + ":" +
                         std::to_string(record.bondOrders[b]));
-    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2", "5-2:1",  "6-5:1",
-                                               "7-6:2", "8-6:1", "9-3:1", "10-9:1", "11-10:1"};
+    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2",  "5-2:1",   "6-5:1",  "7-6:2",
+                                               "8-6:1", "9-3:1", "10-9:1", "11-10:1", "13-11:1"};
     EXPECT_EQ(bonds, expected) << "no link across chains B and A";
     // A CONECT naming a partner twice, an existing bond and an unknown serial adds one bond.
     const std::int32_t before = record.bondCount;
