@@ -12,6 +12,7 @@ Prints per file: atoms, our bonds and Open Babel's, the pairs both make, and the
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -87,6 +88,13 @@ def main():
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="nucleic-bonds-")
+    try:
+        return compare(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def compare(args, work):
     env = dict(os.environ, VERANTH_REGISTRY_DIR=os.path.join(work, "registry"))
     subprocess.run([args.host, "--register", args.control], env=env, check=True, capture_output=True)
     paths = []
