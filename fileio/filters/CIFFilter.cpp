@@ -243,6 +243,19 @@ std::string ElementFromCifAtomName(const std::string& name, const std::string& r
     return hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z));
 }
 
+// A coordinate token in eight columns. A longer number is rounded to as many decimals as fit: cut to its
+// first eight characters, a coordinate that a writer gives with an exponent (1.0911603e-15 for one near zero)
+// would read as another number. Other tokens are cut (one with an uncertainty then fails in the line).
+std::string CoordinateColumns(const std::string& token) {
+    double value = 0;
+    if (token.size() > 8 && hv::TryParseDouble(token, &value) && std::isfinite(value))
+        for (int decimals = 5; decimals >= 0; --decimals) {
+            const std::string text = FormatFixed(value, decimals);
+            if (text.size() <= 8) return PadOrCut(text, 8, false);
+        }
+    return PadOrCut(token, 8, false);
+}
+
 // The PDB-layout line of an mmCIF atom row; empty for a TER row.
 std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row) {
     if (cols.Has(kGroup) && cols.Get(row, kGroup) == "TER") return {};
@@ -268,7 +281,7 @@ std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& 
     line += code.size() == 1 && !IsNull(code) ? code[0] : ' ';
     line += "   ";
     for (Column c : {kX, kY, kZ})
-        line += PadOrCut(cols.Get(row, c), 8, false);
+        line += CoordinateColumns(cols.Get(row, c));
     line += std::string(22, ' ');
     const std::string& symbol = cols.Get(row, kTypeSymbol);
     line += PadOrCut(cols.Has(kTypeSymbol) && !IsNull(symbol) ? symbol
@@ -647,6 +660,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             state.templates.Reset();
             state.templates.backbone.clear();
         }
+        const std::size_t firstResidue = record.residues.size();
 
         // The values, a row at a time. The rows of each model of the file (when it numbers them) are read
         // apart: no template bond or residue joins atoms of two models; with "Only First Model" only the
@@ -776,6 +790,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 record.fillValences = 0;
                 smallAtoms = true;
             }
+            // DNA and RNA residues, which the line templates do not know, bond by their names.
+            if (kind == kMmcifAtoms) BondNucleotideResidues(record, state, firstResidue);
             if (!state.templates.backbone.empty())
                 record.residues.push_back({std::string("Backbone"), state.templates.backbone, {}, {}});
         } else if (kind != kSymmetry) {

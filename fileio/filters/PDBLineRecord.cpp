@@ -8,6 +8,7 @@
 #include "hvutil/AtomNameElement.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/groups/BioUnit.h"
+#include "model/groups/ResidueTemplate.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/ReadReport.h"
 #include "platform/TextLineReader.h"
@@ -119,6 +120,10 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
         bond(Slot::C, 1);
         t.Reset();
         return;
+    case 'X':
+        // OXT, the second oxygen of a chain's last carboxyl group, as the PDB reader bonds it.
+        if (element == 'O' && c16 == 'T') bond(Slot::C, 1);
+        return;
     default:
         break;
     }
@@ -223,7 +228,126 @@ int ParseIntField(const std::string& field, std::int32_t& value) {
     return cursor == end ? 0 : kScanNoDigit;
 }
 
+// The atom keys of a residue (name columns 14-16 of its heavy atoms, the first atom of a key keeping it),
+// sorted for look-up.
+using ResidueKeys = std::vector<std::pair<std::string, std::int32_t>>;
+
+void MapResidueKeys(const ModelFileRecord& record, const ModelFileResidue& residue, ResidueKeys& keys,
+                    std::vector<std::int32_t>& hydrogens) {
+    keys.clear();
+    hydrogens.clear();
+    for (std::int32_t atom : residue.atoms) {
+        const auto i = static_cast<std::size_t>(atom);
+        if (atom < 0 || i >= record.atomNames.size() || i >= record.symbols.size()) continue;
+        if (record.symbols[i] == "H") {
+            hydrogens.push_back(atom);
+            continue;
+        }
+        std::string key = record.atomNames[i].size() > 1 ? record.atomNames[i].substr(1, 3) : std::string();
+        key.resize(3, ' ');
+        keys.emplace_back(std::move(key), atom);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               keys.end());
+}
+
+std::int32_t FindKey(const ResidueKeys& keys, std::string_view key) {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                                     [](const auto& e, std::string_view k) { return e.first < k; });
+    return it != keys.end() && it->first == key ? it->second : -1;
+}
+
+// The atom of a template key, or of the name current files give it.
+std::int32_t FindNucleotideAtom(const ResidueKeys& keys, std::string_view key) {
+    const std::int32_t atom = FindKey(keys, key);
+    char alias[3];
+    if (atom >= 0 || !NucleotideAtomAlias(key, alias)) return atom;
+    return FindKey(keys, std::string_view(alias, 3));
+}
+
+// The nucleotide template of a residue name as the record keeps it (blanks removed), or null.
+const ResidueTemplate* NucleotideTemplateOf(const std::string& name) {
+    if (name.empty() || name.size() > 3) return nullptr;
+    const ResidueTemplate* row = FindResidueTemplate(std::string(3 - name.size(), ' ') + name);
+    return row && row->code[0] == ' ' ? row : nullptr;
+}
+
+// The heavy atom of a nucleotide's hydrogen, as the PDB reader finds it: "2HO*" belongs to O2'; otherwise the
+// atoms whose keys end in the name's columns 15-16 ("T" there read as a prime) are the candidates, the
+// nearest one taken; for a name this does not read (H61, H5'', H2'1), the nearest heavy atom. None farther
+// than 1.5 A.
+std::int32_t HydrogenParent(const ModelFileRecord& record, const ResidueKeys& keys, std::int32_t hydrogen) {
+    constexpr double kLongest = 1.5;
+    std::string name = record.atomNames[static_cast<std::size_t>(hydrogen)];
+    name.resize(4, ' ');
+    std::int32_t parent = name == "2HO*" || name == "2HO'" ? FindNucleotideAtom(keys, "O2*") : -1;
+    double nearest = 0;
+    const auto consider = [&](std::int32_t atom) {
+        const double d = RecordAtomDistance(record, hydrogen, atom);
+        if (parent < 0 || d < nearest) parent = atom, nearest = d;
+    };
+    if (parent < 0) {
+        const char suffix[2] = {name[2], name[3] == 'T' ? '*' : name[3]};
+        for (const auto& [key, atom] : keys)
+            if (key[1] == suffix[0] && (key[2] == suffix[1] || (suffix[1] == '*' && key[2] == '\'')))
+                consider(atom);
+    }
+    if (parent < 0)
+        for (const auto& entry : keys)
+            consider(entry.second);
+    return parent >= 0 && RecordAtomDistance(record, hydrogen, parent) <= kLongest ? parent : -1;
+}
+
+std::int32_t ModelOf(const ModelFileRecord& record, std::int32_t atom) {
+    const auto i = static_cast<std::size_t>(atom);
+    return i < record.atomMolecules.size() ? record.atomMolecules[i] : 0;
+}
+
 } // namespace
+
+void BondNucleotideResidues(ModelFileRecord& record, PDBLineReadState& state, std::size_t firstResidue) {
+    ResidueKeys keys;
+    std::vector<std::int32_t> hydrogens;
+    std::int32_t previousO3 = -1; // the O3' of the residue before, when it is a nucleotide
+    const ModelFileResidue* previous = nullptr;
+    auto bond = [&](std::int32_t a, std::int32_t b, std::uint8_t order) {
+        if (a != b && !state.bondKeys.count(BondKey(a, b))) AddRecordBond(record, state, a, b, order, true);
+    };
+    for (std::size_t r = firstResidue; r < record.residues.size(); ++r) {
+        const ModelFileResidue& residue = record.residues[r];
+        const ResidueTemplate* row = NucleotideTemplateOf(residue.residueName);
+        if (!row) {
+            previous = nullptr;
+            previousO3 = -1;
+            continue;
+        }
+        MapResidueKeys(record, residue, keys, hydrogens);
+        std::string text = kNucleotideBackboneTopology;
+        if (row->topology[0]) (text += ',') += row->topology;
+        std::int32_t current = -1;
+        for (std::size_t at = 0; at < text.size(); at += 4) {
+            char key[3];
+            for (std::size_t k = 0; k < 3; ++k)
+                key[k] = at + k < text.size() ? text[at + k] : ' ';
+            const char op = at == 0 ? ',' : text[at - 1];
+            const std::int32_t next = FindNucleotideAtom(keys, std::string_view(key, 3));
+            if (op != ',' && current >= 0 && next >= 0) bond(current, next, op == '=' ? 2 : 1);
+            current = next;
+        }
+        for (std::int32_t h : hydrogens)
+            if (const std::int32_t parent = HydrogenParent(record, keys, h); parent >= 0) bond(parent, h, 1);
+        const std::int32_t p = FindNucleotideAtom(keys, "P  ");
+        if (previous && previousO3 >= 0 && p >= 0 && previous->chainId == residue.chainId &&
+            ModelOf(record, previousO3) == ModelOf(record, p) &&
+            RecordAtomDistance(record, previousO3, p) < 2.5)
+            bond(previousO3, p, 1);
+        previous = &residue;
+        previousO3 = FindNucleotideAtom(keys, "O3*");
+    }
+}
 
 void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
                    std::uint8_t order, bool storeOrder) {

@@ -54,6 +54,12 @@ ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBL
 // Appends a bond (the order only when `storeOrder`) and remembers the pair.
 void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
                    std::uint8_t order, bool storeOrder);
+// The bonds of the record's nucleotide residues from `firstResidue` on, as the PDB reader gives them: inside
+// each residue from its template (sugar, phosphate and base, by atom names of either naming: "C1*" or "C1'",
+// "O1P" or "OP1"), from each hydrogen to its heavy atom (by its name, else the nearest), and from each
+// residue's P to the O3' of the residue before it in the same chain and model
+// when the two lie closer than 2.5 A. Bonds the record has already are not made again.
+void BondNucleotideResidues(ModelFileRecord& record, PDBLineReadState& state, std::size_t firstResidue);
 // Residue grouping of an atom by the line's residue name, number and chain columns.
 void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex,
                           bool newResidue = false);

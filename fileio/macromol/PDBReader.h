@@ -109,9 +109,11 @@ public:
     bool BondResidues(ExGroup& group);
     bool BondResidueByTemplate(ExGroup& residue, ExGroup& model);
     // A new bond between the two residues (not yet added to a group); null when none is made. `linked` is
-    // set when the pair is bonded already (a CONECT record) or a new bond is returned.
+    // set when the pair is bonded already (a CONECT record) or a new bond is returned. `firstAlias` is the
+    // first atom's other name, looked for where the first name is missing.
     ExBond* LinkResidues(ExGroup& model, ExGroup& previous, ExGroup& current, const char* firstName,
-                         const char* secondName, double limit, bool& linked);
+                         const char* secondName, double limit, bool& linked,
+                         const char* firstAlias = nullptr);
     // Hetero groups that no residue template covers (ligands, not water): a group without bonds is bonded by
     // distance, and a group whose bonds are all single (CONECT records that list each bond once, or the
     // distance bonds) takes its bond orders and charges from its geometry, as structures read from
@@ -178,8 +180,9 @@ private:
     // path's atom to it by a single or double bond; any other character stops the read as an error.
     struct TemplateStep {
         char op;
-        char key[3];        // blank-padded
-        std::uint32_t code; // ExAtomKeyCode of the key
+        char key[3];             // blank-padded
+        std::uint32_t code;      // ExAtomKeyCode of the key
+        std::uint32_t aliasCode; // of the name current files give a nucleotide's atom; 0 when none
         std::string_view Key() const { return std::string_view(key, 3); }
     };
     // The walk of a template row (its backbone, then its topology), made on the row's first use in the read.

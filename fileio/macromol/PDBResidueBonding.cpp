@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr const char* kAminoAcidBackbone = "O  =C  -CA -N  ";
-constexpr const char* kNucleotideBackbone =
-    "P  -O5*-C5*-C4*-O4*-C1*-C2*-C3*-C4*,P  =O1P,P  -O2P,C2*-O2*,C3*-O3*";
+// A hydrogen farther from its heavy atom is not bonded to it.
+constexpr double kLongestHydrogenBond = 1.5;
 
 // The three characters of a template name at `at`, blank-padded.
 std::string_view Key(std::string_view text, std::size_t at, char (&buffer)[3]) {
@@ -47,6 +46,8 @@ ExAtom* PDBReader::FindTemplateAtom(const ExAtomKeys& keys, std::string_view key
 
 ExAtom* PDBReader::FindStepAtom(const ExAtomKeys& keys, const TemplateStep& step) {
     if (ExAtom* exact = FindCode(keys, step.code)) return exact;
+    if (step.aliasCode)
+        if (ExAtom* named = FindCode(keys, step.aliasCode)) return named;
     return FindByFirstTwo(keys, step.Key());
 }
 
@@ -61,12 +62,19 @@ const ResidueTemplate* PDBReader::ResidueTemplateOf(const std::string& residueNa
 const std::vector<PDBReader::TemplateStep>& PDBReader::TemplateStepsOf(const ResidueTemplate& row) {
     std::vector<TemplateStep>& steps = templateSteps[&row];
     if (!steps.empty()) return steps;
-    std::string text = row.code[0] == ' ' ? kNucleotideBackbone : kAminoAcidBackbone;
+    const bool nucleotide = row.code[0] == ' ';
+    std::string text = nucleotide ? kNucleotideBackboneTopology : kAminoAcidBackboneTopology;
     if (row.topology[0]) (text += ',') += row.topology;
     auto step = [&](char op, std::size_t at) {
-        char keyBuffer[3];
+        char keyBuffer[3], alias[3];
         const std::string_view key = Key(text, at, keyBuffer);
-        steps.push_back({op, {key[0], key[1], key[2]}, ExAtomKeyCode(key)});
+        // A nucleotide's atoms as current files name them ("C1'", "OP1") where the template has no atom
+        // of its own name.
+        const bool named = nucleotide && NucleotideAtomAlias(key, alias);
+        steps.push_back({op,
+                         {key[0], key[1], key[2]},
+                         ExAtomKeyCode(key),
+                         named ? ExAtomKeyCode(std::string_view(alias, 3)) : 0u});
     };
     step(',', 0);
     for (std::size_t op = 3; op < text.size(); op += 4)
@@ -170,12 +178,20 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
         } else {
             parentAtom = FindHydrogenParent(keys, *h, nucleotide);
         }
+        // A nucleotide's hydrogen of a name the rule does not read (H61, H5'', H2'1 of current files): the
+        // nearest heavy atom of the residue, when it lies within a bond's length.
+        if (!parentAtom && nucleotide) {
+            double nearest = kLongestHydrogenBond;
+            for (const ExAtomKey& entry : keys)
+                if (const double d = entry.atom->DistanceTo(*h); d <= nearest && (!parentAtom || d < nearest))
+                    parentAtom = entry.atom, nearest = d;
+        }
         if (!parentAtom) {
             AddMessage("Cannot recognize the atom: atom(id=" + hv::IntToString(h->number) + "): " + h->name);
             continue;
         }
         const double d = parentAtom->DistanceTo(*h);
-        if (d > 1.5) {
+        if (d > kLongestHydrogenBond) {
             AddMessage("Bond length to Hydrogen is unusally long: " + hv::DoubleToString(d) + " " +
                        hv::IntToString(parentAtom->number) + "-" + hv::IntToString(h->number));
             continue;
@@ -186,10 +202,11 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
 }
 
 ExBond* PDBReader::LinkResidues(ExGroup& model, ExGroup& previous, ExGroup& current, const char* firstName,
-                                const char* secondName, double limit, bool& linked) {
+                                const char* secondName, double limit, bool& linked, const char* firstAlias) {
     linked = false;
     auto attempt = [&](ExGroup& from, ExGroup& to) -> ExBond* {
         ExAtom* a = from.FindChildAtom(firstName);
+        if (!a && firstAlias) a = from.FindChildAtom(firstAlias);
         ExAtom* b = to.FindChildAtom(secondName);
         if (!a || !b) return nullptr;
         // A pair that a CONECT record bonded already is linked: no second bond and no chain break.
@@ -231,9 +248,10 @@ bool PDBReader::BondResidues(ExGroup& group) {
             if (!BondResidueByTemplate(*residue, group)) return false;
             if (previous) {
                 bool linked = false;
-                ExBond* link = residue->name.size() > 0 && residue->name[0] == ' '
-                                   ? LinkResidues(group, *previous, *residue, " O3*", " P  ", 2.5, linked)
-                                   : LinkResidues(group, *previous, *residue, " C  ", " N  ", 2.2, linked);
+                ExBond* link =
+                    residue->name.size() > 0 && residue->name[0] == ' '
+                        ? LinkResidues(group, *previous, *residue, " O3*", " P  ", 2.5, linked, " O3'")
+                        : LinkResidues(group, *previous, *residue, " C  ", " N  ", 2.2, linked);
                 if (link) {
                     chain->AddChild(link);
                 } else if (!linked) {

@@ -29,6 +29,17 @@ extern const ResidueTemplate gAminoAcidTemplates[kAminoAcidTemplateCount + 1];
 extern const ResidueTemplate gNucleotideTemplates[kNucleotideTemplateCount + 1];
 
 // The row of a residue name, or null: only names of exactly three characters; a leading blank followed by
-// "+" or "-" has that character turned into a blank (" +U" looks up "  U"); the name is upper-cased; the
-// amino acids are searched first, then the nucleotides, each up to its end row.
+// "+" or "-" has that character turned into a blank (" +U" looks up "  U"), and so has a leading blank
+// followed by "D" before a base letter (the DNA names of current files: " DA" looks up "  A"); the name is
+// upper-cased; the amino acids are searched first, then the nucleotides, each up to its end row.
 const ResidueTemplate* FindResidueTemplate(std::string_view residueName);
+
+// The topology texts put in front of a template's own text: the backbone of an amino acid and of a
+// nucleotide (sugar and phosphate).
+extern const char* const kAminoAcidBackboneTopology;
+extern const char* const kNucleotideBackboneTopology;
+
+// The name that current files give the atom of a nucleotide template's three-character key, blank-padded
+// into `alias`: a prime is written "'" ("C1*" is "C1'"), the phosphate oxygens "OP1" and "OP2" ("O1P",
+// "O2P"), thymine's methyl carbon "C7" ("C5M"). False when the key has no other name.
+bool NucleotideAtomAlias(std::string_view key, char (&alias)[3]);

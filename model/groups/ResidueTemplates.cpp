@@ -6,6 +6,7 @@
 #include "model/groups/ResidueTemplate.h"
 
 #include <cstring>
+#include <string>
 
 const ResidueTemplate gAminoAcidTemplates[kAminoAcidTemplateCount + 1] = {
     {"ALA", 'A', "Alanine", "NC(C)C(O)=O", "CA -CB "},
@@ -46,6 +47,10 @@ const ResidueTemplate gNucleotideTemplates[kNucleotideTemplateCount + 1] = {
     {"", 0, "", "", ""},
 };
 
+const char* const kAminoAcidBackboneTopology = "O  =C  -CA -N  ";
+const char* const kNucleotideBackboneTopology =
+    "P  -O5*-C5*-C4*-O4*-C1*-C2*-C3*-C4*,P  =O1P,P  -O2P,C2*-O2*,C3*-O3*";
+
 namespace {
 
 const ResidueTemplate* FindIn(const ResidueTemplate* table, const char* code) {
@@ -63,6 +68,28 @@ const ResidueTemplate* FindResidueTemplate(std::string_view residueName) {
     // ASCII upper-casing, independent of the process locale.
     for (int i = 0; i < 3; ++i)
         if (code[i] >= 'a' && code[i] <= 'z') code[i] = static_cast<char>(code[i] - 'a' + 'A');
+    // A deoxynucleotide (" DA", " DT") uses its base's template; the missing O2' is only not bonded.
+    if (code[0] == ' ' && code[1] == 'D' && code[2] != 0 && std::strchr("ACGTU", code[2])) code[1] = ' ';
     if (const ResidueTemplate* row = FindIn(gAminoAcidTemplates, code)) return row;
     return FindIn(gNucleotideTemplates, code);
+}
+
+bool NucleotideAtomAlias(std::string_view key, char (&alias)[3]) {
+    for (std::size_t k = 0; k < 3; ++k)
+        alias[k] = k < key.size() ? key[k] : ' ';
+    const std::string text(alias, 3);
+    if (text == "O1P" || text == "O2P") {
+        alias[1] = 'P';
+        alias[2] = text[1];
+        return true;
+    }
+    if (text == "C5M") {
+        alias[1] = '7';
+        alias[2] = ' ';
+        return true;
+    }
+    bool primed = false;
+    for (char& c : alias)
+        if (c == '*') c = '\'', primed = true;
+    return primed;
 }

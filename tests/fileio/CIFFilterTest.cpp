@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -106,7 +107,8 @@ TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
 TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
     ModelFileRecord record;
     PDBLineReadState state;
-    // Two residues whose C and N lie 1.33 A apart, then one of another chain at the same distance.
+    // Two residues whose C and N lie 1.33 A apart (the second ending in OXT), then one of another chain at
+    // the same distance.
     const std::string lines[] = {
         Line("ATOM", 1, " N  ", "ASN", 'A', 1, 0),
         Line("ATOM", 2, " CA ", "ASN", 'A', 1, 1.46),
@@ -119,6 +121,7 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
         Line("ATOM", 9, " N  ", "GLY", 'A', 2, 3.33),
         Line("ATOM", 10, " CA ", "GLY", 'A', 2, 4.8),
         Line("ATOM", 11, " C  ", "GLY", 'A', 2, 6.0),
+        Line("ATOM", 13, " OXT", "GLY", 'A', 2, 6.6, 1.1), // the chain's last carboxyl oxygen
         Line("ATOM", 12, " N  ", "GLY", 'B', 3, 7.33),
     };
     for (const std::string& l : lines)
@@ -130,8 +133,8 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
         bonds.push_back(std::to_string(record.serialNumbers[record.bondAtoms1[b]]) + "-" +
                         std::to_string(record.serialNumbers[record.bondAtoms2[b]]) + ":" +
                         std::to_string(record.bondOrders[b]));
-    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2", "5-2:1",  "6-5:1",
-                                               "7-6:2", "8-6:1", "9-3:1", "10-9:1", "11-10:1"};
+    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2",  "5-2:1",   "6-5:1",  "7-6:2",
+                                               "8-6:1", "9-3:1", "10-9:1", "11-10:1", "13-11:1"};
     EXPECT_EQ(bonds, expected) << "no link across chains B and A";
     // A CONECT naming a partner twice, an existing bond and an unknown serial adds one bond.
     const std::int32_t before = record.bondCount;
@@ -622,6 +625,129 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
         document.Close();
     }
     filter->onlyFirstModel = 0;
+}
+
+// The rows of an mmCIF entry's atom loop with each row's tokens changed by `edit` (the row's tokens and the
+// loop's item names).
+std::string
+EditAtomRows(const std::string& text,
+             const std::function<void(std::vector<std::string>&, const std::vector<std::string>&)>& edit) {
+    std::istringstream in(text);
+    std::string out;
+    std::vector<std::string> tags;
+    bool rows = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("_atom_site.", 0) == 0) {
+            tags.push_back(line.substr(11));
+            rows = true;
+        } else if (rows && !line.empty() && line[0] != '#' && line[0] != '_' && line.rfind("loop_", 0) != 0) {
+            std::istringstream words(line);
+            std::vector<std::string> tokens;
+            for (std::string w; words >> w;)
+                tokens.push_back(w);
+            edit(tokens, tags);
+            line.clear();
+            for (const std::string& t : tokens)
+                line += (line.empty() ? "" : " ") + t;
+        } else if (!tags.empty()) {
+            rows = false;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The record's bonds as sorted pairs of "chain number name" (names as current entries give them).
+std::set<std::pair<std::string, std::string>> RecordBondLabels(const ModelFileRecord& record) {
+    std::map<std::int32_t, std::string> labels;
+    for (const ModelFileResidue& residue : record.residues)
+        for (std::int32_t atom : residue.atoms) {
+            std::string name = record.atomNames[static_cast<std::size_t>(atom)];
+            name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+            std::replace(name.begin(), name.end(), '*', '\'');
+            if (name == "O1P" || name == "O2P") name = std::string("OP") + name[1];
+            if (name == "C5M") name = "C7";
+            labels.emplace(atom, residue.chainId + " " + residue.residueNumber + " " + name);
+        }
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (std::int32_t b = 0; b < record.bondCount; ++b)
+        pairs.insert(std::minmax(labels[record.bondAtoms1[static_cast<std::size_t>(b)]],
+                                 labels[record.bondAtoms2[static_cast<std::size_t>(b)]]));
+    return pairs;
+}
+
+// The DNA and RNA residues of an mmCIF entry bond as Open Babel reads the entry, with their atoms named as
+// current entries name them ("C1'", OP1, C7) or as older files do ("C1*", O1P, C5M), and their residues as DA
+// or as A; residues of two chains are not linked. Fixtures by tools/pdb/nucleic_bond_fixtures.py.
+TEST_F(CIFFilterTest, NucleotidesBondByTheirTemplatesInEitherNaming) {
+    struct Case {
+        const char* entry;
+        bool oldNames;
+        int secondChainFrom; // residues from this number on are put in chain B (0: none)
+    };
+    const std::vector<Case> cases = {
+        {"dna_duplex", false, 0}, {"dna_duplex", true, 0}, {"rna_strand", true, 0}, {"rna_strand", false, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.oldNames ? " old names" : "") +
+                     (c.secondChainFrom ? " two chains" : ""));
+        const auto edit = [&](std::vector<std::string>& row, const std::vector<std::string>& tags) {
+            const auto at = [&](const char* item) -> std::string& {
+                return row.at(
+                    static_cast<std::size_t>(std::find(tags.begin(), tags.end(), item) - tags.begin()));
+            };
+            if (c.secondChainFrom && std::stoi(at("auth_seq_id")) >= c.secondChainFrom)
+                at("auth_asym_id") = "B";
+            if (!c.oldNames) return;
+            std::string& name = at("label_atom_id");
+            if (name.size() > 2 && name.front() == '"') name = name.substr(1, name.size() - 2);
+            std::replace(name.begin(), name.end(), '\'', '*');
+            if (name == "OP1" || name == "OP2") name = std::string("O") + name[2] + "P";
+            if (name == "C7") name = "C5M";
+            if (at("label_comp_id")[0] == 'D') at("label_comp_id").erase(0, 1);
+        };
+        const std::string path = fileiotest::DataPath(std::string("fileio/cif/") + c.entry);
+        const std::string text = EditAtomRows(fileiotest::ReadFile(path + ".cif"), edit);
+        EXPECT_EQ(text.find(" C1* ") != std::string::npos, c.oldNames);
+        std::set<std::pair<std::string, std::string>> theirs;
+        std::istringstream table(fileiotest::ReadFile(path + ".obabel.tsv"));
+        for (std::string c1, n1, a1, c2, n2, a2, order; table >> c1 >> n1 >> a1 >> c2 >> n2 >> a2 >> order;) {
+            if (c.secondChainFrom && std::stoi(n1) >= c.secondChainFrom) c1 = "B";
+            if (c.secondChainFrom && std::stoi(n2) >= c.secondChainFrom) c2 = "B";
+            // The link between the two chains is no bond.
+            if (c1 != c2) continue;
+            theirs.insert(std::minmax(c1 + " " + n1 + " " + a1, c2 + " " + n2 + " " + a2));
+        }
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(text, record), 0) << GetStoredError().text;
+        const auto ours = RecordBondLabels(record);
+        EXPECT_EQ(ours, theirs);
+        if (c.secondChainFrom) EXPECT_FALSE(ours.count({"A 3 O3'", "B 4 P"}));
+        EXPECT_GT(ours.size(), 130u);
+    }
+}
+
+// Coordinates longer than the eight columns of the line they become read as the numbers they are, as gemmi
+// reads them (to the decimals that fit): an exponent (gemmi writes 1.0911603e-15 for a coordinate near zero),
+// many decimals, a large value.
+TEST_F(CIFFilterTest, LongCoordinatesReadAsTheirNumbers) {
+    const std::string head =
+        "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+        "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n"
+        "_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+    struct Case {
+        const char* x;
+        double value;
+    };
+    const std::vector<Case> cases = {{"1.0911603e-15", 0.0},   {"-0.683904731", -0.6839}, {"1.5E+01", 15.0},
+                                     {"12345.6789", 12345.68}, {"-999.99949", -999.999},  {"7.25", 7.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(head + "ATOM 1 C CA ALA A 1 " + c.x + " 2.0 3.0\n", record), 0);
+        ASSERT_EQ(record.atomCount, 1);
+        EXPECT_NEAR(record.positions[0].x, c.value, 1e-9);
+        EXPECT_DOUBLE_EQ(record.positions[0].y, 2.0);
+    }
 }
 
 // A bond row to a serial number no atom row has is left out and noted; with "Only First Model" a bond of a

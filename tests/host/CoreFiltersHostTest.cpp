@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,76 @@ std::vector<Items> SDItems(const std::string& text) {
     }
     if (records.back().empty()) records.pop_back();
     return records;
+}
+
+// A place as the files write it, in thousandths of an Angstrom.
+using Place = std::tuple<long, long, long>;
+
+Place PlaceOf(double x, double y, double z) {
+    return {std::lround(x * 1000), std::lround(y * 1000), std::lround(z * 1000)};
+}
+
+// "chain residue-number atom-name" of each atom of an entry by its place, from the atom records of a PDB
+// file or the atom rows of an mmCIF entry (the author's chain and number, as gemmi names them).
+std::map<Place, std::string> AtomLabelsByPlace(const std::string& text) {
+    std::map<Place, std::string> labels;
+    std::istringstream lines(text);
+    std::vector<std::string> tags;
+    bool rows = false; // in the rows of the atom loop
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("_atom_site.", 0) == 0) {
+            tags.push_back(line.substr(11, line.find(' ') - 11));
+            rows = true;
+            continue;
+        }
+        if (tags.empty() && (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0)) {
+            std::string name = line.substr(12, 4);
+            name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+            labels[PlaceOf(std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                           std::stod(line.substr(46, 8)))] =
+                line.substr(21, 1) + " " + std::to_string(std::stoi(line.substr(22, 4))) + " " + name;
+            continue;
+        }
+        rows = rows && !line.empty() && line[0] != '#' && line[0] != '_' && line.rfind("loop_", 0) != 0;
+        if (!rows) continue;
+        std::istringstream words(line);
+        std::map<std::string, std::string> row;
+        std::string word;
+        for (std::size_t k = 0; k < tags.size() && words >> word; ++k) {
+            if (word.size() > 1 && word.front() == '"') word = word.substr(1, word.size() - 2);
+            row[tags[k]] = word;
+        }
+        labels[PlaceOf(std::stod(row["Cartn_x"]), std::stod(row["Cartn_y"]), std::stod(row["Cartn_z"]))] =
+            row["auth_asym_id"] + " " + row["auth_seq_id"] + " " + row["label_atom_id"];
+    }
+    return labels;
+}
+
+// The bonds of a V2000 molfile as sorted pairs of atom labels ("?" for an atom at no labelled place), each
+// with its order.
+std::map<std::pair<std::string, std::string>, int> MolfileBonds(const std::string& molfile,
+                                                                const std::map<Place, std::string>& labels) {
+    std::istringstream in(molfile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::map<std::pair<std::string, std::string>, int> bonds;
+    if (lines.size() < 4) return bonds;
+    const std::size_t atoms = std::stoul(lines[3].substr(0, 3)), count = std::stoul(lines[3].substr(3, 3));
+    std::vector<std::string> names;
+    for (std::size_t k = 4; k < 4 + atoms && k < lines.size(); ++k) {
+        const auto it =
+            labels.find(PlaceOf(std::stod(lines[k].substr(0, 10)), std::stod(lines[k].substr(10, 10)),
+                                std::stod(lines[k].substr(20, 10))));
+        names.push_back(it == labels.end() ? "?" : it->second);
+    }
+    for (std::size_t k = 4 + atoms; k < 4 + atoms + count && k < lines.size(); ++k) {
+        const std::size_t a = std::stoul(lines[k].substr(0, 3)) - 1,
+                          b = std::stoul(lines[k].substr(3, 3)) - 1;
+        if (a >= names.size() || b >= names.size()) continue;
+        bonds[std::minmax(names[a], names[b])] = std::stoi(lines[k].substr(6, 3));
+    }
+    return bonds;
 }
 
 class CoreFiltersHost : public HostFixture {
@@ -429,6 +500,44 @@ TEST_F(CoreFiltersHost, NucleotidesAndAlternateLocationsOfAnMmCifEntrySaveAsGemm
         << err.str();
     EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 4000);
     EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 4000);
+}
+
+// A DNA duplex, an RNA strand, a peptide beside DNA and a short duplex with its hydrogens, as mmCIF entries
+// and as PDB files that gemmi wrote of the same structures with the names of current entries (DA, C1', OP1,
+// C7, H5'', H61), open by a page's SRC with the bonds Open Babel reads from the entry: sugars, phosphates,
+// bases, hydrogens, the O3'-P links between residues and the peptide. Written by
+// tools/pdb/nucleic_bond_fixtures.py.
+TEST_F(CoreFiltersHost, NucleicAcidsOfBothRoadsBondAsOpenBabelReadsThem) {
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/fileio/";
+    for (const char* name : {"dna_duplex", "rna_strand", "protein_dna", "dna_hydrogens"}) {
+        std::map<std::pair<std::string, std::string>, int> theirs;
+        std::istringstream table(ReadFileBytes(data + "cif/" + name + ".obabel.tsv"));
+        for (std::string c1, n1, a1, c2, n2, a2, order; table >> c1 >> n1 >> a1 >> c2 >> n2 >> a2 >> order;)
+            theirs[{c1 + " " + n1 + " " + a1, c2 + " " + n2 + " " + a2}] = std::stoi(order);
+        ASSERT_GT(theirs.size(), 100u) << name;
+        for (const std::string& file :
+             {std::string("cif/") + name + ".cif", std::string("pdb/") + name + ".pdb"}) {
+            SCOPED_TRACE(file);
+            const std::string text = ReadFileBytes(data + file);
+            const std::string saved = dir_ + "/" + name + ".mol";
+            const std::string base = file.substr(4);
+            ASSERT_EQ(RunPath(PageFor(base, text), {"--save", saved, "chemical/x-mdl-molfile"}), 0)
+                << err.str();
+            const auto ours = MolfileBonds(ReadFileBytes(saved), AtomLabelsByPlace(text));
+            std::vector<std::string> onlyOurs, onlyTheirs;
+            for (const auto& [pair, order] : ours)
+                if (!theirs.count(pair)) onlyOurs.push_back(pair.first + " - " + pair.second);
+            for (const auto& [pair, order] : theirs)
+                if (!ours.count(pair)) onlyTheirs.push_back(pair.first + " - " + pair.second);
+            EXPECT_EQ(ours.size(), theirs.size());
+            EXPECT_EQ(onlyOurs, std::vector<std::string>{});
+            EXPECT_EQ(onlyTheirs, std::vector<std::string>{});
+            int sameOrder = 0;
+            for (const auto& [pair, order] : ours)
+                sameOrder += theirs.count(pair) && theirs.at(pair) == order;
+            std::cout << file << ": " << ours.size() << " bonds, " << sameOrder << " of the same order\n";
+        }
+    }
 }
 
 // An mmCIF entry by a page's SRC reaches the mmCIF filter: every atom of the fixture (as gemmi reads it) and

@@ -26,8 +26,13 @@ TEST(ResidueTemplateTest, LookUp) {
         {"UNK", nullptr},
         {"A", nullptr}, // other lengths are not looked up here
         {"ALA1", nullptr},
-        {"", nullptr},    // the end rows' empty code never matches
-        {"+ U", nullptr}, // only a "+" after a leading blank is turned into a blank
+        {"", nullptr},                     // the end rows' empty code never matches
+        {"+ U", nullptr},                  // only a "+" after a leading blank is turned into a blank
+        {" DA", &gNucleotideTemplates[0]}, // the DNA names of current files
+        {" dt", &gNucleotideTemplates[3]},
+        {" DU", &gNucleotideTemplates[kNucleotideTemplateCount - 1]},
+        {" DX", nullptr},
+        {"DA ", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindResidueTemplate(c.name), c.row) << '"' << c.name << '"';
@@ -142,6 +147,33 @@ std::string AddTopology(Graph& g, const std::string& topology) {
         previous = name;
     }
     return first;
+}
+
+// Every key of the nucleotide texts that current files name otherwise has its other name, and no other key
+// has one.
+TEST(ResidueTemplateTest, NucleotideAtomAliases) {
+    const std::map<std::string, std::string> expected = {
+        {"P  ", ""},    {"O5*", "O5'"}, {"C5*", "C5'"}, {"C4*", "C4'"}, {"O4*", "O4'"}, {"C1*", "C1'"},
+        {"C2*", "C2'"}, {"C3*", "C3'"}, {"O1P", "OP1"}, {"O2P", "OP2"}, {"O2*", "O2'"}, {"O3*", "O3'"},
+        {"C5M", "C7 "}, {"N9 ", ""},    {"C5 ", ""},    {"O2 ", ""},    {"N1 ", ""},
+    };
+    std::string text = kNucleotideBackboneTopology;
+    for (int row = 0; row < kNucleotideTemplateCount; ++row)
+        (text += ',') += gNucleotideTemplates[row].topology;
+    std::set<std::string> seen;
+    for (std::size_t at = 0; at < text.size(); at += 4) {
+        std::string key = text.substr(at, 3);
+        key.resize(3, ' ');
+        char alias[3];
+        const std::string named = NucleotideAtomAlias(key, alias) ? std::string(alias, 3) : std::string();
+        if (expected.count(key))
+            EXPECT_EQ(named, expected.at(key)) << key;
+        else
+            EXPECT_EQ(named, "") << key;
+        seen.insert(key);
+    }
+    for (const auto& [key, alias] : expected)
+        EXPECT_TRUE(seen.count(key)) << key;
 }
 
 TEST(ResidueTemplateTest, AminoAcidTopologyMatchesSmiles) {
