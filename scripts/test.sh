@@ -43,12 +43,15 @@ phase build
 export VERANTH_WERROR=ON
 # The sanitizer build runs beside the main test run, at the lowest priority, in a process group of its own
 # (stopped with the script): the window tests mostly wait for their windows, and the compiler takes the
-# processor time they leave. Its output goes to build/sanitize-build.log, shown when it fails.
+# processor time they leave. Its output goes to build/sanitize-build.log, shown when it fails. (Job control
+# gives it the group; a session of its own would make it a scheduling group of its own too, as busy as the tests.)
 sanitize_pid=
 sanitize_log=$root/build/sanitize-build.log
 if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ] || [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
-  setsid nice -n 19 "$root/scripts/sanitize-build.sh" >"$sanitize_log" 2>&1 &
+  set -m
+  nice -n 19 "$root/scripts/sanitize-build.sh" >"$sanitize_log" 2>&1 &
   sanitize_pid=$!
+  set +m
   trap 'rm -f "$times_file"; [ -z "$sanitize_pid" ] || kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
 fi
 
