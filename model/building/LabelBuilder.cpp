@@ -10,6 +10,7 @@
 
 #include "compat/text/Text.h"
 #include "model/building/LabelBackbone.h"
+#include "model/building/LabelBuildingHelpers.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
@@ -622,10 +623,13 @@ void TurnAwayFromNeighbours(const std::vector<Atom*>& made, const Atom* anchor,
         Point3D to = neighbour->GetXYZ() - centre;
         if (to.Normalize() > 1e-6) toNeighbours += to;
     }
-    // The anchor's open valence lies opposite its bonds into the label (the mean of the label's atoms
-    // where those bonds cancel).
+    // A substructure's first atom has its open valence along -x of the stored frame, which the label's
+    // atoms keep (they were only moved); another anchor's lies opposite its bonds into the label (the mean
+    // of the label's atoms where those bonds cancel).
     const std::set<const Atom*> inLabel(made.begin(), made.end());
-    for (int i = 0; i < anchor->GetNumBonds(); ++i) {
+    const bool stored = HasLabelLink(anchor) && anchor->secondCode == 0;
+    if (stored) outward = Point3D(1, 0, 0);
+    for (int i = 0; i < anchor->GetNumBonds() && !stored; ++i) {
         const Atom* other = anchor->GetNeighbour(i);
         if (!other || !inLabel.count(other)) continue;
         Point3D to = other->GetXYZ() - centre;

@@ -349,8 +349,20 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
         }
         atom->SetAngleAtom(a);
     }
+    // The one outside atom a substructure hangs from stands where the substructure's open valence points
+    // (its drawing was turned so): the stored group's angle to it holds, as for an angle inside the group.
+    auto hangsFrom = [&](const Atom* outside) {
+        if (!inUnit || !outside || d->secondCode != 0 || !HasLabelLink(d) || SameLabelUnit(outside, d) ||
+            !FindBondBetween(d, outside))
+            return false;
+        int outsiders = 0;
+        for (int i = 0; i < d->GetNumBonds(); ++i)
+            outsiders += !SameLabelUnit(d->GetNeighbour(i), d) && d->GetNeighbour(i)->IsBuildMarkClear();
+        return outsiders == 1;
+    };
     bool angleRecorded = false;
-    atom->SetZMatrixAngle(LabelAngle(atom, d, a, inUnit && SubstructureContains(atom, d, a), angleRecorded));
+    atom->SetZMatrixAngle(
+        LabelAngle(atom, d, a, inUnit && (SubstructureContains(atom, d, a) || hangsFrom(a)), angleRecorded));
     // Third value.
     Atom* t = atom->GetDihedralAtom();
     if (!t) {
@@ -360,8 +372,8 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     }
     if (atom->GetDihedralKind() != 0) {
         bool secondRecorded = false;
-        atom->SetZMatrixDihedral(
-            LabelAngle(atom, d, t, inUnit && SubstructureContains(atom, d, t), secondRecorded));
+        atom->SetZMatrixDihedral(LabelAngle(
+            atom, d, t, inUnit && (SubstructureContains(atom, d, t) || hangsFrom(t)), secondRecorded));
         if (angleRecorded && secondRecorded) {
             atom->SetDihedralKind(RecordedSide(atom, d, a, t));
             return;

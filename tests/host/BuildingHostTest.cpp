@@ -108,7 +108,8 @@ TEST_F(BuildingHost, BadLabelsAndInputWithNowhereToGoAreReported) {
 // same structure: no two atoms that are not bonded within 0.9 A (1.5 A for two heavy atoms), and every
 // bond and angle of the group's atoms within 0.05 A and 5 degrees of the minimum. The methyl leads the page's
 // file with its neighbour along +x, where the groups' own atoms came down: the phenyl closed its ring onto
-// the CH2 carbon.
+// the CH2 carbon; the stored groups' angles at their first atom, relaxed beside a bare carbon, were 10 to 35
+// degrees off (a carboxyl's C-C=O, an amide's, a tert-butyl's methyls on the CH2).
 TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
     const std::string judge = dir_ + "/judge.py";
     // Arguments: the molfile and the 1-based atoms of the host, whose own angles are not the group's.
@@ -150,9 +151,11 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
         GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
     const struct {
         const char *label, *smiles;
-    } groups[] = {{"Ph", "OCc1ccccc1"},  {"CO2Me", "COC(=O)CO"},    {"NO2", "O=[N+]([O-])CO"},
-                  {"CF3", "OCC(F)(F)F"}, {"CCl3", "OCC(Cl)(Cl)Cl"}, {"CN", "N#CCO"},
-                  {"OAc", "CC(=O)OCO"},  {"NMe2", "CN(C)CO"},       {"CH2CH2CH3", "CCCCO"}};
+    } groups[] = {{"Ph", "OCc1ccccc1"},   {"COOH", "O=C(O)CO"},      {"CONH2", "NC(=O)CO"},
+                  {"CO2Me", "COC(=O)CO"}, {"NO2", "O=[N+]([O-])CO"}, {"OMe", "COCO"},
+                  {"CF3", "OCC(F)(F)F"},  {"CHO", "O=CCO"},          {"tBu", "CC(C)(C)CO"},
+                  {"OAc", "CC(=O)OCO"},   {"CN", "N#CCO"},           {"NMe2", "CN(C)CO"},
+                  {"CH2CH2CH3", "CCCCO"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";
