@@ -350,16 +350,19 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
         atom->SetAngleAtom(a);
     }
     // The one outside atom a substructure hangs from stands where the substructure's open valence points
-    // (its drawing was turned so): the stored group's angle to it holds, as for an angle inside the group.
-    auto hangsFrom = [&](const Atom* outside) {
-        if (!inUnit || !outside || d->secondCode != 0 || !HasLabelLink(d) || SameLabelUnit(outside, d) ||
-            !FindBondBetween(d, outside))
+    // (its drawing was turned so): the stored group's angles and dihedrals to it hold, as those inside the
+    // group do.
+    auto hangsFromAt = [](const Atom* first, const Atom* outside) {
+        if (!outside || first->secondCode != 0 || !HasLabelLink(first) || SameLabelUnit(outside, first) ||
+            !FindBondBetween(first, outside))
             return false;
         int outsiders = 0;
-        for (int i = 0; i < d->GetNumBonds(); ++i)
-            outsiders += !SameLabelUnit(d->GetNeighbour(i), d) && d->GetNeighbour(i)->IsBuildMarkClear();
+        for (int i = 0; i < first->GetNumBonds(); ++i)
+            outsiders +=
+                !SameLabelUnit(first->GetNeighbour(i), first) && first->GetNeighbour(i)->IsBuildMarkClear();
         return outsiders == 1;
     };
+    auto hangsFrom = [&](const Atom* outside) { return inUnit && hangsFromAt(d, outside); };
     bool angleRecorded = false;
     atom->SetZMatrixAngle(
         LabelAngle(atom, d, a, inUnit && (SubstructureContains(atom, d, a) || hangsFrom(a)), angleRecorded));
@@ -398,7 +401,7 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     // Dihedral.
     double dihedral = kUnset;
     const bool allOrigins = atom->sourceAtom && d->sourceAtom && a->sourceAtom && t->sourceAtom;
-    if (SubstructureContains(atom, d, a, t))
+    if (SubstructureContains(atom, d, a, t) || (SubstructureContains(atom, d, a) && hangsFromAt(a, t)))
         dihedral = RecordedDihedral(atom, d, a, t);
     else if (allOrigins)
         dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));

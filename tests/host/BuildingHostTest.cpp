@@ -155,7 +155,7 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
                   {"CO2Me", "COC(=O)CO"}, {"NO2", "O=[N+]([O-])CO"}, {"OMe", "COCO"},
                   {"CF3", "OCC(F)(F)F"},  {"CHO", "O=CCO"},          {"tBu", "CC(C)(C)CO"},
                   {"OAc", "CC(=O)OCO"},   {"CN", "N#CCO"},           {"NMe2", "CN(C)CO"},
-                  {"CH2CH2CH3", "CCCCO"}};
+                  {"CH2CH2CH3", "CCCCO"}, {"SO3H", "O=S(=O)(O)CO"},  {"Bn", "OCCc1ccccc1"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";
