@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 
 #include "compat/text/Text.h"
@@ -107,6 +108,28 @@ void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, con
     for (Atom* atom : model.GetAtoms())
         if (!Excluded(model, record, atom)) recordAtoms.push_back(atom);
     if (option == 4) return;
+    if (option == 5) {
+        // Model order, but each residue's atoms at the place of its first: hydrogens added behind a
+        // residue's atoms stand with them, so that the residue stays one run.
+        std::map<const Atom*, std::int32_t> residueStart;
+        if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy())
+            for (ModelGroup* group : hierarchy->GetResidueGroups(nullptr)) {
+                const std::vector<Atom*> members = ResidueMemberAtoms(*group);
+                std::int32_t start = std::numeric_limits<std::int32_t>::max();
+                for (const Atom* atom : members)
+                    start = std::min(start, atom->GetIndex());
+                for (const Atom* atom : members)
+                    residueStart.emplace(atom, start);
+            }
+        if (residueStart.empty()) return;
+        auto key = [&](const Atom* atom) {
+            auto it = residueStart.find(atom);
+            return it != residueStart.end() ? it->second : atom->GetIndex();
+        };
+        std::stable_sort(recordAtoms.begin(), recordAtoms.end(),
+                         [&](const Atom* a, const Atom* b) { return key(a) < key(b); });
+        return;
+    }
     if (option == 1) {
         std::sort(recordAtoms.begin(), recordAtoms.end(), OutputLess);
     } else if (option == 3) {

@@ -13,8 +13,8 @@ class ModelGroup;
 class ViewableModel;
 struct ModelFileRecord;
 
-// The atoms that pass the record's filters, ordered by the option (4 model order, 1 output order, 3 fragment
-// and serial order, other values serial order).
+// The atoms that pass the record's filters, ordered by the option (4 model order, 5 model order with each
+// residue's atoms together, 1 output order, 3 fragment and serial order, other values serial order).
 void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, const ModelFileRecord& record,
                       std::int32_t option);
 // Always false (nothing cancels).

@@ -421,7 +421,10 @@ void SYBYLMol2Filter::FinishRecord(ModelFileRecord& record) {
 // --- writing ---
 
 ErrCode SYBYLMol2Filter::BeginWrite(ModelFileRecord& record) {
-    record.coordinateOption = 3;
+    // The model's atom order, as the molfile has it, each residue's atoms together for its substructure
+    // line: grouping the atoms by fragment moved a salt's ion behind the hydrogens of its partner, so
+    // that other readers saw the atoms renumbered.
+    record.coordinateOption = 5;
     record.keepLonePairs = 0;
     record.bondOrderByType = 1;
     record.writeBondFlags = 1;

@@ -10,6 +10,7 @@
 
 #include "compat/text/Text.h"
 #include "model/building/LabelBackbone.h"
+#include "model/building/LabelBuildingHelpers.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
@@ -610,6 +611,59 @@ bool AreNewAtomsConnected(const std::set<const Atom*>& newAtoms, const std::vect
     return reached.size() == newAtoms.size();
 }
 
+// Turns the label's atoms about the anchor so that they lie away from the atoms the label bonds to.
+// They come down in the substructure's own frame, or in a line along x, wherever that points: over the
+// neighbours, the placement then read a neighbour as lying inside the label (a phenyl closed its ring
+// onto the carbon it hangs from, a carboxyl folded back onto it).
+void TurnAwayFromNeighbours(const std::vector<Atom*>& made, const Atom* anchor,
+                            const std::vector<Atom*>& neighbours) {
+    const Point3D centre = anchor->GetXYZ();
+    Point3D toNeighbours(0, 0, 0), outward(0, 0, 0);
+    for (const Atom* neighbour : neighbours) {
+        Point3D to = neighbour->GetXYZ() - centre;
+        if (to.Normalize() > 1e-6) toNeighbours += to;
+    }
+    // A substructure's first atom has its open valence along -x of the stored frame, which the label's
+    // atoms keep (they were only moved); another anchor's lies opposite its bonds into the label (the mean
+    // of the label's atoms where those bonds cancel).
+    const std::set<const Atom*> inLabel(made.begin(), made.end());
+    const bool stored = HasLabelLink(anchor) && anchor->secondCode == 0;
+    if (stored) outward = Point3D(1, 0, 0);
+    for (int i = 0; i < anchor->GetNumBonds() && !stored; ++i) {
+        const Atom* other = anchor->GetNeighbour(i);
+        if (!other || !inLabel.count(other)) continue;
+        Point3D to = other->GetXYZ() - centre;
+        if (to.Normalize() > 1e-6) outward += to;
+    }
+    if (outward.Length() < 1e-3) {
+        outward = Point3D(0, 0, 0);
+        for (const Atom* atom : made)
+            outward += atom->GetXYZ() - centre;
+    }
+    if (toNeighbours.Normalize() < 0.3 || outward.Normalize() < 1e-6) return;
+    // The rotation that takes `outward` onto the side opposite the neighbours (Rodrigues' formula).
+    const Point3D target(-toNeighbours.x, -toNeighbours.y, -toNeighbours.z);
+    Point3D axis;
+    outward.Cross(target, axis);
+    const double cosine = std::clamp(outward.Dot(target), -1.0, 1.0);
+    if (axis.Normalize() < 1e-9) {
+        if (cosine > 0) return;
+        // Pointing straight at the neighbours: half a turn about any perpendicular axis.
+        outward.Cross(std::fabs(outward.x) < 0.9 ? Point3D(1, 0, 0) : Point3D(0, 1, 0), axis);
+        axis.Normalize();
+    }
+    const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+    for (Atom* atom : made) {
+        const Point3D v = atom->GetXYZ() - centre;
+        Point3D k;
+        axis.Cross(v, k);
+        const double along = axis.Dot(v) * (1.0 - cosine);
+        atom->SetXYZ(Point3D(centre.x + v.x * cosine + k.x * sine + axis.x * along,
+                             centre.y + v.y * cosine + k.y * sine + axis.y * along,
+                             centre.z + v.z * cosine + k.z * sine + axis.z * along));
+    }
+}
+
 ErrCode ShowLabelAlert(int alert, const std::string& label, std::int16_t* item) {
     SetAlertParamTexts(compat::text::Widen(label));
     return ShowCautionAlert(alert, true, item);
@@ -687,6 +741,7 @@ ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std
         if (offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0)
             for (Atom* atom : builder.made_)
                 atom->SetXYZ(atom->GetXYZ() + offset);
+        TurnAwayFromNeighbours(builder.made_, anchor, neighbours);
         if (!replaced.empty()) {
             anchor->SetSerialNumber(replaced.front()->GetSerialNumber());
             anchor->sourceAtom = replaced.front();

@@ -349,8 +349,23 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
         }
         atom->SetAngleAtom(a);
     }
+    // The one outside atom a substructure hangs from stands where the substructure's open valence points
+    // (its drawing was turned so): the stored group's angles and dihedrals to it hold, as those inside the
+    // group do.
+    auto hangsFromAt = [](const Atom* first, const Atom* outside) {
+        if (!outside || first->secondCode != 0 || !HasLabelLink(first) || SameLabelUnit(outside, first) ||
+            !FindBondBetween(first, outside))
+            return false;
+        int outsiders = 0;
+        for (int i = 0; i < first->GetNumBonds(); ++i)
+            outsiders +=
+                !SameLabelUnit(first->GetNeighbour(i), first) && first->GetNeighbour(i)->IsBuildMarkClear();
+        return outsiders == 1;
+    };
+    auto hangsFrom = [&](const Atom* outside) { return inUnit && hangsFromAt(d, outside); };
     bool angleRecorded = false;
-    atom->SetZMatrixAngle(LabelAngle(atom, d, a, inUnit && SubstructureContains(atom, d, a), angleRecorded));
+    atom->SetZMatrixAngle(
+        LabelAngle(atom, d, a, inUnit && (SubstructureContains(atom, d, a) || hangsFrom(a)), angleRecorded));
     // Third value.
     Atom* t = atom->GetDihedralAtom();
     if (!t) {
@@ -360,8 +375,8 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     }
     if (atom->GetDihedralKind() != 0) {
         bool secondRecorded = false;
-        atom->SetZMatrixDihedral(
-            LabelAngle(atom, d, t, inUnit && SubstructureContains(atom, d, t), secondRecorded));
+        atom->SetZMatrixDihedral(LabelAngle(
+            atom, d, t, inUnit && (SubstructureContains(atom, d, t) || hangsFrom(t)), secondRecorded));
         if (angleRecorded && secondRecorded) {
             atom->SetDihedralKind(RecordedSide(atom, d, a, t));
             return;
@@ -386,7 +401,7 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     // Dihedral.
     double dihedral = kUnset;
     const bool allOrigins = atom->sourceAtom && d->sourceAtom && a->sourceAtom && t->sourceAtom;
-    if (SubstructureContains(atom, d, a, t))
+    if (SubstructureContains(atom, d, a, t) || (SubstructureContains(atom, d, a) && hangsFromAt(a, t)))
         dihedral = RecordedDihedral(atom, d, a, t);
     else if (allOrigins)
         dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));

@@ -221,10 +221,11 @@ TEST_F(SYBYLMol2FilterTest, WrittenLayout) {
         << "a name of eight characters keeps a blank after it";
     EXPECT_NE(written.find("ALA24    1.0000\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("     1     1     2    du\r\n"), std::string::npos) << written;
-    // Substructures: LF lines, the root atom the CA after the first atom, chain "A" for chainless residues.
+    // Substructures: LF lines, the root atom the CA after the first atom, chain "A" for chainless residues;
+    // the hydrogens the open added stand with their residue, so ALA24 starts after GLY23's four.
     EXPECT_NE(
         written.find(
-            "@<TRIPOS>SUBSTRUCTURE\n     1    GLY23    2 RESIDUE 1 A\n     2    ALA24    5 RESIDUE 1 A\n"),
+            "@<TRIPOS>SUBSTRUCTURE\n     1    GLY23    2 RESIDUE 1 A\n     2    ALA24    9 RESIDUE 1 A\n"),
         std::string::npos)
         << written;
     HVWDocument* again = Open(*mol2, written);

@@ -2,12 +2,14 @@
 // the view opens the label box, a label typed and Enter replaces the atom; bad labels and misdirected input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/PeerShell.h"
 
 namespace {
 
@@ -99,6 +101,74 @@ TEST_F(BuildingHost, BadLabelsAndInputWithNowhereToGoAreReported) {
     for (const Case& c : cases) {
         EXPECT_EQ(RunPath(kBuildingPages + "ethanol_src.html", c.steps), 1) << c.message;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+// Groups typed on ethanol's methyl, saved as a molfile and judged by RDKit against MMFF94's minimum of the
+// same structure: no two atoms that are not bonded within 0.9 A (1.5 A for two heavy atoms), and every
+// bond and angle of the group's atoms within 0.05 A and 5 degrees of the minimum. The methyl leads the page's
+// file with its neighbour along +x, where the groups' own atoms came down: the phenyl closed its ring onto
+// the CH2 carbon; the stored groups' angles at their first atom, relaxed beside a bare carbon, were 10 to 35
+// degrees off (a carboxyl's C-C=O, an amide's, a tert-butyl's methyls on the CH2).
+TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
+    const std::string judge = dir_ + "/judge.py";
+    // Arguments: the molfile and the 1-based atoms of the host, whose own angles are not the group's.
+    std::ofstream(judge)
+        << "import sys, math\nimport numpy as np\nfrom rdkit import Chem, RDLogger\n"
+           "from rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+           "m = Chem.MolFromMolFile(sys.argv[1], removeHs=False)\n"
+           "host = {int(x) - 1 for x in sys.argv[2].split(',')}\n"
+           "P = m.GetConformer().GetPositions()\nref = Chem.Mol(m)\n"
+           "AllChem.MMFFOptimizeMolecule(ref, maxIters=5000)\nR = ref.GetConformer().GetPositions()\n"
+           "def angle(X, a, b, c):\n"
+           "    u, v = X[a] - X[b], X[c] - X[b]\n"
+           "    return math.degrees(math.acos(np.clip(u @ v / np.linalg.norm(u) / np.linalg.norm(v), -1, "
+           "1)))\n"
+           "bonded = {frozenset((b.GetBeginAtomIdx(), b.GetEndAtomIdx())) for b in m.GetBonds()}\n"
+           "faults = []\n"
+           "for i in range(m.GetNumAtoms()):\n"
+           "    for j in range(i + 1, m.GetNumAtoms()):\n"
+           "        heavy = m.GetAtomWithIdx(i).GetAtomicNum() > 1 and m.GetAtomWithIdx(j).GetAtomicNum() > "
+           "1\n"
+           "        d = np.linalg.norm(P[i] - P[j])\n"
+           "        if frozenset((i, j)) not in bonded and d < (1.5 if heavy else 0.9):\n"
+           "            faults.append('atoms %d %d %.2f A apart' % (i + 1, j + 1, d))\n"
+           "for b in bonded:\n"
+           "    i, j = sorted(b)\n"
+           "    ours, theirs = np.linalg.norm(P[i] - P[j]), np.linalg.norm(R[i] - R[j])\n"
+           "    if not b <= host and abs(ours - theirs) > 0.05:\n"
+           "        faults.append('bond %d-%d %.3f, MMFF %.3f' % (i + 1, j + 1, ours, theirs))\n"
+           "for c in range(m.GetNumAtoms()):\n"
+           "    n = [a.GetIdx() for a in m.GetAtomWithIdx(c).GetNeighbors()]\n"
+           "    for x in range(len(n)):\n"
+           "        for y in range(x + 1, len(n)):\n"
+           "            ours, theirs = angle(P, n[x], c, n[y]), angle(R, n[x], c, n[y])\n"
+           "            if c not in host and abs(ours - theirs) > 5:\n"
+           "                faults.append('angle %d-%d-%d %.1f, MMFF %.1f' % (n[x] + 1, c + 1, n[y] + 1, "
+           "ours, theirs))\n"
+           "print(Chem.MolToSmiles(Chem.RemoveHs(m)), *faults)\n";
+    if (peershell::Shell("/usr/bin/python3 -c 'import rdkit.Chem.AllChem' && echo yes") != "yes")
+        GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const struct {
+        const char *label, *smiles;
+    } groups[] = {{"Ph", "OCc1ccccc1"},   {"COOH", "O=C(O)CO"},      {"CONH2", "NC(=O)CO"},
+                  {"CO2Me", "COC(=O)CO"}, {"NO2", "O=[N+]([O-])CO"}, {"OMe", "COCO"},
+                  {"CF3", "OCC(F)(F)F"},  {"CHO", "O=CCO"},          {"tBu", "CC(C)(C)CO"},
+                  {"OAc", "CC(=O)OCO"},   {"CN", "N#CCO"},           {"NMe2", "CN(C)CO"},
+                  {"CH2CH2CH3", "CCCCO"}, {"SO3H", "O=S(=O)(O)CO"},  {"Bn", "OCCc1ccccc1"}};
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.label);
+        const std::string saved = dir_ + "/typed.mol";
+        std::filesystem::remove(saved);
+        ASSERT_EQ(RunPath(kBuildingPages + "ethanol_src.html",
+                          OpenBoxOnMethyl({"--type", std::string(group.label) + "\\n", "--save", saved,
+                                           "chemical/x-mdl-molfile"})),
+                  0)
+            << err.str();
+        // The group takes the methyl's place (atom 1) beside the page's CH2 carbon and oxygen.
+        EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(judge) + " " +
+                                   peershell::Quoted(saved) + " 2,3"),
+                  group.smiles);
     }
 }
 

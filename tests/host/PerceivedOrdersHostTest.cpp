@@ -564,4 +564,40 @@ TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) 
     }
 }
 
+// Salts saved as Mol2 keep the molfile's atom order: RDKit reads atom i of our file with the element and
+// position of atom i of the source, whether the ion comes after its partner's heavy atoms or first.
+TEST_F(PerceivedOrdersHost, SaltsSavedAsMol2KeepTheirAtomOrder) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string writer = dir_ + "/salt.py", lister = dir_ + "/atoms.py";
+    std::ofstream(writer) << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import AllChem\n"
+                             "m = Chem.AddHs(Chem.MolFromSmiles(sys.argv[1]))\n"
+                             "AllChem.EmbedMolecule(m, randomSeed=7)\nChem.MolToMolFile(m, sys.argv[2])\n";
+    // Element and position of each atom, as RDKit reads the file.
+    std::ofstream(lister) << "import sys\nfrom rdkit import Chem\n"
+                             "p = sys.argv[1]\n"
+                             "m = (Chem.MolFromMol2File if p.endswith('.mol2') else Chem.MolFromMolFile)"
+                             "(p, removeHs=False, sanitize=False)\n"
+                             "for a, q in zip(m.GetAtoms(), m.GetConformer().GetPositions()):\n"
+                             "    print(a.GetSymbol(), *('%.3f' % (round(v, 3) + 0.0) for v in q))\n";
+    for (const char* smiles :
+         {"CC(=O)[O-].[Na+]", "C[NH3+].[Cl-]", "[K+].[O-]C(=O)c1ccccc1", "C[N+](C)(C)C.[Br-].O"}) {
+        SCOPED_TRACE(smiles);
+        const std::string molfile = dir_ + "/salt.mol", saved = dir_ + "/salt.mol2";
+        std::filesystem::remove(saved);
+        peershell::Shell("/usr/bin/python3 " + peershell::Quoted(writer) + " " + peershell::Quoted(smiles) +
+                         " " + peershell::Quoted(molfile));
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "salt.mol", ReadFileBytes(molfile)),
+                          {"--save", saved, "chemical/x-sybylmol2"}),
+                  0)
+            << err.str();
+        auto atoms = [&](const std::string& path) {
+            return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(lister) + " " +
+                                    peershell::Quoted(path));
+        };
+        const std::string source = atoms(molfile);
+        ASSERT_GT(std::count(source.begin(), source.end(), '\n'), 4) << source;
+        EXPECT_EQ(atoms(saved), source) << ReadFileBytes(saved);
+    }
+}
+
 } // namespace

@@ -725,8 +725,15 @@ def substructure_atoms(smiles):
     mol = Chem.RWMol(Chem.MolFromSmiles(smiles))
     cap = [a.GetIdx() for a in mol.GetAtoms() if a.GetAtomicNum() == 0]
     assert len(cap) == 1 and cap[0] == 0, smiles
-    mol.GetAtomWithIdx(0).SetAtomicNum(6)
-    mol = Chem.AddHs(mol.GetMol())
+    # The cap is a methyl with its hydrogens: a dummy atom made carbon keeps none of its own, and the bare
+    # carbon bent the group's angles at the attaching atom (a carboxyl's C-C=O of 117 degrees).
+    cap_atom = mol.GetAtomWithIdx(0)
+    cap_atom.SetAtomicNum(6)
+    cap_atom.SetNoImplicit(False)
+    cap_atom.SetNumExplicitHs(0)
+    mol = mol.GetMol()
+    Chem.SanitizeMol(mol)
+    mol = Chem.AddHs(mol)
     params = AllChem.ETKDGv3()
     params.randomSeed = SUBSTRUCTURE_SEED
     if AllChem.EmbedMolecule(mol, params) != 0:
