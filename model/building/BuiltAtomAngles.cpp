@@ -333,7 +333,10 @@ void Balance(const InternalCoordinateBuilder& builder, Atom* centre, Atom* only)
         Atom* defined = DefiningAtom(centre, a, b, second);
         const bool withX = !only || a == only || b == only;
         if (!defined) {
-            if (!only || withX) return;
+            // An angle no atom defines is measured, which only means something once both atoms stand
+            // where they are built: an atom still at its drawing's place (a stored group's atom hung
+            // from a label atom that has moved) would give the others a wrong share of the 360 degrees.
+            if (!only || withX || !a->workMark || !b->workMark) return;
             pairs[k] = {nullptr, false, true, AtomAngleDegrees(a, centre, b)};
             continue;
         }

@@ -109,7 +109,9 @@ TEST_F(BuildingHost, BadLabelsAndInputWithNowhereToGoAreReported) {
 // bond and angle of the group's atoms within 0.05 A and 5 degrees of the minimum. The methyl leads the page's
 // file with its neighbour along +x, where the groups' own atoms came down: the phenyl closed its ring onto
 // the CH2 carbon; the stored groups' angles at their first atom, relaxed beside a bare carbon, were 10 to 35
-// degrees off (a carboxyl's C-C=O, an amide's, a tert-butyl's methyls on the CH2).
+// degrees off (a carboxyl's C-C=O, an amide's, a tert-butyl's methyls on the CH2). A stored group on the
+// label's own CH2 had the angles at its planar first atom shared out against an atom not yet placed (the
+// carboxyl's C-C=O and C-C-OH 19 degrees off, an ethyl ester's 48).
 TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
     const std::string judge = dir_ + "/judge.py";
     // Arguments: the molfile and the 1-based atoms of the host, whose own angles are not the group's.
@@ -151,11 +153,32 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
         GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
     const struct {
         const char *label, *smiles;
-    } groups[] = {{"Ph", "OCc1ccccc1"},   {"COOH", "O=C(O)CO"},      {"CONH2", "NC(=O)CO"},
-                  {"CO2Me", "COC(=O)CO"}, {"NO2", "O=[N+]([O-])CO"}, {"OMe", "COCO"},
-                  {"CF3", "OCC(F)(F)F"},  {"CHO", "O=CCO"},          {"tBu", "CC(C)(C)CO"},
-                  {"OAc", "CC(=O)OCO"},   {"CN", "N#CCO"},           {"NMe2", "CN(C)CO"},
-                  {"CH2CH2CH3", "CCCCO"}, {"SO3H", "O=S(=O)(O)CO"},  {"Bn", "OCCc1ccccc1"}};
+    } groups[] = {{"Ph", "OCc1ccccc1"},
+                  {"COOH", "O=C(O)CO"},
+                  {"CONH2", "NC(=O)CO"},
+                  {"CO2Me", "COC(=O)CO"},
+                  {"NO2", "O=[N+]([O-])CO"},
+                  {"OMe", "COCO"},
+                  {"CF3", "OCC(F)(F)F"},
+                  {"CHO", "O=CCO"},
+                  {"tBu", "CC(C)(C)CO"},
+                  {"OAc", "CC(=O)OCO"},
+                  {"CN", "N#CCO"},
+                  {"NMe2", "CN(C)CO"},
+                  {"CH2CH2CH3", "CCCCO"},
+                  {"SO3H", "O=S(=O)(O)CO"},
+                  {"Bn", "OCCc1ccccc1"},
+                  {"CH2COOH", "O=C(O)CCO"},
+                  {"CH2CONH2", "NC(=O)CCO"},
+                  {"CH2CN", "N#CCCO"},
+                  {"CH2CHO", "O=CCCO"},
+                  {"CH2Ph", "OCCc1ccccc1"},
+                  {"CH2NO2", "O=[N+]([O-])CCO"},
+                  {"CH2COOMe", "COC(=O)CCO"},
+                  {"CH2OAc", "CC(=O)OCCO"},
+                  {"CH2NHAc", "CC(=O)NCCO"},
+                  {"CH2Bz", "O=C(CCO)c1ccccc1"},
+                  {"CH2CO2Et", "CCOC(=O)CCO"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";

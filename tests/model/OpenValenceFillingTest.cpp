@@ -223,6 +223,41 @@ TEST_F(OpenValenceFillingTest, APlanarCentresAnglesAreBalancedToThreeHundredSixt
     EXPECT_NEAR(sum, 360.0, 0.01);
 }
 
+// Balancing the angles of one new atom X at a planar centre measures the angle no atom defines from where
+// its atoms stand; while one of them has not been placed yet (it stands where its drawing put it, beside
+// a centre that has moved), that angle means nothing and X keeps its own. A carboxyl on a label's CH2 had
+// its C-C-OH opened from 112 to 131 degrees so.
+TEST_F(OpenValenceFillingTest, APlanarCentreIsBalancedOnlyAgainstPlacedAtoms) {
+    const struct {
+        int placed;
+        double after;
+    } cases[] = {{0, 112.4}, {1, 125.7}};
+    for (const auto& c : cases) {
+        TestTable model;
+        model.Build({"C", "C", "O", "O"}, {{0, 1}, {0, 2}, {0, 3}});
+        Atom* centre = model.GetAtom(0);
+        Atom* host = model.GetAtom(1);
+        Atom* x = model.GetAtom(2);
+        Atom* other = model.GetAtom(3);
+        centre->SetAtomType(types->FindByName("C planar"));
+        host->SetXYZ({1.4, 0, 0});
+        // The other oxygen 100 degrees from the host, its own angle given against X.
+        const double at = 100.0 / kDegreesPerRadian;
+        other->SetXYZ({1.2 * std::cos(at), 1.2 * std::sin(at), 0});
+        x->SetDistanceAtom(centre);
+        x->SetAngleAtom(host);
+        x->SetZMatrixAngle(112.4);
+        other->SetDistanceAtom(centre);
+        other->SetAngleAtom(x);
+        other->SetZMatrixAngle(121.0);
+        centre->workMark = host->workMark = 1;
+        other->workMark = c.placed;
+        InternalCoordinateBuilder builder(model);
+        BalancePlanarCentreFor(builder, centre, x);
+        EXPECT_NEAR(x->GetZMatrixAngle(), c.after, 1e-9) << "placed " << c.placed;
+    }
+}
+
 } // namespace
 
 namespace {
