@@ -410,7 +410,7 @@ int cipDescriptorAnalysis::DecideAtomDescriptor(hierarchicalDigraph* d) {
     if (p == 1) return odd ? (lower ? kcipLowerS : kcipS) : (lower ? kcipLowerR : kcipR);
     if (p == 2) return odd ? (lower ? kcipLowerR : kcipR) : (lower ? kcipLowerS : kcipS);
     if (m_mode == 0) return undecided();
-    return odd ? 7 : 6;
+    return odd ? kcipOpenOdd : kcipOpenEven;
 }
 
 int cipDescriptorAnalysis::DecideBondDescriptor(int bond) {

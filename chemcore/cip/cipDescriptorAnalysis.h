@@ -29,6 +29,9 @@ inline constexpr int kcipR = 2;
 inline constexpr int kcipS = 3;
 inline constexpr int kcipLowerR = 4;
 inline constexpr int kcipLowerS = 5;
+// A stereocentre without a configuration given (its ligands' two orders), found only when the mode is not 0.
+inline constexpr int kcipOpenEven = 6;
+inline constexpr int kcipOpenOdd = 7;
 // Bond descriptor codes.
 inline constexpr int kcipE = 2;
 inline constexpr int kcipZ = 3;

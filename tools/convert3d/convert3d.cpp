@@ -10,8 +10,9 @@
 // data item "convert3d" is "ok", or the reason the structure gave nothing. Exits 0 when every structure
 // converted, 1 when any failed, 2 on a usage or input error. --check turns conversion checking on and adds
 // the model's report as the item "report"; --cip adds the chemistry core's CIP labels of the atoms before
-// and after conversion ("cip_in", "cip_out": "serial:label" words; "serial:?" for an atom whose label the
-// analysis's time limit left undecided, so that a missing label is not read as "no centre"). --kekulize keeps
+// and after conversion ("cip_in", "cip_out": "serial:label" words; "serial:?" for a stereocentre the input
+// leaves open, whose place in 3D is the build's pick, and for an atom whose label the analysis's time limit
+// left undecided, so that a missing label is not read as "no centre"). --kekulize keeps
 // the input's coordinates (no conversion) and has the model's own Kekule pass order the delocalised bonds
 // again before writing.
 #include <unistd.h>
@@ -87,15 +88,27 @@ std::vector<Input> ReadSDRecords(std::istream& in) {
     return out;
 }
 
-// "serial:label" for every atom with a CIP label, "serial:?" for every atom the analysis stopped before
-// deciding.
+// "serial:label" for every atom with a CIP label; "serial:?" for every atom the analysis stopped before
+// deciding and for every stereocentre whose configuration the structure leaves open (a SMILES without @
+// there, a drawing without a wedge, a 3D build's pick at a centre its source left open).
 std::string CipLabels(mkMolecule& molecule) {
     std::string out;
     try {
         cipDescriptorAnalysis analysis(&molecule);
+        // The analysis that also ranks the centres without a configuration finds the open ones: a code of
+        // "no configuration given", or one still undetermined at the end, whose ligands differ only by the
+        // configurations of other open centres (the middle carbon of an open pentane-2,3,4-triol) or that
+        // the time limit left undecided. An axis (an allene, a hindered biaryl) left open keeps no mark, as
+        // from RDKit, which lists centres only.
+        cipDescriptorAnalysis candidates(&molecule, 1);
+        auto leftOpen = [&](int atom) {
+            const int code = candidates.GetAtomCode(atom), parity = analysis.GetAtomParity(atom);
+            return parity != 1 && parity != 2 && !candidates.IsAxialUnit(atom) &&
+                   (code == kcipOpenEven || code == kcipOpenOdd || code == kcipUndetermined);
+        };
         for (int i = 0; i < molecule.GetNA(); ++i) {
             std::string label = analysis.GetAtomDescriptorText(i);
-            if (label.empty() && analysis.IsAtomUndecided(i)) label = "?";
+            if (label.empty() && (analysis.IsAtomUndecided(i) || leftOpen(i))) label = "?";
             if (!label.empty()) out += (out.empty() ? "" : " ") + std::to_string(i + 1) + ":" + label;
         }
     } catch (const std::exception& e) {

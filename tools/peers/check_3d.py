@@ -13,7 +13,8 @@ For every set it prints:
   failures: no result, a non-finite coordinate, two atoms under 0.5 A, a bond 0.3 A off its MMFF-relaxed
     length; time-outs; hydrogen counts that differ from RDKit's AddHs;
   stereo: our CIP labels of the 3D result against those of the input (labels our analysis's time limit
-    left undecided, "serial:?" in convert3d's output, are counted apart, on the input and on the result);
+    left undecided and centres the input leaves open, "serial:?" in convert3d's output, are counted apart, on
+    the input and on the result);
     RDKit's labels of our output
     (AssignStereochemistryFrom3D, the new CIP labeler) against RDKit's of the input, wherever RDKit and we
     agree on the input (the disagreements are listed);
@@ -145,7 +146,7 @@ def stereo_label(bond):
 
 def ours(text):
     """'serial:(R)' words to {serial: 'R'}, upper case for the comparison with RDKit; the serials of the
-    'serial:?' words (labels our analysis ran out of time for) apart."""
+    'serial:?' words (centres left open, labels our analysis ran out of time for) apart."""
     out, undecided = {}, set()
     for word in (text or "").split():
         if ":" in word:
@@ -430,8 +431,8 @@ def judge(name, args):
     print("  our CIP labels kept %d of %d; RDKit's labels kept %d of %d" %
           (figures["cip_ours"] - figures["cip_ours_bad"], figures["cip_ours"],
            figures["cip_rdkit"] - figures["cip_rdkit_bad"], figures["cip_rdkit"]))
-    print("  our CIP labels left undecided by the time limit: %(cip_open_in)d on the inputs, %(cip_open_out)d on "
-          "the results (%(cip_open_kept)d of them decided on the input)" % figures)
+    print("  our CIP labels \"?\" (centres left open, or undecided by the time limit): %(cip_open_in)d on the "
+          "inputs, %(cip_open_out)d on the results (%(cip_open_kept)d of them decided on the input)" % figures)
     print("  MMFF94 from our output: bonds %.3f A RMS, angles %.1f deg RMS; own report clean %d of %d" %
           (bond_rms, angle_rms, figures["clean"], figures["reports"]))
     print("  six-ring sp3 carbons: %d chairs of %d, %d planar; aromatic rings not flat %d of %d" %
