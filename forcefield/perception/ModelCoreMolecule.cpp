@@ -68,16 +68,29 @@ int LabelHydrogenCount(const Atom& atom, int charge, const std::set<const Atom*>
     return -1;
 }
 
-// The model holds every hydrogen of an atom whose count the core molecule is given; where the core's rules
-// would add more (a sulphur radical of three bonds would get one), the atom's valence is pinned at what the
-// model holds, so that neither the core nor a reader of what is written from it invents a hydrogen.
-void PinModelValences(mkMolecule& molecule) {
+// Whether the atom is bonded to hydrogens only, all of them atoms of the core molecule (a carbene or methyl
+// radical, a hydroxyl). Such an atom holds what the model gives it; an atom with heavy neighbours may stand
+// for implicit hydrogens the model was not filled with, beside a hydrogen the source wrote (a tritium).
+bool BondedToWrittenHydrogensOnly(const Atom& atom, const std::set<const Atom*>& accepted) {
+    for (int i = 0; i < atom.GetNumBonds(); ++i) {
+        const Atom* other = atom.GetBond(i)->GetOtherAtom(&atom);
+        if (!other->IsHydrogen() || !accepted.count(other)) return false;
+    }
+    return atom.GetNumBonds() > 0;
+}
+
+// The model holds every hydrogen of an atom whose count the core molecule is given, and of an atom bonded
+// to hydrogen atoms only; where the core's rules would add more (a sulphur radical of three bonds would get
+// one, a carbene of two hydrogen atoms two), the atom's valence is pinned at what the model holds, so that
+// neither the core nor a reader of what is written from it invents a hydrogen.
+void PinModelValences(mkMolecule& molecule, const std::set<int>& hydrogensWritten) {
     std::vector<std::pair<int, int>> pins; // atom, valence
     try {
         mkVal* valence = molecule.GetVal();
         if (!valence) return;
         for (int k = 0; k < molecule.GetNA(); ++k) {
-            const int held = molecule.GetAtom(k)->m_labelHCount;
+            const int label = molecule.GetAtom(k)->m_labelHCount;
+            const int held = label < 0 && hydrogensWritten.count(k) ? 0 : label;
             if (held >= 0 && (valence->m_hCounts[static_cast<std::size_t>(k)] >> 4) > held)
                 pins.emplace_back(k, valence->m_bondOrderSum[static_cast<std::size_t>(k)] + held);
         }
@@ -101,6 +114,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
     std::set<const Atom*> accepted;
     for (Atom* atom : collected)
         if (!predicate || predicate->Test(atom)) accepted.insert(atom);
+    std::set<int> hydrogensWritten; // core atoms bonded to hydrogen atoms only
 
     for (Atom* atom : collected) {
         if (!accepted.count(atom)) continue;
@@ -117,7 +131,10 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         mkAtom& core = *molecule->GetAtom(k);
         if (model.IsAtomSelected(atom, true)) core.AtomFlags |= kmkAtomHighlighted;
         core.m_charge = atom->GetCharge();
-        if (!atom->IsHydrogen()) core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
+        if (!atom->IsHydrogen()) {
+            core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
+            if (BondedToWrittenHydrogensOnly(*atom, accepted)) hydrogensWritten.insert(k);
+        }
         core.m_mass = deuterium ? 2 : atom->GetMassNumber();
         // A configuration the model's source left open stays open: the 3D coordinates do not decide it.
         if (atom->stereoLeftOpen) core.SetNonGSter(kmkSterUnspecified);
@@ -143,7 +160,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (bond->stereoLeftOpen && molecule->GetBond(k))
             molecule->GetBond(k)->SetNonGSter(kmkSterUnspecified);
     }
-    PinModelValences(*molecule);
+    PinModelValences(*molecule, hydrogensWritten);
     return molecule.release();
 }
 

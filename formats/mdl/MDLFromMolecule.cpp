@@ -18,6 +18,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNicknameExpansion.h"
 #include "chemcore/objects/mkNumberTable.h"
+#include "chemcore/objects/mkVal.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
@@ -176,6 +177,39 @@ std::int32_t RGroupNumberOfLabel(const mkAtom& atom) {
     return number;
 }
 
+// The unpaired electrons of a core radical code (1 doublet, 2 singlet, 3 triplet).
+int RadicalElectrons(std::int32_t radical) {
+    return radical == 1 ? 1 : radical == 2 || radical == 3 ? 2 : 0;
+}
+
+// The valence column of an atom that holds no implicit hydrogens while a reader, filling the atom up to
+// the first usual valence of its element (of the element with its electron count, when charged) not below
+// its bonds and radical electrons, would give it some: a lone neutral sodium, a bare carbon, a carbene whose
+// two hydrogens are atoms. 15 stands for valence 0; 0 where nothing is to be written. Readers add no
+// hydrogens to the d- and f-block metals, and atoms with aromatic or dative bonds are left to the reader.
+std::int32_t ValenceWithoutHydrogens(const mkMolecule& molecule, mkVal& valence, int i) {
+    const mkAtom& atom = *molecule.GetAtom(i);
+    const int z = atom.m_type;
+    const bool dfBlock = (z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 80) || z >= 89;
+    if (z < 1 || dfBlock || atom.IsQuery() || !hv::gPeriodicTable->HasElementData(z)) return 0;
+    if (atom.m_labelHCount > 0 || valence.GetImplicitHCount(i) != 0) return 0;
+    const mkAdj::AtomEntry& entry = valence.m_adj->GetEntry(i);
+    for (int e = 0; e < entry.Count(); ++e) {
+        const std::int32_t order = molecule.GetBond(entry.Bonds()[e])->m_order;
+        if (order < 1 || order > 3) return 0;
+    }
+    const int bonds = valence.m_bondOrderSum[std::size_t(i)];
+    const int used = bonds + RadicalElectrons(atom.m_radical);
+    const std::vector<std::int32_t>& usual =
+        hv::hvElement::GetValences(&hv::gPeriodicTable->GetElementByIndex(std::uint32_t(z)), atom.m_charge);
+    // Readers give an element that may also stand bare (an alkali metal's 0 and 1) its first valence above 0.
+    const auto filled = std::find_if(usual.begin(), usual.end(), [&](std::int32_t v) {
+        return v >= used && (v > 0 || usual.size() == 1);
+    });
+    if (filled == usual.end() || *filled == used) return 0;
+    return bonds == 0 ? 15 : bonds;
+}
+
 // The elements of a list query as written: a list that allows most elements is written as the elements
 // it leaves out, with the exclusion flag; in the order the source gave them where the query still holds
 // exactly those, else by element number.
@@ -248,6 +282,14 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
     if (geometryCount > 0 && (!geometry.IsMember(atoms - 1) || !geometry.IsMember(atoms - geometryCount)))
         RaiseMkError("Can't write this mol file");
 
+    // The valence cache; a connection table the core cannot evaluate leaves every valence column as set.
+    mkVal* valence = nullptr;
+    try {
+        valence = molecule.GetVal();
+    } catch (const std::exception&) {
+        valence = nullptr;
+    }
+
     const hvPseudoElementTable& symbols = mkPseudoElements();
     std::vector<std::int32_t> atomNumber(std::size_t(atoms), 0);
     for (int i = 0; i < atoms; ++i) {
@@ -283,6 +325,8 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         record.m_valence = atom.m_valenceOverride == 1  ? 15
                            : atom.m_valenceOverride > 1 ? atom.m_valenceOverride - 1
                                                         : 0;
+        if (record.m_valence == 0 && valence)
+            record.m_valence = ValenceWithoutHydrogens(molecule, *valence, i);
         record.m_rxnRole = 0;
         record.m_atomMap = atom.m_mapNumber;
         if (reaction && std::size_t(i) < componentOfAtom.size()) {

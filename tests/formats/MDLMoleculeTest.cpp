@@ -181,6 +181,59 @@ TEST(MDLMolecule, RecordsFromMolecule) {
     EXPECT_THROW(MDLMolFile::FromMolecule(molecule), mkErr2);
 }
 
+// An atom that holds no implicit hydrogens where a reader would fill its element's usual valence with some
+// gets its valence written (15 for none; VAL=-1 in V3000); where the reader's count agrees, the column stays
+// empty. Each case: the atoms (element, charge, radical, given hydrogen count), the bonds, the columns.
+TEST(MDLMolecule, ValenceWrittenWhereAReaderWouldAddHydrogens) {
+    struct CoreAtom {
+        int element, charge, radical, hydrogens;
+    };
+    const struct {
+        const char* name;
+        std::vector<CoreAtom> atoms;
+        std::vector<std::pair<int, int>> bonds;
+        std::vector<std::int32_t> valences;
+    } cases[] = {
+        {"lone sodium", {{11, 0, 0, 0}}, {}, {15}},
+        {"lone sodium, count left to the core", {{11, 0, 0, -1}}, {}, {15}},
+        {"bare carbon", {{6, 0, 0, 0}}, {}, {15}},
+        {"oxygen atom", {{8, 0, 0, 0}}, {}, {15}},
+        {"sodium cation", {{11, 1, 0, 0}}, {}, {0}},
+        {"ammonium of given hydrogens", {{7, 1, 0, 4}}, {}, {0}},
+        {"carbene of given hydrogens", {{6, 0, 3, 2}}, {}, {0}},
+        {"lone iron", {{26, 0, 0, 0}}, {}, {0}},
+        {"zinc chloride", {{17, 0, 0, 0}, {30, 0, 0, 0}, {17, 0, 0, 0}}, {{0, 1}, {1, 2}}, {0, 0, 0}},
+        {"ethane of implicit hydrogens", {{6, 0, 0, -1}, {6, 0, 0, -1}}, {{0, 1}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mkMolecule molecule;
+        for (std::size_t i = 0; i < c.atoms.size(); ++i) {
+            mkAtom* atom = mkNewAtom(c.atoms[i].element, 1.5 * double(i), 0, 0);
+            atom->m_charge = c.atoms[i].charge;
+            atom->m_radical = c.atoms[i].radical;
+            atom->m_labelHCount = c.atoms[i].hydrogens;
+            molecule.AppendAtom(atom);
+        }
+        for (const auto& [a, b] : c.bonds)
+            molecule.AppendBond(mkNewBond(a, b, 1));
+        const MDLMolFile file = MDLMolFile::FromMolecule(molecule);
+        std::vector<std::int32_t> written;
+        for (const MDLAtom& atom : file.m_atoms)
+            written.push_back(atom.m_valence);
+        EXPECT_EQ(written, c.valences);
+    }
+
+    mkMolecule sodium;
+    sodium.AppendAtom(mkNewAtom(11, 0, 0, 0));
+    MDLMolFile file = MDLMolFile::FromMolecule(sodium);
+    EXPECT_NE(file.WriteText(kMDLExportOptions).find(" Na  0  0  0  0  0 15  0"), std::string::npos);
+    file.SetOutputVersion(2);
+    EXPECT_NE(file.WriteText(kMDLExportOptions).find(" Na 0.000000 0.000000 0.000000 0 VAL=-1"),
+              std::string::npos)
+        << file.WriteText(kMDLExportOptions);
+}
+
 // Reaction assembly with a stand-in for the core's reaction builder: what it is handed.
 struct Captured {
     std::vector<int> componentOfAtom;

@@ -334,8 +334,7 @@ TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
     }
     ExpectReadAsBabelReads("zinc_chloride.mop", ReadFileBytes(data + "zinc_chloride.mop"), "mop");
     ExpectReadAsBabelReads("sodium_chloride.inp", ReadFileBytes(data + "sodium_chloride.inp"), "inp");
-    // A neutral sodium atom, saved as SMILES: a molfile gives no sign that a lone Na has no hydrogen, and
-    // RDKit reads one there.
+    // A neutral sodium atom, saved as SMILES (its molfile, with valence 0 written, is tried below).
     const std::string sodium = "PM7\nsodium atom\n\nNa  0.00000 1  0.00000 1  0.00000 1\n";
     const std::string saved = dir_ + "/sodium.saved.smi";
     ASSERT_EQ(
@@ -598,6 +597,47 @@ TEST_F(PerceivedOrdersHost, SaltsSavedAsMol2KeepTheirAtomOrder) {
         ASSERT_GT(std::count(source.begin(), source.end(), '\n'), 4) << source;
         EXPECT_EQ(atoms(saved), source) << ReadFileBytes(saved);
     }
+}
+
+// Atoms that hold no hydrogens where a reader's usual valence would add some (a lone sodium or magnesium, a
+// bare carbon, radicals whose hydrogens are atoms) are saved with their valence, so that RDKit reads the
+// saved molfile as the source, and Open Babel reads it the same; molecules of usual valences and metals that
+// readers leave bare beside them. The sources are SMILES, and molfiles that RDKit writes with the hydrogens
+// as atoms, read through a page; a GAMESS input of one carbon atom is compared with Open Babel's reading.
+TEST_F(PerceivedOrdersHost, SavedMolfilesGiveAtomsNoHydrogensTheyLack) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string writer = dir_ + "/write_molfile.py";
+    std::ofstream(writer) << "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import rdDepictor\n"
+                             "m = Chem.AddHs(Chem.MolFromSmiles(sys.argv[1]))\n"
+                             "rdDepictor.Compute2DCoords(m)\n"
+                             "print(Chem.MolToMolBlock(m), end='')\n";
+    const struct {
+        const char* smiles;
+        bool asMolfile;
+    } cases[] = {
+        {"[Na]", false},     {"[C]", false},     {"[O]", false},     {"[Mg]", false},
+        {"[Na+]", false},    {"[Fe]", false},    {"[Zn]", false},    {"CC", false},
+        {"c1ccccc1", false}, {"[NH4+]", false},  {"[Na]", true},     {"[CH2]", true},
+        {"[CH3]", true},     {"[OH]", true},
+
+        {"Cl[Mg]", true},    {"Cl[Zn]Cl", true}, {"C[S](C)C", true}, {"CC(=O)[O-].[Na+]", true},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        const std::string name = "case" + std::to_string(k) + (c.asMolfile ? ".mol" : ".smi");
+        SCOPED_TRACE(name + " " + c.smiles);
+        const std::string bytes = c.asMolfile
+                                      ? peershell::Shell("/usr/bin/python3 " + peershell::Quoted(writer) +
+                                                         " " + peershell::Quoted(c.smiles))
+                                      : std::string(c.smiles) + "\n";
+        const std::string ours = OurSmiles(name, bytes);
+        EXPECT_EQ(ours, RDKitSmiles(std::string("smiles:") + c.smiles));
+        EXPECT_EQ(BabelSmiles(dir_ + "/" + name + ".saved.mol", "mol"), ours);
+    }
+    const std::string carbon = kOutsideFiles + "/gamess/basicGAMESS-US2017_C_bigbasis.inp";
+    if (std::filesystem::exists(carbon))
+        ExpectReadAsBabelReads("bare_carbon.inp", ReadFileBytes(carbon), "inp");
 }
 
 } // namespace
