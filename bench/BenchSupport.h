@@ -34,6 +34,16 @@ inline double ProcessorSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// A value of this process's status file, in KiB (VmRSS, VmHWM); -1 when missing.
+inline long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    return -1;
+}
+
 // The shortest of `rounds` timed calls of pass(), in seconds; prepare() runs before each call, untimed.
 template <class Prepare, class Pass> double BestOf(int rounds, Prepare&& prepare, Pass&& pass) {
     double best = -1;

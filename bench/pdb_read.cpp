@@ -169,16 +169,6 @@ bool WriteCopies(int copies, const std::string& out) {
     return static_cast<bool>(file);
 }
 
-// A value of this process's status file, in KiB (VmRSS, VmHWM).
-long StatusKiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-    return -1;
-}
-
 PDBFilter* Filter() {
     InstallModelPerception();
     InitFilterModule();
@@ -196,15 +186,15 @@ bool OpenInto(PDBFilter& filter, HVWDocument& document, const std::string& path)
 int OursSide(const std::string& path) {
     PDBFilter* filter = Filter();
     if (!filter) return 1;
-    const long base = StatusKiB("VmRSS");
+    const long base = bench::StatusKiB("VmRSS");
     HVWDocument document;
     const double processor = bench::ProcessorSeconds(RUSAGE_SELF);
     const double start = bench::Now();
     const bool read = OpenInto(*filter, document, path);
     const double wall = bench::Now() - start;
     const double used = bench::ProcessorSeconds(RUSAGE_SELF) - processor;
-    const long peak = StatusKiB("VmHWM");
-    const long after = StatusKiB("VmRSS");
+    const long peak = bench::StatusKiB("VmHWM");
+    const long after = bench::StatusKiB("VmRSS");
     if (!read) return 1;
     const ViewableModel& model = *document.GetModelHolder().model;
     std::size_t ringAtoms = 0;

@@ -1,6 +1,6 @@
 // Growth of the symmetry classes and the canonical order beside RDKit's CanonicalRankAtoms on the same
 // graphs, both sides from a built molecule (building untimed):
-// - long chains ("C" x n, 5,000 to 40,000 atoms): the classes without tie breaks against breakTies=False,
+// - long chains ("C" x n, 5,000 to 80,000 atoms): the classes without tie breaks against breakTies=False,
 //   and the canonical code (classes, tie breaks and the code) against breakTies=True. RDKit builds its
 //   chains atom by atom (its SMILES parser takes minutes on "C" x 5,000) and, its ranking growing as n^2,
 //   runs up to 20,000 atoms only (about 75 s a ranking at 40,000 here);
@@ -15,12 +15,19 @@
 //   both sides (RDKit sanitises the molecule, ours builds its delocalisation perception).
 // Each side reports the number of distinct classes or ranks (or characters) it found; the sides alternate
 // from round to round, and each series prints its growth exponent per step.
+// `symmetry_growth ours classes|code N` runs one chain job of ours alone in this process (processor
+// seconds and peak memory, for profiling); `symmetry_growth dump FILE...` prints, per molecule of SMILES
+// or SD files, everything the symmetry decides (classes under two modes and three levels with each class's
+// members, the canonical ranks, the canonical code and the SMILES written), for comparing two builds.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +43,8 @@
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/mdl/MDLConnTab.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
 #include "hvutil/PeriodicTable.h"
 #include "tests/support/MiniSmiles.h"
 
@@ -59,8 +68,8 @@ def chain(n):
     Chem.SanitizeMol(m)
     return m
 words = []
-for n, ties in ((5000, False), (10000, False), (20000, False), (40000, False),
-                (5000, True), (10000, True), (20000, True), (40000, True)):
+for n, ties in ((5000, False), (10000, False), (20000, False), (40000, False), (80000, False),
+                (5000, True), (10000, True), (20000, True), (40000, True), (80000, True)):
     if n > 20000:
         words += ['-1', '0']
         continue
@@ -75,13 +84,15 @@ struct ChainJob {
     int atoms;
     bool ties;
 };
-const ChainJob kChainJobs[] = {{5000, false}, {10000, false}, {20000, false}, {40000, false},
-                               {5000, true},  {10000, true},  {20000, true},  {40000, true}};
+const ChainJob kChainJobs[] = {{5000, false}, {10000, false}, {20000, false}, {40000, false}, {80000, false},
+                               {5000, true},  {10000, true},  {20000, true},  {40000, true},  {80000, true}};
 
-// Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length).
-double OursChain(const ChainJob& job, std::size_t& found) {
+// Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length);
+// the processor seconds of the job into `processor` when given.
+double OursChain(const ChainJob& job, std::size_t& found, double* processor = nullptr) {
     mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(job.atoms), 'C'));
     const double start = bench::Now();
+    const double startProcessor = bench::ProcessorSeconds(RUSAGE_SELF);
     if (job.ties) {
         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
         found = code.GetText().size();
@@ -92,6 +103,7 @@ double OursChain(const ChainJob& job, std::size_t& found) {
             classes.insert(s->GetAtomClass(a));
         found = classes.size();
     }
+    if (processor) *processor = bench::ProcessorSeconds(RUSAGE_SELF) - startProcessor;
     return bench::Now() - start;
 }
 
@@ -320,10 +332,130 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
     }
 }
 
+// One chain job of ours alone: processor and wall seconds, peak resident memory.
+int OursAlone(const char* kind, int atoms) {
+    const ChainJob job{atoms, std::strcmp(kind, "code") == 0};
+    std::size_t found = 0;
+    double processor = 0;
+    const double wall = OursChain(job, found, &processor);
+    std::printf("C x %d, %s: %.4f processor s, %.4f wall s (building untimed), peak %ld KiB, %zu %s\n", atoms,
+                job.ties ? "canonical code" : "symmetry classes", processor, wall, bench::StatusKiB("VmHWM"),
+                found, job.ties ? "code characters" : "classes");
+    return 0;
+}
+
+// Everything the symmetry decides of one molecule, on one line.
+void DumpMolecule(mkMolecule& mol, const std::string& name) {
+    std::string line = name + " atoms " + std::to_string(mol.GetNA());
+    for (std::int32_t modes : {0, kmkEquivAtomStereo | kmkEquivBondStereo})
+        for (int level : {12, 13, 14}) {
+            mol.InvalidatePerception();
+            mkSymmetry* s = mol.GetSymmetry(modes, static_cast<std::uint16_t>(level));
+            line += " | " + std::to_string(modes) + "/" + std::to_string(level);
+            if (!s || !s->IsPerceived()) {
+                line += " none";
+                continue;
+            }
+            mkSet members;
+            for (int a = 0; a < mol.GetNA(); ++a) {
+                line += " " + std::to_string(s->GetAtomClass(a)) + "{";
+                s->GetAtomClassMembers(members, a);
+                line += std::to_string(members.Size()) + ":";
+                for (int b = members.Next(-1); b >= 0; b = members.Next(b))
+                    line += std::to_string(b) + ",";
+                line += "}";
+            }
+            for (const mkSet* set : {&s->GetNonStereoAtoms(), &s->GetNonStereoBonds()}) {
+                line += " ns";
+                for (int b = set->Next(-1); b >= 0; b = set->Next(b))
+                    line += " " + std::to_string(b);
+            }
+        }
+    mol.InvalidatePerception();
+    {
+        mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
+        line += " | ranks " + std::to_string(order.m_computed ? 1 : 0);
+        for (std::int32_t r : order.m_atomRank)
+            line += " " + std::to_string(r);
+        line += " bonds";
+        for (std::int32_t r : order.m_bondRank)
+            line += " " + std::to_string(r);
+    }
+    mol.InvalidatePerception();
+    line += " | code " + mkCanonicalCode(&mol, 0, nullptr, nullptr, 0, nullptr, 7).GetText();
+    mol.InvalidatePerception();
+    line += " | smiles " + MoleculeToSMILES(&mol, 0, kmkErrDest_Discard);
+    std::printf("%s\n", line.c_str());
+}
+
+// Each molecule of SMILES files (one a line: its first word, or its second when the first does not
+// read) and of molfiles and SD files (by extension).
+int Dump(int count, char** paths) {
+    for (int i = 0; i < count; ++i) {
+        const std::string path = paths[i];
+        std::ifstream in(path, std::ios::binary);
+        auto endsWith = [&](const char* tail) {
+            const std::size_t n = std::strlen(tail);
+            return path.size() > n && path.compare(path.size() - n, n, tail) == 0;
+        };
+        const bool sd = endsWith(".sdf") || endsWith(".mol");
+        std::string line, record;
+        int index = 0;
+        auto dumpOne = [&](auto&& make) {
+            const std::string name = path + ":" + std::to_string(++index);
+            try {
+                std::unique_ptr<mkMolecule> mol(make());
+                if (mol)
+                    DumpMolecule(*mol, name);
+                else
+                    std::printf("%s unread\n", name.c_str());
+            } catch (...) {
+                std::printf("%s failed\n", name.c_str());
+            }
+        };
+        auto dumpRecord = [&] {
+            dumpOne([&] {
+                std::istringstream text(record);
+                const MDLMolFile file(text, false, '\n');
+                return MolFileToMolecule(&file, kmkErrDest_Throw);
+            });
+            record.clear();
+        };
+        while (std::getline(in, line)) {
+            if (!sd) {
+                // Some files put the name first: the second word is tried when the first does not read.
+                std::istringstream words(line);
+                std::string first, second;
+                words >> first >> second;
+                if (first.empty()) continue;
+                dumpOne([&] {
+                    try {
+                        return SMILESToMolecule(first, 0, nullptr, nullptr, kmkErrDest_Throw);
+                    } catch (...) {
+                        if (second.empty()) throw;
+                        return SMILESToMolecule(second, 0, nullptr, nullptr, kmkErrDest_Throw);
+                    }
+                });
+                continue;
+            }
+            if (line.rfind("$$$$", 0) != 0) {
+                record += line + "\n";
+                continue;
+            }
+            dumpRecord();
+        }
+        // A molfile, or an SD file without its last "$$$$".
+        if (record.find_first_not_of(" \r\n") != std::string::npos) dumpRecord();
+    }
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     InstallFormatCoreHooks();
+    if (argc > 3 && std::strcmp(argv[1], "ours") == 0) return OursAlone(argv[2], std::atoi(argv[3]));
+    if (argc > 2 && std::strcmp(argv[1], "dump") == 0) return Dump(argc - 2, argv + 2);
     std::vector<double> ours, peer;
     std::vector<std::size_t> found, peerFound;
 

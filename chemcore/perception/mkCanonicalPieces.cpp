@@ -151,15 +151,17 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
     };
     std::vector<int> local(U(molecule.GetNA()), -1);
     std::vector<int> stack{start};
-    mkSet onStack(molecule.GetNA());
-    onStack.SetMember(start);
+    // A flag per atom: the stack's set empties and fills again at every step, and a set's removal of its
+    // last member scans down for the next highest word, which along a chain costs the molecule's width.
+    std::vector<char> onStack(U(molecule.GetNA()), 0);
+    if (start >= 0) onStack[U(start)] = 1;
     mkSet visited(molecule.GetNA());
     std::vector<std::pair<int, int>> pending;
     int prev = -1;
     while (!stack.empty()) {
         const int x = stack.back();
         stack.pop_back();
-        onStack.SetMember(x, false);
+        onStack[U(x)] = 0;
         visited.SetMember(x);
         m_newAtom[U(x)] = m_atomsDone++;
         local[U(x)] = static_cast<int>(m_pieceAtoms.size());
@@ -194,16 +196,16 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
         mkSet unvisited = N.Difference(visited);
         if (unvisited.Count() == 1) {
             const int u = unvisited.Next(-1);
-            if (!onStack.IsMember(u)) {
+            if (!onStack[U(u)]) {
                 stack.push_back(u);
-                onStack.SetMember(u);
+                onStack[U(u)] = 1;
             }
         } else if (!unvisited.IsEmpty()) {
             const std::vector<int> ordered = m_params.SortByOrder(unvisited);
             for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-                if (onStack.IsMember(*it)) continue;
+                if (onStack[U(*it)]) continue;
                 stack.push_back(*it);
-                onStack.SetMember(*it);
+                onStack[U(*it)] = 1;
             }
         }
         prev = x;

@@ -43,19 +43,18 @@ void mkSymm_Imp::BuildClasses() {
     for (int a : m_atomList)
         members[static_cast<std::size_t>(
             fill[static_cast<std::size_t>(classes[static_cast<std::size_t>(a)])]++)] = a;
-    // The classes' member lists, put into m_atomClasses at the end at once (one insertion at a time
-    // would visit every set already there).
-    std::vector<std::vector<int>> found;
+    // The members of each class of two or more, class after class in one array: a set per class as wide
+    // as the molecule would cost the square of its size (half the atoms of a chain pair up).
     for (int a : m_atomList) {
         const std::size_t c = static_cast<std::size_t>(classes[static_cast<std::size_t>(a)]);
         if (start[c + 1] - start[c] < 2 || m_asClassed.IsMember(a)) continue;
-        found.emplace_back();
         for (int k = start[c]; k < start[c + 1]; ++k) {
             const int b = members[static_cast<std::size_t>(k)];
-            found.back().push_back(b);
+            m_classMembers.push_back(b);
             m_asClassed.SetMember(b);
             give(b, count);
         }
+        m_classStart.push_back(static_cast<std::int32_t>(m_classMembers.size()));
         ++count;
     }
     const mkSet S = m_asAtoms.Difference(m_asClassed);
@@ -65,14 +64,14 @@ void mkSymm_Imp::BuildClasses() {
         // Each class's hydrogen atoms from its members' neighbours (the classes of hydrogen atoms appended
         // on the way have no neighbour among the atoms taken into account, as these hold no excluded
         // hydrogen, and add nothing).
-        const std::size_t heavyClasses = found.size();
+        const std::size_t heavyClasses = m_classStart.size() - 1;
         std::vector<int> X;
         for (std::size_t k = 0; k < heavyClasses; ++k) {
             X.clear();
-            for (const int a : found[k]) {
-                const mkAdj::AtomEntry& entry = m_adj->GetEntry(a);
-                for (int i = 0; i < entry.Count(); ++i)
-                    if (H.IsMember(entry.Atoms()[i])) X.push_back(entry.Atoms()[i]);
+            for (std::int32_t i = m_classStart[k]; i < m_classStart[k + 1]; ++i) {
+                const mkAdj::AtomEntry& entry = m_adj->GetEntry(m_classMembers[static_cast<std::size_t>(i)]);
+                for (int j = 0; j < entry.Count(); ++j)
+                    if (H.IsMember(entry.Atoms()[j])) X.push_back(entry.Atoms()[j]);
             }
             std::sort(X.begin(), X.end());
             X.erase(std::unique(X.begin(), X.end()), X.end());
@@ -85,15 +84,11 @@ void mkSymm_Imp::BuildClasses() {
                 m_asClassed.SetMember(x);
                 give(x, count);
             }
-            found.push_back(X);
+            m_classMembers.insert(m_classMembers.end(), X.begin(), X.end());
+            m_classStart.push_back(static_cast<std::int32_t>(m_classMembers.size()));
             ++count;
         }
     }
-    const int first = static_cast<int>(m_atomClasses.Count());
-    m_atomClasses.Resize(first + static_cast<int>(found.size()), -1, true);
-    for (std::size_t k = 0; k < found.size(); ++k)
-        for (const int a : found[k])
-            m_atomClasses[static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k)].SetMember(a);
     for (int a = S.Next(-1); a >= 0; a = S.Next(a))
         give(a, count++);
     if (!H.IsEmpty()) {

@@ -33,7 +33,6 @@ mkSymm_Imp::mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* at
         s->ResetSize(m_atomCount);
     for (mkSet* s : {&m_bsNonStereo, &m_bsBonds, &m_bsDbPending, &m_bsDbUnspecified})
         s->ResetSize(m_bondCount);
-    m_atomClasses.Resize(0, m_atomCount);
     m_symmetryClass.assign(static_cast<std::size_t>(m_atomCount), -1);
     m_signedOrder = m_level < 11;
     m_noSubsetGiven = !atoms && !bonds;
@@ -55,7 +54,8 @@ mkSymm_Imp::mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* at
 mkSymm_Imp::~mkSymm_Imp() = default;
 
 void mkSymm_Imp::RunStages(bool stopEarly) {
-    m_atomClasses.Resize(0, -1);
+    m_classMembers.clear();
+    m_classStart.assign(1, 0);
     m_asClassed.Clear();
     SelectSubsets(m_atomsArg, m_bondsArg);
     if (m_asAtoms.IsEmpty()) {
@@ -130,10 +130,12 @@ int mkSymmetry::GetAtomClass(int atom) const {
 
 void mkSymmetry::GetAtomClassMembers(mkSet& out, int atom) const {
     const int c = GetAtomClass(atom);
-    if (c >= 0 && static_cast<std::uint32_t>(c) < m_imp->m_atomClasses.Count())
-        out = m_imp->m_atomClasses[static_cast<std::uint32_t>(c)];
-    else
-        out.ResetSize(m_imp->m_atomCount);
+    const std::vector<std::int32_t>& start = m_imp->m_classStart;
+    out.ResetSize(m_imp->m_atomCount);
+    if (c >= 0 && static_cast<std::size_t>(c) + 1 < start.size())
+        for (std::int32_t k = start[static_cast<std::size_t>(c)]; k < start[static_cast<std::size_t>(c) + 1];
+             ++k)
+            out.SetMember(m_imp->m_classMembers[static_cast<std::size_t>(k)]);
 }
 
 // ---------------------------------------------------------------------------------------------------------

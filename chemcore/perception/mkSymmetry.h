@@ -125,7 +125,10 @@ public:
     std::int32_t m_modes;
     std::uint16_t m_level;
     mkSet m_asClassed;
-    mkSetArray m_atomClasses;
+    // The members of the classes of two or more atoms (numbered first), class after class: class c's are
+    // m_classMembers from index m_classStart[c] up to, not including, m_classStart[c + 1].
+    std::vector<std::int32_t> m_classMembers;
+    std::vector<std::int32_t> m_classStart{0};
     mkSet m_bsNonStereo;
     mkSet m_asNonStereo;
     mkSet m_asAtoms;

@@ -296,6 +296,32 @@ TEST(mkSymmetryBoundsTest, VeryLongChainWithinBudget) {
               "ok");
 }
 
+// The n / 2 classes of two of "C" x n, once each kept as a set as wide as the molecule, took n^2 / 16 bytes
+// (400 MB at 80,000 atoms); they take what their members do, and each still gives its members.
+TEST(mkSymmetryBoundsTest, LongChainClassesCostTheirMembers) {
+    testsupport::Budget budget;
+    budget.cpuSeconds = 4;
+    budget.memoryBytes = std::uint64_t{256} << 20;
+    const int n = testsupport::UnderAddressSanitizer() ? 5000 : 80000;
+    EXPECT_EQ(testsupport::RunWithin(
+                  budget,
+                  [n] {
+                      mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(n), 'C'));
+                      mkSymmetry* s = mol.GetSymmetry(0, 13);
+                      if (!s || !s->IsPerceived()) return false;
+                      mkSet members;
+                      for (const int a : {0, n / 2 - 1, n - 1}) {
+                          s->GetAtomClassMembers(members, a);
+                          if (members.Size() != static_cast<std::uint32_t>(n) || members.Count() != 2 ||
+                              !members.IsMember(a) || !members.IsMember(n - 1 - a))
+                              return false;
+                      }
+                      mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                      return !code.GetText().empty();
+                  }),
+              "ok");
+}
+
 // The refiner's rounds against rounds done the plain way: every atom's neighbour sum beside its class,
 // the partition built anew by Init from the ranks of those pairs, until the class count stays. Graphs of
 // many alike parts (copies of one random tree, rings with spokes, chains of random branches) keep cells
