@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
@@ -652,7 +653,8 @@ TEST(MaestroWriter, TheFixtureRoundTripsAndThePeersReadOurOutput) {
             EXPECT_EQ(v->ToString("%.17g"), entry.value->ToString("%.17g"));
         }
     }
-    const std::string path = ::testing::TempDir() + "/maestro_roundtrip.mae";
+    const std::string path =
+        ::testing::TempDir() + "/maestro_roundtrip." + std::to_string(::getpid()) + ".mae";
     std::ofstream(path, std::ios::binary) << text;
     const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) +
                                 "/../../tools/maestro/make_fixtures.py --read " + path + " > " + path +

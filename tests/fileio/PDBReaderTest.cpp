@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 #include "fileio/macromol/Hybrid36.h"
 #include "fileio/macromol/PDBReader.h"
@@ -886,9 +887,9 @@ TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
               1);
 
     // gemmi: one line per residue, "<name> <number> <atoms>", in file order.
-    const std::string written = ::testing::TempDir() + "/pdb_large.pdb";
+    const std::string written = ::testing::TempDir() + "/pdb_large." + std::to_string(::getpid()) + ".pdb";
     std::ofstream(written) << text;
-    const std::string script = ::testing::TempDir() + "/pdb_large.py";
+    const std::string script = ::testing::TempDir() + "/pdb_large." + std::to_string(::getpid()) + ".py";
     std::ofstream(script)
         << "import sys, gemmi\nst = gemmi.read_structure(sys.argv[1])\n"
            "for ch in st[0]:\n    for r in ch:\n        print(r.name, r.seqid.num, len(r))\n";
@@ -960,7 +961,8 @@ TEST(PDBWriterTest, RoundTripAndPeers) {
         CollectBonds(*second.tree, bondsAfter);
         EXPECT_EQ(bondsAfter.size(), bondsBefore.size()) << path;
 
-        const std::string written = ::testing::TempDir() + "/pdb_roundtrip.pdb";
+        const std::string written =
+            ::testing::TempDir() + "/pdb_roundtrip." + std::to_string(::getpid()) + ".pdb";
         std::ofstream(written) << out.str();
         const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) +
                                     "/../../tools/pdb/peer_read.py " + written + " > " + written +

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "compat/clock/Clock.h"
 #include "compat/text/Text.h"
@@ -311,8 +312,8 @@ TEST_F(Host, APrintAtAScaleFromTheSettingsAt600And300DotsPerInch) {
         << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
            "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"caffeine.tsv\">\n"
            "<param name=\"BACKGROUNDEFFECT\" value=\"0\">\n</object></body></html>\n";
-    const std::string fine = ::testing::TempDir() + "/scaled_600.png",
-                      coarse = ::testing::TempDir() + "/scaled_300.png";
+    const std::string fine = ::testing::TempDir() + "/scaled_600." + std::to_string(::getpid()) + ".png",
+                      coarse = ::testing::TempDir() + "/scaled_300." + std::to_string(::getpid()) + ".png";
     const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() +
                                 "' '" VERANTH_HOST_PROGRAM "' --register '" VERANTH_TABLE_CONTROL "' '" +
                                 (registry / "plain.html").string() + "' --print '" + fine +
@@ -428,7 +429,7 @@ TEST_F(Host, MouseAndKeysReachTheControlsView) {
 }
 
 TEST_F(Host, APrintThroughTheHostsChannel) {
-    const std::string file = ::testing::TempDir() + "/printed_page.png";
+    const std::string file = ::testing::TempDir() + "/printed_page." + std::to_string(::getpid()) + ".png";
     ASSERT_EQ(Run("gestures.html", {"--print", file, "600", "800", "300"}), 0) << err.str();
     compat::gdi::Bitmap page(1, 1);
     ASSERT_TRUE(picturecompare::LoadPng(file, page));
