@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -219,8 +221,11 @@ void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t st
         atoms.push_back(model.GetAtom(i));
         sum += atoms.back()->GetCharge();
     }
-    int wanted = stated - sum;
-    if (wanted == 0) return;
+    // A stated charge past what the atoms can carry (more than 8 units an atom, or one that no integer of the
+    // model holds) is the file's fault: the atoms keep the charges found from their coordinates.
+    const std::int64_t missing = std::int64_t{stated} - sum;
+    if (missing == 0 || std::abs(missing) > 8 * static_cast<std::int64_t>(atoms.size())) return;
+    int wanted = static_cast<int>(missing);
     const int sign = wanted > 0 ? 1 : -1;
     // The charges and orders as read, kept for a stated charge that no assignment reaches.
     struct KeptCharge {
@@ -290,10 +295,12 @@ void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t st
         for (Atom* atom : atoms)
             if (IsLoneMetal(atom)) metals.push_back(atom);
         const int count = static_cast<int>(metals.size());
-        for (int k = 0; k < count; ++k)
+        // A lone metal takes at most +8, the highest oxidation state there is.
+        if (count > 0 && wanted > 8 * count) metals.clear();
+        for (int k = 0; k < static_cast<int>(metals.size()); ++k)
             metals[static_cast<std::size_t>(k)]->SetFormalCharge(wanted / count +
                                                                  (k < wanted % count ? 1 : 0));
-        if (count > 0) wanted = 0;
+        if (!metals.empty()) wanted = 0;
     }
     give(1);
     give(2);

@@ -315,6 +315,9 @@ TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
         {"methoxide.inp", ReadFileBytes(data + "methoxide.inp"), "C[O-]"},
         {"methanesulfonate.gjf", ReadFileBytes(data + "methanesulfonate.gjf"), "CS(=O)(=O)[O-]"},
         {"iron2.mop", ReadFileBytes(data + "iron2.mop"), "[Fe+2]"},
+        // A charge no atom can carry is the file's fault: the iron stays as read.
+        {"iron_hostile.mop", "PM7 CHARGE=2000000000\n\n\nFe  0.00000 1  0.00000 1  0.00000 1\n", "[Fe]"},
+        {"iron_past_eight.mop", "PM7 CHARGE=9\n\n\nFe  0.00000 1  0.00000 1  0.00000 1\n", "[Fe]"},
         // The charge on a keyword line that "&" continues, written "+1"; in lower case on a second line.
         {"hydronium.mop",
          "PM7 &\nXYZ CHARGE=+1\nhydronium\n"

@@ -27,14 +27,10 @@ except ImportError:
     sys.exit(77)
 RDLogger.DisableLog("rdApp.*")
 
-SMILES = [
-    "c1ccncc1", "O=[N+]([O-])c1ccccc1", "NC(=[NH2+])N", "OP(=O)(O)O", "c1ccccc1", "CC(=O)O",
-    "Cc1ccccc1", "Oc1ccncc1", "c1ccc2ccccc2c1", "c1cc[nH]c1", "c1ncc[nH]1", "c1ccc2[nH]ccc2c1",
-    "O=c1cc[nH]cc1", "CC(=O)Nc1ccc(O)cc1", "CC(=O)Oc1ccccc1C(=O)O", "N#CC=CC(=O)O", "CC(=O)[O-]",
-    "C[N+](C)(C)C", "OP(=O)(O)OCC", "CS(=O)(=O)N", "O=C1NC(=O)C=C1", "c1ccc(cc1)-c1ccccc1", "C#Cc1ccccc1",
-    "CC=CC=CC=O", "Cn1cnc2c1c(=O)n(C)c(=O)n2C", "c1ccoc1", "c1ccsc1", "FC(F)(F)c1ccccc1", "O=C=O",
-    "CCOC(=O)C=C",
-]
+# The molecules of the record-file check, which these files hold too.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_record_files import SMILES  # noqa: E402
+
 # Open Babel's name of the format, our extension, our MIME type (none: the format is read only here)
 FORMATS = [("c3d1", "cc1", "chemical/x-cart1"), ("c3d2", "cc2", "chemical/x-cart2"), ("txyz", "xyz", None)]
 PAGE = ('<html><body><object classid="clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF" width="320" height="240">\n'
