@@ -27,6 +27,12 @@ MOLECULES = [
     ("pyridinium", "c1cc[nH+]cc1"),
     ("acetonitrile", "CC#N"),
     ("methylammonium", "C[NH3+]"),
+    ("methanesulfonate", "CS(=O)(=O)[O-]"),
+    ("methanesulfinate", "CS(=O)[O-]"),
+    ("N-nitrosodimethylamine", "CN(C)N=O"),
+    ("3-aminocrotononitrile", "CC(N)=CC#N"),
+    ("acetaldehyde hydrazone", "CC=NN"),
+    ("acetone oxime", "CC(C)=NO"),
 ]
 
 
