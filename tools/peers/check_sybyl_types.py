@@ -175,7 +175,8 @@ def main():
         for (ours, theirs), count in pairs.most_common():
             print("  %5d  %-6s vs %-6s" % (count, ours, theirs))
         for (ours, theirs, where), count in differences.most_common(args.rows):
-            print("  %5d  %-6s vs %-6s  %-40s  e.g. %s" % (count, ours, theirs, where, example[(ours, theirs, where)]))
+            print("  %5d  %-6s vs %-6s  %-40s  e.g. %s" % (count, ours, theirs, where,
+                                                          example[(ours, theirs, where)]))
         for line in failures[:10]:
             print("  failed: " + line)
     shutil.rmtree(work, ignore_errors=True)
