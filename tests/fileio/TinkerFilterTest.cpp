@@ -101,15 +101,16 @@ TEST_F(TinkerFilterTest, WrittenTypesAreTheMM2SetsOwn) {
 // Centres the plainest row of a number misses, each as the MM2 (1991) set defines it: a carboxylate's
 // carbon is the carbonyl carbon 3 (it was benzene's 50), a cumulated centre the sp carbon 4 (it was the
 // alkane's 1), a pyrrole's NH nitrogen 40 with its hydrogen 28 (it was pyridine's 37), a pyridinium's and an
-// iminium's nitrogen 73 and 74 (they were the ammonium's 39). Pyridine, acetone and methylammonium keep
-// theirs.
+// iminium's nitrogen 73 and 74 (they were the ammonium's 39), a carboxylic acid's hydrogen 24 (it was the
+// alcohol's 21), a phosphate's and a phosphonium's phosphorus 60 (they were the phosphine's 25). Pyridine,
+// acetone, methylammonium, ethanol and trimethylphosphine keep theirs.
 TEST_F(TinkerFilterTest, CentresOfTheirOwnTypeInTheMM2Set) {
     InstallFormatCoreHooks();
     InstallStructureConversion();
     const struct {
         const char* name;
         std::vector<int> heavy; // in file order
-        int hydrogenOnNitrogen; // 0: none
+        int polarHydrogen;      // the type of each hydrogen on a nitrogen or an oxygen; 0: none
     } cases[] = {
         {"acetate", {1, 3, 7, 47}, 0},
         {"benzoate", {47, 3, 7, 50, 50, 50, 50, 50, 50}, 0},
@@ -123,6 +124,11 @@ TEST_F(TinkerFilterTest, CentresOfTheirOwnTypeInTheMM2Set) {
         {"pyridine", {50, 50, 50, 37, 50, 50}, 0},
         {"acetone", {1, 3, 1, 7}, 0},
         {"methylammonium", {1, 39}, 48},
+        {"acetic acid", {1, 3, 7, 6}, 24},
+        {"ethanol", {1, 1, 6}, 21},
+        {"trimethyl phosphate", {1, 6, 60, 7, 6, 1, 6, 1}, 0},
+        {"tetramethylphosphonium", {1, 60, 1, 1, 1}, 0},
+        {"trimethylphosphine", {1, 25, 1, 1}, 0},
     };
     const std::vector<std::string> records =
         recordtest::SdRecords(fileiotest::DataPath("fileio/records/mm2_typing.sdf"), 100);
@@ -153,17 +159,20 @@ TEST_F(TinkerFilterTest, CentresOfTheirOwnTypeInTheMM2Set) {
                 partners.back().push_back(p - 1);
         }
         std::vector<int> heavy;
-        std::vector<int> onNitrogen;
+        std::vector<int> polar;
         for (std::size_t i = 0; i < types.size(); ++i) {
-            if (symbols[i] != "H")
+            if (symbols[i] != "H") {
                 heavy.push_back(types[i]);
-            else if (partners[i].size() == 1 && symbols.at(static_cast<std::size_t>(partners[i][0])) == "N")
-                onNitrogen.push_back(types[i]);
+                continue;
+            }
+            const std::string& on = symbols.at(static_cast<std::size_t>(partners[i].at(0)));
+            if (on == "N" || on == "O") polar.push_back(types[i]);
         }
         EXPECT_EQ(heavy, cases[k].heavy) << cases[k].name;
-        if (cases[k].hydrogenOnNitrogen > 0)
-            EXPECT_EQ(onNitrogen, std::vector<int>(onNitrogen.size(), cases[k].hydrogenOnNitrogen))
-                << cases[k].name;
+        if (cases[k].polarHydrogen > 0) {
+            EXPECT_FALSE(polar.empty()) << cases[k].name;
+            EXPECT_EQ(polar, std::vector<int>(polar.size(), cases[k].polarHydrogen)) << cases[k].name;
+        }
     }
 }
 

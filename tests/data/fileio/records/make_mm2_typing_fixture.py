@@ -23,6 +23,11 @@ MOLECULES = [
     ("pyridine", "c1ccncc1"),
     ("acetone", "CC(C)=O"),
     ("methylammonium", "C[NH3+]"),
+    ("acetic acid", "CC(=O)O"),
+    ("ethanol", "CCO"),
+    ("trimethyl phosphate", "COP(=O)(OC)OC"),
+    ("tetramethylphosphonium", "C[P+](C)(C)C"),
+    ("trimethylphosphine", "CP(C)C"),
 ]
 
 
