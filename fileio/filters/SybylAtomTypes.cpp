@@ -111,9 +111,11 @@ std::string NitrogenType(const Atom& atom, const Counters& c,
     if (c.doubles >= 1 || c.triples >= 1 || c.delocalised >= 1) return "N.pl3";
     // The conjugation count is the number of carbon or nitrogen neighbours that carry a double, triple or
     // delocalised bond, and a sulphone's S=O adds nothing (a sulphonamide's nitrogen is pyramidal). An aryl
-    // neighbour (delocalised, or aromatic to the perception) makes it planar: an aniline's nitrogen.
+    // neighbour (delocalised, or aromatic to the perception) makes it planar: an aniline's nitrogen. So
+    // does a conjugated neighbour when the nitrogen carries a hydrogen (an enamine's or a hydrazone's NH or
+    // NH2), and a nitroso neighbour (a nitrosamine's nitrogen, planar as an amide's).
     int hydrogens = 0, conjugation = 0;
-    bool cation = false, aryl = false;
+    bool cation = false, aryl = false, nitroso = false;
     for (int b = 0; b < atom.GetNumBonds(); ++b) {
         const Atom* other = atom.GetBond(b)->GetOtherAtom(&atom);
         if (other->GetSymbol() == "H") {
@@ -126,6 +128,8 @@ std::string NitrogenType(const Atom& atom, const Counters& c,
                 const Bond* bond = other->GetBond(k);
                 aromaticNeighbour = aromaticNeighbour || IsKind(bond, 5);
                 conjugated = conjugated || IsKind(bond, 2) || IsKind(bond, 3);
+                nitroso = nitroso || (other->GetSymbol() == "N" && IsKind(bond, 2) &&
+                                      bond->GetOtherAtom(other)->GetSymbol() == "O");
             }
             aryl = aryl || aromaticNeighbour;
             conjugation += conjugated || aromaticNeighbour;
@@ -133,7 +137,7 @@ std::string NitrogenType(const Atom& atom, const Counters& c,
         if (other->GetSymbol() == "C" && other->GetNumBonds() == 3 && other->GetPartialCharge() == 1.0)
             cation = true;
     }
-    if ((conjugation >= 1 && hydrogens == 1) || aryl) return "N.pl3";
+    if ((conjugation >= 1 && hydrogens >= 1) || aryl || nitroso) return "N.pl3";
     if (cation || conjugation >= 1) {
         const Atom* a = c.nonMetals[0];
         const Atom* b = c.nonMetals[1];
@@ -185,6 +189,14 @@ std::string SulfurType(const Counters& c) {
     if (nonMetals == 3 && terminal == 1) return "S.O";
     if (nonMetals == 4 && terminal == 2) return "S.O2";
     if (c.Count() >= 2 && c.AllSingle()) return "S.3";
+    // Three or four neighbours with no double bond but to oxygens: the tetrahedral or pyramidal sulphur of a
+    // sulphonate, a sulphate or a sulphinate anion (its acid's sulphur is S.O2 or S.O above).
+    if (c.Count() >= 3) {
+        bool oxoOnly = true;
+        for (std::size_t k = 0; k < c.bonds.size(); ++k)
+            if (!IsKind(c.bonds[k], 1) && c.neighbours[k]->GetSymbol() != "O") oxoOnly = false;
+        if (oxoOnly) return "S.3";
+    }
     return "S.2";
 }
 

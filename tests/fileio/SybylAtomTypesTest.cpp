@@ -73,18 +73,25 @@ TEST_F(SybylTypesTest, SmallMoleculesAsOpenBabelTypesThemWithTheRulesDifferences
     if (!recordtest::Babel("smi", "mol2", "C\n", probe)) GTEST_SKIP() << "Open Babel is missing";
     const std::vector<std::string> records =
         recordtest::SdRecords(fileiotest::DataPath("fileio/sybyl/typing_molecules.sdf"), 100);
-    ASSERT_EQ(records.size(), 16u);
+    ASSERT_EQ(records.size(), 22u);
     std::map<std::string, std::vector<std::string>> byName;
     Differences(*this, Filter("MDLFilter(1)"), *mol2, records, &byName);
     // Methane, benzene, acetate, acetic acid, guanidinium, dimethyl sulfide, N-methylaniline, acetamide,
     // pyridinium, acetonitrile, methylammonium, the sulfoxide ("S.O") and the sulfone ("S.O2"), aniline and
-    // the nitro nitrogen ("N.pl3") type alike. The rest differ by these rules:
+    // the nitro nitrogen ("N.pl3") type alike; so do the sulphurs of a sulfonate and a sulfinate ("S.3"), the
+    // nitrosamine's amine nitrogen and the conjugated NH2 of an enamine and a hydrazone ("N.pl3", however
+    // pyramidal the file draws them). The rest differ by these rules:
     const std::map<std::string, std::vector<std::string>> expected = {
         // The model holds the nitro group delocalised: its oxygens' neighbour is no carbon or phosphorus
         // (oxygen rule 1), and one bond of the delocalised kind is not all single (rule 3: O.2).
         {"nitromethane", {"O.2 vs O.co2"}},
         // Oxygen rule 1: a phosphorus with two or more terminal oxygens makes all of them O.co2, P=O too.
         {"phosphate", {"O.co2 vs O.2"}},
+        // O.co2 is the carboxylate's and the phosphate's oxygen; a sulfonate's or a sulfinate's O- is O.2.
+        {"methanesulfonate", {"O.2 vs O.co2"}},
+        {"methanesulfinate", {"O.2 vs O.co2"}},
+        // An oxime's hydroxyl oxygen has two single bonds (oxygen rule 2: O.3).
+        {"acetone oxime", {"O.3 vs O.2"}},
     };
     EXPECT_EQ(byName, expected);
 }
@@ -133,22 +140,25 @@ TEST_F(SybylTypesTest, RulesOnHandMadeModels) {
     EXPECT_EQ(SybylAtomType(*kekule.GetAtom(0)), "C.2");
     EXPECT_EQ(SybylAtomType(*kekule.GetAtom(6)), "H");
 
-    // Aniline drawn in single and double bonds: the ring carbon adds 1 to the conjugation count, so the
-    // angles decide: a flat nitrogen is N.pl3, a pyramidal one N.3.
-    for (const bool flat : {true, false}) {
-        recordtest::Molecule m = Benzene(false);
-        const double z = flat ? 0.0 : 0.6;
-        for (const Point3D& p : {Point3D(2.79, 0, 0), Point3D(3.3, 0.85, z), Point3D(3.3, -0.85, z)}) {
-            m.symbols.push_back(m.symbols.size() == 6 ? "N" : "H");
-            m.positions.push_back(p);
-            m.charges.push_back(0);
+    // Aniline and N,N-dimethylaniline drawn in single and double bonds: the ring carbon adds 1 to the
+    // conjugation count. A conjugated nitrogen that carries a hydrogen is N.pl3 however it is drawn; for
+    // the tertiary one the angles decide: a flat nitrogen is N.pl3, a pyramidal one N.3.
+    for (const char* substituent : {"H", "C"})
+        for (const bool flat : {true, false}) {
+            recordtest::Molecule m = Benzene(false);
+            const double z = flat ? 0.0 : 0.6;
+            for (const Point3D& p : {Point3D(2.79, 0, 0), Point3D(3.3, 0.85, z), Point3D(3.3, -0.85, z)}) {
+                m.symbols.push_back(m.symbols.size() == 6 ? "N" : substituent);
+                m.positions.push_back(p);
+                m.charges.push_back(0);
+            }
+            m.bonds.push_back({0, 6, 1});
+            m.bonds.push_back({6, 7, 1});
+            m.bonds.push_back({6, 8, 1});
+            ViewableModel& aniline = Build(m);
+            const bool planar = flat || substituent[0] == 'H';
+            EXPECT_EQ(SybylAtomType(*aniline.GetAtom(6)), planar ? "N.pl3" : "N.3") << substituent << flat;
         }
-        m.bonds.push_back({0, 6, 1});
-        m.bonds.push_back({6, 7, 1});
-        m.bonds.push_back({6, 8, 1});
-        ViewableModel& aniline = Build(m);
-        EXPECT_EQ(SybylAtomType(*aniline.GetAtom(6)), flat ? "N.pl3" : "N.3") << flat;
-    }
 
     // The linear centres of cumulated double bonds are "C.1", as a nitrile's carbon is: carbon dioxide, an
     // isocyanate, a carbodiimide (the centre is the second atom of each).

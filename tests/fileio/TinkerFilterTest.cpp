@@ -98,6 +98,84 @@ TEST_F(TinkerFilterTest, WrittenTypesAreTheMM2SetsOwn) {
     EXPECT_EQ(hydrogens, (std::vector<int>{5, 5, 5, 5, 5, 5, 5, 5, 28}));
 }
 
+// Centres the plainest row of a number misses, each as the MM2 (1991) set defines it: a carboxylate's
+// carbon is the carbonyl carbon 3 (it was benzene's 50), a cumulated centre the sp carbon 4 (it was the
+// alkane's 1), a pyrrole's NH nitrogen 40 with its hydrogen 28 (it was pyridine's 37), a pyridinium's and an
+// iminium's nitrogen 73 and 74 (they were the ammonium's 39), a carboxylic acid's hydrogen 24 (it was the
+// alcohol's 21), a phosphate's and a phosphonium's phosphorus 60 (they were the phosphine's 25). Pyridine,
+// acetone, methylammonium, ethanol and trimethylphosphine keep theirs.
+TEST_F(TinkerFilterTest, CentresOfTheirOwnTypeInTheMM2Set) {
+    InstallFormatCoreHooks();
+    InstallStructureConversion();
+    const struct {
+        const char* name;
+        std::vector<int> heavy; // in file order
+        int polarHydrogen;      // the type of each hydrogen on a nitrogen or an oxygen; 0: none
+    } cases[] = {
+        {"acetate", {1, 3, 7, 47}, 0},
+        {"benzoate", {47, 3, 7, 50, 50, 50, 50, 50, 50}, 0},
+        {"ketene", {2, 4, 7}, 0},
+        {"allene", {2, 4, 2}, 0},
+        {"carbon dioxide", {7, 4, 7}, 0},
+        {"pyrrole", {50, 50, 50, 40, 50}, 28},
+        {"imidazole", {50, 50, 40, 50, 37}, 28},
+        {"pyridinium", {50, 50, 50, 73, 50, 50}, -1},
+        {"iminium", {1, 2, 74, 1, 1}, 0},
+        {"pyridine", {50, 50, 50, 37, 50, 50}, 0},
+        {"acetone", {1, 3, 1, 7}, 0},
+        {"methylammonium", {1, 39}, 48},
+        {"acetic acid", {1, 3, 7, 6}, 24},
+        {"ethanol", {1, 1, 6}, 21},
+        {"trimethyl phosphate", {1, 6, 60, 7, 6, 1, 6, 1}, 0},
+        {"tetramethylphosphonium", {1, 60, 1, 1, 1}, 0},
+        {"trimethylphosphine", {1, 25, 1, 1}, 0},
+    };
+    const std::vector<std::string> records =
+        recordtest::SdRecords(fileiotest::DataPath("fileio/records/mm2_typing.sdf"), 100);
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        HVWDocument* document = Open(Filter("MDLFilter(1)"), records[k] + "$$$$\n", "typing.sdf");
+        ASSERT_TRUE(document) << Error();
+        const std::string written = Write(*mm2, document);
+        // The file reads back: every number written has the row the reading looks up.
+        ModelFileRecord back;
+        EXPECT_EQ(ReadText(*mm2, written, back), 0) << cases[k].name << ": " << Error();
+        std::istringstream lines(written);
+        std::string line;
+        std::getline(lines, line);
+        std::vector<std::string> symbols;
+        std::vector<int> types;
+        std::vector<std::vector<int>> partners;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string serial, symbol;
+            double x = 0, y = 0, z = 0;
+            int type = 0;
+            if (!(words >> serial >> symbol >> x >> y >> z >> type)) continue;
+            symbols.push_back(symbol);
+            types.push_back(type);
+            partners.emplace_back();
+            for (int p = 0; words >> p;)
+                partners.back().push_back(p - 1);
+        }
+        std::vector<int> heavy;
+        std::vector<int> polar;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            if (symbols[i] != "H") {
+                heavy.push_back(types[i]);
+                continue;
+            }
+            const std::string& on = symbols.at(static_cast<std::size_t>(partners[i].at(0)));
+            if (on == "N" || on == "O") polar.push_back(types[i]);
+        }
+        EXPECT_EQ(heavy, cases[k].heavy) << cases[k].name;
+        if (cases[k].polarHydrogen > 0) {
+            EXPECT_FALSE(polar.empty()) << cases[k].name;
+            EXPECT_EQ(polar, std::vector<int>(polar.size(), cases[k].polarHydrogen)) << cases[k].name;
+        }
+    }
+}
+
 TEST_F(TinkerFilterTest, ReadsTypesConnectionsAndSymbols) {
     ModelFileRecord r;
     ASSERT_EQ(ReadText(*mm2, TinkerSample(), r), 0) << Error();

@@ -119,6 +119,29 @@ def tinker_program_numbers(variant):
     return numbers
 
 
+# Rows the MM2 writer matches besides the plainest row of each number: a second row of a number is named by
+# the number and what it stands for (the writer writes a name's leading number; reading finds the row named
+# by the number alone). A carboxylate's carbon, held with two delocalised bonds, is the set's carbonyl
+# carbon 3 (not benzene's 50); the centre of a ketene, an allene or carbon dioxide, with two double bonds,
+# its sp carbon 4 ("CSP ALKYNE, C=C=O"); a pyrrole's NH nitrogen in a delocalised ring 40 (not pyridine's
+# 37), its hydrogen 28; a charged nitrogen in a delocalised ring the pyridinium 73, one with a double bond
+# the iminium 74 (not the ammonium's 39); a carboxylic acid's hydrogen 24 (not the alcohol's 21); a
+# phosphorus of four ligands, a phosphate's or a phosphonium's, the phosphorus (V) 60 (not the phosphine's
+# 25).
+MM2_MORE_ROWS = [
+    row("3 carboxylate", "C", 3, geometry="Trigonal planar", deloc=2, order="Delocalized", bound="47"),
+    row("4 cumulene", "C", 4, geometry="Linear", double=2),
+    row("40 pyrrole", "N", 40, geometry="Trigonal planar", deloc=2, order="Single", bound="28 pyrrole"),
+    row("28 pyrrole", "H", 28, geometry="1 Ligand", order="Single", bound="40 pyrrole"),
+    row("73", "N", 73, charge=1, geometry="Trigonal planar", deloc=2),
+    row("74", "N", 74, charge=1, geometry="Trigonal planar", double=1),
+    row("6 carboxyl", "O", 6, geometry="Bent", order="Single", bound="3"),
+    row("24 carboxyl", "H", 24, geometry="1 Ligand", order="Single", bound="6 carboxyl"),
+    row("60", "P", 60, geometry="Tetrahedral", double=1),
+    row("60 phosphonium", "P", 60, charge=1, geometry="Tetrahedral"),
+]
+
+
 def tinker_rows(variant):
     numbers = tinker_program_numbers(variant)
     if numbers is not None and variant == "MM2":
@@ -128,6 +151,8 @@ def tinker_rows(variant):
     if numbers is None:
         return rows
     kept = [r for r in rows if int(r[0]) in numbers]
+    if variant == "MM2":
+        kept += MM2_MORE_ROWS
     names = {r[0] for r in kept}
     for r in kept:
         if r[5] not in names:

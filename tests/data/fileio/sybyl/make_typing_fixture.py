@@ -27,14 +27,20 @@ MOLECULES = [
     ("pyridinium", "c1cc[nH+]cc1"),
     ("acetonitrile", "CC#N"),
     ("methylammonium", "C[NH3+]"),
+    ("methanesulfonate", "CS(=O)(=O)[O-]"),
+    ("methanesulfinate", "CS(=O)[O-]"),
+    ("N-nitrosodimethylamine", "CN(C)N=O"),
+    ("3-aminocrotononitrile", "CC(N)=CC#N"),
+    ("acetaldehyde hydrazone", "CC=NN"),
+    ("acetone oxime", "CC(C)=NO"),
 ]
 
 
-def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing_molecules.sdf")
+def write_fixture(out, molecules):
+    """Writes the (name, SMILES) molecules to the SD file `out`: 0, or 1 when one cannot be embedded."""
     writer = Chem.SDWriter(out)
     writer.SetKekulize(True)
-    for name, smiles in MOLECULES:
+    for name, smiles in molecules:
         mol = Chem.AddHs(Chem.MolFromSmiles(smiles))
         params = AllChem.ETKDGv3()
         params.randomSeed = 42
@@ -45,8 +51,13 @@ def main():
         mol.SetProp("_Name", name)
         writer.write(mol)
     writer.close()
-    print("wrote %d molecules to %s" % (len(MOLECULES), out))
+    print("wrote %d molecules to %s" % (len(molecules), out))
     return 0
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing_molecules.sdf")
+    return write_fixture(out, MOLECULES)
 
 
 if __name__ == "__main__":
