@@ -10,6 +10,8 @@
 // - load and save: the sample page saved as a molfile against PyMOL loading and saving the same molfile.
 // Ten rounds, the sides alternating; the median and the best of each side's wall time and peak resident
 // memory, and the shared objects each side's process started (counted once from the loader's record).
+// `bench_host_startup [HOST CONTROL]` measures another build's program and control module (an older one,
+// for figures before and after a change) instead of this build's.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -133,17 +135,22 @@ struct Job {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc != 1 && argc != 3) {
+        std::fprintf(stderr, "usage: bench_host_startup [HOST CONTROL]\n");
+        return 2;
+    }
     const fs::path folder =
         fs::temp_directory_path() / ("veranth-bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::vector<std::string> registry{"VERANTH_REGISTRY_DIR=" + (folder / "registry").string()};
     const std::vector<std::string> env = EnvironmentWith(registry);
-    const std::string host = VERANTH_HOST_PROGRAM, page = VERANTH_SOURCE_DIR "/samples/index.html";
+    const std::string host = argc == 3 ? argv[1] : VERANTH_HOST_PROGRAM;
+    const std::string control = argc == 3 ? argv[2] : VERANTH_CONTROL_LIBRARY;
+    const std::string page = VERANTH_SOURCE_DIR "/samples/index.html";
     const std::string python = "/usr/bin/python3";
     const fs::path molfile = folder / "caffeine.mol";
-    if (Spawn({host, "--register", VERANTH_CONTROL_LIBRARY}, env, (folder / "register.out").string())
-                .seconds < 0 ||
+    if (Spawn({host, "--register", control}, env, (folder / "register.out").string()).seconds < 0 ||
         Spawn({host, page, "--save", molfile.string(), "chemical/x-mdl-molfile"}, env,
               (folder / "molfile.out").string())
                 .seconds < 0) {
@@ -171,6 +178,7 @@ int main() {
           load + "cmd.save('" + (folder / "peer.mol").string() + "', 'm')\nprint(cmd.count_atoms('m'))\n"}},
     };
     std::printf("whole processes, start-up included on both sides; 10 rounds, sides alternating\n");
+    std::printf("ours: %s with %s\n", host.c_str(), control.c_str());
     for (const Job& job : jobs) {
         std::vector<double> ourSeconds, ourMib, peerSeconds, peerMib;
         auto keep = [](const Sample& s, std::vector<double>& seconds, std::vector<double>& mib) {

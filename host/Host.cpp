@@ -147,6 +147,23 @@ bool Resolve(IDispatch& control, const std::vector<PathSegment>& path, VARIANT& 
     return !Failed(hr);
 }
 
+// Every step but those that only read and write the control's data and the snapshot (a picture drawn apart
+// from the window's frames) shows the window, takes input or runs the control's time.
+bool NeedsWindow(Step::Kind kind) {
+    return kind != Step::Kind::Put && kind != Step::Kind::Get && kind != Step::Kind::Save &&
+           kind != Step::Kind::Snapshot;
+}
+
+// Shows the hidden page window and lets the control draw the frame it owes, as a window shown does.
+void ShowPage(compat::ui::WindowHandle window, ComPtr<IUnknown>& control) {
+    compat::ui::WindowState* state = compat::ui::Windows().Find(window);
+    if (!state || state->visible) return;
+    state->visible = true;
+    ComPtr<IWindowMessages> messages;
+    std::uint64_t version = 0;
+    if (Succeeded(control.As(IID_IWindowMessages, messages))) messages->GetPictureVersion(version);
+}
+
 class Runner {
 public:
     Runner(const Page& page, std::string pageName, std::ostream& out, std::ostream& err)
@@ -536,6 +553,9 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
         ole->SetClientSite(&site);
         const compat::ui::WindowHandle window =
             Recorder().AddWindow({0, 0, page.object.width, page.object.height});
+        // Without a window on the desktop the page stays hidden until a step needs the control's window: a
+        // page only read, saved or pictured draws no frame into it (and read and saved opens no GL library).
+        if (!options.window) compat::ui::Windows().Show(window, false);
         Runner runner(page, pageName, out, err);
         runner.SetPageWindow(window);
         compat::ui::ResetInput();
@@ -566,6 +586,7 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
                 runner.window = window.get();
             }
             for (const Step& step : steps) {
+                if (!options.window && NeedsWindow(step.kind)) ShowPage(pageWindow, unknown);
                 const bool ok = runner.Step(*control, view.Get(), input.Get(), step);
                 if (!runner.ReportMessages()) status = 1;
                 if (!ok) {

@@ -167,6 +167,12 @@ OGLContext* DrawingPort::GetDrawingContext() {
     return drawingContext_.get();
 }
 
+bool DrawingPort::CanMakeDrawingContext() {
+    if (drawingContext_) return true;
+    compat::gdi::DeviceContext* dc = GetContext();
+    return dc && OGLContext().Attach(dc, kind_ == kBitmapPort ? 1 : 0);
+}
+
 PortRect DrawingPort::GetPortRect() {
     switch (kind_) {
     case kWindowPort: {

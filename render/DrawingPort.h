@@ -92,6 +92,9 @@ public:
     virtual PortWindow* GetWindow() const { return window_; }
     virtual compat::gdi::DeviceContext* GetContext();
     virtual OGLContext* GetDrawingContext();
+    // Whether a drawing context can be made here (the device context takes a pixel format for it), without
+    // making one: the GL library is opened when a picture is first drawn, not when a view is set up.
+    bool CanMakeDrawingContext();
     virtual PortRect GetPortRect();
     virtual DrawingPort* GetPort() { return this; }
     virtual HVWCTab* GetColorTable();

@@ -1,6 +1,7 @@
 // The one way the drawing code reaches OpenGL and GLU: every call goes through the current GLApi, whose
-// default methods call the library. Tests install a RecordingGLApi in its place to see what was drawn and
-// compiled; it records each call with its numeric arguments and passes it on (or swallows it).
+// default methods call the library (opened by the first call that needs it). Tests install a RecordingGLApi
+// in its place to see what was drawn and compiled; it records each call with its numeric arguments and
+// passes it on (or swallows it).
 #pragma once
 
 #include <GL/gl.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "compat/gl/GLLibrary.h"
 
 // ret, name, parameter list, argument list, library function.
 #define VERANTH_GL_CALLS(X)                                                                                  \
@@ -106,10 +109,18 @@ public:
     virtual ~GLApi() = default;
 #define VERANTH_GL_DECLARE(ret, name, params, args, fn)                                                      \
     virtual ret name params {                                                                                \
-        return fn args;                                                                                      \
+        const auto function = VERANTH_GL_FUNCTION(fn);                                                       \
+        if (!function) return Missing<ret>();                                                                \
+        return function args;                                                                                \
     }
     VERANTH_GL_CALLS(VERANTH_GL_DECLARE)
 #undef VERANTH_GL_DECLARE
+
+private:
+    // What a call answers when the library cannot be opened: nothing is drawn, as without a context.
+    template <class R> static R Missing() {
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
 };
 
 // The dispatch in use; SetGLApi(null) restores the library's.

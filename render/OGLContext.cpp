@@ -223,7 +223,7 @@ void OGLContext::DeleteContext() {
         if (compat::gl::GetCurrentContext() == rc_)
             GL().DeleteQuadric(quadric_);
         else
-            gluDeleteQuadric(quadric_);
+            VERANTH_GL_FUNCTION(gluDeleteQuadric)(quadric_);
         quadric_ = nullptr;
     }
     solidSpheres_.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compat/gdi/Gdi.h"
+#include "compat/gl/GLLibrary.h"
 #include "compat/text/Text.h"
 
 namespace compat::gl {
@@ -128,8 +129,12 @@ RenderContext* CreateContext(compat::gdi::DeviceContext* dc) {
         return nullptr;
     }
     const PixelFormatDescriptor& f = kFormats[format - 1];
-    OSMesaContext mesa =
-        OSMesaCreateContextExt(OSMESA_RGBA, f.depthBits, f.stencilBits, f.accumBits, nullptr);
+    if (!MesaAvailable()) {
+        t_lastError = kErrInvalidHandle;
+        return nullptr;
+    }
+    OSMesaContext mesa = VERANTH_GL_FUNCTION(OSMesaCreateContextExt)(OSMESA_RGBA, f.depthBits, f.stencilBits,
+                                                                     f.accumBits, nullptr);
     if (!mesa) {
         t_lastError = kErrInvalidHandle;
         return nullptr;
@@ -156,7 +161,8 @@ bool MakeCurrent(compat::gdi::DeviceContext* dc, RenderContext* context) {
         context->height = h;
         context->buffer.assign(static_cast<std::size_t>(w) * h * 4, 0);
     }
-    if (!OSMesaMakeCurrent(context->mesa, context->buffer.data(), GL_UNSIGNED_BYTE, w, h)) {
+    if (!VERANTH_GL_FUNCTION(OSMesaMakeCurrent)(context->mesa, context->buffer.data(), GL_UNSIGNED_BYTE, w,
+                                                h)) {
         t_lastError = kErrInvalidHandle;
         return false;
     }
@@ -187,7 +193,7 @@ bool DeleteContext(RenderContext* context) {
         t_current = nullptr;
         t_currentDC = nullptr;
     }
-    OSMesaDestroyContext(context->mesa);
+    VERANTH_GL_FUNCTION(OSMesaDestroyContext)(context->mesa);
     delete context;
     return true;
 }
@@ -198,7 +204,7 @@ bool SwapBuffers(compat::gdi::DeviceContext* dc) {
         t_lastError = kErrInvalidHandle;
         return false;
     }
-    glFinish();
+    VERANTH_GL_FUNCTION(glFinish)();
     compat::gdi::Bitmap& bitmap = *dc->GetBitmap();
     const int w = std::min(bitmap.Width(), context->width), h = std::min(bitmap.Height(), context->height);
     // The GL buffer's row 0 is the bottom row.
@@ -310,13 +316,13 @@ struct TessState {
 };
 
 void GLAPIENTRY TessBegin(GLenum type) {
-    glBegin(type);
+    VERANTH_GL_FUNCTION(glBegin)(type);
 }
 void GLAPIENTRY TessVertex(void* data) {
-    glVertex3dv(static_cast<const GLdouble*>(data));
+    VERANTH_GL_FUNCTION(glVertex3dv)(static_cast<const GLdouble*>(data));
 }
 void GLAPIENTRY TessEnd() {
-    glEnd();
+    VERANTH_GL_FUNCTION(glEnd)();
 }
 void GLAPIENTRY TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
     auto* state = static_cast<TessState*>(user);
@@ -339,12 +345,12 @@ bool UseFontBitmaps(compat::gdi::DeviceContext* dc, int first, int count, unsign
         static_cast<FT_UInt>(std::max(1.0, cellUnits > 0 ? cell * face->units_per_EM / cellUnits : cell));
     FT_Set_Pixel_Sizes(face, 0, em);
     GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    VERANTH_GL_FUNCTION(glGetIntegerv)(GL_UNPACK_ALIGNMENT, &alignment);
+    VERANTH_GL_FUNCTION(glPixelStorei)(GL_UNPACK_ALIGNMENT, 1);
     std::vector<GLubyte> bits;
     for (int i = 0; i < count; ++i) {
         const char16_t ch = CharacterOf(first + i);
-        glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
+        VERANTH_GL_FUNCTION(glNewList)(listBase + static_cast<unsigned>(i), GL_COMPILE);
         if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
             const FT_Bitmap& b = face->glyph->bitmap;
             const int rowBytes = (static_cast<int>(b.width) + 7) / 8;
@@ -354,15 +360,15 @@ bool UseFontBitmaps(compat::gdi::DeviceContext* dc, int first, int count, unsign
                 std::memcpy(&bits[static_cast<std::size_t>(b.rows - 1 - r) * rowBytes], src,
                             static_cast<std::size_t>(rowBytes));
             }
-            glBitmap(static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.rows),
-                     static_cast<GLfloat>(-face->glyph->bitmap_left),
-                     static_cast<GLfloat>(static_cast<int>(b.rows) - face->glyph->bitmap_top),
-                     static_cast<GLfloat>(face->glyph->advance.x / 64.0), 0.0f,
-                     bits.empty() ? nullptr : bits.data());
+            VERANTH_GL_FUNCTION(glBitmap)
+            (static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.rows),
+             static_cast<GLfloat>(-face->glyph->bitmap_left),
+             static_cast<GLfloat>(static_cast<int>(b.rows) - face->glyph->bitmap_top),
+             static_cast<GLfloat>(face->glyph->advance.x / 64.0), 0.0f, bits.empty() ? nullptr : bits.data());
         }
-        glEndList();
+        VERANTH_GL_FUNCTION(glEndList)();
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    VERANTH_GL_FUNCTION(glPixelStorei)(GL_UNPACK_ALIGNMENT, alignment);
     return true;
 }
 
@@ -374,15 +380,18 @@ bool UseFontOutlines(compat::gdi::DeviceContext* dc, int first, int count, unsig
     if (!OpenFace(dc, handle, spec)) return false;
     FT_Face face = handle.face;
     const double em = face->units_per_EM > 0 ? face->units_per_EM : 2048.0;
-    GLUtesselator* tess = gluNewTess();
+    GLUtesselator* tess = VERANTH_GL_FUNCTION(gluNewTess)();
     if (!tess) return false;
     TessState state;
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(GLAPIENTRY*)()>(TessBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<void(GLAPIENTRY*)()>(TessVertex));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(GLAPIENTRY*)()>(TessEnd));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(TessCombine));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessNormal(tess, 0, 0, 1);
+    VERANTH_GL_FUNCTION(gluTessCallback)
+    (tess, GLU_TESS_BEGIN, reinterpret_cast<void(GLAPIENTRY*)()>(TessBegin));
+    VERANTH_GL_FUNCTION(gluTessCallback)
+    (tess, GLU_TESS_VERTEX, reinterpret_cast<void(GLAPIENTRY*)()>(TessVertex));
+    VERANTH_GL_FUNCTION(gluTessCallback)(tess, GLU_TESS_END, reinterpret_cast<void(GLAPIENTRY*)()>(TessEnd));
+    VERANTH_GL_FUNCTION(gluTessCallback)
+    (tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(TessCombine));
+    VERANTH_GL_FUNCTION(gluTessProperty)(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    VERANTH_GL_FUNCTION(gluTessNormal)(tess, 0, 0, 1);
     const FT_Outline_Funcs funcs = {OutlineBuilder::MoveTo,
                                     OutlineBuilder::LineTo,
                                     OutlineBuilder::ConicTo,
@@ -392,7 +401,7 @@ bool UseFontOutlines(compat::gdi::DeviceContext* dc, int first, int count, unsig
     for (int i = 0; i < count; ++i) {
         const char16_t ch = CharacterOf(first + i);
         GlyphMetricsFloat m;
-        glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
+        VERANTH_GL_FUNCTION(glNewList)(listBase + static_cast<unsigned>(i), GL_COMPILE);
         if (FT_Load_Char(face, ch, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
             face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             OutlineBuilder builder;
@@ -405,32 +414,32 @@ bool UseFontOutlines(compat::gdi::DeviceContext* dc, int first, int count, unsig
             m.originX = static_cast<float>(box.xMin / em);
             m.originY = static_cast<float>(box.yMax / em);
             m.cellIncX = static_cast<float>(face->glyph->advance.x / em);
-            glNormal3d(0, 0, 1);
+            VERANTH_GL_FUNCTION(glNormal3d)(0, 0, 1);
             if (format == kFontPolygons) {
-                gluTessBeginPolygon(tess, &state);
+                VERANTH_GL_FUNCTION(gluTessBeginPolygon)(tess, &state);
                 for (auto& contour : builder.contours) {
                     if (contour.size() < 9) continue;
-                    gluTessBeginContour(tess);
+                    VERANTH_GL_FUNCTION(gluTessBeginContour)(tess);
                     for (std::size_t k = 0; k + 2 < contour.size(); k += 3)
-                        gluTessVertex(tess, &contour[k], &contour[k]);
-                    gluTessEndContour(tess);
+                        VERANTH_GL_FUNCTION(gluTessVertex)(tess, &contour[k], &contour[k]);
+                    VERANTH_GL_FUNCTION(gluTessEndContour)(tess);
                 }
-                gluTessEndPolygon(tess);
+                VERANTH_GL_FUNCTION(gluTessEndPolygon)(tess);
                 state.extra.clear();
             } else {
                 for (auto& contour : builder.contours) {
-                    glBegin(GL_LINE_LOOP);
+                    VERANTH_GL_FUNCTION(glBegin)(GL_LINE_LOOP);
                     for (std::size_t k = 0; k + 2 < contour.size(); k += 3)
-                        glVertex3dv(&contour[k]);
-                    glEnd();
+                        VERANTH_GL_FUNCTION(glVertex3dv)(&contour[k]);
+                    VERANTH_GL_FUNCTION(glEnd)();
                 }
             }
-            glTranslated(m.cellIncX, 0.0, 0.0);
+            VERANTH_GL_FUNCTION(glTranslated)(m.cellIncX, 0.0, 0.0);
         }
-        glEndList();
+        VERANTH_GL_FUNCTION(glEndList)();
         if (metrics) metrics[i] = m;
     }
-    gluDeleteTess(tess);
+    VERANTH_GL_FUNCTION(gluDeleteTess)(tess);
     return true;
 }
 

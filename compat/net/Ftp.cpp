@@ -1,12 +1,10 @@
 #include "compat/net/Ftp.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
 #include <ctime>
-#include <mutex>
 
 #include "compat/fs/Fs.h"
+#include "compat/net/CurlLibrary.h"
 #include "compat/net/Net.h"
 #include "compat/resources/LastError.h"
 #include "compat/text/Text.h"
@@ -15,11 +13,6 @@ namespace compat::net {
 namespace {
 
 constexpr std::size_t kMaxListing = 64u << 20; // a listing larger than this is refused
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool SafeName(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
@@ -189,12 +182,9 @@ std::string EncodePath(const std::string& absolute) {
 
 class CurlFtp : public FtpClient {
 public:
-    CurlFtp() {
-        GlobalInit();
-        curl_ = curl_easy_init();
-    }
+    CurlFtp() { curl_ = curl::easy_init(); }
     ~CurlFtp() override {
-        if (curl_) curl_easy_cleanup(curl_);
+        if (curl_) curl::easy_cleanup(curl_);
     }
 
     bool Connect(const std::string& server, int port, const std::string& user,
@@ -209,10 +199,10 @@ public:
         user_ = user;
         password_ = password;
         Prepare(base_);
-        curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+        curl::easy_setopt(curl_, CURLOPT_NOBODY, 1L);
         if (!Perform()) return false;
         char* entry = nullptr;
-        curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entry);
+        curl::easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entry);
         current_ = JoinFtpPath("/", entry ? entry : "/");
         connected_ = true;
         return Ok();
@@ -237,7 +227,7 @@ public:
         std::string body;
         const std::string url = base_ + (current_ == "/" ? std::string("%2F") : EncodePath(current_)) + "/";
         Prepare(url);
-        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "MLSD");
+        curl::easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "MLSD");
         SetBodySink(&body);
         if (Perform()) {
             out = ParseFtpListing(body, true);
@@ -268,13 +258,13 @@ public:
         std::u16string temp, target;
         if (int err = fs::CreateReplacementFile(localPath, file, temp, target)) return LocalFailed(err);
         Prepare(base_ + EncodePath(path));
-        curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+        curl::easy_setopt(curl_, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
         struct Sink {
             fs::File* file;
             int err = 0;
         } sink{&file};
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(
+        curl::easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+        curl::easy_setopt(
             curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
                 auto* s = static_cast<Sink*>(user);
                 s->err = s->file->Write(data, size * count);
@@ -301,15 +291,15 @@ public:
         if (!err) err = file.Size(size);
         if (err) return LocalFailed(err);
         Prepare(base_ + EncodePath(path));
-        curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+        curl::easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+        curl::easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        curl::easy_setopt(curl_, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
         struct Source {
             fs::File* file;
             int err = 0;
         } source{&file};
-        curl_easy_setopt(curl_, CURLOPT_READDATA, &source);
-        curl_easy_setopt(
+        curl::easy_setopt(curl_, CURLOPT_READDATA, &source);
+        curl::easy_setopt(
             curl_, CURLOPT_READFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
                 auto* s = static_cast<Source*>(user);
                 std::size_t got = 0;
@@ -354,31 +344,31 @@ private:
         Prepare(base_);
         curl_slist* list = nullptr;
         for (const std::string& c : commands)
-            list = curl_slist_append(list, c.c_str());
-        curl_easy_setopt(curl_, CURLOPT_QUOTE, list);
-        curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+            list = curl::slist_append(list, c.c_str());
+        curl::easy_setopt(curl_, CURLOPT_QUOTE, list);
+        curl::easy_setopt(curl_, CURLOPT_NOBODY, 1L);
         const bool ok = Perform();
-        curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
-        curl_slist_free_all(list);
+        curl::easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+        curl::slist_free_all(list);
         return ok;
     }
 
     void Prepare(const std::string& url) {
-        curl_easy_reset(curl_);
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.c_str());
-        curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.c_str());
-        curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(curl_, CURLOPT_FTP_SKIP_PASV_IP, 1L);
-        curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 20L);
-        curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 30L);
-        curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
-        curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &reply_);
-        curl_easy_setopt(
+        curl::easy_reset(curl_);
+        curl::easy_setopt(curl_, CURLOPT_URL, url.c_str());
+        curl::easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl::easy_setopt(curl_, CURLOPT_USERNAME, user_.c_str());
+        curl::easy_setopt(curl_, CURLOPT_PASSWORD, password_.c_str());
+        curl::easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curl::easy_setopt(curl_, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+        curl::easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 20L);
+        curl::easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 30L);
+        curl::easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl::easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl::easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+        curl::easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
+        curl::easy_setopt(curl_, CURLOPT_HEADERDATA, &reply_);
+        curl::easy_setopt(
             curl_, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
                 // Server replies arrive here line by line; keep the latest refusal (4xx or 5xx).
                 std::string_view line(data, size * count);
@@ -394,8 +384,8 @@ private:
     }
 
     void SetBodySink(std::string* body) {
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, body);
-        curl_easy_setopt(
+        curl::easy_setopt(curl_, CURLOPT_WRITEDATA, body);
+        curl::easy_setopt(
             curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
                 if (!user) return size * count;
                 auto* s = static_cast<std::string*>(user);
@@ -406,10 +396,10 @@ private:
     }
 
     bool Perform() {
-        const CURLcode rc = curl_easy_perform(curl_);
+        const CURLcode rc = curl::easy_perform(curl_);
         if (rc == CURLE_OK) return Ok();
         if (!reply_.empty()) return Failed(reply_);
-        return Failed(errorBuffer_[0] ? std::string(errorBuffer_) : curl_easy_strerror(rc));
+        return Failed(errorBuffer_[0] ? std::string(errorBuffer_) : curl::easy_strerror(rc));
     }
 
     CURL* curl_ = nullptr;

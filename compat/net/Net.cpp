@@ -1,19 +1,13 @@
 #include "compat/net/Net.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <charconv>
 #include <memory>
-#include <mutex>
+
+#include "compat/net/CurlLibrary.h"
 
 namespace compat::net {
 namespace {
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     const BlockFn* onBlock = nullptr;
@@ -27,7 +21,7 @@ size_t WriteCb(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     long code = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
+    curl::easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 300 && code < 400) return n; // body of a redirect: not the resource
     if (code < 200 || code >= 400) {
         t->httpError = true;
@@ -119,14 +113,13 @@ bool ParseOrigin(std::string_view url, Origin& out) {
 }
 
 Result Fetch(const Request& request, const BlockFn& onBlock, const CancelFn& cancelled, Response& out) {
-    GlobalInit();
     out = Response{};
     Origin origin;
     if (!ParseOrigin(request.url, origin)) {
         out.message = "not an http or https URL";
         return Result::NetworkError;
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    std::unique_ptr<CURL, decltype(&curl::easy_cleanup)> curl(curl::easy_init(), &curl::easy_cleanup);
     if (!curl) return Result::NetworkError;
     curl_slist* headers = nullptr;
     size_t pos = 0;
@@ -134,10 +127,10 @@ Result Fetch(const Request& request, const BlockFn& onBlock, const CancelFn& can
     while (pos < h.size()) {
         size_t end = h.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = h.size();
-        if (end > pos) headers = curl_slist_append(headers, h.substr(pos, end - pos).c_str());
+        if (end > pos) headers = curl::slist_append(headers, h.substr(pos, end - pos).c_str());
         pos = end + 1;
     }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headers, &curl_slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl::slist_free_all)> headerGuard(headers, &curl::slist_free_all);
 
     Transfer t;
     t.onBlock = &onBlock;
@@ -147,30 +140,30 @@ Result Fetch(const Request& request, const BlockFn& onBlock, const CancelFn& can
     char errbuf[CURL_ERROR_SIZE] = {};
     for (int hop = 0;; ++hop) {
         CURL* c = curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, request.timeoutSeconds);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L); // always from the server
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCb);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCb);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl::easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl::easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl::easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        curl::easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl::easy_setopt(c, CURLOPT_TIMEOUT, request.timeoutSeconds);
+        curl::easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+        curl::easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L); // always from the server
+        curl::easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+        curl::easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+        curl::easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCb);
+        curl::easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        curl::easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCb);
+        curl::easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        curl::easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         if (request.method == "POST" && hop == 0) {
-            curl_easy_setopt(c, CURLOPT_POST, 1L);
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+            curl::easy_setopt(c, CURLOPT_POST, 1L);
+            curl::easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl::easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
         } else {
-            curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+            curl::easy_setopt(c, CURLOPT_HTTPGET, 1L);
         }
-        const CURLcode rc = curl_easy_perform(c);
+        const CURLcode rc = curl::easy_perform(c);
         long code = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+        curl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
         out.status = code;
         out.finalUrl = url;
         if (t.stopped) return Result::Cancelled;
@@ -179,12 +172,12 @@ Result Fetch(const Request& request, const BlockFn& onBlock, const CancelFn& can
             return Result::HttpError;
         }
         if (rc != CURLE_OK) {
-            out.message = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+            out.message = errbuf[0] ? errbuf : curl::easy_strerror(rc);
             return Result::NetworkError;
         }
         if (code >= 300) {
             char* next = nullptr;
-            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+            curl::easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
             Origin nextOrigin;
             if (!next || hop >= 5 || !ParseOrigin(next, nextOrigin) || !(nextOrigin == origin)) {
                 out.message = "redirect outside the server";

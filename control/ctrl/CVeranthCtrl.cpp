@@ -370,6 +370,7 @@ HRESULT CVeranthCtrl::OnWindowMessage(unsigned message, std::uintptr_t wParam, s
 
 HRESULT CVeranthCtrl::PaintWindow(MemoryImage& image) {
     if (!GetView() || !document_) return E_FAIL;
+    if (auto* view = dynamic_cast<PartModelView*>(GetView())) view->DrawOwedFrame();
     const ui::Rect all{0, 0, image.width, image.height};
     if (!GetFullscreen()) return DrawClientArea(image, all, true) ? S_OK : E_FAIL;
     // Full screen: the view alone fills the screen.
@@ -384,8 +385,10 @@ HRESULT CVeranthCtrl::GetFullScreen(bool& on) {
 }
 
 HRESULT CVeranthCtrl::GetPictureVersion(std::uint64_t& version) {
-    // The view's frames, and the toolbar strip beside them.
-    const auto* view = dynamic_cast<const PartModelView*>(GetView());
+    // The view's frames, and the toolbar strip beside them; a frame owed while the window was hidden is
+    // drawn first, as the window shows it.
+    auto* view = dynamic_cast<PartModelView*>(GetView());
+    if (view) view->DrawOwedFrame();
     version = (view ? view->FramesPresented() : 0) * 2 + (toolbar_.IsShown() ? 1 : 0);
     return S_OK;
 }

@@ -76,13 +76,15 @@ ErrCode PartModelView::CreateGLWindow() {
     }
     if (!keep) {
         GLModelView::CreateGLWindow();
-        if (!gl.GetPort() || !gl.GetPort()->GetDrawingContext()) {
+        // The drawing context itself is made by the first frame, so that a view that is never drawn (a page
+        // saved) opens no GL library.
+        if (!gl.GetPort() || !gl.GetPort()->CanMakeDrawingContext()) {
             // One more try without hardware acceleration, for the rest of the process; the frame code meets
             // a context that still is missing in its own make-current step.
             GetPreferenceSettings()->hardwareAcceleration = false;
             gl.Destroy();
             GLModelView::CreateGLWindow();
-            if (gl.GetPort()) gl.GetPort()->GetDrawingContext();
+            if (gl.GetPort()) gl.GetPort()->CanMakeDrawingContext();
         }
     }
     if (model) {
@@ -156,12 +158,34 @@ void PartModelView::DisplaySettingsRestored() {
         SetLabelFont(model->GetDisplaySettings().labelFont, model->GetDisplaySettings().labelFontSize);
 }
 
+namespace {
+
+bool Shown(compat::ui::WindowHandle window) {
+    const compat::ui::WindowTree& tree = compat::ui::Windows();
+    for (const compat::ui::WindowState* state = tree.Find(window); state; state = tree.Find(state->parent))
+        if (!state->visible) return false;
+    return true;
+}
+
+} // namespace
+
 void PartModelView::RenderFrame() {
     if (!IsGLWindowMade()) return;
+    if (!Shown(GetWindow())) {
+        // The owed frame answers the requests made until it comes.
+        frameOwed_ = true;
+        framePending_ = false;
+        return;
+    }
+    frameOwed_ = false;
     HVWView::RenderFrame();
     // Rebuilding the display lists answers every request made before.
     framePending_ = false;
     ++framesPresented_;
+}
+
+void PartModelView::DrawOwedFrame() {
+    if (frameOwed_) RenderFrame();
 }
 
 // --- the redraw request --------------------------------------------------------------------------------

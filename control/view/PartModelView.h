@@ -36,8 +36,13 @@ public:
     ErrCode SetLabelFont(std::int16_t fontNumber, std::int16_t size);
     // Undo or redo put the model's settings back: the label font follows them.
     void DisplaySettingsRestored() override;
+    // A frame is drawn while the view's window and every window above it are shown; one asked for while
+    // they are hidden is owed, and DrawOwedFrame draws it once they show. A container that keeps its window
+    // hidden while it needs no picture (the host saving a page) so draws nothing and opens no GL library.
     void RenderFrame() override;
     using HVWView::RenderFrame;
+    void DrawOwedFrame();
+    bool IsFrameOwed() const { return frameOwed_; }
     // How many frames the view presented.
     std::uint64_t FramesPresented() const { return framesPresented_; }
 
@@ -265,6 +270,7 @@ public:
 
 private:
     bool framePending_ = false;
+    bool frameOwed_ = false;
     std::uint64_t framesPresented_ = 0;
     PortRect referenceRect_{-1, -1, -1, -1};
     hv::MatrixTemplate3D<double> demoStart_;

@@ -156,6 +156,8 @@ protected:
     TableFormat broken{TableFormat::Kind::Broken, kBrokenMime, u"brk"};
     TestSite site;
     std::string folder_;
+    // The container's window, the parent of the controls Embed activates.
+    compat::ui::WindowHandle HostWindow() const { return host_; }
 
 private:
     std::unique_ptr<ScopedFilters> filters_;

@@ -332,6 +332,48 @@ std::int64_t DifferentFromFrame(const MemoryImage& image, const compat::gdi::Bit
     return n;
 }
 
+// A control in a hidden window draws no frame (and makes no GL context) while it stays hidden, however often
+// a frame is asked for; shown, the frame it owes is drawn when the container asks what the window shows, and
+// it is the frame of a control that was never hidden.
+TEST_F(View, AHiddenWindowOwesItsFrameUntilItShows) {
+    ComPtr<CVeranthCtrl> shown = Embed({{u"SRC", u"caffeine.vrt"}, {u"TOOLBAR", u"hidden"}});
+    compat::ui::RunPendingTasks();
+    const compat::gdi::Bitmap frame = ViewOf(*shown).GetGLWindow().GetWindow()->image;
+    ASSERT_GE(ViewOf(*shown).FramesPresented(), 1u);
+
+    compat::ui::Windows().Show(HostWindow(), false);
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}, {u"TOOLBAR", u"hidden"}});
+    PartModelView& view = ViewOf(*c);
+    compat::ui::RunPendingTasks();
+    view.PostRedrawRequest();
+    compat::ui::RunPendingTasks();
+    std::uint64_t hidden = 0;
+    ASSERT_EQ(c->GetPictureVersion(hidden), S_OK);
+    EXPECT_TRUE(view.IsGLWindowMade());
+    EXPECT_EQ(view.FramesPresented(), 0u);
+    EXPECT_TRUE(view.IsFrameOwed());
+    EXPECT_FALSE(view.IsFramePending()) << "the owed frame answers the request";
+    EXPECT_FALSE(view.GetGLWindow().GetPort()->HasLiveDrawingContext());
+
+    compat::ui::Windows().Show(HostWindow(), true);
+    std::uint64_t version = 0;
+    ASSERT_EQ(c->GetPictureVersion(version), S_OK);
+    EXPECT_NE(version, hidden);
+    EXPECT_EQ(view.FramesPresented(), 1u);
+    EXPECT_FALSE(view.IsFrameOwed());
+    EXPECT_TRUE(view.GetGLWindow().GetPort()->HasLiveDrawingContext());
+    const compat::gdi::Bitmap& owed = view.GetGLWindow().GetWindow()->image;
+    ASSERT_EQ(owed.Width(), frame.Width());
+    ASSERT_EQ(owed.Height(), frame.Height());
+    int differ = 0;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x)
+            differ += owed.Row(y)[x] != frame.Row(y)[x];
+    EXPECT_EQ(differ, 0);
+    ASSERT_EQ(c->GetPictureVersion(hidden), S_OK);
+    EXPECT_EQ(hidden, version) << "no frame was owed any more";
+}
+
 TEST_F(View, AContainersPictureIsTheViewDrawnOverItsBounds) {
     ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}, {u"TOOLBAR", u"hidden"}});
     PartModelView& view = ViewOf(*c);

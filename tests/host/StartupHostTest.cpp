@@ -1,7 +1,9 @@
 // What the host program loads: a run without a window (the help, a page saved and drawn off-screen) maps
-// none of the desktop toolkit's libraries, which only --window opens, and the help none of the drawing
-// libraries, which come with the control. The dynamic loader's own record of the objects it started
-// (LD_DEBUG=files) is read, so a library brought in by any module of the run is seen.
+// none of the desktop toolkit's libraries, which only --window opens, and a run that draws no picture (the
+// help, a page read and saved) none of the drawing libraries, which the control opens when it first draws,
+// and a run that downloads nothing none of the network's.
+// The dynamic loader's own record of the objects it started (LD_DEBUG=files) is read, so a library brought
+// in by any module of the run is seen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,8 @@ using peershell::Shell;
 constexpr const char* kDesktopLibraries[] = {"libwx_", "libgtk-3.so", "libgdk-3.so", "libwebkit2gtk"};
 // Libraries of the control's drawing: Mesa's off-screen GL and the compiler its software renderer runs on.
 constexpr const char* kDrawingLibraries[] = {"libOSMesa.so", "libLLVM"};
+// The transfer library and the TLS library it brings, which only a download opens.
+constexpr const char* kNetworkLibraries[] = {"libcurl.so", "libgnutls.so"};
 
 // The command that runs `program` with `args` (already quoted for the shell) and the variables `settings`
 // without a display, so that no window can open and keep the test waiting.
@@ -64,6 +68,9 @@ TEST_F(HostStartup, OnlyAWindowLoadsTheDesktopLibrariesAndOnlyTheControlTheDrawi
         const char* loaded; // an object the run must have started: the record is the loader's real one
     } cases[] = {
         {"the help", "--help", 0, false, false, "libcompat.so"},
+        {"a page read and saved",
+         page + " Atoms.Count --save " + Quoted(dir_ + "/only.mol") + " chemical/x-mdl-molfile Bonds.Count",
+         0, false, false, "libveranthctl.so"},
         {"a page saved and drawn off-screen",
          page + " --save " + Quoted(dir_ + "/out.mol") + " chemical/x-mdl-molfile --snapshot " +
              Quoted(dir_ + "/out.png"),
@@ -82,7 +89,10 @@ TEST_F(HostStartup, OnlyAWindowLoadsTheDesktopLibrariesAndOnlyTheControlTheDrawi
             EXPECT_EQ(objects.find(library) != std::string::npos, c.desktop) << library << " in\n" << objects;
         for (const char* library : kDrawingLibraries)
             EXPECT_EQ(objects.find(library) != std::string::npos, c.drawing) << library << " in\n" << objects;
+        for (const char* library : kNetworkLibraries)
+            EXPECT_EQ(objects.find(library), std::string::npos) << library << " in\n" << objects;
     }
+    EXPECT_EQ(std::filesystem::file_size(dir_ + "/only.mol"), std::filesystem::file_size(dir_ + "/out.mol"));
     EXPECT_GT(std::filesystem::file_size(dir_ + "/out.mol"), 1000u);
     EXPECT_GT(std::filesystem::file_size(dir_ + "/out.png"), 1000u);
 }

@@ -192,19 +192,19 @@ TEST_F(ContextTest, StateSaverRestoresWhatItSaved) {
     OGLContext context;
     ASSERT_TRUE(context.Attach(&dc, 1));
     ASSERT_TRUE(context.CreateContext(nullptr));
-    glDisable(GL_BLEND);
-    glDepthFunc(GL_LESS);
+    VERANTH_GL_FUNCTION(glDisable)(GL_BLEND);
+    VERANTH_GL_FUNCTION(glDepthFunc)(GL_LESS);
     GLStateSaver blend, depth;
     blend.SaveAndEnable(GL_BLEND, true);
     depth.SaveAndSet(GL_DEPTH_FUNC, GL_ALWAYS);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(VERANTH_GL_FUNCTION(glIsEnabled)(GL_BLEND));
     GLint f = 0;
-    glGetIntegerv(GL_DEPTH_FUNC, &f);
+    VERANTH_GL_FUNCTION(glGetIntegerv)(GL_DEPTH_FUNC, &f);
     EXPECT_EQ(f, GL_ALWAYS);
     depth.Restore();
     blend.Restore();
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    glGetIntegerv(GL_DEPTH_FUNC, &f);
+    EXPECT_FALSE(VERANTH_GL_FUNCTION(glIsEnabled)(GL_BLEND));
+    VERANTH_GL_FUNCTION(glGetIntegerv)(GL_DEPTH_FUNC, &f);
     EXPECT_EQ(f, GL_LESS);
 }
 
@@ -253,15 +253,15 @@ TEST_F(ContextTest, FontListsAreBuiltOncePerWindowContextAndEveryTimeForBitmaps)
         OGLContext context;
         ASSERT_TRUE(context.Attach(&dc, bitmapPort));
         ASSERT_TRUE(context.CreateContext(font.get()));
-        EXPECT_TRUE(glIsList(kBitmapFontLists + 'A' - kFirstFontChar));
-        EXPECT_TRUE(glIsList(kOutlineFontLists + 'A' - kFirstFontChar));
+        EXPECT_TRUE(VERANTH_GL_FUNCTION(glIsList)(kBitmapFontLists + 'A' - kFirstFontChar));
+        EXPECT_TRUE(VERANTH_GL_FUNCTION(glIsList)(kOutlineFontLists + 'A' - kFirstFontChar));
         EXPECT_GT(GetOutlineGlyphMetrics('A').blackBoxX, 0.3f);
         EXPECT_LT(GetOutlineGlyphMetrics('A').blackBoxX, 1.0f);
         // Made current again with the font: a window context keeps its lists, a bitmap one rebuilds them.
         compat::gl::MakeCurrent(nullptr, nullptr);
-        glDeleteLists(kBitmapFontLists, 1);
+        VERANTH_GL_FUNCTION(glDeleteLists)(kBitmapFontLists, 1);
         ASSERT_TRUE(context.MakeCurrent(font.get()));
-        EXPECT_EQ(glIsList(kBitmapFontLists) == GL_TRUE, bitmapPort == 1);
+        EXPECT_EQ(VERANTH_GL_FUNCTION(glIsList)(kBitmapFontLists) == GL_TRUE, bitmapPort == 1);
         OGLContext::ForgetFontContext(&dc);
     }
 }
