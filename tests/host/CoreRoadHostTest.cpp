@@ -396,6 +396,34 @@ TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOp
     }
 }
 
+// A drawn centre whose only mark is the wide end of a neighbouring centre's wedge or hash is left open: the
+// InChI of each RDKit drawing of tests/data/molecules/wide_end_centres_2d.sdf, opened as a page's SRC, equals
+// Open Babel's of the same molfile ("?" at the wide end, or no layer for it).
+TEST_F(CoreRoadHost, DrawnMarksCountAtTheirNarrowEndOnly) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel missing";
+    const std::string step = "GetData \"chemical/x-inchi\"";
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/wide_end_centres_2d.sdf", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    int records = 0;
+    for (std::size_t at = 0, end; (end = all.find("$$$$\n", at)) != std::string::npos; at = end + 5) {
+        const std::string record = all.substr(at, end - at);
+        const std::string molfile = record.substr(0, record.find("> <"));
+        const std::string name = "wide_end" + std::to_string(records++) + ".mol";
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, name, molfile), {step}), 0) << name << "\n" << err.str();
+        const std::string ours = StepAnswer(out.str(), step);
+        const std::string printed =
+            "\n" + peershell::Shell("obabel -imol " + peershell::Quoted(dir_ + "/" + name) + " -oinchi");
+        const std::size_t line = printed.find("\nInChI=");
+        ASSERT_NE(line, std::string::npos) << printed;
+        EXPECT_EQ(ours.substr(0, ours.find('\n')),
+                  printed.substr(line + 1, printed.find('\n', line + 1) - line - 1))
+            << molfile.substr(0, molfile.find('\n'));
+    }
+    EXPECT_EQ(records, 10);
+}
+
 // Cumulenes of an odd number of cumulated double bonds given as SMILES keep the configuration their end
 // marks give, in the SMILES and in the molfile the control writes: RDKit, which keeps none on a cumulene,
 // reads each as the same text with the chain shortened to one double bond (tools/peers/check_cumulenes.py).
