@@ -211,6 +211,7 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
         mkStereo_sp3 model(&mol, i, m_pRingInfo);
         StoreTetrahedralModel(model);
     }
+    mkSet wideEnds(m_nBondsCopy);
     for (int i = 0; i < m_nBondsCopy; ++i) {
         const mkBond* bond = mol.GetBond(i);
         if (!bond || bond->m_gstereo == 0) continue;
@@ -226,6 +227,12 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
                 continue;
             }
         }
+        if (c == kmkGStereoUp || c == kmkGStereoDown || c == kmkGStereoWedgeHollow) {
+            const int vo = m_atoms.GetValue(o), vt = m_atoms.GetValue(t);
+            if ((vo == 1 || vo == 2) && (vt == 1 || vt == 2) &&
+                m_atoms.GetSource(t) == kmkSourceStereoBonds && !mol.Has3DCoordinates())
+                wideEnds.SetMember(i);
+        }
         if (c == kmkGStereoDown) {
             const int vo = m_atoms.GetValue(o);
             if (vo == 1 || vo == 2) continue;
@@ -233,6 +240,7 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
             if ((vt == 1 || vt == 2) && !m_bsAmbiguousAtoms.IsMember(o)) m_bsReversedHashBonds.SetMember(i);
         }
     }
+    if (!wideEnds.IsEmpty()) ReadWithoutWideEnds(wideEnds);
     if (m_bsReversedHashBonds.IsEmpty()) return;
     // A hash drawn from an atom that is no defined centre towards one that is counts for the defined one.
     mkMolecule copy(mol);
@@ -242,13 +250,32 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
         std::swap(bond->m_iatm1, bond->m_iatm2);
         collected.SetMember(bond->m_iatm1);
     }
+    ReadAgain(copy, collected);
+}
+
+// The centres `atoms` read again from the marks of `copy`, a changed copy of the molecule.
+void mkGraphicalStereo::ReadAgain(mkMolecule& copy, const mkSet& atoms) {
     copy.InvalidatePerception();
-    for (int a = collected.Next(-1); a >= 0; a = collected.Next(a)) {
+    for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a)) {
         m_bsAmbiguousAtoms.SetMember(a, false);
         mkStereo_sp3 model(&copy, a, m_pRingInfo);
         m_atoms.SetValue(a, model.parity, kmkSourceStereoBonds);
         if (model.ambiguous) m_bsAmbiguousAtoms.SetMember(a);
     }
+}
+
+// A wedge or hash between two centres marks the one at its narrow end, as other readers of drawings take it:
+// a centre that read its configuration with the help of a mark whose narrow end is at a decided neighbour is
+// read again without those marks, and is left unspecified when none of its own remain.
+void mkGraphicalStereo::ReadWithoutWideEnds(const mkSet& bonds) {
+    mkMolecule copy(*m_pMolecule);
+    mkSet collected(m_nAtomsCopy);
+    for (int b = bonds.Next(-1); b >= 0; b = bonds.Next(b)) {
+        mkBond* bond = copy.GetBond(b);
+        collected.SetMember(bond->m_iatm2);
+        bond->m_gstereo = kmkGStereoNone;
+    }
+    ReadAgain(copy, collected);
 }
 
 // ---------------------------------------------------------------------------------------------------------

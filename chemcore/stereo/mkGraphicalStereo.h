@@ -138,6 +138,8 @@ public:
 
     // The readers, in the order the constructor runs them.
     void PerceiveTetrahedralCenters();
+    void ReadWithoutWideEnds(const mkSet& bonds);
+    void ReadAgain(mkMolecule& copy, const mkSet& atoms);
     void PerceiveDoubleBonds();
     void PerceiveAxes();
     void ReadHaworthProjections();

@@ -55,7 +55,7 @@ bool InRing(const std::vector<vrtAtom*>& ring, const vrtAtom* atom) {
 
 } // namespace
 
-bool RingBlockOpter::IsChairShape(const std::vector<Point3D>& ring) {
+bool RingBlockOpter::IsChairShape(const std::vector<Point3D>& ring, double slack) {
     const std::size_t n = ring.size();
     const auto torsion = [&ring, n](std::size_t i) {
         return DihedralAngle(ring[i % n], ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n]) *
@@ -65,7 +65,8 @@ bool RingBlockOpter::IsChairShape(const std::vector<Point3D>& ring) {
     double before = torsion(n - 1);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = torsion(i);
-        if (!(std::fabs(t) >= kChairLeast && std::fabs(t) <= kChairMost) || t * before >= 0.0) return false;
+        if (!(std::fabs(t) >= kChairLeast - slack && std::fabs(t) <= kChairMost + slack) || t * before >= 0.0)
+            return false;
         before = t;
     }
     return true;

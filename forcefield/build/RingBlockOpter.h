@@ -32,8 +32,8 @@ public:
     // stereo centres and closes the rings.
     void Run();
     // Whether a ring whose atoms stand at `ring`, in ring order, is a chair: its torsions alternate in
-    // sign, each 40 to 75 degrees in size.
-    static bool IsChairShape(const std::vector<Point3D>& ring);
+    // sign, each 40 to 75 degrees in size (widened by `slack` degrees at both ends).
+    static bool IsChairShape(const std::vector<Point3D>& ring, double slack = 0.0);
     // One z-matrix build and refinement over the copies; true.
     bool BuildZMatrix();
     // When the marks are stale, every copy's filler mark from its current bonds and type.

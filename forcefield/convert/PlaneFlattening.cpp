@@ -36,6 +36,8 @@ constexpr double kHeldHandedness = 0.5;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // How far inside the angles the report accepts an angle's wall stands.
 constexpr double kAcceptedMargin = 2.0 / kDegreesPerRadian;
+// How far, in degrees, a chair's torsions may leave the chair range while its shape is settled.
+constexpr double kChairSlack = 5.0;
 // Pairs three or more bonds apart are held no closer than they stand or than this share of their radius sum.
 constexpr double kHeldFraction = 0.72;
 // The quality check's share of the radius sum, by which the result is judged.
@@ -358,7 +360,18 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         }
         if (six) saturated.push_back(ring.atoms);
     }
-    const std::size_t chairs = RingBlockOpter::CountChairs(saturated);
+    // The chairs as placed, which must stay chairs: a torsion that eases a few degrees past the chair range
+    // leaves the ring a chair.
+    const std::vector<std::vector<vrtAtom*>> chairs = RingBlockOpter::Chairs(saturated);
+    const auto chairsKept = [&chairs] {
+        for (const std::vector<vrtAtom*>& ring : chairs) {
+            std::vector<Point3D> points;
+            for (const vrtAtom* atom : ring)
+                points.push_back(atom->GetXYZ());
+            if (!RingBlockOpter::IsChairShape(points, kChairSlack)) return false;
+        }
+        return true;
+    };
     std::vector<Point3D> start(n);
     std::vector<double> values(3 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -383,7 +396,7 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     const bool noWorse = bentAfter <= bentBefore && bentRingsAfter <= bentRingsBefore;
     const bool better = noWorse && (easeAngles ? wrongAngles() < wrongBefore
                                                : bentAfter < bentBefore || bentRingsAfter < bentRingsBefore);
-    bool kept = better && contacts() <= contactsBefore && RingBlockOpter::CountChairs(saturated) >= chairs &&
+    bool kept = better && contacts() <= contactsBefore && chairsKept() &&
                 Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
     for (const HeldDistance& bond : objective.bonds) {
         if (!kept) break;

@@ -847,9 +847,10 @@ TEST_F(ConverterPlacementTest, BentDoubleBondsEndFlat) {
 // degrees, ring carbons opened to 127-133, an ether oxygen at 123.5, a merocyanine's trigonal ring carbon at
 // 80, a dithiazole's sulphur at 69, and a pinched bridgehead beside an epoxide whose stereo centre passed
 // through the plane of its neighbours as the angles were eased. Each report is clean: every angle in its
-// range, and no length, plane, contact or stereo descriptor given up for it.
+// range, and no length, plane, contact or stereo descriptor given up for it; a chair whose torsion the easing
+// takes a few degrees past the chair range is still a chair (the lactam's piperidine N-oxide, carbinol S).
 TEST_F(ConverterPlacementTest, WrongAnglesAreEasedIntoTheirRange) {
-    ExpectCleanReports("wrong_angles_2d.sdf", 9);
+    ExpectCleanReports("wrong_angles_2d.sdf", 11);
 }
 
 // Rings of planar centres (aromatic rings, the fused seven- and five-rings of a cycloheptafuranone) end flat

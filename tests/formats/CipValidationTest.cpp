@@ -155,6 +155,14 @@ TEST_F(CipValidationTest, DrawnFansOfThreePlainBondsReadAsRDKitReadsThem) {
     EXPECT_EQ(ExpectDrawnLabels("fanned_centres_2d.sdf"), 6);
 }
 
+TEST_F(CipValidationTest, DrawnMarksCountAtTheirNarrowEndOnly) {
+    // A given centre whose wedge or hash RDKit draws on the bond to a centre the SMILES leaves open (both
+    // layouts), with RDKit's labels of each molfile as a data item: the open centre at the wide end gets no
+    // label. And two given centres, the mark of one moved onto the bond between them: the other keeps the
+    // reading of its own mark.
+    EXPECT_EQ(ExpectDrawnLabels("wide_end_centres_2d.sdf"), 10);
+}
+
 TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) {
     ExpectArea("rule 2", 5);
 }

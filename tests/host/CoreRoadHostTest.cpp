@@ -24,6 +24,20 @@ constexpr char kEthanol[] = "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3";
 class CoreRoadHost : public HostFixture {
 protected:
     CoreRoadHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+
+    // Opens the SMILES `given` as a page's Data, saves the structure as the molfile `molfile` and returns the
+    // SMILES the control writes of it.
+    std::string SmilesSavedWithMolfile(const std::string& given, const std::string& molfile) {
+        const std::string step = "GetData \"chemical/x-daylight-smiles\"";
+        EXPECT_EQ(
+            RunPath(kPages + "ethanol_src.html", {"Data(\"chemical/x-daylight-smiles\")=\"" + given + "\"",
+                                                  "--save", molfile, "chemical/x-mdl-molfile", step}),
+            0)
+            << given << "\n"
+            << err.str();
+        const std::string written = StepAnswer(out.str(), step);
+        return written.substr(0, written.find('\n'));
+    }
 };
 
 TEST_F(CoreRoadHost, PagesOpenMolfilesAndSMILESAsTheirOwnStructures) {
@@ -396,6 +410,83 @@ TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOp
     }
 }
 
+// Bridged bicycles with exo and endo substituents given as SMILES come back as the same diastereomers in the
+// SMILES and the molfile the control writes after its 3D build: RDKit reads both as the text given. Rows take
+// the bridgehead's configuration from a ring-closure digit on the centre, hydrogens written as atoms, and
+// other atom orders (RDKit's random writings). The norbornane sulfonamide is the one of the outside stereo
+// set whose given bridgeheads contradict each other (no such cage exists) with that contradiction resolved.
+TEST_F(CoreRoadHost, BridgedBicyclesKeepExoAndEndoThroughTheBuild) {
+    int status = -1;
+    peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
+    if (status != 0) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
+    const char* cases[] = {
+        "O[C@@H]1C[C@@H]2CC[C@H]1C2",
+        "O[C@H]1C[C@@H]2CC[C@H]1C2",
+        "C1[C@@H]2[C@H](O)C[C@H](C1)C2",
+        "[H]O[C@]1([H])C([H])([H])[C@]2([H])C([H])([H])C([H])([H])[C@@]1([H])C2([H])[H]",
+        "O[C@H]1C[C@@H]2C=C[C@H]1C2",
+        "O[C@@H]1C[C@@H]2CC[C@H]1CC2",
+        "O[C@H]1C[C@@H]2CC[C@H]1O2",
+        "CC1(C)[C@@H]2CC[C@@]1(C)[C@@H](O)C2",
+        "CC1(C)[C@@]2(C)CC[C@@H]1C[C@@H]2O",
+        "CC1(C)[C@@H]2CC[C@@]1(C)[C@H](O)C2",
+        "CN1[C@@H]2CC[C@H]1C[C@@H](OC(=O)c1ccccc1)C2",
+        "CN1[C@@H]2C[C@@H](OC(c3ccccc3)=O)C[C@H]1CC2",
+        "CN1[C@@H]2CC[C@H]1C[C@H](OC(=O)c1ccccc1)C2",
+        "O=S(=O)(N[C@H]1[C@@H]2CC[C@@H](C2)[C@H]1CO)c1cccc2nsnc12",
+        "c12c(cccc1S(=O)(N[C@H]1[C@H]3C[C@@H]([C@H]1CO)CC3)=O)nsn2",
+    };
+    const std::string rows = dir_ + "/bicycles.tsv";
+    std::ofstream table(rows);
+    int k = 0;
+    for (const char* given : cases) {
+        const std::string molfile = dir_ + "/bicycle" + std::to_string(k++) + ".mol";
+        table << given << '\t' << SmilesSavedWithMolfile(given, molfile) << '\t' << molfile << '\n';
+    }
+    table.close();
+    std::ofstream compare(dir_ + "/bicycles.py");
+    compare << "import sys\nfrom rdkit import Chem\n"
+               "for line in open(sys.argv[1]):\n"
+               "    given, written, molfile = line.rstrip('\\n').split('\\t')\n"
+               "    want = Chem.CanonSmiles(given)\n"
+               "    saved = Chem.MolFromMolFile(molfile)\n"
+               "    for what, got in (('SMILES', Chem.CanonSmiles(written)),\n"
+               "                      ('molfile', saved and Chem.MolToSmiles(saved))):\n"
+               "        if got != want: print(given, what, got)\n";
+    compare.close();
+    EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(dir_ + "/bicycles.py") + " " +
+                               peershell::Quoted(rows)),
+              "");
+}
+
+// A drawn centre whose only mark is the wide end of a neighbouring centre's wedge or hash is left open: the
+// InChI of each RDKit drawing of tests/data/molecules/wide_end_centres_2d.sdf, opened as a page's SRC, equals
+// Open Babel's of the same molfile ("?" at the wide end, or no layer for it).
+TEST_F(CoreRoadHost, DrawnMarksCountAtTheirNarrowEndOnly) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel missing";
+    const std::string step = "GetData \"chemical/x-inchi\"";
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/wide_end_centres_2d.sdf", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    int records = 0;
+    for (std::size_t at = 0, end; (end = all.find("$$$$\n", at)) != std::string::npos; at = end + 5) {
+        const std::string record = all.substr(at, end - at);
+        const std::string molfile = record.substr(0, record.find("> <"));
+        const std::string name = "wide_end" + std::to_string(records++) + ".mol";
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, name, molfile), {step}), 0) << name << "\n" << err.str();
+        const std::string ours = StepAnswer(out.str(), step);
+        const std::string printed =
+            "\n" + peershell::Shell("obabel -imol " + peershell::Quoted(dir_ + "/" + name) + " -oinchi");
+        const std::size_t line = printed.find("\nInChI=");
+        ASSERT_NE(line, std::string::npos) << printed;
+        EXPECT_EQ(ours.substr(0, ours.find('\n')),
+                  printed.substr(line + 1, printed.find('\n', line + 1) - line - 1))
+            << molfile.substr(0, molfile.find('\n'));
+    }
+    EXPECT_EQ(records, 10);
+}
+
 // Cumulenes of an odd number of cumulated double bonds given as SMILES keep the configuration their end
 // marks give, in the SMILES and in the molfile the control writes: RDKit, which keeps none on a cumulene,
 // reads each as the same text with the chain shortened to one double bond (tools/peers/check_cumulenes.py).
@@ -404,7 +495,6 @@ TEST_F(CoreRoadHost, OddCumulenesKeepTheConfigurationTheirEndMarksGive) {
     int status = -1;
     peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
     if (status != 0) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
-    const std::string smiles = "GetData \"chemical/x-daylight-smiles\"";
     const char* cases[] = {"Br\\C=C=C=C\\Cl",     "Br/C=C=C=C\\Cl",      "F/C=C=C=C/F",
                            "C(\\Br)=C=C=C\\Cl",   "C/C(Cl)=C=C=C(/F)Br", "C/C(Cl)=C=C=C(\\F)Br",
                            "OC/C=C=C=C/c1ccccc1", "Br\\C=C=C=C=C=C\\Cl", "Br/C=C=C=C=C=C\\Cl"};
@@ -413,15 +503,7 @@ TEST_F(CoreRoadHost, OddCumulenesKeepTheConfigurationTheirEndMarksGive) {
     int k = 0;
     for (const char* given : cases) {
         const std::string molfile = dir_ + "/cumulene" + std::to_string(k++) + ".mol";
-        ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
-                          {std::string("Data(\"chemical/x-daylight-smiles\")=\"") + given + "\"", "--save",
-                           molfile, "chemical/x-mdl-molfile", smiles}),
-                  0)
-            << given << "\n"
-            << err.str();
-        std::string written = StepAnswer(out.str(), smiles);
-        written = written.substr(0, written.find('\n'));
-        table << given << '\t' << written << '\t' << molfile << '\n';
+        table << given << '\t' << SmilesSavedWithMolfile(given, molfile) << '\t' << molfile << '\n';
     }
     table.close();
     const std::string report = peershell::Shell(

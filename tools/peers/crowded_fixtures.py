@@ -39,11 +39,12 @@ And it writes tests/data/molecules/wrong_angles_2d.sdf: molecules of the stereo 
 angles outside the angles the report accepts, drawn alike, for the test that their conversions pass their own
 report. That list too is by hand, one or two of each kind: tetrahedral ring-junction carbons of fused and
 bridged systems closed to 90-96 degrees (a bridged tetrahydroisochromanone, an indole alkaloid), ring carbons
-opened to 127-133 degrees (a pyrrolidine N-oxide lactam, a spiro thiazolidine beta-lactam, a spiro dioxetane
-adamantane), an ether oxygen at 123.5 degrees (a staurosporine), a merocyanine's trigonal ring carbon at 80
-degrees, a dithiazole's sulphur at 69 degrees, and an epoxide-bridged ketone whose stereo centre passed
-through the plane of its neighbours as its pinched bridgehead was opened. MMFF94, started from those
-conversions or from ETKDGv3 conformers, brings every one of these angles into the report's range.
+opened to 127-133 degrees (a pyrrolidine N-oxide lactam, its carbinol open and given either way, a spiro
+thiazolidine beta-lactam, a spiro dioxetane adamantane), an ether oxygen at 123.5 degrees (a
+staurosporine), a merocyanine's trigonal ring carbon at 80 degrees, a dithiazole's sulphur at 69 degrees, and
+an epoxide-bridged ketone whose stereo centre passed through the plane of its neighbours as its pinched
+bridgehead was opened. MMFF94, started from those conversions or from ETKDGv3 conformers, brings every one
+of these angles into the report's range.
 
 And it writes tests/data/molecules/conjugated_rings_2d.sdf: molecules with a conjugated ring of six pi
 electrons that the chemistry core does not take as aromatic, for the test that such rings end flat: two
@@ -135,6 +136,10 @@ WRONG_ANGLES = [
     ("bridged tetrahydroisochromanone", "c12c(c(O)ccc1O)CC1C(=O)CC[C@@]3(O)CO[C@@H]2[C@H]31"),
     ("pyranyl indole alkaloid", "C1(C)=C(C=O)[C@H]2[C@H]([C@@H]3Cc4c5c(n(C)c4C(N3C)C2)cccc5)CO1"),
     ("pyrrolidine N-oxide lactam", "COc1ccc(N2C(=O)[C@H]3C[C@H](C)[N@+](C)([O-])C(O)[C@H]32)cc1"),
+    ("pyrrolidine N-oxide lactam, carbinol given",
+     "COc1ccc(N2C(=O)[C@H]3C[C@H](C)[N@+](C)([O-])[C@H](O)[C@H]32)cc1"),
+    ("pyrrolidine N-oxide lactam, carbinol mirrored",
+     "COc1ccc(N2C(=O)[C@H]3C[C@H](C)[N@+](C)([O-])[C@@H](O)[C@H]32)cc1"),
     ("spiro thiazolidine beta-lactam", "CC(=O)N1CSC[C@@]12C(=O)N(S(=O)(=O)c1ccccc1)[C@@H]2c1ccccc1"),
     ("spiro dioxetane adamantane", "C1C2CC3CC(CC1C31OO[C@H]1[C@H](C)O)C2"),
     ("methoxy staurosporine", "O([C@H]1[C@@H](N)C[C@H]2O[C@]1(C)n1c3ccccc3c3c1c1c(c4c3CNC4=O)c3c(cccc3)n12)C"),
