@@ -4,10 +4,10 @@
 //   and the canonical code (classes, tie breaks and the code) against breakTies=True. RDKit builds its
 //   chains atom by atom (its SMILES parser takes minutes on "C" x 5,000) and, its ranking growing as n^2,
 //   runs up to 20,000 atoms only (about 75 s a ranking at 40,000 here);
-// - many stereocentres ("C[C@@H](F)" x n, from SMILES on both sides, perception untimed): the classes
-//   against breakTies=False, the canonical code against breakTies=True, and the SMILES write (our writer
-//   with its stereo perception, whose symmetry classes decide the centres) against MolToSmiles. RDKit's
-//   parse, untimed, grows fast (16 s at 1,000 units): its side stops there;
+// - many stereocentres ("C[C@@H](F)" x n, 100 to 10,000 units, from SMILES on both sides, perception
+//   untimed): the classes against breakTies=False, the canonical code against breakTies=True, and the
+//   SMILES write (our writer with its stereo perception, whose symmetry classes decide the centres) against
+//   MolToSmiles. RDKit's parse, untimed, grows fast (16 s at 1,000 units): its side stops there;
 // - shapes where the tie breaks dominate (a large ring, many identical fragments, a chain carrying two
 //   equal methyls on every other atom, a square lattice, a closed sheet of six-rings): the canonical ranks
 //   (classes and every tie break) against breakTies=True. These graphs are written to a file that the peer
@@ -15,10 +15,13 @@
 //   both sides (RDKit sanitises the molecule, ours builds its delocalisation perception).
 // Each side reports the number of distinct classes or ranks (or characters) it found; the sides alternate
 // from round to round, and each series prints its growth exponent per step.
-// `symmetry_growth ours classes|code N` runs one chain job of ours alone in this process (processor
-// seconds and peak memory, for profiling); `symmetry_growth dump FILE...` prints, per molecule of SMILES
-// or SD files, everything the symmetry decides (classes under two modes and three levels with each class's
-// members, the canonical ranks, the canonical code and the SMILES written), for comparing two builds.
+// `symmetry_growth ours KIND N` runs one job of ours alone in this process (processor seconds and peak
+// memory, for profiling): KIND classes or code on "C" x N, scattered-classes or scattered-code on that chain
+// numbered in a shuffled order, stereo-classes, stereo-code or stereo-write on N units of C[C@@H](F);
+// `symmetry_growth dump FILE...` prints, per molecule of SMILES or SD files, everything the symmetry decides
+// (classes under two modes and three levels with each class's members, the canonical ranks, the canonical
+// code and the SMILES written), for comparing two builds.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -87,13 +91,12 @@ struct ChainJob {
 const ChainJob kChainJobs[] = {{5000, false}, {10000, false}, {20000, false}, {40000, false}, {80000, false},
                                {5000, true},  {10000, true},  {20000, true},  {40000, true},  {80000, true}};
 
-// Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length);
-// the processor seconds of the job into `processor` when given.
-double OursChain(const ChainJob& job, std::size_t& found, double* processor = nullptr) {
-    mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(job.atoms), 'C'));
+// The classes of a built molecule (or, with ties, its canonical code): seconds, and the distinct classes
+// (or the code's length); the processor seconds into `processor` when given.
+double TimeClassesOrCode(mkMolecule& mol, bool ties, std::size_t& found, double* processor) {
     const double start = bench::Now();
     const double startProcessor = bench::ProcessorSeconds(RUSAGE_SELF);
-    if (job.ties) {
+    if (ties) {
         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
         found = code.GetText().size();
     } else {
@@ -107,10 +110,16 @@ double OursChain(const ChainJob& job, std::size_t& found, double* processor = nu
     return bench::Now() - start;
 }
 
+// Our side of one chain job, as TimeClassesOrCode.
+double OursChain(const ChainJob& job, std::size_t& found, double* processor = nullptr) {
+    mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(job.atoms), 'C'));
+    return TimeClassesOrCode(mol, job.ties, found, processor);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Many stereocentres, from SMILES on both sides
 
-const int kStereoUnits[] = {125, 250, 500, 1000, 2000};
+const int kStereoUnits[] = {100, 300, 1000, 3000, 10000};
 constexpr std::size_t kStereoSizes = sizeof kStereoUnits / sizeof kStereoUnits[0];
 constexpr int kPeerStereoUnits = 1000;
 // Per size: classes, code, write.
@@ -120,7 +129,7 @@ const char* kStereoScript = R"(
 import time
 from rdkit import Chem
 words = []
-for n in (125, 250, 500, 1000, 2000):
+for n in (100, 300, 1000, 3000, 10000):
     if n > 1000:
         words += ['-1', '0'] * 3
         continue
@@ -135,16 +144,16 @@ for n in (125, 250, 500, 1000, 2000):
 print(' '.join(words))
 )";
 
-// Our side of one stereo job (size index * 3 + kind): seconds, and the classes, code characters or
-// SMILES characters.
-double OursStereo(std::size_t job, std::size_t& found) {
+// Our side of one stereo job of `units` units and kind 0 (classes), 1 (code) or 2 (write): seconds, and
+// the classes, code characters or SMILES characters.
+double OursStereoUnits(int units, std::size_t kind, std::size_t& found) {
     std::string text;
-    for (int k = 0; k < kStereoUnits[job / kStereoKinds]; ++k)
+    for (int k = 0; k < units; ++k)
         text += "C[C@@H](F)";
     std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
     mol->GetPercep();
     const double start = bench::Now();
-    switch (job % kStereoKinds) {
+    switch (kind) {
     case 0: {
         mkSymmetry* s = mol->GetSymmetry(0, 13);
         std::set<int> classes;
@@ -162,6 +171,11 @@ double OursStereo(std::size_t job, std::size_t& found) {
         found = MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard).size();
     }
     return bench::Now() - start;
+}
+
+// Our side of one stereo job (size index * 3 + kind).
+double OursStereo(std::size_t job, std::size_t& found) {
+    return OursStereoUnits(kStereoUnits[job / kStereoKinds], job % kStereoKinds, found);
 }
 
 // The growth from one size to the next as "n^e" (e = d log t / d log n); "n/a" when a time is missing.
@@ -260,6 +274,27 @@ mkMolecule Build(const Graph& g) {
     return mol;
 }
 
+// A chain of n carbons whose atoms are numbered in a shuffled order (a fixed seed): neighbours along the
+// chain lie far apart in the numbering.
+Graph ScatteredChain(int n) {
+    Graph g{"chain of " + std::to_string(n) + " in scattered order", n, {}};
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::mt19937 random(20261228);
+    std::shuffle(order.begin(), order.end(), random);
+    for (int i = 0; i + 1 < n; ++i)
+        g.bonds.emplace_back(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(i) + 1]);
+    return g;
+}
+
+// Our side of a scattered chain: seconds for the classes (or, with ties, the canonical code), and the
+// distinct classes (or the code's length); the processor seconds into `processor` when given.
+double OursScattered(int n, bool ties, std::size_t& found, double* processor = nullptr) {
+    mkMolecule mol = Build(ScatteredChain(n));
+    return TimeClassesOrCode(mol, ties, found, processor);
+}
+
 // The peer reads the graphs from `path`: one line per graph, the atom count then the bonds as pairs.
 std::string ShapeScript(const std::string& path) {
     return R"(
@@ -332,8 +367,37 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
     }
 }
 
-// One chain job of ours alone: processor and wall seconds, peak resident memory.
+// One chain job of ours alone: processor and wall seconds, peak resident memory. Kinds "classes" and
+// "code" number the chain in order, "scattered-classes" and "scattered-code" in a shuffled order;
+// "stereo-classes", "stereo-code" and "stereo-write" take N units of C[C@@H](F).
 int OursAlone(const char* kind, int atoms) {
+    if (std::strncmp(kind, "stereo-", 7) == 0) {
+        const char* which = kind + 7;
+        const std::size_t k = std::strcmp(which, "classes") == 0 ? 0
+                              : std::strcmp(which, "code") == 0  ? 1
+                                                                 : 2;
+        std::size_t found = 0;
+        const double startProcessor = bench::ProcessorSeconds(RUSAGE_SELF);
+        const double wall = OursStereoUnits(atoms, k, found);
+        std::printf(
+            "C[C@@H](F) x %d, %s: %.4f processor s (parse included), %.4f wall s (parse untimed), peak "
+            "%ld KiB, %zu found\n",
+            atoms, which, bench::ProcessorSeconds(RUSAGE_SELF) - startProcessor, wall,
+            bench::StatusKiB("VmHWM"), found);
+        return 0;
+    }
+    if (std::strncmp(kind, "scattered-", 10) == 0) {
+        const bool ties = std::strcmp(kind + 10, "code") == 0;
+        std::size_t found = 0;
+        double processor = 0;
+        const double wall = OursScattered(atoms, ties, found, &processor);
+        std::printf(
+            "C x %d numbered in scattered order, %s: %.4f processor s, %.4f wall s (building untimed), "
+            "peak %ld KiB, %zu %s\n",
+            atoms, ties ? "canonical code" : "symmetry classes", processor, wall, bench::StatusKiB("VmHWM"),
+            found, ties ? "code characters" : "classes");
+        return 0;
+    }
     const ChainJob job{atoms, std::strcmp(kind, "code") == 0};
     std::size_t found = 0;
     double processor = 0;
