@@ -295,15 +295,11 @@ double OursScattered(int n, bool ties, std::size_t& found, double* processor = n
     return TimeClassesOrCode(mol, ties, found, processor);
 }
 
-// The peer reads the graphs from `path`: one line per graph, the atom count then the bonds as pairs.
-std::string ShapeScript(const std::string& path) {
-    return R"(
-import time
+// The peer's reading of a graph line (the atom count, then the bonds as pairs): a sanitised RDKit molecule.
+const char* kGraphPython = R"(
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
-words = []
-for line in open(')" +
-           path + R"('):
+def carbon_graph(line):
     values = [int(v) for v in line.split()]
     m = Chem.RWMol()
     for _ in range(values[0]):
@@ -312,6 +308,28 @@ for line in open(')" +
         m.AddBond(values[k], values[k + 1], Chem.BondType.SINGLE)
     m = m.GetMol()
     Chem.SanitizeMol(m)
+    return m
+)";
+
+// Writes the graphs for the peer, one line each (the benchmark's own data, never input).
+void WriteGraphs(const std::filesystem::path& path, const std::vector<Graph>& graphs) {
+    std::ofstream out(path);
+    for (const Graph& g : graphs) {
+        out << g.atoms;
+        for (const auto& [a, b] : g.bonds)
+            out << ' ' << a << ' ' << b;
+        out << '\n';
+    }
+}
+
+// The peer reads the graphs from `path`, one a line.
+std::string ShapeScript(const std::string& path) {
+    return std::string(kGraphPython) + R"(
+import time
+words = []
+for line in open(')" +
+           path + R"('):
+    m = carbon_graph(line)
     t = time.perf_counter()
     ranks = list(Chem.CanonicalRankAtoms(m, breakTies=True))
     words += [str(time.perf_counter() - t), str(len(set(ranks)))]
@@ -328,6 +346,120 @@ double OursShape(const Graph& g, std::size_t& found) {
     const double elapsed = bench::Now() - start;
     found = order.m_computed ? std::set<int>(order.m_atomRank.begin(), order.m_atomRank.end()).size() : 0;
     return elapsed;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Chains numbered in scattered order beside the same chains in order: each job of ours runs in a child
+// process of its own (`ours KIND N`), for its processor seconds and peak memory; RDKit ranks the scattered
+// graph (from a file) in a process of its own per size, and reports its processor seconds and peak memory
+// (the interpreter and RDKit's import included).
+
+const int kScatteredSizes[] = {800, 8000, 80000};
+constexpr int kPeerScatteredLimit = 8000;
+
+struct Measure {
+    double seconds = -1;
+    long kib = -1;
+};
+
+// One job of ours in a child process: what it printed of its processor time and peak memory.
+Measure OursInChild(const char* self, const std::string& kind, int n) {
+    Measure m;
+    FILE* pipe = popen((std::string(self) + " ours " + kind + " " + std::to_string(n)).c_str(), "r");
+    if (!pipe) return m;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read) return m;
+    const char* colon = std::strstr(line, ": ");
+    const char* peak = std::strstr(line, "peak ");
+    if (colon) m.seconds = std::atof(colon + 2);
+    if (peak) m.kib = std::atol(peak + 5);
+    return m;
+}
+
+// After kGraphPython: the file's graph ranked both ways, then the peak memory.
+const char* kScatteredScript = R"(
+import resource, sys, time
+m = carbon_graph(open(sys.argv[1]).read())
+words = []
+for ties in (False, True):
+    t = time.process_time()
+    ranks = list(Chem.CanonicalRankAtoms(m, breakTies=ties))
+    words += [str(time.process_time() - t), str(len(set(ranks)))]
+words.append(str(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+print(' '.join(words))
+)";
+
+void ScatteredSeries(const char* self) {
+    constexpr std::size_t kSizes = sizeof kScatteredSizes / sizeof kScatteredSizes[0];
+    const char* kinds[4] = {"classes", "scattered-classes", "code", "scattered-code"};
+    Measure ours[kSizes][4];
+    double peerSeconds[kSizes][2];
+    long peerKib[kSizes];
+    std::size_t peerRanks[kSizes][2] = {};
+    for (std::size_t i = 0; i < kSizes; ++i) {
+        peerSeconds[i][0] = peerSeconds[i][1] = -1;
+        peerKib[i] = -1;
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "veranth_bench_scattered_chain.txt";
+    auto ourRound = [&] {
+        for (std::size_t i = 0; i < kSizes; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const Measure m = OursInChild(self, kinds[k], kScatteredSizes[i]);
+                Measure& best = ours[i][k];
+                if (m.seconds >= 0 && (best.seconds < 0 || m.seconds < best.seconds))
+                    best.seconds = m.seconds;
+                if (m.kib >= 0 && (best.kib < 0 || m.kib < best.kib)) best.kib = m.kib;
+            }
+    };
+    auto peerRound = [&] {
+        for (std::size_t i = 0; i < kSizes && kScatteredSizes[i] <= kPeerScatteredLimit; ++i) {
+            WriteGraphs(path, {ScatteredChain(kScatteredSizes[i])});
+            const std::vector<std::string> words =
+                bench::PeerPythonLine(std::string(kGraphPython) + kScatteredScript, path.string());
+            if (words.size() != 5) continue;
+            for (int t = 0; t < 2; ++t) {
+                double seconds = 0;
+                std::int64_t count = 0;
+                if (!hv::ScanStrict(words[static_cast<std::size_t>(2 * t)], seconds) ||
+                    !hv::ScanStrict(words[static_cast<std::size_t>(2 * t + 1)], count))
+                    continue;
+                if (peerSeconds[i][t] < 0 || seconds < peerSeconds[i][t]) peerSeconds[i][t] = seconds;
+                peerRanks[i][t] = static_cast<std::size_t>(count);
+            }
+            std::int64_t kib = 0;
+            if (hv::ScanStrict(words[4], kib) && (peerKib[i] < 0 || kib < peerKib[i])) peerKib[i] = kib;
+        }
+    };
+    bench::Alternate(kRounds, ourRound, peerRound);
+    std::filesystem::remove(path);
+    std::printf(
+        "C x n numbered in order and in scattered order: ours, each job in a child process (processor s, "
+        "peak KiB of the process, building untimed); RDKit ranking the scattered chain (processor s, peak "
+        "KiB with the interpreter), up to %d atoms\n",
+        kPeerScatteredLimit);
+    for (std::size_t i = 0; i < kSizes; ++i) {
+        for (int k = 0; k < 4; ++k)
+            std::printf("C x %d, %-17s ours %8.4f s %8ld KiB\n", kScatteredSizes[i], kinds[k],
+                        ours[i][k].seconds, ours[i][k].kib);
+        std::printf(
+            "C x %d, RDKit scattered  breakTies=False %8.4f s (%zu ranks), breakTies=True %8.4f s (%zu "
+            "ranks), %ld KiB\n",
+            kScatteredSizes[i], peerSeconds[i][0], peerRanks[i][0], peerSeconds[i][1], peerRanks[i][1],
+            peerKib[i]);
+    }
+    for (std::size_t i = 0; i + 1 < kSizes; ++i)
+        for (int k = 0; k < 4; ++k)
+            std::printf("  growth %s C x %d to %d: ours %s%s\n", kinds[k], kScatteredSizes[i],
+                        kScatteredSizes[i + 1],
+                        Exponent(ours[i][k].seconds, ours[i + 1][k].seconds, kScatteredSizes[i],
+                                 kScatteredSizes[i + 1])
+                            .c_str(),
+                        k % 2 == 1 ? (", RDKit " + Exponent(peerSeconds[i][k / 2], peerSeconds[i + 1][k / 2],
+                                                            kScatteredSizes[i], kScatteredSizes[i + 1]))
+                                         .c_str()
+                                   : "");
 }
 
 // Best times over alternating rounds of a list of jobs whose peer prints "seconds count" per job.
@@ -546,6 +678,8 @@ int main(int argc, char** argv) {
                     Exponent(peer[i], peer[i + 1], a.atoms, b.atoms).c_str());
     }
 
+    ScatteredSeries(argv[0]);
+
     const std::size_t stereoJobs = kStereoSizes * kStereoKinds;
     Compare(stereoJobs, OursStereo, kStereoScript, ours, peer, found, peerFound);
     std::printf(
@@ -575,15 +709,7 @@ int main(int argc, char** argv) {
     const std::vector<Graph> shapes = Shapes();
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "veranth_bench_symmetry_shapes.txt";
-    {
-        std::ofstream out(path);
-        for (const Graph& g : shapes) {
-            out << g.atoms;
-            for (const auto& [a, b] : g.bonds)
-                out << ' ' << a << ' ' << b;
-            out << '\n';
-        }
-    }
+    WriteGraphs(path, shapes);
     Compare(
         shapes.size(), [&](std::size_t i, std::size_t& n) { return OursShape(shapes[i], n); },
         ShapeScript(path.string()), ours, peer, found, peerFound);

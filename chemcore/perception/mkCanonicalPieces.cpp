@@ -142,7 +142,7 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
     const bool whole =
         bonds.IsEmpty() ? adj.GetNumNeighbors(start) == 0 : bonds.IsSupersetOf(alf.GetNeighborBonds(bonds));
     auto neighbours = [&](int x) {
-        if (whole) return alf.GetNeighborAtomSet(x);
+        if (whole) return alf.GetNeighborAtomSet(x).ToSet();
         mkSet out(molecule.GetNA());
         const mkSet subset = alf.GetAtomBondSet(x).Intersection(m_params.m_bonds);
         for (int b = subset.Next(-1); b >= 0; b = subset.Next(b))
