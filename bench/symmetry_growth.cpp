@@ -17,7 +17,8 @@
 // from round to round, and each series prints its growth exponent per step.
 // `symmetry_growth ours KIND N` runs one job of ours alone in this process (processor seconds and peak
 // memory, for profiling): KIND classes or code on "C" x N, scattered-classes or scattered-code on that chain
-// numbered in a shuffled order, stereo-classes, stereo-code or stereo-write on N units of C[C@@H](F);
+// numbered in a shuffled order, stereo-classes, stereo-code or stereo-write on N units of C[C@@H](F) (or of
+// the SMILES given after N);
 // `symmetry_growth dump FILE...` prints, per molecule of SMILES or SD files, everything the symmetry decides
 // (classes under two modes and three levels with each class's members, the canonical ranks, the canonical
 // code and the SMILES written), for comparing two builds.
@@ -146,10 +147,10 @@ print(' '.join(words))
 
 // Our side of one stereo job of `units` units and kind 0 (classes), 1 (code) or 2 (write): seconds, and
 // the classes, code characters or SMILES characters.
-double OursStereoUnits(int units, std::size_t kind, std::size_t& found) {
+double OursStereoUnits(int units, std::size_t kind, std::size_t& found, const char* unit = "C[C@@H](F)") {
     std::string text;
     for (int k = 0; k < units; ++k)
-        text += "C[C@@H](F)";
+        text += unit;
     std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
     mol->GetPercep();
     const double start = bench::Now();
@@ -502,7 +503,7 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
 // One chain job of ours alone: processor and wall seconds, peak resident memory. Kinds "classes" and
 // "code" number the chain in order, "scattered-classes" and "scattered-code" in a shuffled order;
 // "stereo-classes", "stereo-code" and "stereo-write" take N units of C[C@@H](F).
-int OursAlone(const char* kind, int atoms) {
+int OursAlone(const char* kind, int atoms, const char* unit) {
     if (std::strncmp(kind, "stereo-", 7) == 0) {
         const char* which = kind + 7;
         const std::size_t k = std::strcmp(which, "classes") == 0 ? 0
@@ -510,12 +511,11 @@ int OursAlone(const char* kind, int atoms) {
                                                                  : 2;
         std::size_t found = 0;
         const double startProcessor = bench::ProcessorSeconds(RUSAGE_SELF);
-        const double wall = OursStereoUnits(atoms, k, found);
-        std::printf(
-            "C[C@@H](F) x %d, %s: %.4f processor s (parse included), %.4f wall s (parse untimed), peak "
-            "%ld KiB, %zu found\n",
-            atoms, which, bench::ProcessorSeconds(RUSAGE_SELF) - startProcessor, wall,
-            bench::StatusKiB("VmHWM"), found);
+        const double wall = OursStereoUnits(atoms, k, found, unit);
+        std::printf("%s x %d, %s: %.4f processor s (parse included), %.4f wall s (parse untimed), peak "
+                    "%ld KiB, %zu found\n",
+                    unit, atoms, which, bench::ProcessorSeconds(RUSAGE_SELF) - startProcessor, wall,
+                    bench::StatusKiB("VmHWM"), found);
         return 0;
     }
     if (std::strncmp(kind, "scattered-", 10) == 0) {
@@ -650,7 +650,8 @@ int Dump(int count, char** paths) {
 
 int main(int argc, char** argv) {
     InstallFormatCoreHooks();
-    if (argc > 3 && std::strcmp(argv[1], "ours") == 0) return OursAlone(argv[2], std::atoi(argv[3]));
+    if (argc > 3 && std::strcmp(argv[1], "ours") == 0)
+        return OursAlone(argv[2], std::atoi(argv[3]), argc > 4 ? argv[4] : "C[C@@H](F)");
     if (argc > 2 && std::strcmp(argv[1], "dump") == 0) return Dump(argc - 2, argv + 2);
     std::vector<double> ours, peer;
     std::vector<std::size_t> found, peerFound;
