@@ -4,10 +4,10 @@
 //   and the canonical code (classes, tie breaks and the code) against breakTies=True. RDKit builds its
 //   chains atom by atom (its SMILES parser takes minutes on "C" x 5,000) and, its ranking growing as n^2,
 //   runs up to 20,000 atoms only (about 75 s a ranking at 40,000 here);
-// - many stereocentres ("C[C@@H](F)" x n, from SMILES on both sides, perception untimed): the classes
-//   against breakTies=False, the canonical code against breakTies=True, and the SMILES write (our writer
-//   with its stereo perception, whose symmetry classes decide the centres) against MolToSmiles. RDKit's
-//   parse, untimed, grows fast (16 s at 1,000 units): its side stops there;
+// - many stereocentres ("C[C@@H](F)" x n, 100 to 10,000 units, from SMILES on both sides, perception
+//   untimed): the classes against breakTies=False, the canonical code against breakTies=True, and the
+//   SMILES write (our writer with its stereo perception, whose symmetry classes decide the centres) against
+//   MolToSmiles. RDKit's parse, untimed, grows fast (16 s at 1,000 units): its side stops there;
 // - shapes where the tie breaks dominate (a large ring, many identical fragments, a chain carrying two
 //   equal methyls on every other atom, a square lattice, a closed sheet of six-rings): the canonical ranks
 //   (classes and every tie break) against breakTies=True. These graphs are written to a file that the peer
@@ -15,10 +15,14 @@
 //   both sides (RDKit sanitises the molecule, ours builds its delocalisation perception).
 // Each side reports the number of distinct classes or ranks (or characters) it found; the sides alternate
 // from round to round, and each series prints its growth exponent per step.
-// `symmetry_growth ours classes|code N` runs one chain job of ours alone in this process (processor
-// seconds and peak memory, for profiling); `symmetry_growth dump FILE...` prints, per molecule of SMILES
-// or SD files, everything the symmetry decides (classes under two modes and three levels with each class's
-// members, the canonical ranks, the canonical code and the SMILES written), for comparing two builds.
+// `symmetry_growth ours KIND N` runs one job of ours alone in this process (processor seconds and peak
+// memory, for profiling): KIND classes or code on "C" x N, scattered-classes or scattered-code on that chain
+// numbered in a shuffled order, stereo-classes, stereo-code or stereo-write on N units of C[C@@H](F) (or of
+// the SMILES given after N);
+// `symmetry_growth dump FILE...` prints, per molecule of SMILES or SD files, everything the symmetry decides
+// (classes under two modes and three levels with each class's members, the canonical ranks, the canonical
+// code and the SMILES written), for comparing two builds.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -87,13 +92,12 @@ struct ChainJob {
 const ChainJob kChainJobs[] = {{5000, false}, {10000, false}, {20000, false}, {40000, false}, {80000, false},
                                {5000, true},  {10000, true},  {20000, true},  {40000, true},  {80000, true}};
 
-// Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length);
-// the processor seconds of the job into `processor` when given.
-double OursChain(const ChainJob& job, std::size_t& found, double* processor = nullptr) {
-    mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(job.atoms), 'C'));
+// The classes of a built molecule (or, with ties, its canonical code): seconds, and the distinct classes
+// (or the code's length); the processor seconds into `processor` when given.
+double TimeClassesOrCode(mkMolecule& mol, bool ties, std::size_t& found, double* processor) {
     const double start = bench::Now();
     const double startProcessor = bench::ProcessorSeconds(RUSAGE_SELF);
-    if (job.ties) {
+    if (ties) {
         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
         found = code.GetText().size();
     } else {
@@ -107,10 +111,16 @@ double OursChain(const ChainJob& job, std::size_t& found, double* processor = nu
     return bench::Now() - start;
 }
 
+// Our side of one chain job, as TimeClassesOrCode.
+double OursChain(const ChainJob& job, std::size_t& found, double* processor = nullptr) {
+    mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(job.atoms), 'C'));
+    return TimeClassesOrCode(mol, job.ties, found, processor);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Many stereocentres, from SMILES on both sides
 
-const int kStereoUnits[] = {125, 250, 500, 1000, 2000};
+const int kStereoUnits[] = {100, 300, 1000, 3000, 10000};
 constexpr std::size_t kStereoSizes = sizeof kStereoUnits / sizeof kStereoUnits[0];
 constexpr int kPeerStereoUnits = 1000;
 // Per size: classes, code, write.
@@ -120,7 +130,7 @@ const char* kStereoScript = R"(
 import time
 from rdkit import Chem
 words = []
-for n in (125, 250, 500, 1000, 2000):
+for n in (100, 300, 1000, 3000, 10000):
     if n > 1000:
         words += ['-1', '0'] * 3
         continue
@@ -135,16 +145,16 @@ for n in (125, 250, 500, 1000, 2000):
 print(' '.join(words))
 )";
 
-// Our side of one stereo job (size index * 3 + kind): seconds, and the classes, code characters or
-// SMILES characters.
-double OursStereo(std::size_t job, std::size_t& found) {
+// Our side of one stereo job of `units` units and kind 0 (classes), 1 (code) or 2 (write): seconds, and
+// the classes, code characters or SMILES characters.
+double OursStereoUnits(int units, std::size_t kind, std::size_t& found, const char* unit = "C[C@@H](F)") {
     std::string text;
-    for (int k = 0; k < kStereoUnits[job / kStereoKinds]; ++k)
-        text += "C[C@@H](F)";
+    for (int k = 0; k < units; ++k)
+        text += unit;
     std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
     mol->GetPercep();
     const double start = bench::Now();
-    switch (job % kStereoKinds) {
+    switch (kind) {
     case 0: {
         mkSymmetry* s = mol->GetSymmetry(0, 13);
         std::set<int> classes;
@@ -162,6 +172,11 @@ double OursStereo(std::size_t job, std::size_t& found) {
         found = MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard).size();
     }
     return bench::Now() - start;
+}
+
+// Our side of one stereo job (size index * 3 + kind).
+double OursStereo(std::size_t job, std::size_t& found) {
+    return OursStereoUnits(kStereoUnits[job / kStereoKinds], job % kStereoKinds, found);
 }
 
 // The growth from one size to the next as "n^e" (e = d log t / d log n); "n/a" when a time is missing.
@@ -260,15 +275,32 @@ mkMolecule Build(const Graph& g) {
     return mol;
 }
 
-// The peer reads the graphs from `path`: one line per graph, the atom count then the bonds as pairs.
-std::string ShapeScript(const std::string& path) {
-    return R"(
-import time
+// A chain of n carbons whose atoms are numbered in a shuffled order (a fixed seed): neighbours along the
+// chain lie far apart in the numbering.
+Graph ScatteredChain(int n) {
+    Graph g{"chain of " + std::to_string(n) + " in scattered order", n, {}};
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::mt19937 random(20261228);
+    std::shuffle(order.begin(), order.end(), random);
+    for (int i = 0; i + 1 < n; ++i)
+        g.bonds.emplace_back(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(i) + 1]);
+    return g;
+}
+
+// Our side of a scattered chain: seconds for the classes (or, with ties, the canonical code), and the
+// distinct classes (or the code's length); the processor seconds into `processor` when given.
+double OursScattered(int n, bool ties, std::size_t& found, double* processor = nullptr) {
+    mkMolecule mol = Build(ScatteredChain(n));
+    return TimeClassesOrCode(mol, ties, found, processor);
+}
+
+// The peer's reading of a graph line (the atom count, then the bonds as pairs): a sanitised RDKit molecule.
+const char* kGraphPython = R"(
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
-words = []
-for line in open(')" +
-           path + R"('):
+def carbon_graph(line):
     values = [int(v) for v in line.split()]
     m = Chem.RWMol()
     for _ in range(values[0]):
@@ -277,6 +309,28 @@ for line in open(')" +
         m.AddBond(values[k], values[k + 1], Chem.BondType.SINGLE)
     m = m.GetMol()
     Chem.SanitizeMol(m)
+    return m
+)";
+
+// Writes the graphs for the peer, one line each (the benchmark's own data, never input).
+void WriteGraphs(const std::filesystem::path& path, const std::vector<Graph>& graphs) {
+    std::ofstream out(path);
+    for (const Graph& g : graphs) {
+        out << g.atoms;
+        for (const auto& [a, b] : g.bonds)
+            out << ' ' << a << ' ' << b;
+        out << '\n';
+    }
+}
+
+// The peer reads the graphs from `path`, one a line.
+std::string ShapeScript(const std::string& path) {
+    return std::string(kGraphPython) + R"(
+import time
+words = []
+for line in open(')" +
+           path + R"('):
+    m = carbon_graph(line)
     t = time.perf_counter()
     ranks = list(Chem.CanonicalRankAtoms(m, breakTies=True))
     words += [str(time.perf_counter() - t), str(len(set(ranks)))]
@@ -293,6 +347,120 @@ double OursShape(const Graph& g, std::size_t& found) {
     const double elapsed = bench::Now() - start;
     found = order.m_computed ? std::set<int>(order.m_atomRank.begin(), order.m_atomRank.end()).size() : 0;
     return elapsed;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Chains numbered in scattered order beside the same chains in order: each job of ours runs in a child
+// process of its own (`ours KIND N`), for its processor seconds and peak memory; RDKit ranks the scattered
+// graph (from a file) in a process of its own per size, and reports its processor seconds and peak memory
+// (the interpreter and RDKit's import included).
+
+const int kScatteredSizes[] = {800, 8000, 80000};
+constexpr int kPeerScatteredLimit = 8000;
+
+struct Measure {
+    double seconds = -1;
+    long kib = -1;
+};
+
+// One job of ours in a child process: what it printed of its processor time and peak memory.
+Measure OursInChild(const char* self, const std::string& kind, int n) {
+    Measure m;
+    FILE* pipe = popen((std::string(self) + " ours " + kind + " " + std::to_string(n)).c_str(), "r");
+    if (!pipe) return m;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read) return m;
+    const char* colon = std::strstr(line, ": ");
+    const char* peak = std::strstr(line, "peak ");
+    if (colon) m.seconds = std::atof(colon + 2);
+    if (peak) m.kib = std::atol(peak + 5);
+    return m;
+}
+
+// After kGraphPython: the file's graph ranked both ways, then the peak memory.
+const char* kScatteredScript = R"(
+import resource, sys, time
+m = carbon_graph(open(sys.argv[1]).read())
+words = []
+for ties in (False, True):
+    t = time.process_time()
+    ranks = list(Chem.CanonicalRankAtoms(m, breakTies=ties))
+    words += [str(time.process_time() - t), str(len(set(ranks)))]
+words.append(str(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+print(' '.join(words))
+)";
+
+void ScatteredSeries(const char* self) {
+    constexpr std::size_t kSizes = sizeof kScatteredSizes / sizeof kScatteredSizes[0];
+    const char* kinds[4] = {"classes", "scattered-classes", "code", "scattered-code"};
+    Measure ours[kSizes][4];
+    double peerSeconds[kSizes][2];
+    long peerKib[kSizes];
+    std::size_t peerRanks[kSizes][2] = {};
+    for (std::size_t i = 0; i < kSizes; ++i) {
+        peerSeconds[i][0] = peerSeconds[i][1] = -1;
+        peerKib[i] = -1;
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "veranth_bench_scattered_chain.txt";
+    auto ourRound = [&] {
+        for (std::size_t i = 0; i < kSizes; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const Measure m = OursInChild(self, kinds[k], kScatteredSizes[i]);
+                Measure& best = ours[i][k];
+                if (m.seconds >= 0 && (best.seconds < 0 || m.seconds < best.seconds))
+                    best.seconds = m.seconds;
+                if (m.kib >= 0 && (best.kib < 0 || m.kib < best.kib)) best.kib = m.kib;
+            }
+    };
+    auto peerRound = [&] {
+        for (std::size_t i = 0; i < kSizes && kScatteredSizes[i] <= kPeerScatteredLimit; ++i) {
+            WriteGraphs(path, {ScatteredChain(kScatteredSizes[i])});
+            const std::vector<std::string> words =
+                bench::PeerPythonLine(std::string(kGraphPython) + kScatteredScript, path.string());
+            if (words.size() != 5) continue;
+            for (int t = 0; t < 2; ++t) {
+                double seconds = 0;
+                std::int64_t count = 0;
+                if (!hv::ScanStrict(words[static_cast<std::size_t>(2 * t)], seconds) ||
+                    !hv::ScanStrict(words[static_cast<std::size_t>(2 * t + 1)], count))
+                    continue;
+                if (peerSeconds[i][t] < 0 || seconds < peerSeconds[i][t]) peerSeconds[i][t] = seconds;
+                peerRanks[i][t] = static_cast<std::size_t>(count);
+            }
+            std::int64_t kib = 0;
+            if (hv::ScanStrict(words[4], kib) && (peerKib[i] < 0 || kib < peerKib[i])) peerKib[i] = kib;
+        }
+    };
+    bench::Alternate(kRounds, ourRound, peerRound);
+    std::filesystem::remove(path);
+    std::printf(
+        "C x n numbered in order and in scattered order: ours, each job in a child process (processor s, "
+        "peak KiB of the process, building untimed); RDKit ranking the scattered chain (processor s, peak "
+        "KiB with the interpreter), up to %d atoms\n",
+        kPeerScatteredLimit);
+    for (std::size_t i = 0; i < kSizes; ++i) {
+        for (int k = 0; k < 4; ++k)
+            std::printf("C x %d, %-17s ours %8.4f s %8ld KiB\n", kScatteredSizes[i], kinds[k],
+                        ours[i][k].seconds, ours[i][k].kib);
+        std::printf(
+            "C x %d, RDKit scattered  breakTies=False %8.4f s (%zu ranks), breakTies=True %8.4f s (%zu "
+            "ranks), %ld KiB\n",
+            kScatteredSizes[i], peerSeconds[i][0], peerRanks[i][0], peerSeconds[i][1], peerRanks[i][1],
+            peerKib[i]);
+    }
+    for (std::size_t i = 0; i + 1 < kSizes; ++i)
+        for (int k = 0; k < 4; ++k)
+            std::printf("  growth %s C x %d to %d: ours %s%s\n", kinds[k], kScatteredSizes[i],
+                        kScatteredSizes[i + 1],
+                        Exponent(ours[i][k].seconds, ours[i + 1][k].seconds, kScatteredSizes[i],
+                                 kScatteredSizes[i + 1])
+                            .c_str(),
+                        k % 2 == 1 ? (", RDKit " + Exponent(peerSeconds[i][k / 2], peerSeconds[i + 1][k / 2],
+                                                            kScatteredSizes[i], kScatteredSizes[i + 1]))
+                                         .c_str()
+                                   : "");
 }
 
 // Best times over alternating rounds of a list of jobs whose peer prints "seconds count" per job.
@@ -332,8 +500,36 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
     }
 }
 
-// One chain job of ours alone: processor and wall seconds, peak resident memory.
-int OursAlone(const char* kind, int atoms) {
+// One chain job of ours alone: processor and wall seconds, peak resident memory. Kinds "classes" and
+// "code" number the chain in order, "scattered-classes" and "scattered-code" in a shuffled order;
+// "stereo-classes", "stereo-code" and "stereo-write" take N units of C[C@@H](F).
+int OursAlone(const char* kind, int atoms, const char* unit) {
+    if (std::strncmp(kind, "stereo-", 7) == 0) {
+        const char* which = kind + 7;
+        const std::size_t k = std::strcmp(which, "classes") == 0 ? 0
+                              : std::strcmp(which, "code") == 0  ? 1
+                                                                 : 2;
+        std::size_t found = 0;
+        const double startProcessor = bench::ProcessorSeconds(RUSAGE_SELF);
+        const double wall = OursStereoUnits(atoms, k, found, unit);
+        std::printf("%s x %d, %s: %.4f processor s (parse included), %.4f wall s (parse untimed), peak "
+                    "%ld KiB, %zu found\n",
+                    unit, atoms, which, bench::ProcessorSeconds(RUSAGE_SELF) - startProcessor, wall,
+                    bench::StatusKiB("VmHWM"), found);
+        return 0;
+    }
+    if (std::strncmp(kind, "scattered-", 10) == 0) {
+        const bool ties = std::strcmp(kind + 10, "code") == 0;
+        std::size_t found = 0;
+        double processor = 0;
+        const double wall = OursScattered(atoms, ties, found, &processor);
+        std::printf(
+            "C x %d numbered in scattered order, %s: %.4f processor s, %.4f wall s (building untimed), "
+            "peak %ld KiB, %zu %s\n",
+            atoms, ties ? "canonical code" : "symmetry classes", processor, wall, bench::StatusKiB("VmHWM"),
+            found, ties ? "code characters" : "classes");
+        return 0;
+    }
     const ChainJob job{atoms, std::strcmp(kind, "code") == 0};
     std::size_t found = 0;
     double processor = 0;
@@ -454,7 +650,8 @@ int Dump(int count, char** paths) {
 
 int main(int argc, char** argv) {
     InstallFormatCoreHooks();
-    if (argc > 3 && std::strcmp(argv[1], "ours") == 0) return OursAlone(argv[2], std::atoi(argv[3]));
+    if (argc > 3 && std::strcmp(argv[1], "ours") == 0)
+        return OursAlone(argv[2], std::atoi(argv[3]), argc > 4 ? argv[4] : "C[C@@H](F)");
     if (argc > 2 && std::strcmp(argv[1], "dump") == 0) return Dump(argc - 2, argv + 2);
     std::vector<double> ours, peer;
     std::vector<std::size_t> found, peerFound;
@@ -481,6 +678,8 @@ int main(int argc, char** argv) {
                     b.atoms, Exponent(ours[i], ours[i + 1], a.atoms, b.atoms).c_str(),
                     Exponent(peer[i], peer[i + 1], a.atoms, b.atoms).c_str());
     }
+
+    ScatteredSeries(argv[0]);
 
     const std::size_t stereoJobs = kStereoSizes * kStereoKinds;
     Compare(stereoJobs, OursStereo, kStereoScript, ours, peer, found, peerFound);
@@ -511,15 +710,7 @@ int main(int argc, char** argv) {
     const std::vector<Graph> shapes = Shapes();
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "veranth_bench_symmetry_shapes.txt";
-    {
-        std::ofstream out(path);
-        for (const Graph& g : shapes) {
-            out << g.atoms;
-            for (const auto& [a, b] : g.bonds)
-                out << ' ' << a << ' ' << b;
-            out << '\n';
-        }
-    }
+    WriteGraphs(path, shapes);
     Compare(
         shapes.size(), [&](std::size_t i, std::size_t& n) { return OursShape(shapes[i], n); },
         ShapeScript(path.string()), ours, peer, found, peerFound);

@@ -78,8 +78,8 @@ void MappingEvaluator::CountAtomChanges() {
     const mkMolecule& pm = m.m_productSide->m_molecule;
     for (int i = std::max(m_mapping.m_startIndex, 0); i < m_mapping.Count(); ++i) {
         const MapEntry& e = m_mapping.m_entries[static_cast<std::size_t>(i)];
-        const mkSet& nr = m.m_reactantAlf->GetNeighborAtomSet(e.reactant);
-        const mkSet& np = m.m_productAlf->GetNeighborAtomSet(e.product);
+        const mkMemberList nr = m.m_reactantAlf->GetNeighborAtomSet(e.reactant);
+        const mkMemberList np = m.m_productAlf->GetNeighborAtomSet(e.product);
         const auto ri = static_cast<std::size_t>(e.reactant), pi = static_cast<std::size_t>(e.product);
         const bool ringR = m.m_reactantSide->m_ringAtoms.IsMember(e.reactant);
         const bool ringP = m.m_productSide->m_ringAtoms.IsMember(e.product);
@@ -112,7 +112,7 @@ void MappingEvaluator::CountRingClosures() {
         if (!m.m_reactantSide->m_ringAtoms.IsMember(e.reactant) ||
             !m.m_productSide->m_ringAtoms.IsMember(e.product))
             continue;
-        const mkSet& neighbours = m.m_reactantAlf->GetNeighborAtomSet(e.reactant);
+        const mkMemberList neighbours = m.m_reactantAlf->GetNeighborAtomSet(e.reactant);
         for (int j = start; j < i; ++j) {
             const MapEntry& earlier = m_mapping.m_entries[static_cast<std::size_t>(j)];
             if (earlier.reactant == parent || !neighbours.IsMember(earlier.reactant)) continue;

@@ -70,7 +70,7 @@ Surroundings SurroundingsOf(mkMolecule& molecule, mkAlf& alf, const std::vector<
     };
     for (int c = 0; c < n; ++c) {
         if (!molecule.GetAtom(c)) continue;
-        const mkSet& first = alf.GetNeighborAtomSet(c);
+        const mkMemberList first = alf.GetNeighborAtomSet(c);
         std::vector<std::uint32_t> neighbourKeys;
         for (int t = first.Next(-1); t >= 0; t = first.Next(t))
             neighbourKeys.push_back(keys[static_cast<std::size_t>(t)]);

@@ -1,6 +1,8 @@
 #include "chemcore/objects/mkAlf.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
@@ -10,10 +12,15 @@
 
 namespace {
 
-mkSet UnionOver(const std::vector<mkSet>& sets, const mkSet& members, int size) {
+using Lists = std::vector<std::vector<std::int32_t>>;
+
+// The union of the entries of `members`, as a windowed set of `size`.
+mkSet UnionOver(const mkAlf::Table& table, const mkSet& members, int size) {
     mkSet out = mkSet::Windowed(size);
-    for (int m = members.Next(-1); m >= 0 && m < static_cast<int>(sets.size()); m = members.Next(m))
-        out.UniteWith(sets[static_cast<std::size_t>(m)]);
+    const int count = static_cast<int>(table.start.size()) - 1;
+    for (int m = members.Next(-1); m >= 0 && m < count; m = members.Next(m))
+        for (const std::int32_t x : table.Entry(m, size))
+            out.SetMember(x);
     return out;
 }
 
@@ -24,64 +31,194 @@ mkSet Sized(const mkSet& set, int size) {
     return copy;
 }
 
-std::vector<mkSet> Table(int count, int size) {
-    std::vector<mkSet> sets;
-    sets.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        sets.emplace_back(mkSet::WindowedTag{}, size);
-    return sets;
+std::vector<std::int32_t> MembersOf(const mkSet& set) {
+    std::vector<std::int32_t> out;
+    for (int m = set.Next(-1); m >= 0; m = set.Next(m))
+        out.push_back(m);
+    return out;
+}
+
+// Adds the members of an ascending list to a list kept ascending and without repeats.
+void Unite(std::vector<std::int32_t>& list, const std::vector<std::int32_t>& add) {
+    std::vector<std::int32_t> merged;
+    merged.reserve(list.size() + add.size());
+    std::set_union(list.begin(), list.end(), add.begin(), add.end(), std::back_inserter(merged));
+    list.swap(merged);
+}
+
+void SortUnique(std::vector<std::int32_t>& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 } // namespace
 
+int mkMemberList::CountCommon(const mkSet& other) const {
+    int count = 0;
+    for (const std::int32_t m : *this)
+        count += other.IsMember(m) ? 1 : 0;
+    return count;
+}
+
+bool mkMemberList::Intersects(const mkSet& other) const {
+    for (const std::int32_t m : *this)
+        if (other.IsMember(m)) return true;
+    return false;
+}
+
+mkSet mkMemberList::Intersection(const mkSet& other) const {
+    mkSet out = mkSet::Windowed(m_size);
+    for (const std::int32_t m : *this)
+        if (other.IsMember(m)) out.SetMember(m);
+    return out;
+}
+
+mkSet mkMemberList::Difference(const mkSet& other) const {
+    mkSet out = mkSet::Windowed(m_size);
+    for (const std::int32_t m : *this)
+        if (!other.IsMember(m)) out.SetMember(m);
+    return out;
+}
+
+mkSet mkMemberList::Union(const mkMemberList& other) const {
+    mkSet out = ToSet();
+    for (const std::int32_t m : other)
+        out.SetMember(m);
+    return out;
+}
+
+mkSet mkMemberList::ToSet() const {
+    mkSet out = mkSet::Windowed(m_size);
+    for (const std::int32_t m : *this)
+        out.SetMember(m);
+    return out;
+}
+
+void mkAlf::Table::Assign(Lists& lists) {
+    start.assign(lists.size() + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        SortUnique(lists[k]);
+        total += lists[k].size();
+        start[k + 1] = static_cast<std::int32_t>(total);
+    }
+    members.clear();
+    members.reserve(total);
+    for (auto& list : lists) {
+        members.insert(members.end(), list.begin(), list.end());
+        std::vector<std::int32_t>().swap(list);
+    }
+}
+
+void mkAlf::Table::SortEntries() {
+    const std::size_t count = start.empty() ? 0 : start.size() - 1;
+    std::size_t to = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto first = members.begin() + start[k], last = members.begin() + start[k + 1];
+        std::sort(first, last);
+        const auto end = std::unique(first, last);
+        start[k] = static_cast<std::int32_t>(to);
+        if (members.begin() + static_cast<std::ptrdiff_t>(to) != first)
+            std::copy(first, end, members.begin() + static_cast<std::ptrdiff_t>(to));
+        to += static_cast<std::size_t>(end - first);
+    }
+    if (count > 0) start[count] = static_cast<std::int32_t>(to);
+    members.resize(to);
+}
+
+Lists mkAlf::Table::ToLists() const {
+    Lists lists(start.empty() ? 0 : start.size() - 1);
+    for (std::size_t k = 0; k < lists.size(); ++k)
+        lists[k].assign(members.begin() + start[k], members.begin() + start[k + 1]);
+    return lists;
+}
+
 mkAlf::mkAlf(mkAdj* table, bool expandDummies)
     : m_adj(table), m_mol(table->GetMolecule()), m_nAtoms(table->GetNumAtoms()),
       m_nBonds(table->GetNumBonds()), m_expandDummies(expandDummies),
-      m_atomNeighbors(Table(m_nAtoms, m_nAtoms)), m_atomBonds(Table(m_nAtoms, m_nBonds)),
-      m_bondAtoms(Table(m_nBonds, m_nAtoms)), m_atomFragment(static_cast<std::size_t>(m_nAtoms), -1) {
+      m_atomFragment(static_cast<std::size_t>(m_nAtoms), -1) {
     const mkMolecule& mol = *m_mol;
-    for (int k = 0; k < m_nBonds; ++k) {
-        const mkBond* bond = mol.GetBond(k);
-        if (!bond) continue;
-        const auto a = static_cast<std::size_t>(bond->m_iatm1);
-        const auto b = static_cast<std::size_t>(bond->m_iatm2);
-        m_atomNeighbors[a].SetMember(static_cast<int>(b));
-        m_atomNeighbors[b].SetMember(static_cast<int>(a));
-        m_atomBonds[a].SetMember(k);
-        m_atomBonds[b].SetMember(k);
-        m_bondAtoms[static_cast<std::size_t>(k)].SetMember(static_cast<int>(a));
-        m_bondAtoms[static_cast<std::size_t>(k)].SetMember(static_cast<int>(b));
+    {
+        // Counted per atom, then filled in bond order: each atom's bonds come out ascending, its neighbours
+        // are sorted after.
+        std::vector<std::int32_t>& start = m_atomNeighbors.start;
+        start.assign(static_cast<std::size_t>(m_nAtoms) + 1, 0);
+        m_bondAtoms.start.assign(static_cast<std::size_t>(m_nBonds) + 1, 0);
+        for (int k = 0; k < m_nBonds; ++k) {
+            const mkBond* bond = mol.GetBond(k);
+            m_bondAtoms.start[static_cast<std::size_t>(k) + 1] =
+                m_bondAtoms.start[static_cast<std::size_t>(k)];
+            if (!bond) continue;
+            ++start[static_cast<std::size_t>(bond->m_iatm1) + 1];
+            ++start[static_cast<std::size_t>(bond->m_iatm2) + 1];
+            m_bondAtoms.start[static_cast<std::size_t>(k) + 1] += 2;
+        }
+        for (std::size_t a = 0; a < static_cast<std::size_t>(m_nAtoms); ++a)
+            start[a + 1] += start[a];
+        const auto total = static_cast<std::size_t>(start.back());
+        m_atomNeighbors.members.resize(total);
+        m_atomBonds.members.resize(total);
+        m_bondAtoms.members.resize(total);
+        // The bond table's starts serve as the fill cursors, and are then the neighbour table's again.
+        m_atomBonds.start = start;
+        std::vector<std::int32_t>& cursor = m_atomBonds.start;
+        for (int k = 0; k < m_nBonds; ++k) {
+            const mkBond* bond = mol.GetBond(k);
+            if (!bond) continue;
+            const std::int32_t a = bond->m_iatm1, b = bond->m_iatm2;
+            const auto at = static_cast<std::size_t>(cursor[static_cast<std::size_t>(a)]++);
+            const auto bt = static_cast<std::size_t>(cursor[static_cast<std::size_t>(b)]++);
+            m_atomNeighbors.members[at] = b;
+            m_atomBonds.members[at] = k;
+            m_atomNeighbors.members[bt] = a;
+            m_atomBonds.members[bt] = k;
+            const auto slot = static_cast<std::size_t>(m_bondAtoms.start[static_cast<std::size_t>(k)]);
+            m_bondAtoms.members[slot] = std::min(a, b);
+            m_bondAtoms.members[slot + 1] = std::max(a, b);
+        }
+        m_atomBonds.start = start;
+        // Repeats (a bond given twice, a bond from an atom to itself) go.
+        m_atomNeighbors.SortEntries();
+        m_atomBonds.SortEntries();
+        m_bondAtoms.SortEntries();
     }
 
-    if (m_expandDummies) {
+    if (m_expandDummies && !table->GetDummyAtoms().IsEmpty()) {
+        Lists atomNeighbors = m_atomNeighbors.ToLists(), atomBonds = m_atomBonds.ToLists(),
+              bondAtoms = m_bondAtoms.ToLists();
         const mkSet& dummies = table->GetDummyAtoms();
         for (int d = dummies.Next(-1); d >= 0; d = dummies.Next(d)) {
             const mkAtom* atom = mol.GetAtom(d);
             if (!atom) continue;
-            const mkSet neighbors(m_atomNeighbors[static_cast<std::size_t>(d)]);
+            const std::vector<std::int32_t> neighbors = atomNeighbors[static_cast<std::size_t>(d)];
             if (atom->m_type == kmkElemDeloc) {
                 const mkSet* systemBonds = atom->SystemBonds();
                 if (!systemBonds) continue;
-                const mkSet bonds = Sized(*systemBonds, m_nBonds);
-                const mkSet systemAtoms = GetBondAtoms(bonds);
-                for (int n = neighbors.Next(-1); n >= 0; n = neighbors.Next(n)) {
-                    m_atomBonds[static_cast<std::size_t>(n)].UniteWith(bonds);
-                    m_atomNeighbors[static_cast<std::size_t>(n)].UniteWith(systemAtoms);
+                const std::vector<std::int32_t> bonds = MembersOf(Sized(*systemBonds, m_nBonds));
+                std::vector<std::int32_t> systemAtoms;
+                for (const std::int32_t k : bonds)
+                    Unite(systemAtoms, bondAtoms[static_cast<std::size_t>(k)]);
+                for (const std::int32_t n : neighbors) {
+                    Unite(atomBonds[static_cast<std::size_t>(n)], bonds);
+                    Unite(atomNeighbors[static_cast<std::size_t>(n)], systemAtoms);
                 }
-                for (int s = systemAtoms.Next(-1); s >= 0; s = systemAtoms.Next(s))
-                    m_atomNeighbors[static_cast<std::size_t>(s)].UniteWith(neighbors);
-                for (int k = bonds.Next(-1); k >= 0; k = bonds.Next(k))
-                    m_bondAtoms[static_cast<std::size_t>(k)].UniteWith(neighbors);
+                for (const std::int32_t a : systemAtoms)
+                    Unite(atomNeighbors[static_cast<std::size_t>(a)], neighbors);
+                for (const std::int32_t k : bonds)
+                    Unite(bondAtoms[static_cast<std::size_t>(k)], neighbors);
             } else {
                 mkSet refs = mkSet::Windowed(m_nAtoms);
                 if (!atom->AttachmentAtoms(refs)) continue;
-                const mkSet attached = Sized(refs, m_nAtoms);
-                for (int n = neighbors.Next(-1); n >= 0; n = neighbors.Next(n))
-                    m_atomNeighbors[static_cast<std::size_t>(n)].UniteWith(attached);
-                for (int l = attached.Next(-1); l >= 0; l = attached.Next(l))
-                    m_atomNeighbors[static_cast<std::size_t>(l)].UniteWith(neighbors);
+                const std::vector<std::int32_t> attached = MembersOf(Sized(refs, m_nAtoms));
+                for (const std::int32_t n : neighbors)
+                    Unite(atomNeighbors[static_cast<std::size_t>(n)], attached);
+                for (const std::int32_t l : attached)
+                    Unite(atomNeighbors[static_cast<std::size_t>(l)], neighbors);
             }
         }
+        m_atomNeighbors.Assign(atomNeighbors);
+        m_atomBonds.Assign(atomBonds);
+        m_bondAtoms.Assign(bondAtoms);
     }
 
     // Fragments: everything reachable from the lowest atom not yet placed, searched atom by atom.
@@ -97,8 +234,7 @@ mkAlf::mkAlf(mkAdj* table, bool expandDummies)
         while (!pending.empty()) {
             const int a = pending.back();
             pending.pop_back();
-            const mkSet& next = m_atomNeighbors[static_cast<std::size_t>(a)];
-            for (int n = next.Next(-1); n >= 0; n = next.Next(n)) {
+            for (const std::int32_t n : GetNeighborAtomSet(a)) {
                 if (m_atomFragment[static_cast<std::size_t>(n)] >= 0) continue;
                 fragment.SetMember(n);
                 m_atomFragment[static_cast<std::size_t>(n)] = k;
@@ -111,15 +247,18 @@ mkAlf::mkAlf(mkAdj* table, bool expandDummies)
 
 void mkAlf::EnsureBondNeighbors() const {
     if (m_bondNeighborsBuilt) return;
-    m_bondNeighbors = Table(m_nBonds, m_nBonds);
+    // Each bond's entry: the bonds of its two atoms but itself, then sorted without repeats.
+    Table& table = m_bondNeighbors;
+    table.start.assign(static_cast<std::size_t>(m_nBonds) + 1, 0);
+    table.members.clear();
     for (int k = 0; k < m_nBonds; ++k) {
-        const mkBond* bond = m_mol->GetBond(k);
-        if (!bond) continue;
-        mkSet& out = m_bondNeighbors[static_cast<std::size_t>(k)];
-        out.UniteWith(m_atomBonds[static_cast<std::size_t>(bond->m_iatm1)]);
-        out.UniteWith(m_atomBonds[static_cast<std::size_t>(bond->m_iatm2)]);
-        out.SetMember(k, false);
+        if (const mkBond* bond = m_mol->GetBond(k))
+            for (const int a : {bond->m_iatm1, bond->m_iatm2})
+                for (const std::int32_t b : GetAtomBondSet(a))
+                    if (b != k) table.members.push_back(b);
+        table.start[static_cast<std::size_t>(k) + 1] = static_cast<std::int32_t>(table.members.size());
     }
+    table.SortEntries();
     m_bondNeighborsBuilt = true;
 }
 
@@ -152,9 +291,11 @@ mkSet mkAlf::GetNeighborBonds(const mkSet& bonds) const {
 }
 
 mkSet mkAlf::GetBondNeighborAtoms(int bond) const {
-    const mkSet& own = GetBondAtomSet(bond);
-    mkSet out = GetNeighborAtoms(own);
-    out.RemoveAll(own);
+    const mkMemberList own = GetBondAtomSet(bond);
+    mkSet out = mkSet::Windowed(m_nAtoms);
+    for (const std::int32_t a : own)
+        for (const std::int32_t n : GetNeighborAtomSet(a))
+            if (!own.IsMember(n)) out.SetMember(n);
     return out;
 }
 
@@ -170,8 +311,7 @@ mkSet mkAlf::GetBondsOfAtoms(const mkSet& atoms) const {
     return m_adj->GetBondsOfAtoms(out, atoms);
 }
 
-mkSet mkAlf::Grow(int start, const std::vector<mkSet>& neighbors, int size, const mkSet* excluded,
-                  int steps) const {
+mkSet mkAlf::Grow(int start, const Table& neighbors, int size, const mkSet* excluded, int steps) const {
     mkSet result = mkSet::Windowed(size);
     result.SetMember(start);
     mkSet frontier(result);
@@ -299,8 +439,7 @@ void mkAlf::FindShortestPath(int from, int to, std::vector<int>& path, const mkS
     path.assign(layers.size(), -1);
     path.back() = to;
     for (std::size_t i = layers.size() - 1; i-- > 0;) {
-        const mkSet& candidates = GetNeighborAtomSet(path[i + 1]);
-        path[i] = layers[i].Intersection(candidates).Next(-1);
+        path[i] = GetNeighborAtomSet(path[i + 1]).Intersection(layers[i]).Next(-1);
     }
 }
 

@@ -64,6 +64,8 @@ struct mkEncodeParams {
     int FirstInOrder(const mkSet& atoms) const;
     // The members of the set in canonical order.
     std::vector<int> SortByOrder(const mkSet& atoms) const;
+    // The same for atoms given as an ascending list.
+    std::vector<int> SortByOrder(std::vector<int> atoms) const;
 };
 
 class mkSerCt : public mkObject, public mkCodeHeader {

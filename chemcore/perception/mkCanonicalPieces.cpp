@@ -2,6 +2,7 @@
 // with its tree and ring closures, the piece record and its stereo sections, the order of the records and
 // the component bits of a reaction.
 #include <algorithm>
+#include <utility>
 
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
@@ -54,6 +55,10 @@ std::vector<int> mkEncodeParams::SortByOrder(const mkSet& atoms) const {
     std::vector<int> out;
     for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a))
         out.push_back(a);
+    return SortByOrder(std::move(out));
+}
+
+std::vector<int> mkEncodeParams::SortByOrder(std::vector<int> out) const {
     std::stable_sort(out.begin(), out.end(), [&](int x, int y) {
         const int px = U(x) < m_positionInOrder.size() ? m_positionInOrder[U(x)] : -1;
         const int py = U(y) < m_positionInOrder.size() ? m_positionInOrder[U(y)] : -1;
@@ -141,12 +146,19 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
     const int start = m_params.FirstInOrder(atoms);
     const bool whole =
         bonds.IsEmpty() ? adj.GetNumNeighbors(start) == 0 : bonds.IsSupersetOf(alf.GetNeighborBonds(bonds));
+    // Ascending, each once: as lists, what a step costs follows the atom's neighbours, not how far apart
+    // their numbers lie.
     auto neighbours = [&](int x) {
-        if (whole) return alf.GetNeighborAtomSet(x);
-        mkSet out(molecule.GetNA());
-        const mkSet subset = alf.GetAtomBondSet(x).Intersection(m_params.m_bonds);
-        for (int b = subset.Next(-1); b >= 0; b = subset.Next(b))
-            out.SetMember(molecule.GetBond(b)->OtherAtom(x));
+        std::vector<int> out;
+        if (whole) {
+            const mkMemberList all = alf.GetNeighborAtomSet(x);
+            out.assign(all.begin(), all.end());
+            return out;
+        }
+        for (const int b : alf.GetAtomBondSet(x))
+            if (m_params.m_bonds.IsMember(b)) out.push_back(molecule.GetBond(b)->OtherAtom(x));
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     };
     std::vector<int> local(U(molecule.GetNA()), -1);
@@ -168,10 +180,10 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
         m_pieceAtoms.push_back(x);
         TreeEntry entry;
         entry.atom = x;
-        const mkSet N = neighbours(x);
+        const std::vector<int> N = neighbours(x);
         if (prev != -1) {
             std::vector<int> L;
-            for (int n = N.Next(-1); n >= 0; n = N.Next(n))
+            for (const int n : N)
                 if (visited.IsMember(n) && n != x) L.push_back(local[U(n)]);
             std::sort(L.begin(), L.end());
             int e = adj.FindBond(x, prev);
@@ -193,15 +205,17 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
                 pending.emplace_back(q, local[U(x)]);
         }
         m_tree.push_back(entry);
-        mkSet unvisited = N.Difference(visited);
-        if (unvisited.Count() == 1) {
-            const int u = unvisited.Next(-1);
+        std::vector<int> unvisited;
+        for (const int n : N)
+            if (!visited.IsMember(n)) unvisited.push_back(n);
+        if (unvisited.size() == 1) {
+            const int u = unvisited.front();
             if (!onStack[U(u)]) {
                 stack.push_back(u);
                 onStack[U(u)] = 1;
             }
-        } else if (!unvisited.IsEmpty()) {
-            const std::vector<int> ordered = m_params.SortByOrder(unvisited);
+        } else if (!unvisited.empty()) {
+            const std::vector<int> ordered = m_params.SortByOrder(std::move(unvisited));
             for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
                 if (onStack[U(*it)]) continue;
                 stack.push_back(*it);

@@ -89,7 +89,7 @@ void mkSerCt::WriteAtom(mkStreamPacker& p, int a) {
         mkVal& val = *mol.GetVal();
         const int label = atom.m_labelHCount;
         int n = label >= 0 ? label : val.GetImplicitHCount(a);
-        const mkSet& neighbours = mol.GetAlf()->GetNeighborAtomSet(a);
+        const mkMemberList neighbours = mol.GetAlf()->GetNeighborAtomSet(a);
         for (int h = neighbours.Next(-1); h >= 0; h = neighbours.Next(h))
             if (val.m_hydrogens.IsMember(h) && !m_params.m_atoms.IsMember(h)) ++n;
         bool implied =

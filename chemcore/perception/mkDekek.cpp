@@ -268,7 +268,7 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
 
     for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a)) {
         if (m_mol->GetAtom(a)->m_type != 6) continue;
-        const mkSet& atomBonds = m_alf->GetAtomBondSet(a);
+        const mkMemberList atomBonds = m_alf->GetAtomBondSet(a);
         if (!atomBonds.Difference(m_systemBonds).Intersects(p.m_bsNonSingle)) continue;
         m_acylCarbons.SetMember(a);
         m_acylBonds.UniteWith(atomBonds.Intersection(m_systemBonds));

@@ -717,7 +717,7 @@ bool mkDekekSolver::AssignBond(int bond, int atom) {
     const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(state)];
     const std::uint32_t mask = RequiredMask(atom);
     const int remaining = st.external + st.first + st.second - ValenceUsed(atom);
-    const mkSet& atomBonds = m_alf->GetAtomBondSet(atom);
+    const mkMemberList atomBonds = m_alf->GetAtomBondSet(atom);
     const int unassigned = atomBonds.CountCommon(m_systemBonds) -
                            atomBonds.CountCommon(m_current.singleBonds) -
                            atomBonds.CountCommon(m_current.doubleBonds);
@@ -801,7 +801,7 @@ int mkDekekSolver::Score() {
         const int ea =
             table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].electrons;
         if (ea == 1) continue;
-        const mkSet& neighbours = m_alf->GetNeighborAtomSet(a);
+        const mkMemberList neighbours = m_alf->GetNeighborAtomSet(a);
         for (int b = neighbours.Next(a); b >= 0; b = neighbours.Next(b))
             if (m_systemAtoms.IsMember(b) &&
                 table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(b)])].electrons == ea)

@@ -45,7 +45,7 @@ const mkSetArray& mkPercep::GetKekuleRingSystems() {
     mkSet candidates(m_nAtoms);
     const mkSet both = m_asSingleBonded.Intersection(m_asDoubleBonded).IntersectWith(rings.m_ringAtoms);
     for (int a = both.Next(-1); a >= 0; a = both.Next(a)) {
-        const mkSet& bonds = m_alf->GetAtomBondSet(a);
+        const mkMemberList bonds = m_alf->GetAtomBondSet(a);
         int doubles = 0;
         bool plain = true;
         for (int b = bonds.Next(-1); b >= 0 && plain; b = bonds.Next(b)) {
@@ -115,8 +115,8 @@ void mkPercep::ComputeDelocalizedBondSets(bool contract) {
     // c. Large systems, contracted to one representative bond in a private neighbour table.
     mkSet L(m_nBonds);
     std::vector<mkSet> privateTable;
-    auto neighbours = [&](int b) -> const mkSet& {
-        return privateTable.empty() ? m_alf->GetBondNeighborSet(b)
+    auto neighbours = [&](int b) -> mkSet {
+        return privateTable.empty() ? m_alf->GetBondNeighborSet(b).ToSet()
                                     : privateTable[static_cast<std::size_t>(b)];
     };
     if (contract && !rings.m_excludedRings.IsEmpty()) {

@@ -191,12 +191,12 @@ void mkRingSearch::BuildChains() {
         }
     }
     // Without chains the molecule's own neighbour sets serve as the table.
-    auto neighboursOf = [&](int e) -> const mkSet& {
-        return haveChains ? reduced(e) : m_alf->GetNeighborAtomSet(e);
+    auto neighboursOf = [&](int e) -> mkSet {
+        return haveChains ? reduced(e) : m_alf->GetNeighborAtomSet(e).ToSet();
     };
     m_startAtoms = m_branchAtoms;
     for (int e = m_startAtoms.Next(-1); e >= 0; e = m_startAtoms.Next(e)) {
-        const mkSet& neighbours = neighboursOf(e);
+        const mkSet neighbours = neighboursOf(e);
         if (!neighbours.IsEmpty() && m_startAtoms.IsSupersetOf(neighbours)) m_startAtoms.SetMember(e, false);
     }
 }

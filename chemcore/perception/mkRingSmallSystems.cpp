@@ -201,7 +201,7 @@ void mkRingInfo::AddFundamentalRings(const mkSet& atoms, const mkSet& bonds) {
     BondRows row(count, local.Count());
     BondRows column(local.Count(), count);
     for (int i = 0; i < count; ++i) {
-        const mkSet& own = m_alf->GetAtomBondSet(list[static_cast<std::size_t>(i)]);
+        const mkMemberList own = m_alf->GetAtomBondSet(list[static_cast<std::size_t>(i)]);
         for (int b = own.Next(-1); b >= 0; b = own.Next(b)) {
             const int l = local.Local(b);
             if (l < 0) continue;

@@ -1025,10 +1025,9 @@ void mkSymmNeighborTable::Build(mkMolecule& molecule, const std::vector<std::uin
     m_neighborAtoms.reserve(reserve);
     for (int a = 0; a < molecule.GetNA(); ++a) {
         if (atoms && !atoms->IsMember(a)) continue;
-        mkSet set = alf.GetAtomBondSet(a);
-        if (bonds) set.IntersectWith(*bonds);
         m_start[U(a)] = static_cast<std::int32_t>(m_neighborAtoms.size());
-        for (int b = set.Next(-1); b >= 0; b = set.Next(b)) {
+        for (const int b : alf.GetAtomBondSet(a)) {
+            if (bonds && !bonds->IsMember(b)) continue;
             m_neighborAtoms.push_back(molecule.GetBond(b)->OtherAtom(a));
             m_codes.push_back(U(b) < bondCodes.size() ? bondCodes[U(b)] : 0);
             ++m_count[U(a)];

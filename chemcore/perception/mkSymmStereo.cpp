@@ -292,17 +292,18 @@ void mkSymm_Imp::RefineWithCentres(mkSet& centres, bool keepMarks, bool roundsOn
         ClearCentreMarks(a);
 }
 
-void mkSymm_Imp::TestCentre(int atom, const mkSet& pending) {
+bool mkSymm_Imp::TestCentre(int atom, const mkSet& pending) {
     mkSymmCentre first(*this, atom, true);
-    if (!first.m_tied) return;
+    if (!first.m_tied) return false;
     mkSet others = pending;
     others.SetMember(atom, false);
     RefineWithCentres(others, false, false);
     mkSymmCentre again(*this, atom, true);
-    if (!again.m_tied) return;
+    if (!again.m_tied) return true;
     if (again.m_ties <= 2 && m_rings->m_ringAtoms.IsMember(atom) && m_rings->m_spiroAtoms.IsMember(atom))
-        return;
+        return true;
     m_asNonStereo.SetMember(atom);
+    return true;
 }
 
 // Each test refines from the saved partition with every other pending centre. A refinement never puts atoms
@@ -315,10 +316,14 @@ void mkSymm_Imp::TestCentre(int atom, const mkSet& pending) {
 // of many copies of one large molecule then costs each test its own copy rather than all of them.
 void mkSymm_Imp::TestCentres() {
     if (m_asCentresToTest.IsEmpty()) return;
+    // The partition goes back to the saved one after the first test and after each test that refined it (a
+    // centre that is not tied refines nothing): copying it after every test made many centres quadratic.
     auto wholeMolecule = [&] {
+        bool atSaved = false;
         for (int a = m_asCentresToTest.Next(-1); a >= 0; a = m_asCentresToTest.Next(a)) {
-            TestCentre(a, m_asCentresPending);
+            if (!TestCentre(a, m_asCentresPending) && atSaved) continue;
             m_partition = m_savedPartition;
+            atSaved = true;
         }
     };
     // The pieces, through the table's entries between atoms of m_asAtoms.

@@ -103,8 +103,8 @@ public:
     void BuildPartnerValues(const mkSet& bonds, int excluded, const mkSet& paired,
                             std::vector<std::int32_t>& values);
     // Tests one centre: refines with the other centres of `pending` and marks it not stereogenic when its
-    // ligands stay tied.
-    void TestCentre(int atom, const mkSet& pending);
+    // ligands stay tied. False when the centre was not tied, and nothing was refined.
+    bool TestCentre(int atom, const mkSet& pending);
     // Every centre of m_asCentresToTest through TestCentre, each from the saved partition (the first from
     // the partition at hand).
     void TestCentres();

@@ -264,14 +264,14 @@ void mkTaut_Imp::Finish() {
                 q = charge > 0 ? 1 : -1;
             int h = region.m_asHEndPoints.IsMember(u) && HCount(u) > 0 ? 1 : 0;
             if (p.m_asNonSingleBonded.IsMember(u) && (h == 1 || q < 0)) {
-                const mkSet& bonds = m_alf->GetAtomBondSet(u);
+                const mkMemberList bonds = m_alf->GetAtomBondSet(u);
                 bool keep = bonds.CountCommon(p.m_bsNonSingle) == 1;
                 if (keep) {
                     keep = false;
                     for (int b = bonds.Next(-1); b >= 0 && !keep; b = bonds.Next(b)) {
                         if (Order(b) == 1) continue;
                         const int r = OtherAtom(b, u);
-                        const mkSet& rBonds = m_alf->GetAtomBondSet(r);
+                        const mkMemberList rBonds = m_alf->GetAtomBondSet(r);
                         keep = m_adj->GetNumNeighbors(r) == 2 &&
                                region.m_asEndPoints.IsSupersetOf(m_alf->GetNeighborAtomSet(r)) &&
                                region.m_bsBonds.IsSupersetOf(rBonds) && p.m_bsNonSingle.IsSupersetOf(rBonds);

@@ -59,7 +59,7 @@ bool mkTaut_Imp::IsDonorEnd(int e, int m, int x, int s) {
         return (nitrogen && BondOrderSum(x) == 3) || (chalcogen && BondOrderSum(x) == 2);
     }
     if (touched || !p.m_asNonSingleBonded.IsMember(x)) return true;
-    const mkSet& xBonds = m_alf->GetAtomBondSet(x);
+    const mkMemberList xBonds = m_alf->GetAtomBondSet(x);
     if (Order(e) == 2 && m_adj->GetNumNeighbors(m) == 2) return xBonds.CountCommon(p.m_bsNonSingle) == 1;
     const bool oneInRegions =
         xBonds.CountCommon(m_bsInRegions) == 1 ||

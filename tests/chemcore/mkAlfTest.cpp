@@ -76,6 +76,21 @@ TEST(mkAlfTables, ConnectedBondSetsAndShortestPaths) {
     EXPECT_TRUE(path.empty());
 }
 
+// A bond given twice (the second with its atoms the other way round) makes each neighbour one member, and
+// each bond's atoms and neighbour bonds ascending whatever order the bond names its atoms in.
+TEST(mkAlfTables, RepeatedBondsGiveEachMemberOnce) {
+    mkMolecule mol;
+    BuildMolecule(mol, {6, 6, 6}, {{1, 0, 1}, {2, 1, 1}, {0, 1, 1}});
+    const mkAlf* alf =
+        mol.GetAdj(kmkErrDest_Throw, kmkErrDest_Discard, kmkAdj_AllowDuplicateBonds)->GetAlf(false);
+    EXPECT_EQ(SetMembers(alf->GetNeighborAtomSet(1)), (std::vector<int>{0, 2}));
+    EXPECT_EQ(alf->GetNeighborAtomSet(0).Count(), 1);
+    EXPECT_EQ(SetMembers(alf->GetAtomBondSet(1)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(SetMembers(alf->GetBondAtomSet(1)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(SetMembers(alf->GetBondNeighborSet(0)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(SetMembers(alf->GetBondNeighborAtoms(0)), std::vector<int>{2});
+}
+
 TEST(mkAlfTables, FragmentCoordinateFlags) {
     mkMolecule origin;
     BuildMolecule(origin, {6, 6, 8}, {{0, 1, 1}});

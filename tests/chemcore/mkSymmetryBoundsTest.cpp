@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PerceptionTestSupport.h"
+#include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
@@ -253,6 +254,26 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
     return mol;
 }
 
+// The bonds of a chain of n atoms, atom i to atom i + 1.
+std::vector<std::pair<int, int>> ChainBonds(int n) {
+    std::vector<std::pair<int, int>> bonds;
+    for (int i = 0; i + 1 < n; ++i)
+        bonds.emplace_back(i, i + 1);
+    return bonds;
+}
+
+// The numbers 0 to n - 1, shuffled with the seed (0: in order).
+std::vector<int> Numbering(int n, unsigned seed) {
+    std::vector<int> number(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        number[static_cast<std::size_t>(i)] = i;
+    if (seed) {
+        std::mt19937 random(seed);
+        std::shuffle(number.begin(), number.end(), random);
+    }
+    return number;
+}
+
 // "C" x n takes n / 2 rounds, each splitting the pair next to the last one off the large middle cell: read
 // or ordered whole every round, that cell cost about n^2 / 4 atoms in all (some 10 s for the classes and
 // the code at 20,000 atoms); the rounds now cost what each of them splits. The code is that of the chain
@@ -261,15 +282,8 @@ TEST(mkSymmetryBoundsTest, VeryLongChainWithinBudget) {
     testsupport::Budget budget;
     budget.cpuSeconds = 4;
     const int n = testsupport::UnderAddressSanitizer() ? 5000 : 20000;
-    std::vector<std::pair<int, int>> bonds;
-    for (int i = 0; i + 1 < n; ++i)
-        bonds.emplace_back(i, i + 1);
-    std::vector<int> same(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        same[static_cast<std::size_t>(i)] = i;
-    std::vector<int> shuffled = same;
-    std::mt19937 random(23);
-    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const std::vector<std::pair<int, int>> bonds = ChainBonds(n);
+    const std::vector<int> same = Numbering(n, 0), shuffled = Numbering(n, 23);
     EXPECT_EQ(testsupport::RunWithin(budget,
                                      [&] {
                                          std::string codes[2];
@@ -319,6 +333,51 @@ TEST(mkSymmetryBoundsTest, LongChainClassesCostTheirMembers) {
                       mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
                       return !code.GetText().empty();
                   }),
+              "ok");
+}
+
+// A chain numbered in scattered order: the neighbour tables once kept each atom's neighbours and each bond's
+// atoms as bit sets spanning their lowest to their highest member, a third of the molecule on average
+// (about 540 MB more than in order at 80,000 atoms); they cost their members, and the classes and the code
+// are those of the chain.
+TEST(mkSymmetryBoundsTest, ScatteredChainTablesCostTheirMembers) {
+    testsupport::Budget budget;
+    budget.cpuSeconds = 8;
+    budget.memoryBytes = std::uint64_t{256} << 20;
+    const int n = testsupport::UnderAddressSanitizer() ? 5000 : 80000;
+    const std::vector<std::pair<int, int>> bonds = ChainBonds(n);
+    const std::vector<int> number = Numbering(n, 29);
+    const auto atom = [&](int i) { return number[static_cast<std::size_t>(i)]; };
+    // Each atom's neighbours are its two along the chain, and each inner bond has two neighbour bonds.
+    const auto tablesHold = [&](const mkAlf& alf) {
+        for (const int i : {1, n / 2, n - 2}) {
+            const std::vector<int> expected = {std::min(atom(i - 1), atom(i + 1)),
+                                               std::max(atom(i - 1), atom(i + 1))};
+            const mkSet neighbours = alf.GetNeighborAtomSet(atom(i));
+            std::vector<int> got;
+            for (int m = neighbours.Next(-1); m >= 0; m = neighbours.Next(m))
+                got.push_back(m);
+            if (got != expected || neighbours.Size() != static_cast<std::uint32_t>(n) ||
+                alf.GetBondNeighborSet(i).Count() != (i + 1 < n - 1 ? 2 : 1))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         mkMolecule mol = CarbonGraph(n, bonds, number);
+                                         if (!tablesHold(*mol.GetAlf())) return false;
+                                         mkSymmetry* s = mol.GetSymmetry(0, 13);
+                                         if (!s || !s->IsPerceived()) return false;
+                                         std::set<int> classes;
+                                         for (int a = 0; a < n; ++a)
+                                             classes.insert(s->GetAtomClass(a));
+                                         if (classes.size() != static_cast<std::size_t>(n / 2) ||
+                                             s->GetAtomClass(atom(0)) != s->GetAtomClass(atom(n - 1)))
+                                             return false;
+                                         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                                         return !code.GetText().empty();
+                                     }),
               "ok");
 }
 

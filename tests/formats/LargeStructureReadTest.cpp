@@ -53,7 +53,7 @@ TEST(LargeStructureRead, ChainOfAHundredThousandAtomsWithinLinearBounds) {
                                          mol->InvalidatePerception();
                                          if (mol->GetRingInfo()->GetPerceivedRingCount() != 0) return false;
                                          mkAlf* alf = mol->GetAdj()->GetAlf(false);
-                                         const mkSet& middle = alf->GetNeighborAtomSet(50000);
+                                         const mkMemberList middle = alf->GetNeighborAtomSet(50000);
                                          return alf->GetNumFragments() == 1 && middle.Count() == 2 &&
                                                 middle.IsMember(49999) && middle.IsMember(50001) &&
                                                 alf->FindFragment(99999) == 0 &&

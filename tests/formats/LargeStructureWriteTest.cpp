@@ -4,7 +4,8 @@
 // (finding where each fragment starts does not scan every atom again) and is the text read; many identical
 // copies of a peptide with coordinates get the classes and the canonical code of one copy, each copy alike,
 // at a cost that grows with the copies (the centre tests refined every copy for each centre, and each
-// refinement passed over the whole molecule once for every bond a change travelled).
+// refinement passed over the whole molecule once for every bond a change travelled); so do many centres in
+// one chain.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,6 +50,37 @@ TEST(LargeStructureWrite, ChainOfMarkedCentresAsSmilesAndMolfile) {
                       const std::string molfile = MDLMolFile::FromMolecule(*mol).WriteText(kMDLExportOptions);
                       return molfile.find("M  END") != std::string::npos;
                   }),
+              "ok");
+}
+
+// C[C@@H](F) x n: each atom a class of its own, every centre stereogenic, and the canonical code made, at a
+// cost that grows with the centres. The centre tests copied the whole partition back after each centre,
+// tied or not: about n^2 (past 4 s at 48,000 units, against about 1 s).
+TEST(LargeStructureWrite, ManyCentresCostWhatTheirTestsDo) {
+    const int units = testsupport::UnderAddressSanitizer() ? 8000 : 48000;
+    std::string text;
+    for (int i = 0; i < units; ++i)
+        text += "C[C@@H](F)";
+    testsupport::Budget budget;
+    budget.cpuSeconds = 4;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [&] {
+                                         InstallFormatCoreHooks();
+                                         std::unique_ptr<mkMolecule> mol(
+                                             SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
+                                         if (!mol || mol->GetNA() != 3 * units) return false;
+                                         mkSymmetry* s = mol->GetSymmetry(0, 13);
+                                         if (!s || !s->IsPerceived()) return false;
+                                         std::set<int> classes;
+                                         for (int a = 0; a < mol->GetNA(); ++a)
+                                             classes.insert(s->GetAtomClass(a));
+                                         if (classes.size() != static_cast<std::size_t>(3 * units))
+                                             return false;
+                                         for (const int unit : {0, units / 2, units - 1})
+                                             if (s->GetNonStereoAtoms().IsMember(3 * unit + 1)) return false;
+                                         mkCanonicalCode code(mol.get(), 0, nullptr, nullptr, 0, nullptr, 7);
+                                         return !code.GetText().empty();
+                                     }),
               "ok");
 }
 
