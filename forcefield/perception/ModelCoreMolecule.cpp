@@ -136,6 +136,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
             if (BondedToWrittenHydrogensOnly(*atom, accepted)) hydrogensWritten.insert(k);
         }
         core.m_mass = deuterium ? 2 : atom->GetMassNumber();
+        core.m_radical = atom->radical;
         // A configuration the model's source left open stays open: the 3D coordinates do not decide it.
         if (atom->stereoLeftOpen) core.SetNonGSter(kmkSterUnspecified);
         atoms.push_back(atom);
