@@ -126,6 +126,7 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
     };
     for (const std::string& l : lines)
         ASSERT_EQ(ReadPDBAtomLine(l, record, state), 0) << l;
+    FlushResidueTemplates(record, state); // the last residue's bonds
     EXPECT_EQ(record.symbols[6], "O");
     EXPECT_EQ(record.symbols[7], "N");
     std::vector<std::string> bonds;
@@ -331,6 +332,9 @@ TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
             if (inA == inB) continue;
             const ModelGroup* location = inA ? a : b;
             const Atom* other = inA ? bond->GetAtom2() : bond->GetAtom1();
+            // An atom of another residue is no counterpart: a residue all in locations links to the C before.
+            const ModelGroup* residue = location->GetParent();
+            if (other->GetParent() != residue && other->GetParent()->GetParent() != residue) continue;
             for (const ModelObject* member : location->GetChildSet())
                 if (const auto* atom = dynamic_cast<const Atom*>(member))
                     EXPECT_NE(atom->nameText, other->nameText)
