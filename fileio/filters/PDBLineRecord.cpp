@@ -131,14 +131,22 @@ void ApplyBondTemplates(const PendingTemplateAtom& a, ModelFileRecord& record, P
     case ' ':
         if (element == 'C') {
             bond(later(Slot::N, Slot::CA), 1);
+            // A chain listed from its end: this C links to the N of the residue read before.
+            if (!t.linked && t.previousN >= 0 && t.previousChain == chain &&
+                RecordAtomDistance(record, n, t.previousN) < kLongestPeptideBond) {
+                bondTo(t.previousN, 1);
+                t.linked = true;
+            }
             t.Set(Slot::C, n);
             t.chain = chain;
             if (backbone) t.backbone.push_back(n);
         } else if (element == 'N') {
             // The peptide link to the residue before, as the PDB reader makes it.
             if (t.previousC >= 0 && t.previousChain == chain &&
-                RecordAtomDistance(record, n, t.previousC) < kLongestPeptideBond)
+                RecordAtomDistance(record, n, t.previousC) < kLongestPeptideBond) {
                 bondTo(t.previousC, 1);
+                t.linked = true;
+            }
             if (backbone) t.backbone.push_back(n);
             t.Set(Slot::N, n);
             t.chain = chain;
@@ -439,12 +447,14 @@ void FlushResidueTemplates(ModelFileRecord& record, PDBLineReadState& state) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
     ResidueBondTemplateState& t = state.templates;
-    // The residue before: its C for the peptide link, unless a chain's end or a terminal oxygen reset it.
-    const std::int32_t previousC = t.slots[Slot::C];
+    // The residue before: its C and N for the peptide link, unless a chain's end or a terminal oxygen reset
+    // them.
+    const std::int32_t previousC = t.slots[Slot::C], previousN = t.slots[Slot::N];
     const char previousChain = t.chain;
     auto begin = [&](ResidueBondTemplateState& s) {
         s.Reset();
         s.previousC = previousC;
+        s.previousN = previousN;
         s.previousChain = previousChain;
     };
     begin(t);

@@ -14,8 +14,8 @@
 
 struct ModelFileRecord;
 
-// The atoms of the residue being bonded that the bond templates join to, the C of the residue before (for
-// the peptide link), and the backbone atoms of all residues of one atom loop.
+// The atoms of the residue being bonded that the bond templates join to, the C and N of the residue before
+// (for the peptide link), and the backbone atoms of all residues of one atom loop.
 struct ResidueBondTemplateState {
     enum Slot { N, C, O, CA, CB, CG, CG2, CD, CD2, CE, CE2, CE3, CZ, CZ2, CZ3, CH, CH2, kSlotCount };
 
@@ -24,8 +24,9 @@ struct ResidueBondTemplateState {
     void Reset() {
         slots.fill(-1);
         chain = ' ';
-        previousC = -1;
+        previousC = previousN = -1;
         previousChain = ' ';
+        linked = false;
     }
     // Fills a slot; the one filled last of two is "the later".
     void Set(Slot s, std::int32_t atom) {
@@ -37,8 +38,9 @@ struct ResidueBondTemplateState {
     std::array<std::int32_t, kSlotCount> stamps{};
     std::int32_t clock = 0;
     char chain = ' ';
-    std::int32_t previousC = -1;
+    std::int32_t previousC = -1, previousN = -1;
     char previousChain = ' ';
+    bool linked = false; // the residue is linked to the one before
     std::vector<std::int32_t> backbone;
 };
 
@@ -77,8 +79,8 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
 // The template bonds of the standard residue read last, made by the atoms' names whatever their order: the
 // atoms of no location and of the first location bond to each other, those of each later location to each
 // other and to the atoms of no location. A residue's N links to the C of the residue before in the same
-// chain when they lie closer than 2.2 A. Called where a residue ends (a new residue, a chain's end, a new
-// model, the end of the atoms).
+// chain when they lie closer than 2.2 A, else its C to that residue's N (a chain listed from its end). Called
+// where a residue ends (a new residue, a chain's end, a new model, the end of the atoms).
 void FlushResidueTemplates(ModelFileRecord& record, PDBLineReadState& state);
 // The bonds of one CONECT line; 0, or the error of an unreadable first serial number. A bond to a serial
 // number that no atom read so far has is left out and noted with `fileLine`, the line of the file that
