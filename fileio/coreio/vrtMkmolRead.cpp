@@ -153,7 +153,9 @@ std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart par
     }
     while (!text.empty() && IsLineEnd(text.back()))
         text.pop_back();
-    return std::unique_ptr<mkMolecule>(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
+    // A bracket atom's hydrogen count is exact: one short of its valence is a radical ([CH3], [OH], [CH2]).
+    return std::unique_ptr<mkMolecule>(
+        SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Throw));
 }
 
 } // namespace

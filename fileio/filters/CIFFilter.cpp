@@ -491,7 +491,7 @@ ErrCode AddSiteImages(ModelFileRecord& record, PDBLineReadState& state, const st
             take(image);
             CifSite copy = site;
             copy.fractional = image;
-            state.templates.Reset();
+            state.bondTemplates = false;
             if (ErrCode err =
                     ReadPDBAtomLine(SiteAtomLine(record.atomCount + 1, copy, record.cell), record, state))
                 return err;
@@ -659,6 +659,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         if (atoms && kind != kSkip) {
             state.templates.Reset();
             state.templates.backbone.clear();
+            // A crystal site's label names no residue atom: no residue template bonds it.
+            state.bondTemplates = kind == kMmcifAtoms;
         }
         const std::size_t firstResidue = record.residues.size();
 
@@ -668,13 +670,11 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         std::vector<CifToken> row;
         ReadPlace rowPlace; // the line of the row's first value
         bool bondsDone = false;
-        // The alternate locations of the residue being read: the first one met is read with the loop's bond
-        // templates; each later one with templates of its own, begun from the loop's at its first atom, so
-        // that its atoms bond to each other and to the residue's atoms of no location, never to another
-        // location's.
+        // The alternate locations of the residue being read: the atoms of the first one met bond with those
+        // of no location; each later one's to each other and to the residue's atoms of no location, never to
+        // another location's (FlushResidueTemplates).
         std::string locationResidue;
         char firstLocation = ' ';
-        std::map<char, PDBLineReadState> locations;
         std::vector<char> altLocs;
         std::vector<std::string> models;
         std::map<std::string, std::int32_t> modelIndex;
@@ -690,6 +690,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                     modelIndex.emplace(currentModel, static_cast<std::int32_t>(models.size()));
                 if (added) models.push_back(currentModel);
                 model = at->second;
+                FlushResidueTemplates(record, state);
                 state.templates.Reset();
                 state.newResidue = true;
             }
@@ -711,28 +712,16 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 if (residue != locationResidue) {
                     locationResidue = residue;
                     firstLocation = ' ';
-                    locations.clear();
                 }
                 if (letter != ' ' && firstLocation == ' ') firstLocation = letter;
-                PDBLineReadState* reading = &state;
-                if (letter != ' ' && letter != firstLocation) {
-                    const auto [at, added] = locations.try_emplace(letter);
-                    if (added) {
-                        at->second.templates.slots = state.templates.slots;
-                        at->second.templates.chain = state.templates.chain;
-                    }
-                    reading = &at->second;
-                }
-                // A crystal site's label names no residue atom: no residue template bonds it.
-                if (kind == kSmallAtoms) state.templates.Reset();
                 if (line.empty()) {
+                    // A chain's end: no peptide link across it.
+                    FlushResidueTemplates(record, state);
                     state.templates.Reset();
-                    locations.clear();
-                } else if (ErrCode err = ReadPDBAtomLine(line, record, *reading, rowPlace)) {
+                } else if (ErrCode err = ReadPDBAtomLine(line, record, state, rowPlace, letter,
+                                                         letter == ' ' || letter == firstLocation)) {
                     return err;
                 }
-                // A later location's atoms are no part of the chain's backbone trace.
-                if (reading != &state) reading->templates.backbone.clear();
                 if (record.atomCount > before) {
                     record.atomMolecules.push_back(model);
                     altLocs.push_back(letter);
@@ -790,6 +779,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 record.fillValences = 0;
                 smallAtoms = true;
             }
+            FlushResidueTemplates(record, state);
             // DNA and RNA residues, which the line templates do not know, bond by their names.
             if (kind == kMmcifAtoms) BondNucleotideResidues(record, state, firstResidue);
             if (!state.templates.backbone.empty())

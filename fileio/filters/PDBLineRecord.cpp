@@ -58,20 +58,71 @@ double RecordAtomDistance(const ModelFileRecord& record, std::int32_t a, std::in
     return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
 }
 
-// The bonds a standard residue's atom gets from its name, and the slots it fills.
-void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t residueType,
-                        ModelFileRecord& record, PDBLineReadState& state) {
-    ResidueBondTemplateState& t = state.templates;
+// A residue's C and the next residue's N farther apart than this are not linked (the PDB reader's limit:
+// low-resolution structures have stretched peptide bonds).
+constexpr double kLongestPeptideBond = 2.2;
+
+// The place of an atom in the order the bond templates take a residue's atoms in: N, CA, C, O, the side
+// chain outwards (B, G, D, E, Z, H, each branch in turn), OXT, the terminal oxygens that end the residue's
+// bonding (O1, OT1, OT2) last; hydrogens and unknown names after them.
+int TemplateRank(const PendingTemplateAtom& a, const ModelFileRecord& record) {
+    const std::string& symbol = record.symbols[static_cast<std::size_t>(a.atom)];
+    const char element = symbol.empty() ? ' ' : symbol[0];
+    if (element == 'H' && symbol.size() == 1) return 100;
+    const int branch = a.branch == ' ' || a.branch == '1' ? 0 : a.branch == '2' ? 1 : a.branch == '3' ? 2 : 3;
+    switch (a.remoteness) {
+    case ' ':
+        return element == 'N' ? 0 : element == 'C' ? 2 : element == 'O' ? 3 : 100;
+    case 'A':
+        return element == 'C' ? 1 : 100;
+    case 'B':
+        return 10;
+    case 'G':
+        return 20 + branch;
+    case 'D':
+        return 30 + branch;
+    case 'E':
+        return 40 + branch;
+    case 'Z':
+        return 50 + branch;
+    case 'H':
+        return 60 + branch;
+    case 'X':
+        return 90;
+    case '1':
+        return 91;
+    case 'T':
+        return 92;
+    default:
+        return 100;
+    }
+}
+
+// The bonds a standard residue's atom gets from its name, and the slots of `t` it fills; the residue's
+// atoms come in TemplateRank order. Where `only` is given, a bond is made only when one of its atoms is in
+// it (a later alternate location's atoms).
+void ApplyBondTemplates(const PendingTemplateAtom& a, ModelFileRecord& record, PDBLineReadState& state,
+                        ResidueBondTemplateState& t, bool backbone, const std::vector<std::int32_t>* only) {
     auto& slots = t.slots;
+    const std::int32_t n = a.atom, residueType = a.residueType;
     std::string& symbol = record.symbols[static_cast<std::size_t>(n)];
     const char element = symbol.empty() ? ' ' : symbol[0];
     const bool hydrogen = element == 'H';
     const bool lonePair = symbol == "Lp";
-    const char c15 = Col(line, 15), c16 = Col(line, 16), chain = Col(line, 22);
-    auto bond = [&](Slot s, std::uint8_t order) {
-        if (slots[s] >= 0) AddRecordBond(record, state, n, slots[s], order, true);
+    const char c15 = a.remoteness, c16 = a.branch, chain = a.chain;
+    auto bondTo = [&](std::int32_t other, std::uint8_t order) {
+        if (other < 0 || other == n || state.bondKeys.count(BondKey(n, other))) return;
+        if (only && std::find(only->begin(), only->end(), n) == only->end() &&
+            std::find(only->begin(), only->end(), other) == only->end())
+            return;
+        AddRecordBond(record, state, n, other, order, true);
     };
-    auto later = [&](Slot a, Slot b) { return slots[a] >= slots[b] ? a : b; };
+    auto bond = [&](Slot s, std::uint8_t order) { bondTo(slots[s], order); };
+    auto later = [&](Slot x, Slot y) {
+        if (slots[x] < 0) return y;
+        if (slots[y] < 0) return x;
+        return t.stamps[x] >= t.stamps[y] ? x : y;
+    };
     auto is = [&](std::initializer_list<std::int32_t> types) {
         return std::find(types.begin(), types.end(), residueType) != types.end();
     };
@@ -80,43 +131,53 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
     case ' ':
         if (element == 'C') {
             bond(later(Slot::N, Slot::CA), 1);
-            slots[Slot::C] = n;
+            // A chain listed from its end: this C links to the N of the residue read before.
+            if (!t.linked && t.previousN >= 0 && t.previousChain == chain &&
+                RecordAtomDistance(record, n, t.previousN) < kLongestPeptideBond) {
+                bondTo(t.previousN, 1);
+                t.linked = true;
+            }
+            t.Set(Slot::C, n);
             t.chain = chain;
-            t.backbone.push_back(n);
+            if (backbone) t.backbone.push_back(n);
         } else if (element == 'N') {
-            const Slot s = later(Slot::C, Slot::CA);
-            if (slots[s] >= 0 && t.chain == chain && RecordAtomDistance(record, n, slots[s]) < 1.369)
-                bond(s, 1);
-            t.backbone.push_back(n);
-            t.Reset();
-            slots[Slot::N] = n;
+            // The peptide link to the residue before, as the PDB reader makes it.
+            if (t.previousC >= 0 && t.previousChain == chain &&
+                RecordAtomDistance(record, n, t.previousC) < kLongestPeptideBond) {
+                bondTo(t.previousC, 1);
+                t.linked = true;
+            }
+            if (backbone) t.backbone.push_back(n);
+            t.Set(Slot::N, n);
             t.chain = chain;
         } else if (element == 'O') {
             bond(Slot::C, 2);
-            slots[Slot::O] = n;
+            t.Set(Slot::O, n);
         }
         return;
     case '1':
         if (element == 'O') {
             bond(Slot::C, 1);
             t.Reset();
-            slots[Slot::O] = n;
+            t.Set(Slot::O, n);
         }
         return;
     case 'A':
         if (element == 'C') {
             bond(later(Slot::N, Slot::C), 1);
-            slots[Slot::CA] = n;
-            t.backbone.push_back(n);
+            t.Set(Slot::CA, n);
+            if (backbone) t.backbone.push_back(n);
         }
         return;
     case 'B':
         if (element == 'C') {
             bond(Slot::CA, 1);
-            slots[Slot::CB] = n;
+            t.Set(Slot::CB, n);
         }
         return;
     case 'T':
+        // OT1, OT2: a terminal carboxyl's oxygens. A hydrogen named HT1 (an N-terminal one) bonds to no C.
+        if (hydrogen) return;
         bond(Slot::C, 1);
         t.Reset();
         return;
@@ -133,7 +194,7 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
         if (!first && c16 != '2') return;
         if (lonePair) return bond(Slot::CG, 1);
         bond(Slot::CB, 1);
-        slots[first ? Slot::CG : Slot::CG2] = n;
+        t.Set(first ? Slot::CG : Slot::CG2, n);
         return;
     case 'D':
         if (!first && c16 != '2') return;
@@ -142,12 +203,12 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
             if (residueType == kAsn && symbol == "A") symbol = "O";
             bond(Slot::CG, is({kAsp, kPhe, kTyr}) ? kDelocalized : is({kAsn, kTrp}) ? 2 : 1);
             if (residueType == kPro) bond(Slot::N, 1);
-            slots[Slot::CD] = n;
+            t.Set(Slot::CD, n);
         } else {
             if (residueType == kAsn && symbol == "A") symbol = "N";
             bond(Slot::CG, is({kAsp, kPhe, kTyr}) ? kDelocalized : residueType == kHis ? 2 : 1);
             bond(Slot::CE2, is({kPhe, kTyr}) ? kDelocalized : 1);
-            slots[Slot::CD2] = n;
+            t.Set(Slot::CD2, n);
         }
         return;
     case 'E':
@@ -158,7 +219,7 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
                 order = 2;
             }
             bond(Slot::CD, order);
-            slots[Slot::CE] = n;
+            t.Set(Slot::CE, n);
         } else if (c16 == '2') {
             if (is({kPhe, kTyr})) {
                 bond(Slot::CD2, kDelocalized);
@@ -173,10 +234,10 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
                 if (residueType == kGln && symbol == "A") symbol = "N";
                 bond(Slot::CD, residueType == kGlu ? kDelocalized : 1);
             }
-            slots[Slot::CE2] = n;
+            t.Set(Slot::CE2, n);
         } else if (c16 == '3') {
             bond(Slot::CD2, kDelocalized);
-            slots[Slot::CE3] = n;
+            t.Set(Slot::CE3, n);
         }
         return;
     case 'Z':
@@ -188,22 +249,22 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
             } else {
                 bond(Slot::CE, 1);
             }
-            slots[Slot::CZ] = n;
+            t.Set(Slot::CZ, n);
         } else if (c16 == '2') {
             if (residueType == kTrp)
                 bond(Slot::CE2, kDelocalized);
             else
                 bond(Slot::CE, 1);
-            slots[Slot::CZ2] = n;
+            t.Set(Slot::CZ2, n);
         } else if (c16 == '3') {
             bond(Slot::CE3, kDelocalized);
-            slots[Slot::CZ3] = n;
+            t.Set(Slot::CZ3, n);
         }
         return;
     case 'H':
         if (first) {
             bond(Slot::CZ, 1);
-            slots[Slot::CH] = n;
+            t.Set(Slot::CH, n);
         } else if (c16 == '2') {
             if (residueType == kTrp) {
                 bond(Slot::CZ2, kDelocalized);
@@ -211,7 +272,7 @@ void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t re
             } else {
                 bond(Slot::CZ, residueType == kArg ? 2 : 1);
             }
-            slots[Slot::CH2] = n;
+            t.Set(Slot::CH2, n);
         }
         return;
     default:
@@ -373,8 +434,51 @@ void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std:
     record.residues.back().atoms.push_back(atomIndex);
 }
 
+void FlushResidueTemplates(ModelFileRecord& record, PDBLineReadState& state) {
+    if (state.pending.empty()) return;
+    std::vector<PendingTemplateAtom> atoms;
+    atoms.swap(state.pending);
+    std::vector<int> ranks(atoms.size());
+    std::vector<std::size_t> order(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        ranks[i] = TemplateRank(atoms[i], record);
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+    ResidueBondTemplateState& t = state.templates;
+    // The residue before: its C and N for the peptide link, unless a chain's end or a terminal oxygen reset
+    // them.
+    const std::int32_t previousC = t.slots[Slot::C], previousN = t.slots[Slot::N];
+    const char previousChain = t.chain;
+    auto begin = [&](ResidueBondTemplateState& s) {
+        s.Reset();
+        s.previousC = previousC;
+        s.previousN = previousN;
+        s.previousChain = previousChain;
+    };
+    begin(t);
+    std::vector<char> later; // the residue's later alternate locations
+    for (std::size_t i : order) {
+        if (atoms[i].firstOfSites)
+            ApplyBondTemplates(atoms[i], record, state, t, true, nullptr);
+        else if (std::find(later.begin(), later.end(), atoms[i].location) == later.end())
+            later.push_back(atoms[i].location);
+    }
+    for (char location : later) {
+        ResidueBondTemplateState sites;
+        begin(sites);
+        std::vector<std::int32_t> own;
+        for (const PendingTemplateAtom& a : atoms)
+            if (!a.firstOfSites && a.location == location) own.push_back(a.atom);
+        for (std::size_t i : order)
+            if (atoms[i].location == ' ' || (!atoms[i].firstOfSites && atoms[i].location == location))
+                ApplyBondTemplates(atoms[i], record, state, sites, false, &own);
+    }
+}
+
 ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state,
-                        const ReadPlace& place) {
+                        const ReadPlace& place, char location, bool firstOfSites) {
     const std::int32_t n = record.atomCount;
     // A field of the atom that does not read, named at the caller's place, else quoting the line.
     const bool placed = place.line > 0 || place.text;
@@ -422,8 +526,16 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     if (mapped) record.serialToIndex[serial] = n;
     ++record.atomCount;
 
+    // An atom of another residue ends the one read before; a standard residue's atoms wait for its end.
+    const std::string residue = Field(line, 18, 27);
+    if (state.newResidue || residue != state.pendingResidue) {
+        FlushResidueTemplates(record, state);
+        state.pendingResidue = residue;
+    }
     const std::int32_t type = GetResidueTypeIndex(Field(line, 18, 20));
-    if (type <= kLastStandardResidue) ApplyBondTemplates(line, n, type, record, state);
+    if (type <= kLastStandardResidue && state.bondTemplates)
+        state.pending.push_back(
+            {n, type, Col(line, 15), Col(line, 16), Col(line, 22), location, firstOfSites});
     AddAtomToFileResidue(record, line, n, state.newResidue);
     state.newResidue = false;
     return 0;

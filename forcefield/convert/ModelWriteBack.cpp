@@ -255,6 +255,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             v->SetRingState(u->GetRingState());
             v->SetXYZ(u->GetXYZ() - centre);
             v->stereoLeftOpen = i < atomStereoOpen.size() && atomStereoOpen[i] ? 1 : 0;
+            if (const mkAtom* core = u->coreAtom; core && core->m_radical >= 1 && core->m_radical <= 3)
+                v->radical = static_cast<std::uint8_t>(core->m_radical);
             made[i] = v;
             created.push_back(v);
         }

@@ -1306,14 +1306,17 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     const std::size_t count = atoms.size();
     // Every count is read before the first hydrogen is added: each addition drops the molecule's caches,
     // and the counts of the atoms not yet completed do not change by it.
-    // An atom whose input gave it no hydrogens (a bracket atom of a SMILES without an H, a molfile's H0)
-    // gets none, though the core fills its valence: [S](=O)=O stays a sulphonyl radical, not a sulphinic
-    // acid.
+    // An atom whose input gave its hydrogens (a bracket atom of a SMILES, a molfile's H0) gets as many,
+    // though the core fills its valence: [S](=O)=O stays a sulphonyl radical, not a sulphinic acid, and
+    // [CH2] a carbene, not methane.
     std::vector<int> implicit(count, 0);
     if (mkVal* valence = ValenceCache(molecule))
-        for (std::size_t i = 0; i < count; ++i)
-            if (!atoms[i]->coreAtom || atoms[i]->coreAtom->m_labelHCount != 0)
-                implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int filled = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
+            const mkAtom* core = atoms[i]->coreAtom;
+            implicit[i] =
+                core && core->m_labelHCount >= 0 ? std::min(filled, int(core->m_labelHCount)) : filled;
+        }
     for (std::size_t i = 0; i < count; ++i)
         AddCountedHydrogens(*this, atoms[i], implicit[i]);
     // Branches turn once per placement, or again when hydrogens came since: a checked conversion completes

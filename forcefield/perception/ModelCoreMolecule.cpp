@@ -103,6 +103,24 @@ void PinModelValences(mkMolecule& molecule, const std::set<int>& hydrogensWritte
     molecule.InvalidatePerception();
 }
 
+// A radical the model's source gave an atom holds only while the atom's bonds leave room for it: an atom
+// bonded or given hydrogens since (an edit) is written as what it holds now.
+void DropRadicalsPastValence(mkMolecule& molecule) {
+    std::vector<int> past;
+    try {
+        mkVal* valence = molecule.GetVal();
+        if (!valence) return;
+        for (int k = 0; k < molecule.GetNA(); ++k)
+            if (molecule.GetAtom(k)->m_radical != 0 && valence->m_badValence.IsMember(k)) past.push_back(k);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (past.empty()) return;
+    for (int k : past)
+        molecule.GetAtom(k)->m_radical = 0;
+    molecule.InvalidatePerception();
+}
+
 } // namespace
 
 mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std::vector<Atom*>& atoms,
@@ -136,6 +154,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
             if (BondedToWrittenHydrogensOnly(*atom, accepted)) hydrogensWritten.insert(k);
         }
         core.m_mass = deuterium ? 2 : atom->GetMassNumber();
+        core.m_radical = atom->radical;
         // A configuration the model's source left open stays open: the 3D coordinates do not decide it.
         if (atom->stereoLeftOpen) core.SetNonGSter(kmkSterUnspecified);
         atoms.push_back(atom);
@@ -160,6 +179,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (bond->stereoLeftOpen && molecule->GetBond(k))
             molecule->GetBond(k)->SetNonGSter(kmkSterUnspecified);
     }
+    DropRadicalsPastValence(*molecule);
     PinModelValences(*molecule, hydrogensWritten);
     return molecule.release();
 }

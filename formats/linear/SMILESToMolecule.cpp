@@ -239,10 +239,16 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
 
     // Tidying: aromatic bonds outside rings become single bonds; hydrogen counts that only restate the
     // default are dropped, and with the radical option atoms short of hydrogens become radicals.
+    // An aromatic atom short of a hydrogen is left to the Kekule structure, which a radical there would
+    // leave without its double bond ([c]1ccccc1 would saturate the ring).
     const mkSet ringBonds = LinearRingBonds(molecule);
+    std::vector<bool> aromatic(static_cast<std::size_t>(molecule.GetNA()), false);
     for (int b = 0; b < molecule.GetNB(); ++b) {
         mkBond* bond = molecule.GetBond(b);
         if (bond->m_order == kmkOrderDeloc && !ringBonds.IsMember(b)) bond->m_order = kmkOrderSingle;
+        if (bond->m_order == kmkOrderDeloc)
+            for (int end : {bond->m_iatm1, bond->m_iatm2})
+                if (end >= 0 && end < molecule.GetNA()) aromatic[static_cast<std::size_t>(end)] = true;
     }
     molecule.InvalidatePerception();
     mkVal* val = molecule.GetVal();
@@ -257,7 +263,8 @@ void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPo
             hv::gPeriodicTable->GetValence(static_cast<std::uint32_t>(atom->m_type - atom->m_charge), s);
         const int d = std::abs(s - v);
         if (d != 0) {
-            if (radicals && (d == 1 || d == 2)) changes.push_back({i, d == 1 ? 1 : 3});
+            if (radicals && (d == 1 || d == 2) && !aromatic[static_cast<std::size_t>(i)])
+                changes.push_back({i, d == 1 ? 1 : 3});
         } else if ((atom->m_type == 6 || atom->m_type == 1) && atom->m_charge == 0 && atom->m_mass == 0) {
             changes.push_back({i, -1});
         }

@@ -71,6 +71,7 @@ void Atom::CopyFields(const Atom& other) {
     selectedMark = other.selectedMark;
     spareMark = other.spareMark;
     stereoLeftOpen = other.stereoLeftOpen;
+    radical = other.radical;
     spareInteger = other.spareInteger;
     m_parent = other.m_parent;
     m_displayProperties = other.m_displayProperties;

@@ -360,6 +360,10 @@ public:
     // Set on a centre built from a structure that left its configuration open (a line notation or a
     // drawing without a wedge there): its place in 3D is the builder's pick, which writers do not report.
     std::uint8_t stereoLeftOpen = 0;
+    // The radical of an atom whose source gave it (a SMILES bracket atom short of hydrogens, a molfile's
+    // radical): 0 none, 1 doublet, 2 singlet, 3 triplet. The model holds the atom's hydrogens as atoms, and
+    // writers pass the radical on instead of filling the open valence with hydrogens.
+    std::uint8_t radical = 0;
 
 private:
     bool m_formalChargeSet = false;

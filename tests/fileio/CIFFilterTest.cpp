@@ -126,6 +126,7 @@ TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
     };
     for (const std::string& l : lines)
         ASSERT_EQ(ReadPDBAtomLine(l, record, state), 0) << l;
+    FlushResidueTemplates(record, state); // the last residue's bonds
     EXPECT_EQ(record.symbols[6], "O");
     EXPECT_EQ(record.symbols[7], "N");
     std::vector<std::string> bonds;
@@ -331,6 +332,9 @@ TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
             if (inA == inB) continue;
             const ModelGroup* location = inA ? a : b;
             const Atom* other = inA ? bond->GetAtom2() : bond->GetAtom1();
+            // An atom of another residue is no counterpart: a residue all in locations links to the C before.
+            const ModelGroup* residue = location->GetParent();
+            if (other->GetParent() != residue && other->GetParent()->GetParent() != residue) continue;
             for (const ModelObject* member : location->GetChildSet())
                 if (const auto* atom = dynamic_cast<const Atom*>(member))
                     EXPECT_NE(atom->nameText, other->nameText)
@@ -724,6 +728,51 @@ TEST_F(CIFFilterTest, NucleotidesBondByTheirTemplatesInEitherNaming) {
         if (c.secondChainFrom) EXPECT_FALSE(ours.count({"A 3 O3'", "B 4 P"}));
         EXPECT_GT(ours.size(), 130u);
     }
+}
+
+// Amino-acid residues bond by their atoms' names whatever order the rows give them in, and each alternate
+// location's atoms to their own and to the atoms of no location: a serine listed backwards with its OG in two
+// locations, then an alanine all in two locations, its atoms of both mixed; a chain B listed from its end.
+// Peptide bonds of 1.36 to 1.40 A link, the alanine's N of each location to the serine's C, and chain B's
+// residue 4 by its C to the N of residue 5 read before it.
+TEST_F(CIFFilterTest, AminoAcidsBondByNamesInAnyOrderWithTheirLocations) {
+    // The columns a reader needs, the author's chain and number among them.
+    std::string entry = "data_X\nloop_\n";
+    for (const char* item : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id",
+                             "label_comp_id", "auth_asym_id", "auth_seq_id", "Cartn_x", "Cartn_y", "Cartn_z"})
+        entry += std::string("_atom_site.") + item + "\n";
+    const char* const rows[] = {
+        "1 N N . GLY A 1 0.000 0.000 0.000",    "2 C CA . GLY A 1 1.460 0.000 0.000",
+        "3 C C . GLY A 1 2.000 1.400 0.000",    "4 O O . GLY A 1 1.300 2.400 0.000",
+        "5 O OG A SER A 2 5.000 3.000 1.000",   "6 O OG B SER A 2 5.000 3.000 -1.000",
+        "7 C CB . SER A 2 4.500 2.500 0.000",   "8 O O . SER A 2 4.000 0.000 0.000",
+        "9 C C . SER A 2 4.800 1.000 0.000",    "10 C CA . SER A 2 4.000 2.500 0.100",
+        "11 N N . SER A 2 3.400 1.500 0.000",   "12 C CB A ALA A 3 7.000 2.000 0.000",
+        "13 C CB B ALA A 3 7.000 2.000 0.500",  "14 N N A ALA A 3 6.100 0.600 0.000",
+        "15 N N B ALA A 3 6.100 0.600 0.300",   "16 C CA A ALA A 3 7.000 0.600 0.000",
+        "17 C CA B ALA A 3 7.000 0.600 0.500",  "18 C C A ALA A 3 8.000 0.000 0.000",
+        "19 C C B ALA A 3 8.000 0.000 0.500",   "20 O O A ALA A 3 8.500 -1.000 0.000",
+        "21 O O B ALA A 3 8.500 -1.000 0.500",  "22 N N . GLY B 5 10.000 0.000 0.000",
+        "23 C CA . GLY B 5 11.460 0.000 0.000", "24 C C . GLY B 5 12.000 1.400 0.000",
+        "25 O O . GLY B 5 11.300 2.400 0.000",  "26 N N . GLY B 4 7.000 -2.000 0.000",
+        "27 C CA . GLY B 4 7.500 -0.800 0.000", "28 C C . GLY B 4 8.600 0.000 0.000",
+        "29 O O . GLY B 4 8.300 1.200 0.000",
+    };
+    for (const char* row : rows)
+        entry += "ATOM " + std::string(row) + "\n";
+    ModelFileRecord record;
+    ASSERT_EQ(ReadText(entry, record), 0) << GetStoredError().text;
+    ASSERT_EQ(record.atomCount, 29);
+    std::set<std::pair<int, int>> ours;
+    for (std::int32_t b = 0; b < record.bondCount; ++b)
+        ours.insert(std::minmax(record.serialNumbers[record.bondAtoms1[static_cast<std::size_t>(b)]],
+                                record.serialNumbers[record.bondAtoms2[static_cast<std::size_t>(b)]]));
+    const std::set<std::pair<int, int>> expected = {
+        {1, 2},   {2, 3},   {3, 4},   {3, 11},  {10, 11}, {9, 10},  {8, 9},   {7, 10},  {5, 7},
+        {6, 7},   {9, 14},  {14, 16}, {16, 18}, {18, 20}, {12, 16}, {9, 15},  {15, 17}, {17, 19},
+        {19, 21}, {13, 17}, {22, 23}, {23, 24}, {24, 25}, {26, 27}, {27, 28}, {28, 29}, {22, 28}};
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(record.bondCount, static_cast<std::int32_t>(expected.size())) << "each bond once";
 }
 
 // Coordinates longer than the eight columns of the line they become read as the numbers they are, as gemmi

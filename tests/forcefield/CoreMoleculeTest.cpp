@@ -204,6 +204,30 @@ TEST_F(CoreMoleculeTest, HeteroatomShortOfItsValenceGetsNoHydrogenTheModelLacks)
     }
 }
 
+// A model atom's radical goes into the writers' molecule while its bonds leave room for it: an ethyl radical
+// keeps it (no hydrogen filled in), a carbon that was bonded or given a fourth hydrogen since is written as
+// what it holds.
+TEST_F(CoreMoleculeTest, RadicalsOfModelAtomsHoldWhileTheirBondsLeaveRoom) {
+    for (const int hydrogens : {2, 3}) {
+        SCOPED_TRACE(hydrogens);
+        ViewableModel model;
+        Atom* methyl = AddAtom(model, "C", 0, 0, 0);
+        Atom* radical = AddAtom(model, "C", 1.5, 0, 0);
+        radical->radical = 1;
+        for (int h = 0; h < 3; ++h)
+            AddBond(model, methyl, AddAtom(model, "H", -0.5, 0.5 * h, 0.7));
+        for (int h = 0; h < hydrogens; ++h)
+            AddBond(model, radical, AddAtom(model, "H", 2.0, 0.5 * h, 0.7));
+        AddBond(model, methyl, radical);
+        samples::FinishModel(model);
+        std::vector<Atom*> atoms;
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(&atoms, true, false));
+        const int k = static_cast<int>(std::find(atoms.begin(), atoms.end(), radical) - atoms.begin());
+        EXPECT_EQ(core->GetAtom(k)->m_radical, hydrogens == 2 ? 1 : 0);
+        EXPECT_EQ(core->GetVal()->GetImplicitHCount(k), 0);
+    }
+}
+
 TEST_F(CoreMoleculeTest, GroupMoleculeCarriesDeuteriumSelectionChargesAndBondsToDummies) {
     ViewableModel model;
     Atom* n = AddAtom(model, "N", 0, 0, 0);

@@ -166,6 +166,9 @@ protected:
     }
     // What a step printed after "<step> = ".
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
+    // The bonds of a fixture entry (tests/data/fileio/cif/NAME.cif and gemmi's pdb/NAME.pdb of it) as the
+    // control reads each beside Open Babel's reading of the entry (NAME.obabel.tsv).
+    void ExpectBondsAsOpenBabelReads(const std::string& name);
     // Open Babel's canonical SMILES of a file, "" without the program or a molecule.
     static std::string BabelCanonical(const std::string& format, const std::string& path) {
         return peershell::Shell("obabel -i" + format + " " + peershell::Quoted(path) +
@@ -502,42 +505,55 @@ TEST_F(CoreFiltersHost, NucleotidesAndAlternateLocationsOfAnMmCifEntrySaveAsGemm
     EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 4000);
 }
 
+// The bonds of a fixture entry as the control reads it (the mmCIF entry and gemmi's PDB file of it, each by
+// a page's SRC, saved as a molfile) beside Open Babel's reading of the entry, pair by pair on the atoms'
+// names: no pair on one side only.
+void CoreFiltersHost::ExpectBondsAsOpenBabelReads(const std::string& name) {
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/fileio/";
+    std::map<std::pair<std::string, std::string>, int> theirs;
+    std::istringstream table(ReadFileBytes(data + "cif/" + name + ".obabel.tsv"));
+    for (std::string c1, n1, a1, c2, n2, a2, order; table >> c1 >> n1 >> a1 >> c2 >> n2 >> a2 >> order;)
+        theirs[{c1 + " " + n1 + " " + a1, c2 + " " + n2 + " " + a2}] = std::stoi(order);
+    ASSERT_GT(theirs.size(), 100u) << name;
+    for (const std::string& file : {"cif/" + name + ".cif", "pdb/" + name + ".pdb"}) {
+        SCOPED_TRACE(file);
+        const std::string text = ReadFileBytes(data + file);
+        const std::string saved = dir_ + "/" + name + ".mol";
+        const std::string base = file.substr(4);
+        ASSERT_EQ(RunPath(PageFor(base, text), {"--save", saved, "chemical/x-mdl-molfile"}), 0) << err.str();
+        const auto ours = MolfileBonds(ReadFileBytes(saved), AtomLabelsByPlace(text));
+        std::vector<std::string> onlyOurs, onlyTheirs;
+        for (const auto& [pair, order] : ours)
+            if (!theirs.count(pair)) onlyOurs.push_back(pair.first + " - " + pair.second);
+        for (const auto& [pair, order] : theirs)
+            if (!ours.count(pair)) onlyTheirs.push_back(pair.first + " - " + pair.second);
+        EXPECT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(onlyOurs, std::vector<std::string>{});
+        EXPECT_EQ(onlyTheirs, std::vector<std::string>{});
+        int sameOrder = 0;
+        for (const auto& [pair, order] : ours)
+            sameOrder += theirs.count(pair) && theirs.at(pair) == order;
+        std::cout << file << ": " << ours.size() << " bonds, " << sameOrder << " of the same order\n";
+    }
+}
+
 // A DNA duplex, an RNA strand, a peptide beside DNA and a short duplex with its hydrogens, as mmCIF entries
 // and as PDB files that gemmi wrote of the same structures with the names of current entries (DA, C1', OP1,
 // C7, H5'', H61), open by a page's SRC with the bonds Open Babel reads from the entry: sugars, phosphates,
 // bases, hydrogens, the O3'-P links between residues and the peptide. Written by
 // tools/pdb/nucleic_bond_fixtures.py.
 TEST_F(CoreFiltersHost, NucleicAcidsOfBothRoadsBondAsOpenBabelReadsThem) {
-    const std::string data = std::string(VERANTH_TEST_DATA) + "/fileio/";
-    for (const char* name : {"dna_duplex", "rna_strand", "protein_dna", "dna_hydrogens"}) {
-        std::map<std::pair<std::string, std::string>, int> theirs;
-        std::istringstream table(ReadFileBytes(data + "cif/" + name + ".obabel.tsv"));
-        for (std::string c1, n1, a1, c2, n2, a2, order; table >> c1 >> n1 >> a1 >> c2 >> n2 >> a2 >> order;)
-            theirs[{c1 + " " + n1 + " " + a1, c2 + " " + n2 + " " + a2}] = std::stoi(order);
-        ASSERT_GT(theirs.size(), 100u) << name;
-        for (const std::string& file :
-             {std::string("cif/") + name + ".cif", std::string("pdb/") + name + ".pdb"}) {
-            SCOPED_TRACE(file);
-            const std::string text = ReadFileBytes(data + file);
-            const std::string saved = dir_ + "/" + name + ".mol";
-            const std::string base = file.substr(4);
-            ASSERT_EQ(RunPath(PageFor(base, text), {"--save", saved, "chemical/x-mdl-molfile"}), 0)
-                << err.str();
-            const auto ours = MolfileBonds(ReadFileBytes(saved), AtomLabelsByPlace(text));
-            std::vector<std::string> onlyOurs, onlyTheirs;
-            for (const auto& [pair, order] : ours)
-                if (!theirs.count(pair)) onlyOurs.push_back(pair.first + " - " + pair.second);
-            for (const auto& [pair, order] : theirs)
-                if (!ours.count(pair)) onlyTheirs.push_back(pair.first + " - " + pair.second);
-            EXPECT_EQ(ours.size(), theirs.size());
-            EXPECT_EQ(onlyOurs, std::vector<std::string>{});
-            EXPECT_EQ(onlyTheirs, std::vector<std::string>{});
-            int sameOrder = 0;
-            for (const auto& [pair, order] : ours)
-                sameOrder += theirs.count(pair) && theirs.at(pair) == order;
-            std::cout << file << ": " << ours.size() << " bonds, " << sameOrder << " of the same order\n";
-        }
-    }
+    for (const char* name : {"dna_duplex", "rna_strand", "protein_dna", "dna_hydrogens"})
+        ExpectBondsAsOpenBabelReads(name);
+}
+
+// A peptide of the twenty amino acids whose residues list their atoms in orders of their own, and one whose
+// peptide bond between residues 7 and 8 is stretched to 1.45 A (as in low-resolution structures): both
+// roads bond the side chains by their atoms' names and link the residues as Open Babel reads them. Written
+// by tools/pdb/peptide_bond_fixtures.py.
+TEST_F(CoreFiltersHost, PeptidesBondByAtomNamesAndLinkStretchedBondsAsOpenBabelReadsThem) {
+    for (const char* name : {"peptide_shuffled", "peptide_stretched"})
+        ExpectBondsAsOpenBabelReads(name);
 }
 
 // An mmCIF entry by a page's SRC reaches the mmCIF filter: every atom of the fixture (as gemmi reads it) and

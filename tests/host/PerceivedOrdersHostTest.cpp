@@ -603,10 +603,11 @@ TEST_F(PerceivedOrdersHost, SaltsSavedAsMol2KeepTheirAtomOrder) {
 }
 
 // Atoms that hold no hydrogens where a reader's usual valence would add some (a lone sodium or magnesium, a
-// bare carbon, radicals whose hydrogens are atoms) are saved with their valence, so that RDKit reads the
-// saved molfile as the source, and Open Babel reads it the same; molecules of usual valences and metals that
-// readers leave bare beside them. The sources are SMILES, and molfiles that RDKit writes with the hydrogens
-// as atoms, read through a page; a GAMESS input of one carbon atom is compared with Open Babel's reading.
+// bare carbon, radicals whose hydrogens are atoms: alone, beside heavy atoms and in rings) are saved with
+// their valence or radical, so that RDKit reads the saved molfile as the source, and Open Babel reads it the
+// same; molecules of usual valences and metals that readers leave bare beside them. The sources are SMILES,
+// and molfiles that RDKit writes with the hydrogens as atoms, read through a page; a GAMESS input of one
+// carbon atom is compared with Open Babel's reading.
 TEST_F(PerceivedOrdersHost, SavedMolfilesGiveAtomsNoHydrogensTheyLack) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -619,12 +620,13 @@ TEST_F(PerceivedOrdersHost, SavedMolfilesGiveAtomsNoHydrogensTheyLack) {
         const char* smiles;
         bool asMolfile;
     } cases[] = {
-        {"[Na]", false},     {"[C]", false},     {"[O]", false},     {"[Mg]", false},
-        {"[Na+]", false},    {"[Fe]", false},    {"[Zn]", false},    {"CC", false},
-        {"c1ccccc1", false}, {"[NH4+]", false},  {"[Na]", true},     {"[CH2]", true},
+        {"[Na]", false},     {"[C]", false},         {"[O]", false},       {"[Mg]", false},
+        {"[Na+]", false},    {"[Fe]", false},        {"[Zn]", false},      {"CC", false},
+        {"c1ccccc1", false}, {"[NH4+]", false},      {"[Na]", true},       {"[CH2]", true},
         {"[CH3]", true},     {"[OH]", true},
 
-        {"Cl[Mg]", true},    {"Cl[Zn]Cl", true}, {"C[S](C)C", true}, {"CC(=O)[O-].[Na+]", true},
+        {"Cl[Mg]", true},    {"Cl[Zn]Cl", true},     {"C[S](C)C", true},   {"CC(=O)[O-].[Na+]", true},
+        {"C[CH2]", true},    {"[CH]1C=CC=C1", true}, {"[c]1ccccc1", true},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const auto& c = cases[k];
@@ -644,3 +646,34 @@ TEST_F(PerceivedOrdersHost, SavedMolfilesGiveAtomsNoHydrogensTheyLack) {
 }
 
 } // namespace
+
+// A bracket atom of a SMILES has exactly the hydrogens it states: radicals and carbenes opened from a page
+// whose data is the SMILES keep them, and RDKit reads the saved molfile and SMILES as it reads the source
+// (radical electrons included); bracket atoms whose count is the usual one stay as they were.
+TEST_F(PerceivedOrdersHost, SmilesRadicalsKeepTheHydrogensTheyState) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const char* const cases[] = {
+        "[CH3]", "[CH2]",          "[OH]",          "[NH2]",      "C[CH2]",     "CC[O]",
+        "C[NH]", "[CH]1C=CC=C1",   "[C]1=CC=CC=C1", "C=C[CH2]",   "[SH]",       "[BH2]",
+        "[O]",   "[CH]1=CC=CC=C1", "C[NH3+]",       "c1cc[nH]c1", "CC(=O)[O-]",
+    };
+    for (const char* smiles : cases) {
+        SCOPED_TRACE(smiles);
+        const std::string page = dir_ + "/radical.html", molfile = dir_ + "/radical.mol",
+                          text = dir_ + "/radical.smi";
+        std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                               "width=\"320\" height=\"240\">\n<param name=\"SRC\" "
+                               "value=\"data:chemical/x-daylight-smiles,"
+                            << smiles << "\">\n</object></body></html>\n";
+        std::filesystem::remove(molfile);
+        std::filesystem::remove(text);
+        ASSERT_EQ(RunPath(page, {"--save", molfile, "chemical/x-mdl-molfile", "--save", text,
+                                 "chemical/x-daylight-smiles"}),
+                  0)
+            << err.str();
+        const std::string source = RDKitSmiles(std::string("smiles:") + smiles);
+        EXPECT_EQ(RDKitSmiles(molfile), source) << ReadFileBytes(molfile);
+        const std::string saved = ReadFileBytes(text);
+        EXPECT_EQ(RDKitSmiles("smiles:" + saved.substr(0, saved.find_first_of(" \t\r\n"))), source) << saved;
+    }
+}

@@ -155,8 +155,9 @@ def structures():
             ("dna_hydrogens", "DNAH", hydrogens)]
 
 
-def main():
-    check = "--check" in sys.argv[1:]
+def write_entries(entries, check):
+    """Writes (with `check`: compares) each (base, name, chains) as NAME.cif, gemmi's PDB file of it and Open
+    Babel's bonds of the entry; 1 when a file differs from what it would be written as."""
     status = 0
 
     def put(path, text):
@@ -170,12 +171,16 @@ def main():
                 print(os.path.basename(path) + " differs from what the script writes")
                 status = 1
 
-    for base, name, chains in structures():
+    for base, name, chains in entries:
         cif, pdb = entry(name, chains)
         put(os.path.join(OUT, base + ".cif"), cif)
         put(os.path.join(OUT_PDB, base + ".pdb"), pdb)
         put(os.path.join(OUT, base + ".obabel.tsv"), babel_bonds(os.path.join(OUT, base + ".cif")))
     return status
+
+
+def main():
+    return write_entries(structures(), "--check" in sys.argv[1:])
 
 
 if __name__ == "__main__":
