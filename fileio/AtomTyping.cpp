@@ -453,9 +453,10 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             SetOrder(bond, 1, kBondSingle);
         }
     }
-    // A planar nitrogen of three neighbours with two short bonds to bare oxygens is a nitro group (or a
-    // nitrate): its valence leaves no neutral form, so both bonds are delocalised and the Kekule pass gives
-    // one N=O, the charges following from it (N+, O-), where the limit above kept them single.
+    // A planar nitrogen of three neighbours with two bonds to bare oxygens, one of them short, is a nitro
+    // group (or a nitrate): its valence leaves no neutral form, so those bonds are delocalised and the Kekule
+    // pass gives one N=O, the charges following from it (N+, O-), where the limit above kept them single.
+    // The other N-O may be as long as a single bond (a geometry built from one Kekule form).
     auto bareOxygen = [&](const Atom* x) {
         const auto i = static_cast<std::size_t>(x->GetIndex());
         return x->GetSymbol() == "O" && i < neighbourCount.size() && neighbourCount[i] == 1;
@@ -466,13 +467,15 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             meanAngle[i] <= 116)
             continue;
         std::vector<Bond*> toOxygen;
+        bool shortOne = false;
         for (int b = 0; b < atom->GetNumBonds(); ++b) {
             Bond* bond = atom->GetBond(b);
-            if (bond->GetBondType() != kBondNotReal && bareOxygen(bond->GetOtherAtom(atom)) &&
-                BondRatio(bond) <= 0.93)
+            if (bond->GetBondType() != kBondNotReal && bareOxygen(bond->GetOtherAtom(atom))) {
                 toOxygen.push_back(bond);
+                shortOne = shortOne || BondRatio(bond) <= 0.93;
+            }
         }
-        if (toOxygen.size() < 2) continue;
+        if (toOxygen.size() < 2 || !shortOne) continue;
         for (Bond* bond : toOxygen) {
             if (record.perceiveTypes) {
                 bond->SetOrder(-1);

@@ -477,6 +477,38 @@ TEST_F(PerceivedOrdersHost, CrystalSitesBondByDistanceWithoutAddedHydrogens) {
     }
 }
 
+// An mmCIF entry of small molecules alone, which gemmi wrote with no bond rows and no residue template
+// covers (a nitro group whose N-O lengths are those of one Kekule form, an acetate and a methylammonium
+// with their formal charges), opens bonded by its distances with the orders and charges of its source. Saved
+// as mmCIF, the charges are there for gemmi and the file opens again as the same molecules. Written by
+// tools/cif/ligand_entry_fixtures.py.
+TEST_F(PerceivedOrdersHost, MmCifEntriesOfSmallMoleculesBondByDistance) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string source =
+        ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/cif/ligands_alone.cif");
+    const std::string expected =
+        RDKitSmiles("smiles:O=[N+]([O-])c1ccccc1.CC(=O)[O-].c1ccncc1.CC(=O)Oc1ccccc1C(=O)O.C[NH3+]");
+    const std::string saved = dir_ + "/ligands.saved.mol", cif = dir_ + "/ligands.saved.cif";
+    ASSERT_EQ(RunPath(WriteSrcPage(dir_, "ligands.cif", source),
+                      {"--save", saved, "chemical/x-mdl-molfile", "--save", cif, "chemical/x-mmcif"}),
+              0)
+        << err.str();
+    EXPECT_EQ(RDKitSmiles(saved), expected);
+    const std::string charges = dir_ + "/charges.py";
+    std::ofstream(charges)
+        << "import sys, gemmi\ns = gemmi.read_structure(sys.argv[1])\n"
+           "print(sorted((r.seqid.num, a.element.name, a.charge) for r in s[0]['A'] for a in r "
+           "if a.charge))\n";
+    const std::string theirs =
+        peershell::Shell("/usr/bin/python3 " + peershell::Quoted(charges) + " " +
+                         peershell::Quoted(std::string(VERANTH_TEST_DATA) + "/fileio/cif/ligands_alone.cif"));
+    if (theirs.find("'O', -1") != std::string::npos)
+        EXPECT_EQ(
+            peershell::Shell("/usr/bin/python3 " + peershell::Quoted(charges) + " " + peershell::Quoted(cif)),
+            theirs);
+    EXPECT_EQ(OurSmiles("again.cif", ReadFileBytes(cif)), expected);
+}
+
 // Cartesian 1, Cartesian 2 and Tinker files that Open Babel writes, whose type numbers stand for more than
 // one kind of atom (one number for a pyridine's, an amide's and a nitro group's nitrogen, the oxygens of a
 // nitro group and a phosphate typed as carbonyls): each opens as Open Babel reads it, or as the source where
