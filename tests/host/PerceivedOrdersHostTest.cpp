@@ -552,10 +552,12 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItRead
         }
 }
 
-// Alchemy, SYBYL MOL and MacroModel files we save from RDKit's molfiles open again here as the source, and
-// Open Babel reads our Alchemy and MacroModel files as the source or, where the format as it reads it holds
-// no formal charges (a nitro group, a carboxylate, a guanidinium), as its own file of the same molfile.
-// Aromatic atoms are written by the Alchemy types Open Babel knows, with the Kekule orders of their bonds.
+// Alchemy, SYBYL MOL, MacroModel and internal-coordinate files we save from RDKit's molfiles open again here
+// as the source (the internal coordinates hold type numbers and no bond orders: the types' multiple bonds
+// leave a pyrrole's, a phosphate's or a guanidinium's valences open), and Open Babel reads our Alchemy and
+// MacroModel files as the source or, where the format as it reads it holds no formal charges (a nitro group,
+// a carboxylate, a guanidinium), as its own file of the same molfile. Aromatic atoms are written by the
+// Alchemy types Open Babel knows, with the Kekule orders of their bonds.
 TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -567,7 +569,8 @@ TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) 
         const char *extension, *mime, *babelFormat; // no Open Babel format: Open Babel does not read it
     } formats[] = {{"alc", "chemical/x-alchemy", "alc"},
                    {"sml", "chemical/x-sybylmol", ""},
-                   {"mcm", "chemical/x-macromodel-input", "mmod"}};
+                   {"mcm", "chemical/x-macromodel-input", "mmod"},
+                   {"int", "chemical/x-internal", ""}};
     const char* const molecules[] = {"c1ccncc1",    "c1cc[nH]c1",           "Cn1cnc2c1c(=O)n(C)c(=O)n2C",
                                      "OP(=O)(O)O",  "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]",
                                      "NC(=[NH2+])N"};
