@@ -349,6 +349,39 @@ TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
               BabelSmiles(dir_ + "/source_sodium.mop", "mop"));
 }
 
+// A charged structure saved as a GAMESS, MOPAC or Gaussian input states its charge (ICHARG=n, CHARGE=n, the
+// charge line), so that the file opens again with it: the GAMESS and MOPAC files lost it, and a pyridinium
+// reopened as a radical. The sources are inputs Open Babel wrote of RDKit's molecules.
+TEST_F(PerceivedOrdersHost, CalculationInputsWeSaveStateTheCharge) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/host/charged_inputs/";
+    const struct {
+        const char *name, *smiles;
+    } sources[] = {{"pyridinium.mop", "c1cc[nH+]cc1"}, {"methanesulfonate.gjf", "CS(=O)(=O)[O-]"}};
+    const struct {
+        const char *extension, *mime, *statement;
+    } formats[] = {{"inp", "chemical/x-gamess-input", "ICHARG="},
+                   {"mop", "chemical/x-mopac-input", "CHARGE="},
+                   {"gjf", "chemical/x-gaussian-input", ""}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        std::vector<std::string> steps;
+        for (const auto& f : formats)
+            steps.insert(steps.end(), {"--save", dir_ + "/ours." + f.extension, f.mime});
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, source.name, ReadFileBytes(data + source.name)), steps), 0)
+            << err.str();
+        const std::string charge = std::string(source.smiles).find('+') != std::string::npos ? "1" : "-1";
+        for (const auto& f : formats) {
+            SCOPED_TRACE(f.extension);
+            const std::string ours = ReadFileBytes(dir_ + "/ours." + f.extension);
+            if (*f.statement) EXPECT_NE(ours.find(f.statement + charge), std::string::npos) << ours;
+            EXPECT_EQ(OurSmiles(std::string("again.") + f.extension, ours),
+                      RDKitSmiles(std::string("smiles:") + source.smiles))
+                << ours;
+        }
+    }
+}
+
 // A ligand PDB file as Open Babel writes it (tests/data/host/ligand_pdb, tools/peers/ligand_pdb_fixtures.py)
 // made into one without bond orders: each CONECT partner listed once, or no CONECT records at all, and
 // optionally without its hydrogens (their atom records and CONECT entries).
