@@ -553,13 +553,44 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             for (Bond* b : own)
                 byRatio(b);
     }
-    for (std::size_t k = bonds.size(); k-- > 0;) {
-        Bond* bond = bonds[k];
+    auto settleLonePairs = [&] {
+        for (std::size_t k = bonds.size(); k-- > 0;) {
+            Bond* bond = bonds[k];
+            if (bond->GetBondType() != kBondDelocalized) continue;
+            if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 &&
+                delocalisedBonds(bond->GetSecondAtom()).size() == 1)
+                byRatio(bond);
+        }
+    };
+    settleLonePairs();
+    // A delocalised bond to a carbonyl's carbon from an atom that already has a double bond and no room for
+    // a second is single (a 4-pyridone's ring carbon beside its C=O, once the ring's other bonds were
+    // placed): the Kekule pass would make an allene of it and leave the oxygen an anion. The C-O left alone
+    // is settled as above.
+    auto hasDouble = [](const Atom* x) {
+        for (int b = 0; b < x->GetNumBonds(); ++b)
+            if (x->GetBond(b)->GetBondType() == kBondDouble) return true;
+        return false;
+    };
+    auto carbonylCarbon = [&](const Atom* x) {
+        for (const Bond* b : delocalisedBonds(x))
+            if (bareOxygen(b->GetOtherAtom(x))) return true;
+        return false;
+    };
+    bool changed = false;
+    for (Bond* bond : bonds) {
         if (bond->GetBondType() != kBondDelocalized) continue;
-        if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 &&
-            delocalisedBonds(bond->GetSecondAtom()).size() == 1)
-            byRatio(bond);
+        const Atom* a = bond->GetFirstAtom();
+        const Atom* b = bond->GetSecondAtom();
+        for (const auto& [full, other] : {std::pair{a, b}, std::pair{b, a}})
+            if (hasDouble(full) && doubledSum(full) + 2 > limit(full).second && carbonylCarbon(other) &&
+                !bareOxygen(full)) {
+                SetOrder(bond, 1, kBondSingle);
+                changed = true;
+                break;
+            }
     }
+    if (changed) settleLonePairs();
 }
 
 bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const AtomTypeEntry& type,

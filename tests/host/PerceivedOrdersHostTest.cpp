@@ -83,6 +83,16 @@ TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
          "H  -0.7238 1 2.1495 1 0.0932 1\nH  -2.3589 1 0.2599 1 0.0201 1\nH  -1.4743 1 -2.0739 1 -0.0815 1\n"
          "H   2.4291 1 -0.7612 1 -0.0415 1\nH   1.7217 1 1.6323 1 0.0619 1\n",
          "mop"},
+        // A 4-pyridone as RDKit embeds it, with a C=O of 1.26 A: its ring's double bonds and the C=O, no
+        // zwitterion.
+        {"pyridone.inp",
+         " $DATA\n4-pyridone\nC1\n"
+         "O 8.0  2.5707  0.4189 -0.0903\nC 6.0  1.3322  0.1821 -0.0459\nC 6.0  0.4900  1.2828 -0.0456\n"
+         "C 6.0 -0.8730  1.0710  0.0020\nN 7.0 -1.3478 -0.1916  0.0467\nC 6.0 -0.5357 -1.2708  0.0468\n"
+         "C 6.0  0.8228 -1.1036  0.0004\nH 1.0  0.8401  2.3007 -0.0806\nH 1.0 -1.5358  1.9333  0.0023\n"
+         "H 1.0 -2.3706 -0.3748  0.0830\nH 1.0 -0.9097 -2.2916  0.0826\nH 1.0  1.5169 -1.9562 -0.0012\n"
+         " $END\n",
+         "inp"},
     };
     for (const auto& [folder, file, format] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"mopac", "basicMOPAC2016_dvb_gopt.mop", "mop"},
