@@ -453,9 +453,10 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             SetOrder(bond, 1, kBondSingle);
         }
     }
-    // A planar nitrogen of three neighbours with two short bonds to bare oxygens is a nitro group (or a
-    // nitrate): its valence leaves no neutral form, so both bonds are delocalised and the Kekule pass gives
-    // one N=O, the charges following from it (N+, O-), where the limit above kept them single.
+    // A planar nitrogen of three neighbours with two bonds to bare oxygens, one of them short, is a nitro
+    // group (or a nitrate): its valence leaves no neutral form, so those bonds are delocalised and the Kekule
+    // pass gives one N=O, the charges following from it (N+, O-), where the limit above kept them single.
+    // The other N-O may be as long as a single bond (a geometry built from one Kekule form).
     auto bareOxygen = [&](const Atom* x) {
         const auto i = static_cast<std::size_t>(x->GetIndex());
         return x->GetSymbol() == "O" && i < neighbourCount.size() && neighbourCount[i] == 1;
@@ -466,13 +467,15 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             meanAngle[i] <= 116)
             continue;
         std::vector<Bond*> toOxygen;
+        bool shortOne = false;
         for (int b = 0; b < atom->GetNumBonds(); ++b) {
             Bond* bond = atom->GetBond(b);
-            if (bond->GetBondType() != kBondNotReal && bareOxygen(bond->GetOtherAtom(atom)) &&
-                BondRatio(bond) <= 0.93)
+            if (bond->GetBondType() != kBondNotReal && bareOxygen(bond->GetOtherAtom(atom))) {
                 toOxygen.push_back(bond);
+                shortOne = shortOne || BondRatio(bond) <= 0.93;
+            }
         }
-        if (toOxygen.size() < 2) continue;
+        if (toOxygen.size() < 2 || !shortOne) continue;
         for (Bond* bond : toOxygen) {
             if (record.perceiveTypes) {
                 bond->SetOrder(-1);
@@ -550,13 +553,44 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             for (Bond* b : own)
                 byRatio(b);
     }
-    for (std::size_t k = bonds.size(); k-- > 0;) {
-        Bond* bond = bonds[k];
+    auto settleLonePairs = [&] {
+        for (std::size_t k = bonds.size(); k-- > 0;) {
+            Bond* bond = bonds[k];
+            if (bond->GetBondType() != kBondDelocalized) continue;
+            if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 &&
+                delocalisedBonds(bond->GetSecondAtom()).size() == 1)
+                byRatio(bond);
+        }
+    };
+    settleLonePairs();
+    // A delocalised bond to a carbonyl's carbon from an atom that already has a double bond and no room for
+    // a second is single (a 4-pyridone's ring carbon beside its C=O, once the ring's other bonds were
+    // placed): the Kekule pass would make an allene of it and leave the oxygen an anion. The C-O left alone
+    // is settled as above.
+    auto hasDouble = [](const Atom* x) {
+        for (int b = 0; b < x->GetNumBonds(); ++b)
+            if (x->GetBond(b)->GetBondType() == kBondDouble) return true;
+        return false;
+    };
+    auto carbonylCarbon = [&](const Atom* x) {
+        for (const Bond* b : delocalisedBonds(x))
+            if (bareOxygen(b->GetOtherAtom(x))) return true;
+        return false;
+    };
+    bool changed = false;
+    for (Bond* bond : bonds) {
         if (bond->GetBondType() != kBondDelocalized) continue;
-        if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 &&
-            delocalisedBonds(bond->GetSecondAtom()).size() == 1)
-            byRatio(bond);
+        const Atom* a = bond->GetFirstAtom();
+        const Atom* b = bond->GetSecondAtom();
+        for (const auto& [full, other] : {std::pair{a, b}, std::pair{b, a}})
+            if (hasDouble(full) && doubledSum(full) + 2 > limit(full).second && carbonylCarbon(other) &&
+                !bareOxygen(full)) {
+                SetOrder(bond, 1, kBondSingle);
+                changed = true;
+                break;
+            }
     }
+    if (changed) settleLonePairs();
 }
 
 bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const AtomTypeEntry& type,

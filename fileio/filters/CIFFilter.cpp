@@ -182,6 +182,7 @@ enum Column {
     kModel,
     kAltLoc,
     kAuthChain,
+    kFormalCharge,
     kColumnCount
 };
 
@@ -199,7 +200,8 @@ const char* const kMmcifAtomItems[kColumnCount] = {"_atom_site.group_pdb",
                                                    "_atom_site.pdbx_pdb_ins_code",
                                                    "_atom_site.pdbx_pdb_model_num",
                                                    "_atom_site.label_alt_id",
-                                                   "_atom_site.auth_asym_id"};
+                                                   "_atom_site.auth_asym_id",
+                                                   "_atom_site.pdbx_formal_charge"};
 const char* const kSmallAtomItems[kColumnCount] = {nullptr,
                                                    "_atom_site_type_symbol",
                                                    "_atom_site_label",
@@ -209,6 +211,7 @@ const char* const kSmallAtomItems[kColumnCount] = {nullptr,
                                                    "_atom_site_fract_x",
                                                    "_atom_site_fract_y",
                                                    "_atom_site_fract_z",
+                                                   nullptr,
                                                    nullptr,
                                                    nullptr,
                                                    nullptr,
@@ -287,7 +290,14 @@ std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& 
     line += PadOrCut(cols.Has(kTypeSymbol) && !IsNull(symbol) ? symbol
                                                               : ElementFromCifAtomName(name, Upper(residue)),
                      2, false);
-    line += "  ";
+    // The formal charge in the columns a PDB file gives it ("1-"); none past what the columns hold.
+    const std::string& charge = cols.Get(row, kFormalCharge);
+    int q = 0;
+    if (cols.Has(kFormalCharge) && !IsNull(charge) && hv::TryParseInt(charge, &q) && q != 0 && q >= -9 &&
+        q <= 9)
+        line += std::string(1, static_cast<char>('0' + std::abs(q))) + (q < 0 ? "-" : "+");
+    else
+        line += "  ";
     return line;
 }
 
@@ -796,6 +806,13 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     if (smallAtoms) {
         record.bondByProximity = 1;
         record.bondOrders.clear(); // a bond list gives no orders: they follow from the distances
+    } else if (record.bondCount == 0 && record.atomCount > 1) {
+        // An entry whose atoms no residue template or bond row joins (a small molecule, a ligand alone)
+        // bonds by its distances, its orders and charges found as for structures read from coordinates, as
+        // other readers do with such a file. Its atoms are what the file gives: no hydrogens are added.
+        record.bondByProximity = 1;
+        record.computeAtomTypes = 1;
+        record.fillValences = 0;
     }
     if (record.atomCount == 0)
         return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) +
@@ -967,6 +984,7 @@ struct CifAtom {
     bool numbered = false;
     char insertion = ' ';
     char altLoc = ' ';
+    std::int32_t charge = 0;
     std::string chain;
     bool hetero = false;
 };
@@ -1077,6 +1095,9 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
         if (const std::string* s = At(record.atomResidueNames, i)) a.residue = *s;
         if (const std::int32_t* n = At(record.atomResidueNumbers, i)) a.number = *n;
         if (const std::string* s = At(record.atomChainNames, i)) a.chain = *s;
+        if (const double* q = At(record.charges, i))
+            a.charge =
+                std::isfinite(*q) && std::abs(*q) < 100 ? static_cast<std::int32_t>(std::lround(*q)) : 0;
         a.numbered = a.number != -1;
         if (const ModelFileAtomSite* site = At(record.atomSites, i)) {
             a.number = site->residueNumber;
@@ -1121,7 +1142,7 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
           // Items other readers require: the location letter, full occupancy, the
           // author's residue number and insertion code.
           "_atom_site.label_alt_id", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
-          "_atom_site.auth_seq_id", "_atom_site.pdbx_PDB_ins_code"})
+          "_atom_site.auth_seq_id", "_atom_site.pdbx_PDB_ins_code", "_atom_site.pdbx_formal_charge"})
         header += std::string(item) + eol;
     if (models) header += "_atom_site.pdbx_PDB_model_num" + eol;
     if (ErrCode err = put(header)) return err;
@@ -1144,8 +1165,9 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
         }
         row += "  " + FormatIntPadded(++k, 6) + " " +
                CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc), eol) + " 1.00 0.00 " + number + " " +
-               (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion), eol)) +
-               (models ? " " + FormatIntPadded(a.model, 0) : std::string()) + eol;
+               (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion), eol)) + " " +
+               FormatIntPadded(a.charge, 0) + (models ? " " + FormatIntPadded(a.model, 0) : std::string()) +
+               eol;
         if (ErrCode err = put(row)) return err;
     }
     return put(eol + eol + "# file end" + eol);

@@ -124,7 +124,10 @@ ErrCode GamessFilter::BeginWrite(ModelFileRecord& record) {
 }
 
 ErrCode GamessFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
-    std::string text = " $DATA\r\n" + SingleLineTitle(record.fileName) + "\r\nC1";
+    // A charged structure states its charge before the group, where GAMESS and the reader take it.
+    const std::int32_t charge = RecordTotalCharge(record);
+    std::string text = charge ? " $CONTRL ICHARG=" + FormatIntPadded(charge, 0) + " $END\r\n" : std::string();
+    text += " $DATA\r\n" + SingleLineTitle(record.fileName) + "\r\nC1";
     for (std::int32_t i = 0; i < record.atomCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (record.symbols[k] == "Du") record.symbols[k] = "X";

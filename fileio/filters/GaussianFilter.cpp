@@ -400,10 +400,7 @@ ErrCode GaussianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
     // The written input is Cartesian, which reads back only within 500 Angstrom of the origin; positions
     // built from a z-matrix may lie farther out, and such a file would not open again.
     if (ErrCode err = CheckWritablePositions(record, 12, 6)) return err;
-    double sum = 0;
-    for (double q : record.charges)
-        sum += q;
-    const auto charge = static_cast<std::int32_t>(std::trunc(sum));
+    const std::int32_t charge = RecordTotalCharge(record);
     if (ErrCode err =
             WriteStringBytes(stream, "# SP Test\r\n\r\n[No Title]\r\n\r\n" + FormatIntPadded(charge, 3) +
                                          FormatIntPadded(1, 3) + "\r\n"))

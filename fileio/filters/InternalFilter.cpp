@@ -189,6 +189,7 @@ ErrCode InternalFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     if (record.atomCount > 0) {
         record.BondOrdersFromAtomTypes();
         record.KekulizeBonds();
+        record.DoubleBondsForOpenValences();
         record.FormalChargesFromBonds();
     }
     return 0;

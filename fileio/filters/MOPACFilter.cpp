@@ -374,6 +374,7 @@ ErrCode MOPACFilter::BeginWrite(ModelFileRecord& record) {
     record.zMatrix.resize(1);
     record.symbols.resize(1);
     record.serialNumbers.resize(1);
+    record.charges.resize(1);
     return 0;
 }
 
@@ -428,7 +429,10 @@ ErrCode MOPACFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stre
         if (ErrCode err =
                 mopac_io::CheckFrameReadsBack(record, static_cast<std::size_t>(frame) * atoms, atoms))
             return err;
-    if (ErrCode err = WriteStringBytes(stream, "\r\n" + SingleLineTitle(record.fileName) + "\r\n" +
+    // The keyword line is empty, or states the charge of a charged structure.
+    const std::int32_t charge = RecordTotalCharge(record);
+    const std::string keywords = charge ? "CHARGE=" + FormatIntPadded(charge, 0) : std::string();
+    if (ErrCode err = WriteStringBytes(stream, keywords + "\r\n" + SingleLineTitle(record.fileName) + "\r\n" +
                                                    std::string(80, ' ') + "\r\n"))
         return err;
     // A geometry of dummy atoms alone has no atom MOPAC places: written as an empty geometry it would read

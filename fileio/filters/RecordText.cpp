@@ -321,6 +321,13 @@ std::string PadRight(std::string_view text, std::size_t width) {
     return out;
 }
 
+std::int32_t RecordTotalCharge(const ModelFileRecord& record) {
+    double sum = 0;
+    for (double q : record.charges)
+        sum += q;
+    return std::isfinite(sum) && std::abs(sum) < 1e6 ? static_cast<std::int32_t>(std::trunc(sum)) : 0;
+}
+
 std::string SingleLineTitle(std::string title) {
     for (char& c : title)
         if (c == '\r' || c == '\n') c = ' ';

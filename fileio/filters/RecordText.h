@@ -161,6 +161,9 @@ std::string SeparatedField(std::string_view text, std::size_t width);
 // The text followed by blanks up to `width` characters (a longer text whole).
 std::string PadRight(std::string_view text, std::size_t width);
 
+// The structure's total charge: the sum of the record's charges, cut to a whole number (0 without them).
+std::int32_t RecordTotalCharge(const ModelFileRecord& record);
+
 // A title for a one-line title field: its line ends made blanks, so that it cannot break the layout.
 std::string SingleLineTitle(std::string title);
 

@@ -375,7 +375,7 @@ TEST_F(CIFFilterTest, OurOutputReadsBackInGemmiAndInUs) {
     EXPECT_EQ(saved.find("HETA "), std::string::npos);
     EXPECT_NE(
         saved.find(
-            "\r\n   9\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 0.00 9 ?\r\n"),
+            "\r\n   9\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 0.00 9 ? 0\r\n"),
         std::string::npos)
         << saved.substr(0, 1200);
 
@@ -416,11 +416,11 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
     const std::string text = io.buffer;
     EXPECT_NE(
         text.find(
-            "\r\n   7\r\nATOM   C  CA    ALA A      1.000     2.000     3.000       1 . 1.00 0.00 7 ?\r\n"),
+            "\r\n   7\r\nATOM   C  CA    ALA A      1.000     2.000     3.000       1 . 1.00 0.00 7 ? 0\r\n"),
         std::string::npos)
         << text;
     EXPECT_NE(
-        text.find("\r\n. HETATM O  O     HOH .  -1234.500     0.000     0.250       2 . 1.00 0.00 . ?\r\n"),
+        text.find("\r\n. HETATM O  O     HOH .  -1234.500     0.000     0.250       2 . 1.00 0.00 . ? 0\r\n"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("       1 ALA     \r\n"), std::string::npos);
@@ -444,7 +444,9 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
                   "_atom_site.label_atom_id\r\n_atom_site.label_comp_id\r\n_atom_site.label_asym_id\r\n" +
                   "_atom_site.Cartn_x\r\n_atom_site.Cartn_y\r\n_atom_site.Cartn_z\r\n_atom_site.id\r\n" +
                   "_atom_site.label_alt_id\r\n_atom_site.occupancy\r\n_atom_site.B_iso_or_equiv\r\n" +
-                  "_atom_site.auth_seq_id\r\n_atom_site.pdbx_PDB_ins_code\r\n\r\n\r\n# file end\r\n");
+                  "_atom_site.auth_seq_id\r\n_atom_site.pdbx_PDB_ins_code\r\n_atom_site.pdbx_formal_"
+                  "charge\r\n\r\n\r\n"
+                  "# file end\r\n");
 }
 
 // Names, residues and chains that no plain token or quote holds (line breaks, both quotes before blanks, a
@@ -906,7 +908,7 @@ TEST_F(CIFFilterTest, AtomsInNoResidueAreWrittenWithADot) {
     const std::string path = dir_ + "/small.cif";
     ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
     const std::string saved = fileiotest::ReadFile(path);
-    const std::size_t rows = saved.find("_atom_site.pdbx_PDB_ins_code\r\n") + 30;
+    const std::size_t rows = saved.find("_atom_site.pdbx_formal_charge\r\n") + 31;
     EXPECT_EQ(saved.compare(rows, 2, ". "), 0) << saved.substr(rows, 200);
     EXPECT_EQ(saved.find("   0\r\n"), std::string::npos) << "no atom is in a residue numbered 0";
     HVWDocument again;

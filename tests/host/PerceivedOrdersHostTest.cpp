@@ -83,6 +83,16 @@ TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
          "H  -0.7238 1 2.1495 1 0.0932 1\nH  -2.3589 1 0.2599 1 0.0201 1\nH  -1.4743 1 -2.0739 1 -0.0815 1\n"
          "H   2.4291 1 -0.7612 1 -0.0415 1\nH   1.7217 1 1.6323 1 0.0619 1\n",
          "mop"},
+        // A 4-pyridone as RDKit embeds it, with a C=O of 1.26 A: its ring's double bonds and the C=O, no
+        // zwitterion.
+        {"pyridone.inp",
+         " $DATA\n4-pyridone\nC1\n"
+         "O 8.0  2.5707  0.4189 -0.0903\nC 6.0  1.3322  0.1821 -0.0459\nC 6.0  0.4900  1.2828 -0.0456\n"
+         "C 6.0 -0.8730  1.0710  0.0020\nN 7.0 -1.3478 -0.1916  0.0467\nC 6.0 -0.5357 -1.2708  0.0468\n"
+         "C 6.0  0.8228 -1.1036  0.0004\nH 1.0  0.8401  2.3007 -0.0806\nH 1.0 -1.5358  1.9333  0.0023\n"
+         "H 1.0 -2.3706 -0.3748  0.0830\nH 1.0 -0.9097 -2.2916  0.0826\nH 1.0  1.5169 -1.9562 -0.0012\n"
+         " $END\n",
+         "inp"},
     };
     for (const auto& [folder, file, format] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"mopac", "basicMOPAC2016_dvb_gopt.mop", "mop"},
@@ -349,6 +359,39 @@ TEST_F(PerceivedOrdersHost, CalculationInputsReadWithTheChargeTheyState) {
               BabelSmiles(dir_ + "/source_sodium.mop", "mop"));
 }
 
+// A charged structure saved as a GAMESS, MOPAC or Gaussian input states its charge (ICHARG=n, CHARGE=n, the
+// charge line), so that the file opens again with it: the GAMESS and MOPAC files lost it, and a pyridinium
+// reopened as a radical. The sources are inputs Open Babel wrote of RDKit's molecules.
+TEST_F(PerceivedOrdersHost, CalculationInputsWeSaveStateTheCharge) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/host/charged_inputs/";
+    const struct {
+        const char *name, *smiles;
+    } sources[] = {{"pyridinium.mop", "c1cc[nH+]cc1"}, {"methanesulfonate.gjf", "CS(=O)(=O)[O-]"}};
+    const struct {
+        const char *extension, *mime, *statement;
+    } formats[] = {{"inp", "chemical/x-gamess-input", "ICHARG="},
+                   {"mop", "chemical/x-mopac-input", "CHARGE="},
+                   {"gjf", "chemical/x-gaussian-input", ""}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        std::vector<std::string> steps;
+        for (const auto& f : formats)
+            steps.insert(steps.end(), {"--save", dir_ + "/ours." + f.extension, f.mime});
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, source.name, ReadFileBytes(data + source.name)), steps), 0)
+            << err.str();
+        const std::string charge = std::string(source.smiles).find('+') != std::string::npos ? "1" : "-1";
+        for (const auto& f : formats) {
+            SCOPED_TRACE(f.extension);
+            const std::string ours = ReadFileBytes(dir_ + "/ours." + f.extension);
+            if (*f.statement) EXPECT_NE(ours.find(f.statement + charge), std::string::npos) << ours;
+            EXPECT_EQ(OurSmiles(std::string("again.") + f.extension, ours),
+                      RDKitSmiles(std::string("smiles:") + source.smiles))
+                << ours;
+        }
+    }
+}
+
 // A ligand PDB file as Open Babel writes it (tests/data/host/ligand_pdb, tools/peers/ligand_pdb_fixtures.py)
 // made into one without bond orders: each CONECT partner listed once, or no CONECT records at all, and
 // optionally without its hydrogens (their atom records and CONECT entries).
@@ -477,6 +520,38 @@ TEST_F(PerceivedOrdersHost, CrystalSitesBondByDistanceWithoutAddedHydrogens) {
     }
 }
 
+// An mmCIF entry of small molecules alone, which gemmi wrote with no bond rows and no residue template
+// covers (a nitro group whose N-O lengths are those of one Kekule form, an acetate and a methylammonium
+// with their formal charges), opens bonded by its distances with the orders and charges of its source. Saved
+// as mmCIF, the charges are there for gemmi and the file opens again as the same molecules. Written by
+// tools/cif/ligand_entry_fixtures.py.
+TEST_F(PerceivedOrdersHost, MmCifEntriesOfSmallMoleculesBondByDistance) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string source =
+        ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/cif/ligands_alone.cif");
+    const std::string expected =
+        RDKitSmiles("smiles:O=[N+]([O-])c1ccccc1.CC(=O)[O-].c1ccncc1.CC(=O)Oc1ccccc1C(=O)O.C[NH3+]");
+    const std::string saved = dir_ + "/ligands.saved.mol", cif = dir_ + "/ligands.saved.cif";
+    ASSERT_EQ(RunPath(WriteSrcPage(dir_, "ligands.cif", source),
+                      {"--save", saved, "chemical/x-mdl-molfile", "--save", cif, "chemical/x-mmcif"}),
+              0)
+        << err.str();
+    EXPECT_EQ(RDKitSmiles(saved), expected);
+    const std::string charges = dir_ + "/charges.py";
+    std::ofstream(charges)
+        << "import sys, gemmi\ns = gemmi.read_structure(sys.argv[1])\n"
+           "print(sorted((r.seqid.num, a.element.name, a.charge) for r in s[0]['A'] for a in r "
+           "if a.charge))\n";
+    const std::string theirs =
+        peershell::Shell("/usr/bin/python3 " + peershell::Quoted(charges) + " " +
+                         peershell::Quoted(std::string(VERANTH_TEST_DATA) + "/fileio/cif/ligands_alone.cif"));
+    if (theirs.find("'O', -1") != std::string::npos)
+        EXPECT_EQ(
+            peershell::Shell("/usr/bin/python3 " + peershell::Quoted(charges) + " " + peershell::Quoted(cif)),
+            theirs);
+    EXPECT_EQ(OurSmiles("again.cif", ReadFileBytes(cif)), expected);
+}
+
 // Cartesian 1, Cartesian 2 and Tinker files that Open Babel writes, whose type numbers stand for more than
 // one kind of atom (one number for a pyridine's, an amide's and a nitro group's nitrogen, the oxygens of a
 // nitro group and a phosphate typed as carbonyls): each opens as Open Babel reads it, or as the source where
@@ -520,10 +595,12 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItRead
         }
 }
 
-// Alchemy, SYBYL MOL and MacroModel files we save from RDKit's molfiles open again here as the source, and
-// Open Babel reads our Alchemy and MacroModel files as the source or, where the format as it reads it holds
-// no formal charges (a nitro group, a carboxylate, a guanidinium), as its own file of the same molfile.
-// Aromatic atoms are written by the Alchemy types Open Babel knows, with the Kekule orders of their bonds.
+// Alchemy, SYBYL MOL, MacroModel and internal-coordinate files we save from RDKit's molfiles open again here
+// as the source (the internal coordinates hold type numbers and no bond orders: the types' multiple bonds
+// leave a pyrrole's, a phosphate's or a guanidinium's valences open), and Open Babel reads our Alchemy and
+// MacroModel files as the source or, where the format as it reads it holds no formal charges (a nitro group,
+// a carboxylate, a guanidinium), as its own file of the same molfile. Aromatic atoms are written by the
+// Alchemy types Open Babel knows, with the Kekule orders of their bonds.
 TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -535,7 +612,8 @@ TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) 
         const char *extension, *mime, *babelFormat; // no Open Babel format: Open Babel does not read it
     } formats[] = {{"alc", "chemical/x-alchemy", "alc"},
                    {"sml", "chemical/x-sybylmol", ""},
-                   {"mcm", "chemical/x-macromodel-input", "mmod"}};
+                   {"mcm", "chemical/x-macromodel-input", "mmod"},
+                   {"int", "chemical/x-internal", ""}};
     const char* const molecules[] = {"c1ccncc1",    "c1cc[nH]c1",           "Cn1cnc2c1c(=O)n(C)c(=O)n2C",
                                      "OP(=O)(O)O",  "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]",
                                      "NC(=[NH2+])N"};

@@ -2,8 +2,9 @@
 """Judges the bond orders and charges the control gives structures read from files without them (calculation
 inputs, checkpoints, Cartesian and record files) beside the peers: molecules made by RDKit are written by Open
 Babel in each format, opened through veranthhost (a page whose SRC is the file) and saved as a molfile, and
-RDKit compares the saved molfile's canonical SMILES with the source's. The outside files of those formats are
-compared with Open Babel's reading of the same file.
+RDKit compares the saved molfile's canonical SMILES with the source's. The outside files of those formats, the
+formatted checkpoints and the small-molecule CIFs are compared with Open Babel's reading of the same file (of an
+upper-cased copy for a GAMESS input whose groups are in lower case, which Open Babel finds only in upper case).
 
   check_perceived_orders.py --host HOST --control LIBRARY [--keep DIR] [--only EXT] [--outside DIR]
 
@@ -51,7 +52,8 @@ FORMATS = [("gjf", "gjf"), ("inp", "inp"), ("mop", "mop"), ("c3d1", "cc1"), ("c3
            ("txyz", "xyz"), ("alc", "alc"), ("mmd", "mcm"), ("mol2", "mol2")]
 
 OUTSIDE_SETS = [("gaussian", "*.gjf", "gjf"), ("gaussian", "*.com", "com"), ("gamess", "*.inp", "inp"),
-                ("mopac", "*.mop", "mop"), ("mol2", "*.mol2", "mol2")]
+                ("mopac", "*.mop", "mop"), ("mol2", "*.mol2", "mol2"), ("fchk", "*.fchk", "fchk"),
+                ("cif", "*.cif", "cif")]
 
 
 def canonical(mol):
@@ -82,6 +84,13 @@ def through_control(host, env, folder, path):
 def babel_reading(path, form):
     done = subprocess.run(["obabel", "-i" + form, path, "-osmi", "-xc"], capture_output=True, text=True)
     smiles = done.stdout.split()[0] if done.stdout.split() else None
+    if not smiles and form == "inp":
+        # Open Babel finds GAMESS groups only in upper case ($DATA, $END); programs write either.
+        with open(path) as f, tempfile.NamedTemporaryFile("w", suffix=".inp") as upper:
+            upper.write(f.read().upper())
+            upper.flush()
+            done = subprocess.run(["obabel", "-iinp", upper.name, "-osmi", "-xc"], capture_output=True, text=True)
+        smiles = done.stdout.split()[0] if done.stdout.split() else None
     if not smiles:
         return None
     return canonical(Chem.MolFromSmiles(smiles))

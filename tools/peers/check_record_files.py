@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Judges the control's Alchemy, SYBYL MOL and MacroModel writers with their own readers and, for Alchemy and
-MacroModel, with Open Babel's: 30 molecules written by RDKit as molfiles (hydrogens, 3D coordinates from a
+"""Judges the control's writers of record files (Alchemy, SYBYL MOL, MacroModel, internal coordinates, Gaussian,
+GAMESS and MOPAC inputs, SYBYL Mol2, mmCIF) with their own readers and, where Open Babel reads the format, with
+Open Babel's: 30 molecules written by RDKit as molfiles (hydrogens, 3D coordinates from a
 fixed seed) open through veranthhost (a page whose SRC is the file) and are saved as a molfile and in each
 format; each saved file opens again through veranthhost and is saved as a molfile. RDKit compares both
 molfiles with the source SMILES. Open Babel's reading of our saved file is compared with the source, or,
@@ -39,7 +40,10 @@ SMILES = [
 ]
 # Our extension, our MIME type, Open Babel's name of the format (none: Open Babel does not read it).
 FORMATS = [("alc", "chemical/x-alchemy", "alc"), ("sml", "chemical/x-sybylmol", None),
-           ("mcm", "chemical/x-macromodel-input", "mmod")]
+           ("mcm", "chemical/x-macromodel-input", "mmod"), ("int", "chemical/x-internal", None),
+           ("gjf", "chemical/x-gaussian-input", None), ("inp", "chemical/x-gamess-input", "inp"),
+           ("mop", "chemical/x-mopac-input", "mop"), ("mol2", "chemical/x-sybylmol2", "mol2"),
+           ("cif", "chemical/x-mmcif", "mmcif")]
 PAGE = ('<html><body><object classid="clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF" width="320" height="240">\n'
         '<param name="SRC" value="%s">\n</object></body></html>\n')
 
