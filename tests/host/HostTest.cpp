@@ -290,7 +290,7 @@ std::vector<double> Answers(const std::string& output, const std::string& step) 
 // page. The host runs as a process of its own over a registry that holds the scale.
 TEST_F(Host, APrintAtAScaleFromTheSettingsAt600And300DotsPerInch) {
     const std::filesystem::path registry =
-        std::filesystem::path(::testing::TempDir()) / "print_scale_registry";
+        std::filesystem::path(::testing::TempDir()) / ("print_scale_registry." + std::to_string(::getpid()));
     std::filesystem::remove_all(registry);
     std::filesystem::create_directories(registry);
     const char* saved = std::getenv("VERANTH_REGISTRY_DIR");
