@@ -276,9 +276,10 @@ std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& 
     const std::string& author = cols.Get(row, kAuthChain);
     const std::string& chain = author.empty() || IsNull(author) ? cols.Get(row, kChain) : author;
     line += chain.empty() || chain == "*" || IsNull(chain) ? ' ' : chain[0];
-    // The sequence number; for hetero groups and waters (no label number) the author's number.
-    std::string number = cols.Get(row, kResidueNumber);
-    if (IsNull(number) || number.empty()) number = cols.Get(row, kAuthResidueNumber);
+    // The author's sequence number, which goes with the author's chain and insertion code (the entry's PDB
+    // file and viewers number residues so); the label number where the author's is missing.
+    std::string number = cols.Get(row, kAuthResidueNumber);
+    if (IsNull(number) || number.empty()) number = cols.Get(row, kResidueNumber);
     line += number.size() > 4 || IsNull(number) ? std::string(4, ' ') : PadOrCut(number, 4, false);
     const std::string& code = cols.Get(row, kInsertionCode);
     line += code.size() == 1 && !IsNull(code) ? code[0] : ' ';

@@ -373,10 +373,10 @@ TEST_F(CIFFilterTest, OurOutputReadsBackInGemmiAndInUs) {
     ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
     const std::string saved = fileiotest::ReadFile(path);
     EXPECT_EQ(saved.find("HETA "), std::string::npos);
-    EXPECT_NE(
-        saved.find(
-            "\r\n   9\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 0.00 9 ? 0\r\n"),
-        std::string::npos)
+    // The residue keeps its author's number (127, as gemmi shows the source), not the label number 9.
+    EXPECT_NE(saved.find("\r\n 127\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 "
+                         "0.00 127 ? 0\r\n"),
+              std::string::npos)
         << saved.substr(0, 1200);
 
     std::istringstream reading(GemmiReading(path));

@@ -8,7 +8,7 @@ is what gemmi reads back from the fixture, one line per atom:
 
   atom <serial> <name> <residue> <label chain> <number> <Z> <ATOM|HETATM> <alt class>
 
-where <number> is the label sequence number, or the author's number for groups without one, and the
+where <number> is the author's sequence number (gemmi's, as the entry's PDB file numbers residues), and the
 alternate-location class is '0' for an atom of no location and for the first location met in its residue
 (that location joins the residue), else the location character.
 
@@ -67,7 +67,7 @@ def table(path):
     lines = []
     for chain in st[0]:
         for res in chain:
-            number = res.label_seq if res.label_seq is not None else res.seqid.num
+            number = res.seqid.num  # the author's number, which goes with the author's chain
             first_alt = None
             for atom in res:
                 alt = atom.altloc if atom.altloc != "\0" else " "
