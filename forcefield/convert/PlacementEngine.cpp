@@ -1241,10 +1241,11 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             const vrtBond* bond = bonds[j];
             vrtAtom* a = bond->atom1;
             vrtAtom* b = bond->atom2;
-            // Turning about a double or triple bond would change its configuration, and about an amide's C-N
-            // bond would lift its substituents out of the amide's plane.
+            // Turning about a double or triple bond would change its configuration, and about an amide's or
+            // ester's C-N or C-O bond would lift its substituents out of the group's plane.
             if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle() ||
-                IsAmideBond(a, b))
+                IsAmideBond(a, b) || Vrt2DStructureConverter::EsterCarbonylOf(a, b) ||
+                Vrt2DStructureConverter::EsterCarbonylOf(b, a))
                 continue;
             // A bond in a ring has no sides; one that no contact crosses is left as it is.
             const std::size_t top = sides.child[j];
@@ -1323,7 +1324,9 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     if (placedHere_ && (added || !branchesTurned_)) {
         // A relaxation can free a turn that was blocked before: another round while one moves atoms. The
         // angles at chain centres settle once branches no longer lie on each other, before the first
-        // relaxation eases what their opening brought together.
+        // relaxation eases what their opening brought together. Esters are planed first: branches then turn
+        // apart about the bonds that are free to turn.
+        PlaneEsters();
         for (int round = 0; round < kCrowdingRounds; ++round) {
             TurnBranchesApart(*this);
             if (round == 0) SettleChainCentres();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -18,6 +19,28 @@ double AngleAt(const vrtAtom* a, const vrtAtom* centre, const vrtAtom* b) {
     const Point3D u = a->GetXYZ() - centre->GetXYZ(), v = b->GetXYZ() - centre->GetXYZ();
     const double c = (u.x * v.x + u.y * v.y + u.z * v.z) / (u.Length() * v.Length());
     return std::acos(std::max(-1.0, std::min(1.0, c))) * 180.0 / M_PI;
+}
+
+// The converter's structure of a SMILES, built without a time limit; no converter (and a failure noted) when
+// the build fails.
+struct Built {
+    decltype(Smiles("")) molecule;
+    std::unique_ptr<Vrt2DStructureConverter> converter;
+};
+Built Build(const char* smiles) {
+    Built built{Smiles(smiles), nullptr};
+    if (!built.molecule) {
+        ADD_FAILURE() << "unreadable SMILES";
+        return built;
+    }
+    ConvertOptions options;
+    options.timeLimitSeconds = 0.0;
+    built.converter = std::make_unique<Vrt2DStructureConverter>(nullptr, options);
+    if (!built.converter->Setup(built.molecule.get(), false) || !built.converter->Convert(true, false)) {
+        ADD_FAILURE() << built.converter->GetFailure();
+        built.converter.reset();
+    }
+    return built;
 }
 
 // The angle at a centre of two neighbours; the sum of the three angles at one of three.
@@ -58,17 +81,45 @@ TEST_F(CentreGeometryTest, ChainCentresStandAtTheirForceFieldAngles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
-        auto molecule = Smiles(c.smiles);
-        ASSERT_TRUE(molecule);
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0;
-        Vrt2DStructureConverter converter(nullptr, options);
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
-            << converter.GetFailure();
+        const Built built = Build(c.smiles);
+        ASSERT_TRUE(built.converter);
+        const Vrt2DStructureConverter& converter = *built.converter;
         ASSERT_GT(converter.atoms.size(), static_cast<std::size_t>(c.centre));
         const double angle = CentreAngle(converter.atoms[static_cast<std::size_t>(c.centre)]);
         EXPECT_GE(angle, c.low);
         EXPECT_LE(angle, c.high);
+    }
+}
+
+// An ester's alkoxy group lies in the carbonyl's plane, cis to the C=O (RDKit's MMFF94 minimum: R-O-C=O 0
+// degrees, the ester angle below), where the rules built the acyl C-O bond as an open chain's: methyl acetate
+// staggered at 60 degrees, phenyl acetate at -90, whose MMFF94 relaxation then found another minimum (C-O-C
+// 121 degrees) than the ester's own (115). Atoms: alkyl carbon, oxygen, acyl carbon, carbonyl oxygen.
+TEST_F(CentreGeometryTest, EstersLieInTheirCarbonylsPlane) {
+    const struct {
+        const char* smiles;
+        int alkyl, oxygen, acyl, carbonyl;
+        double mmffAngle;
+    } cases[] = {
+        {"CC(=O)OC", 4, 3, 1, 2, 113.9},
+        {"CC(=O)Oc1ccccc1", 4, 3, 1, 2, 115.2},
+        {"CC(=O)OC(C)(C)C", 4, 3, 1, 2, 120.7},
+        {"CCOC(=O)c1ccccc1", 1, 2, 3, 4, 115.8},
+        {"O=CO[C@@H]1CCCCC1", 3, 2, 1, 0, 115.9},
+        {"CC(=O)OC(C)=O", 1, 3, 4, 6, 117.6}, // an anhydride: both sides
+        {"CC(=O)OC(C)=O", 4, 3, 1, 2, 117.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        const Built built = Build(c.smiles);
+        ASSERT_TRUE(built.converter);
+        const Vrt2DStructureConverter& converter = *built.converter;
+        const auto at = [&](int i) { return converter.atoms[static_cast<std::size_t>(i)]; };
+        const double torsion = DihedralAngle(at(c.alkyl)->GetXYZ(), at(c.oxygen)->GetXYZ(),
+                                             at(c.acyl)->GetXYZ(), at(c.carbonyl)->GetXYZ()) *
+                               180.0 / M_PI;
+        EXPECT_LT(std::fabs(torsion), 10.0);
+        EXPECT_NEAR(AngleAt(at(c.alkyl), at(c.oxygen), at(c.acyl)), c.mmffAngle, 3.0);
     }
 }
 
