@@ -818,7 +818,12 @@ bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverte
         const double t = AngleBetweenVectors(w, u);
         if (std::fabs(t) > kTolerance) {
             Point3D axis = Cross(w, u);
-            if (axis.SquaredLength() <= kTolerance) axis = Point3D(0.0, 0.0, 1.0);
+            // The bond opposite the one wanted (a ring laid along a chain's line): a half turn about any axis
+            // across it. The z axis served before, which may lie along the bond, and the half turn then left
+            // the bond where it was: a piperidine's N-substituent in its ring's plane.
+            if (axis.SquaredLength() <= kTolerance)
+                axis = Cross(w, std::fabs(w.x) < std::fabs(w.z) ? Point3D(1.0, 0.0, 0.0)
+                                                                : Point3D(0.0, 0.0, 1.0));
             block.Rotate(q, axis, t);
         }
     }

@@ -123,4 +123,30 @@ TEST_F(CentreGeometryTest, EstersLieInTheirCarbonylsPlane) {
     }
 }
 
+// A ring attached to a chain by its nitrogen keeps the nitrogen pyramidal, as the ring at the chain's other
+// end does (the sums of the three angles, RDKit's MMFF94 minimum beside each). Where the ring's bond to the
+// chain came out opposite the one wanted, the block was given a half turn about the z axis, which can lie
+// along that bond: the second piperidine's N-substituent stayed in its ring's plane (convert3d's angles
+// summing to 354.6 degrees), a pyrrolidine's too (355.2), a morpholine's folded axial (319.4).
+TEST_F(CentreGeometryTest, RingNitrogensStayPyramidalWhereTheirRingJoinsAChain) {
+    const struct {
+        const char* smiles;
+        int first, second;
+        double mmffSum;
+    } cases[] = {
+        {"C(CN1CCCCC1)N2CCCCC2", 2, 8, 332.1},
+        {"C(CN1CCOCC1)N1CCOCC1", 2, 8, 330.6},
+        {"C(CN1CCCC1)N1CCCC1", 2, 7, 330.1},
+        {"O=C(CCCCCCCCC(=O)CN1CCCCC1)CN2CCCCC2", 13, 20, 331.1}, // an NCI structure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        const Built built = Build(c.smiles);
+        ASSERT_TRUE(built.converter);
+        for (const int n : {c.first, c.second})
+            EXPECT_NEAR(CentreAngle(built.converter->atoms[static_cast<std::size_t>(n)]), c.mmffSum, 5.0)
+                << n;
+    }
+}
+
 } // namespace
