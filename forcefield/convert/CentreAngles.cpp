@@ -41,6 +41,8 @@ constexpr double kLonePairDistance = 0.6;
 // A centre's angles without a row in the table: the tetrahedral angle, held as a C-C-C angle is.
 constexpr double kUntabledCentreAngle = 109.5;
 constexpr double kUntabledCentreStiffness = 0.45;
+// The weight of the van der Waals energy of pairs three bonds apart about an ester's oxygen (below).
+constexpr double kEsterOneFourWeight = 0.7;
 // The turns tried, degrees: every degree up to 15 either way, then two refinements about the best.
 constexpr int kWidestCentreTurn = 15;
 
@@ -243,6 +245,13 @@ void Vrt2DStructureConverter::SettleChainCentres() {
         }
         if (std::any_of(axes.begin(), axes.end(), [](const Point3D& axis) { return axis.Length() < 0.5; }))
             continue;
+        // At an ester's oxygen the pairs of atoms three bonds apart count half: the ester's plane holds its
+        // alkyl carbon 2.7 A from the carbonyl oxygen, and these hard radii, without the charges and the
+        // softer repulsion of the force field the angle is judged by, opened methyl acetate to 116.7 degrees
+        // (MMFF94 113.9, now 114.0). Ethers and amines keep the whole weight, which suits them better.
+        const bool ester =
+            bentSp3 && (EsterCarbonylOf(centre, around[0]) || EsterCarbonylOf(centre, around[1]));
+        const double oneFourWeight = ester ? kEsterOneFourWeight : 1.0;
         // The energy with every moving branch turned by t degrees: the bending of the centre's angles and
         // the van der Waals energy of the near atoms of different branches three or more bonds apart.
         std::vector<Point3D> at(n);
@@ -292,7 +301,9 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                     if (!ti || !tk || ti->VDW <= 0.0 || tk->VDW <= 0.0) continue;
                     const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
                     const Point3D pk = VanDerWaalsCentre(atoms[k], at[k], at[parentOf[k]]);
-                    e += kPairWellDepth * PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
+                    const bool oneFour = parentOf[i] == ic || parentOf[k] == ic;
+                    e += (oneFour ? oneFourWeight : 1.0) * kPairWellDepth *
+                         PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
                 }
             return e;
         };

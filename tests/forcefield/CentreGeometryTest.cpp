@@ -94,20 +94,22 @@ TEST_F(CentreGeometryTest, ChainCentresStandAtTheirForceFieldAngles) {
 // An ester's alkoxy group lies in the carbonyl's plane, cis to the C=O (RDKit's MMFF94 minimum: R-O-C=O 0
 // degrees, the ester angle below), where the rules built the acyl C-O bond as an open chain's: methyl acetate
 // staggered at 60 degrees, phenyl acetate at -90, whose MMFF94 relaxation then found another minimum (C-O-C
-// 121 degrees) than the ester's own (115). Atoms: alkyl carbon, oxygen, acyl carbon, carbonyl oxygen.
+// 121 degrees) than the ester's own (115). In the plane the van der Waals energy of the alkyl carbon and the
+// carbonyl oxygen, three bonds apart, opened the angle 2.4-2.8 degrees past MMFF94's (methyl acetate 116.7).
+// Atoms: alkyl carbon, oxygen, acyl carbon, carbonyl oxygen.
 TEST_F(CentreGeometryTest, EstersLieInTheirCarbonylsPlane) {
     const struct {
         const char* smiles;
         int alkyl, oxygen, acyl, carbonyl;
-        double mmffAngle;
+        double mmffAngle, within;
     } cases[] = {
-        {"CC(=O)OC", 4, 3, 1, 2, 113.9},
-        {"CC(=O)Oc1ccccc1", 4, 3, 1, 2, 115.2},
-        {"CC(=O)OC(C)(C)C", 4, 3, 1, 2, 120.7},
-        {"CCOC(=O)c1ccccc1", 1, 2, 3, 4, 115.8},
-        {"O=CO[C@@H]1CCCCC1", 3, 2, 1, 0, 115.9},
-        {"CC(=O)OC(C)=O", 1, 3, 4, 6, 117.6}, // an anhydride: both sides
-        {"CC(=O)OC(C)=O", 4, 3, 1, 2, 117.6},
+        {"CC(=O)OC", 4, 3, 1, 2, 113.9, 2.0},
+        {"CC(=O)Oc1ccccc1", 4, 3, 1, 2, 115.2, 3.0}, // no row for an aryl ester's angle: an ether's stands in
+        {"CC(=O)OC(C)(C)C", 4, 3, 1, 2, 120.7, 2.0},
+        {"CCOC(=O)c1ccccc1", 1, 2, 3, 4, 115.8, 2.0},
+        {"O=CO[C@@H]1CCCCC1", 3, 2, 1, 0, 115.9, 2.0},
+        {"CC(=O)OC(C)=O", 1, 3, 4, 6, 117.6, 2.0}, // an anhydride: both sides
+        {"CC(=O)OC(C)=O", 4, 3, 1, 2, 117.6, 2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -119,7 +121,7 @@ TEST_F(CentreGeometryTest, EstersLieInTheirCarbonylsPlane) {
                                              at(c.acyl)->GetXYZ(), at(c.carbonyl)->GetXYZ()) *
                                180.0 / M_PI;
         EXPECT_LT(std::fabs(torsion), 10.0);
-        EXPECT_NEAR(AngleAt(at(c.alkyl), at(c.oxygen), at(c.acyl)), c.mmffAngle, 3.0);
+        EXPECT_NEAR(AngleAt(at(c.alkyl), at(c.oxygen), at(c.acyl)), c.mmffAngle, c.within);
     }
 }
 
