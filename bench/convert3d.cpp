@@ -5,9 +5,12 @@
 // reads the product's data folder, ring templates included. Open Babel runs as a process on one OpenMP
 // thread: its --gen3d run less the same command without --gen3d (start-up, reading and writing). The sides
 // alternate round by round and each prints what it did: molecules converted, atoms, failures.
+//   bench_convert3d [SMILES-FILE [COUNT [rdkit]]]   (another set, how many of it, 0 for all; "rdkit": no Open
+//   Babel pass, which takes minutes a thousand molecules)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,8 +29,8 @@
 
 namespace {
 
-const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
-constexpr int kMolecules = 500;
+std::string gSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
+int gMolecules = 500;
 constexpr int kRounds = 2;
 
 struct Tally {
@@ -46,15 +49,18 @@ fail = 0
 t = time.perf_counter()
 for m in mols:
     p = AllChem.ETKDGv3(); p.randomSeed = 42
-    if AllChem.EmbedMolecule(m, p) != 0: fail += 1
+    try: placed = AllChem.EmbedMolecule(m, p) == 0
+    except RuntimeError: placed = False  # a bounds-matrix violation on some NCI structures
+    if not placed: fail += 1
     elif minimise: AllChem.MMFFOptimizeMolecule(m)
 s = time.perf_counter() - t
 print(s, len(mols) - fail, sum(m.GetNumAtoms() for m in mols), fail)
 )";
 
 bool RDKitPass(bool minimise, double& seconds, Tally& t) {
-    char script[2048];
-    std::snprintf(script, sizeof script, kPeerScript, kSmiles, kMolecules, minimise ? "True" : "False");
+    char script[4096];
+    std::snprintf(script, sizeof script, kPeerScript, gSmiles.c_str(), gMolecules > 0 ? gMolecules : 1 << 30,
+                  minimise ? "True" : "False");
     return bench::PeerPythonValues(script, seconds, t.molecules, t.atoms, t.failures);
 }
 
@@ -102,10 +108,12 @@ void ReportPerMolecule(const char* label, double ours, std::int64_t ourCount, do
 
 } // namespace
 
-int main() {
-    std::ifstream in(kSmiles);
+int main(int argc, char** argv) {
+    if (argc > 1) gSmiles = argv[1];
+    if (argc > 2) gMolecules = std::atoi(argv[2]);
+    std::ifstream in(gSmiles);
     if (!in) {
-        std::printf("convert3d: %s missing (rdkit-data)\n", kSmiles);
+        std::printf("convert3d: %s missing (rdkit-data)\n", gSmiles.c_str());
         return 1;
     }
     hv::gPeriodicTable->EnsureLoaded();
@@ -115,7 +123,8 @@ int main() {
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
 
     std::vector<std::string> texts;
-    for (std::string line; std::getline(in, line) && static_cast<int>(texts.size()) < kMolecules;)
+    for (std::string line;
+         std::getline(in, line) && (gMolecules <= 0 || static_cast<int>(texts.size()) < gMolecules);)
         if (!line.empty()) texts.push_back(line.substr(0, line.find_first_of(" \t")));
     const std::string subset = "/tmp/veranth_bench_convert3d.smi";
     {
@@ -146,6 +155,7 @@ int main() {
         Print(minimise ? "RDKit embed + MMFF" : "RDKit embed", theirs);
     }
 
+    if (argc > 3 && std::string(argv[3]) == "rdkit") return 0;
     // Open Babel: --gen3d less the same read and write without it.
     Tally ours;
     double best = -1, babel = -1;

@@ -41,6 +41,8 @@ constexpr double kLonePairDistance = 0.6;
 // A centre's angles without a row in the table: the tetrahedral angle, held as a C-C-C angle is.
 constexpr double kUntabledCentreAngle = 109.5;
 constexpr double kUntabledCentreStiffness = 0.45;
+// The weight of the van der Waals energy of pairs three bonds apart about an ester's oxygen (below).
+constexpr double kEsterOneFourWeight = 0.7;
 // The turns tried, degrees: every degree up to 15 either way, then two refinements about the best.
 constexpr int kWidestCentreTurn = 15;
 
@@ -103,6 +105,14 @@ double PairEnergy(double x) {
     const double a2 = at * at;
     const double e = kBuckinghamA * std::exp(-kBuckinghamB * at) - kBuckinghamC / (a2 * a2 * a2);
     return x < kInnermostPair ? e * kInnermostPair / std::max(x, 1e-3) : e;
+}
+
+// A hydrogen and an oxygen or nitrogen: the force field's radii push them apart where their charges pull
+// them together (an ester's alkyl hydrogens and its carbonyl oxygen, 2.6 A apart in the ester's plane),
+// so the pair is left out rather than counted as a repulsion alone.
+bool PolarHydrogenPair(const vrtAtom* a, const vrtAtom* b) {
+    const auto polar = [](const vrtAtom* x) { return x->symbol == "O" || x->symbol == "N"; };
+    return (a->IsHydrogen() && polar(b)) || (b->IsHydrogen() && polar(a));
 }
 
 // The natural angle of a-centre-lone pair, when the table has it.
@@ -235,6 +245,13 @@ void Vrt2DStructureConverter::SettleChainCentres() {
         }
         if (std::any_of(axes.begin(), axes.end(), [](const Point3D& axis) { return axis.Length() < 0.5; }))
             continue;
+        // At an ester's oxygen the pairs of atoms three bonds apart count half: the ester's plane holds its
+        // alkyl carbon 2.7 A from the carbonyl oxygen, and these hard radii, without the charges and the
+        // softer repulsion of the force field the angle is judged by, opened methyl acetate to 116.7 degrees
+        // (MMFF94 113.9, now 114.0). Ethers and amines keep the whole weight, which suits them better.
+        const bool ester =
+            bentSp3 && (EsterCarbonylOf(centre, around[0]) || EsterCarbonylOf(centre, around[1]));
+        const double oneFourWeight = ester ? kEsterOneFourWeight : 1.0;
         // The energy with every moving branch turned by t degrees: the bending of the centre's angles and
         // the van der Waals energy of the near atoms of different branches three or more bonds apart.
         std::vector<Point3D> at(n);
@@ -278,12 +295,15 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                     const std::size_t i = local[p], k = local[q];
                     if (branchOf[i] < 0 || branchOf[k] < 0 || branchOf[i] == branchOf[k]) continue;
                     if (parentOf[i] == ic && parentOf[k] == ic) continue; // both bonded to the centre
+                    if (PolarHydrogenPair(atoms[i], atoms[k])) continue;
                     const AtomTypeEntry* ti = atoms[i]->atomType;
                     const AtomTypeEntry* tk = atoms[k]->atomType;
                     if (!ti || !tk || ti->VDW <= 0.0 || tk->VDW <= 0.0) continue;
                     const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
                     const Point3D pk = VanDerWaalsCentre(atoms[k], at[k], at[parentOf[k]]);
-                    e += kPairWellDepth * PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
+                    const bool oneFour = parentOf[i] == ic || parentOf[k] == ic;
+                    e += (oneFour ? oneFourWeight : 1.0) * kPairWellDepth *
+                         PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
                 }
             return e;
         };
@@ -312,5 +332,62 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                 RotateAboutAxis(c, atoms[x]->GetXYZ(), axes[b], bestTurn / kDegreesInRadian, turned);
                 atoms[x]->SetXYZ(turned);
             }
+    }
+}
+
+const vrtAtom* Vrt2DStructureConverter::EsterCarbonylOf(const vrtAtom* oxygen, const vrtAtom* acyl) {
+    if (!oxygen || !acyl || oxygen->symbol != "O" || acyl->symbol != "C" || oxygen->bonds.size() != 2 ||
+        oxygen->ringState > 0 || oxygen->ringSize > 0 || acyl->geometryClass != kGeometryClassTrigonal)
+        return nullptr;
+    for (const vrtBond* bond : oxygen->bonds)
+        if (!bond->IsTrueSingle() || !bond->Other(oxygen)->IsHeavyAtom()) return nullptr;
+    for (const vrtBond* bond : acyl->bonds) {
+        const vrtAtom* other = bond->Other(acyl);
+        if (bond->CoreOrder() == 2 && !bond->delocalized && (other->symbol == "O" || other->symbol == "S"))
+            return other;
+    }
+    return nullptr;
+}
+
+void Vrt2DStructureConverter::PlaneEsters() {
+    if (!AtomsInIndexOrder()) return;
+    std::vector<std::size_t> esters;
+    for (std::size_t j = 0; j < bonds.size(); ++j) {
+        const vrtBond* bond = bonds[j];
+        if (EsterCarbonylOf(bond->atom1, bond->atom2) || EsterCarbonylOf(bond->atom2, bond->atom1))
+            esters.push_back(j);
+    }
+    if (esters.empty()) return;
+    const BondSides sides(atoms, bonds);
+    for (std::size_t j : esters) {
+        const std::size_t top = sides.child[j];
+        if (top == BondSides::kNone) continue; // the bond closes a ring
+        Checkpoint("planing esters");
+        const vrtBond* bond = bonds[j];
+        const bool oxygenFirst = EsterCarbonylOf(bond->atom1, bond->atom2) != nullptr;
+        const vrtAtom* oxygen = oxygenFirst ? bond->atom1 : bond->atom2;
+        const vrtAtom* acyl = oxygenFirst ? bond->atom2 : bond->atom1;
+        const vrtAtom* carbonyl = EsterCarbonylOf(oxygen, acyl);
+        const vrtAtom* alkyl = oxygen->bonds[0]->Other(oxygen) == acyl ? oxygen->bonds[1]->Other(oxygen)
+                                                                       : oxygen->bonds[0]->Other(oxygen);
+        const Point3D o = oxygen->GetXYZ(), c = acyl->GetXYZ();
+        Point3D axis = o - c;
+        if (axis.Length() <= 1e-4) continue;
+        axis *= 1.0 / axis.Length();
+        const double torsion = DihedralAngle(alkyl->GetXYZ(), o, c, carbonyl->GetXYZ());
+        if (!std::isfinite(torsion) || std::fabs(torsion) < 1e-3) continue;
+        // The child's side turns (the subtree is a run of the preorder); either turn direction may be the
+        // one that closes the torsion: the one that leaves it nearer 0 is kept.
+        const auto turnSide = [&](double angle) {
+            for (std::size_t q = sides.first[top]; q < sides.past[top]; ++q) {
+                vrtAtom* atom = atoms[sides.order[q]];
+                Point3D turned;
+                RotateAboutAxis(c, atom->GetXYZ(), axis, angle, turned);
+                atom->SetXYZ(turned);
+            }
+        };
+        turnSide(torsion);
+        const double after = DihedralAngle(alkyl->GetXYZ(), o, c, carbonyl->GetXYZ());
+        if (std::fabs(after) > 1e-3) turnSide(-2.0 * torsion);
     }
 }

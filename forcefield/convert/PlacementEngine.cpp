@@ -760,15 +760,38 @@ void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, cons
 
 namespace {
 
-// The smallest distance between an atom of the block and a placed atom outside it.
-double ClosestOutsideContact(const std::vector<vrtAtom*>& all,
-                             const Vrt2DStructureConverter::ConverterBlock& block, int blockIndex) {
-    double closest = 1e300;
+// The placed atoms outside the block that any turn of it about an axis through `pivot` can bring within
+// kNearContact of one of its atoms: those within the block's reach from the pivot and that distance. A
+// block atom lies on the pivot, so the closest contact is never more than its distance to the nearest of
+// them; past kNearContact no turn is tried at all. Only these need measuring for every turn, which keeps a
+// long chain of blocks (a 500-residue peptide's rings) from measuring every block against the whole
+// structure.
+constexpr double kNearContact = 10.0;
+std::vector<Point3D> NearOutsideAtoms(const std::vector<vrtAtom*>& all,
+                                      const Vrt2DStructureConverter::ConverterBlock& block, int blockIndex,
+                                      const Point3D& pivot) {
+    double reach = 0.0;
+    for (const vrtAtom* inside : block.atoms)
+        reach = std::max(reach, pivot.DistanceTo(inside->GetXYZ()));
+    const double bound = (reach + kNearContact) * (reach + kNearContact);
+    std::vector<Point3D> near;
+    for (const vrtAtom* other : all)
+        if (other->visited && other->block != blockIndex) {
+            const Point3D p = other->GetXYZ();
+            if (p.SquaredDistanceTo(pivot) <= bound) near.push_back(p);
+        }
+    return near;
+}
+
+// The smallest distance between an atom of the block and the placed atoms outside it near it; at most
+// kNearContact.
+double ClosestOutsideContact(const std::vector<Point3D>& near,
+                             const Vrt2DStructureConverter::ConverterBlock& block) {
+    double closest = kNearContact * kNearContact;
     for (const vrtAtom* inside : block.atoms) {
         const Point3D p = inside->GetXYZ();
-        for (const vrtAtom* other : all)
-            if (other->visited && other->block != blockIndex)
-                closest = std::min(closest, p.SquaredDistanceTo(other->GetXYZ()));
+        for (const Point3D& other : near)
+            closest = std::min(closest, p.SquaredDistanceTo(other));
     }
     return std::sqrt(closest);
 }
@@ -795,7 +818,12 @@ bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverte
         const double t = AngleBetweenVectors(w, u);
         if (std::fabs(t) > kTolerance) {
             Point3D axis = Cross(w, u);
-            if (axis.SquaredLength() <= kTolerance) axis = Point3D(0.0, 0.0, 1.0);
+            // The bond opposite the one wanted (a ring laid along a chain's line): a half turn about any axis
+            // across it. The z axis served before, which may lie along the bond, and the half turn then left
+            // the bond where it was: a piperidine's N-substituent in its ring's plane.
+            if (axis.SquaredLength() <= kTolerance)
+                axis = Cross(w, std::fabs(w.x) < std::fabs(w.z) ? Point3D(1.0, 0.0, 0.0)
+                                                                : Point3D(0.0, 0.0, 1.0));
             block.Rotate(q, axis, t);
         }
     }
@@ -854,14 +882,15 @@ void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom
     // already placed (ortho substituents of two joined rings), the block turns about the link bond to the
     // turn, in steps of 30 degrees, that leaves the closest contact farthest away.
     constexpr double kClash = 1.2;
-    double best = ClosestOutsideContact(atoms, block, blockIndex);
-    if (best >= kClash) return;
     const Point3D q = atom->GetXYZ();
+    const std::vector<Point3D> near = NearOutsideAtoms(atoms, block, blockIndex, q);
+    double best = ClosestOutsideContact(near, block);
+    if (best >= kClash) return;
     const Point3D axis = partner->GetXYZ() - q;
     int bestStep = 0;
     for (int step = 1; step < 12; ++step) {
         block.Rotate(q, axis, kSixtyDegrees / 2.0);
-        const double contact = ClosestOutsideContact(atoms, block, blockIndex);
+        const double contact = ClosestOutsideContact(near, block);
         if (contact > best + 1e-9) {
             best = contact;
             bestStep = step;
@@ -1241,10 +1270,11 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             const vrtBond* bond = bonds[j];
             vrtAtom* a = bond->atom1;
             vrtAtom* b = bond->atom2;
-            // Turning about a double or triple bond would change its configuration, and about an amide's C-N
-            // bond would lift its substituents out of the amide's plane.
+            // Turning about a double or triple bond would change its configuration, and about an amide's or
+            // ester's C-N or C-O bond would lift its substituents out of the group's plane.
             if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle() ||
-                IsAmideBond(a, b))
+                IsAmideBond(a, b) || Vrt2DStructureConverter::EsterCarbonylOf(a, b) ||
+                Vrt2DStructureConverter::EsterCarbonylOf(b, a))
                 continue;
             // A bond in a ring has no sides; one that no contact crosses is left as it is.
             const std::size_t top = sides.child[j];
@@ -1326,7 +1356,9 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     if (placedHere_ && (added || !branchesTurned_)) {
         // A relaxation can free a turn that was blocked before: another round while one moves atoms. The
         // angles at chain centres settle once branches no longer lie on each other, before the first
-        // relaxation eases what their opening brought together.
+        // relaxation eases what their opening brought together. Esters are planed first: branches then turn
+        // apart about the bonds that are free to turn.
+        PlaneEsters();
         for (int round = 0; round < kCrowdingRounds; ++round) {
             TurnBranchesApart(*this);
             if (round == 0) SettleChainCentres();

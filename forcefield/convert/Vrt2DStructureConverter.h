@@ -262,6 +262,14 @@ public:
     // rings to the angle at which the force field's bending at the centre and the van der Waals energy of the
     // atoms about it are lowest (CentreAngles.cpp).
     void SettleChainCentres();
+    // The acyl bond of an ester or thioester oxygen outside rings: `oxygen` two-bonded to heavy atoms, `acyl`
+    // a trigonal carbon with a double bond to an oxygen or sulphur, which it gives back (null when the pair
+    // is no such bond).
+    static const vrtAtom* EsterCarbonylOf(const vrtAtom* oxygen, const vrtAtom* acyl);
+    // Turns every ester's alkoxy side about its acyl C-O bond into the carbonyl's plane, cis to the C=O (the
+    // (Z) ester every ester takes, methyl acetate's O=C-O-C 0 degrees): the rules build that bond as an
+    // open chain's, staggered (CentreAngles.cpp).
+    void PlaneEsters();
     // Throws, with the serial numbers and distance of the first such pair, when two atoms that no bond joins
     // lie closer than kAtomsOnAtoms once the structure is complete (or too densely to be searched): what no
     // turn or relaxation parted is no structure to keep. HasAtomsOnAtoms answers whether it would.

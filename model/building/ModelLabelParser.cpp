@@ -192,7 +192,11 @@ AtomBranch* MakeSubstructureNode(ISubstructureModel* structure, const std::strin
     return node;
 }
 
-ErrCode ParseLevel(std::string_view text, AtomBranch*& head, std::int64_t& count) {
+// `labelStart`: the text begins the label, no token before it. Only there does an element symbol that is the
+// whole text win over a substructure of that name: "Ac" alone is actinium, but the Ac of "CH2Ac" is an acetyl
+// and the Pr of "CH2Pr" a propyl, as a chemist writes them. An element that is no substructure's name reads
+// the same anywhere.
+ErrCode ParseLevel(std::string_view text, bool labelStart, AtomBranch*& head, std::int64_t& count) {
     head = nullptr;
     count = 0;
     AtomBranch** tail = &head;
@@ -212,7 +216,8 @@ ErrCode ParseLevel(std::string_view text, AtomBranch*& head, std::int64_t& count
             const std::string_view content =
                 close < 0 ? rest.substr(1) : rest.substr(1, static_cast<std::size_t>(close) - 2);
             AtomBranch* children = nullptr;
-            if (ErrCode err = ParseLevel(content, children, tokenCount)) return fail(err);
+            if (ErrCode err = ParseLevel(content, labelStart && pos == 0, children, tokenCount))
+                return fail(err);
             node = new AtomBranch;
             node->firstChild = children;
             node->childCount = node->CountChildren();
@@ -226,7 +231,9 @@ ErrCode ParseLevel(std::string_view text, AtomBranch*& head, std::int64_t& count
             if (atomToken && length == rest.size()) {
                 node = MakeAtomWithHydrogens(symbol, charge, hydrogens);
                 tokenCount = hydrogens + 1;
-            } else if (ReadElementSymbol(rest, symbol) && symbol.size() == rest.size()) {
+            } else if (ReadElementSymbol(rest, symbol) && symbol.size() == rest.size() &&
+                       ((labelStart && pos == 0) ||
+                        !(FindSubstructure(rest, match) && match.length == rest.size()))) {
                 node = MakeLeaf(symbol, 0);
                 tokenCount = 1;
                 length = symbol.size();
@@ -422,7 +429,7 @@ int GetChargeValenceShift(const std::string& symbol, int charge) {
 }
 
 ErrCode ParseLabel(std::string_view text, AtomBranch*& head, std::int64_t& count) {
-    return ParseLevel(text, head, count);
+    return ParseLevel(text, true, head, count);
 }
 
 } // namespace label

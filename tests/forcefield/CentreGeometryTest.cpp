@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -18,6 +19,28 @@ double AngleAt(const vrtAtom* a, const vrtAtom* centre, const vrtAtom* b) {
     const Point3D u = a->GetXYZ() - centre->GetXYZ(), v = b->GetXYZ() - centre->GetXYZ();
     const double c = (u.x * v.x + u.y * v.y + u.z * v.z) / (u.Length() * v.Length());
     return std::acos(std::max(-1.0, std::min(1.0, c))) * 180.0 / M_PI;
+}
+
+// The converter's structure of a SMILES, built without a time limit; no converter (and a failure noted) when
+// the build fails.
+struct Built {
+    decltype(Smiles("")) molecule;
+    std::unique_ptr<Vrt2DStructureConverter> converter;
+};
+Built Build(const char* smiles) {
+    Built built{Smiles(smiles), nullptr};
+    if (!built.molecule) {
+        ADD_FAILURE() << "unreadable SMILES";
+        return built;
+    }
+    ConvertOptions options;
+    options.timeLimitSeconds = 0.0;
+    built.converter = std::make_unique<Vrt2DStructureConverter>(nullptr, options);
+    if (!built.converter->Setup(built.molecule.get(), false) || !built.converter->Convert(true, false)) {
+        ADD_FAILURE() << built.converter->GetFailure();
+        built.converter.reset();
+    }
+    return built;
 }
 
 // The angle at a centre of two neighbours; the sum of the three angles at one of three.
@@ -58,17 +81,73 @@ TEST_F(CentreGeometryTest, ChainCentresStandAtTheirForceFieldAngles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
-        auto molecule = Smiles(c.smiles);
-        ASSERT_TRUE(molecule);
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0;
-        Vrt2DStructureConverter converter(nullptr, options);
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
-            << converter.GetFailure();
+        const Built built = Build(c.smiles);
+        ASSERT_TRUE(built.converter);
+        const Vrt2DStructureConverter& converter = *built.converter;
         ASSERT_GT(converter.atoms.size(), static_cast<std::size_t>(c.centre));
         const double angle = CentreAngle(converter.atoms[static_cast<std::size_t>(c.centre)]);
         EXPECT_GE(angle, c.low);
         EXPECT_LE(angle, c.high);
+    }
+}
+
+// An ester's alkoxy group lies in the carbonyl's plane, cis to the C=O (RDKit's MMFF94 minimum: R-O-C=O 0
+// degrees, the ester angle below), where the rules built the acyl C-O bond as an open chain's: methyl acetate
+// staggered at 60 degrees, phenyl acetate at -90, whose MMFF94 relaxation then found another minimum (C-O-C
+// 121 degrees) than the ester's own (115). In the plane the van der Waals energy of the alkyl carbon and the
+// carbonyl oxygen, three bonds apart, opened the angle 2.4-2.8 degrees past MMFF94's (methyl acetate 116.7).
+// Atoms: alkyl carbon, oxygen, acyl carbon, carbonyl oxygen.
+TEST_F(CentreGeometryTest, EstersLieInTheirCarbonylsPlane) {
+    const struct {
+        const char* smiles;
+        int alkyl, oxygen, acyl, carbonyl;
+        double mmffAngle, within;
+    } cases[] = {
+        {"CC(=O)OC", 4, 3, 1, 2, 113.9, 2.0},
+        {"CC(=O)Oc1ccccc1", 4, 3, 1, 2, 115.2, 3.0}, // no row for an aryl ester's angle: an ether's stands in
+        {"CC(=O)OC(C)(C)C", 4, 3, 1, 2, 120.7, 2.0},
+        {"CCOC(=O)c1ccccc1", 1, 2, 3, 4, 115.8, 2.0},
+        {"O=CO[C@@H]1CCCCC1", 3, 2, 1, 0, 115.9, 2.0},
+        {"CC(=O)OC(C)=O", 1, 3, 4, 6, 117.6, 2.0}, // an anhydride: both sides
+        {"CC(=O)OC(C)=O", 4, 3, 1, 2, 117.6, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        const Built built = Build(c.smiles);
+        ASSERT_TRUE(built.converter);
+        const Vrt2DStructureConverter& converter = *built.converter;
+        const auto at = [&](int i) { return converter.atoms[static_cast<std::size_t>(i)]; };
+        const double torsion = DihedralAngle(at(c.alkyl)->GetXYZ(), at(c.oxygen)->GetXYZ(),
+                                             at(c.acyl)->GetXYZ(), at(c.carbonyl)->GetXYZ()) *
+                               180.0 / M_PI;
+        EXPECT_LT(std::fabs(torsion), 10.0);
+        EXPECT_NEAR(AngleAt(at(c.alkyl), at(c.oxygen), at(c.acyl)), c.mmffAngle, c.within);
+    }
+}
+
+// A ring attached to a chain by its nitrogen keeps the nitrogen pyramidal, as the ring at the chain's other
+// end does (the sums of the three angles, RDKit's MMFF94 minimum beside each). Where the ring's bond to the
+// chain came out opposite the one wanted, the block was given a half turn about the z axis, which can lie
+// along that bond: the second piperidine's N-substituent stayed in its ring's plane (convert3d's angles
+// summing to 354.6 degrees), a pyrrolidine's too (355.2), a morpholine's folded axial (319.4).
+TEST_F(CentreGeometryTest, RingNitrogensStayPyramidalWhereTheirRingJoinsAChain) {
+    const struct {
+        const char* smiles;
+        int first, second;
+        double mmffSum;
+    } cases[] = {
+        {"C(CN1CCCCC1)N2CCCCC2", 2, 8, 332.1},
+        {"C(CN1CCOCC1)N1CCOCC1", 2, 8, 330.6},
+        {"C(CN1CCCC1)N1CCCC1", 2, 7, 330.1},
+        {"O=C(CCCCCCCCC(=O)CN1CCCCC1)CN2CCCCC2", 13, 20, 331.1}, // an NCI structure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        const Built built = Build(c.smiles);
+        ASSERT_TRUE(built.converter);
+        for (const int n : {c.first, c.second})
+            EXPECT_NEAR(CentreAngle(built.converter->atoms[static_cast<std::size_t>(n)]), c.mmffSum, 5.0)
+                << n;
     }
 }
 

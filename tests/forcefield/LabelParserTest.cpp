@@ -70,8 +70,13 @@ TEST_F(LabelParser, LabelsGiveTheirTreeAndAtomCount) {
         {"Cl", 1, "Cl:1"},
         {"CO", 2, "C:4 O:2"},
         {"Co", 1, "Co:0"},
-        {"Ac", 1, "Ac:0"},  // an element that is the whole text wins
-        {"Ph", 11, "{Ph}"}, // the stored group holds its hydrogens
+        {"Ac", 1, "Ac:0"}, // an element that is the whole label wins
+        {"(Ac)", 1, "[Ac:0]"},
+        {"CH2Ac", 9, "[C:4 H:1 H:1] {Ac}"}, // after a token the name of a group wins: acetyl, not actinium
+        {"CH2Pr", 13, "[C:4 H:1 H:1] {Pr}"},
+        {"CH2(Ac)", 9, "[C:4 H:1 H:1] [{Ac}]"},
+        {"CH2Co", 4, "[C:4 H:1 H:1] Co:0"}, // an element that names no group stays the element
+        {"Ph", 11, "{Ph}"},                 // the stored group holds its hydrogens
         {"CH2Ph", 14, "[C:4 H:1 H:1] {Ph}"},
         {"COOH", 4, "{COOH}"},                           // a name beats an atom token at the start
         {"CH2\r\nOH", 5, "[C:4 H:1 H:1] [[[O:2 H:1]]]"}, // each line a branch of the lines before

@@ -178,7 +178,8 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
                   {"CH2OAc", "CC(=O)OCCO"},
                   {"CH2NHAc", "CC(=O)NCCO"},
                   {"CH2Bz", "O=C(CCO)c1ccccc1"},
-                  {"CH2CO2Et", "CCOC(=O)CCO"}};
+                  {"CH2CO2Et", "CCOC(=O)CCO"},
+                  {"CH2Ac", "CC(=O)CCO"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";

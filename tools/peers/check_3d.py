@@ -5,13 +5,16 @@ conversion and hydrogens, the model's core molecule, the molfile writer) against
   check_3d.py --convert3d PATH [--data FOLDER] [--limit N] [--ids LIST] [--time-limit S] SET [SET...]
 
 SETs: nci-smiles (rdkit-data's NCI first SMILES, no coordinates), nci-2d (the same as RDKit 2D molfiles),
-pubchem (pubchem.200.sdf, 2D as shipped), cdk2-2d (cdk2.sdf as RDKit 2D depictions with wedges), stereo-2d
+pubchem (pubchem.200.sdf, 2D as shipped), cdk2-2d (cdk2.sdf as RDKit 2D depictions with wedges), drugs-2d
+(the drug-like cdk2.sdf, bzr.sdf and egfr.sdf, 575 structures, the same way), stereo-2d
 (tests/data/molecules/stereo_smiles.smi as RDKit 2D molfiles with wedges); --limit takes the first N of each,
---ids only the structures of the given numbers (as the notes print them: 681,1039-1040).
+--ids only the structures of the given numbers (as the notes print them: 681,1039-1040). --smiles PATH writes
+the input molecules of the sets as SMILES (one a line, the stereo of the input) for bench_convert3d and stops.
 
 For every set it prints:
   failures: no result, a non-finite coordinate, two atoms under 0.5 A, a bond 0.3 A off its MMFF-relaxed
-    length; time-outs; hydrogen counts that differ from RDKit's AddHs;
+    length, an output RDKit cannot read of an input it reads; time-outs; hydrogen counts that differ from
+    RDKit's AddHs; the structures judged by nothing as RDKit reads neither their input nor our output;
   stereo: our CIP labels of the 3D result against those of the input (labels our analysis's time limit
     left undecided and centres the input leaves open, "serial:?" in convert3d's output, are counted apart, on
     the input and on the result);
@@ -50,6 +53,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 NCI = "/usr/share/RDKit/Data/NCI/first_5K.smi"
 PUBCHEM = "/usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf"
 CDK2 = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf"
+# rdkit-data's drug-like 3D sets: CDK2 and EGFR kinase ligands, benzodiazepine-receptor ligands.
+DRUGS = [CDK2, "/usr/share/RDKit/Projects/DbCLI/testData/bzr.sdf", "/usr/share/RDKit/Contrib/PBF/testData/egfr.sdf"]
 STEREO = os.path.join(ROOT, "tests", "data", "molecules", "stereo_smiles.smi")
 
 
@@ -95,8 +100,9 @@ def inputs(name, limit):
     if name == "pubchem":
         mols = [m for m in Chem.SDMolSupplier(PUBCHEM) if m is not None][: limit or None]
         return "sdf", [Chem.MolToMolBlock(m) for m in mols], mols
-    if name == "cdk2-2d":
-        mols = [Chem.RemoveHs(m) for m in Chem.SDMolSupplier(CDK2, removeHs=False) if m is not None][: limit or None]
+    if name in ("cdk2-2d", "drugs-2d"):
+        mols = [Chem.RemoveHs(m) for path in ([CDK2] if name == "cdk2-2d" else DRUGS)
+                for m in Chem.SDMolSupplier(path, removeHs=False) if m is not None][: limit or None]
         for m in mols:
             Chem.AssignStereochemistryFrom3D(m)
         return "sdf", [depiction(m) for m in mols], mols
@@ -218,7 +224,7 @@ def judge(name, args):
         numbers = sorted(n for n in id_list(args.ids) if n <= len(records))
         records, rdkit_inputs = [records[n - 1] for n in numbers], [rdkit_inputs[n - 1] for n in numbers]
     results = run_convert3d(args, kind, records)
-    figures = dict(structures=len(records), failures=0, timeouts=0, hcounts=0, clean=0, reports=0,
+    figures = dict(structures=len(records), failures=0, unjudged=0, timeouts=0, hcounts=0, clean=0, reports=0,
                    chairs=0, six=0, planar=0, aromatic=0, bent=0, cip_ours=0, cip_ours_bad=0, cip_rdkit=0,
                    cip_rdkit_bad=0, cip_open_in=0, cip_open_out=0, cip_open_kept=0, amines=0, planar_amines=0, linear=0, bent_linear=0, close=0, ez=0,
                    ez_bad=0)
@@ -243,8 +249,14 @@ def judge(name, args):
             result.UpdatePropertyCache(strict=False)
             Chem.SanitizeMol(result)
         except Exception as e:  # noqa: BLE001
-            figures["failures"] += 1
-            notes.append("%s: RDKit cannot read our output (%s)" % (tag, e))
+            # Where RDKit cannot read the input either (a hexacoordinate antimonate, a ferrocene written
+            # with five bonds a carbon), it is no judge of our output: counted apart, not as our failure.
+            if reference is None:
+                figures["unjudged"] += 1
+                notes.append("%s: RDKit reads neither the input nor our output (%s)" % (tag, e))
+            else:
+                figures["failures"] += 1
+                notes.append("%s: RDKit cannot read our output (%s)" % (tag, e))
             continue
         conf = result.GetConformer()
         points = [conf.GetAtomPosition(i) for i in range(result.GetNumAtoms())]
@@ -427,7 +439,8 @@ def judge(name, args):
         print("  " + note)
     if len(notes) > args.notes:
         print("  ... %d more notes" % (len(notes) - args.notes))
-    print("  failures %(failures)d, time-outs %(timeouts)d, hydrogen counts differing %(hcounts)d" % figures)
+    print("  failures %(failures)d, time-outs %(timeouts)d, hydrogen counts differing %(hcounts)d; "
+          "unjudged (RDKit reads neither input nor output) %(unjudged)d" % figures)
     print("  our CIP labels kept %d of %d; RDKit's labels kept %d of %d" %
           (figures["cip_ours"] - figures["cip_ours_bad"], figures["cip_ours"],
            figures["cip_rdkit"] - figures["cip_rdkit_bad"], figures["cip_rdkit"]))
@@ -446,14 +459,22 @@ def judge(name, args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--convert3d", required=True)
+    parser.add_argument("--convert3d")
     parser.add_argument("--data")
     parser.add_argument("--limit", type=int, default=0)
     parser.add_argument("--ids", help="only these structures, by number: 681,1039-1040")
     parser.add_argument("--time-limit", type=float, default=0.0)
     parser.add_argument("--notes", type=int, default=20, help="notes printed per set")
+    parser.add_argument("--smiles", help="write the sets' input molecules here as SMILES and stop")
     parser.add_argument("sets", nargs="+")
     args = parser.parse_args()
+    if args.smiles:
+        with open(args.smiles, "w") as f:
+            for name in args.sets:
+                f.writelines(Chem.MolToSmiles(m) + "\n" for m in inputs(name, args.limit)[2] if m is not None)
+        return
+    if not args.convert3d:
+        parser.error("--convert3d is needed to judge the sets")
     good = [judge(name, args) for name in args.sets]
     sys.exit(0 if all(good) else 1)
 
