@@ -12,6 +12,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkObject.h"
+#include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
 
 namespace {
@@ -516,6 +517,33 @@ bool hierarchicalDigraph::TieHasUnspecifiedStereo() const {
         const int code = an.GetAtomCode(b->m_atom);
         if (code == 6 || code == 7 || (code == 0 && an.m_undeterminedIsStereo)) return true;
         if (b->TieHasUnspecifiedStereo()) return true;
+        // Equal ring branches that lead to another centre left open (the other end of a 1,4-disubstituted
+        // cyclohexane) differ by its configuration once it is given: this centre is open too.
+        if (an.m_mode != 0 && (b->HasOpenCentreBelow(this) || m_branches[i + 1]->HasOpenCentreBelow(this)))
+            return true;
     }
     return an.m_undeterminedIsStereo && an.GetAtomCode(m_atom) == 0;
+}
+
+bool hierarchicalDigraph::HasOpenCentreBelow(const hierarchicalDigraph* tie) const {
+    cipDescriptorAnalysis& an = *m_analysis;
+    // The centres on the way up from the tie are not "below": a ring leads back to the root's own atom.
+    std::vector<int> above;
+    for (const hierarchicalDigraph* p = tie; p; p = p->m_parent)
+        above.push_back(p->m_atom);
+    // A bounded search: a tie that only a centre far beyond this many nodes could break stays undecided.
+    constexpr std::size_t kMostNodes = 4096;
+    std::size_t visited = 0;
+    for (std::size_t k = 1; k < SphereCount(); ++k)
+        for (const hierarchicalDigraph* n : Sphere(k)) {
+            if (++visited > kMostNodes) return false;
+            if (n->GetDupDistance() != 0 || n->m_atom == -1 || n->IsLeaf()) continue;
+            if (an.GetAtomParity(n->m_atom) != kmkStereoUnspecified ||
+                !an.ShareRing(tie->m_atom, n->m_atom) ||
+                std::find(above.begin(), above.end(), n->m_atom) != above.end())
+                continue;
+            const int code = an.GetAtomCode(n->m_atom);
+            if (code == kcipUndetermined || code == kcipOpenEven || code == kcipOpenOdd) return true;
+        }
+    return false;
 }

@@ -52,6 +52,9 @@ public:
                                   int depth, int k) const;
     bool HasStereoCandidate() const;
     bool TieHasUnspecifiedStereo() const;
+    // A centre whose configuration is not given (and not yet decided) lies below this node, a branch of
+    // `tie`, in a ring with the atom of `tie`, and not on the way from `tie` up to the root.
+    bool HasOpenCentreBelow(const hierarchicalDigraph* tie) const;
 
     // A copy made by CloneRerooted no longer lists its branches, so deleting it leaves them alone.
     void ReleaseBranches() { m_branches.clear(); }

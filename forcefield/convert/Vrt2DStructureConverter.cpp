@@ -12,6 +12,7 @@
 #include "chemcore/perception/mkDekek.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "compat/clock/Clock.h"
 #include "forcefield/perception/VrtPerception.h"
@@ -306,11 +307,21 @@ void Vrt2DStructureConverter::RecordOpenStereo(const mkStereo* stereo) {
                 ++heavy[static_cast<std::size_t>(end)];
         }
     }
+    // A configuration the input gives stays given: the CHF carbon of a 2-fluoroadamantane is no centre of
+    // its own, but the labels of the bridgeheads beside it rest on which side its fluorine lies.
+    mkGraphicalStereo* graphical = nullptr;
+    try {
+        graphical = molecule->GetGraphicalStereo();
+    } catch (const std::exception&) {
+    }
     for (int i = 0; i < molecule->GetNA(); ++i) {
         const int descriptor = stereo->GetAtomDescriptor(i);
         const std::size_t at = static_cast<std::size_t>(i);
-        atomStereoOpen[at] = descriptor == kmkStereoUnspecified ||
-                             (descriptor == kmkStereoIncapable && !unsaturated[at] && heavy[at] >= 3);
+        const int drawn = graphical ? graphical->GetAtomValue(i) : kmkStereoIncapable;
+        const bool given = drawn == kmkStereoP1 || drawn == kmkStereoP2;
+        atomStereoOpen[at] =
+            descriptor == kmkStereoUnspecified ||
+            (descriptor == kmkStereoIncapable && !given && !unsaturated[at] && heavy[at] >= 3);
     }
     // Likewise chain double bonds it finds no stereo bond whose ends both carry more than the bond (two heavy
     // neighbours, or a nitrogen): the NH of an imine, whose hydrogen is implicit until the build gives it a

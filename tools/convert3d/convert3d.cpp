@@ -101,10 +101,14 @@ std::string CipLabels(mkMolecule& molecule) {
         // the time limit left undecided. An axis (an allene, a hindered biaryl) left open keeps no mark, as
         // from RDKit, which lists centres only.
         cipDescriptorAnalysis candidates(&molecule, 1);
+        // A centre given a configuration whose ligands still differ only by an open centre's configuration
+        // (one end of a 1,4-disubstituted cyclohexane given, the other not) stays undetermined there: its
+        // label is open too.
         auto leftOpen = [&](int atom) {
             const int code = candidates.GetAtomCode(atom), parity = analysis.GetAtomParity(atom);
-            return parity != 1 && parity != 2 && !candidates.IsAxialUnit(atom) &&
-                   (code == kcipOpenEven || code == kcipOpenOdd || code == kcipUndetermined);
+            if (candidates.IsAxialUnit(atom)) return false;
+            if (parity == 1 || parity == 2) return code == kcipUndetermined;
+            return code == kcipOpenEven || code == kcipOpenOdd || code == kcipUndetermined;
         };
         for (int i = 0; i < molecule.GetNA(); ++i) {
             std::string label = analysis.GetAtomDescriptorText(i);

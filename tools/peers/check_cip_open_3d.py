@@ -5,10 +5,14 @@ implementation): a centre the SMILES gives has its R/S (r/s), one it leaves open
 compared with ours atom by atom (heavy atoms keep their SMILES order in convert3d's output), and a label of
 ours on an atom RDKit has no centre at counts against us.
 
-  check_cip_open_3d.py --convert3d PATH [--limit N] [--notes N] [--require] TABLE
+  check_cip_open_3d.py --convert3d PATH [--limit N] [--notes N] [--require] [--built] TABLE
 
 TABLE: one SMILES a line, a name after it. Prints the molecules whose labels differ from RDKit's and how
-many of all agree, before and after the build; with --require exits 1 when any molecule differs.
+many of all agree, before and after the build; with --require exits 1 when any molecule differs. With
+--built the labels after the build are compared with RDKit's labels of the built structure itself (the 3D
+record as written, stereo from its coordinates; our "?" left out), and --require asks that of them instead
+of the SMILES's labels: a molecule the build may give in either numbering of a symmetric cage (the fluorine
+of a 2-fluoroadamantane on either side) is the same molecule, and its labels must be those of what was built.
 """
 import argparse
 import os
@@ -17,13 +21,17 @@ import sys
 import tempfile
 
 from rdkit import Chem, RDLogger
+from rdkit.Chem import rdCIPLabeler
 
 RDLogger.DisableLog("rdApp.*")
 
 
 def rdkit_labels(mol):
+    """RDKit's R/S/r/s and "?"; a centre it gives a configuration but no label (the CHF carbon of a
+    2-fluoroadamantane) comes back as the tag's name ("Tet_CW"), which is no label."""
     return {i + 1: label for i, label in
-            Chem.FindMolChiralCenters(mol, includeUnassigned=True, useLegacyImplementation=False)}
+            Chem.FindMolChiralCenters(mol, includeUnassigned=True, useLegacyImplementation=False)
+            if label in ("R", "S", "r", "s", "?")}
 
 
 def our_labels(text, heavy):
@@ -42,6 +50,8 @@ def main():
     parser.add_argument("--limit", type=int, default=0)
     parser.add_argument("--notes", type=int, default=40)
     parser.add_argument("--require", action="store_true", help="exit 1 when any molecule differs from RDKit")
+    parser.add_argument("--built", action="store_true", help="compare the labels after the build with RDKit's "
+                        "labels of the built 3D structure")
     parser.add_argument("table")
     args = parser.parse_args()
     rows = []
@@ -63,7 +73,7 @@ def main():
         with open(out, "w") as f:
             f.write(result.stdout)
         records = list(Chem.SDMolSupplier(out, removeHs=False, sanitize=False))
-    figures = {"molecules": 0, "in": 0, "out": 0, "open": 0, "failed": 0}
+    figures = {"molecules": 0, "in": 0, "out": 0, "built": 0, "open": 0, "failed": 0}
     notes = []
     for (smiles, name), record in zip(rows, records + [None] * (len(rows) - len(records))):
         figures["molecules"] += 1
@@ -78,15 +88,29 @@ def main():
             ours = our_labels(record.GetProp("cip_" + side), mol.GetNumAtoms())
             if ours == theirs:
                 figures[side] += 1
-            else:
+            elif side == "in" or not args.built:
                 notes.append("%s %s: ours %s, RDKit %s (%s)" % (name, side, ours, theirs, smiles))
+        if args.built:
+            after = our_labels(record.GetProp("cip_out"), mol.GetNumAtoms())
+            ours = {k: v for k, v in after.items() if v != "?"}
+            built = Chem.Mol(record)
+            Chem.SanitizeMol(built)
+            Chem.AssignStereochemistryFrom3D(built)
+            rdCIPLabeler.AssignCIPLabels(built)
+            labels = {a.GetIdx() + 1: a.GetProp("_CIPCode") for a in built.GetAtoms()
+                      if a.GetIdx() < mol.GetNumAtoms() and a.HasProp("_CIPCode") and after.get(a.GetIdx() + 1) != "?"}
+            if ours == labels:
+                figures["built"] += 1
+            else:
+                notes.append("%s built: ours %s, RDKit from our 3D %s (%s)" % (name, ours, labels, smiles))
     for note in notes[: args.notes]:
         print("  " + note)
     if len(notes) > args.notes:
         print("  ... %d more notes" % (len(notes) - args.notes))
     print("%(molecules)d molecules (%(open)d with a centre RDKit leaves open), %(failed)d not built; labels "
-          "equal to RDKit's: %(in)d before the build, %(out)d after it" % figures)
-    good = figures["in"] == figures["out"] == figures["molecules"]
+          "equal to RDKit's: %(in)d before the build, %(out)d after it" % figures +
+          (", %(built)d after it against RDKit's labels of the built structure" % figures if args.built else ""))
+    good = figures["in"] == figures["built" if args.built else "out"] == figures["molecules"]
     return 0 if good or not args.require else 1
 
 
