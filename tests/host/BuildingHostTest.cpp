@@ -179,7 +179,8 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
                   {"CH2NHAc", "CC(=O)NCCO"},
                   {"CH2Bz", "O=C(CCO)c1ccccc1"},
                   {"CH2CO2Et", "CCOC(=O)CCO"},
-                  {"CH2Ac", "CC(=O)CCO"}};
+                  {"CH2Ac", "CC(=O)CCO"},
+                  {"CH2Pr", "CCCCCO"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";
