@@ -480,10 +480,17 @@ void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const Labe
     } else if (!IsSingleBond(da)) {
         value = 0.0;
     } else if (!singleXD || !singleAT) {
+        // A ring's double bond on one side and another ring's pi atom on the other (two aryls on one
+        // carbon): eclipsed would lay both rings in one plane, their ring hydrogens on each other; skewed,
+        // as MMFF94's minimum has it.
+        const Atom* doubleEnd = singleXD ? t : x;
+        const Atom* singleEnd = singleXD ? x : t;
+        const bool twoRings = !inRing && doubleEnd->GetRingState() != 0 && singleEnd->GetRingState() != 0 &&
+                              singleEnd->GetTypePiBondWeight() > 0;
         if (useCurrent && std::fabs(current) > 60.0)
             value = 120.0;
         else
-            value = singleXD || singleAT || ringSize < 7 ? 0.0 : 40.0;
+            value = twoRings ? 120.0 : singleXD || singleAT || ringSize < 7 ? 0.0 : 40.0;
     } else if (!inRing) {
         value = 60.0;
     } else {

@@ -151,8 +151,9 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
            "print(Chem.MolToSmiles(Chem.RemoveHs(m)), *faults)\n";
     if (peershell::Shell("/usr/bin/python3 -c 'import rdkit.Chem.AllChem' && echo yes") != "yes")
         GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    // On toluene's methyl the label's CH2 joins two rings: laid in one plane, their hydrogens met.
     const struct {
-        const char *label, *smiles;
+        const char *label, *smiles, *page = "ethanol_src.html";
     } groups[] = {{"Ph", "OCc1ccccc1"},
                   {"COOH", "O=C(O)CO"},
                   {"CONH2", "NC(=O)CO"},
@@ -179,17 +180,22 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
                   {"CH2NHAc", "CC(=O)NCCO"},
                   {"CH2Bz", "O=C(CCO)c1ccccc1"},
                   {"CH2CO2Et", "CCOC(=O)CCO"},
-                  {"CH2Ac", "CC(=O)CCO"}};
+                  {"CH2Ac", "CC(=O)CCO"},
+                  {"CH2Pr", "CCCCCO"},
+                  {"CH2Ph", "c1ccc(Cc2ccccc2)cc1", "toluene_src.html"},
+                  {"CH2Py", "c1ccc(Cc2ccccn2)cc1", "toluene_src.html"},
+                  {"Bz", "O=C(c1ccccc1)c1ccccc1", "toluene_src.html"},
+                  {"COOH", "O=C(O)c1ccccc1", "toluene_src.html"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";
         std::filesystem::remove(saved);
-        ASSERT_EQ(RunPath(kBuildingPages + "ethanol_src.html",
+        ASSERT_EQ(RunPath(kBuildingPages + group.page,
                           OpenBoxOnMethyl({"--type", std::string(group.label) + "\\n", "--save", saved,
                                            "chemical/x-mdl-molfile"})),
                   0)
             << err.str();
-        // The group takes the methyl's place (atom 1) beside the page's CH2 carbon and oxygen.
+        // The group takes the methyl's place (atom 1) beside the page's next two atoms.
         EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(judge) + " " +
                                    peershell::Quoted(saved) + " 2,3"),
                   group.smiles);

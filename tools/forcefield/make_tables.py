@@ -677,11 +677,12 @@ def check_parameter_types(tables):
 # Substructures and references
 #
 # Each substructure is a stored model: the group's atoms with their hydrogens, in a geometry that RDKit
-# embeds (ETKDG, fixed seed) and relaxes (MMFF94) with the attachment capped by a methyl group, which is
-# then removed. The attaching atom comes first and stands at the origin, the bond to the rest of the model
+# embeds (ETKDG, fixed seed, several conformers) and relaxes (MMFF94, the lowest one kept) with the
+# attachment capped by a methyl group, which is then removed. The attaching atom comes first and stands at the origin, the bond to the rest of the model
 # pointing along -x. Bonds are written in Kekule form; a charged atom carries its charge.
 
 SUBSTRUCTURE_SEED = 20261216
+SUBSTRUCTURE_CONFORMERS = 30
 
 # Colours of the groups by kind.
 ALKYL, ARYL, ACYL, OXY, NITROGEN, HALO, SULFUR, SILYL = ("#A0A0A0", "#C87C2E", "#E04040", "#F07070",
@@ -734,11 +735,18 @@ def substructure_atoms(smiles):
     mol = mol.GetMol()
     Chem.SanitizeMol(mol)
     mol = Chem.AddHs(mol)
+    # The lowest of several relaxed conformers: one embedding leaves a chain's dihedrals where it fell (a
+    # propyl's C-C-C-C gauche), which a group typed under a CH2 turns onto its neighbours.
     params = AllChem.ETKDGv3()
     params.randomSeed = SUBSTRUCTURE_SEED
-    if AllChem.EmbedMolecule(mol, params) != 0:
+    conformers = list(AllChem.EmbedMultipleConfs(mol, SUBSTRUCTURE_CONFORMERS, params))
+    if not conformers:
         raise RuntimeError("RDKit cannot embed %s" % smiles)
-    AllChem.MMFFOptimizeMolecule(mol, maxIters=5000)
+    energies = AllChem.MMFFOptimizeMoleculeConfs(mol, maxIters=5000)
+    best = min(range(len(conformers)), key=lambda k: (round(energies[k][1], 6), k))
+    kept_conformer = Chem.Conformer(mol.GetConformer(conformers[best]))
+    mol.RemoveAllConformers()
+    mol.AddConformer(kept_conformer, assignId=True)
     Chem.Kekulize(mol, clearAromaticFlags=True)
 
     removed = {0} | {n.GetIdx() for n in mol.GetAtomWithIdx(0).GetNeighbors() if n.GetAtomicNum() == 1}
