@@ -282,6 +282,7 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
             if (ErrCode err = CheckAtomPosition(model.m_cell, *atom)) return err;
         }
         atom->SetAtomType(nullptr);
+        atom->hydrogensComplete = record.hydrogensComplete;
         atom->SetSerialNumber(has(record.serialNumbers) ? record.serialNumbers[k] + a0 : a0 + i + 1);
         if (has(record.atomNames)) atom->nameText = record.atomNames[k];
         atom->SetSymbol(ElementSymbolOf(has(record.symbols) ? record.symbols[k] : std::string()));

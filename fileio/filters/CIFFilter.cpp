@@ -788,6 +788,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 // distances give: nothing is added to them.
                 record.computeAtomTypes = 1;
                 record.fillValences = 0;
+                record.hydrogensComplete = 1;
                 smallAtoms = true;
             }
             FlushResidueTemplates(record, state);

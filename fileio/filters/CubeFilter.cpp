@@ -88,6 +88,7 @@ ErrCode CubeFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     record.computeAtomTypes = 1;
     record.rectify = 0;
     record.fillValences = 0;
+    record.hydrogensComplete = 1;
     RecordTextLines lines(stream);
     if (ErrCode err = ReadHeaderLine(lines, nullptr)) return err;
     const char* cursor = lines.Begin();

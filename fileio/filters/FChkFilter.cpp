@@ -88,6 +88,7 @@ ErrCode FChkFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream
     record.computeAtomTypes = 1;
     record.rectify = 0;
     record.fillValences = 0;
+    record.hydrogensComplete = 1;
     RecordTextLines lines(stream);
     for (int k = 0; k < 2; ++k) // the title and the type, method and basis line
         if (ErrCode err = lines.Next()) return err;

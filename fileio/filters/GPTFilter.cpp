@@ -118,6 +118,7 @@ ErrCode GPTFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
     record.bondByProximity = 1;
     record.rectify = 0;
     record.fillValences = 0;
+    record.hydrogensComplete = 1;
     record.computeAtomTypes = 1;
 
     RecordTextLines lines(*source);

@@ -54,6 +54,7 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
     record.bondByProximity = 1;
     record.computeAtomTypes = 1;
     record.fillValences = 0;
+    record.hydrogensComplete = 1;
     RecordTextLines lines(stream);
     // The structure's charge is ICHARG=n of the groups before "$DATA" ($CONTRL); without it, neutral.
     record.totalCharge = 0;

@@ -308,6 +308,7 @@ ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     record.bondByProximity = 1;
     record.computeAtomTypes = 1;
     record.fillValences = 0;
+    record.hydrogensComplete = 1;
     RecordTextLines lines(stream);
     if (ErrCode err = NextLine(lines)) return err;
     if (ErrCode err = SkipBlankLines(lines)) return err;

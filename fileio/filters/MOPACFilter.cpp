@@ -143,6 +143,7 @@ ErrCode MOPACFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& strea
     record.bondByProximity = 1;
     record.computeAtomTypes = 1;
     record.fillValences = 0;
+    record.hydrogensComplete = 1;
     RecordTextLines lines(stream);
     // Keyword lines: "&" brings a keyword line in place of a header line, "+" one more keyword line.
     if (ErrCode err = lines.Next()) return err;

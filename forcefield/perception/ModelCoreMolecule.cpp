@@ -1,6 +1,7 @@
 #include "forcefield/perception/ModelCoreMolecule.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,20 +80,33 @@ bool BondedToWrittenHydrogensOnly(const Atom& atom, const std::set<const Atom*>&
     return atom.GetNumBonds() > 0;
 }
 
-// The model holds every hydrogen of an atom whose count the core molecule is given, and of an atom bonded
-// to hydrogen atoms only; where the core's rules would add more (a sulphur radical of three bonds would get
-// one, a carbene of two hydrogen atoms two), the atom's valence is pinned at what the model holds, so that
-// neither the core nor a reader of what is written from it invents a hydrogen.
-void PinModelValences(mkMolecule& molecule, const std::set<int>& hydrogensWritten) {
+// The model's hydrogen atoms bonded to the atom that the core molecule leaves out (the write takes only some
+// atoms): the hydrogens the atom is written with beside those it has as atoms.
+int HydrogensLeftOut(const Atom& atom, const std::set<const Atom*>& accepted) {
+    int left = 0;
+    for (int i = 0; i < atom.GetNumBonds(); ++i) {
+        const Atom* other = atom.GetBond(i)->GetOtherAtom(&atom);
+        if (other->IsHydrogen() && !accepted.count(other)) ++left;
+    }
+    return left;
+}
+
+// The model holds every hydrogen of an atom whose count the core molecule is given, of an atom bonded to
+// hydrogen atoms only and of an atom read with all its hydrogens (`held`: core atom, the hydrogens it has
+// beside its hydrogen atoms); where the core's rules would add more (a sulphur radical of three bonds would
+// get one, a carbene of two hydrogen atoms two, the carbon of carbon monoxide two), the atom's valence is
+// pinned at what the model holds, so that neither the core nor a reader of what is written from it invents
+// a hydrogen.
+void PinModelValences(mkMolecule& molecule, const std::map<int, int>& held) {
     std::vector<std::pair<int, int>> pins; // atom, valence
     try {
         mkVal* valence = molecule.GetVal();
         if (!valence) return;
         for (int k = 0; k < molecule.GetNA(); ++k) {
-            const int label = molecule.GetAtom(k)->m_labelHCount;
-            const int held = label < 0 && hydrogensWritten.count(k) ? 0 : label;
-            if (held >= 0 && (valence->m_hCounts[static_cast<std::size_t>(k)] >> 4) > held)
-                pins.emplace_back(k, valence->m_bondOrderSum[static_cast<std::size_t>(k)] + held);
+            const auto given = held.find(k);
+            const int hydrogens = given != held.end() ? given->second : molecule.GetAtom(k)->m_labelHCount;
+            if (hydrogens >= 0 && (valence->m_hCounts[static_cast<std::size_t>(k)] >> 4) > hydrogens)
+                pins.emplace_back(k, valence->m_bondOrderSum[static_cast<std::size_t>(k)] + hydrogens);
         }
     } catch (const std::exception&) {
         return; // a connection table the core cannot read: left as it is
@@ -132,7 +146,9 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
     std::set<const Atom*> accepted;
     for (Atom* atom : collected)
         if (!predicate || predicate->Test(atom)) accepted.insert(atom);
-    std::set<int> hydrogensWritten; // core atoms bonded to hydrogen atoms only
+    // Core atoms whose hydrogens the model holds: those bonded to hydrogen atoms only and those read with
+    // all their hydrogens, each with the hydrogens it has beside its hydrogen atoms.
+    std::map<int, int> held;
 
     for (Atom* atom : collected) {
         if (!accepted.count(atom)) continue;
@@ -151,7 +167,10 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         core.m_charge = atom->GetCharge();
         if (!atom->IsHydrogen()) {
             core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
-            if (BondedToWrittenHydrogensOnly(*atom, accepted)) hydrogensWritten.insert(k);
+            if (atom->hydrogensComplete)
+                held.emplace(k, HydrogensLeftOut(*atom, accepted));
+            else if (BondedToWrittenHydrogensOnly(*atom, accepted))
+                held.emplace(k, 0);
         }
         core.m_mass = deuterium ? 2 : atom->GetMassNumber();
         core.m_radical = atom->radical;
@@ -180,7 +199,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
             molecule->GetBond(k)->SetNonGSter(kmkSterUnspecified);
     }
     DropRadicalsPastValence(*molecule);
-    PinModelValences(*molecule, hydrogensWritten);
+    PinModelValences(*molecule, held);
     return molecule.release();
 }
 

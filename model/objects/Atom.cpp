@@ -72,6 +72,7 @@ void Atom::CopyFields(const Atom& other) {
     spareMark = other.spareMark;
     stereoLeftOpen = other.stereoLeftOpen;
     radical = other.radical;
+    hydrogensComplete = other.hydrogensComplete;
     spareInteger = other.spareInteger;
     m_parent = other.m_parent;
     m_displayProperties = other.m_displayProperties;

@@ -364,6 +364,10 @@ public:
     // radical): 0 none, 1 doublet, 2 singlet, 3 triplet. The model holds the atom's hydrogens as atoms, and
     // writers pass the radical on instead of filling the open valence with hydrogens.
     std::uint8_t radical = 0;
+    // Set on an atom read from a file of coordinates that writes every hydrogen as an atom (a calculation
+    // input or checkpoint, a crystal's sites): the hydrogens bonded to it are all it has, so an open valence
+    // is a radical or carbene centre, never implicit hydrogens.
+    std::uint8_t hydrogensComplete = 0;
 
 private:
     bool m_formalChargeSet = false;

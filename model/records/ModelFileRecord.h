@@ -97,6 +97,9 @@ struct ModelFileRecord {
     std::vector<bool> atomBackboneFlags;
     std::vector<ModelFileAtomSite> atomSites;
     std::uint8_t fillValences = 0;
+    // Set by a reader whose file writes every hydrogen as an atom (a calculation input or checkpoint, a
+    // crystal's sites): the atoms read hold all their hydrogens, an open valence being a radical centre.
+    std::uint8_t hydrogensComplete = 0;
     std::uint8_t finishFlag = 0;
     std::uint8_t groupIndexMode = 0;
     std::int32_t atomCount = 0;

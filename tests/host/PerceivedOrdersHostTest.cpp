@@ -43,25 +43,47 @@ protected:
                                                     " -osmi -xc 2>/dev/null)");
         return RDKitSmiles("smiles:" + smiles.substr(0, smiles.find_first_of(" \t\n")));
     }
-    // The control's reading of the bytes (saved through a page as a molfile) beside Open Babel's reading of
-    // them, or of `peerBytes` where given (a copy Open Babel can read).
+    // The control's reading of the bytes (saved through a page as a molfile, and as SMILES when
+    // `smilesToo`) beside Open Babel's reading of them, or of `peerBytes` where given (a copy Open Babel can
+    // read).
     void ExpectReadAsBabelReads(const std::string& name, const std::string& bytes, const std::string& format,
-                                const std::string& peerBytes = {}) {
+                                const std::string& peerBytes = {}, bool smilesToo = false) {
         SCOPED_TRACE(name);
         const std::string source = dir_ + "/source_" + name;
         std::ofstream(source, std::ios::binary) << (peerBytes.empty() ? bytes : peerBytes);
         const std::string theirs = BabelSmiles(source, format);
         ASSERT_NE(theirs, "None");
         ASSERT_NE(theirs, "");
-        EXPECT_EQ(OurSmiles(name, bytes), theirs);
+        std::string smiles;
+        EXPECT_EQ(OurSmiles(name, bytes, smilesToo ? &smiles : nullptr), theirs);
+        if (smilesToo) EXPECT_EQ(smiles, theirs) << "the saved SMILES";
     }
-    // The control's reading of the file, saved as a molfile through the host's --save.
-    std::string OurSmiles(const std::string& name, const std::string& bytes) {
-        const std::string saved = dir_ + "/" + name + ".saved.mol";
+    // The control's reading of the file, saved as a molfile through the host's --save; in the same run as
+    // SMILES too where `smiles` is given, RDKit's reading of that put there.
+    std::string OurSmiles(const std::string& name, const std::string& bytes, std::string* smiles = nullptr) {
+        const std::string saved = dir_ + "/" + name + ".saved.mol", text = dir_ + "/" + name + ".saved.smi";
         std::filesystem::remove(saved);
-        EXPECT_EQ(RunPath(WriteSrcPage(dir_, name, bytes), {"--save", saved, "chemical/x-mdl-molfile"}), 0)
-            << err.str();
+        std::filesystem::remove(text);
+        std::vector<std::string> steps = {"--save", saved, "chemical/x-mdl-molfile"};
+        if (smiles) steps.insert(steps.end(), {"--save", text, "chemical/x-daylight-smiles"});
+        EXPECT_EQ(RunPath(WriteSrcPage(dir_, name, bytes), steps), 0) << err.str();
+        if (smiles) {
+            const std::string line = ReadFileBytes(text);
+            *smiles = RDKitSmiles("smiles:" + line.substr(0, line.find_first_of(" \t\r\n")));
+        }
         return RDKitSmiles(saved);
+    }
+    // A file to read and the format Open Babel reads it as.
+    struct Case {
+        std::string name, bytes, babelFormat;
+    };
+    // The outside files (folder, file, Open Babel's format) that are there, added to the cases.
+    static void AddOutsideFiles(std::vector<Case>& cases,
+                                const std::vector<std::tuple<std::string, std::string, std::string>>& files) {
+        for (const auto& [folder, file, format] : files) {
+            const std::string path = kOutsideFiles + "/" + folder + "/" + file;
+            if (std::filesystem::exists(path)) cases.push_back({file, ReadFileBytes(path), format});
+        }
     }
 };
 
@@ -71,9 +93,6 @@ protected:
 TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
-    struct Case {
-        std::string name, bytes, babelFormat;
-    };
     std::vector<Case> cases = {
         {"pyridine.mop",
          "PM7\npyridine\n\n"
@@ -94,14 +113,9 @@ TEST_F(PerceivedOrdersHost, RingsFromCoordinatesSaveAsKekuleStructures) {
          " $END\n",
          "inp"},
     };
-    for (const auto& [folder, file, format] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"mopac", "basicMOPAC2016_dvb_gopt.mop", "mop"},
-             {"gamess", "basicGAMESS-US2017_dvb_sp.inp", "inp"},
-             {"fchk", "basicGaussian09_dvb_sp.fchk", "fchk"},
-         }) {
-        const std::string path = kOutsideFiles + "/" + folder + "/" + file;
-        if (std::filesystem::exists(path)) cases.push_back({file, ReadFileBytes(path), format});
-    }
+    AddOutsideFiles(cases, {{"mopac", "basicMOPAC2016_dvb_gopt.mop", "mop"},
+                            {"gamess", "basicGAMESS-US2017_dvb_sp.inp", "inp"},
+                            {"fchk", "basicGaussian09_dvb_sp.fchk", "fchk"}});
     for (const Case& c : cases)
         ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat);
 }
@@ -721,6 +735,33 @@ TEST_F(PerceivedOrdersHost, SavedMolfilesGiveAtomsNoHydrogensTheyLack) {
     const std::string carbon = kOutsideFiles + "/gamess/basicGAMESS-US2017_C_bigbasis.inp";
     if (std::filesystem::exists(carbon))
         ExpectReadAsBabelReads("bare_carbon.inp", ReadFileBytes(carbon), "inp");
+}
+
+// Files of coordinates that write every hydrogen as an atom (calculation inputs and checkpoints, a crystal's
+// sites) leave an atom's open valence as it is: the carbon of carbon monoxide in a checkpoint, a
+// difluorocarbene in a MOPAC input and the CF2 and thiophene carbons of a crystal's half molecule are
+// saved, as molfile and as SMILES, with no hydrogen the file lacks, as Open Babel reads the same file. A
+// molfile without hydrogen atoms keeps the implicit hydrogens of its carbons.
+TEST_F(PerceivedOrdersHost, CoordinateFilesGiveOpenValencesNoHydrogens) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    std::vector<Case> cases = {
+        {"difluorocarbene.mop",
+         "PM7\ndifluorocarbene\n\nC   0.0000 1  0.0000 1  0.0000 1\nF   1.3000 1  0.0000 1  0.0000 1\n"
+         "F  -0.3400 1  1.2550 1  0.0000 1\n",
+         "mop"},
+        {"ethanol_heavy.mol",
+         "\n  hand\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+         "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+         "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+         "    2.0000    1.4000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+         "  1  2  1  0\n  2  3  1  0\nM  END\n",
+         "mol"},
+    };
+    AddOutsideFiles(cases,
+                    {{"fchk", "basicGaussian09_CO_TD_delta.fchk", "fchk"}, {"cif", "test01.cif", "cif"}});
+    for (const Case& c : cases)
+        ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat, {}, true);
 }
 
 } // namespace
