@@ -68,6 +68,13 @@ std::string vrtMkmolWrite::ToSMILES() const {
     });
 }
 
+std::string vrtMkmolWrite::ToSMILESHydrogensAsCounts() const {
+    return Guarded("SMILES", [&] {
+        return MoleculeToSMILES(const_cast<mkMolecule*>(m_molecule), 1 | kSMILESFoldHydrogens,
+                                kmkErrDest_Throw);
+    });
+}
+
 std::string vrtMkmolWrite::ToCML() const {
     return Guarded("CML", [&] {
         // CML's 3D coordinates are the molecule's own, not those of a drawing on a page.

@@ -16,6 +16,9 @@ public:
     // Version 2 gives V3000, anything else V2000. Header line 2 is the program line (ProgramLine).
     std::string ToMolfile(int version) const;
     std::string ToSMILES() const;
+    // SMILES of a molecule that holds its hydrogens as atoms: the configurations are read with them in place
+    // (their positions decide a centre whose other bonds lie nearly flat), the text gives them as counts.
+    std::string ToSMILESHydrogensAsCounts() const;
     std::string ToCML() const;
     std::string ToInChI() const;
 

@@ -23,5 +23,9 @@ ErrCode SMILESFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream
 
 ErrCode SMILESFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view,
                                  std::u16string_view) {
-    return WriteModelThroughCore(model, stream, false, "SMILES", CoreWriterForm(&vrtMkmolWrite::ToSMILES));
+    // The hydrogens go to the core molecule so that its configurations are read with them in place (an sp3
+    // centre of a strained ring may lie too flat for its heavy atoms alone to decide); the text gives them
+    // as counts.
+    return WriteModelThroughCore(model, stream, true, "SMILES",
+                                 CoreWriterForm(&vrtMkmolWrite::ToSMILESHydrogensAsCounts));
 }

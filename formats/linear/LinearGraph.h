@@ -81,7 +81,10 @@ struct LinearGraph {
     void CheckFragmentBonds() const;
 
     // Fills the graph from a core molecule for the writer; a null molecule gives an empty graph. Map
-    // numbers (one per core atom, 0 none), when given, go to the atoms with their hydrogen counts.
+    // numbers (one per core atom, 0 none), when given, go to the atoms with their hydrogen counts. With
+    // foldHydrogens a plain hydrogen atom on one other atom is written in that atom's hydrogen count; the
+    // configurations are still read with it present, where its position decides a flat centre.
     void FromMolecule(mkMolecule* molecule, bool aromatic, bool atomStereo, bool bondStereo,
-                      bool keepSmallRings, const std::vector<std::int32_t>* mapNumbers = nullptr);
+                      bool keepSmallRings, const std::vector<std::int32_t>* mapNumbers = nullptr,
+                      bool foldHydrogens = false);
 };

@@ -35,10 +35,25 @@ bool NormalState(int element, int valence, int hydrogens) {
     return false;
 }
 
+// The atom a hydrogen atom can be written into as a count: a plain hydrogen (no isotope, charge, radical or
+// map number) bonded to one atom other than hydrogen; -1 for any other atom.
+int FoldedInto(mkMolecule& mol, mkAdj& adj, int atom, const std::vector<std::int32_t>* mapNumbers) {
+    const mkAtom* a = mol.GetAtom(atom);
+    if (!a || a->IsQuery() || a->m_type != 1 || (a->m_mass & 0xFFFF) != 0 || a->m_charge != 0 ||
+        a->m_radical != 0 || adj.GetNumNeighbors(atom) != 1)
+        return -1;
+    if (mapNumbers && std::size_t(atom) < mapNumbers->size() && (*mapNumbers)[std::size_t(atom)] > 0)
+        return -1;
+    const int heavy = adj.GetNeighbor(atom, 0);
+    const mkAtom* h = mol.GetAtom(heavy);
+    return h && h->m_type != 1 ? heavy : -1;
+}
+
 } // namespace
 
 void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomStereo, bool bondStereo,
-                               bool keepSmallRings, const std::vector<std::int32_t>* mapNumbers) {
+                               bool keepSmallRings, const std::vector<std::int32_t>* mapNumbers,
+                               bool foldHydrogens) {
     *this = LinearGraph{};
     m_firstAgentAtom = m_firstAgentBond = m_firstProductAtom = m_firstProductBond = 0;
     if (!molecule) return;
@@ -66,13 +81,23 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
     mkSet stereoAtoms(na), stereoBonds(nb);
     const bool stereo = hooks.stereoSets && hooks.stereoSets(mol, stereoAtoms, stereoBonds);
 
+    // Hydrogen atoms written as counts: each adds one to the count of the atom it is bonded to.
+    std::vector<int> folded(static_cast<std::size_t>(na), 0);
+    mkSet foldedAtoms(na);
+    if (foldHydrogens && adj)
+        for (int i = 0; i < na; ++i)
+            if (const int into = FoldedInto(mol, *adj, i, mapNumbers); into >= 0) {
+                foldedAtoms.SetMember(i);
+                ++folded[static_cast<std::size_t>(into)];
+            }
+
     std::vector<int> graphAtomOf(static_cast<std::size_t>(na), -1);
     std::map<int, std::array<int, 4>> heldAtomLigands, heldBondLigands;
     m_atoms.reserve(static_cast<std::size_t>(na));
     m_bonds.reserve(static_cast<std::size_t>(nb));
     for (int i = 0; i < na; ++i) {
         const mkAtom* atom = mol.GetAtom(i);
-        if (!atom) continue;
+        if (!atom || foldedAtoms.IsMember(i)) continue;
         int e = atom->m_type;
         const int neighbours = adj ? adj->GetNumNeighbors(i) : 0;
         if (e == kTextAnnotation) {
@@ -111,7 +136,7 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
                 heldAtomLigands[static_cast<int>(m_atoms.size())] = ligands;
             }
         }
-        int h = val ? (val->m_hCounts[static_cast<std::size_t>(i)] >> 4) : 0;
+        int h = (val ? (val->m_hCounts[static_cast<std::size_t>(i)] >> 4) : 0) + folded[std::size_t(i)];
         bool stated = false;
         // A hydrogen count the atom states, which its valence would not give (a radical, an odd valence), is
         // written as stated: the text would otherwise add hydrogens the molecule does not have.

@@ -634,7 +634,7 @@ bool WriteReaction(mkMolecule& molecule, int options, std::string& text) {
         LinearGraph graph;
         graph.FromMolecule(&part, !(options & kSMILESKekule), !(options & kSMILESNoAtomStereo),
                            !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0,
-                           &partMaps);
+                           &partMaps, (options & kSMILESFoldHydrogens) != 0);
         std::string& side = sides[(roles[k] & 3) == 1 ? 0 : 1];
         if (!side.empty()) side += '.';
         side += WriteLinearNotation(graph, (options & kSMILESInputOrder) != 0, PseudoSymbol);
@@ -654,7 +654,8 @@ std::string MoleculeToSMILES(mkMolecule* molecule, int options, mkErrDest errors
         if (std::string text; molecule && WriteReaction(*molecule, options, text)) return text;
         LinearGraph graph;
         graph.FromMolecule(molecule, !(options & kSMILESKekule), !(options & kSMILESNoAtomStereo),
-                           !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0);
+                           !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0,
+                           nullptr, (options & kSMILESFoldHydrogens) != 0);
         return WriteLinearNotation(graph, (options & kSMILESInputOrder) != 0, PseudoSymbol);
     } catch (const std::exception& e) {
         mkDeliverError(errors, mkErr::FromText(e.what()));

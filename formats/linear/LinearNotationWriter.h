@@ -23,6 +23,8 @@ inline constexpr int kSMILESNoBondStereo = 2;
 inline constexpr int kSMILESNoAtomStereo = 4;
 inline constexpr int kSMILESKeepSmallRingStereo = 8;
 inline constexpr int kSMILESInputOrder = 16;
+// Plain hydrogen atoms go into their neighbours' hydrogen counts (see LinearGraph::FromMolecule).
+inline constexpr int kSMILESFoldHydrogens = 32;
 
 using LinearSymbolFn = std::string (*)(int element);
 

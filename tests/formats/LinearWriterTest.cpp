@@ -181,6 +181,27 @@ TEST(LinearWriter, StereoMarksFromLigandLists) {
         EXPECT_EQ(WriteParsed(c.in), c.out) << c.in;
 }
 
+// Hydrogen atoms folded into counts give the text of the same molecule with its hydrogens implied, the
+// configurations of centres and double bonds included; a hydrogen that is more than a count (an isotope, a
+// charge, a bond to hydrogen, no bond) stays an atom.
+TEST(LinearWriter, FoldedHydrogensWriteAsTheImpliedOnes) {
+    const struct {
+        const char* withAtoms;
+        const char* implied;
+    } cases[] = {
+        {"[H]OC([H])([H])[H]", "OC"},           {"F[C@@]([H])(Cl)Br", "F[C@@H](Cl)Br"},
+        {"[H][C@](F)(Cl)Br", "[C@H](F)(Cl)Br"}, {"F[C@]1([H])CCC[C@@]1([H])Cl", "F[C@H]1CCC[C@@H]1Cl"},
+        {"F/C([H])=C(\\[H])/F", "F/C=C\\F"},    {"[H]n1cccc1", "[nH]1cccc1"},
+        {"[2H]C([H])([H])[H]", "[2H]C"},        {"[H][H]", "[H][H]"},
+        {"[H+].[Cl-]", "[H+].[Cl-]"},           {"[H][3H]", "[H][3H]"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<mkMolecule> m(
+            SMILESToMolecule(c.withAtoms, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
+        ASSERT_TRUE(m) << c.withAtoms;
+        EXPECT_EQ(Write(m.get(), kSMILESFoldHydrogens), RoundTrip(c.implied)) << c.withAtoms;
+    }
+}
+
 TEST(LinearWriter, DirectionMarksGoOnBondsThatCarryThem) {
     // X-U (aromatic) and U-W (single) at U, U=V, V-Y: the first ligand bond of U cannot carry a mark.
     LinearGraph g;

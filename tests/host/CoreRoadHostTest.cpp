@@ -25,6 +25,35 @@ class CoreRoadHost : public HostFixture {
 protected:
     CoreRoadHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
 
+    static bool HaveRDKit() {
+        int status = -1;
+        peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
+        return status == 0;
+    }
+
+    // Each row is a SMILES given, the SMILES the control wrote of it and the molfile it wrote (or none):
+    // one line for every file RDKit reads as another molecule than the text given, empty when all agree.
+    std::string RDKitMisreadings(const std::string& name,
+                                 const std::vector<std::array<std::string, 3>>& rows) {
+        const std::string table = dir_ + "/" + name + ".tsv", script = dir_ + "/" + name + ".py";
+        std::ofstream out(table);
+        for (const auto& [given, written, molfile] : rows)
+            out << given << '\t' << written << '\t' << molfile << '\n';
+        out.close();
+        std::ofstream(script)
+            << "import sys\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
+               "for line in open(sys.argv[1]):\n"
+               "    given, written, molfile = line.rstrip('\\n').split('\\t')\n"
+               "    want = Chem.CanonSmiles(given)\n"
+               "    saved = [('SMILES', Chem.MolFromSmiles(written) if written else None)]\n"
+               "    if molfile: saved.append(('molfile', Chem.MolFromMolFile(molfile)))\n"
+               "    for what, mol in saved:\n"
+               "        got = mol and Chem.MolToSmiles(mol)\n"
+               "        if got != want: print(given, what, got)\n";
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " +
+                                peershell::Quoted(table));
+    }
+
     // Opens the SMILES `given` as a page's Data, saves the structure as the molfile `molfile` and returns the
     // SMILES the control writes of it.
     std::string SmilesSavedWithMolfile(const std::string& given, const std::string& molfile) {
@@ -416,9 +445,7 @@ TEST_F(CoreRoadHost, InChIOfLineNotationsAndDrawingsLeavesOpenWhatTheInputLeftOp
 // other atom orders (RDKit's random writings). The norbornane sulfonamide is the one of the outside stereo
 // set whose given bridgeheads contradict each other (no such cage exists) with that contradiction resolved.
 TEST_F(CoreRoadHost, BridgedBicyclesKeepExoAndEndoThroughTheBuild) {
-    int status = -1;
-    peershell::Shell("/usr/bin/python3 -c 'import rdkit'", &status);
-    if (status != 0) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
+    if (!HaveRDKit()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
     const char* cases[] = {
         "O[C@@H]1C[C@@H]2CC[C@H]1C2",
         "O[C@H]1C[C@@H]2CC[C@H]1C2",
@@ -436,27 +463,12 @@ TEST_F(CoreRoadHost, BridgedBicyclesKeepExoAndEndoThroughTheBuild) {
         "O=S(=O)(N[C@H]1[C@@H]2CC[C@@H](C2)[C@H]1CO)c1cccc2nsnc12",
         "c12c(cccc1S(=O)(N[C@H]1[C@H]3C[C@@H]([C@H]1CO)CC3)=O)nsn2",
     };
-    const std::string rows = dir_ + "/bicycles.tsv";
-    std::ofstream table(rows);
-    int k = 0;
+    std::vector<std::array<std::string, 3>> rows;
     for (const char* given : cases) {
-        const std::string molfile = dir_ + "/bicycle" + std::to_string(k++) + ".mol";
-        table << given << '\t' << SmilesSavedWithMolfile(given, molfile) << '\t' << molfile << '\n';
+        const std::string molfile = dir_ + "/bicycle" + std::to_string(rows.size()) + ".mol";
+        rows.push_back({given, SmilesSavedWithMolfile(given, molfile), molfile});
     }
-    table.close();
-    std::ofstream compare(dir_ + "/bicycles.py");
-    compare << "import sys\nfrom rdkit import Chem\n"
-               "for line in open(sys.argv[1]):\n"
-               "    given, written, molfile = line.rstrip('\\n').split('\\t')\n"
-               "    want = Chem.CanonSmiles(given)\n"
-               "    saved = Chem.MolFromMolFile(molfile)\n"
-               "    for what, got in (('SMILES', Chem.CanonSmiles(written)),\n"
-               "                      ('molfile', saved and Chem.MolToSmiles(saved))):\n"
-               "        if got != want: print(given, what, got)\n";
-    compare.close();
-    EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(dir_ + "/bicycles.py") + " " +
-                               peershell::Quoted(rows)),
-              "");
+    EXPECT_EQ(RDKitMisreadings("bicycles", rows), "");
 }
 
 // A drawn centre whose only mark is the wide end of a neighbouring centre's wedge or hash is left open: the
@@ -513,6 +525,44 @@ TEST_F(CoreRoadHost, OddCumulenesKeepTheConfigurationTheirEndMarksGive) {
         &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_NE(report.find("18 passed, 0 failed"), std::string::npos) << report;
+}
+
+// Centres of crowded rings and macrocycles that the 3D build leaves nearly flat (the three bonds to heavy
+// atoms close to a plane) keep their configuration in the SMILES saved from a page whose SRC is the SMILES:
+// the hydrogen the build placed decides it. RDKit reads each saved SMILES as the source. Rows are the
+// molecules of tests/data/molecules/stereo_smiles.smi that lost a centre so.
+TEST_F(CoreRoadHost, SavedSmilesKeepCentresTheBuildLeftNearlyFlat) {
+    if (!HaveRDKit()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) missing";
+    const char* cases[] = {
+        "CC(C)[C@H]1NC(=O)C[C@H]2/C=C/CCSSC[C@@H](NC1=O)C(=O)NCc1ccc(Br)cc1CC(=O)O2",
+        "Cc1cccc(/C=C2/C(=O)/C(=C\\c3ccccc3C)[C@H]3CC[C@H]2N3C)c1",
+        "c1c(C)c(/C=C2\\C(=O)/C(=C/c3cc(C)ccc3)[C@@H]3N(C)[C@@H]2CC3)ccc1",
+        "O1CCN(C[C@H]2OC3(COC2)COC[C@@H](CN2CCOCC2)O3)CC1",
+        "c1ccc(CN2C[C@H]3CN4CCOCCOCCN(CCOCCOCC4)C[C@@H]4COCC(C2)(O3)O4)cc1",
+        "C(CC[C@@H](O[Si](C(C)(C)C)(C)C)[C@H]1C(=O)O[C@H](C)[C@@H](O[Si](C)(C(C)(C)C)C)/C=C/C=C\\C=C\\C=C/"
+        "C=C(/C)C(=O)C[C@@H]2OC(C)(C)O[C@H](C[C@H]3C[C@@H](C[C@H]4C[C@@H]1OC(C)(C)O4)OC(C)(C)O3)C2)CC",
+        "C1C[C@H]2[C@@H]3CC[C@](O)(CCCO)[C@]3(C)C[C@H](c3ccc(N(C)C)cc3)C2=C2CCC(=O)C=C12."
+        "C1CC2=C3[C@@H](c4ccc(N(C)C)cc4)C[C@@]4(C)[C@@](O)(CCCO)CC[C@H]4[C@@H]3CCC2=CC1=O",
+        "C=C(C[C@@H]1C[C@](C)(O[Si](CC)(CC)CC)C[C@@]2(C[C@@H](O[Si](CC)(CC)CC)C[C@H](CCO[Si](C)(C)C(C)(C)C)"
+        "O2)O1)[C@@H](C)[C@H](O)[C@H](C)C(=O)C[C@@H]1C[C@H](OC)C[C@]2(C[C@@H](O[Si](C)(C)C(C)(C)C)C[C@H]"
+        "(COC(c3ccccc3)(c3ccccc3)c3ccccc3)O2)O1",
+    };
+    std::vector<std::array<std::string, 3>> rows;
+    for (const char* given : cases) {
+        const std::string name = dir_ + "/flat" + std::to_string(rows.size());
+        std::ofstream(name + ".html")
+            << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+               "width=\"320\" height=\"240\">\n<param name=\"SRC\" "
+               "value=\"data:chemical/x-daylight-smiles,"
+            << given << "\">\n</object></body></html>\n";
+        EXPECT_EQ(RunPath(name + ".html", {"--save", name + ".smi", "chemical/x-daylight-smiles"}), 0)
+            << given << "\n"
+            << err.str();
+        std::string written;
+        std::ifstream(name + ".smi") >> written;
+        rows.push_back({given, written, ""});
+    }
+    EXPECT_EQ(RDKitMisreadings("flat_centres", rows), "");
 }
 
 } // namespace
