@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "model/building/BuiltAtomDihedrals.h"
 #include "model/building/LabelBuildingHelpers.h"
@@ -147,6 +150,7 @@ ErrCode LabelExpansionContext::BuildNewAtoms(std::int32_t firstNew, std::int32_t
     if (needsPlacing) {
         RecordAtomPositions();
         PlaceExpandedAtoms(start, onlyWhenAttached, labelOrder);
+        RelieveCrowding(std::max(firstNew, 0));
     }
     RemoveMarkedAtoms(model, remove);
     if (!keepStructure) {
@@ -156,6 +160,181 @@ ErrCode LabelExpansionContext::BuildNewAtoms(std::int32_t firstNew, std::int32_t
     }
     if (hierarchy) hierarchy->UpdateBondParents();
     return 0;
+}
+
+// --- crowding left by the placement ---
+
+namespace {
+
+// Closest approach, without strain, of two atoms three or more bonds apart.
+double ContactLimit(const Atom* a, const Atom* b) {
+    const int hydrogens = (a->IsHydrogen() ? 1 : 0) + (b->IsHydrogen() ? 1 : 0);
+    return hydrogens == 2 ? 1.8 : hydrogens == 1 ? 2.1 : 2.6;
+}
+
+bool BondedOrGeminal(const Atom* a, const Atom* b) {
+    if (FindBondBetween(a, b)) return true;
+    for (int i = 0; i < a->GetNumBonds(); ++i) {
+        const Bond* bond = a->GetBond(i);
+        if (bond->IsRealBond() && FindBondBetween(bond->GetOtherAtom(a), b)) return true;
+    }
+    return false;
+}
+
+// The real atoms that stay in the model.
+std::vector<Atom*> StayingAtoms(ConnectionTable& model) {
+    std::vector<Atom*> out;
+    for (Atom* atom : model.GetAtoms())
+        if (atom->IsBuildMarkClear() && atom->IsRealAtom()) out.push_back(atom);
+    return out;
+}
+
+// Pairs closer than their contact limit with at least one new atom (index from `firstNew`), found by a sweep
+// along x.
+std::vector<std::pair<Atom*, Atom*>> CrowdedPairs(std::vector<Atom*> atoms, std::int32_t firstNew) {
+    std::sort(atoms.begin(), atoms.end(),
+              [](const Atom* p, const Atom* q) { return p->GetXYZ().x < q->GetXYZ().x; });
+    std::vector<std::pair<Atom*, Atom*>> out;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (std::size_t k = i + 1; k < atoms.size() && atoms[k]->GetXYZ().x - atoms[i]->GetXYZ().x < 2.6;
+             ++k) {
+            Atom *a = atoms[i], *b = atoms[k];
+            if (a->GetIndex() < firstNew && b->GetIndex() < firstNew) continue;
+            const double limit = ContactLimit(a, b);
+            if (a->GetXYZ().SquaredDistanceTo(b->GetXYZ()) < limit * limit && !BondedOrGeminal(a, b))
+                out.emplace_back(a, b);
+        }
+    return out;
+}
+
+// The bonds of the shortest path from A to B, when it has at most `most` bonds.
+std::vector<Bond*> PathBonds(Atom* a, Atom* b, int most) {
+    std::map<Atom*, Bond*> via{{a, nullptr}};
+    std::vector<Atom*> layer{a};
+    for (int step = 0; step < most && !via.count(b) && !layer.empty(); ++step) {
+        std::vector<Atom*> next;
+        for (Atom* atom : layer)
+            for (int i = 0; i < atom->GetNumBonds(); ++i) {
+                Bond* bond = atom->GetBond(i);
+                Atom* other = bond->IsRealBond() ? bond->GetOtherAtom(atom) : nullptr;
+                if (!other || via.count(other)) continue;
+                via.emplace(other, bond);
+                next.push_back(other);
+            }
+        layer.swap(next);
+    }
+    std::vector<Bond*> out;
+    if (!via.count(b)) return out;
+    for (Atom* at = b; via[at]; at = via[at]->GetOtherAtom(at))
+        out.push_back(via[at]);
+    return out;
+}
+
+// The atoms reached from `from` without crossing to `across`; empty when the bond between them is in a ring
+// or the side grows past `most` atoms.
+std::vector<Atom*> SideOf(Atom* from, Atom* across, std::size_t most) {
+    std::vector<Atom*> side{from};
+    std::set<Atom*> seen{from, across};
+    for (std::size_t i = 0; i < side.size(); ++i)
+        for (int k = 0; k < side[i]->GetNumBonds(); ++k) {
+            const Bond* bond = side[i]->GetBond(k);
+            Atom* other = bond->IsRealBond() ? bond->GetOtherAtom(side[i]) : nullptr;
+            if (!other) continue;
+            if (other == across && side[i] != from) return {};
+            if (!seen.insert(other).second) continue;
+            side.push_back(other);
+            if (side.size() > most) return {};
+        }
+    return side;
+}
+
+double CrowdingOf(const std::vector<Atom*>& moving, const std::vector<Point3D>& at,
+                  const std::vector<Atom*>& others) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < moving.size(); ++i)
+        for (const Atom* other : others) {
+            const double limit = ContactLimit(moving[i], other);
+            const double squared = at[i].SquaredDistanceTo(other->GetXYZ());
+            if (squared >= limit * limit || BondedOrGeminal(moving[i], other)) continue;
+            const double gap = limit - std::sqrt(squared);
+            sum += gap * gap;
+        }
+    return sum;
+}
+
+// Turns the side of `bond` that holds no host atom about the bond to the least crowded of 36 rotations;
+// returns whether it moved.
+bool RelieveAbout(Bond* bond, std::int32_t firstNew, const std::vector<Atom*>& staying) {
+    constexpr std::size_t kMostMoving = 200;
+    Atom *a = bond->GetAtom1(), *b = bond->GetAtom2();
+    if (a->GetNumBonds() < 2 || b->GetNumBonds() < 2) return false;
+    auto allNew = [firstNew](const std::vector<Atom*>& side) {
+        return !side.empty() && std::all_of(side.begin(), side.end(), [firstNew](const Atom* atom) {
+            return atom->GetIndex() >= firstNew;
+        });
+    };
+    std::vector<Atom*> moving = SideOf(b, a, kMostMoving);
+    if (!allNew(moving)) {
+        moving = SideOf(a, b, kMostMoving);
+        std::swap(a, b);
+        if (!allNew(moving)) return false;
+    }
+    const std::set<const Atom*> inMoving(moving.begin(), moving.end());
+    std::vector<Atom*> others;
+    for (Atom* atom : staying)
+        if (!inMoving.count(atom)) others.push_back(atom);
+    Point3D axis = b->GetXYZ() - a->GetXYZ();
+    if (axis.Normalize() < 1e-6) return false;
+    const Point3D origin = b->GetXYZ();
+    auto rotated = [&](double radians) {
+        const double c = std::cos(radians), s = std::sin(radians);
+        std::vector<Point3D> out;
+        for (const Atom* atom : moving) {
+            const Point3D v = atom->GetXYZ() - origin;
+            Point3D r = v;
+            r *= c;
+            Point3D cross = Cross(axis, v);
+            cross *= s;
+            Point3D along = axis;
+            along *= axis.Dot(v) * (1.0 - c);
+            out.push_back(origin + r + cross + along);
+        }
+        return out;
+    };
+    std::vector<Point3D> best = rotated(0.0);
+    const double before = CrowdingOf(moving, best, others);
+    double least = before;
+    for (int step = 1; step < 36; ++step) {
+        std::vector<Point3D> trial = rotated(step * 10.0 / kDegreesPerRadian);
+        const double crowding = CrowdingOf(moving, trial, others);
+        if (crowding < least - 1e-9) {
+            least = crowding;
+            best.swap(trial);
+        }
+    }
+    if (least >= before - 1e-9) return false;
+    for (std::size_t i = 0; i < moving.size(); ++i)
+        moving[i]->SetXYZ(best[i]);
+    return true;
+}
+
+} // namespace
+
+void LabelExpansionContext::RelieveCrowding(std::int32_t firstNew) {
+    ConnectionTable& model = Model();
+    const std::vector<Atom*> staying = StayingAtoms(model);
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<Bond*> candidates;
+        for (const auto& [p, q] : CrowdedPairs(staying, firstNew))
+            for (Bond* bond : PathBonds(p, q, 6))
+                if (bond->GetBondType() == kBondSingle &&
+                    std::find(candidates.begin(), candidates.end(), bond) == candidates.end())
+                    candidates.push_back(bond);
+        bool moved = false;
+        for (Bond* bond : candidates)
+            moved = RelieveAbout(bond, firstNew, staying) || moved;
+        if (!moved) return;
+    }
 }
 
 // --- recorded geometry ---

@@ -103,6 +103,9 @@ public:
     Atom* OrderAllAtoms();
     // Orders, defines and places the atoms from list position `first` on (see the .cpp). Null.
     Atom* PlaceExpandedAtoms(std::int32_t first, bool onlyWhenAttached, bool labelOrder);
+    // Turns the new atoms (from `firstNew`) about their free single bonds where the placement left them
+    // crowding other atoms: each dihedral was chosen without looking at the rest of the molecule.
+    void RelieveCrowding(std::int32_t firstNew);
     // Measures again the parts of the atom's definition whose atom pairs fail `keep` (by default: the two
     // atoms are joined by a shown bond).
     using PairTest = std::function<bool(const Atom*, const Atom*)>;
