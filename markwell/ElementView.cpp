@@ -92,27 +92,36 @@ void ElementView::OnInitialUpdate() {
 }
 
 void ElementView::InsertNode(const dom::Node& start, ui::TreeItem startParent) {
+    // Only what shows, or has children that may show, is visited; the rest (texts, comments, the
+    // like) is passed over by the walk itself, without a handle or a child list for it.
+    constexpr std::uint32_t kVisited = 1u << dom::NODE_ELEMENT | 1u << dom::NODE_DOCUMENT_TYPE |
+                                       1u << dom::NODE_ENTITY_REFERENCE | 1u << dom::NODE_ENTITY |
+                                       1u << dom::NODE_DOCUMENT_FRAGMENT | 1u << dom::NODE_NOTATION;
+    // Each step holds the next node to visit at its depth and the item its node goes under.
     struct Step {
         dom::Node node;
         ui::TreeItem parent;
     };
     std::vector<Step> stack{{start, startParent}};
+    bool atStart = true; // the start's siblings are not part of the walk
     std::size_t inserted = 0;
     tree_->SetRedraw(false);
     while (!stack.empty()) {
-        Step step = std::move(stack.back());
-        stack.pop_back();
-        const int type = step.node.nodeType();
+        Step& top = stack.back();
+        const dom::Node node = top.node;
+        const ui::TreeItem parent = top.parent;
+        if (atStart || !(top.node = node.nextSiblingOfTypes(kVisited))) stack.pop_back();
+        atStart = false;
         ui::TreeItem item = ui::kNoItem;
-        switch (type) {
+        switch (node.nodeType()) {
         case dom::NODE_DOCUMENT:
             item = tree_->InsertItem(ui::kNoItem, u"Document", 0, 0);
             break;
         case dom::NODE_ELEMENT:
-            item = tree_->InsertItem(step.parent, step.node.nodeName(), 1, 1);
+            item = tree_->InsertItem(parent, node.nodeName(), 1, 1);
             break;
         case dom::NODE_DOCUMENT_TYPE:
-            item = tree_->InsertItem(step.parent, u"<!DOCTYPE>", 6, 6);
+            item = tree_->InsertItem(parent, u"<!DOCTYPE>", 6, 6);
             break;
         case dom::NODE_ENTITY_REFERENCE:
         case dom::NODE_ENTITY:
@@ -122,15 +131,8 @@ void ElementView::InsertNode(const dom::Node& start, ui::TreeItem startParent) {
         default:
             continue; // attributes, texts and the like are not shown, nor their children
         }
-        if (item != ui::kNoItem) doc_.SetNodeForKey(item, step.node);
-        dom::NodeList children = step.node.childNodes();
-        for (long i = children.length() - 1; i >= 0; --i) {
-            const int t = children.typeOf(i);
-            // Only what shows, or has children that may show, is visited.
-            if (t == dom::NODE_ELEMENT || t == dom::NODE_DOCUMENT_TYPE || t == dom::NODE_ENTITY_REFERENCE ||
-                t == dom::NODE_ENTITY || t == dom::NODE_DOCUMENT_FRAGMENT || t == dom::NODE_NOTATION)
-                stack.push_back({children.item(i), item});
-        }
+        if (item != ui::kNoItem) doc_.SetNodeForKey(item, node);
+        if (dom::Node child = node.firstChildOfTypes(kVisited)) stack.push_back({std::move(child), item});
         // A large document keeps the windows serving their events while its tree is built.
         if (++inserted % 20000 == 0) ui::Tk().PumpEvents();
     }

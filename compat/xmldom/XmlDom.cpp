@@ -1454,34 +1454,58 @@ NodeList Node::childNodes() const {
     return list;
 }
 
-Node Node::firstChild() const {
-    NodeList l = childNodes();
-    return l.item(0);
-}
-
-Node Node::lastChild() const {
-    NodeList l = childNodes();
-    return l.item(l.length() - 1);
-}
-
 namespace {
 
-// The next sibling that the object model shows.
-Node Sibling(const Node& node, bool forward) {
+bool OfTypes(xmlNodePtr n, std::uint32_t types) {
+    return (types >> TypeOfNode(n)) & 1u;
+}
+
+// The first (or last) child that the object model shows and whose type is one of `types`.
+Node EndChild(const Node& node, bool first, std::uint32_t types) {
+    NodeRec& r = Access::Rec(node);
+    if (r.kind == kNsKind) return Node();
+    xmlNodePtr n = static_cast<xmlNodePtr>(r.ptr);
+    if (!ShowsChildren(n)) return Node();
+    xmlNodePtr c = first ? n->children : n->last;
+    while (c && (!ShownChild(n, c) || !OfTypes(c, types)))
+        c = first ? c->next : c->prev;
+    return Access::Make(*r.doc, c, kNodeKind);
+}
+
+// The next sibling that the object model shows and whose type is one of `types`.
+Node NextSibling(const Node& node, std::uint32_t types) {
     NodeRec& r = Access::Rec(node);
     if (r.kind == kNsKind) return Node();
     xmlNodePtr n = static_cast<xmlNodePtr>(r.ptr);
     if (n->type == XML_ATTRIBUTE_NODE) return Node();
-    xmlNodePtr s = forward ? n->next : n->prev;
-    while (s && n->parent && !ShownChild(n->parent, s))
-        s = forward ? s->next : s->prev;
+    xmlNodePtr s = n->next;
+    while (s && ((n->parent && !ShownChild(n->parent, s)) || !OfTypes(s, types)))
+        s = s->next;
     return Access::Make(*r.doc, s, kNodeKind);
 }
 
+constexpr std::uint32_t kAnyType = ~0u;
+
 } // namespace
 
+Node Node::firstChild() const {
+    return EndChild(*this, true, kAnyType);
+}
+
+Node Node::lastChild() const {
+    return EndChild(*this, false, kAnyType);
+}
+
+Node Node::firstChildOfTypes(std::uint32_t types) const {
+    return EndChild(*this, true, types);
+}
+
+Node Node::nextSiblingOfTypes(std::uint32_t types) const {
+    return NextSibling(*this, types);
+}
+
 Node Node::nextSibling() const {
-    return Sibling(*this, true);
+    return NextSibling(*this, kAnyType);
 }
 
 NamedNodeMap Node::attributes() const {

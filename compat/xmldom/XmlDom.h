@@ -98,6 +98,11 @@ public:
     Node firstChild() const;
     Node lastChild() const;
     Node nextSibling() const;
+    // The first child and the next sibling whose type is one of `types` (a bit `1u << type` for each
+    // type); the nodes passed over get no handle, so a walk that wants only some kinds of node (the
+    // elements of a large document) costs nothing for the others.
+    Node firstChildOfTypes(std::uint32_t types) const;
+    Node nextSiblingOfTypes(std::uint32_t types) const;
     // The attributes of an element (namespace declarations first, as attributes named "xmlns..."); an
     // empty map for other nodes.
     NamedNodeMap attributes() const;

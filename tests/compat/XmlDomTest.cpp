@@ -90,6 +90,60 @@ TEST_F(XmlDom, DeclarationIsTheFirstChildAndNamesTheSavedEncoding) {
     EXPECT_EQ(plain.SaveToBytes(), "<r>\xC3\xA9</r>\n");
 }
 
+// The sibling walks see what the child lists show, in their order; a walk of some types passes over the
+// others, also where they stand first or last, and a document type shows only its entities.
+TEST_F(XmlDom, ChildWalksFollowTheChildListsAndPassOverUnwantedTypes) {
+    dom::Document d =
+        Parse(u"<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r ANY><!ENTITY e \"x\">"
+              u"<!ENTITY f \"y\">]><!--c--><r>t<a/>&e;<!--k--><b>u<c/></b><?p d?>v</r><!--z-->");
+    const std::uint32_t kElements = 1u << dom::NODE_ELEMENT;
+    const std::uint32_t kElementsAndEntities = kElements | 1u << dom::NODE_ENTITY;
+    const std::uint32_t kAll = ~0u;
+    // Each node's children as the walk of `types` meets them, as "name name ...".
+    const auto walk = [](const dom::Node& parent, std::uint32_t types) {
+        std::u16string seen;
+        for (dom::Node c = parent.firstChildOfTypes(types); c; c = c.nextSiblingOfTypes(types))
+            seen += (seen.empty() ? u"" : u" ") + c.nodeName();
+        return seen;
+    };
+    const auto listed = [](const dom::Node& parent, int onlyType) {
+        std::u16string seen;
+        dom::NodeList kids = parent.childNodes();
+        for (long i = 0; i < kids.length(); ++i)
+            if (!onlyType || kids.typeOf(i) == onlyType)
+                seen += (seen.empty() ? u"" : u" ") + kids.item(i).nodeName();
+        return seen;
+    };
+    const dom::Node r = d.documentElement();
+    const dom::Node doctype = d.childNodes().item(1);
+    ASSERT_EQ(doctype.nodeType(), dom::NODE_DOCUMENT_TYPE);
+    const dom::Node b = r.childNodes().item(4);
+    ASSERT_EQ(b.nodeName(), u"b");
+    for (const dom::Node& n : {dom::Node(d), r, b, doctype}) {
+        SCOPED_TRACE(ToUtf8(n.nodeName()));
+        EXPECT_EQ(walk(n, kAll), listed(n, 0));
+        EXPECT_EQ(walk(n, kElements), listed(n, dom::NODE_ELEMENT));
+        std::u16string plain;
+        for (dom::Node c = n.firstChild(); c; c = c.nextSibling())
+            plain += (plain.empty() ? u"" : u" ") + c.nodeName();
+        EXPECT_EQ(plain, listed(n, 0));
+        dom::NodeList kids = n.childNodes();
+        EXPECT_EQ(n.lastChild(), kids.item(kids.length() - 1));
+    }
+    EXPECT_EQ(walk(d, kElements), u"r");
+    EXPECT_EQ(walk(r, kElements), u"a b");
+    EXPECT_EQ(walk(doctype, kElementsAndEntities), u"e f");
+    EXPECT_EQ(walk(doctype, kElements), u"");
+    // Nodes that show no children: a text, an entity reference, an entity.
+    for (const dom::Node& n : {r.firstChild(), r.childNodes().item(2), doctype.firstChild()}) {
+        SCOPED_TRACE(ToUtf8(n.nodeName()));
+        EXPECT_FALSE(n.firstChild());
+        EXPECT_FALSE(n.lastChild());
+        EXPECT_FALSE(n.firstChildOfTypes(kAll));
+    }
+    EXPECT_EQ(r.childNodes().item(2).nodeType(), dom::NODE_ENTITY_REFERENCE);
+}
+
 TEST_F(XmlDom, ParseErrorsNameLineColumnOffsetAndSource) {
     struct Case {
         std::u16string text;
