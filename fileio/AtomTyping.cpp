@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "fileio/FilterReadWrite.h"
 #include "hvutil/Elements.h"
@@ -50,6 +52,20 @@ double BondRatio(const Bond* bond) {
     const Point3D d = a->GetXYZ() - b->GetXYZ();
     const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     return length / (ElementCovalentRadius(b->GetSymbol()) + ElementCovalentRadius(a->GetSymbol()));
+}
+
+// Orders by geometry alone, so that choices that depend on those made before them come out the same in any
+// atom order: the shorter bond (by ratio) first, then the lower midpoint (x, then y, then z).
+struct GeometryKey {
+    double ratio, x, y, z;
+    bool operator<(const GeometryKey& o) const {
+        return std::tie(ratio, x, y, z) < std::tie(o.ratio, o.x, o.y, o.z);
+    }
+};
+
+GeometryKey KeyOf(const Bond* bond) {
+    const Point3D a = bond->GetFirstAtom()->GetXYZ(), b = bond->GetSecondAtom()->GetXYZ();
+    return {BondRatio(bond), a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 void SetOrder(Bond* bond, int order, std::int32_t type) {
@@ -532,9 +548,23 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         else
             SetOrder(bond, 1, kBondSingle);
     };
-    const std::vector<Atom*>& atoms = model.GetAtoms();
-    for (std::size_t i = atoms.size(); i-- > 0;) {
-        const Atom* atom = atoms[i];
+    // Atoms by their shortest delocalised bond; those without one never take part.
+    std::vector<std::pair<GeometryKey, const Atom*>> atomOrder;
+    for (const Atom* atom : model.GetAtoms()) {
+        std::vector<Bond*> own = delocalisedBonds(atom);
+        if (own.empty()) continue;
+        GeometryKey key = KeyOf(own.front());
+        for (const Bond* b : own)
+            key = std::min(key, KeyOf(b));
+        const Point3D p = atom->GetXYZ();
+        key.x += p.x;
+        key.y += p.y;
+        key.z += p.z;
+        atomOrder.emplace_back(key, atom);
+    }
+    std::stable_sort(atomOrder.begin(), atomOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, atom] : atomOrder) {
         const std::vector<Bond*> own = delocalisedBonds(atom);
         if (own.size() != 1) continue;
         int others = 0;
@@ -554,8 +584,12 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
                 byRatio(b);
     }
     auto settleLonePairs = [&] {
-        for (std::size_t k = bonds.size(); k-- > 0;) {
-            Bond* bond = bonds[k];
+        std::vector<std::pair<GeometryKey, Bond*>> bondOrder;
+        for (Bond* bond : bonds)
+            if (bond->GetBondType() == kBondDelocalized) bondOrder.emplace_back(KeyOf(bond), bond);
+        std::stable_sort(bondOrder.begin(), bondOrder.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, bond] : bondOrder) {
             if (bond->GetBondType() != kBondDelocalized) continue;
             if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 &&
                 delocalisedBonds(bond->GetSecondAtom()).size() == 1)
@@ -563,10 +597,11 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         }
     };
     settleLonePairs();
-    // A delocalised bond to a carbonyl's carbon from an atom that already has a double bond and no room for
-    // a second is single (a 4-pyridone's ring carbon beside its C=O, once the ring's other bonds were
-    // placed): the Kekule pass would make an allene of it and leave the oxygen an anion. The C-O left alone
-    // is settled as above.
+    // A delocalised bond from an atom that already has a double bond and no room for a second is single
+    // where that atom is a nitrogen (a fused imidazole's N=C nitrogen beside the ring-fusion C-C) or the
+    // other end a carbonyl's carbon (a 4-pyridone's ring carbon beside its C=O): the Kekule pass would
+    // otherwise pick between it and the other delocalised bonds by atom order, and an allene with a charged
+    // pair is one of its picks. The bonds left alone are settled as above.
     auto hasDouble = [](const Atom* x) {
         for (int b = 0; b < x->GetNumBonds(); ++b)
             if (x->GetBond(b)->GetBondType() == kBondDouble) return true;
@@ -583,8 +618,8 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         const Atom* a = bond->GetFirstAtom();
         const Atom* b = bond->GetSecondAtom();
         for (const auto& [full, other] : {std::pair{a, b}, std::pair{b, a}})
-            if (hasDouble(full) && doubledSum(full) + 2 > limit(full).second && carbonylCarbon(other) &&
-                !bareOxygen(full)) {
+            if (hasDouble(full) && doubledSum(full) + 2 > limit(full).second && !bareOxygen(full) &&
+                (full->GetSymbol() == "N" || carbonylCarbon(other))) {
                 SetOrder(bond, 1, kBondSingle);
                 changed = true;
                 break;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/host/HostFixture.h"
@@ -762,6 +763,62 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesGiveOpenValencesNoHydrogens) {
                     {{"fchk", "basicGaussian09_CO_TD_delta.fchk", "fchk"}, {"cif", "test01.cif", "cif"}});
     for (const Case& c : cases)
         ExpectReadAsBabelReads(c.name, c.bytes, c.babelFormat, {}, true);
+}
+
+// Bond orders from coordinates follow the geometry, not the order the atoms are listed in: caffeine,
+// theophylline and guanine (RDKit's MMFF geometries) as MOPAC inputs in five atom orders each, every one
+// read as Open Babel reads it (a fused imidazole once came out as an allene with a charged pair in some
+// orders).
+TEST_F(PerceivedOrdersHost, OrdersFromCoordinatesDoNotDependOnTheAtomOrder) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> molecules = {
+        {"caffeine", {"C 3.1712 -1.0169 0.1289",   "N 2.1568 0.0062 0.1115",    "C 2.3702 1.3582 0.1689",
+                      "N 1.2371 2.0312 0.1334",    "C 0.2749 1.0706 0.0508",    "C 0.8068 -0.1829 0.0354",
+                      "C 0.0186 -1.3626 -0.0457",  "O 0.5081 -2.4881 -0.0590",  "N -1.3520 -1.0944 -0.1073",
+                      "C -2.2650 -2.2174 -0.1928", "C -1.9409 0.1877 -0.0938",  "O -3.1668 0.3231 -0.1524",
+                      "N -1.0809 1.2834 -0.0119",  "C -1.6063 2.6363 0.0074",   "H 3.0987 -1.5946 -0.7959",
+                      "H 3.0061 -1.6561 0.9998",   "H 4.1577 -0.5511 0.1957",   "H 3.3586 1.7957 0.2349",
+                      "H -2.8562 -2.1260 -1.1100", "H -1.7483 -3.1802 -0.1991", "H -2.9477 -2.1867 0.6627",
+                      "H -1.2976 3.1263 0.9362",   "H -2.6979 2.6508 -0.0485",  "H -1.2054 3.1875 -0.8492"}},
+        {"theophylline",
+         {"C 2.9658 -0.3102 0.2080",   "N 1.5375 -0.0881 0.1007",  "C 1.0854 1.2244 -0.0559",
+          "O 1.8035 2.2173 -0.1109",   "C -0.3261 1.3064 -0.1484", "N -1.1457 2.3852 -0.3039",
+          "C -2.4285 1.9016 -0.3329",  "N -2.4595 0.5895 -0.2053", "C -1.1513 0.2283 -0.0914",
+          "N -0.6609 -1.0453 0.0636",  "C -1.5715 -2.1739 0.1205", "C 0.7192 -1.2376 0.1652",
+          "O 1.2131 -2.3604 0.3055",   "H 3.2842 -0.9756 -0.6012", "H 3.1786 -0.8015 1.1632",
+          "H 3.5401 0.6177 0.1508",    "H -0.8561 3.3519 -0.3820", "H -3.2888 2.5484 -0.4482",
+          "H -2.1465 -2.2163 -0.8100", "H -2.2528 -2.0409 0.9669", "H -1.0399 -3.1208 0.2458"}},
+        {"guanine",
+         {"N 2.6663 -0.6660 -0.9146", "C 1.4483 -0.2706 -0.4652", "N 0.3913 -0.9925 -0.7272",
+          "C -0.7430 -0.4706 -0.2098", "N -1.9912 -1.0032 -0.3236", "C -2.8490 -0.1640 0.3410",
+          "N -2.2225 0.8690 0.8685", "C -0.9075 0.6807 0.5234", "C 0.2707 1.4737 0.7975",
+          "O 0.2993 2.5327 1.4166", "N 1.4203 0.9007 0.2671", "H 3.4495 -0.4950 -0.2977",
+          "H 2.6476 -1.6217 -1.2585", "H -2.2287 -1.8545 -0.8107", "H -3.9117 -0.3583 0.4039",
+          "H 2.2604 1.4397 0.3892"}},
+    };
+    for (const auto& [name, atoms] : molecules) {
+        const std::size_t n = atoms.size();
+        // As embedded, reversed, heavy atoms after the hydrogens, and two strides through the list.
+        std::vector<std::vector<std::string>> orders = {atoms, {atoms.rbegin(), atoms.rend()}, atoms};
+        std::stable_partition(orders.back().begin(), orders.back().end(),
+                              [](const std::string& a) { return a[0] == 'H'; });
+        for (std::size_t stride : {5, 11}) {
+            orders.emplace_back();
+            for (std::size_t k = 0; k < n; ++k)
+                orders.back().push_back(atoms[k * stride % n]);
+        }
+        for (std::size_t o = 0; o < orders.size(); ++o) {
+            std::string bytes = "PM7\n" + name + "\n\n";
+            for (const std::string& line : orders[o]) {
+                std::istringstream in(line);
+                std::string symbol, x, y, z;
+                in >> symbol >> x >> y >> z;
+                bytes += symbol + "  " + x + " 1 " + y + " 1 " + z + " 1\n";
+            }
+            ExpectReadAsBabelReads(name + "_" + std::to_string(o) + ".mop", bytes, "mop");
+        }
+    }
 }
 
 } // namespace
