@@ -331,17 +331,21 @@ ErrCode CartesianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
         if (ErrCode err = WriteRecordLine(stream, FormatIntPadded(n, 3))) return err;
         for (std::int32_t i = 0; i < n; ++i) {
             const auto k = static_cast<std::size_t>(i);
+            // The reader splits at spaces: a value as wide as its columns (a serial of five digits, a
+            // coordinate of 10,000 A) takes a space before it, so that it does not run into the field before.
+            auto field = [](std::string text) { return !text.empty() && text[0] != ' ' ? " " + text : text; };
             std::string line = PadLeft(record.symbols[k], 3);
-            if (expectSerialNumber) line += FormatIntPadded(record.serialNumbers[k], 5);
+            if (expectSerialNumber) line += field(FormatIntPadded(record.serialNumbers[k], 5));
             const Point3D& p =
                 record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(n) + k];
             for (double v : {p.x, p.y, p.z})
-                line += FormatFixedPadded(v, 12, 6, false);
+                line += field(FormatFixedPadded(v, 12, 6, false));
             if (expectTypeNumber)
-                line += PadLeft(k < record.typeTexts.size() ? record.typeTexts[k].substr(0, 5) : "", 5);
+                line +=
+                    field(PadLeft(k < record.typeTexts.size() ? record.typeTexts[k].substr(0, 5) : "", 5));
             for (std::int32_t other : neighbours[k])
-                line += FormatIntPadded(
-                    bySerial ? record.serialNumbers[static_cast<std::size_t>(other)] : other + 1, 5);
+                line += field(FormatIntPadded(
+                    bySerial ? record.serialNumbers[static_cast<std::size_t>(other)] : other + 1, 5));
             if (ErrCode err = WriteRecordLine(stream, line)) return err;
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "compat/ui/Dialog.h"
 #include "fileio/filters/CartesianFilter.h"
@@ -219,6 +220,27 @@ TEST_F(CartesianFilterTest, WrittenLayoutReadsBackAsTheSameModel) {
     ASSERT_TRUE(again) << Error();
     EXPECT_EQ(recordtest::Take(Model(again), 4), recordtest::Take(Model(document), 4));
     EXPECT_EQ(Model(again).GetBond(0)->GetOrder(), 2);
+
+    // Values as wide as their columns stay apart from the field before them: a serial of five digits and
+    // coordinates of ten thousand angstroms or more read back as written.
+    HVWDocument* wide = Open(*cart1, "2\nN 12345 1000 2000 30 8 24002\nC 24002 24002 -12345.5 2 2 12345\n");
+    ASSERT_TRUE(wide) << Error();
+    const std::string wideText = Write(*cart1, wide);
+    HVWDocument* wideAgain = Open(*cart1, wideText);
+    ASSERT_TRUE(wideAgain) << Error() << "\n" << wideText;
+    ASSERT_EQ(Model(wideAgain).GetNumAtoms(), Model(wide).GetNumAtoms()) << wideText;
+    // Each atom again, wherever the writer put it.
+    for (int i = 0; i < Model(wide).GetNumAtoms(); ++i) {
+        const Atom& a = *Model(wide).GetAtom(i);
+        bool found = false;
+        for (int j = 0; j < Model(wideAgain).GetNumAtoms() && !found; ++j) {
+            const Atom& b = *Model(wideAgain).GetAtom(j);
+            found = a.GetSymbol() == b.GetSymbol() && std::abs(a.GetXYZ().x - b.GetXYZ().x) < 1e-3 &&
+                    std::abs(a.GetXYZ().y - b.GetXYZ().y) < 1e-3 &&
+                    std::abs(a.GetXYZ().z - b.GetXYZ().z) < 1e-3;
+        }
+        EXPECT_TRUE(found) << a.GetSymbol() << " " << i << "\n" << wideText;
+    }
 
     // By position, and without type numbers and connections.
     cart1->connBySerialNumber = 0;
