@@ -66,8 +66,10 @@ void WriteComment(std::ostream& out, const std::string& comment, const std::stri
 // ---- CXmlNode
 
 CXmlNode::CXmlNode(const std::string& fullName) {
+    // A prefix only where a name follows it: "a:" (which the parser takes as a name) stays whole, so that
+    // it is written back as read.
     const std::size_t colon = fullName.find(':');
-    if (colon == std::string::npos) {
+    if (colon == std::string::npos || colon == 0 || colon + 1 == fullName.size()) {
         m_name = fullName;
     } else {
         m_prefix = fullName.substr(0, colon);

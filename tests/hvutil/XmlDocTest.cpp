@@ -210,6 +210,19 @@ TEST_F(XmlDocTest, WrittenTreeReparsesToSameTree) {
     ExpectSameTree(*doc.GetRoot(), *back.GetRoot());
 }
 
+// A name the parser takes whole though it ends in a colon ("a:") is written back as read.
+TEST_F(XmlDocTest, NamesEndingInAColonAreWrittenAsRead) {
+    for (const char* text : {"<ZZ1:/>", "<a:><b:/></a:>"}) {
+        CXmlDoc doc;
+        ASSERT_TRUE(LoadText(doc, text)) << text;
+        std::ostringstream out;
+        ASSERT_TRUE(doc.Write(out)) << text;
+        CXmlDoc back;
+        ASSERT_TRUE(LoadText(back, out.str())) << text << "\n" << out.str();
+        ExpectSameTree(*doc.GetRoot(), *back.GetRoot());
+    }
+}
+
 TEST_F(XmlDocTest, FindPathAndFindChild) {
     CXmlNode root("r");
     CXmlNode* a = root.AddChild("a");
