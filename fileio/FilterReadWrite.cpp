@@ -416,10 +416,11 @@ ErrCode HVWFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
     BuildingOptions options = model->GetBuildingOptions();
     if (const ErrCode err = ReadModel(*model, stream, &options)) {
-        // A read that needs a step this build lacks, or whose structure could not be taken into the model,
-        // says so as it stands; every other failure is the bad-format message, followed by the reader's own
-        // reason when it gave one.
-        if (err == kErrStored && (IsErrNotImplemented(err) || GetStoredError().code == kModelImportError))
+        // A read that needs a step this build lacks, whose structure could not be taken into the model, or
+        // whose file holds its molecule elsewhere says so as it stands; every other failure is the bad-format
+        // message, followed by the reader's own reason when it gave one.
+        if (err == kErrStored && (IsErrNotImplemented(err) || GetStoredError().code == kModelImportError ||
+                                  GetStoredError().code == kErrMoleculeElsewhere))
             return err;
         return StoreReadFailure(stream, err);
     }

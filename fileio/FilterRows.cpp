@@ -73,7 +73,7 @@ const std::vector<FilterRow>& FilterRows() {
         Row<ConnectionFilter>("ConnectionFilter", 0, 14, {"TEXT"}, {14, 15},
                               {u"chemical/x-ct", u"chemical/ct"}),
         Row<GamessFilter>("GamessFilter", 0, 18, {"TEXT", "GAME"}, {22}, {12}),
-        Row<GaussianFilter>("GaussianFilter", 0, 15, {"TEXT", "GAUS"}, {17, 18}, {9}),
+        Row<GaussianFilter>("GaussianFilter", 0, 15, {"TEXT", "GAUS"}, {17, 18, u"COM"}, {9}),
         Row<FChkFilter>("FChkFilter", 0, 16, {"TEXT", "FChk"}, {19, 20}, {10}),
         Row<CubeFilter>("CubeFilter", 0, 17, {"TEXT", "GCub"}, {21, u"CUBE"}, {11}),
         Row<InternalFilter>("InternalFilter", 0, 19, {"TEXT", "IntC"}, {23}, {13}),

@@ -12,6 +12,11 @@
 class HVWStorageRecord;
 struct ModelFileRecord;
 
+// The stored code of a file of the reader's format that holds no molecule itself, because it takes it from
+// another file (a calculation input whose geometry is in its checkpoint): the reader's message says where it
+// is and stands as it is, without the bad-format message before it.
+inline constexpr ErrCode kErrMoleculeElsewhere = static_cast<ErrCode>(MakeFourCC("XMEl"));
+
 ErrCode FormatReadError(std::string_view fieldNoun, std::string_view itemText, std::string_view reason,
                         const char* lineText, std::int32_t lineNumber);
 ErrCode ReportAtomReadError(std::int32_t atomNumber, int fieldNounId, int reasonCode,

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "fileio/FilterRows.h"
+#include "fileio/ReadErrors.h"
 #include "fileio/filters/RecordText.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/records/ModelFileRecord.h"
@@ -68,6 +70,36 @@ bool StartsWithWord(const std::string& line, const std::string& word) {
 
 bool IsLetter(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+// The route's Geom keyword as written ("geom=allcheck", "Geom=(Check,NewDefinition)") when one of its
+// options takes the molecule from the checkpoint file (Check, AllCheck, Checkpoint); empty otherwise. The
+// route's commas and slashes are blanks here, as the reader made them.
+std::string GeometryFromCheckpoint(const std::string& route) {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto startsWith = [&](std::size_t at, std::string_view word) {
+        if (at + word.size() > route.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (lower(route[at + k]) != word[k]) return false;
+        return true;
+    };
+    for (std::size_t at = 0; at < route.size(); ++at) {
+        if ((at > 0 && route[at - 1] != ' ' && route[at - 1] != '#') || !startsWith(at, "geom")) continue;
+        std::size_t end = at + 4;
+        while (end < route.size() && IsLetter(route[end]))
+            ++end;
+        while (end < route.size() && (route[end] == '=' || route[end] == ' '))
+            ++end;
+        const bool list = end < route.size() && route[end] == '(';
+        const std::size_t close = list ? route.find(')', end) : route.find(' ', end);
+        const std::size_t stop = close == std::string::npos ? route.size() : close + (list ? 1 : 0);
+        for (std::size_t word = end + (list ? 1 : 0); word < stop; ++word)
+            if ((route[word - 1] == ' ' || route[word - 1] == '(' || route[word - 1] == '=') &&
+                (startsWith(word, "check") || startsWith(word, "allcheck")))
+                return route.substr(at, stop - at);
+        at = stop;
+    }
+    return {};
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -312,18 +344,42 @@ ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
     RecordTextLines lines(stream);
     if (ErrCode err = NextLine(lines)) return err;
     if (ErrCode err = SkipBlankLines(lines)) return err;
+    // The checkpoint file that Link 0 names (%chk=name), for the message of an input without a molecule.
+    std::string checkpoint;
     while (!lines.line.empty() && lines.line[0] == '%') {
+        std::string head = lines.line.substr(0, 5);
+        for (char& c : head)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (head == "%chk=") checkpoint = lines.line.substr(5, lines.line.find_last_not_of(" \t\r") - 4);
         if (ErrCode err = NextLine(lines)) return err;
         if (ErrCode err = SkipBlankLines(lines)) return err;
     }
-    while (!lines.line.empty() && lines.line[0] == '#')
-        if (ErrCode err = SkipSection(lines)) return err;
+    // The route section, kept for what it says of where the molecule is.
+    std::string route;
+    // An input that ends before its molecule and whose route takes the geometry from the checkpoint holds
+    // none to read: the message says where it is instead of calling the format unknown.
+    auto endBeforeMolecule = [&](ErrCode err) {
+        const std::string keyword = IsErrEndOfData(err) ? GeometryFromCheckpoint(route) : std::string();
+        if (keyword.empty()) return err;
+        return SetErrorText(kErrMoleculeElsewhere,
+                            "this Gaussian input holds no molecule: its route (" + keyword +
+                                ") takes the geometry from the checkpoint file" +
+                                (checkpoint.empty() ? std::string() : " " + checkpoint) +
+                                "; open the checkpoint itself (formatted, as .fchk) to see it");
+    };
+    while (!lines.line.empty() && lines.line[0] == '#') {
+        do {
+            route += lines.line + ' ';
+            if (ErrCode err = NextLine(lines)) return endBeforeMolecule(err);
+        } while (!lines.IsBlank());
+        if (ErrCode err = SkipBlankLines(lines)) return endBeforeMolecule(err);
+    }
     // The title, unless the line already holds the charge and multiplicity.
     const char* cursor = lines.Begin();
     std::int32_t charge = 0, multiplicity = 0;
     if (ReadIntToken(cursor, lines.End(), charge) != 0 ||
         ReadIntToken(cursor, lines.End(), multiplicity) != 0)
-        if (ErrCode err = SkipSection(lines)) return err;
+        if (ErrCode err = SkipSection(lines)) return endBeforeMolecule(err);
     cursor = lines.Begin();
     if (int code = ReadIntToken(cursor, lines.End(), charge))
         return ReportLineReadError(kMolecule, kTotalCharge, code, lines);
@@ -338,7 +394,7 @@ ErrCode GaussianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& st
         if (err == 0) err = SkipBlankLines(lines);
     }
     // A file that ends before its first atom line holds no molecule.
-    if (err) return err;
+    if (err) return endBeforeMolecule(err);
 
     const std::string variables = IndexedStringA(kWords, 1), constants = IndexedStringA(kWords, 2);
     LabelIndex labels;

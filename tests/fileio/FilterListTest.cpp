@@ -73,7 +73,7 @@ TEST_F(FilterListTest, RowsStandInTheirFixedOrderWithTheirNames) {
          false},
         {"ConnectionFilter", "Conn Table", "TEXT", "CT CON", "chemical/x-ct chemical/ct", false},
         {"GamessFilter", "Gamess Input", "TEXT GAME", "INP", "chemical/x-gamess-input", false},
-        {"GaussianFilter", "Gaussian Input", "TEXT GAUS", "GJF GJC", "chemical/x-gaussian-input", false},
+        {"GaussianFilter", "Gaussian Input", "TEXT GAUS", "GJF GJC COM", "chemical/x-gaussian-input", false},
         {"FChkFilter", "Gaussian Checkpoint", "TEXT FChk", "FCHK FCH", "chemical/x-gaussian-checkpoint",
          false},
         {"CubeFilter", "Gaussian Cube", "TEXT GCub", "CUB CUBE", "chemical/x-gaussian-cube", false},
