@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "hvutil/PeriodicTable.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ResidueTemplate.h"
 
 namespace {
 
@@ -81,6 +83,16 @@ char StoredChainOf(const ExGroup& group) {
 
 char StoredAltLocOf(const ExGroup& group) {
     return StoredCharacter(group, kAltLocValue);
+}
+
+std::string StoredRecordKindOf(const ExGroup& group) {
+    const INameValue* value = group.values.GetValue(kRecordKindValue);
+    const std::string text = value ? value->ToString() : std::string();
+    return text == "ATOM" || text == "HETATM" ? text : std::string();
+}
+
+bool IsAtomRecordName(std::string_view name) {
+    return FindResidueTemplate(name) != nullptr || IsStandardNucleotideName(name);
 }
 
 bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder) {

@@ -175,6 +175,16 @@ char StoredChainOf(const ExGroup& group);
 inline constexpr const char* kAltLocValue = "AltLoc";
 // That letter; a blank when the group has none.
 char StoredAltLocOf(const ExGroup& group);
+// The named value that keeps the record kind of a group whose file gave it the other kind than its name
+// gives (a ligand written as ATOM records, an amino acid as HETATM records): "ATOM" or "HETATM". A PDB save
+// writes the kind kept; a group without it is written as its name says.
+inline constexpr const char* kRecordKindValue = "RecordKind";
+// The record kind kept, "ATOM" or "HETATM"; empty when the group keeps none.
+std::string StoredRecordKindOf(const ExGroup& group);
+// Whether a group of the name is written as ATOM records when it keeps no kind: the amino acids of the
+// residue templates and the nucleotides of DNA and RNA (the polymer residues); every other group is written
+// as HETATM records.
+bool IsAtomRecordName(std::string_view name);
 // Whether the child is a group read as an alternate location of the group that holds it: it carries its
 // letter and the residue's name.
 bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder);

@@ -571,6 +571,7 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
     }
     lineNumber = -1;
     if (into->Children().empty() && into->values.IsEmpty()) return nullptr;
+    KeepRecordKinds(*into);
     ApplyModifiedResidues();
     MergeAlternateLocations();
     ResolveUnknownElements(*into);
@@ -587,6 +588,16 @@ std::vector<ExGroup*> PDBReader::ModelsThenTarget() const {
         if (child->GetKind() == kExMacroMol) models.push_back(static_cast<ExGroup*>(child));
     models.push_back(target);
     return models;
+}
+
+void PDBReader::KeepRecordKinds(ExGroup& group) {
+    bool atoms = false;
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() == kExAtom) atoms = true;
+        if (child->GetKind() >= kExGroup) KeepRecordKinds(*static_cast<ExGroup*>(child));
+    }
+    if (atoms && group.GetKind() == kExGroup && group.hetero == IsAtomRecordName(group.name))
+        group.values.SetText(kRecordKindValue, group.hetero ? "HETATM" : "ATOM", true);
 }
 
 void PDBReader::ApplyModifiedResidues() {

@@ -129,6 +129,9 @@ public:
 private:
     friend class PDBReadState;
 
+    // Gives every group of the subtree whose atom records were of the other kind than its name gives (a
+    // ligand as ATOM records) that kind as a named value, before MODRES records rename any residue.
+    void KeepRecordKinds(ExGroup& group);
     bool ReadAtom(std::string_view line, bool hetero);
     ExGroup* AlternateGroup(ExGroup& residue, char altLoc, char chainId);
     void ReadConect(std::string_view line);

@@ -197,9 +197,11 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
                                   char insertion) {
     // Amino acids with templates and the nucleotides of DNA and RNA are polymer residues (ATOM); the bonds of
     // a residue without template bonds are written as CONECT records, so that the reader gets them back.
+    // A group keeps the record kind its file gave it where that is not the kind of its name.
     const bool templated = FindResidueTemplate(group.name) != nullptr;
-    const bool standard = templated || IsStandardNucleotideName(group.name);
-    const std::string record = standard ? "ATOM  " : "HETATM";
+    const std::string kept = StoredRecordKindOf(group);
+    const bool atomRecords = kept.empty() ? IsAtomRecordName(group.name) : kept == "ATOM";
+    const std::string record = atomRecords ? "ATOM  " : "HETATM";
     const std::string residueName = Right(group.name.substr(0, 3), 3);
     // Serial numbers past 99,999 and residue numbers past 9,999 go on in base 36 so that they keep their
     // columns.
