@@ -154,8 +154,9 @@ TEST_F(CalculationInputsHost, InputsWithTheirGeometryInTheCheckpointSaySo) {
             << shown;
         EXPECT_EQ(shown.find("unrecognized"), std::string::npos) << shown;
     }
-    // An input that ends before its molecule without such a route is still a file of no known format.
-    EXPECT_EQ(RunPath(WriteSrcPage(dir_, "cut.gjf", "#p hf/sto-3g guess=read\n\nWater\n\n"), {}), 1);
+    // An input that ends before its molecule without such a route (its guess, not its geometry, from the
+    // checkpoint) is still a file of no known format.
+    EXPECT_EQ(RunPath(WriteSrcPage(dir_, "cut.gjf", "#p hf/sto-3g guess=check\n\nWater\n\n"), {}), 1);
     EXPECT_NE(err.str().find("was saved in a format unrecognized"), std::string::npos) << err.str();
 }
 
