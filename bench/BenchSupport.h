@@ -71,10 +71,24 @@ inline double TimeCommand(const std::string& command) {
     return rc == 0 ? elapsed : -1.0;
 }
 
-// Runs a Python script of the benchmark itself (never from input) with Debian's /usr/bin/python3 (where
-// RDKit lives), with the benchmark's own `arguments` (never input), and returns the blank-separated words of
-// its first output line; empty when the peer could not run or failed.
-inline std::vector<std::string> PeerPythonLine(const std::string& script, const std::string& arguments = "") {
+// The blank-separated words of one line.
+inline std::vector<std::string> LineWords(const char* line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = line; *c; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += *c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// `script` written to a fresh file of the temporary folder with the suffix ".py"; its path, or empty.
+inline std::string ScratchScript(const std::string& script) {
     char path[] = "/tmp/veranth-bench-XXXXXX.py";
     const int fd = mkstemps(path, 3);
     if (fd < 0) return {};
@@ -86,41 +100,71 @@ inline std::vector<std::string> PeerPythonLine(const std::string& script, const 
     }
     std::fputs(script.c_str(), f);
     std::fclose(f);
+    return path;
+}
+
+// Runs a Python script of the benchmark itself (never from input) with Debian's /usr/bin/python3 (where
+// RDKit lives), with the benchmark's own `arguments` (never input), and returns the blank-separated words of
+// its first output line; empty when the peer could not run or failed.
+inline std::vector<std::string> PeerPythonLine(const std::string& script, const std::string& arguments = "") {
+    const std::string path = ScratchScript(script);
+    if (path.empty()) return {};
     FILE* pipe =
         popen((std::string("/usr/bin/python3 ") + path + " " + arguments + " 2>/dev/null").c_str(), "r");
     std::vector<std::string> words;
     if (pipe) {
         char line[4096] = {};
         const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-        if (pclose(pipe) == 0 && read) {
-            std::string word;
-            for (const char* c = line; *c; ++c) {
-                if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
-                    if (!word.empty()) words.push_back(word);
-                    word.clear();
-                } else {
-                    word += *c;
-                }
-            }
-            if (!word.empty()) words.push_back(word);
-        }
+        if (pclose(pipe) == 0 && read) words = LineWords(line);
     }
-    std::remove(path);
+    std::remove(path.c_str());
+    return words;
+}
+
+// Runs a PyMOL script of the benchmark itself in PyMOL's own program with its window on a virtual X server
+// (xvfb-run), where PyMOL draws through OpenGL (Mesa's llvmpipe on the processor, the renderer ours uses)
+// instead of ray tracing as it does without a window. The script leaves its values in the string `result`;
+// the words of that string, or empty when the peer could not run (no xvfb-run, no pymol) or failed.
+inline std::vector<std::string> PeerPyMolWindowLine(const std::string& script) {
+    char out[] = "/tmp/veranth-bench-XXXXXX.txt";
+    const int fd = mkstemps(out, 4);
+    if (fd < 0) return {};
+    close(fd);
+    const std::string path =
+        ScratchScript(script + "\nwith open('" + out + "', 'w') as f:\n    f.write(result)\ncmd.quit()\n");
+    std::vector<std::string> words;
+    if (!path.empty() &&
+        std::system(("xvfb-run -a /usr/bin/python3 -m pymol -q " + path + " > /dev/null 2>&1").c_str()) ==
+            0) {
+        std::ifstream in(out);
+        std::string line;
+        if (std::getline(in, line)) words = LineWords(line.c_str());
+    }
+    if (!path.empty()) std::remove(path.c_str());
+    std::remove(out);
     return words;
 }
 
 // The same for a script that prints one line of values: its words read in order into `values`; false when
 // the peer could not run or the line holds other than exactly those values.
-template <class... Values>
-bool PeerPythonValuesWith(const std::string& script, const std::string& arguments, Values&... values) {
-    const std::vector<std::string> words = PeerPythonLine(script, arguments);
+template <class... Values> bool ScanWords(const std::vector<std::string>& words, Values&... values) {
     if (words.size() != sizeof...(Values)) return false;
     std::size_t next = 0;
     return (hv::ScanStrict(words[next++], values) && ...);
 }
 
+template <class... Values>
+bool PeerPythonValuesWith(const std::string& script, const std::string& arguments, Values&... values) {
+    return ScanWords(PeerPythonLine(script, arguments), values...);
+}
+
 template <class... Values> bool PeerPythonValues(const std::string& script, Values&... values) {
     return PeerPythonValuesWith(script, "", values...);
+}
+
+// The same for a PyMOL script run with its window (PeerPyMolWindowLine).
+template <class... Values> bool PeerPyMolWindowValues(const std::string& script, Values&... values) {
+    return ScanWords(PeerPyMolWindowLine(script), values...);
 }
 
 // The same for a script that prints "<count> <seconds>": the seconds, or a negative value when the peer

@@ -2,8 +2,10 @@
 // tenfold and a hundredfold, beside scikit-image's marching cubes on the same grid; and the
 // solvent-accessible surface of a protein of about 5,000 atoms (rdkit-data's 6c83) at the default resolution,
 // and of ten copies of it, its grid cut beside scikit-image's cut of the same grid, and beside freesasa's
-// solvent-accessible areas of the same atoms. A cut is timed twice: into a fresh iso-surface, whose mesh maps
-// new memory, and into one cut before, as a shown surface is cut again when its contour or data change.
+// solvent-accessible areas of the same atoms with the same radius (its start-up taken off; it sums areas,
+// ours builds a surface to draw, so the line prints both areas and says that the work differs). A cut is
+// timed twice: into a fresh iso-surface, whose mesh maps new memory, and into one cut before, as a shown
+// surface is cut again when its contour or data change.
 //   bench_surface iso N ROUNDS fresh|again: only the cut of the N^3 grid, ROUNDS times, for whole-process
 //   timings beside bench/surface_peer.py N ROUNDS.
 #include <cmath>
@@ -54,6 +56,61 @@ std::vector<Point3D> ProteinAtoms() {
             atoms.emplace_back(std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
                                std::stod(line.substr(46, 8)));
     return atoms;
+}
+
+// The area of a mesh's triangles, in square Angstrom.
+double MeshArea(const SurfaceMesh& mesh) {
+    double area = 0;
+    auto add = [&](const Point3D& a, const Point3D& b, const Point3D& c) {
+        const Point3D u = b - a, v = c - a;
+        const double x = u.y * v.z - u.z * v.y, y = u.z * v.x - u.x * v.z, z = u.x * v.y - u.y * v.x;
+        area += 0.5 * std::sqrt(x * x + y * y + z * z);
+    };
+    if (mesh.indices.empty())
+        for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
+            add(mesh.vertices[i], mesh.vertices[i + 1], mesh.vertices[i + 2]);
+    else
+        for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+            add(mesh.vertices[mesh.indices[i]], mesh.vertices[mesh.indices[i + 1]],
+                mesh.vertices[mesh.indices[i + 2]]);
+    return area;
+}
+
+// freesasa (Lee-Richards, probe 1.4 A) on the same atoms with the same radius, each atom's radius given
+// through its occupancy column: the wall seconds of the command less those of the same command on one atom
+// (its start-up), and the total area it prints; negative seconds when it could not run.
+double FreesasaSeconds(const std::vector<Point3D>& atoms, double radius, double& area) {
+    auto write = [&](const std::string& path, std::size_t count) {
+        std::ofstream out(path);
+        for (std::size_t i = 0; i < count; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line,
+                          "HETATM%5zu  C   UNK A%4zu    %8.3f%8.3f%8.3f%6.2f  0.00           C\n", i % 100000,
+                          i % 10000, atoms[i].x, atoms[i].y, atoms[i].z, radius);
+            out << line;
+        }
+        out << "END\n";
+    };
+    const std::string file = "/tmp/veranth-bench-sasa-" + std::to_string(::getpid()) + ".pdb";
+    const std::string one = "/tmp/veranth-bench-sasa1-" + std::to_string(::getpid()) + ".pdb";
+    write(file, atoms.size());
+    write(one, 1);
+    const std::string command =
+        "freesasa --lee-richards --probe-radius=1.4 --radius-from-occupancy --hetatm ";
+    const double startUp = TimeCommand(command + one + " > /dev/null 2>&1");
+    double seconds = -1;
+    area = -1;
+    const double start = Now();
+    if (FILE* pipe = popen((command + file + " 2>/dev/null").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe))
+            if (std::strncmp(line, "Total", 5) == 0)
+                if (const char* colon = std::strchr(line, ':')) area = std::atof(colon + 1);
+        if (pclose(pipe) == 0 && startUp >= 0) seconds = Now() - start - startUp;
+    }
+    std::remove(file.c_str());
+    std::remove(one.c_str());
+    return seconds;
 }
 
 const std::string kPeer = std::string(VERANTH_SOURCE_DIR) + "/bench/surface_peer.py";
@@ -163,8 +220,14 @@ int main(int argc, char** argv) {
     }
     const std::vector<Point3D> protein = ProteinAtoms();
     std::printf(
-        "solvent-accessible surface, resolution 30, probe 1.4: the whole surface, its grid's cut beside\n"
-        "scikit-image's cut of the same grid, and freesasa (Lee-Richards) on the atoms\n");
+        "solvent-accessible surface, resolution 30, probe 1.4, every atom a carbon: the whole surface, its\n"
+        "grid's cut beside scikit-image's cut of the same grid, and freesasa (Lee-Richards, 20 slices) on "
+        "the\n"
+        "same atoms with the same radius (given as occupancy), its start-up taken off. Not the same work: "
+        "ours\n"
+        "builds the surface to draw (a grid of the atoms' reach and its cut into triangles), freesasa only "
+        "sums\n"
+        "each atom's exposed area; the areas of both are printed to show they measure one surface\n");
     for (int copies : {1, 10}) {
         ViewableModel model;
         for (int c = 0; c < copies; ++c)
@@ -175,18 +238,35 @@ int main(int argc, char** argv) {
                 SetCachedAtomRadius(*atom, atom->GetTypeRadius());
             }
         SolventAccessSurface& s = GetModelSurfaces(model)->GetSolventSurface();
+        std::vector<Point3D> placed;
+        double radius = 0;
+        for (const Atom* atom : model.GetAtoms()) {
+            placed.push_back(atom->GetXYZ());
+            radius = atom->GetTypeRadius();
+        }
         std::size_t vertices = 0;
-        const double ours = BestOf(
-            3, [&] { s.InvalidateGeometry(false); },
-            [&] {
-                s.SetVisible(true);
-                vertices = s.GetMesh(0) ? s.GetMesh(0)->vertices.size() : 0;
-            });
-        double peer = -1;
+        double ours = -1, peer = -1, peerArea = -1;
+        auto ourSide = [&] {
+            ours = BestOf(
+                3, [&] { s.InvalidateGeometry(false); },
+                [&] {
+                    s.SetVisible(true);
+                    vertices = s.GetMesh(0) ? s.GetMesh(0)->vertices.size() : 0;
+                });
+        };
+        auto peerSide = [&] { peer = FreesasaSeconds(placed, radius, peerArea); };
+        // The sides take turns: ours first for one copy, freesasa first for ten.
         if (copies == 1)
-            peer = TimeCommand(std::string("freesasa --probe-radius=1.4 ") + kProtein + " > /dev/null");
-        std::printf("  %zu atoms: ours %.4f s (%zu vertices)", model.GetAtoms().size(), ours, vertices);
-        if (peer > 0) std::printf(", freesasa %.4f s (with its start-up), ratio %.2f", peer, ours / peer);
+            ourSide(), peerSide();
+        else
+            peerSide(), ourSide();
+        const double ourArea = s.GetMesh(0) ? MeshArea(*s.GetMesh(0)) : 0;
+        std::printf("  %zu atoms (radius %.2f A): ours %.4f s (%zu vertices, %.0f A^2)",
+                    model.GetAtoms().size(), radius, ours, vertices, ourArea);
+        if (peer > 0)
+            std::printf(", freesasa %.4f s (%.0f A^2), ratio %.2f", peer, peerArea, ours / peer);
+        else
+            std::printf(", freesasa not available");
         std::printf("\n");
         const DensityCube& grid = s.GetGrid();
         char path[] = "/tmp/veranth-bench-XXXXXX.grid";
