@@ -61,6 +61,39 @@ bool IsCumulatedAtom(mkMolecule& mol, mkAdj& adj, int atom) {
     return true;
 }
 
+// A phosphorus or arsenic atom with two terminal chalcogens of one element between which a proton or a
+// charge moves (the acid of a phosphodiester, P(=O)(OH); [P+]([O-])(OH)): they are one ligand, so the atom
+// has no configuration to leave open. Each such chalcogen is doubly bonded or carries a hydrogen or a
+// negative charge, and one of them carries the hydrogen or the charge.
+bool HasExchangeableChalcogens(mkMolecule& mol, mkAdj& adj, mkVal& val, int atom) {
+    const mkAtom* centre = mol.GetAtom(atom);
+    if (!centre || (centre->m_type != 15 && centre->m_type != 33)) return false;
+    int mobile[3] = {0, 0, 0}, carrying[3] = {0, 0, 0};
+    for (int k = 0; k < adj.GetNumNeighbors(atom); ++k) {
+        const int n = adj.GetNeighbor(atom, k);
+        const mkAtom* ligand = mol.GetAtom(n);
+        const mkBond* bond = mol.GetBond(adj.GetNeighborBond(atom, k));
+        if (!ligand || !bond) continue;
+        // Terminal: no neighbour but the centre and hydrogens, which the model may hold as atoms.
+        int hydrogens = val.GetImplicitHCount(n), heavy = 0;
+        for (int j = 0; j < adj.GetNumNeighbors(n); ++j) {
+            const mkAtom* other = mol.GetAtom(adj.GetNeighbor(n, j));
+            if (other && other->IsPlainHydrogen())
+                ++hydrogens;
+            else
+                ++heavy;
+        }
+        const int slot = ligand->m_type == 8 ? 0 : ligand->m_type == 16 ? 1 : ligand->m_type == 34 ? 2 : -1;
+        if (slot < 0 || heavy != 1) continue;
+        const bool carries = bond->m_order == kmkOrderSingle && (hydrogens > 0 || ligand->m_charge < 0);
+        if (carries || (bond->m_order == kmkOrderDouble && ligand->m_charge == 0)) ++mobile[slot];
+        if (carries) ++carrying[slot];
+    }
+    for (int slot = 0; slot < 3; ++slot)
+        if (mobile[slot] >= 2 && carrying[slot] > 0) return true;
+    return false;
+}
+
 } // namespace
 
 cipDescriptorAnalysis::cipDescriptorAnalysis(mkMolecule* molecule, int mode, bool undeterminedIsStereo,
@@ -208,13 +241,16 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
         if ((all || drawn) && ligands == 3 && atom->m_type >= 1 && atom->m_type <= 111) {
             const int c = EffectiveElement(*atom);
             const int last = LastValence(c);
+            // A nitrogen the stereo perception takes as a centre (a bridgehead, an aziridine's) keeps its
+            // lone pair as the fourth ligand, as phosphorus does.
             if (c == 15 || c == 33 || c == 51 || c == 83 ||
-                ((last == 0 || last == 5 || last == 6) && ExplicitValence(i) == 4))
+                ((last == 0 || last == 5 || last == 6) && ExplicitValence(i) == 4) ||
+                (c == 7 && hydrogens == 0 && ExplicitValence(i) == 3 && parity != 0))
                 ligands = 4;
         }
         const int source = m_graphical->GetAtomSource(i);
         if (parity == 0 || (!all && !drawn) || (ligands != 4 && source != kmkSourceCumulene) ||
-            hydrogens > 1) {
+            hydrogens > 1 || (!drawn && HasExchangeableChalcogens(mol, *m_adj, *m_val, i))) {
             code = kcipNone;
         }
         if (source == kmkSourceCumulene && code != kcipNone && NeighbourCount(i) >= 2) {

@@ -182,8 +182,11 @@ void hierarchicalDigraph::AssignAuxiliaryDescriptors(int level) {
                  an.ExplicitValence(m_atom) == 3))
                 aux = 0;
         } else {
-            const int decided = an.GetDecisionLevel(m_atom);
-            if (decided > 2 || decided == -1) aux = 0;
+            // A centre's own label does not stand in for its descriptor inside the digraph, where its
+            // ligands may rank otherwise: the CHF carbon of a 1,2-disubstituted adamantane ranks the
+            // substituted bridgehead above its other ring neighbour, but in the digraph grown from that
+            // bridgehead it meets only a duplicate of it, which ranks below.
+            aux = 0;
         }
         m_auxDescriptor = aux;
         if (aux != 0) return;

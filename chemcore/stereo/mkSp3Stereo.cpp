@@ -28,6 +28,13 @@ constexpr double kDeg220 = 220.0 * kmkRadiansPerDegree;
 const double kSin5 = std::sin(5.0 * kmkRadiansPerDegree);
 const double kCos85 = std::cos(85.0 * kmkRadiansPerDegree);
 
+// An aziridine's nitrogen inverts too slowly to lose its configuration, as a bridgehead's cannot invert.
+bool InThreeRing(const mkRingInfo& rings, int atom) {
+    for (int r = 0; r < rings.GetRingCount(); ++r)
+        if (rings.GetRingSize(r) == 3 && rings.GetRingAtoms(r).IsMember(atom)) return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -153,7 +160,7 @@ mkStereo_sp3::mkStereo_sp3(mkMolecule* mol, int atom, mkRingInfo* rings) {
         else if (e == 16)
             capable = !noDouble || a.m_charge == 1;
         else if (e == 7)
-            capable = rings && rings->m_bridgeheadAtoms.IsMember(atom);
+            capable = rings && (rings->m_bridgeheadAtoms.IsMember(atom) || InThreeRing(*rings, atom));
         else
             capable = noDouble && (e == 6 || (e >= 220 && e <= 245) || queryCharge);
     }

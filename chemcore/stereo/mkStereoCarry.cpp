@@ -1,11 +1,17 @@
 #include "chemcore/stereo/mkStereoCarry.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/perception/mkSymmetry.h"
 #include "chemcore/stereo/mkStereo.h"
+#include "chemcore/stereo/mkStereoInputs.h"
 #include "chemcore/stereo/mkStereoModels.h"
 
 namespace {
@@ -25,11 +31,36 @@ template <class Model> int ParityUnderRenumbering(Model& model, const mkNumberTa
     return model.parity == before ? kmkStereoParityKept : kmkStereoParityChanged;
 }
 
+// A ring atom that the symmetry found no centre of its own because its two ring neighbours tie: its
+// configuration may still decide another centre of the ring (the two carbinols of cis,trans-cyclohexane-
+// 1,3,5-triol make the third one r), and clearing it would leave that centre with two equal branches.
+bool DecidesAnotherCentre(mkMolecule& molecule, int atom) {
+    if (!mkStereoGetSymmetry(molecule).incapableAtoms.IsMember(atom)) return false;
+    const mkRingInfo* rings = molecule.GetRingInfo();
+    const mkAdj* adj = molecule.GetAdj(kmkErrDest_Discard, kmkErrDest_Discard);
+    // The classes without stereo: the ring neighbours the stereo elsewhere tells apart tie in them.
+    mkSymmetry* constitution =
+        molecule.GetSymmetry(kmkEquivReactionCenters | kmkEquivAtomStereo | kmkEquivBondStereo, 0);
+    if (!rings || !adj || !constitution || !constitution->IsPerceived()) return false;
+    std::vector<int> ringClasses;
+    for (int k = 0; k < adj->GetNumNeighbors(atom); ++k) {
+        const int n = adj->GetNeighbor(atom, k);
+        const int bond = adj->FindBond(atom, n);
+        if (bond < 0 || !rings->m_ringBonds.IsMember(bond)) continue;
+        const int c = constitution->GetAtomClass(n);
+        if (std::find(ringClasses.begin(), ringClasses.end(), c) != ringClasses.end()) return true;
+        ringClasses.push_back(c);
+    }
+    return false;
+}
+
 } // namespace
 
 int mkAtomParityUnderRenumbering(mkMolecule& molecule, int atom, const mkNumberTable& table) {
     mkStereo* stereo = molecule.GetStereo();
-    if (!stereo || !stereo->m_atoms.m_bsDefined.IsMember(atom)) return kmkStereoNotCentre;
+    if (!stereo) return kmkStereoNotCentre;
+    if (!stereo->m_atoms.m_bsDefined.IsMember(atom) && !DecidesAnotherCentre(molecule, atom))
+        return kmkStereoNotCentre;
     const mkAtom* a = molecule.GetAtom(atom);
     std::unique_ptr<mkStereoModel_Tet> model(CreateTetStereoModel(&molecule, atom, a->GetNonGSter()));
     if (!model) return kmkStereoUnusable;

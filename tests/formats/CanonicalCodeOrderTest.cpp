@@ -3,11 +3,13 @@
 // double bonds mark many equal ligand atoms, and two SMILES of one molecule.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CoreHooksScope.h"
+#include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "tests/support/CanonicalStability.h"
 
 using canonicaltest::CodesUnderRenumbering;
@@ -27,11 +29,42 @@ TEST(CanonicalCodeOrder, OneCodeUnderThirtyOrderings) {
         "CC1=[O+][Zr]234([O+]=C(C)C1)([O+]=C(C)CC(=[O+]2)C)([O+]=C(C)CC(=[O+]3)C)[O+]=C(C)CC(=[O+]4)C",
         // A bis-enamine of trans-cyclohexane-1,2-diamine (stereo_smiles.smi, line 1213).
         "CC1=NN(c2ccccc2)C(=S)/C1=C(\\N[C@H]1CCCC[C@H]1N/C(=C1\\C(=S)N(c2ccccc2)N=C1C)c1ccccc1)c1ccccc1",
+        // cis,trans-Cyclohexane-1,3,5-triol in two writings: two carbinols are no centres of their own, but
+        // their configurations make the third one r.
+        "O[C@H]1C[C@H](O)C[C@H](O)C1",
+        "O[C@H]1C[C@@H](O)C[C@H](O)C1",
+        // The all-cis triol.
+        "O[C@H]1C[C@@H](O)C[C@@H](O)C1",
     };
     for (const char* smiles : cases) {
         SCOPED_TRACE(smiles);
         EXPECT_EQ(CodesUnderRenumbering(smiles, 30, rng).size(), 1u);
     }
+}
+
+// Renumbering keeps the configurations of atoms that are no centres of their own but decide another: the
+// pseudo-asymmetric carbinol of cis,trans-cyclohexane-1,3,5-triol stays r, and the molecule does not turn
+// into the triol without stereo.
+TEST(CanonicalCodeOrder, RenumberingKeepsConfigurationsThatDecideAnotherCentre) {
+    const CoreHooksScope hooks;
+    std::unique_ptr<mkMolecule> mol(
+        SMILESToMolecule("O[C@H]1C[C@H](O)C[C@H](O)C1", 0, nullptr, nullptr, kmkErrDest_Discard));
+    ASSERT_TRUE(mol);
+    const mkNumberTable order = {8, 6, 0, 4, 2, 7, 1, 3, 5}; // atom i moves to order[i]
+    for (int round = 0; round < 2; ++round) {
+        mol->Reorder(order, nullptr, true);
+        mol->InvalidatePerception();
+        cipDescriptorAnalysis analysis(mol.get());
+        std::vector<std::string> labels;
+        for (int a = 0; a < mol->GetNA(); ++a)
+            labels.push_back(analysis.GetAtomDescriptorText(a));
+        std::vector<std::string> expected(9);
+        expected[static_cast<std::size_t>(round == 0 ? order[1] : order[order[1]])] = "(r)";
+        EXPECT_EQ(labels, expected) << "round " << round;
+    }
+    std::mt19937 rng(1);
+    EXPECT_NE(CodesUnderRenumbering("O[C@H]1C[C@H](O)C[C@H](O)C1", 0, rng),
+              CodesUnderRenumbering("OC1CC(O)CC(O)C1", 0, rng));
 }
 
 // Two SMILES of one molecule share the code; the other diastereomer has another.

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreHooksScope.h"
@@ -139,6 +140,24 @@ TEST_F(CipValidationTest, Rule1bEveryKekuleFormOfADrawnRingRanksAlike) {
     // The aromatic rows of rule 1b drawn as 2D molfiles, once in each of their Kekule forms, with the rules'
     // labels as a data item.
     EXPECT_GE(ExpectDrawnLabels("cip_kekule_forms.sdf", "form", ", Kekule form "), 15);
+}
+
+// 1,2-Disubstituted adamantanes, every centre given, with RDKit's new labeller's labels: the substituted
+// bridgehead's two ring CH2 branches differ only by the configuration of the substituted CH beside it, whose
+// descriptor inside the bridgehead's digraph, where the bridgehead is a duplicate, is the opposite of its
+// own label.
+TEST_F(CipValidationTest, SubstitutedBridgeheadBesideASubstitutedRingCarbon) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"F[C@H]1[C@@H]2C[C@H]3C[C@@H](C2)C[C@]1(F)C3", "1:S 2:R 4:R 6:S 9:S"},
+        {"F[C@@H]1[C@@H]2C[C@H]3C[C@@H](C2)C[C@]1(F)C3", "1:R 2:S 4:R 6:S 9:R"},
+        {"F[C@@]12C[C@@H]3C[C@@H](C[C@@H](C3)[C@H]1Cl)C2", "1:R 3:R 5:S 7:S 9:R"},
+        {"C[C@@]12C[C@@H]3C[C@@H](C[C@@H](C3)[C@@H]1O)C2", "1:R 3:R 5:S 7:R 9:S"},
+        {"CO[C@@H]1[C@@H]2C[C@H]3C[C@@H](C2)C[C@]1([N+](=O)[O-])C3", "2:R 3:S 5:R 7:S 10:R"},
+        {"N[C@@H]1[C@@H]2C[C@H]3C[C@@H](C2)C[C@]1(C(F)(F)F)C3", "1:R 2:S 4:R 6:S 9:R"},
+        {"O=C(O)[C@H]1[C@@H]2C[C@H]3C[C@@H](C2)C[C@]1(I)C3", "3:R 4:S 6:R 8:S 11:S"},
+    };
+    for (const auto& [smiles, rdkit] : cases)
+        EXPECT_EQ(LabelsOf(smiles), Sorted(rdkit)) << smiles;
 }
 
 TEST_F(CipValidationTest, DrawnCageCentresReadAsRDKitReadsThem) {
