@@ -135,6 +135,19 @@ void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
     RestoreGuard<mkSymmPartition> guard(m_partition);
     RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
     mkSet S = StartTieBreak();
+    // Each refinement after a tie break reads only the cells the split can change (a molecule without
+    // atoms has no refiner, and nothing to break).
+    struct Tracking {
+        mkSymmRefiner* refiner;
+        explicit Tracking(mkSymmRefiner* r) : refiner(r) {
+            if (refiner) refiner->BeginTracking();
+        }
+        ~Tracking() {
+            if (refiner) refiner->EndTracking();
+        }
+        Tracking(const Tracking&) = delete;
+        Tracking& operator=(const Tracking&) = delete;
+    } tracking(m_refiner.get());
     int start = 0, size = 0;
     std::size_t leaves = 1;
     while (TieBreakCell(start, size) >= 0) {
@@ -142,6 +155,8 @@ void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
         if (TieBreakCell(start, size) < 0) break;
         leaves += static_cast<std::size_t>(size - 1);
         m_partition.Split(start, start);
+        // The atom at the cell's first position now ends it, alone.
+        if (m_refiner) m_refiner->NoteSplitOff(m_partition.AtomAt(start + size - 1));
     }
     out = m_partition;
     m_pathLeaves = leaves;

@@ -1324,6 +1324,8 @@ void mkSymmRefiner::RunRounds() {
             CellwiseRounds();
             return;
         }
+        // The rounds over the whole partition leave nothing known of its cells.
+        NoteAnyChange();
         if (!RefineRound()) return;
     }
 }
@@ -1556,9 +1558,9 @@ void mkSymmRefiner::CellwiseRounds() {
         r.ancestorTouched.assign(U(cells), 0);
         // Each atom of a cell of two or more: its entries' kinds (cell pointed at, code), or (class, code)
         // for atoms outside, sorted; the atoms of the cell sorted by those lists, a block per list.
-        for (int cell = 0; cell < cells; ++cell) {
+        auto blocksOf = [&](int cell) {
             const int f = r.cellFirst[U(cell)], e = r.cellEnd[U(cell)];
-            if (e - f < 2) continue;
+            if (e - f < 2) return;
             std::vector<std::uint64_t>& kinds = r.kinds;
             std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
             kinds.clear();
@@ -1591,7 +1593,7 @@ void mkSymmRefiner::CellwiseRounds() {
             bool alike = true;
             for (int k = 1; k < e - f && alike; ++k)
                 alike = same(0, k);
-            if (alike) continue;
+            if (alike) return;
             std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
                 const auto [xf, xe] = list(x);
                 const auto [yf, ye] = list(y);
@@ -1613,9 +1615,51 @@ void mkSymmRefiner::CellwiseRounds() {
                     newBlock(f + runStart, f + k, cell);
                 runStart = k;
             }
+        };
+        if (m_track.on && !m_track.all) {
+            // Only the cells that may hold unlike neighbourhoods: every other one is a block already.
+            std::vector<std::int32_t>& flagged = r.touched;
+            flagged.clear();
+            for (const int a : m_track.unlikeList)
+                if (m_track.unlike[U(a)] && r.blockOf[U(a)] >= 0) flagged.push_back(r.blockOf[U(a)]);
+            std::sort(flagged.begin(), flagged.end());
+            flagged.erase(std::unique(flagged.begin(), flagged.end()), flagged.end());
+            const std::vector<std::int32_t> cellsToRead = flagged;
+            for (const int cell : cellsToRead)
+                blocksOf(cell);
+        } else {
+            for (int cell = 0; cell < cells; ++cell)
+                blocksOf(cell);
         }
         for (int cell = 0; cell < cells; ++cell)
             if (r.cellReordered[U(cell)]) queueNext(cell);
+    };
+    // When tracking, the rounds' end leaves the blocks as the atoms of alike neighbourhoods: the cells of
+    // two or more blocks are the ones that may hold unlike neighbourhoods.
+    auto track = [&] {
+        if (!m_track.on) return;
+        for (const int a : m_track.unlikeList)
+            m_track.unlike[U(a)] = 0;
+        m_track.unlikeList.clear();
+        const bool wasAll = m_track.all;
+        m_track.all = false;
+        auto flag = [&](std::size_t cell, bool ring) {
+            if (r.cellBlocks[cell] < 2 && !ring) return;
+            for (int block = r.cellHead[cell]; block >= 0; block = r.blockNext[U(block)])
+                for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i) {
+                    if (r.cellBlocks[cell] >= 2) FlagUnlike(r.members[U(i)]);
+                    if (ring) FlagRing(r.members[U(i)]);
+                }
+        };
+        if (wasAll) {
+            // Nothing was known of the ring signatures either.
+            for (std::size_t cell = 0; cell < r.cellFirst.size(); ++cell)
+                flag(cell, m_useRingSignature && r.cellEnd[cell] - r.cellFirst[cell] >= 2);
+        } else {
+            // A cell of two or more blocks is read in every round, the last one too, and queued again.
+            for (const int cell : r.nextQueue)
+                flag(U(cell), false);
+        }
     };
     // Writes the classes and cell starts into the partition, with the lower counts and the order Init
     // gives in each cell taken anew.
@@ -1797,11 +1841,16 @@ void mkSymmRefiner::CellwiseRounds() {
             refineByCell(r.splitters[k]);
         if (part.m_classCount > c0) continue;
         finish();
-        if (!part.SplitByGroups(*m_groupMolecule)) return;
+        if (!part.SplitByGroups(*m_groupMolecule)) {
+            track();
+            return;
+        }
+        NoteAnyChange();
         m_settled.assign(U(n), 0);
         start();
     }
     finish();
+    track();
 }
 
 void mkSymmRefiner::SettleWhenAlike(int first, int end) {
@@ -1914,17 +1963,149 @@ bool mkSymmRefiner::SplitCell(int mode, int first, int last) {
         mkSet touched;
         for (int p = pos; p <= end; ++p)
             touched.UniteWith(m_neighbors->NeighborSet(part.AtomAt(p)));
-        for (int t = touched.Next(-1); t >= 0; t = touched.Next(t))
+        for (int t = touched.Next(-1); t >= 0; t = touched.Next(t)) {
             m_neighbors->SortNeighbors(part, t);
+            // A cell that saw the cell alike still does unless it neighbours a part split off.
+            if (m_track.on) FlagUnlike(t);
+        }
         end = pos - 1;
     }
     return true;
+}
+
+void mkSymmRefiner::BeginTracking() {
+    m_track.on = true;
+    NoteAnyChange();
+}
+
+void mkSymmRefiner::EndTracking() {
+    m_track = Tracking();
+}
+
+void mkSymmRefiner::NoteAnyChange() {
+    if (!m_track.on) return;
+    const std::size_t slots = m_partition->m_classOf.size();
+    if (m_track.unlike.size() != slots) {
+        m_track.unlike.assign(slots, 0);
+        m_track.ring.assign(slots, 0);
+    } else {
+        for (const int a : m_track.unlikeList)
+            m_track.unlike[U(a)] = 0;
+        for (const int a : m_track.ringList)
+            m_track.ring[U(a)] = 0;
+    }
+    m_track.unlikeList.clear();
+    m_track.ringList.clear();
+    m_track.all = true;
+}
+
+void mkSymmRefiner::FlagUnlike(int atom) {
+    if (atom < 0 || U(atom) >= m_track.unlike.size() || m_track.unlike[U(atom)]) return;
+    m_track.unlike[U(atom)] = 1;
+    m_track.unlikeList.push_back(atom);
+    // A cell behind the one a pass reads is read in the same pass.
+    if (!m_track.passing) return;
+    const int p = m_partition->PositionOf(atom);
+    if (p <= m_track.readEnd) return;
+    const int start = m_partition->m_cellStart[U(m_partition->ClassAtPosition(p)) - 1];
+    m_track.work.push_back(start);
+    std::push_heap(m_track.work.begin(), m_track.work.end(), std::greater<>());
+}
+
+void mkSymmRefiner::FlagRing(int atom) {
+    if (atom < 0 || U(atom) >= m_track.ring.size() || m_track.ring[U(atom)]) return;
+    m_track.ring[U(atom)] = 1;
+    m_track.ringList.push_back(atom);
+}
+
+void mkSymmRefiner::NoteSplitOff(int atom) {
+    if (!m_track.on || m_track.all) return;
+    for (int i = 0; i < m_neighbors->Count(atom); ++i)
+        FlagUnlike(m_neighbors->NeighborAt(atom, i));
+}
+
+void mkSymmRefiner::NoteEntriesChanged(int atom) {
+    if (m_track.on && !m_track.all) FlagUnlike(atom);
+}
+
+void mkSymmRefiner::ClearFlags(int first, int last, bool ring) {
+    for (int p = first; p <= last; ++p) {
+        const int a = m_partition->AtomAt(p);
+        m_track.unlike[U(a)] = 0;
+        if (ring) m_track.ring[U(a)] = 0;
+    }
+}
+
+bool mkSymmRefiner::AnyRingFlag(int first, int last) const {
+    for (int p = first; p <= last; ++p)
+        if (m_track.ring[U(m_partition->AtomAt(p))]) return true;
+    return false;
+}
+
+// SplitByNeighborhoods on the cells that may hold unlike neighbourhoods or ring signatures, in position
+// order, those behind the one read joining as its splits flag them: every other cell would compare alike
+// and split nothing. A cell that splits by neighbourhoods is read for ring signatures in a later pass, as
+// the pass over every cell would.
+bool mkSymmRefiner::SplitCellsTracked() {
+    mkSymmPartition& part = *m_partition;
+    std::vector<std::int32_t>& work = m_track.work;
+    work.clear();
+    auto add = [&](int atom) {
+        const int p = part.PositionOf(atom);
+        if (p >= 0) work.push_back(part.m_cellStart[U(part.ClassAtPosition(p)) - 1]);
+    };
+    for (const int a : m_track.unlikeList)
+        if (m_track.unlike[U(a)]) add(a);
+    for (const int a : m_track.ringList)
+        if (m_track.ring[U(a)]) add(a);
+    std::make_heap(work.begin(), work.end(), std::greater<>());
+    // The lists are made anew from the flags left.
+    auto compact = [](std::vector<std::int32_t>& list, const std::vector<std::uint8_t>& flags) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](int a) { return !flags[U(a)]; }), list.end());
+    };
+    bool split = false;
+    int previous = -1;
+    m_track.passing = true;
+    while (!work.empty()) {
+        std::pop_heap(work.begin(), work.end(), std::greater<>());
+        const int pos = work.back();
+        work.pop_back();
+        if (pos == previous) continue;
+        previous = pos;
+        const int last = part.m_cellStart[U(part.ClassAtPosition(pos))] - 1;
+        m_track.readEnd = last;
+        const bool ring = m_useRingSignature && AnyRingFlag(pos, last);
+        ClearFlags(pos, last, false);
+        if (last == pos) {
+            ClearFlags(pos, last, true);
+            continue;
+        }
+        for (int p = pos; p <= last; ++p)
+            m_neighbors->SortNeighbors(part, part.AtomAt(p));
+        bool here = SplitCell(1, pos, last);
+        if (here) {
+            // Its parts are read for ring signatures next time.
+            if (ring)
+                for (int p = pos; p <= last; ++p)
+                    FlagRing(part.AtomAt(p));
+        } else {
+            if (ring) here = SplitCell(0, pos, last);
+            ClearFlags(pos, last, true);
+        }
+        split = split || here;
+    }
+    m_track.passing = false;
+    m_track.readEnd = -1;
+    compact(m_track.unlikeList, m_track.unlike);
+    compact(m_track.ringList, m_track.ring);
+    return split;
 }
 
 bool mkSymmRefiner::SplitByNeighborhoods() {
     mkSymmPartition& part = *m_partition;
     const int n = m_atoms.Count();
     if (part.ClassCount() >= n) return false;
+    if (m_track.on && !m_track.all) return SplitCellsTracked();
     // Only atoms that share their cell are compared. A list's order matters to nothing else: entries that
     // sort alike hold the same class and code.
     const std::vector<std::int32_t>& cellStarts = part.CellStarts();
