@@ -148,15 +148,38 @@ void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
         Tracking(const Tracking&) = delete;
         Tracking& operator=(const Tracking&) = delete;
     } tracking(m_refiner.get());
+    // TieBreakCell's cell, found from the last one: cells only split here, so no cell behind the last of
+    // the largest size reaches that size again, and the search goes on down from it (over every cell again
+    // only when no cell of that size is left).
+    int largest = 0, from = -1;
+    auto tieBreakCell = [&](int& start, int& size) {
+        if (m_partition.ClassCount() >= m_asAtoms.Count()) return -1;
+        const std::vector<std::int32_t>& starts = m_partition.CellStarts();
+        auto sizeOf = [&](int cell) {
+            return starts[static_cast<std::size_t>(cell) + 1] - starts[static_cast<std::size_t>(cell)];
+        };
+        int cell = from >= 0 ? m_partition.ClassAtPosition(from) - 1 : -1;
+        while (cell >= 0 && sizeOf(cell) != largest)
+            --cell;
+        if (cell < 0) {
+            m_partition.LargestCell(start, size);
+            largest = size;
+            cell = size > 0 ? m_partition.ClassAtPosition(start) - 1 : -1;
+        }
+        from = cell >= 0 ? starts[static_cast<std::size_t>(cell)] : -1;
+        start = cell >= 0 ? from : 0;
+        size = cell >= 0 ? largest : 0;
+        return size > 1 ? cell : -1;
+    };
     int start = 0, size = 0;
     std::size_t leaves = 1;
-    while (TieBreakCell(start, size) >= 0) {
+    while (tieBreakCell(start, size) >= 0) {
         RefineWithCentres(S, true, false);
-        if (TieBreakCell(start, size) < 0) break;
+        if (tieBreakCell(start, size) < 0) break;
         leaves += static_cast<std::size_t>(size - 1);
         m_partition.Split(start, start);
         // The atom at the cell's first position now ends it, alone.
-        if (m_refiner) m_refiner->NoteSplitOff(m_partition.AtomAt(start + size - 1));
+        if (m_refiner) m_refiner->NoteSplitOff(m_partition.AtomAt(start + size - 1), start);
     }
     out = m_partition;
     m_pathLeaves = leaves;

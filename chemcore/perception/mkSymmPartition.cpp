@@ -3,6 +3,7 @@
 #include "chemcore/perception/mkSymmPartition.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "chemcore/objects/mkAdj.h"
@@ -1502,6 +1503,66 @@ void mkSymmRefiner::CellwiseRounds() {
             }
         refineByKeys();
     };
+    // The atoms of a cell of two or more, one block `whole` at members[f..e): each atom's entries' kinds
+    // (cell pointed at, code), or (class, code) for atoms outside, sorted; the atoms sorted by those
+    // lists, a block per list.
+    auto blocksOf = [&](int cell, int whole, int f, int e) {
+        if (e - f < 2) return;
+        std::vector<std::uint64_t>& kinds = r.kinds;
+        std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
+        kinds.clear();
+        from.assign(1, 0);
+        for (int p = f; p < e; ++p) {
+            const int y = r.members[U(p)];
+            const std::size_t first = kinds.size();
+            for (int j = 0; j < table.Count(y); ++j) {
+                const int x = table.neighbors[table.starts[y] + j];
+                const int block = r.blockOf[U(x)];
+                const std::uint64_t kind =
+                    block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
+                               : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
+                kinds.push_back(kind << 8 | table.codes[table.starts[y] + j]);
+            }
+            std::sort(kinds.begin() + static_cast<std::ptrdiff_t>(first), kinds.end());
+            from.push_back(static_cast<std::int32_t>(kinds.size()));
+        }
+        auto list = [&](int k) {
+            return std::make_pair(kinds.begin() + from[U(k)], kinds.begin() + from[U(k) + 1]);
+        };
+        auto same = [&](int x, int y) {
+            const auto [xf, xe] = list(x);
+            const auto [yf, ye] = list(y);
+            return std::equal(xf, xe, yf, ye);
+        };
+        sorted.resize(U(e - f));
+        for (int k = 0; k < e - f; ++k)
+            sorted[U(k)] = k;
+        bool alike = true;
+        for (int k = 1; k < e - f && alike; ++k)
+            alike = same(0, k);
+        if (alike) return;
+        std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+            const auto [xf, xe] = list(x);
+            const auto [yf, ye] = list(y);
+            return std::lexicographical_compare(xf, xe, yf, ye);
+        });
+        r.parts.assign(r.members.begin() + f, r.members.begin() + e);
+        for (int k = 0; k < e - f; ++k) {
+            const int a = r.parts[U(sorted[U(k)])];
+            r.members[U(f + k)] = a;
+            r.memberAt[U(a)] = f + k;
+        }
+        // The first list's atoms keep block `whole`, every other list is a block of its own.
+        int runStart = 0;
+        for (int k = 1; k <= e - f; ++k) {
+            if (k < e - f && same(sorted[U(k - 1)], sorted[U(k)])) continue;
+            if (runStart == 0)
+                r.blockEnd[U(whole)] = f + k;
+            else
+                newBlock(f + runStart, f + k, cell);
+            runStart = k;
+        }
+    };
     // The cells and blocks from the partition: a block per cell, refined at once by every atom's entries,
     // each of the kind (cell pointed at, code), or (class, code) for atoms outside (which no round
     // changes).
@@ -1556,66 +1617,6 @@ void mkSymmRefiner::CellwiseRounds() {
         r.ancestorFirst.assign(r.cellFirst.begin(), r.cellFirst.end());
         r.ancestorEnd.assign(r.cellEnd.begin(), r.cellEnd.end());
         r.ancestorTouched.assign(U(cells), 0);
-        // Each atom of a cell of two or more: its entries' kinds (cell pointed at, code), or (class, code)
-        // for atoms outside, sorted; the atoms of the cell sorted by those lists, a block per list.
-        auto blocksOf = [&](int cell) {
-            const int f = r.cellFirst[U(cell)], e = r.cellEnd[U(cell)];
-            if (e - f < 2) return;
-            std::vector<std::uint64_t>& kinds = r.kinds;
-            std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
-            kinds.clear();
-            from.assign(1, 0);
-            for (int p = f; p < e; ++p) {
-                const int y = r.members[U(p)];
-                const std::size_t first = kinds.size();
-                for (int j = 0; j < table.Count(y); ++j) {
-                    const int x = table.neighbors[table.starts[y] + j];
-                    const int block = r.blockOf[U(x)];
-                    const std::uint64_t kind =
-                        block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
-                                   : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
-                    kinds.push_back(kind << 8 | table.codes[table.starts[y] + j]);
-                }
-                std::sort(kinds.begin() + static_cast<std::ptrdiff_t>(first), kinds.end());
-                from.push_back(static_cast<std::int32_t>(kinds.size()));
-            }
-            auto list = [&](int k) {
-                return std::make_pair(kinds.begin() + from[U(k)], kinds.begin() + from[U(k) + 1]);
-            };
-            auto same = [&](int x, int y) {
-                const auto [xf, xe] = list(x);
-                const auto [yf, ye] = list(y);
-                return std::equal(xf, xe, yf, ye);
-            };
-            sorted.resize(U(e - f));
-            for (int k = 0; k < e - f; ++k)
-                sorted[U(k)] = k;
-            bool alike = true;
-            for (int k = 1; k < e - f && alike; ++k)
-                alike = same(0, k);
-            if (alike) return;
-            std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
-                const auto [xf, xe] = list(x);
-                const auto [yf, ye] = list(y);
-                return std::lexicographical_compare(xf, xe, yf, ye);
-            });
-            r.parts.assign(r.members.begin() + f, r.members.begin() + e);
-            for (int k = 0; k < e - f; ++k) {
-                const int a = r.parts[U(sorted[U(k)])];
-                r.members[U(f + k)] = a;
-                r.memberAt[U(a)] = f + k;
-            }
-            // The first list's atoms keep block `cell`, every other list is a block of its own.
-            int runStart = 0;
-            for (int k = 1; k <= e - f; ++k) {
-                if (k < e - f && same(sorted[U(k - 1)], sorted[U(k)])) continue;
-                if (runStart == 0)
-                    r.blockEnd[U(cell)] = f + k;
-                else
-                    newBlock(f + runStart, f + k, cell);
-                runStart = k;
-            }
-        };
         if (m_track.on && !m_track.all) {
             // Only the cells that may hold unlike neighbourhoods: every other one is a block already.
             std::vector<std::int32_t>& flagged = r.touched;
@@ -1626,18 +1627,113 @@ void mkSymmRefiner::CellwiseRounds() {
             flagged.erase(std::unique(flagged.begin(), flagged.end()), flagged.end());
             const std::vector<std::int32_t> cellsToRead = flagged;
             for (const int cell : cellsToRead)
-                blocksOf(cell);
+                blocksOf(cell, cell, r.cellFirst[U(cell)], r.cellEnd[U(cell)]);
         } else {
             for (int cell = 0; cell < cells; ++cell)
-                blocksOf(cell);
+                blocksOf(cell, cell, r.cellFirst[U(cell)], r.cellEnd[U(cell)]);
         }
         for (int cell = 0; cell < cells; ++cell)
             if (r.cellReordered[U(cell)]) queueNext(cell);
+        m_track.changedStarts.clear();
+        m_track.ancestors.clear();
+    };
+    // While tracking, the cells and blocks the last rounds left, brought to the partition: the cells whose
+    // positions were split or reordered since, and those that may hold unlike neighbourhoods, are made anew
+    // from the partition (their atoms placed at the end of `members`); every other cell is as the
+    // partition has it, one block of alike atoms. The same cells, blocks and queue as start() makes, up to
+    // the numbers of cells and blocks.
+    auto resume = [&] {
+        for (const int cell : r.nextQueue) {
+            r.cellQueued[U(cell)] = 0;
+            r.cellReordered[U(cell)] = 0;
+        }
+        r.nextQueue.clear();
+        int top = 1;
+        while (top * 2 <= n)
+            top *= 2;
+        // The cell holding position p: the last cell start up to p, through the count tree.
+        auto cellHolding = [&](int p) {
+            int count = 0;
+            for (int k = p + 1; k > 0; k -= k & -k)
+                count += r.tree[U(k)];
+            int pos = 0;
+            for (int step = top; step > 0; step /= 2)
+                if (pos + step <= n && r.tree[U(pos + step)] < count) {
+                    pos += step;
+                    count -= r.tree[U(pos)];
+                }
+            return r.cellAt[U(pos)];
+        };
+        std::vector<std::int32_t>& remake = m_track.remake;
+        remake.clear();
+        for (const int p : m_track.changedStarts)
+            remake.push_back(cellHolding(p));
+        for (const int a : m_track.unlikeList)
+            if (m_track.unlike[U(a)] && r.blockOf[U(a)] >= 0)
+                remake.push_back(r.blockCell[U(r.blockOf[U(a)])]);
+        std::sort(remake.begin(), remake.end());
+        remake.erase(std::unique(remake.begin(), remake.end()), remake.end());
+        m_track.changedStarts.clear();
+        // First every cell and its atoms as one block, so that the entries' kinds read the new cells.
+        std::vector<std::array<std::int32_t, 4>>& made = m_track.made;
+        made.clear();
+        for (const int c : remake) {
+            const int f = r.cellFirst[U(c)], e = r.cellEnd[U(c)];
+            for (int p = f; p < e;) {
+                const int pe = part.m_cellStart[U(part.ClassAtPosition(p))];
+                int x = c;
+                if (p == f) {
+                    r.cellEnd[U(c)] = pe;
+                } else {
+                    x = newCell(p, pe);
+                    r.ancestorFirst.push_back(p);
+                    r.ancestorEnd.push_back(pe);
+                    r.ancestorTouched.push_back(0);
+                    for (int t = p + 1; t <= n; t += t & -t)
+                        ++r.tree[U(t)];
+                }
+                r.ancestorFirst[U(x)] = p;
+                r.ancestorEnd[U(x)] = pe;
+                r.cellHead[U(x)] = -1;
+                r.cellBlocks[U(x)] = 0;
+                r.cellAnew[U(x)] = 0;
+                r.cellReordered[U(x)] = 0;
+                const int mf = static_cast<int>(r.members.size());
+                for (int q = p; q < pe; ++q) {
+                    const int a = part.m_order[U(q)];
+                    r.memberAt[U(a)] = static_cast<std::int32_t>(r.members.size());
+                    r.members.push_back(a);
+                    if (pe - p >= 2 && part.m_reordered[U(q)]) r.cellReordered[U(x)] = 1;
+                }
+                const int block = newBlock(mf, mf + pe - p, x);
+                made.push_back({x, block, mf, mf + pe - p});
+                p = pe;
+            }
+        }
+        for (const auto& [x, block, mf, me] : made)
+            blocksOf(x, block, mf, me);
+        for (const auto& entry : made)
+            if (r.cellReordered[U(entry[0])]) queueNext(entry[0]);
     };
     // When tracking, the rounds' end leaves the blocks as the atoms of alike neighbourhoods: the cells of
     // two or more blocks are the ones that may hold unlike neighbourhoods.
     auto track = [&] {
         if (!m_track.on) return;
+        // Every cell is its own start of the next rounds: the cells made in these rounds, and those that
+        // split, take their positions.
+        const std::size_t cellCount = r.cellFirst.size(), before = r.ancestorFirst.size();
+        r.ancestorFirst.resize(cellCount);
+        r.ancestorEnd.resize(cellCount);
+        r.ancestorTouched.resize(cellCount, 0);
+        for (std::size_t cell = before; cell < cellCount; ++cell)
+            m_track.ancestors.push_back(static_cast<std::int32_t>(cell));
+        for (const int cell : m_track.ancestors) {
+            r.cellAncestor[U(cell)] = cell;
+            r.ancestorFirst[U(cell)] = r.cellFirst[U(cell)];
+            r.ancestorEnd[U(cell)] = r.cellEnd[U(cell)];
+        }
+        m_track.ancestors.clear();
+        m_track.kept = true;
         for (const int a : m_track.unlikeList)
             m_track.unlike[U(a)] = 0;
         m_track.unlikeList.clear();
@@ -1708,6 +1804,9 @@ void mkSymmRefiner::CellwiseRounds() {
         }
         for (const int ancestor : r.touchedAncestors)
             r.ancestorTouched[U(ancestor)] = 0;
+        if (m_track.on)
+            m_track.ancestors.insert(m_track.ancestors.end(), r.touchedAncestors.begin(),
+                                     r.touchedAncestors.end());
         r.touchedAncestors.clear();
         RefineScratch& scratch = Scratch();
         std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
@@ -1821,7 +1920,10 @@ void mkSymmRefiner::CellwiseRounds() {
         part.m_classCount += partCount - 1;
         touch(cell, cellStart);
     };
-    start();
+    if (m_track.on && m_track.kept && !m_track.all)
+        resume();
+    else
+        start();
     for (;;) {
         const int c0 = part.m_classCount;
         if (c0 == n) break;
@@ -1955,6 +2057,7 @@ bool mkSymmRefiner::SortCellDescending(int mode, int first, int last) {
 
 bool mkSymmRefiner::SplitCell(int mode, int first, int last) {
     if (!SortCellDescending(mode, first, last)) return false;
+    if (m_track.on) m_track.changedStarts.push_back(first);
     mkSymmPartition& part = *m_partition;
     int end = last;
     for (int pos = last; pos > first; --pos) {
@@ -1996,7 +2099,10 @@ void mkSymmRefiner::NoteAnyChange() {
     }
     m_track.unlikeList.clear();
     m_track.ringList.clear();
+    m_track.changedStarts.clear();
+    m_track.ancestors.clear();
     m_track.all = true;
+    m_track.kept = false;
 }
 
 void mkSymmRefiner::FlagUnlike(int atom) {
@@ -2018,8 +2124,9 @@ void mkSymmRefiner::FlagRing(int atom) {
     m_track.ringList.push_back(atom);
 }
 
-void mkSymmRefiner::NoteSplitOff(int atom) {
+void mkSymmRefiner::NoteSplitOff(int atom, int cellStart) {
     if (!m_track.on || m_track.all) return;
+    m_track.changedStarts.push_back(cellStart);
     for (int i = 0; i < m_neighbors->Count(atom); ++i)
         FlagUnlike(m_neighbors->NeighborAt(atom, i));
 }

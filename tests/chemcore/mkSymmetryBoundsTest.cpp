@@ -526,6 +526,26 @@ TEST(mkSymmetryBoundsTest, TrackedTieBreaksGiveTheFullRefinementsPartition) {
     }
 }
 
+// Poly-L-phenylalanine needs a tie break per residue (its ring's ortho and meta pairs); each refined every
+// cell again, the code of 4,000 residues taking 9 s. It costs what each tie break changes.
+TEST(mkSymmetryBoundsTest, PeptideTieBreaksWithinBudget) {
+    const int residues = testsupport::UnderAddressSanitizer() ? 500 : 4000;
+    testsupport::Budget budget;
+    budget.cpuSeconds = 6;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [residues] {
+                                         std::string peptide;
+                                         for (int k = 0; k < residues; ++k)
+                                             peptide += "N[C@@H](Cc1ccccc1)C(=O)";
+                                         mkMolecule mol = minismiles::Molecule(peptide);
+                                         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                                         return !code.IsEmpty() &&
+                                                code.GetText().size() >
+                                                    20u * static_cast<std::size_t>(residues);
+                                     }),
+              "ok");
+}
+
 TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
     struct Shape {
         std::string name;
