@@ -193,12 +193,16 @@ constexpr std::size_t kPeptideSizes = sizeof kPeptideResidues / sizeof kPeptideR
 
 // RDKit's sanitised reading of these peptides grows as n^2 (its ring search takes 2.2 s at 1,000 residues,
 // its stereo assignment 113 s): it reads them unsanitised, with the property cache and FastFindRings, which
-// give the ranks of the sanitised reading (the same ranks and SMILES up to 300 residues).
+// give the ranks of the sanitised reading (the same ranks and SMILES up to 300 residues). Its ranking grows
+// as n^2 (22 s at 5,000 residues): its side stops there.
 const char* kPeptideScript = R"(
 import time
 from rdkit import Chem
 words = []
 for n in (10, 100, 1000, 5000, 10000):
+    if n > 5000:
+        words += ['-1', '0']
+        continue
     m = Chem.MolFromSmiles('N[C@@H](Cc1ccccc1)C(=O)' * n, sanitize=False)
     m.UpdatePropertyCache(strict=False)
     Chem.FastFindRings(m)
@@ -541,7 +545,7 @@ void PeptideSeries() {
         kPeptideScript, ours, peer, found, peerFound);
     std::printf("%s x n from SMILES, perception untimed on both sides (ours: rings and aromaticity; RDKit: "
                 "the property cache and FastFindRings, its sanitised reading taking minutes past 1,000 "
-                "residues)\n",
+                "residues); RDKit up to 5,000 residues\n",
                 kPeptideUnit);
     for (std::size_t i = 0; i < kPeptideSizes; ++i) {
         std::printf("peptide x %d, canonical code vs CanonicalRankAtoms(breakTies=True): ours %zu code "
