@@ -492,9 +492,10 @@ TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
 // once sorted and renumbered the whole partition, and the fragments were split one at a time, each split
 // renumbering every class), and the code does not depend on how the atoms are numbered.
 // The tie-break's refinements read only the cells next to the atom each tie break splits off, every other
-// cell being known alike; the search of every tie-break leaf refines every cell each time, and its first
-// leaf takes the tie-break's own path: the two partitions are one, order included, on molecules whose tie
-// breaks meet stereo marks, rings, cages and fragments.
+// cell being known alike; the untracked search of every tie-break leaf refines every cell each time, and
+// its first leaf takes the tie-break's own path: the two partitions are one, order included, and the
+// tracked search finds the untracked one's leaves, on molecules whose tie breaks meet stereo marks, rings,
+// cages and fragments.
 TEST(mkSymmetryBoundsTest, TrackedTieBreaksGiveTheFullRefinementsPartition) {
     std::string peptide;
     for (int k = 0; k < 7; ++k)
@@ -517,12 +518,20 @@ TEST(mkSymmetryBoundsTest, TrackedTieBreaksGiveTheFullRefinementsPartition) {
         ASSERT_TRUE(s && s->IsPerceived()) << smiles;
         mkSymmPartition tracked;
         s->GetCanonicalPartition(tracked);
-        std::vector<mkSymmPartition> leaves;
-        s->GetTieBreakLeaves(leaves, 5000);
+        std::vector<mkSymmPartition> leaves, trackedLeaves;
+        s->GetTieBreakLeaves(leaves, 5000, false);
         ASSERT_FALSE(leaves.empty()) << smiles;
         EXPECT_TRUE(tracked.IsDiscrete()) << smiles;
         EXPECT_EQ(tracked.m_order, leaves[0].m_order) << smiles;
         EXPECT_EQ(tracked.m_classOf, leaves[0].m_classOf) << smiles;
+        // The search tracks the first member's refinements too.
+        s->GetCanonicalPartition(tracked);
+        s->GetTieBreakLeaves(trackedLeaves, 5000);
+        ASSERT_EQ(trackedLeaves.size(), leaves.size()) << smiles;
+        for (std::size_t k = 0; k < leaves.size(); ++k) {
+            EXPECT_EQ(trackedLeaves[k].m_order, leaves[k].m_order) << smiles << " leaf " << k;
+            EXPECT_EQ(trackedLeaves[k].m_classOf, leaves[k].m_classOf) << smiles << " leaf " << k;
+        }
     }
 }
 
