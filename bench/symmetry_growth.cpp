@@ -8,6 +8,9 @@
 //   untimed): the classes against breakTies=False, the canonical code against breakTies=True, and the
 //   SMILES write (our writer with its stereo perception, whose symmetry classes decide the centres) against
 //   MolToSmiles. RDKit's parse, untimed, grows fast (16 s at 1,000 units): its side stops there;
+// - peptides (poly-L-phenylalanine, 10 to 10,000 residues, from SMILES on both sides, perception
+//   untimed): the canonical code against breakTies=True; RDKit reads them unsanitised with its rings found
+//   by FastFindRings (its sanitised reading takes minutes past 1,000 residues, with the same ranks);
 // - shapes where the tie breaks dominate (a large ring, many identical fragments, a chain carrying two
 //   equal methyls on every other atom, a square lattice, a closed sheet of six-rings): the canonical ranks
 //   (classes and every tie break) against breakTies=True. These graphs are written to a file that the peer
@@ -19,6 +22,7 @@
 // memory, for profiling): KIND classes or code on "C" x N, scattered-classes or scattered-code on that chain
 // numbered in a shuffled order, stereo-classes, stereo-code or stereo-write on N units of C[C@@H](F) (or of
 // the SMILES given after N);
+// `symmetry_growth peptides` runs the peptide series alone;
 // `symmetry_growth dump FILE...` prints, per molecule of SMILES or SD files, everything the symmetry decides
 // (classes under two modes and three levels with each class's members, the canonical ranks, the canonical
 // code and the SMILES written), for comparing two builds.
@@ -178,6 +182,35 @@ double OursStereoUnits(int units, std::size_t kind, std::size_t& found, const ch
 double OursStereo(std::size_t job, std::size_t& found) {
     return OursStereoUnits(kStereoUnits[job / kStereoKinds], job % kStereoKinds, found);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Peptides: poly-L-phenylalanine, one marked centre and one benzene ring (a tied pair of ortho and of meta
+// carbons, one tie break) per residue
+
+const char* kPeptideUnit = "N[C@@H](Cc1ccccc1)C(=O)";
+const int kPeptideResidues[] = {10, 100, 1000, 5000, 10000};
+constexpr std::size_t kPeptideSizes = sizeof kPeptideResidues / sizeof kPeptideResidues[0];
+
+// RDKit's sanitised reading of these peptides grows as n^2 (its ring search takes 2.2 s at 1,000 residues,
+// its stereo assignment 113 s): it reads them unsanitised, with the property cache and FastFindRings, which
+// give the ranks of the sanitised reading (the same ranks and SMILES up to 300 residues). Its ranking grows
+// as n^2 (22 s at 5,000 residues): its side stops there.
+const char* kPeptideScript = R"(
+import time
+from rdkit import Chem
+words = []
+for n in (10, 100, 1000, 5000, 10000):
+    if n > 5000:
+        words += ['-1', '0']
+        continue
+    m = Chem.MolFromSmiles('N[C@@H](Cc1ccccc1)C(=O)' * n, sanitize=False)
+    m.UpdatePropertyCache(strict=False)
+    Chem.FastFindRings(m)
+    t = time.perf_counter()
+    ranks = list(Chem.CanonicalRankAtoms(m, breakTies=True))
+    words += [str(time.perf_counter() - t), str(len(set(ranks)))]
+print(' '.join(words))
+)";
 
 // The growth from one size to the next as "n^e" (e = d log t / d log n); "n/a" when a time is missing.
 std::string Exponent(double t1, double t2, double n1, double n2) {
@@ -500,6 +533,35 @@ void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std:
     }
 }
 
+// The peptide series, both sides.
+void PeptideSeries() {
+    std::vector<double> ours, peer;
+    std::vector<std::size_t> found, peerFound;
+    Compare(
+        kPeptideSizes,
+        [](std::size_t i, std::size_t& n) {
+            return OursStereoUnits(kPeptideResidues[i], 1, n, kPeptideUnit);
+        },
+        kPeptideScript, ours, peer, found, peerFound);
+    std::printf("%s x n from SMILES, perception untimed on both sides (ours: rings and aromaticity; RDKit: "
+                "the property cache and FastFindRings, its sanitised reading taking minutes past 1,000 "
+                "residues); RDKit up to 5,000 residues\n",
+                kPeptideUnit);
+    for (std::size_t i = 0; i < kPeptideSizes; ++i) {
+        std::printf("peptide x %d, canonical code vs CanonicalRankAtoms(breakTies=True): ours %zu code "
+                    "characters, RDKit %zu distinct ranks\n",
+                    kPeptideResidues[i], found[i], peerFound[i]);
+        bench::Report(("peptide code x " + std::to_string(kPeptideResidues[i])).c_str(), ours[i], peer[i],
+                      "RDKit");
+    }
+    for (std::size_t i = 0; i + 1 < kPeptideSizes; ++i) {
+        const int a = kPeptideResidues[i], b = kPeptideResidues[i + 1];
+        std::printf("  growth peptide code x %d to %d: ours %s, RDKit %s\n", a, b,
+                    Exponent(ours[i], ours[i + 1], a, b).c_str(),
+                    Exponent(peer[i], peer[i + 1], a, b).c_str());
+    }
+}
+
 // One chain job of ours alone: processor and wall seconds, peak resident memory. Kinds "classes" and
 // "code" number the chain in order, "scattered-classes" and "scattered-code" in a shuffled order;
 // "stereo-classes", "stereo-code" and "stereo-write" take N units of C[C@@H](F).
@@ -653,6 +715,10 @@ int main(int argc, char** argv) {
     if (argc > 3 && std::strcmp(argv[1], "ours") == 0)
         return OursAlone(argv[2], std::atoi(argv[3]), argc > 4 ? argv[4] : "C[C@@H](F)");
     if (argc > 2 && std::strcmp(argv[1], "dump") == 0) return Dump(argc - 2, argv + 2);
+    if (argc > 1 && std::strcmp(argv[1], "peptides") == 0) {
+        PeptideSeries();
+        return 0;
+    }
     std::vector<double> ours, peer;
     std::vector<std::size_t> found, peerFound;
 
@@ -705,6 +771,8 @@ int main(int argc, char** argv) {
                     Exponent(ours[i], ours[i + kStereoKinds], a, b).c_str(),
                     Exponent(peer[i], peer[i + kStereoKinds], a, b).c_str());
     }
+
+    PeptideSeries();
 
     // The graphs go to the peer as numbers only (the benchmark's own data, never input).
     const std::vector<Graph> shapes = Shapes();

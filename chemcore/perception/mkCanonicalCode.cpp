@@ -236,7 +236,7 @@ mkCanonicalCode::mkCanonicalCode(mkMolecule* molecule, std::int32_t modes, const
     mkSymmetry& symmetry = *order.GetSymmetry();
     std::vector<std::int32_t> atomOrder(order.m_atomOrder.begin(), order.m_atomOrder.end());
     auto build = [&](mkSerCt& code) {
-        code.Build(symmetry.GetMolecule(), symmetry.GetLevel(), directives & ~0xF0, symmetry.GetModes(),
+        code.Build(symmetry.GetMolecule(), symmetry.GetLevel(), directives & ~0xF0, order.GetModes(),
                    &symmetry.GetAtoms(), &symmetry.GetBonds(), &atomOrder, &order.m_bondOrder, atomClasses);
     };
     build(*this);

@@ -9,13 +9,21 @@
 
 mkCanonicalOrder::mkCanonicalOrder(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms,
                                    const mkSet* bonds, std::int16_t level, bool computeNow)
-    : m_molecule(molecule) {
+    : m_modes(modes), m_molecule(molecule) {
     m_percep = molecule->GetPercep();
     m_adj = molecule->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard, 0, nullptr);
     m_alf = molecule->GetAlf();
     m_val = molecule->GetVal();
-    m_symmetry = std::make_unique<mkSymmetry>(molecule, &modes, atoms, bonds,
-                                              static_cast<std::uint16_t>(level), nullptr, nullptr);
+    if (!atoms && !bonds) {
+        // The perception the molecule keeps: a fresh one of the same modes and level has the same result.
+        mkSymmetry* cached = molecule->GetSymmetry(modes, level);
+        if (cached && cached->IsPerceived()) m_symmetry = cached;
+    }
+    if (!m_symmetry) {
+        m_ownSymmetry = std::make_unique<mkSymmetry>(molecule, &modes, atoms, bonds,
+                                                     static_cast<std::uint16_t>(level), nullptr, nullptr);
+        m_symmetry = m_ownSymmetry.get();
+    }
     if (computeNow) Compute();
 }
 

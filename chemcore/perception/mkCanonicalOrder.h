@@ -20,7 +20,9 @@ class mkVal;
 
 class mkCanonicalOrder : public mkObject {
 public:
-    // Null subsets mean all atoms and bonds; a level of 0 means 13.
+    // Null subsets mean all atoms and bonds; a level of 0 means 13. Over the whole molecule the order
+    // reads the molecule's own symmetry object of those modes and level (the one its stereo analysis
+    // perceives too), which must outlive the order: the molecule is not to change meanwhile.
     mkCanonicalOrder(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms, const mkSet* bonds,
                      std::int16_t level, bool computeNow);
     ~mkCanonicalOrder() override;
@@ -29,7 +31,9 @@ public:
 
     // Computes the orders once; false when the symmetry perception failed (a later call tries again).
     bool Compute();
-    mkSymmetry* GetSymmetry() const { return m_symmetry.get(); }
+    mkSymmetry* GetSymmetry() const { return m_symmetry; }
+    // The modes asked for (the symmetry object's own may add modes that change nothing here).
+    std::int32_t GetModes() const { return m_modes; }
     // The orders and ranks of a discrete partition of the symmetry's atoms.
     void OrderFrom(const mkSymmPartition& partition);
 
@@ -38,8 +42,11 @@ public:
     std::vector<std::int32_t> m_atomRank;
     std::vector<std::int32_t> m_bondRank;
     bool m_computed = false;
-    std::unique_ptr<mkSymmetry> m_symmetry;
-    bool m_ownsSymmetry = true;
+    // The symmetry read: the molecule's cached one, or m_ownSymmetry over subsets (or when the cached one
+    // failed).
+    mkSymmetry* m_symmetry = nullptr;
+    std::unique_ptr<mkSymmetry> m_ownSymmetry;
+    std::int32_t m_modes;
     mkPercep* m_percep;
     mkAdj* m_adj;
     mkAlf* m_alf;

@@ -23,6 +23,22 @@ private:
     T m_saved;
 };
 
+// Keeps the refiner tracking its cells while the scope lasts (none without a refiner).
+class TrackingGuard {
+public:
+    explicit TrackingGuard(mkSymmRefiner* refiner) : m_refiner(refiner) {
+        if (m_refiner) m_refiner->BeginTracking();
+    }
+    ~TrackingGuard() {
+        if (m_refiner) m_refiner->EndTracking();
+    }
+    TrackingGuard(const TrackingGuard&) = delete;
+    TrackingGuard& operator=(const TrackingGuard&) = delete;
+
+private:
+    mkSymmRefiner* m_refiner;
+};
+
 } // namespace
 
 void mkSymm_Imp::BuildClasses() {
@@ -135,19 +151,47 @@ void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
     RestoreGuard<mkSymmPartition> guard(m_partition);
     RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
     mkSet S = StartTieBreak();
+    // Each refinement after a tie break reads only the cells the split can change (a molecule without
+    // atoms has no refiner, and nothing to break).
+    const TrackingGuard tracking(m_refiner.get());
+    // TieBreakCell's cell, found from the last one: cells only split here, so no cell behind the last of
+    // the largest size reaches that size again, and the search goes on down from it (over every cell again
+    // only when no cell of that size is left).
+    int largest = 0, from = -1;
+    auto tieBreakCell = [&](int& start, int& size) {
+        if (m_partition.ClassCount() >= m_asAtoms.Count()) return -1;
+        const std::vector<std::int32_t>& starts = m_partition.CellStarts();
+        auto sizeOf = [&](int cell) {
+            return starts[static_cast<std::size_t>(cell) + 1] - starts[static_cast<std::size_t>(cell)];
+        };
+        int cell = from >= 0 ? m_partition.ClassAtPosition(from) - 1 : -1;
+        while (cell >= 0 && sizeOf(cell) != largest)
+            --cell;
+        if (cell < 0) {
+            m_partition.LargestCell(start, size);
+            largest = size;
+            cell = size > 0 ? m_partition.ClassAtPosition(start) - 1 : -1;
+        }
+        from = cell >= 0 ? starts[static_cast<std::size_t>(cell)] : -1;
+        start = cell >= 0 ? from : 0;
+        size = cell >= 0 ? largest : 0;
+        return size > 1 ? cell : -1;
+    };
     int start = 0, size = 0;
     std::size_t leaves = 1;
-    while (TieBreakCell(start, size) >= 0) {
+    while (tieBreakCell(start, size) >= 0) {
         RefineWithCentres(S, true, false);
-        if (TieBreakCell(start, size) < 0) break;
+        if (tieBreakCell(start, size) < 0) break;
         leaves += static_cast<std::size_t>(size - 1);
         m_partition.Split(start, start);
+        // The atom at the cell's first position now ends it, alone.
+        if (m_refiner) m_refiner->NoteSplitOff(m_partition.AtomAt(start + size - 1), start);
     }
     out = m_partition;
     m_pathLeaves = leaves;
 }
 
-void mkSymm_Imp::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
+void mkSymm_Imp::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit, bool tracked) {
     leaves.clear();
     // The tie-break's own path is the first the search takes, and each choice it passes over leads to a
     // leaf of its own: more of them than the limit, and the search would end over it.
@@ -156,6 +200,10 @@ void mkSymm_Imp::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::si
     if (pathLeaves > limit) return;
     RestoreGuard<mkSymmPartition> guard(m_partition);
     RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
+    // The first member of each cell goes on from the partition at hand, its refinements tracked as the
+    // tie-break's; every other member starts again from the copy, with nothing known of its cells.
+    mkSymmRefiner* refiner = tracked ? m_refiner.get() : nullptr;
+    const TrackingGuard tracking(refiner);
     bool overflow = false;
     auto visit = [&](auto& self, mkSet S) -> void {
         int start = 0, size = 0;
@@ -170,10 +218,14 @@ void mkSymm_Imp::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::si
         const mkSymmPartition partition = m_partition;
         const mkSymmNeighborTable neighbors = m_neighbors;
         for (int k = 0; k < size && !overflow; ++k) {
-            m_partition = partition;
-            m_neighbors = neighbors;
+            if (k > 0 || !refiner) {
+                m_partition = partition;
+                m_neighbors = neighbors;
+                if (refiner) refiner->NoteAnyChange();
+            }
             m_partition.SwapPositions(start, start + k);
             m_partition.Split(start, start);
+            if (refiner) refiner->NoteSplitOff(m_partition.AtomAt(start + size - 1), start);
             self(self, S);
         }
     };

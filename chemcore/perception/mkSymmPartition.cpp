@@ -3,6 +3,7 @@
 #include "chemcore/perception/mkSymmPartition.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "chemcore/objects/mkAdj.h"
@@ -1324,6 +1325,8 @@ void mkSymmRefiner::RunRounds() {
             CellwiseRounds();
             return;
         }
+        // The rounds over the whole partition leave nothing known of its cells.
+        NoteAnyChange();
         if (!RefineRound()) return;
     }
 }
@@ -1500,6 +1503,66 @@ void mkSymmRefiner::CellwiseRounds() {
             }
         refineByKeys();
     };
+    // The atoms of a cell of two or more, one block `whole` at members[f..e): each atom's entries' kinds
+    // (cell pointed at, code), or (class, code) for atoms outside, sorted; the atoms sorted by those
+    // lists, a block per list.
+    auto blocksOf = [&](int cell, int whole, int f, int e) {
+        if (e - f < 2) return;
+        std::vector<std::uint64_t>& kinds = r.kinds;
+        std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
+        kinds.clear();
+        from.assign(1, 0);
+        for (int p = f; p < e; ++p) {
+            const int y = r.members[U(p)];
+            const std::size_t first = kinds.size();
+            for (int j = 0; j < table.Count(y); ++j) {
+                const int x = table.neighbors[table.starts[y] + j];
+                const int block = r.blockOf[U(x)];
+                const std::uint64_t kind =
+                    block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
+                               : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
+                kinds.push_back(kind << 8 | table.codes[table.starts[y] + j]);
+            }
+            std::sort(kinds.begin() + static_cast<std::ptrdiff_t>(first), kinds.end());
+            from.push_back(static_cast<std::int32_t>(kinds.size()));
+        }
+        auto list = [&](int k) {
+            return std::make_pair(kinds.begin() + from[U(k)], kinds.begin() + from[U(k) + 1]);
+        };
+        auto same = [&](int x, int y) {
+            const auto [xf, xe] = list(x);
+            const auto [yf, ye] = list(y);
+            return std::equal(xf, xe, yf, ye);
+        };
+        sorted.resize(U(e - f));
+        for (int k = 0; k < e - f; ++k)
+            sorted[U(k)] = k;
+        bool alike = true;
+        for (int k = 1; k < e - f && alike; ++k)
+            alike = same(0, k);
+        if (alike) return;
+        std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+            const auto [xf, xe] = list(x);
+            const auto [yf, ye] = list(y);
+            return std::lexicographical_compare(xf, xe, yf, ye);
+        });
+        r.parts.assign(r.members.begin() + f, r.members.begin() + e);
+        for (int k = 0; k < e - f; ++k) {
+            const int a = r.parts[U(sorted[U(k)])];
+            r.members[U(f + k)] = a;
+            r.memberAt[U(a)] = f + k;
+        }
+        // The first list's atoms keep block `whole`, every other list is a block of its own.
+        int runStart = 0;
+        for (int k = 1; k <= e - f; ++k) {
+            if (k < e - f && same(sorted[U(k - 1)], sorted[U(k)])) continue;
+            if (runStart == 0)
+                r.blockEnd[U(whole)] = f + k;
+            else
+                newBlock(f + runStart, f + k, cell);
+            runStart = k;
+        }
+    };
     // The cells and blocks from the partition: a block per cell, refined at once by every atom's entries,
     // each of the kind (cell pointed at, code), or (class, code) for atoms outside (which no round
     // changes).
@@ -1554,68 +1617,145 @@ void mkSymmRefiner::CellwiseRounds() {
         r.ancestorFirst.assign(r.cellFirst.begin(), r.cellFirst.end());
         r.ancestorEnd.assign(r.cellEnd.begin(), r.cellEnd.end());
         r.ancestorTouched.assign(U(cells), 0);
-        // Each atom of a cell of two or more: its entries' kinds (cell pointed at, code), or (class, code)
-        // for atoms outside, sorted; the atoms of the cell sorted by those lists, a block per list.
-        for (int cell = 0; cell < cells; ++cell) {
-            const int f = r.cellFirst[U(cell)], e = r.cellEnd[U(cell)];
-            if (e - f < 2) continue;
-            std::vector<std::uint64_t>& kinds = r.kinds;
-            std::vector<std::int32_t>&from = r.kindStart, &sorted = r.sorted;
-            kinds.clear();
-            from.assign(1, 0);
-            for (int p = f; p < e; ++p) {
-                const int y = r.members[U(p)];
-                const std::size_t first = kinds.size();
-                for (int j = 0; j < table.Count(y); ++j) {
-                    const int x = table.neighbors[table.starts[y] + j];
-                    const int block = r.blockOf[U(x)];
-                    const std::uint64_t kind =
-                        block >= 0 ? static_cast<std::uint64_t>(r.blockCell[U(block)])
-                                   : (std::uint64_t{1} << 40) + static_cast<std::uint32_t>(classOf[x]);
-                    kinds.push_back(kind << 8 | table.codes[table.starts[y] + j]);
-                }
-                std::sort(kinds.begin() + static_cast<std::ptrdiff_t>(first), kinds.end());
-                from.push_back(static_cast<std::int32_t>(kinds.size()));
-            }
-            auto list = [&](int k) {
-                return std::make_pair(kinds.begin() + from[U(k)], kinds.begin() + from[U(k) + 1]);
-            };
-            auto same = [&](int x, int y) {
-                const auto [xf, xe] = list(x);
-                const auto [yf, ye] = list(y);
-                return std::equal(xf, xe, yf, ye);
-            };
-            sorted.resize(U(e - f));
-            for (int k = 0; k < e - f; ++k)
-                sorted[U(k)] = k;
-            bool alike = true;
-            for (int k = 1; k < e - f && alike; ++k)
-                alike = same(0, k);
-            if (alike) continue;
-            std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
-                const auto [xf, xe] = list(x);
-                const auto [yf, ye] = list(y);
-                return std::lexicographical_compare(xf, xe, yf, ye);
-            });
-            r.parts.assign(r.members.begin() + f, r.members.begin() + e);
-            for (int k = 0; k < e - f; ++k) {
-                const int a = r.parts[U(sorted[U(k)])];
-                r.members[U(f + k)] = a;
-                r.memberAt[U(a)] = f + k;
-            }
-            // The first list's atoms keep block `cell`, every other list is a block of its own.
-            int runStart = 0;
-            for (int k = 1; k <= e - f; ++k) {
-                if (k < e - f && same(sorted[U(k - 1)], sorted[U(k)])) continue;
-                if (runStart == 0)
-                    r.blockEnd[U(cell)] = f + k;
-                else
-                    newBlock(f + runStart, f + k, cell);
-                runStart = k;
-            }
+        if (m_track.on && !m_track.all) {
+            // Only the cells that may hold unlike neighbourhoods: every other one is a block already.
+            std::vector<std::int32_t>& flagged = r.touched;
+            flagged.clear();
+            for (const int a : m_track.unlikeList)
+                if (m_track.unlike[U(a)] && r.blockOf[U(a)] >= 0) flagged.push_back(r.blockOf[U(a)]);
+            std::sort(flagged.begin(), flagged.end());
+            flagged.erase(std::unique(flagged.begin(), flagged.end()), flagged.end());
+            const std::vector<std::int32_t> cellsToRead = flagged;
+            for (const int cell : cellsToRead)
+                blocksOf(cell, cell, r.cellFirst[U(cell)], r.cellEnd[U(cell)]);
+        } else {
+            for (int cell = 0; cell < cells; ++cell)
+                blocksOf(cell, cell, r.cellFirst[U(cell)], r.cellEnd[U(cell)]);
         }
         for (int cell = 0; cell < cells; ++cell)
             if (r.cellReordered[U(cell)]) queueNext(cell);
+        m_track.changedStarts.clear();
+        m_track.ancestors.clear();
+    };
+    // While tracking, the cells and blocks the last rounds left, brought to the partition: the cells whose
+    // positions were split or reordered since, and those that may hold unlike neighbourhoods, are made anew
+    // from the partition (their atoms placed at the end of `members`); every other cell is as the
+    // partition has it, one block of alike atoms. The same cells, blocks and queue as start() makes, up to
+    // the numbers of cells and blocks.
+    auto resume = [&] {
+        for (const int cell : r.nextQueue) {
+            r.cellQueued[U(cell)] = 0;
+            r.cellReordered[U(cell)] = 0;
+        }
+        r.nextQueue.clear();
+        int top = 1;
+        while (top * 2 <= n)
+            top *= 2;
+        // The cell holding position p: the last cell start up to p, through the count tree.
+        auto cellHolding = [&](int p) {
+            int count = 0;
+            for (int k = p + 1; k > 0; k -= k & -k)
+                count += r.tree[U(k)];
+            int pos = 0;
+            for (int step = top; step > 0; step /= 2)
+                if (pos + step <= n && r.tree[U(pos + step)] < count) {
+                    pos += step;
+                    count -= r.tree[U(pos)];
+                }
+            return r.cellAt[U(pos)];
+        };
+        std::vector<std::int32_t>& remake = m_track.remake;
+        remake.clear();
+        for (const int p : m_track.changedStarts)
+            remake.push_back(cellHolding(p));
+        for (const int a : m_track.unlikeList)
+            if (m_track.unlike[U(a)] && r.blockOf[U(a)] >= 0)
+                remake.push_back(r.blockCell[U(r.blockOf[U(a)])]);
+        std::sort(remake.begin(), remake.end());
+        remake.erase(std::unique(remake.begin(), remake.end()), remake.end());
+        m_track.changedStarts.clear();
+        // First every cell and its atoms as one block, so that the entries' kinds read the new cells.
+        std::vector<std::array<std::int32_t, 4>>& made = m_track.made;
+        made.clear();
+        for (const int c : remake) {
+            const int f = r.cellFirst[U(c)], e = r.cellEnd[U(c)];
+            for (int p = f; p < e;) {
+                const int pe = part.m_cellStart[U(part.ClassAtPosition(p))];
+                int x = c;
+                if (p == f) {
+                    r.cellEnd[U(c)] = pe;
+                } else {
+                    x = newCell(p, pe);
+                    r.ancestorFirst.push_back(p);
+                    r.ancestorEnd.push_back(pe);
+                    r.ancestorTouched.push_back(0);
+                    for (int t = p + 1; t <= n; t += t & -t)
+                        ++r.tree[U(t)];
+                }
+                r.ancestorFirst[U(x)] = p;
+                r.ancestorEnd[U(x)] = pe;
+                r.cellHead[U(x)] = -1;
+                r.cellBlocks[U(x)] = 0;
+                r.cellAnew[U(x)] = 0;
+                r.cellReordered[U(x)] = 0;
+                const int mf = static_cast<int>(r.members.size());
+                for (int q = p; q < pe; ++q) {
+                    const int a = part.m_order[U(q)];
+                    r.memberAt[U(a)] = static_cast<std::int32_t>(r.members.size());
+                    r.members.push_back(a);
+                    if (pe - p >= 2 && part.m_reordered[U(q)]) r.cellReordered[U(x)] = 1;
+                }
+                const int block = newBlock(mf, mf + pe - p, x);
+                made.push_back({x, block, mf, mf + pe - p});
+                p = pe;
+            }
+        }
+        for (const auto& [x, block, mf, me] : made)
+            blocksOf(x, block, mf, me);
+        for (const auto& entry : made)
+            if (r.cellReordered[U(entry[0])]) queueNext(entry[0]);
+    };
+    // When tracking, the rounds' end leaves the blocks as the atoms of alike neighbourhoods: the cells of
+    // two or more blocks are the ones that may hold unlike neighbourhoods.
+    auto track = [&] {
+        if (!m_track.on) return;
+        // Every cell is its own start of the next rounds: the cells made in these rounds, and those that
+        // split, take their positions.
+        const std::size_t cellCount = r.cellFirst.size(), before = r.ancestorFirst.size();
+        r.ancestorFirst.resize(cellCount);
+        r.ancestorEnd.resize(cellCount);
+        r.ancestorTouched.resize(cellCount, 0);
+        for (std::size_t cell = before; cell < cellCount; ++cell)
+            m_track.ancestors.push_back(static_cast<std::int32_t>(cell));
+        for (const int cell : m_track.ancestors) {
+            r.cellAncestor[U(cell)] = cell;
+            r.ancestorFirst[U(cell)] = r.cellFirst[U(cell)];
+            r.ancestorEnd[U(cell)] = r.cellEnd[U(cell)];
+        }
+        m_track.ancestors.clear();
+        m_track.kept = true;
+        for (const int a : m_track.unlikeList)
+            m_track.unlike[U(a)] = 0;
+        m_track.unlikeList.clear();
+        const bool wasAll = m_track.all;
+        m_track.all = false;
+        auto flag = [&](std::size_t cell, bool ring) {
+            if (r.cellBlocks[cell] < 2 && !ring) return;
+            for (int block = r.cellHead[cell]; block >= 0; block = r.blockNext[U(block)])
+                for (int i = r.blockFirst[U(block)]; i < r.blockEnd[U(block)]; ++i) {
+                    if (r.cellBlocks[cell] >= 2) FlagUnlike(r.members[U(i)]);
+                    if (ring) FlagRing(r.members[U(i)]);
+                }
+        };
+        if (wasAll) {
+            // Nothing was known of the ring signatures either.
+            for (std::size_t cell = 0; cell < r.cellFirst.size(); ++cell)
+                flag(cell, m_useRingSignature && r.cellEnd[cell] - r.cellFirst[cell] >= 2);
+        } else {
+            // A cell of two or more blocks is read in every round, the last one too, and queued again.
+            for (const int cell : r.nextQueue)
+                flag(U(cell), false);
+        }
     };
     // Writes the classes and cell starts into the partition, with the lower counts and the order Init
     // gives in each cell taken anew.
@@ -1664,6 +1804,9 @@ void mkSymmRefiner::CellwiseRounds() {
         }
         for (const int ancestor : r.touchedAncestors)
             r.ancestorTouched[U(ancestor)] = 0;
+        if (m_track.on)
+            m_track.ancestors.insert(m_track.ancestors.end(), r.touchedAncestors.begin(),
+                                     r.touchedAncestors.end());
         r.touchedAncestors.clear();
         RefineScratch& scratch = Scratch();
         std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base,
@@ -1777,7 +1920,10 @@ void mkSymmRefiner::CellwiseRounds() {
         part.m_classCount += partCount - 1;
         touch(cell, cellStart);
     };
-    start();
+    if (m_track.on && m_track.kept && !m_track.all)
+        resume();
+    else
+        start();
     for (;;) {
         const int c0 = part.m_classCount;
         if (c0 == n) break;
@@ -1797,11 +1943,16 @@ void mkSymmRefiner::CellwiseRounds() {
             refineByCell(r.splitters[k]);
         if (part.m_classCount > c0) continue;
         finish();
-        if (!part.SplitByGroups(*m_groupMolecule)) return;
+        if (!part.SplitByGroups(*m_groupMolecule)) {
+            track();
+            return;
+        }
+        NoteAnyChange();
         m_settled.assign(U(n), 0);
         start();
     }
     finish();
+    track();
 }
 
 void mkSymmRefiner::SettleWhenAlike(int first, int end) {
@@ -1906,6 +2057,7 @@ bool mkSymmRefiner::SortCellDescending(int mode, int first, int last) {
 
 bool mkSymmRefiner::SplitCell(int mode, int first, int last) {
     if (!SortCellDescending(mode, first, last)) return false;
+    if (m_track.on) m_track.changedStarts.push_back(first);
     mkSymmPartition& part = *m_partition;
     int end = last;
     for (int pos = last; pos > first; --pos) {
@@ -1914,17 +2066,153 @@ bool mkSymmRefiner::SplitCell(int mode, int first, int last) {
         mkSet touched;
         for (int p = pos; p <= end; ++p)
             touched.UniteWith(m_neighbors->NeighborSet(part.AtomAt(p)));
-        for (int t = touched.Next(-1); t >= 0; t = touched.Next(t))
+        for (int t = touched.Next(-1); t >= 0; t = touched.Next(t)) {
             m_neighbors->SortNeighbors(part, t);
+            // A cell that saw the cell alike still does unless it neighbours a part split off.
+            if (m_track.on) FlagUnlike(t);
+        }
         end = pos - 1;
     }
     return true;
+}
+
+void mkSymmRefiner::BeginTracking() {
+    m_track.on = true;
+    NoteAnyChange();
+}
+
+void mkSymmRefiner::EndTracking() {
+    m_track = Tracking();
+}
+
+void mkSymmRefiner::NoteAnyChange() {
+    if (!m_track.on) return;
+    const std::size_t slots = m_partition->m_classOf.size();
+    if (m_track.unlike.size() != slots) {
+        m_track.unlike.assign(slots, 0);
+        m_track.ring.assign(slots, 0);
+    } else {
+        for (const int a : m_track.unlikeList)
+            m_track.unlike[U(a)] = 0;
+        for (const int a : m_track.ringList)
+            m_track.ring[U(a)] = 0;
+    }
+    m_track.unlikeList.clear();
+    m_track.ringList.clear();
+    m_track.changedStarts.clear();
+    m_track.ancestors.clear();
+    m_track.all = true;
+    m_track.kept = false;
+}
+
+void mkSymmRefiner::FlagUnlike(int atom) {
+    if (atom < 0 || U(atom) >= m_track.unlike.size() || m_track.unlike[U(atom)]) return;
+    m_track.unlike[U(atom)] = 1;
+    m_track.unlikeList.push_back(atom);
+    // A cell behind the one a pass reads is read in the same pass.
+    if (!m_track.passing) return;
+    const int p = m_partition->PositionOf(atom);
+    if (p <= m_track.readEnd) return;
+    const int start = m_partition->m_cellStart[U(m_partition->ClassAtPosition(p)) - 1];
+    m_track.work.push_back(start);
+    std::push_heap(m_track.work.begin(), m_track.work.end(), std::greater<>());
+}
+
+void mkSymmRefiner::FlagRing(int atom) {
+    if (atom < 0 || U(atom) >= m_track.ring.size() || m_track.ring[U(atom)]) return;
+    m_track.ring[U(atom)] = 1;
+    m_track.ringList.push_back(atom);
+}
+
+void mkSymmRefiner::NoteSplitOff(int atom, int cellStart) {
+    if (!m_track.on || m_track.all) return;
+    m_track.changedStarts.push_back(cellStart);
+    for (int i = 0; i < m_neighbors->Count(atom); ++i)
+        FlagUnlike(m_neighbors->NeighborAt(atom, i));
+}
+
+void mkSymmRefiner::NoteEntriesChanged(int atom) {
+    if (m_track.on && !m_track.all) FlagUnlike(atom);
+}
+
+void mkSymmRefiner::ClearFlags(int first, int last, bool ring) {
+    for (int p = first; p <= last; ++p) {
+        const int a = m_partition->AtomAt(p);
+        m_track.unlike[U(a)] = 0;
+        if (ring) m_track.ring[U(a)] = 0;
+    }
+}
+
+bool mkSymmRefiner::AnyRingFlag(int first, int last) const {
+    for (int p = first; p <= last; ++p)
+        if (m_track.ring[U(m_partition->AtomAt(p))]) return true;
+    return false;
+}
+
+// SplitByNeighborhoods on the cells that may hold unlike neighbourhoods or ring signatures, in position
+// order, those behind the one read joining as its splits flag them: every other cell would compare alike
+// and split nothing. A cell that splits by neighbourhoods is read for ring signatures in a later pass, as
+// the pass over every cell would.
+bool mkSymmRefiner::SplitCellsTracked() {
+    mkSymmPartition& part = *m_partition;
+    std::vector<std::int32_t>& work = m_track.work;
+    work.clear();
+    auto add = [&](int atom) {
+        const int p = part.PositionOf(atom);
+        if (p >= 0) work.push_back(part.m_cellStart[U(part.ClassAtPosition(p)) - 1]);
+    };
+    for (const int a : m_track.unlikeList)
+        if (m_track.unlike[U(a)]) add(a);
+    for (const int a : m_track.ringList)
+        if (m_track.ring[U(a)]) add(a);
+    std::make_heap(work.begin(), work.end(), std::greater<>());
+    // The lists are made anew from the flags left.
+    auto compact = [](std::vector<std::int32_t>& list, const std::vector<std::uint8_t>& flags) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](int a) { return !flags[U(a)]; }), list.end());
+    };
+    bool split = false;
+    int previous = -1;
+    m_track.passing = true;
+    while (!work.empty()) {
+        std::pop_heap(work.begin(), work.end(), std::greater<>());
+        const int pos = work.back();
+        work.pop_back();
+        if (pos == previous) continue;
+        previous = pos;
+        const int last = part.m_cellStart[U(part.ClassAtPosition(pos))] - 1;
+        m_track.readEnd = last;
+        const bool ring = m_useRingSignature && AnyRingFlag(pos, last);
+        ClearFlags(pos, last, false);
+        if (last == pos) {
+            ClearFlags(pos, last, true);
+            continue;
+        }
+        for (int p = pos; p <= last; ++p)
+            m_neighbors->SortNeighbors(part, part.AtomAt(p));
+        bool here = SplitCell(1, pos, last);
+        if (here) {
+            // Its parts are read for ring signatures next time.
+            if (ring)
+                for (int p = pos; p <= last; ++p)
+                    FlagRing(part.AtomAt(p));
+        } else {
+            if (ring) here = SplitCell(0, pos, last);
+            ClearFlags(pos, last, true);
+        }
+        split = split || here;
+    }
+    m_track.passing = false;
+    m_track.readEnd = -1;
+    compact(m_track.unlikeList, m_track.unlike);
+    compact(m_track.ringList, m_track.ring);
+    return split;
 }
 
 bool mkSymmRefiner::SplitByNeighborhoods() {
     mkSymmPartition& part = *m_partition;
     const int n = m_atoms.Count();
     if (part.ClassCount() >= n) return false;
+    if (m_track.on && !m_track.all) return SplitCellsTracked();
     // Only atoms that share their cell are compared. A list's order matters to nothing else: entries that
     // sort alike hold the same class and code.
     const std::vector<std::int32_t>& cellStarts = part.CellStarts();

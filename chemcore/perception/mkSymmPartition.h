@@ -3,6 +3,7 @@
 // that splits cells by neighbourhood invariants until nothing changes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -197,6 +198,20 @@ public:
     int CompareNeighborhoods(int x, int y) const;
     int RingSignature(int atom);
 
+    // While tracking (the tie-break's refinements, one after another on one partition), the refiner keeps
+    // the atoms whose cells may hold unlike neighbourhoods or ring signatures, every other cell being known
+    // alike from the refinement before, and reads only those cells: after a tie break only the cells next
+    // to the atom split off can change. Tracking starts with every cell unknown.
+    void BeginTracking();
+    void EndTracking();
+    // The atom was split off the cell that starts at cellStart, alone: the cells of its neighbours may no
+    // longer be alike.
+    void NoteSplitOff(int atom, int cellStart);
+    // The codes of the atom's own entries changed.
+    void NoteEntriesChanged(int atom);
+    // The partition changed by other means: every cell is unknown again.
+    void NoteAnyChange();
+
     mkMolecule* m_molecule;
     mkMolecule* m_groupMolecule;
     mkSymmPartition* m_partition;
@@ -223,6 +238,32 @@ private:
     bool m_settledValid = false;
     int m_roundsRun = 0;
     std::vector<std::pair<int, int>> m_splitCells;
+    // The tracking state: per atom slot, whether its cell may hold unlike neighbourhoods (`unlike`) or
+    // unlike ring signatures (`ring`), those set listed (entries may have been cleared since); `all` when
+    // every cell may. During a pass of SplitByNeighborhoods, the cell starts still to read in it, and the
+    // last position of the cell being read.
+    // `kept` while the rounds' state (m_rounds) holds the cells the last rounds left, the partition having
+    // changed since only in the cells starting at `changedStarts` (when made) and in codes of flagged
+    // atoms; `ancestors` lists the cells that split in the rounds, `remake` and `made` are scratch.
+    struct Tracking {
+        bool on = false;
+        bool all = true;
+        bool kept = false;
+        std::vector<std::uint8_t> unlike, ring;
+        std::vector<std::int32_t> unlikeList, ringList;
+        std::vector<std::int32_t> work;
+        int readEnd = -1;
+        bool passing = false;
+        std::vector<std::int32_t> changedStarts, ancestors, remake;
+        std::vector<std::array<std::int32_t, 4>> made;
+    };
+    Tracking m_track;
+    void FlagUnlike(int atom);
+    void FlagRing(int atom);
+    // The flags cleared for the atoms at positions first..last.
+    void ClearFlags(int first, int last, bool ring);
+    bool AnyRingFlag(int first, int last) const;
+    bool SplitCellsTracked();
     // Marks the cell holding atoms `first`..`end` - 1 of the order settled when their neighbourhoods are
     // alike (compared as sorted lists of neighbour class and code).
     void SettleWhenAlike(int first, int end);

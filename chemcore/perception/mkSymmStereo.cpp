@@ -251,7 +251,9 @@ void mkSymmCentre::ApplyMarks() {
             if (model.ligands[k] == d && model.attach[k] >= 0) c = model.attach[k];
         const std::uint8_t code = static_cast<std::uint8_t>(m_ties > 1 ? 5 : 9 + slot);
         const int pos = owner.m_neighbors.FindNeighbor(d, c);
-        if (pos >= 0) owner.m_neighbors.SetCodeAt(d, pos, code);
+        if (pos < 0) continue;
+        owner.m_neighbors.SetCodeAt(d, pos, code);
+        if (owner.m_refiner) owner.m_refiner->NoteEntriesChanged(d);
     }
 }
 
@@ -285,6 +287,7 @@ void mkSymm_Imp::RefineWithCentres(mkSet& centres, bool keepMarks, bool roundsOn
         while (m_refiner->Run(roundsOnly) && ApplyResolvedCentres(centres)) {
         }
         if (m_partition.ClassCount() >= m_asAtoms.Count() || !m_partition.SplitFirstGroupArray()) break;
+        m_refiner->NoteAnyChange();
     }
     if (keepMarks) return;
     const mkSet resolved = saved.Difference(centres);

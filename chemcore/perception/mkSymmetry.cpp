@@ -150,6 +150,11 @@ void mkRebindSymmetry(mkSymmetry* symmetry, mkMolecule* molecule) {
 }
 
 mkSymmetry* mkPercep::GetSymmetry(std::int32_t options, std::uint16_t level) {
+    // Requests that perceive alike share one object: level 0 is level 13, and the reaction-centre mode
+    // changes nothing outside a reaction (nor below level 13), so the stereo analysis (which asks for it)
+    // and the canonical order of a molecule perceive its symmetry once.
+    if (level == 0) level = 13;
+    if (!m_mol->IsReaction() || level < 13) options |= kmkEquivReactionCenters;
     const auto key = std::make_pair(options, level);
     auto it = m_symmetryCache.find(key);
     if (it != m_symmetryCache.end()) return it->second;

@@ -87,8 +87,9 @@ public:
     void RunStages(bool stopEarly);
     void GetCanonicalPartition(mkSymmPartition& out);
     // Every discrete partition the tie-break can reach, trying each member of each chosen cell; empty when
-    // there would be more than `limit`.
-    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit);
+    // there would be more than `limit`. Untracked, every refinement reads every cell (the reference the
+    // tracked refinements agree with).
+    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit, bool tracked = true);
 
     // Invariant stages.
     void SelectSubsets(const mkSet& atoms, const mkSet& bonds);
@@ -221,8 +222,8 @@ public:
     mkSet& GetNonStereoAtoms() { return m_imp->m_asNonStereo; }
     mkSet& GetNonStereoBonds() { return m_imp->m_bsNonStereo; }
     void GetCanonicalPartition(mkSymmPartition& out) { m_imp->GetCanonicalPartition(out); }
-    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
-        m_imp->GetTieBreakLeaves(leaves, limit);
+    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit, bool tracked = true) {
+        m_imp->GetTieBreakLeaves(leaves, limit, tracked);
     }
     void SetMolecule(mkMolecule* molecule) { m_imp->m_molecule = molecule; }
     mkSymm_Imp& Imp() { return *m_imp; }

@@ -369,6 +369,34 @@ TEST(mkCanonicalCodeTest, CanonicalOrder) {
     EXPECT_EQ(part.m_bondRank[3], 3);
 }
 
+// The canonical order of a whole molecule reads the symmetry the molecule keeps, the object its stereo
+// analysis reads too (level 0 is level 13, and the reaction-centre mode changes nothing outside a
+// reaction), so that a code perceives the symmetry once; over a subset, or in a reaction where that mode
+// counts, it perceives its own.
+TEST(mkCanonicalCodeTest, CanonicalOrderReadsTheMoleculesSymmetry) {
+    mkMolecule mol = minismiles::Molecule("N[C@@H](Cc1ccccc1)C(=O)N[C@@H](C)C(=O)O");
+    mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
+    ASSERT_TRUE(order.m_computed);
+    ASSERT_NE(mol.GetStereo(), nullptr);
+    EXPECT_EQ(order.GetSymmetry(), mol.GetSymmetry(kmkEquivReactionCenters, 0));
+    EXPECT_EQ(order.GetSymmetry(), mol.GetSymmetry(0, 13));
+    EXPECT_EQ(order.GetModes(), 0);
+    EXPECT_NE(mol.GetSymmetry(kmkEquivAtomStereo, 13), order.GetSymmetry());
+    const mkSet subset = SetOf({0, 1, 2, 3}, mol.GetNA());
+    mkCanonicalOrder part(&mol, 0, &subset, nullptr, 0, true);
+    ASSERT_TRUE(part.m_computed);
+    EXPECT_NE(part.GetSymmetry(), order.GetSymmetry());
+
+    mkReaction reaction;
+    mkMolecule a = minismiles::Molecule("CCO"), b = minismiles::Molecule("CC=O");
+    reaction.AddComponent(a, 0, nullptr, nullptr, nullptr, 0, true, false, false);
+    reaction.AddComponent(b, 0, nullptr, nullptr, nullptr, 0, false, true, false);
+    mkCanonicalOrder reactionOrder(&reaction, 0, nullptr, nullptr, 0, true);
+    ASSERT_TRUE(reactionOrder.m_computed);
+    EXPECT_EQ(reactionOrder.GetSymmetry(), reaction.GetSymmetry(0, 13));
+    EXPECT_NE(reactionOrder.GetSymmetry(), reaction.GetSymmetry(kmkEquivReactionCenters, 13));
+}
+
 TEST(mkCanonicalCodeTest, ReactionComponentBits) {
     mkReaction reaction;
     mkMolecule a = minismiles::Molecule("CCO"), b = minismiles::Molecule("CC=O");

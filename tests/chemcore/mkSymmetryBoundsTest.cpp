@@ -491,6 +491,70 @@ TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
 // Inputs whose canonical order rests on many tie breaks get it within a processor budget (each tie break
 // once sorted and renumbered the whole partition, and the fragments were split one at a time, each split
 // renumbering every class), and the code does not depend on how the atoms are numbered.
+// The tie-break's refinements read only the cells next to the atom each tie break splits off, every other
+// cell being known alike; the untracked search of every tie-break leaf refines every cell each time, and
+// its first leaf takes the tie-break's own path: the two partitions are one, order included, and the
+// tracked search finds the untracked one's leaves, on molecules whose tie breaks meet stereo marks, rings,
+// cages and fragments.
+TEST(mkSymmetryBoundsTest, TrackedTieBreaksGiveTheFullRefinementsPartition) {
+    std::string peptide;
+    for (int k = 0; k < 7; ++k)
+        peptide += "N[C@@H](Cc1ccccc1)C(=O)";
+    const char* cases[] = {peptide.c_str(),
+                           "C12C3C4C1C5C2C3C45",
+                           "C1C2CC3CC1CC(C2)C3",
+                           "C[C@H]1C[C@@H](C)C[C@H](C)C1",
+                           "O[C@H]1C[C@H](O)C[C@H](O)C1",
+                           "CC1(C)C[C@@H](O)[C@H](O)C1",
+                           "C1CCCCCCCCCCCCCCCCC1",
+                           "c1ccc2cc3ccccc3cc2c1",
+                           "C.C.C.C.C.CC",
+                           "CC(C)(C)CC(C)(C)CC(C)(C)CC(C)(C)C",
+                           "C=CC(C=C)(C=C)C=C",
+                           "OC(=O)[C@@H]1CC[C@H](CC1)C(O)=O"};
+    for (const char* smiles : cases) {
+        mkMolecule mol = minismiles::Molecule(smiles);
+        mkSymmetry* s = mol.GetSymmetry(0, 13);
+        ASSERT_TRUE(s && s->IsPerceived()) << smiles;
+        mkSymmPartition tracked;
+        s->GetCanonicalPartition(tracked);
+        std::vector<mkSymmPartition> leaves, trackedLeaves;
+        s->GetTieBreakLeaves(leaves, 5000, false);
+        ASSERT_FALSE(leaves.empty()) << smiles;
+        EXPECT_TRUE(tracked.IsDiscrete()) << smiles;
+        EXPECT_EQ(tracked.m_order, leaves[0].m_order) << smiles;
+        EXPECT_EQ(tracked.m_classOf, leaves[0].m_classOf) << smiles;
+        // The search tracks the first member's refinements too.
+        s->GetCanonicalPartition(tracked);
+        s->GetTieBreakLeaves(trackedLeaves, 5000);
+        ASSERT_EQ(trackedLeaves.size(), leaves.size()) << smiles;
+        for (std::size_t k = 0; k < leaves.size(); ++k) {
+            EXPECT_EQ(trackedLeaves[k].m_order, leaves[k].m_order) << smiles << " leaf " << k;
+            EXPECT_EQ(trackedLeaves[k].m_classOf, leaves[k].m_classOf) << smiles << " leaf " << k;
+        }
+    }
+}
+
+// Poly-L-phenylalanine needs a tie break per residue (its ring's ortho and meta pairs); each refined every
+// cell again, the code of 4,000 residues taking 9 s. It costs what each tie break changes.
+TEST(mkSymmetryBoundsTest, PeptideTieBreaksWithinBudget) {
+    const int residues = testsupport::UnderAddressSanitizer() ? 500 : 4000;
+    testsupport::Budget budget;
+    budget.cpuSeconds = 6;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [residues] {
+                                         std::string peptide;
+                                         for (int k = 0; k < residues; ++k)
+                                             peptide += "N[C@@H](Cc1ccccc1)C(=O)";
+                                         mkMolecule mol = minismiles::Molecule(peptide);
+                                         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                                         return !code.IsEmpty() &&
+                                                code.GetText().size() >
+                                                    20u * static_cast<std::size_t>(residues);
+                                     }),
+              "ok");
+}
+
 TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
     struct Shape {
         std::string name;
