@@ -821,6 +821,34 @@ TEST_F(PerceivedOrdersHost, OrdersFromCoordinatesDoNotDependOnTheAtomOrder) {
     }
 }
 
+// Rings and groups whose orders the passes over delocalised bonds once left open (drug-like and NCI molecules
+// as Open Babel wrote them from RDKit's geometries, tests/data/host/perceived_orders, written by
+// tools/peers/check_perceived_orders.py): a benzo ring whose long fusion bond reads single, a phthalazine's
+// N=C beside its N-N, a tetrazole's N=N, a thiadiazole, a thienyl indenopyrazole. Each came out with a carbon
+// of five bonds beside a radical (which RDKit refuses) or with radicals on a ring; Open Babel reads them as
+// their source. An As=O, a P=S and a copper complex's nitrone N-oxides, which Open Babel reads as radicals,
+// are compared with their source.
+TEST_F(PerceivedOrdersHost, OpenRingOrdersAreClosedAsTheSourceHasThem) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/host/perceived_orders/";
+    for (const char* file : {"phthalazine.mop", "aminotetrazole.mop", "benzothiadiazole.mop",
+                             "triptycenequinone.mop", "thienylindenopyrazole.mop"})
+        ExpectReadAsBabelReads(file, ReadFileBytes(data + file), "mop");
+    const struct {
+        const char *file, *smiles;
+    } sources[] = {
+        {"phenylarsonic_acid.gjf", "O=[As](O)(O)c1ccccc1"},
+        {"thiophosphoramide.gjf", "CCCCCNP(=S)(Cl)Cl"},
+        {"copper_nitrone.mop", "[O-][N+]1=C(c2ccccc2)C(c2ccccc2)O[Cu]12OC(c1ccccc1)C(c1ccccc1)=[N+]2[O-]"},
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(OurSmiles(c.file, ReadFileBytes(data + c.file)),
+                  RDKitSmiles(std::string("smiles:") + c.smiles));
+    }
+}
+
 } // namespace
 
 // A bracket atom of a SMILES has exactly the hydrogens it states: radicals and carbenes opened from a page
