@@ -610,12 +610,14 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItRead
         }
 }
 
-// Alchemy, SYBYL MOL, MacroModel and internal-coordinate files we save from RDKit's molfiles open again here
-// as the source (the internal coordinates hold type numbers and no bond orders: the types' multiple bonds
-// leave a pyrrole's, a phosphate's or a guanidinium's valences open), and Open Babel reads our Alchemy and
-// MacroModel files as the source or, where the format as it reads it holds no formal charges (a nitro group,
-// a carboxylate, a guanidinium), as its own file of the same molfile. Aromatic atoms are written by the
-// Alchemy types Open Babel knows, with the Kekule orders of their bonds.
+// Alchemy, SYBYL MOL, MacroModel, internal-coordinate and Mol2 files we save from RDKit's molfiles open again
+// here as the source (the internal coordinates hold type numbers and no bond orders: the types' multiple
+// bonds leave a pyrrole's, a phosphate's or a guanidinium's valences open), and Open Babel reads our Alchemy,
+// MacroModel and Mol2 files as the source or, where the format as it reads it holds no formal charges (a
+// nitro group, a carboxylate, a guanidinium in Alchemy and MacroModel), as its own file of the same molfile.
+// Aromatic atoms are written by the Alchemy types Open Babel knows, with the Kekule orders of their bonds; a
+// Mol2 nitro group has its Kekule orders, not the aromatic rings' "ar" that Open Babel reads as a ring's, and
+// a charged atom its "charge" property, where Open Babel takes the charges from.
 TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -628,7 +630,8 @@ TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) 
     } formats[] = {{"alc", "chemical/x-alchemy", "alc"},
                    {"sml", "chemical/x-sybylmol", ""},
                    {"mcm", "chemical/x-macromodel-input", "mmod"},
-                   {"int", "chemical/x-internal", ""}};
+                   {"int", "chemical/x-internal", ""},
+                   {"mol2", "chemical/x-sybylmol2", "mol2"}};
     const char* const molecules[] = {"c1ccncc1",    "c1cc[nH]c1",           "Cn1cnc2c1c(=O)n(C)c(=O)n2C",
                                      "OP(=O)(O)O",  "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]",
                                      "NC(=[NH2+])N"};
