@@ -884,3 +884,31 @@ TEST_F(PerceivedOrdersHost, SmilesRadicalsKeepTheHydrogensTheyState) {
         EXPECT_EQ(RDKitSmiles("smiles:" + saved.substr(0, saved.find_first_of(" \t\r\n"))), source) << saved;
     }
 }
+
+// The control's own file keeps an atom's radical and the mark that its hydrogens are all atoms: radicals
+// opened from SMILES and the carbon monoxide of a checkpoint (whose carbon's open valence is no radical the
+// file states), saved as the control's file and reopened, save as the molfile RDKit reads as the first save.
+TEST_F(PerceivedOrdersHost, OwnFilesKeepRadicalsAndOpenValences) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    std::vector<std::pair<std::string, std::string>> sources = {{"methyl.smi", "[CH3]\n"},
+                                                                {"ethyl.smi", "C[CH2]\n"}};
+    const std::string monoxide = kOutsideFiles + "/fchk/basicGaussian09_CO_TD_delta.fchk";
+    if (std::filesystem::exists(monoxide)) sources.emplace_back("monoxide.fchk", ReadFileBytes(monoxide));
+    for (const auto& [name, bytes] : sources) {
+        SCOPED_TRACE(name);
+        const std::string first = dir_ + "/first.mol", own = dir_ + "/own.vrt", again = dir_ + "/again.mol";
+        for (const std::string& path : {first, own, again})
+            std::filesystem::remove(path);
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, name, bytes),
+                          {"--save", first, "chemical/x-mdl-molfile", "--save", own, "chemical/x-veranth"}),
+                  0)
+            << err.str();
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "own.vrt", ReadFileBytes(own)),
+                          {"--save", again, "chemical/x-mdl-molfile"}),
+                  0)
+            << err.str();
+        const std::string read = RDKitSmiles(first);
+        EXPECT_NE(read, "None");
+        EXPECT_EQ(RDKitSmiles(again), read) << ReadFileBytes(again);
+    }
+}
