@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "fileio/FilterReadWrite.h"
 #include "hvutil/Elements.h"
@@ -83,6 +84,8 @@ ErrCode KekulizeReadBonds(ViewableModel& model) {
     return 0;
 }
 
+int BondValence(const Atom* atom);
+
 // A nitrogen with four single bonds to non-metals (an ammonium) has no neutral form: it is a cation. A bond
 // to a metal is a lone pair given, and leaves the nitrogen neutral.
 void ChargeFourBondedNitrogens(ViewableModel& model, std::int32_t first) {
@@ -93,13 +96,24 @@ void ChargeFourBondedNitrogens(ViewableModel& model, std::int32_t first) {
         if (atom->GetSymbol() != "N" || (atom->IsFormalChargeSet() && atom->GetFormalCharge() != 0)) continue;
         int valence = 0;
         bool plain = true;
+        Atom* oxide = nullptr;
         for (int b = 0; b < atom->GetNumBonds(); ++b) {
             const Bond* bond = atom->GetBond(b);
             if (bond->GetBondType() == kBondNotReal) continue;
             valence += bond->GetOrder();
-            plain = plain && bond->GetOrder() >= 1 && kNonMetals.count(bond->GetOtherAtom(atom)->GetSymbol());
+            Atom* other = bond->GetOtherAtom(atom);
+            plain = plain && bond->GetOrder() >= 1 && kNonMetals.count(other->GetSymbol());
+            if (bond->GetOrder() == 1 && other->GetSymbol() == "O" && other->GetCharge() == 0 &&
+                BondValence(other) == 1)
+                oxide = other;
         }
         if (plain && valence == 4) atom->SetFormalCharge(1);
+        // An N-oxide's nitrogen that also holds a metal (a chelating nitrone) has no neutral form either: the
+        // pair is N+ and O-, as beside no metal.
+        if (!plain && valence == 4 && oxide) {
+            atom->SetFormalCharge(1);
+            oxide->SetFormalCharge(-1);
+        }
     }
 }
 
@@ -112,6 +126,48 @@ int BondValence(const Atom* atom) {
             valence += bond->GetOrder();
     }
     return valence;
+}
+
+bool IsMetalAtom(const Atom* atom);
+
+// The free valence of an uncharged main-group atom beside no metal: the units the least of its usual
+// valences that its bonds do not exceed wants beyond them (a phosphorus of four single bonds wants a fifth);
+// 0 for other atoms.
+int FreeValence(const Atom* atom) {
+    static const std::map<std::string, std::vector<int>> kValences = {
+        {"C", {4}},        {"N", {3}},    {"O", {2}},    {"S", {2, 4, 6}},
+        {"Se", {2, 4, 6}}, {"P", {3, 5}}, {"As", {3, 5}}};
+    const auto it = kValences.find(atom->GetSymbol());
+    if (it == kValences.end() || atom->GetCharge() != 0) return 0;
+    for (int b = 0; b < atom->GetNumBonds(); ++b)
+        if (atom->GetBond(b)->GetBondType() != kBondNotReal &&
+            IsMetalAtom(atom->GetBond(b)->GetOtherAtom(atom)))
+            return 0;
+    const int valence = BondValence(atom);
+    for (int usual : it->second)
+        if (usual >= valence) return usual - valence;
+    return 0;
+}
+
+// Two neighbours that both keep a free valence after the Kekule structure (the N-N of a tetrazole whose
+// length left it single) share it as a double bond, shortest bond first, where the bond is no longer than a
+// conjugated single bond.
+void PairFreeValences(ViewableModel& model, std::int32_t first) {
+    std::vector<std::pair<GeometryKey, Bond*>> candidates;
+    for (Bond* bond : model.GetBonds()) {
+        if (bond->GetBondType() != kBondSingle || bond->GetFirstAtom()->GetIndex() < first ||
+            bond->GetSecondAtom()->GetIndex() < first || !bond->GetFirstAtom()->IsRealAtom() ||
+            !bond->GetSecondAtom()->IsRealAtom())
+            continue;
+        if (FreeValence(bond->GetFirstAtom()) > 0 && FreeValence(bond->GetSecondAtom()) > 0 &&
+            BondRatio(bond) <= 0.96)
+            candidates.emplace_back(KeyOf(bond), bond);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, bond] : candidates)
+        if (FreeValence(bond->GetFirstAtom()) > 0 && FreeValence(bond->GetSecondAtom()) > 0)
+            SetOrder(bond, 2, kBondDouble);
 }
 
 // A nitrogen of three single bonds, which a fourth bond makes a cation (a pyridinium's, an iminium's).
@@ -286,7 +342,19 @@ void MatchStatedCharge(ViewableModel& model, std::int32_t first, std::int32_t st
     std::set<const Atom*> searched;
     if (wanted > 0)
         for (Atom* atom : atoms) {
-            if (wanted <= 0 || atom->GetSymbol() != "C" || atom->GetCharge() != 0) continue;
+            if (wanted <= 0 || atom->GetSymbol() != "C") continue;
+            // A carbon of three bonds that the Kekule structure left a carbanion (the odd ring system of a
+            // quinolinium or an acridinium whose N-H or N-methyl kept it from a Kekule structure) gives its
+            // free valence to the nitrogen when two units are still wanted: the pair becomes the cation.
+            if (wanted >= 2 && atom->GetCharge() == -1 && BondValence(atom) == 3) {
+                atom->SetFormalCharge(0);
+                if (MoveFreeValenceToNitrogen(atom, searched))
+                    wanted -= 2;
+                else
+                    atom->SetFormalCharge(-1);
+                continue;
+            }
+            if (atom->GetCharge() != 0) continue;
             if (BondValence(atom) == 3 && MoveFreeValenceToNitrogen(atom, searched)) {
                 --wanted;
                 continue;
@@ -529,20 +597,34 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             if (atom->GetBond(b)->GetBondType() == kBondDelocalized) out.push_back(atom->GetBond(b));
         return out;
     };
+    auto hasDouble = [](const Atom* x) {
+        for (int b = 0; b < x->GetNumBonds(); ++b)
+            if (x->GetBond(b)->GetBondType() == kBondDouble) return true;
+        return false;
+    };
     // A planar atom of three neighbours whose only delocalised bond this is (a thiazole's C2 beside a C=N of
-    // 1.35 A) has no other bond to carry its double bond: the bond is double whatever its length.
-    auto planarWithNoOtherChoice = [&](const Atom* x) {
+    // 1.35 A), or a bent nitrogen of two beside a planar atom (a phthalazine's N beside an N-N bond), has no
+    // other bond to carry its double bond: the bond is double whatever its length.
+    auto planar = [&](std::size_t i) {
+        return i < meanAngle.size() && i < neighbourCount.size() &&
+               (neighbourCount[i] < 3 || (neighbourCount[i] == 3 && meanAngle[i] > 116));
+    };
+    auto planarWithNoOtherChoice = [&](const Atom* x, const Atom* other) {
         const auto i = static_cast<std::size_t>(x->GetIndex());
-        return i < meanAngle.size() && i < neighbourCount.size() && neighbourCount[i] == 3 &&
-               meanAngle[i] > 116 && delocalisedBonds(x).size() == 1;
+        if (i >= meanAngle.size() || i >= neighbourCount.size() || delocalisedBonds(x).size() != 1 ||
+            hasDouble(x))
+            return false;
+        return (neighbourCount[i] == 3 && meanAngle[i] > 116) ||
+               (neighbourCount[i] == 2 && x->GetSymbol() == "N" && meanAngle[i] < 150 &&
+                planar(static_cast<std::size_t>(other->GetIndex())));
     };
     // A bond made double must fit both ends: an atom between two short bonds (C=C=N read from a conjugated
     // chain) keeps the second one single.
     auto byRatio = [&](Bond* bond) {
-        const bool room = doubledSum(bond->GetFirstAtom()) + 2 <= limit(bond->GetFirstAtom()).second &&
-                          doubledSum(bond->GetSecondAtom()) + 2 <= limit(bond->GetSecondAtom()).second;
-        const bool forced =
-            planarWithNoOtherChoice(bond->GetFirstAtom()) || planarWithNoOtherChoice(bond->GetSecondAtom());
+        Atom* a = bond->GetFirstAtom();
+        Atom* b = bond->GetSecondAtom();
+        const bool room = doubledSum(a) + 2 <= limit(a).second && doubledSum(b) + 2 <= limit(b).second;
+        const bool forced = planarWithNoOtherChoice(a, b) || planarWithNoOtherChoice(b, a);
         if (room && (forced || BondRatio(bond) <= 0.91))
             SetOrder(bond, 2, kBondDouble);
         else
@@ -597,29 +679,18 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         }
     };
     settleLonePairs();
-    // A delocalised bond from an atom that already has a double bond and no room for a second is single
-    // where that atom is a nitrogen (a fused imidazole's N=C nitrogen beside the ring-fusion C-C) or the
-    // other end a carbonyl's carbon (a 4-pyridone's ring carbon beside its C=O): the Kekule pass would
-    // otherwise pick between it and the other delocalised bonds by atom order, and an allene with a charged
-    // pair is one of its picks. The bonds left alone are settled as above.
-    auto hasDouble = [](const Atom* x) {
-        for (int b = 0; b < x->GetNumBonds(); ++b)
-            if (x->GetBond(b)->GetBondType() == kBondDouble) return true;
-        return false;
-    };
-    auto carbonylCarbon = [&](const Atom* x) {
-        for (const Bond* b : delocalisedBonds(x))
-            if (bareOxygen(b->GetOtherAtom(x))) return true;
-        return false;
-    };
+    // A delocalised bond from an atom that already has a double bond and no room for a second is single (a
+    // fused imidazole's N=C nitrogen beside the ring-fusion C-C, a 4-pyridone's ring carbon beside its C=O, a
+    // benzo ring's carbon whose long fusion bond was read single and whose other bond was then made double):
+    // the Kekule pass would otherwise pick between it and the other delocalised bonds by atom order, and an
+    // allene with a charged pair is one of its picks, or make it double as well, a carbon of five bonds. The
+    // bonds left alone are settled as above (a bond that pass makes double leaves its atoms no delocalised
+    // bond, so one round is enough).
     bool changed = false;
     for (Bond* bond : bonds) {
         if (bond->GetBondType() != kBondDelocalized) continue;
-        const Atom* a = bond->GetFirstAtom();
-        const Atom* b = bond->GetSecondAtom();
-        for (const auto& [full, other] : {std::pair{a, b}, std::pair{b, a}})
-            if (hasDouble(full) && doubledSum(full) + 2 > limit(full).second && !bareOxygen(full) &&
-                (full->GetSymbol() == "N" || carbonylCarbon(other))) {
+        for (const Atom* full : {bond->GetFirstAtom(), bond->GetSecondAtom()})
+            if (hasDouble(full) && doubledSum(full) + 2 > limit(full).second && !bareOxygen(full)) {
                 SetOrder(bond, 1, kBondSingle);
                 changed = true;
                 break;
@@ -739,6 +810,7 @@ ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std
         // the chemistry core see a Kekule structure rather than a ring of double bonds.
         if (!fromDistances) return 0;
         if (ErrCode err = KekulizeReadBonds(model)) return err;
+        PairFreeValences(model, first);
         ChargeFourBondedNitrogens(model, first);
         if (record.totalCharge) MatchStatedCharge(model, first, *record.totalCharge);
         return 0;

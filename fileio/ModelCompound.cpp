@@ -453,16 +453,21 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
         std::vector<std::string> symbols;
         std::vector<CompoundCharge> charges;
         std::vector<CompoundMassNumber> masses;
+        std::vector<CompoundAtomState> states;
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             symbols.push_back(atoms[i]->GetSymbol());
             if (atoms[i]->GetPartialCharge() != 0.0)
                 charges.push_back({static_cast<std::int32_t>(i), atoms[i]->GetPartialCharge()});
             if (atoms[i]->GetMassNumber() != 0)
                 masses.push_back({static_cast<std::int32_t>(i), atoms[i]->GetMassNumber()});
+            if (atoms[i]->radical != 0 || atoms[i]->hydrogensComplete)
+                states.push_back(
+                    {static_cast<std::int32_t>(i), atoms[i]->radical, atoms[i]->hydrogensComplete != 0});
         }
         compound.PutSymbols(symbols);
         compound.PutCharges(charges);
         compound.PutMassNumbers(masses);
+        compound.PutAtomStates(states);
     }
     compound.Merge(kept);
     {
@@ -918,12 +923,12 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     // What nothing here consumed stays with the model and is written back with it.
     static const std::set<std::uint32_t> consumed = {
         T("chrg"), T("cart"), T("Cart"), T("bond"), T("attm"), T("attc"), T("symb"), T("achg"), T("pMas"),
-        T("pATN"), T("pSr#"), T("pINT"), T("STRO"), T("cMSR"), T("GRUP"), T("pvis"), T("pSSN"), T("pHSN"),
-        T("pSES"), T("pHES"), T("pSVD"), T("pHDS"), T("pSAt"), T("pHAt"), T("flcl"), T("pBld"), T("pTYP"),
-        T("pZRn"), T("pVDD"), T("pTY2"), T("pCor"), T("pRec"), T("pApS"), T("pCnt"), T("pBPx"), T("pTRN"),
-        T("p#SV"), T("pSPD"), T("pTWF"), T("pTWS"), T("ClrP"), T("mpnf"), T("pSSV"), T("pStO"), T("LblP"),
-        T("pMDS"), T("pMDV"), T("pMAt"), T("pSSP"), T("pDSP"), T("VwDt"), T("pSrO"), T("pbnd"), T("pusl"),
-        T("pVDW"), T("pSAP"), T("pCon"), T("pSAS"), T("pGeS")};
+        T("pRad"), T("pATN"), T("pSr#"), T("pINT"), T("STRO"), T("cMSR"), T("GRUP"), T("pvis"), T("pSSN"),
+        T("pHSN"), T("pSES"), T("pHES"), T("pSVD"), T("pHDS"), T("pSAt"), T("pHAt"), T("flcl"), T("pBld"),
+        T("pTYP"), T("pZRn"), T("pVDD"), T("pTY2"), T("pCor"), T("pRec"), T("pApS"), T("pCnt"), T("pBPx"),
+        T("pTRN"), T("p#SV"), T("pSPD"), T("pTWF"), T("pTWS"), T("ClrP"), T("mpnf"), T("pSSV"), T("pStO"),
+        T("LblP"), T("pMDS"), T("pMDV"), T("pMAt"), T("pSSP"), T("pDSP"), T("VwDt"), T("pSrO"), T("pbnd"),
+        T("pusl"), T("pVDW"), T("pSAP"), T("pCon"), T("pSAS"), T("pGeS")};
     Compound kept = records;
     for (std::uint32_t tag : consumed)
         kept.RemoveChunk(tag);

@@ -595,6 +595,16 @@ ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
                 std::to_string(id) + " 0 0\r\n";
         text += named ? "PROTEIN\r\n" : "SMALL\r\n";
         text += "USER_CHARGES\r\n\r\n\r\n@<TRIPOS>ATOM\r\n" + atomLines;
+        // The formal charges again as the atoms' "charge" property, where readers that take the charge
+        // column for a partial charge look for them.
+        std::string charged;
+        for (std::size_t i : atoms) {
+            const double q = i < record.charges.size() ? record.charges[i] : 0;
+            if (q != 0 && std::trunc(q) == q && std::abs(q) <= 8)
+                charged += std::to_string(numberInMolecule[i]) + " 1\r\ncharge " +
+                           std::to_string(static_cast<int>(q)) + "\r\n";
+        }
+        if (!charged.empty()) text += "@<TRIPOS>UNITY_ATOM_ATTR\r\n" + charged;
         if (record.bondCount > 0) {
             text += "@<TRIPOS>BOND\r\n";
             std::int32_t j = 0;
@@ -602,9 +612,23 @@ ErrCode SYBYLMol2Filter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& 
                 const std::uint8_t order = b < record.bondOrders.size() ? record.bondOrders[b] : 0;
                 const bool delocalised = (b < record.bondFlags.size() && record.bondFlags[b]) ||
                                          order == 255 || order == 4 || order == 5;
-                std::string type = delocalised                ? "ar"
-                                   : order >= 1 && order <= 3 ? std::to_string(order)
-                                                              : "du";
+                auto typeOf = [&](std::int32_t atom) {
+                    const auto i = static_cast<std::size_t>(atom);
+                    return i < record.typeTexts.size() ? record.typeTexts[i] : std::string();
+                };
+                const std::string t1 = typeOf(record.bondAtoms1[b]), t2 = typeOf(record.bondAtoms2[b]);
+                auto aromatic = [](const std::string& t) { return t.size() > 3 && t.ends_with(".ar"); };
+                // "ar" stands for a bond of an aromatic ring (a furan's C-O too) and of a carboxylate or
+                // phosphate's O.co2; another delocalised bond (a nitro group's) is written with its Kekule
+                // order, which readers would otherwise take for a ring's. A carbonyl carbon's single bond to
+                // an amide nitrogen is "am".
+                const bool ring = aromatic(t1) || aromatic(t2) || t1 == "O.co2" || t2 == "O.co2";
+                const bool amide = order == 1 && !delocalised &&
+                                   ((t1 == "N.am" && t2 == "C.2") || (t1 == "C.2" && t2 == "N.am"));
+                std::string type = delocalised && (ring || order < 1 || order > 3) ? "ar"
+                                   : amide                                         ? "am"
+                                   : order >= 1 && order <= 3                      ? std::to_string(order)
+                                                                                   : "du";
                 text += FormatIntPadded(++j, 6) + " " +
                         FormatIntPadded(numberInMolecule[static_cast<std::size_t>(record.bondAtoms1[b])], 5) +
                         " " +

@@ -608,12 +608,27 @@ std::uint32_t SymbolDigest(std::string_view bytes) {
 }
 } // namespace
 
-void Compound::PutMassNumbers(const std::vector<CompoundMassNumber>& masses) {
-    if (masses.empty()) return;
+// The head of a chunk written beside 'symb': the atom count and the digest of the symbols.
+std::string Compound::SymbolBoundHead() const {
     const auto symbols = chunks.find(T("symb"));
     std::string b;
     PutInt(b, static_cast<std::uint32_t>(atomCount), 2);
     PutInt(b, SymbolDigest(symbols == chunks.end() ? std::string_view() : symbols->second), 4);
+    return b;
+}
+
+// The chunk's entries after its head, or nothing where the atoms are no longer those it was written beside.
+std::string_view Compound::SymbolBoundEntries(const std::string& b) const {
+    const auto symbols = chunks.find(T("symb"));
+    if (b.size() < 6 || static_cast<std::int16_t>(GetInt(b, 0, 2)) != atomCount ||
+        GetInt(b, 2, 4) != SymbolDigest(symbols == chunks.end() ? std::string_view() : symbols->second))
+        return {};
+    return std::string_view(b).substr(6);
+}
+
+void Compound::PutMassNumbers(const std::vector<CompoundMassNumber>& masses) {
+    if (masses.empty()) return;
+    std::string b = SymbolBoundHead();
     for (const CompoundMassNumber& m : masses) {
         PutInt(b, static_cast<std::uint32_t>(m.atom), 2);
         PutInt(b, static_cast<std::uint32_t>(m.mass), 2);
@@ -625,14 +640,35 @@ ErrCode Compound::ReadMassNumbers(std::vector<CompoundMassNumber>& out) const {
     out.clear();
     auto it = chunks.find(T("pMas"));
     if (it == chunks.end()) return ErrNotFound();
-    const std::string& b = it->second;
-    const auto symbols = chunks.find(T("symb"));
-    if (b.size() < 6 || static_cast<std::int16_t>(GetInt(b, 0, 2)) != atomCount ||
-        GetInt(b, 2, 4) != SymbolDigest(symbols == chunks.end() ? std::string_view() : symbols->second))
-        return 0;
-    for (std::size_t at = 6; at + 4 <= b.size(); at += 4)
+    const std::string_view b = SymbolBoundEntries(it->second);
+    for (std::size_t at = 0; at + 4 <= b.size(); at += 4)
         out.push_back(
             {static_cast<std::int16_t>(GetInt(b, at, 2)), static_cast<std::int32_t>(GetInt(b, at + 2, 2))});
+    return 0;
+}
+
+void Compound::PutAtomStates(const std::vector<CompoundAtomState>& states) {
+    if (states.empty()) return;
+    std::string b = SymbolBoundHead();
+    for (const CompoundAtomState& s : states) {
+        PutInt(b, static_cast<std::uint32_t>(s.atom), 2);
+        b += static_cast<char>(s.radical);
+        b += static_cast<char>(s.hydrogensComplete ? 1 : 0);
+    }
+    chunks[T("pRad")] = std::move(b);
+}
+
+ErrCode Compound::ReadAtomStates(std::vector<CompoundAtomState>& out) const {
+    out.clear();
+    auto it = chunks.find(T("pRad"));
+    if (it == chunks.end()) return ErrNotFound();
+    const std::string_view b = SymbolBoundEntries(it->second);
+    // A radical is 0 to 3 (none, doublet, singlet, triplet); another value is read as none.
+    for (std::size_t at = 0; at + 4 <= b.size(); at += 4) {
+        const auto radical = static_cast<std::uint8_t>(b[at + 2]);
+        out.push_back({static_cast<std::int16_t>(GetInt(b, at, 2)), radical <= 3 ? radical : std::uint8_t{0},
+                       (static_cast<std::uint8_t>(b[at + 3]) & 1) != 0});
+    }
     return 0;
 }
 
@@ -852,6 +888,14 @@ ErrCode Compound::CreateAtoms(ModelObjectSet& set, const Point3D& offset) const 
     if (ReadMassNumbers(masses) == 0)
         for (const CompoundMassNumber& m : masses)
             if (m.atom >= 0 && m.atom < n) set.GetAtom(base + m.atom)->SetMassNumber(m.mass);
+    std::vector<CompoundAtomState> states;
+    if (ReadAtomStates(states) == 0)
+        for (const CompoundAtomState& st : states)
+            if (st.atom >= 0 && st.atom < n) {
+                Atom* atom = set.GetAtom(base + st.atom);
+                atom->radical = st.radical;
+                atom->hydrogensComplete = st.hydrogensComplete ? 1 : 0;
+            }
     std::vector<CompoundCharge> charges;
     if (HasChunk(T("achg"))) {
         if (ErrCode err = ReadCharges(T("achg"), charges)) return err;

@@ -38,6 +38,13 @@ struct CompoundMassNumber {
     std::int32_t mass = 0;
 };
 
+// The radical of an atom and whether the model holds all of its hydrogens as atoms, by its saved position.
+struct CompoundAtomState {
+    std::int32_t atom = 0;
+    std::uint8_t radical = 0;
+    bool hydrogensComplete = false;
+};
+
 struct CompoundBond {
     std::int32_t atom1 = 0;
     std::int32_t atom2 = 0;
@@ -190,6 +197,10 @@ public:
     // of its own; ReadMassNumbers then finds the count or the digest changed and gives no entries.
     void PutMassNumbers(const std::vector<CompoundMassNumber>& masses);
     ErrCode ReadMassNumbers(std::vector<CompoundMassNumber>& masses) const;
+    // 'pRad', written after 'symb' as 'pMas' is and checked the same way: the atoms with a radical or with
+    // all their hydrogens as atoms (whose open valences stay open).
+    void PutAtomStates(const std::vector<CompoundAtomState>& states);
+    ErrCode ReadAtomStates(std::vector<CompoundAtomState>& states) const;
     void PutBonds(const std::vector<CompoundBond>& bonds);
     void PutAttachments(const std::vector<AttachmentEntry>& entries);
     void PutAttachmentGeometry(const std::vector<AttachmentGeometry>& records);
@@ -204,6 +215,8 @@ public:
 private:
     ErrCode ReadCurrent(HVWStorageRecord& record, std::int64_t length);
     ErrCode ReadLegacy(HVWStorageRecord& record, std::int64_t length);
+    std::string SymbolBoundHead() const;
+    std::string_view SymbolBoundEntries(const std::string& chunk) const;
     void ApplyPerAtomChunks(ModelObjectSet& set, std::int32_t base) const;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
@@ -298,19 +300,24 @@ TEST_F(NativeFileTest, ChangedBytesAreRefusedNamingTheFileOrReadAWholeModel) {
     }
 }
 
-// Isotopes travel beside the atoms in a chunk of their own, which a file without it (the sample) and a
-// reader that keeps it without knowing it both take: an older program that keeps the chunk and writes it
-// back beside atoms it changed leaves it naming other atoms, and it is then not applied.
-TEST_F(NativeFileTest, IsotopesTravelInAChunkThatAChangedModelCannotMisplace) {
+// Isotopes, and radicals and the mark that an atom's hydrogens are all atoms, travel beside the atoms in
+// chunks of their own, which a file without them (the sample) and a reader that keeps them without knowing
+// them both take: an older program that keeps the chunks and writes them back beside atoms it changed leaves
+// them naming other atoms, and they are then not applied.
+TEST_F(NativeFileTest, IsotopesAndRadicalsTravelInChunksThatAChangedModelCannotMisplace) {
     HVWFilter* filter = FindFilterByExtension(*list, u"Vrt", nullptr);
     ASSERT_EQ(OpenBytes(*filter, document, sample), 0);
     ViewableModel& model = *Model();
     for (const Atom* atom : model.GetAtoms())
-        EXPECT_EQ(atom->GetMassNumber(), 0);
+        EXPECT_EQ((std::tuple<int, int, int>(atom->GetMassNumber(), atom->radical, atom->hydrogensComplete)),
+                  std::tuple(0, 0, 0));
     ASSERT_EQ(model.GetAtom(1)->GetSymbol(), "N");
     ASSERT_EQ(model.GetAtom(9)->GetSymbol(), "C");
     model.GetAtom(1)->SetMassNumber(15);
     model.GetAtom(9)->SetMassNumber(13);
+    model.GetAtom(9)->radical = 1;
+    model.GetAtom(9)->hydrogensComplete = 1;
+    model.GetAtom(1)->hydrogensComplete = 1;
     std::string written;
     ASSERT_EQ(WriteDocumentToString(document, *filter, written), 0);
     TestDocument again;
@@ -321,11 +328,18 @@ TEST_F(NativeFileTest, IsotopesTravelInAChunkThatAChangedModelCannotMisplace) {
                                          : atom->GetIndex() == 9 ? 13
                                                                  : 0)
             << atom->GetIndex();
+    for (const Atom* atom : reread.GetAtoms())
+        EXPECT_EQ((std::pair<int, int>(atom->radical, atom->hydrogensComplete)),
+                  atom->GetIndex() == 9   ? std::pair(1, 1)
+                  : atom->GetIndex() == 1 ? std::pair(0, 1)
+                                          : std::pair(0, 0))
+            << atom->GetIndex();
     again.Close();
 
     Compound compound;
     ASSERT_EQ(WriteToCompound(model, compound, 0, false, false, 1), 0);
     ASSERT_TRUE(compound.HasChunk(MakeFourCC("pMas")));
+    ASSERT_TRUE(compound.HasChunk(MakeFourCC("pRad")));
     // The copy an older program writes back after it swapped the first two atoms' elements.
     std::vector<std::string> symbols;
     ASSERT_EQ(compound.GetSymbols(symbols), 0);
@@ -336,7 +350,9 @@ TEST_F(NativeFileTest, IsotopesTravelInAChunkThatAChangedModelCannotMisplace) {
     ASSERT_EQ(CreateEmptyModel(changed), 0);
     ASSERT_EQ(BuildModelFromCompound(*changed.GetModelHolder().model, compound), 0);
     for (const Atom* atom : changed.GetModelHolder().model->GetAtoms())
-        EXPECT_EQ(atom->GetMassNumber(), 0) << atom->GetIndex();
+        EXPECT_EQ((std::tuple<int, int, int>(atom->GetMassNumber(), atom->radical, atom->hydrogensComplete)),
+                  std::tuple(0, 0, 0))
+            << atom->GetIndex();
     changed.Close();
 }
 

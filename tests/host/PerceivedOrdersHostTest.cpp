@@ -610,12 +610,14 @@ TEST_F(PerceivedOrdersHost, CoordinateFilesOfOpenBabelOpenAsItReadsThemAndItRead
         }
 }
 
-// Alchemy, SYBYL MOL, MacroModel and internal-coordinate files we save from RDKit's molfiles open again here
-// as the source (the internal coordinates hold type numbers and no bond orders: the types' multiple bonds
-// leave a pyrrole's, a phosphate's or a guanidinium's valences open), and Open Babel reads our Alchemy and
-// MacroModel files as the source or, where the format as it reads it holds no formal charges (a nitro group,
-// a carboxylate, a guanidinium), as its own file of the same molfile. Aromatic atoms are written by the
-// Alchemy types Open Babel knows, with the Kekule orders of their bonds.
+// Alchemy, SYBYL MOL, MacroModel, internal-coordinate and Mol2 files we save from RDKit's molfiles open again
+// here as the source (the internal coordinates hold type numbers and no bond orders: the types' multiple
+// bonds leave a pyrrole's, a phosphate's or a guanidinium's valences open), and Open Babel reads our Alchemy,
+// MacroModel and Mol2 files as the source or, where the format as it reads it holds no formal charges (a
+// nitro group, a carboxylate, a guanidinium in Alchemy and MacroModel), as its own file of the same molfile.
+// Aromatic atoms are written by the Alchemy types Open Babel knows, with the Kekule orders of their bonds; a
+// Mol2 nitro group has its Kekule orders, not the aromatic rings' "ar" that Open Babel reads as a ring's, and
+// a charged atom its "charge" property, where Open Babel takes the charges from.
 TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) {
     if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
     if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
@@ -628,7 +630,8 @@ TEST_F(PerceivedOrdersHost, RecordFilesWeSaveOpenAsTheSourceHereAndInOpenBabel) 
     } formats[] = {{"alc", "chemical/x-alchemy", "alc"},
                    {"sml", "chemical/x-sybylmol", ""},
                    {"mcm", "chemical/x-macromodel-input", "mmod"},
-                   {"int", "chemical/x-internal", ""}};
+                   {"int", "chemical/x-internal", ""},
+                   {"mol2", "chemical/x-sybylmol2", "mol2"}};
     const char* const molecules[] = {"c1ccncc1",    "c1cc[nH]c1",           "Cn1cnc2c1c(=O)n(C)c(=O)n2C",
                                      "OP(=O)(O)O",  "O=[N+]([O-])c1ccccc1", "CC(=O)[O-]",
                                      "NC(=[NH2+])N"};
@@ -821,6 +824,34 @@ TEST_F(PerceivedOrdersHost, OrdersFromCoordinatesDoNotDependOnTheAtomOrder) {
     }
 }
 
+// Rings and groups whose orders the passes over delocalised bonds once left open (drug-like and NCI molecules
+// as Open Babel wrote them from RDKit's geometries, tests/data/host/perceived_orders, written by
+// tools/peers/check_perceived_orders.py): a benzo ring whose long fusion bond reads single, a phthalazine's
+// N=C beside its N-N, a tetrazole's N=N, a thiadiazole, a thienyl indenopyrazole. Each came out with a carbon
+// of five bonds beside a radical (which RDKit refuses) or with radicals on a ring; Open Babel reads them as
+// their source. An As=O, a P=S and a copper complex's nitrone N-oxides, which Open Babel reads as radicals,
+// are compared with their source.
+TEST_F(PerceivedOrdersHost, OpenRingOrdersAreClosedAsTheSourceHasThem) {
+    if (!peershell::HaveTool("obabel")) GTEST_SKIP() << "Open Babel is missing";
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    const std::string data = std::string(VERANTH_TEST_DATA) + "/host/perceived_orders/";
+    for (const char* file : {"phthalazine.mop", "aminotetrazole.mop", "benzothiadiazole.mop",
+                             "triptycenequinone.mop", "thienylindenopyrazole.mop"})
+        ExpectReadAsBabelReads(file, ReadFileBytes(data + file), "mop");
+    const struct {
+        const char *file, *smiles;
+    } sources[] = {
+        {"phenylarsonic_acid.gjf", "O=[As](O)(O)c1ccccc1"},
+        {"thiophosphoramide.gjf", "CCCCCNP(=S)(Cl)Cl"},
+        {"copper_nitrone.mop", "[O-][N+]1=C(c2ccccc2)C(c2ccccc2)O[Cu]12OC(c1ccccc1)C(c1ccccc1)=[N+]2[O-]"},
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(OurSmiles(c.file, ReadFileBytes(data + c.file)),
+                  RDKitSmiles(std::string("smiles:") + c.smiles));
+    }
+}
+
 } // namespace
 
 // A bracket atom of a SMILES has exactly the hydrogens it states: radicals and carbenes opened from a page
@@ -851,5 +882,33 @@ TEST_F(PerceivedOrdersHost, SmilesRadicalsKeepTheHydrogensTheyState) {
         EXPECT_EQ(RDKitSmiles(molfile), source) << ReadFileBytes(molfile);
         const std::string saved = ReadFileBytes(text);
         EXPECT_EQ(RDKitSmiles("smiles:" + saved.substr(0, saved.find_first_of(" \t\r\n"))), source) << saved;
+    }
+}
+
+// The control's own file keeps an atom's radical and the mark that its hydrogens are all atoms: radicals
+// opened from SMILES and the carbon monoxide of a checkpoint (whose carbon's open valence is no radical the
+// file states), saved as the control's file and reopened, save as the molfile RDKit reads as the first save.
+TEST_F(PerceivedOrdersHost, OwnFilesKeepRadicalsAndOpenValences) {
+    if (RDKitSmiles("smiles:C") != "C") GTEST_SKIP() << "RDKit (python3-rdkit) is missing";
+    std::vector<std::pair<std::string, std::string>> sources = {{"methyl.smi", "[CH3]\n"},
+                                                                {"ethyl.smi", "C[CH2]\n"}};
+    const std::string monoxide = kOutsideFiles + "/fchk/basicGaussian09_CO_TD_delta.fchk";
+    if (std::filesystem::exists(monoxide)) sources.emplace_back("monoxide.fchk", ReadFileBytes(monoxide));
+    for (const auto& [name, bytes] : sources) {
+        SCOPED_TRACE(name);
+        const std::string first = dir_ + "/first.mol", own = dir_ + "/own.vrt", again = dir_ + "/again.mol";
+        for (const std::string& path : {first, own, again})
+            std::filesystem::remove(path);
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, name, bytes),
+                          {"--save", first, "chemical/x-mdl-molfile", "--save", own, "chemical/x-veranth"}),
+                  0)
+            << err.str();
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, "own.vrt", ReadFileBytes(own)),
+                          {"--save", again, "chemical/x-mdl-molfile"}),
+                  0)
+            << err.str();
+        const std::string read = RDKitSmiles(first);
+        EXPECT_NE(read, "None");
+        EXPECT_EQ(RDKitSmiles(again), read) << ReadFileBytes(again);
     }
 }

@@ -7,8 +7,11 @@ formatted checkpoints and the small-molecule CIFs are compared with Open Babel's
 upper-cased copy for a GAMESS input whose groups are in lower case, which Open Babel finds only in upper case).
 
   check_perceived_orders.py --host HOST --control LIBRARY [--keep DIR] [--only EXT] [--outside DIR]
+  check_perceived_orders.py --write-fixtures DIR
 
-Prints, per format, the files read as the source (or the peer) beside the files tried, and each miss.
+Prints, per format, the files read as the source (or the peer) beside the files tried, and each miss. With
+--write-fixtures it writes the host test's sample (FIXTURES) into DIR instead
+(tests/data/host/perceived_orders).
 Run with Debian's python3-rdkit and openbabel; exits 77 without them.
 """
 import argparse
@@ -45,7 +48,26 @@ CASES = [
     ("pyrimidine", "c1cncnc1"), ("dmso", "CS(C)=O"), ("sulfonamide", "NS(=O)(=O)c1ccccc1"),
     ("biphenyl", "c1ccc(-c2ccccc2)cc1"), ("nicotine", "CN1CCCC1c1cccnc1"), ("ferrocene_free", "[Fe+2]"),
     ("zinc_chloride", "Cl[Zn]Cl"),
+    # Drug-like and NCI molecules whose ring orders once came out open: a benzo ring beside a long fusion
+    # bond, a phthalazine, a tetrazole, a thiadiazole, an oxindole beside a pyrrole, and a P=S.
+    ("phthalazine", "c1ccc2cnncc2c1"), ("anilinophthalazine", "c1ccc(Nc2nncc3ccccc23)cc1"),
+    ("aminotetrazole", "Nc1nnn[nH]1"), ("benzothiadiazole", "c1ccc2nsnc2c1"),
+    ("triptycenequinone", "O=C1C2=C(C(=O)c3ccccc31)C1c3ccccc3C2c2ccccc21"),
+    ("thienylindenopyrazole", "NC(=O)Nc1cccc2c1C(=O)c1c-2n[nH]c1-c1cccs1"),
+    ("oxindolylidene", "COc1ccc2c(c1)C(=Cc1[nH]cc3c1CCOC3=O)C(=O)N2"),
+    ("thiophosphoramide", "CCCCCNP(=S)(Cl)Cl"),
 ]
+
+# For the host test's sample only: an arsonic acid (whose As=O the typed Cartesian, Alchemy and MacroModel
+# readers do not give yet), and a copper complex of two nitrones, embedded by ETKDGv3 from seed 42 (the
+# default embedding leaves one Cu-O 2.5 A apart).
+EXTRA_CASES = [("phenylarsonic_acid", "O=[As](O)(O)c1ccccc1"),
+               ("copper_nitrone", "[O-][N+]1=C(c2ccccc2)C(c2ccccc2)O[Cu]12OC(c1ccccc1)C(c1ccccc1)=[N+]2[O-]")]
+
+# The host test's sample (tests/data/host/perceived_orders), written by --write-fixtures.
+FIXTURES = ["phthalazine.mop", "aminotetrazole.mop", "benzothiadiazole.mop", "triptycenequinone.mop",
+            "thienylindenopyrazole.mop", "phenylarsonic_acid.gjf", "thiophosphoramide.gjf",
+            "copper_nitrone.mop"]
 
 # Open Babel's format name, the file's extension for the control.
 FORMATS = [("gjf", "gjf"), ("inp", "inp"), ("mop", "mop"), ("c3d1", "cc1"), ("c3d2", "cc2"),
@@ -98,8 +120,9 @@ def babel_reading(path, form):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--host", required=True)
-    ap.add_argument("--control", required=True)
+    ap.add_argument("--host")
+    ap.add_argument("--control")
+    ap.add_argument("--write-fixtures")
     ap.add_argument("--keep")
     ap.add_argument("--only")
     ap.add_argument("--outside", default=OUTSIDE)
@@ -107,15 +130,19 @@ def main():
     if shutil.which("obabel") is None:
         print("skipped: Open Babel is missing")
         return 77
+    if not args.write_fixtures and not (args.host and args.control):
+        ap.error("--host and --control are needed")
     work = args.keep or tempfile.mkdtemp(prefix="veranth_orders_")
     os.makedirs(work, exist_ok=True)
-    env = dict(os.environ, VERANTH_REGISTRY_DIR=os.path.join(work, "registry"))
-    os.makedirs(env["VERANTH_REGISTRY_DIR"], exist_ok=True)
-    subprocess.run([args.host, "--register", args.control], check=True, capture_output=True, env=env)
     sources = {}
-    for name, smiles in CASES:
+    for name, smiles in CASES + (EXTRA_CASES if args.write_fixtures else []):
         mol = Chem.AddHs(Chem.MolFromSmiles(smiles))
-        if mol.GetNumAtoms() > 1:
+        if name == "copper_nitrone":
+            params = AllChem.ETKDGv3()
+            params.randomSeed = 42
+            AllChem.EmbedMolecule(mol, params)
+            AllChem.MMFFOptimizeMolecule(mol)
+        elif mol.GetNumAtoms() > 1:
             AllChem.EmbedMolecule(mol, randomSeed=7)
             AllChem.MMFFOptimizeMolecule(mol)
         else:
@@ -123,6 +150,19 @@ def main():
         path = os.path.join(work, name + ".mol")
         Chem.MolToMolFile(mol, path)
         sources[name] = (path, canonical(Chem.MolFromSmiles(smiles)))
+    if args.write_fixtures:
+        os.makedirs(args.write_fixtures, exist_ok=True)
+        for fixture in FIXTURES:
+            name, ext = fixture.rsplit(".", 1)
+            form = [f for f, e in FORMATS if e == ext][0]
+            subprocess.run(["obabel", "-imol", sources[name][0], "-o" + form, "-O",
+                            os.path.join(args.write_fixtures, fixture)], capture_output=True)
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+        return 0
+    env = dict(os.environ, VERANTH_REGISTRY_DIR=os.path.join(work, "registry"))
+    os.makedirs(env["VERANTH_REGISTRY_DIR"], exist_ok=True)
+    subprocess.run([args.host, "--register", args.control], check=True, capture_output=True, env=env)
     failed = False
     for form, ext in FORMATS:
         if args.only and args.only != ext:
