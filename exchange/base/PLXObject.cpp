@@ -20,20 +20,27 @@ constexpr std::uint32_t kMaxAttributeLength = 0x10000000;
 void PLXAttributes::Insert(PLXAttribute attribute) {
     if (attribute.tag == 0) return; // the end mark is never an attribute
     std::uint16_t tag = attribute.tag;
-    map_.insert_or_assign(tag, std::move(attribute));
+    if (!map_) map_ = std::make_unique<Map>();
+    map_->insert_or_assign(tag, std::move(attribute));
 }
 
 bool PLXAttributes::Erase(std::uint16_t tag) {
-    return map_.erase(tag) != 0;
+    return map_ && map_->erase(tag) != 0;
 }
 
 const PLXAttribute* PLXAttributes::Find(std::uint16_t tag) const {
-    auto it = map_.find(tag);
-    return it == map_.end() ? nullptr : &it->second;
+    if (!map_) return nullptr;
+    auto it = map_->find(tag);
+    return it == map_->end() ? nullptr : &it->second;
+}
+
+const PLXAttributes::Map& PLXAttributes::Empty() {
+    static const Map empty;
+    return empty;
 }
 
 void PLXAttributes::Write(PLXDataSink& sink) const {
-    for (const auto& [tag, attribute] : map_) {
+    for (const auto& [tag, attribute] : *this) {
         if (tag == 0) continue;
         sink.PutAttributeHeader(tag, attribute.bytes.size());
         sink.PutBytes(attribute.bytes);
@@ -127,6 +134,18 @@ bool PLXObjectsByTag::Remove(std::uint16_t tag, const PLXObject* child) {
         run.firstLive = 0;
     }
     return true;
+}
+
+std::vector<PLXObject*> PLXObjectsByTag::TakeRun(std::uint16_t tag) {
+    std::vector<PLXObject*> taken;
+    auto it = runs_.begin() + (LowerBound(tag) - runs_.cbegin());
+    if (it == runs_.end() || it->tag != tag) return taken;
+    taken.reserve(it->entries.size() - it->holes);
+    for (const value_type& entry : it->entries)
+        if (entry.second) taken.push_back(entry.second);
+    size_ -= taken.size();
+    runs_.erase(it);
+    return taken;
 }
 
 void PLXObjectsByTag::Write(PLXDataSink& sink) const {
@@ -265,6 +284,18 @@ void PLXObject::RemoveChild(PLXObject* child, bool deleteIt) {
     } else {
         child->parent = nullptr;
     }
+}
+
+std::vector<std::unique_ptr<PLXObject>> PLXObject::TakeChildren(std::uint16_t tag) {
+    std::vector<std::unique_ptr<PLXObject>> taken;
+    const std::vector<PLXObject*> run = children.TakeRun(tag);
+    taken.reserve(run.size());
+    for (PLXObject* child : run) {
+        if (child->id != 0) childrenByID.Erase(static_cast<std::int32_t>(child->id), child);
+        child->parent = nullptr;
+        taken.emplace_back(child);
+    }
+    return taken;
 }
 
 void PLXObject::TransferChild(PLXObject* child, PLXObject* newParent) {
