@@ -103,7 +103,7 @@ void PLXObjectsByTag::Add(std::uint16_t tag, PLXObject* child) {
             if (runs_.empty()) runs_.reserve(4);
             it = runs_.insert(runs_.begin() + at, Run{});
             it->tag = tag;
-            it->entries.reserve(8);
+            it->entries.reserve(4);
         }
         run = &*it;
     }
@@ -171,7 +171,7 @@ PLXObject* PLXObjectsByID::Find(std::int32_t id) const {
 void PLXObjectsByID::Insert(std::int32_t id, PLXObject* child) {
     // An ID above the list's last is in neither part: the tree only takes IDs below it.
     if (sorted_.empty() || id > sorted_.back().first) {
-        if (sorted_.empty()) sorted_.reserve(8);
+        if (sorted_.empty()) sorted_.reserve(4);
         sorted_.emplace_back(id, child);
     } else if (Entry* entry = ListEntry(id)) {
         if (entry->second) return;
