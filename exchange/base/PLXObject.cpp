@@ -136,13 +136,13 @@ bool PLXObjectsByTag::Remove(std::uint16_t tag, const PLXObject* child) {
     return true;
 }
 
-std::vector<PLXObject*> PLXObjectsByTag::TakeRun(std::uint16_t tag) {
-    std::vector<PLXObject*> taken;
+std::vector<std::unique_ptr<PLXObject>> PLXObjectsByTag::TakeRun(std::uint16_t tag) {
+    std::vector<std::unique_ptr<PLXObject>> taken;
     auto it = runs_.begin() + (LowerBound(tag) - runs_.cbegin());
     if (it == runs_.end() || it->tag != tag) return taken;
     taken.reserve(it->entries.size() - it->holes);
     for (const value_type& entry : it->entries)
-        if (entry.second) taken.push_back(entry.second);
+        if (entry.second) taken.emplace_back(entry.second);
     size_ -= taken.size();
     runs_.erase(it);
     return taken;
@@ -287,13 +287,10 @@ void PLXObject::RemoveChild(PLXObject* child, bool deleteIt) {
 }
 
 std::vector<std::unique_ptr<PLXObject>> PLXObject::TakeChildren(std::uint16_t tag) {
-    std::vector<std::unique_ptr<PLXObject>> taken;
-    const std::vector<PLXObject*> run = children.TakeRun(tag);
-    taken.reserve(run.size());
-    for (PLXObject* child : run) {
-        if (child->id != 0) childrenByID.Erase(static_cast<std::int32_t>(child->id), child);
+    std::vector<std::unique_ptr<PLXObject>> taken = children.TakeRun(tag);
+    for (const std::unique_ptr<PLXObject>& child : taken) {
+        if (child->id != 0) childrenByID.Erase(static_cast<std::int32_t>(child->id), child.get());
         child->parent = nullptr;
-        taken.emplace_back(child);
     }
     return taken;
 }

@@ -190,8 +190,9 @@ public:
     void Add(std::uint16_t tag, PLXObject* child);
     // Takes the first occurrence of the child out of its tag's run (not deleting it); false when absent.
     bool Remove(std::uint16_t tag, const PLXObject* child);
-    // Takes every child of the tag out (not deleting them) and returns them in their order.
-    std::vector<PLXObject*> TakeRun(std::uint16_t tag);
+    // Takes every child of the tag out and hands them to the caller in their order (their parent and the
+    // parent's ID index are left to the caller).
+    std::vector<std::unique_ptr<PLXObject>> TakeRun(std::uint16_t tag);
 
     void Write(PLXDataSink& sink) const;
     void XMLWrite(std::ostream& out) const;

@@ -94,8 +94,10 @@ public:
             released.push_back(slot);
             std::memcpy(&slot, slot, sizeof(void*));
         }
-        std::vector<char*> sorted(released);
-        std::sort(sorted.begin(), sorted.end());
+        // Slots released one after another in address order, as a structure torn down in the order it was
+        // built releases them, are on the list the other way round: reversed, they need no sort.
+        std::vector<char*> sorted(released.rbegin(), released.rend());
+        if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
         // The released slots that lie on a page given back, in address order.
         std::vector<char*> dropped;
         const std::size_t page = PageBytes();
