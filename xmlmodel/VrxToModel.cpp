@@ -1,6 +1,8 @@
 // The XML model document read into the model: a visitor over the first "model" element that makes the
 // groups, fragments, atoms and bonds, and carries named values, property columns, measurements and the
 // model's settings.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -61,8 +63,12 @@ using GroupIdTable = OpenTable<std::uint32_t, ModelObject*, GroupIdHash>;
 
 class VrxToModelConverter final : public VrxObjectVisitor {
 public:
-    VrxToModelConverter(VrxModel& element, ViewableModel& model, VrxConversionReport* report)
-        : element_(element), model_(model), hierarchy_(model.GetGroupHierarchy()), report_(report) {}
+    // With `owned`, the document that holds the element is handed over: it goes piece by piece as the
+    // conversion no longer needs it (see ReleaseAtomElements and ReleaseDocument).
+    VrxToModelConverter(VrxModel& element, ViewableModel& model, VrxConversionReport* report,
+                        std::unique_ptr<VrxDocument>* owned = nullptr)
+        : element_(element), model_(model), hierarchy_(model.GetGroupHierarchy()), report_(report),
+          owned_(owned && *owned ? owned : nullptr) {}
 
     void Convert(double version) {
         version_ = version;
@@ -75,12 +81,20 @@ public:
         for (std::uint32_t id : atomIds_)
             GetAtomForID(id);
         element_.Accept(*this);
+        const bool macroMol = element_.macroMol;
+        std::vector<std::unique_ptr<PLXObject>> bondElements;
+        if (owned_) ReleaseDocument(bondElements);
         // A written document lists its bonds in that order already.
         const auto byId = [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); };
         if (!std::is_sorted(bonds_.begin(), bonds_.end(), byId))
             std::stable_sort(bonds_.begin(), bonds_.end(), byId);
         for (VrxBond* bond : bonds_)
             MakeBond(*bond);
+        bonds_.clear();
+        if (!bondElements.empty()) {
+            bondElements.clear();
+            ReleaseUnusedVrxPools();
+        }
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
         for (std::size_t k = 0; k < atomIds_.size(); ++k) {
@@ -94,7 +108,7 @@ public:
         // Colouring by atom property is taken once the structure is built: every atom and bond made on the
         // way drops colouring by the model's derived values.
         if (colorByAtomProperty_) model_.GetDisplaySettings().colorByType = kVrxColorByAtomProp;
-        if (element_.macroMol) {
+        if (macroMol) {
             if (ModelDisplayProperties* root = model_.GetDisplayProperties()) {
                 root->displayMode = 6;
                 root->NotifyOwner();
@@ -560,6 +574,7 @@ private:
             Visit(child, group);
         }
         inFragment_ = saved;
+        ReleaseAtomElements(element);
     }
 
     // The document's view replaces the model's stored view: its zoom, window sizes, focus centre and offset,
@@ -676,6 +691,38 @@ private:
         return atom;
     }
 
+    // With the document handed over, the atom elements of a group or fragment go once its members are
+    // read (the atoms made for them hold all they gave), and the pages they leave empty go back to the
+    // system in batches: the document's atoms and the model's are then not both whole at the end of the walk.
+    void ReleaseAtomElements(VrxObject& element) {
+        if (!owned_ || &element == &element_) return;
+        released_ += element.TakeChildren(VrxTag::atom).size();
+        if (released_ >= kReleaseBatch) {
+            ClassPool<VrxAtom>().ReleaseFreePages();
+            released_ = 0;
+        }
+    }
+
+    // Once the walk is done only the bond elements are read: they are taken out of the document into
+    // `bondElements`, and the rest of the document goes, its pools and free heap back to the system,
+    // before the model's bonds are made.
+    void ReleaseDocument(std::vector<std::unique_ptr<PLXObject>>& bondElements) {
+        std::vector<PLXObject*> parents;
+        for (const VrxBond* bond : bonds_)
+            if (PLXObject* parent = bond->GetParent();
+                parent && (parents.empty() || parents.back() != parent))
+                parents.push_back(parent);
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (PLXObject* parent : parents)
+            for (std::unique_ptr<PLXObject>& bond : parent->TakeChildren(VrxTag::bond))
+                bondElements.push_back(std::move(bond));
+        view_ = nullptr;
+        owned_->reset();
+        ReleaseUnusedVrxPools();
+        malloc_trim(0);
+    }
+
     void Drop(std::string line) {
         if (report_) report_->dropped.push_back(std::move(line));
     }
@@ -738,6 +785,9 @@ private:
     ViewableModel& model_;
     ModelGroupHierarchy* hierarchy_;
     VrxConversionReport* report_;
+    std::unique_ptr<VrxDocument>* owned_; // the document handed over, or null
+    static constexpr std::size_t kReleaseBatch = 1024;
+    std::size_t released_ = 0; // atom elements released since their pages were last given back
     double version_ = 0.0;
     // Element IDs of the groups and fragments made (the first wins), and of the atoms apart, in a sorted
     // table beside the atoms made: atom IDs are looked up for every bond.
@@ -765,8 +815,10 @@ private:
 
 namespace {
 
-// The elements of the document's first "model" child into the model; 1 when there was one.
-int ConvertModelElement(VrxObject& document, ViewableModel& model, VrxConversionReport* report) {
+// The elements of the document's first "model" child into the model; 1 when there was one. With `owned`
+// (the document handed over) the document is gone when this returns.
+int ConvertModelElement(VrxObject& document, ViewableModel& model, VrxConversionReport* report,
+                        std::unique_ptr<VrxDocument>* owned = nullptr) {
     double version = 0.0;
     if (const auto* root = dynamic_cast<const VrxDocument*>(&document))
         hv::TryParseDouble(root->version, &version);
@@ -774,11 +826,12 @@ int ConvertModelElement(VrxObject& document, ViewableModel& model, VrxConversion
     for (const auto& [tag, child] : document.children) {
         auto* element = tag == VrxTag::model ? dynamic_cast<VrxModel*>(child) : nullptr;
         if (!element) continue;
-        VrxToModelConverter converter(*element, model, report);
+        VrxToModelConverter converter(*element, model, report, owned);
         converter.Convert(version);
         converted = 1;
         break;
     }
+    if (owned) owned->reset();
     return converted;
 }
 
@@ -802,10 +855,9 @@ int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionRe
 
 int ConvertVrxToModel(std::unique_ptr<VrxDocument> document, ViewableModel& model,
                       VrxConversionReport* report) {
-    const int converted = document ? ConvertModelElement(*document, model, report) : 0;
-    // Nothing after the elements reads the document: its memory goes before the fragments and the
-    // perception take theirs.
-    document.reset();
+    // The document goes while its elements are converted, before the fragments and the perception take
+    // their memory.
+    const int converted = document ? ConvertModelElement(*document, model, report, &document) : 0;
     ReleaseUnusedVrxPools();
     SettleConvertedModel(model);
     return converted;

@@ -20,20 +20,27 @@ constexpr std::uint32_t kMaxAttributeLength = 0x10000000;
 void PLXAttributes::Insert(PLXAttribute attribute) {
     if (attribute.tag == 0) return; // the end mark is never an attribute
     std::uint16_t tag = attribute.tag;
-    map_.insert_or_assign(tag, std::move(attribute));
+    if (!map_) map_ = std::make_unique<Map>();
+    map_->insert_or_assign(tag, std::move(attribute));
 }
 
 bool PLXAttributes::Erase(std::uint16_t tag) {
-    return map_.erase(tag) != 0;
+    return map_ && map_->erase(tag) != 0;
 }
 
 const PLXAttribute* PLXAttributes::Find(std::uint16_t tag) const {
-    auto it = map_.find(tag);
-    return it == map_.end() ? nullptr : &it->second;
+    if (!map_) return nullptr;
+    auto it = map_->find(tag);
+    return it == map_->end() ? nullptr : &it->second;
+}
+
+const PLXAttributes::Map& PLXAttributes::Empty() {
+    static const Map empty;
+    return empty;
 }
 
 void PLXAttributes::Write(PLXDataSink& sink) const {
-    for (const auto& [tag, attribute] : map_) {
+    for (const auto& [tag, attribute] : *this) {
         if (tag == 0) continue;
         sink.PutAttributeHeader(tag, attribute.bytes.size());
         sink.PutBytes(attribute.bytes);
@@ -96,7 +103,7 @@ void PLXObjectsByTag::Add(std::uint16_t tag, PLXObject* child) {
             if (runs_.empty()) runs_.reserve(4);
             it = runs_.insert(runs_.begin() + at, Run{});
             it->tag = tag;
-            it->entries.reserve(8);
+            it->entries.reserve(4);
         }
         run = &*it;
     }
@@ -129,6 +136,18 @@ bool PLXObjectsByTag::Remove(std::uint16_t tag, const PLXObject* child) {
     return true;
 }
 
+std::vector<std::unique_ptr<PLXObject>> PLXObjectsByTag::TakeRun(std::uint16_t tag) {
+    std::vector<std::unique_ptr<PLXObject>> taken;
+    auto it = runs_.begin() + (LowerBound(tag) - runs_.cbegin());
+    if (it == runs_.end() || it->tag != tag) return taken;
+    taken.reserve(it->entries.size() - it->holes);
+    for (const value_type& entry : it->entries)
+        if (entry.second) taken.emplace_back(entry.second);
+    size_ -= taken.size();
+    runs_.erase(it);
+    return taken;
+}
+
 void PLXObjectsByTag::Write(PLXDataSink& sink) const {
     for (const auto& entry : *this)
         if (entry.second->IsWritable()) entry.second->Write(sink);
@@ -152,7 +171,7 @@ PLXObject* PLXObjectsByID::Find(std::int32_t id) const {
 void PLXObjectsByID::Insert(std::int32_t id, PLXObject* child) {
     // An ID above the list's last is in neither part: the tree only takes IDs below it.
     if (sorted_.empty() || id > sorted_.back().first) {
-        if (sorted_.empty()) sorted_.reserve(8);
+        if (sorted_.empty()) sorted_.reserve(4);
         sorted_.emplace_back(id, child);
     } else if (Entry* entry = ListEntry(id)) {
         if (entry->second) return;
@@ -265,6 +284,15 @@ void PLXObject::RemoveChild(PLXObject* child, bool deleteIt) {
     } else {
         child->parent = nullptr;
     }
+}
+
+std::vector<std::unique_ptr<PLXObject>> PLXObject::TakeChildren(std::uint16_t tag) {
+    std::vector<std::unique_ptr<PLXObject>> taken = children.TakeRun(tag);
+    for (const std::unique_ptr<PLXObject>& child : taken) {
+        if (child->id != 0) childrenByID.Erase(static_cast<std::int32_t>(child->id), child.get());
+        child->parent = nullptr;
+    }
+    return taken;
 }
 
 void PLXObject::TransferChild(PLXObject* child, PLXObject* newParent) {

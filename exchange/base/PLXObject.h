@@ -59,27 +59,43 @@ struct PLXAttribute {
 // Kept binary attributes by tag, ascending.
 class PLXAttributes {
 public:
-    virtual ~PLXAttributes() = default;
+    using Map = std::map<std::uint16_t, PLXAttribute>;
+
+    PLXAttributes() = default;
+    PLXAttributes(const PLXAttributes& other)
+        : map_(other.map_ ? std::make_unique<Map>(*other.map_) : nullptr) {}
+    PLXAttributes& operator=(const PLXAttributes& other) {
+        if (this != &other) map_ = other.map_ ? std::make_unique<Map>(*other.map_) : nullptr;
+        return *this;
+    }
+    PLXAttributes(PLXAttributes&&) noexcept = default;
+    PLXAttributes& operator=(PLXAttributes&&) noexcept = default;
 
     // Inserts, replacing an earlier attribute of the same tag. An attribute of tag 0 is dropped.
     void Insert(PLXAttribute attribute);
     // Removes the attribute of `tag`; true when there was one.
     bool Erase(std::uint16_t tag);
     const PLXAttribute* Find(std::uint16_t tag) const;
-    bool empty() const { return map_.empty(); }
-    std::size_t size() const { return map_.size(); }
-    auto begin() const { return map_.begin(); }
-    auto end() const { return map_.end(); }
+    bool empty() const { return !map_ || map_->empty(); }
+    std::size_t size() const { return map_ ? map_->size() : 0; }
+    Map::const_iterator begin() const { return map_ ? map_->cbegin() : Empty().cbegin(); }
+    Map::const_iterator end() const { return map_ ? map_->cend() : Empty().cend(); }
 
     // Binary frames in ascending tag order (short or long length form).
     void Write(PLXDataSink& sink) const;
     // XML attributes in ascending tag order.
     void XMLWrite(std::ostream& out) const;
 
-    bool operator==(const PLXAttributes& other) const { return map_ == other.map_; }
+    bool operator==(const PLXAttributes& other) const {
+        return empty() ? other.empty() : !other.empty() && *map_ == *other.map_;
+    }
 
 private:
-    std::map<std::uint16_t, PLXAttribute> map_;
+    static const Map& Empty();
+
+    // Made with the first attribute: nearly every element of a document has none, and an empty map takes
+    // six words in each.
+    std::unique_ptr<Map> map_;
 };
 
 // One kept XML attribute whose name maps to no tag.
@@ -174,6 +190,9 @@ public:
     void Add(std::uint16_t tag, PLXObject* child);
     // Takes the first occurrence of the child out of its tag's run (not deleting it); false when absent.
     bool Remove(std::uint16_t tag, const PLXObject* child);
+    // Takes every child of the tag out and hands them to the caller in their order (their parent and the
+    // parent's ID index are left to the caller).
+    std::vector<std::unique_ptr<PLXObject>> TakeRun(std::uint16_t tag);
 
     void Write(PLXDataSink& sink) const;
     void XMLWrite(std::ostream& out) const;
@@ -272,6 +291,8 @@ public:
     // Removes the child; deletes it when asked, else clears its parent and hands it to the caller.
     void RemoveChild(PLXObject* child, bool deleteIt);
     void TransferChild(PLXObject* child, PLXObject* newParent);
+    // Takes every child of the tag out, in their order, and hands them to the caller without a parent.
+    std::vector<std::unique_ptr<PLXObject>> TakeChildren(std::uint16_t tag);
     PLXObject* FindChildByID(std::uint32_t id) const;
     PLXObject* FindDescendantByID(std::uint32_t id) const;
     std::pair<PLXObjectsByTag::const_iterator, PLXObjectsByTag::const_iterator>

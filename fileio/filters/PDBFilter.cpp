@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <malloc.h>
+
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/FilterRows.h"
@@ -60,6 +62,8 @@ ErrCode ReadMacroMolStream(HVWDocument& document, HVWStorageRecord& stream, cons
         std::istringstream input(std::move(text));
         import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
     }
+    // The tree's and the text's freed heap goes back to the system before the model takes its memory.
+    malloc_trim(0);
     if (!import->GetDocument()) {
         // The reader's reason at its place in the file.
         ReadPlace place = import->errorPlace;

@@ -2,7 +2,8 @@
 // count of slots and each further block twice as many as the one before; a new block's slots are handed
 // out in address order as they are asked for (untouched until then), freed slots go onto a free list kept
 // in the freed slots themselves and are handed out again, before any fresh slot, last-in first-out. Blocks
-// go back to the heap only through FreeAll, or through ReleaseIfUnused once every slot is free again.
+// go back to the heap only through FreeAll, or through ReleaseIfUnused once every slot is free again;
+// ReleaseFreePages gives back the pages of the blocks that hold only freed slots.
 // Blocks of 2 MiB and more are mapped on their own, aligned to 2 MiB and advised as huge pages: a large
 // model then takes one page fault per 2 MiB of fresh atoms instead of one per 4 KiB.
 //
@@ -11,6 +12,7 @@
 // reports use after free; the pools themselves keep working as described.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) && !defined(VERANTH_POOL_USES_HEAP)
 #define VERANTH_POOL_USES_HEAP 1
@@ -78,6 +81,66 @@ public:
     // Slots handed out and not released.
     std::size_t GetLiveCount() const { return m_live; }
 
+    // Gives the memory of every page of the blocks that holds only released slots back to the
+    // system, while the pool's other slots stay in use: for a structure torn down piece by piece while the
+    // next one is built, whose peak would otherwise hold both whole. The slots on those pages leave the
+    // free list and are not handed out again until the blocks themselves go (FreeAll, ReleaseIfUnused);
+    // the other released slots keep their order on the list. Returns the bytes given back.
+    std::size_t ReleaseFreePages() {
+        if (!m_freed) return 0;
+        std::vector<char*> released;
+        released.reserve(m_freedCount);
+        for (char* slot = static_cast<char*>(m_freed); slot;) {
+            released.push_back(slot);
+            std::memcpy(&slot, slot, sizeof(void*));
+        }
+        // Slots released one after another in address order, as a structure torn down in the order it was
+        // built releases them, are on the list the other way round: reversed, they need no sort.
+        std::vector<char*> sorted(released.rbegin(), released.rend());
+        if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+        // The released slots that lie on a page given back, in address order.
+        std::vector<char*> dropped;
+        const std::size_t page = PageBytes();
+        std::size_t given = 0;
+        for (std::size_t k = 0; k < m_blocks.size(); ++k) {
+            char* const begin = static_cast<char*>(m_blocks[k]);
+            char* const end = begin + BlockBytes(k);
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), begin);
+            while (it != sorted.end() && *it < end) {
+                // A run of released slots side by side, and the whole pages inside it.
+                auto last = it;
+                while (last + 1 != sorted.end() && *(last + 1) == *last + ObjectSize)
+                    ++last;
+                const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(*it);
+                const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(*last) + ObjectSize;
+                const std::uintptr_t first = (from + page - 1) & ~(page - 1), stop = to & ~(page - 1);
+                if (stop > first &&
+                    ::madvise(reinterpret_cast<void*>(first), stop - first, MADV_DONTNEED) == 0) {
+                    given += stop - first;
+                    for (auto slot = it; slot != last + 1; ++slot) {
+                        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(*slot);
+                        if (at < stop && at + ObjectSize > first) dropped.push_back(*slot);
+                    }
+                }
+                it = last + 1;
+            }
+        }
+        if (dropped.empty()) return 0;
+        std::sort(dropped.begin(), dropped.end()); // the blocks are in the order taken, not by address
+        // The list again, without the dropped slots, in its old order.
+        void* list = nullptr;
+        std::size_t kept = 0;
+        for (auto slot = released.rbegin(); slot != released.rend(); ++slot) {
+            if (std::binary_search(dropped.begin(), dropped.end(), *slot)) continue;
+            std::memcpy(*slot, &list, sizeof(void*));
+            list = *slot;
+            ++kept;
+        }
+        m_freed = list;
+        m_freedCount = kept;
+        return given;
+    }
+
     // Gives every block back to the heap and empties both lists; live objects are not destroyed.
     void FreeAll() {
         for (std::size_t k = 0; k < m_blocks.size(); ++k)
@@ -100,6 +163,10 @@ public:
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 private:
+    static std::size_t PageBytes() {
+        static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return bytes;
+    }
     std::size_t BlockBytes(std::size_t k) const {
         return (static_cast<std::size_t>(m_baseCount) << k) * ObjectSize;
     }

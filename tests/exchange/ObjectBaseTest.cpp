@@ -67,6 +67,36 @@ TEST(ObjectBaseTest, RemoveAndTransferKeepIndexesConsistent) {
     EXPECT_TRUE(doc.children.empty());
 }
 
+// Taking the children of one tag takes all of them, in their order, holes and all, and leaves the other
+// tags, the ID index and the count as if each had been removed.
+TEST(ObjectBaseTest, TakeChildrenTakesOneTagWhole) {
+    PLXDocument doc;
+    PLXObject* page = Add(doc, 0x8001, 1);
+    std::vector<PLXObject*> nodes;
+    for (std::uint32_t id = 10; id < 16; ++id)
+        nodes.push_back(Add(doc, 0x8004, id));
+    PLXObject* last = Add(doc, 0x8005, 20);
+    doc.RemoveChild(nodes[1], true); // a hole in the run
+    nodes.erase(nodes.begin() + 1);
+    std::vector<std::unique_ptr<PLXObject>> taken = doc.TakeChildren(0x8004);
+    ASSERT_EQ(taken.size(), nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        EXPECT_EQ(taken[k].get(), nodes[k]) << k;
+        EXPECT_EQ(taken[k]->GetParent(), nullptr) << k;
+        EXPECT_EQ(doc.FindChildByID(taken[k]->GetID()), nullptr) << k;
+    }
+    std::vector<PLXObject*> left;
+    for (const auto& entry : doc.children)
+        left.push_back(entry.second);
+    EXPECT_EQ(left, (std::vector<PLXObject*>{page, last}));
+    EXPECT_EQ(doc.children.size(), 2u);
+    EXPECT_EQ(doc.FindChildByID(20), last);
+    EXPECT_TRUE(doc.TakeChildren(0x8004).empty()); // none left, and a tag without children
+    EXPECT_TRUE(doc.TakeChildren(0x8003).empty());
+    Add(doc, 0x8004, 30); // the tag's run starts again
+    EXPECT_EQ(doc.children.size(), 3u);
+}
+
 TEST(ObjectBaseTest, CopyIsDeepAndDetached) {
     PLXDocument doc(5);
     PLXObject* page = Add(doc, 0x8001, 9);

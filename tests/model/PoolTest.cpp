@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "model/objects/FixedSizePool.h"
 
@@ -149,4 +153,59 @@ TEST(FixedSizePool, ClassAllocatorServesOnlyTheClassSize) {
         EXPECT_EQ(again, own); // LIFO reuse through the class allocator
         delete again;
     }
+}
+
+// Pages that hold only released slots go back to the system while the rest of the pool stays in use: the
+// live slots keep their contents, the slots on the pages given back are never handed out again, and the
+// other released slots still come back last in first out.
+TEST(FixedSizePool, ReleaseFreePagesGivesBackWholeFreePagesOnly) {
+    struct Slot1K {
+        char bytes[1000]; // not a divisor of the page: slots straddle page boundaries
+    };
+    FixedSizePool<sizeof(Slot1K)> pool(4096); // one mapped block of about 4 MB
+    std::vector<char*> slots;
+    for (int i = 0; i < 4096; ++i) {
+        slots.push_back(static_cast<char*>(pool.Allocate()));
+        std::memset(slots.back(), i % 251, sizeof(Slot1K));
+    }
+    ASSERT_EQ(pool.GetBlockCount(), 1u);
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto resident = [&](const char* at) {
+        unsigned char state = 0;
+        void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(at) & ~(page - 1));
+        EXPECT_EQ(mincore(start, page, &state), 0);
+        return (state & 1) != 0;
+    };
+    EXPECT_EQ(pool.ReleaseFreePages(), 0u); // nothing released yet
+    // Slots 100 to 399 released (300 KB side by side), then a lone slot that fills no page.
+    for (int i = 100; i < 400; ++i)
+        pool.Release(slots[i]);
+    pool.Release(slots[1000]);
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(slots[100]);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(slots[400]);
+    const std::uintptr_t first = (from + page - 1) & ~(page - 1), stop = to & ~(page - 1);
+    ASSERT_GT(stop, first);
+    EXPECT_EQ(pool.ReleaseFreePages(), stop - first);
+    EXPECT_FALSE(resident(slots[250]));
+    EXPECT_TRUE(resident(slots[50]));
+    EXPECT_EQ(pool.GetLiveCount(), 4096u - 301u);
+    for (int i : {0, 99, 400, 999, 1001, 4095}) // the live slots are untouched
+        EXPECT_EQ(static_cast<unsigned char>(slots[i][sizeof(Slot1K) - 1]), i % 251) << i;
+    // The released slots off those pages, in the order they were released, the last first.
+    std::vector<void*> kept = {slots[1000]};
+    for (int i = 399; i >= 100; --i) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(slots[i]);
+        if (at + sizeof(Slot1K) <= first || at >= stop) kept.push_back(slots[i]);
+    }
+    ASSERT_EQ(pool.GetFreeCount(), kept.size());
+    for (void* expected : kept) {
+        void* slot = pool.Allocate();
+        EXPECT_EQ(slot, expected);
+        std::memset(slot, 7, sizeof(Slot1K));
+    }
+    EXPECT_EQ(pool.ReleaseFreePages(), 0u);
+    // The slots given back are not handed out again: a new block comes next.
+    EXPECT_EQ(pool.Allocate(), pool.GetBlock(1));
+    pool.FreeAll();
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
 }

@@ -169,6 +169,72 @@ TEST_F(ModelConversion, ADocumentBecomesTheModelAndUnknownAtomsAreDroppedAndRepo
     ASSERT_NE(dynamic_cast<ModelFragment*>(residue->GetParent()), nullptr);
 }
 
+// A document handed over to the conversion goes while it is read (its atom elements group by group, the
+// rest before the bonds are made): the model, the dropped references and the text written back are those of
+// a document that the conversion only reads. The chain is long enough that the atom elements' pages are given
+// back on the way; bonds come out of ID order, one atom ID is given twice, one fragment lies inside another
+// (its atoms are not read), and the property values, read after the atoms, name atoms by ID.
+TEST_F(ModelConversion, AHandedOverDocumentGivesTheSameModel) {
+    std::ostringstream body;
+    body << "<model id=\"1\" macroMol=\"yes\"><group id=\"2\" groupName=\"Backbone\"/>"
+         << "<group id=\"3\" groupName=\"Main\"><fragment id=\"4\" groupName=\"Chain\" groupID=\"A\">";
+    std::uint32_t id = 100;
+    std::vector<std::uint32_t> carbons;
+    std::uint32_t previousC = 0;
+    std::ostringstream chainBonds;
+    for (int residue = 1; residue <= 400; ++residue) {
+        const std::uint32_t group = id++, backbone = id++, n = id++, ca = id++, c = id++, o = id++;
+        body << "<group id=\"" << group << "\" groupName=\"ALA\" groupID=\"" << residue << " \">"
+             << "<dataitem name=\"n\" type=\"Long\" value=\"" << residue << "\"/>"
+             << "<group id=\"" << backbone
+             << "\" groupName=\"Backbone\" isCollapsed=\"yes\" altPropsObj=\"2\">";
+        const double x = 3.8 * residue;
+        body << "<atom id=\"" << n << "\" symbol=\"N\" pdbSymbol=\" N  \" userNum=\"" << n
+             << "\" cartCoords=\"" << x << " 0 0\"/><atom id=\"" << ca
+             << "\" symbol=\"C\" pdbSymbol=\" CA \" userNum=\"" << ca << "\" cartCoords=\"" << x + 1.2
+             << " 0.8 0\"/><atom id=\"" << c << "\" symbol=\"C\" pdbSymbol=\" C  \" "
+             << "userNum=\"" << c << "\" cartCoords=\"" << x + 2.4 << " 0 0\"/></group>";
+        body << "<atom id=\"" << o << "\" symbol=\"O\" pdbSymbol=\" O  \" userNum=\"" << o
+             << "\" cartCoords=\"" << x + 2.4 << " -1.2 0\"/>";
+        if (residue == 7)
+            body << "<atom id=\"" << o << "\" symbol=\"S\" cartCoords=\"0 0 9\"/>"; // taken once
+        // The bonds of a residue in falling ID order.
+        const std::uint32_t bond = id;
+        id += 3;
+        body << "<bond id=\"" << bond + 2 << "\" bondAtom1=\"" << c << "\" bondAtom2=\"" << o
+             << "\" bondOrder=\"2\" bondOrderType=\"13\"/><bond id=\"" << bond + 1 << "\" bondAtom1=\"" << ca
+             << "\" bondAtom2=\"" << c << "\"/><bond id=\"" << bond << "\" bondAtom1=\"" << n
+             << "\" bondAtom2=\"" << ca << "\"/></group>";
+        if (previousC)
+            chainBonds << "<bond id=\"" << id++ << "\" bondAtom1=\"" << previousC << "\" bondAtom2=\"" << n
+                       << "\"/>";
+        previousC = c;
+        carbons.push_back(ca);
+    }
+    body << chainBonds.str() << "<fragment id=\"" << id++ << "\" groupName=\"Inner\"><atom id=\"" << id++
+         << "\" symbol=\"Fe\"/></fragment></fragment></group>"
+         << "<atomprop id=\"" << id++ << "\" name=\"b\" source=\"file\" type=\"Double\">";
+    for (std::size_t k = 0; k < carbons.size(); k += 37)
+        body << "<prop id=\"" << id++ << "\" atom=\"" << carbons[k] << "\" value=\"" << k * 0.5 << "\"/>";
+    body << "</atomprop></model>";
+    const std::string text = Doc(body.str());
+
+    ViewableModel read, handedOver;
+    VrxConversionReport readReport, handedOverReport;
+    ASSERT_EQ(Load(text, read, &readReport), 1);
+    std::unique_ptr<VrxObject> root = vrxtest::Read(text);
+    ASSERT_NE(dynamic_cast<VrxDocument*>(root.get()), nullptr);
+    std::unique_ptr<VrxDocument> document(static_cast<VrxDocument*>(root.release()));
+    ASSERT_EQ(ConvertVrxToModel(std::move(document), handedOver, &handedOverReport), 1);
+
+    EXPECT_EQ(read.GetNumAtoms(), 1600);
+    EXPECT_EQ(read.GetNumBonds(), 400 * 3 + 399);
+    EXPECT_EQ(Describe(handedOver), Describe(read));
+    EXPECT_EQ(handedOverReport.dropped, readReport.dropped);
+    EXPECT_FALSE(readReport.dropped.empty()); // the inner fragment's atom
+    EXPECT_EQ(Save(handedOver), Save(read));
+}
+
 TEST_F(ModelConversion, SavedAndReadAgainTheModelIsTheSame) {
     ViewableModel first;
     ASSERT_EQ(Load(kWater, first), 1);
