@@ -1,17 +1,22 @@
 // The editor opening a 50 MB XML file (built from shared-mime-info's freedesktop.org.xml) until its element
 // tree is ready, beside "xmllint --noout" (a tree built and freed) and "xmllint --stream" (the reader, no
-// tree) on the same file, their start-up (a few ms) inside their figures. With a display the real windows
+// tree) on the same file, their start-up (a few ms) inside their figures. Each side runs in a process of its
+// own each round, as a user opens the file: ours is this program started again to open the file once and
+// say what the open took (its start-up outside the figure), so that no round finds a heap that an earlier
+// round grew (the editor's instance lock also stays with its process). With a display the real windows
 // are used, else the headless ones. The three sides take turns over five rounds, each round in another
-// order; the best round of each is reported in wall and in processor seconds (user and system: ours from
-// the process, xmllint's from its ended process), with the elements in the file.
+// order; the best and the median round of each are reported in wall and in processor seconds (user and
+// system: ours from its open, xmllint's from its ended process), with the elements in the file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "compat/text/Text.h"
@@ -30,9 +35,40 @@ std::size_t CountElements(const std::string& text) {
     return count;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The child's part: opens `path` once in a new editor and prints the wall and processor seconds it took.
+int OpenOnce(int argc, char** argv, const char* path) {
+    const bool windows = std::getenv("DISPLAY") && compat::ui::desktop::Start(argc, argv);
+    int status = 1;
+    {
+        markwell::EditorApp editor;
+        if (editor.InitInstance({})) {
+            const double cpu = bench::ProcessorSeconds(RUSAGE_SELF), start = bench::Now();
+            const bool ok = editor.OpenDocumentFile(compat::text::FromUtf8(path)) != nullptr;
+            const double wall = bench::Now() - start, processor = bench::ProcessorSeconds(RUSAGE_SELF) - cpu;
+            if (ok) {
+                std::printf("%.6f %.6f\n", wall, processor);
+                status = 0;
+            }
+            std::fflush(stdout);
+            editor.CloseAll();
+            editor.ExitInstance();
+        }
+    }
+    if (windows) compat::ui::desktop::Stop();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--open-once") == 0) return OpenOnce(1, argv, argv[2]);
     const char* source = "/usr/share/mime/packages/freedesktop.org.xml";
     std::ifstream in(source, std::ios::binary);
     if (!in) {
@@ -55,57 +91,64 @@ int main(int argc, char** argv) {
             out << body;
         out << text.substr(close);
     }
-    const bool windows = std::getenv("DISPLAY") && compat::ui::desktop::Start(argc, argv);
+    const bool windows = std::getenv("DISPLAY") != nullptr;
     ::setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::size_t elements =
         CountElements(text.substr(0, open)) +
         CountElements(body) * (((50u << 20) - open + body.size() - 1) / body.size()) +
         CountElements(text.substr(close));
-    // Each side's best wall and processor seconds.
+    // Each side's wall and processor seconds, a pair for each round that succeeded.
     struct Side {
         const char* name;
-        std::function<bool()> run;
-        double wall = -1, processor = -1;
+        std::string command;
+        std::vector<double> walls = {}, processors = {};
     };
-    markwell::EditorApp* app = nullptr;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Side sides[] = {
-        {"ours", [&] { return app->OpenDocumentFile(compat::text::FromUtf8(path)) != nullptr; }},
-        {"xmllint --noout", [&] { return std::system(("xmllint --noout '" + path + "'").c_str()) == 0; }},
-        {"xmllint --stream",
-         [&] { return std::system(("xmllint --stream --noout '" + path + "'").c_str()) == 0; }},
+        {"ours", "'" + self + "' --open-once '" + path + "'"},
+        {"xmllint --noout", "xmllint --noout '" + path + "'"},
+        {"xmllint --stream", "xmllint --stream --noout '" + path + "'"},
     };
     const int kRounds = 5;
     for (int round = 0; round < kRounds; ++round)
         for (int k = 0; k < 3; ++k) {
             Side& side = sides[(round + k) % 3];
-            const bool mine = &side == &sides[0];
-            markwell::EditorApp editor;
-            if (mine) {
-                if (!editor.InitInstance({})) continue;
-                app = &editor;
+            double wall = -1, processor = -1;
+            if (&side == &sides[0]) {
+                FILE* child = ::popen(side.command.c_str(), "r");
+                if (!child) continue;
+                const bool read = std::fscanf(child, "%lf %lf", &wall, &processor) == 2;
+                if (::pclose(child) != 0 || !read) {
+                    std::printf("markwell_open: the editor did not open the file in round %d\n", round + 1);
+                    continue;
+                }
+            } else {
+                const double cpu = bench::ProcessorSeconds(RUSAGE_CHILDREN), start = bench::Now();
+                if (std::system(side.command.c_str()) != 0) continue;
+                wall = bench::Now() - start;
+                processor = bench::ProcessorSeconds(RUSAGE_CHILDREN) - cpu;
             }
-            const int who = mine ? RUSAGE_SELF : RUSAGE_CHILDREN;
-            const double cpu = bench::ProcessorSeconds(who), start = bench::Now();
-            const bool ok = side.run();
-            const double wall = bench::Now() - start, processor = bench::ProcessorSeconds(who) - cpu;
-            if (mine) {
-                editor.CloseAll();
-                editor.ExitInstance();
-                app = nullptr;
-            }
-            if (!ok) continue;
-            if (side.wall < 0 || wall < side.wall) side.wall = wall;
-            if (side.processor < 0 || processor < side.processor) side.processor = processor;
+            side.walls.push_back(wall);
+            side.processors.push_back(processor);
         }
-    if (windows) compat::ui::desktop::Stop();
-    std::printf("%zu bytes, %zu elements in the file; ours and --noout parse all of it into a tree (xmllint "
-                "then frees it), --stream reads it without one; best of %d rounds, sides in turn\n",
-                static_cast<std::size_t>(std::filesystem::file_size(path)), elements, kRounds);
+    std::printf(
+        "%zu bytes, %zu elements in the file; ours and --noout parse all of it into a tree (xmllint "
+        "then frees it), --stream reads it without one; best and median of %d rounds (ours %zu, --noout %zu, "
+        "--stream %zu done), sides in turn, each in a new process\n",
+        static_cast<std::size_t>(std::filesystem::file_size(path)), elements, kRounds, sides[0].walls.size(),
+        sides[1].walls.size(), sides[2].walls.size());
     const char* label =
         windows ? "open 50 MB to tree ready (windows)" : "open 50 MB to tree ready (headless)";
+    auto best = [](const std::vector<double>& values) {
+        return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+    };
     for (int peer = 1; peer < 3; ++peer) {
-        bench::Report(label, sides[0].wall, sides[peer].wall, sides[peer].name);
-        bench::Report("  processor seconds", sides[0].processor, sides[peer].processor, sides[peer].name);
+        const Side& ours = sides[0];
+        const Side& theirs = sides[peer];
+        bench::Report(label, best(ours.walls), best(theirs.walls), theirs.name);
+        bench::Report("  processor seconds", best(ours.processors), best(theirs.processors), theirs.name);
+        bench::Report("  median wall", Median(ours.walls), Median(theirs.walls), theirs.name);
+        bench::Report("  median processor", Median(ours.processors), Median(theirs.processors), theirs.name);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -164,28 +164,72 @@ void WorkSpaceDoc::SetPathName(const std::u16string& path) {
 
 // ---- Node map ----
 
+namespace {
+// How far past the end of the table a key may be and still extend it.
+constexpr NodeKey kTableReach = 4096;
+} // namespace
+
+const dom::Node* WorkSpaceDoc::FindKey(NodeKey key) const {
+    if (key == 0) return nullptr;
+    if (key <= byKey_.size()) {
+        const Entry& e = byKey_[key - 1];
+        return e.mapped ? &e.node : nullptr;
+    }
+    auto it = farKeys_.find(key);
+    return it == farKeys_.end() ? nullptr : &it->second;
+}
+
 void WorkSpaceDoc::SetNodeForKey(NodeKey key, const dom::Node& node) {
-    auto [it, inserted] = nodes_.insert_or_assign(key, node);
-    (void)it;
-    if (inserted) order_.push_back(key);
+    bool inserted = false;
+    if (key != 0 && key <= byKey_.size() + kTableReach) {
+        if (key > byKey_.size()) {
+            byKey_.resize(key);
+            // Far keys that the table now reaches move into it.
+            for (auto it = farKeys_.begin(); it != farKeys_.end();) {
+                if (it->first > byKey_.size()) {
+                    ++it;
+                    continue;
+                }
+                byKey_[it->first - 1] = {std::move(it->second), true};
+                it = farKeys_.erase(it);
+            }
+        }
+        Entry& e = byKey_[key - 1];
+        e.node = node;
+        inserted = !e.mapped;
+        e.mapped = true;
+    } else {
+        inserted = farKeys_.insert_or_assign(key, node).second;
+    }
+    if (!inserted) return;
+    ++mapped_;
+    order_.push_back(key);
 }
 
 dom::Node WorkSpaceDoc::GetNodeForKey(NodeKey key) const {
-    if (key == 0) return dom::Node();
-    auto it = nodes_.find(key);
-    return it == nodes_.end() ? dom::Node() : it->second;
+    const dom::Node* node = FindKey(key);
+    return node ? *node : dom::Node();
 }
 
 void WorkSpaceDoc::RemoveKey(NodeKey key) {
-    nodes_.erase(key);
-    if (order_.size() > 2 * nodes_.size() + 64)
-        order_.erase(
-            std::remove_if(order_.begin(), order_.end(), [&](NodeKey k) { return !nodes_.count(k); }),
-            order_.end());
+    if (key != 0 && key <= byKey_.size()) {
+        Entry& e = byKey_[key - 1];
+        if (!e.mapped) return;
+        e.node = dom::Node();
+        e.mapped = false;
+    } else if (!farKeys_.erase(key)) {
+        return;
+    }
+    --mapped_;
+    if (order_.size() > 2 * mapped_ + 64)
+        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](NodeKey k) { return !FindKey(k); }),
+                     order_.end());
 }
 
 void WorkSpaceDoc::ClearNodeMap() {
-    nodes_.clear();
+    byKey_.clear();
+    farKeys_.clear();
+    mapped_ = 0;
     order_.clear();
 }
 
@@ -209,9 +253,9 @@ std::u16string WorkSpaceDoc::NodePath(const dom::Node& node) const {
 
 NodeKey WorkSpaceDoc::FindNodeByPath(const std::u16string& path) {
     for (NodeKey key : order_) {
-        auto it = nodes_.find(key);
-        if (it == nodes_.end()) continue;
-        if (NodePath(it->second) == path) {
+        const dom::Node* node = FindKey(key);
+        if (!node) continue;
+        if (NodePath(*node) == path) {
             MakeCurrent(key);
             return key;
         }

@@ -95,7 +95,7 @@ public:
     dom::Node GetNodeForKey(NodeKey key) const;
     void RemoveKey(NodeKey key);
     void ClearNodeMap();
-    std::size_t NodeMapSize() const { return nodes_.size(); }
+    std::size_t NodeMapSize() const { return mapped_; }
     NodeKey CurrentKey() const { return currentKey_; }
     void MakeCurrent(NodeKey key) { currentKey_ = key; }
     dom::Node CurrentNode() const { return GetNodeForKey(currentKey_); }
@@ -149,8 +149,20 @@ private:
                               const std::u16string& value);
     bool PutOnFtp(const std::u16string& localPath);
 
+    // The entry of `key`, null when it has none.
+    const dom::Node* FindKey(NodeKey key) const;
+
     dom::Document dom_;
-    std::unordered_map<NodeKey, dom::Node> nodes_;
+    // Tree items are handed out as numbers counting up from 1, one per element of a document, so the
+    // entries of such keys are a table by key (a large document's map costs no node or hash for each);
+    // keys far past the table's end go to a hash map (until the table reaches them).
+    struct Entry {
+        dom::Node node;
+        bool mapped = false;
+    };
+    std::vector<Entry> byKey_; // by key - 1
+    std::unordered_map<NodeKey, dom::Node> farKeys_;
+    std::size_t mapped_ = 0;
     std::vector<NodeKey> order_;
     NodeKey currentKey_ = 0;
     bool modified_ = false;

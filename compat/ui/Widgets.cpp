@@ -251,15 +251,16 @@ void ComboBox::SetSelection(int index) {
 // ---- TreeView ----
 
 TreeView::Item* TreeView::Find(TreeItem item) {
-    if (item == kNoItem || item > items_.size()) return nullptr;
-    return items_[item - 1].get();
+    if (item == kNoItem || item > handed_) return nullptr;
+    Item& i = blocks_[(item - 1) / kBlock][(item - 1) % kBlock];
+    return i.live ? &i : nullptr;
 }
 
 const TreeView::Item* TreeView::Find(TreeItem item) const {
     return const_cast<TreeView*>(this)->Find(item);
 }
 
-std::vector<TreeItem>& TreeView::Siblings(TreeItem parent) {
+TreeView::Links& TreeView::ChildLinks(TreeItem parent) {
     Item* p = Find(parent);
     return p ? p->children : top_;
 }
@@ -270,24 +271,51 @@ void TreeView::SetImages(const std::vector<std::string>& names, int) {
 
 TreeItem TreeView::InsertItem(TreeItem parent, const std::u16string& text, int image, int selectedImage) {
     if (parent != kNoItem && !Find(parent)) return kNoItem;
-    auto item = std::make_unique<Item>();
-    item->parent = parent;
-    item->text = text;
-    item->image = image;
-    item->selectedImage = selectedImage;
-    items_.push_back(std::move(item));
-    const TreeItem handle = items_.size();
-    Siblings(parent).push_back(handle);
+    if (handed_ % kBlock == 0) blocks_.push_back(std::make_unique<Item[]>(kBlock));
+    const TreeItem handle = ++handed_;
+    Item& item = blocks_.back()[(handle - 1) % kBlock];
+    item.live = true;
+    item.parent = parent;
+    item.text = text;
+    item.image = image;
+    item.selectedImage = selectedImage;
+    Links& siblings = ChildLinks(parent);
+    item.prev = siblings.last;
+    if (Item* last = Find(siblings.last))
+        last->next = handle;
+    else
+        siblings.first = handle;
+    siblings.last = handle;
     return handle;
 }
 
-void TreeView::Forget(TreeItem item) {
+void TreeView::Unlink(TreeItem item) {
     Item* i = Find(item);
-    if (!i) return;
-    for (TreeItem c : i->children)
-        Forget(c);
-    if (editing_ == item) editing_ = kNoItem;
-    items_[item - 1].reset();
+    Links& siblings = ChildLinks(i->parent);
+    if (Item* prev = Find(i->prev))
+        prev->next = i->next;
+    else
+        siblings.first = i->next;
+    if (Item* next = Find(i->next))
+        next->prev = i->prev;
+    else
+        siblings.last = i->prev;
+    i->prev = i->next = kNoItem;
+}
+
+void TreeView::Forget(TreeItem item) {
+    // Depth first without recursion: a deep tree does not run out of stack.
+    std::vector<TreeItem> stack{item};
+    while (!stack.empty()) {
+        const TreeItem at = stack.back();
+        stack.pop_back();
+        Item* i = Find(at);
+        if (!i) continue;
+        for (TreeItem c = i->children.first; c != kNoItem; c = Find(c)->next)
+            stack.push_back(c);
+        if (editing_ == at) editing_ = kNoItem;
+        *i = Item();
+    }
 }
 
 void TreeView::DeleteItem(TreeItem item) {
@@ -298,17 +326,8 @@ void TreeView::DeleteItem(TreeItem item) {
     bool selectionGoes = false;
     for (TreeItem s = selection_; s != kNoItem; s = Find(s) ? Find(s)->parent : kNoItem)
         if (s == item) selectionGoes = true;
-    std::vector<TreeItem>& siblings = Siblings(i->parent);
-    auto at = std::find(siblings.begin(), siblings.end(), item);
-    if (selectionGoes) {
-        if (at + 1 != siblings.end())
-            next = *(at + 1);
-        else if (at != siblings.begin())
-            next = *(at - 1);
-        else
-            next = i->parent;
-    }
-    siblings.erase(at);
+    if (selectionGoes) next = i->next != kNoItem ? i->next : i->prev != kNoItem ? i->prev : i->parent;
+    Unlink(item);
     Forget(item);
     if (selectionGoes) {
         selection_ = kNoItem;
@@ -318,8 +337,9 @@ void TreeView::DeleteItem(TreeItem item) {
 
 void TreeView::DeleteAllItems() {
     const bool hadSelection = selection_ != kNoItem;
-    items_.clear();
-    top_.clear();
+    blocks_.clear();
+    handed_ = 0;
+    top_ = Links();
     selection_ = kNoItem;
     editing_ = kNoItem;
     if (hadSelection && onSelChanged) onSelChanged(kNoItem);
@@ -358,15 +378,18 @@ TreeItem TreeView::ParentItem(TreeItem item) const {
 }
 
 TreeItem TreeView::FirstChild(TreeItem item) const {
-    if (item == kNoItem) return top_.empty() ? kNoItem : top_.front();
+    if (item == kNoItem) return top_.first;
     const Item* i = Find(item);
-    return i && !i->children.empty() ? i->children.front() : kNoItem;
+    return i ? i->children.first : kNoItem;
 }
 
 std::vector<TreeItem> TreeView::ChildItems(TreeItem item) const {
-    if (item == kNoItem) return top_;
     const Item* i = Find(item);
-    return i ? i->children : std::vector<TreeItem>();
+    if (item != kNoItem && !i) return {};
+    std::vector<TreeItem> children;
+    for (TreeItem c = i ? i->children.first : top_.first; c != kNoItem; c = Find(c)->next)
+        children.push_back(c);
+    return children;
 }
 
 bool TreeView::IsExpanded(TreeItem item) const {
@@ -386,7 +409,7 @@ void TreeView::SetExpandedState(TreeItem item, bool expanded) {
 
 bool TreeView::HasChildItems(TreeItem item) const {
     const Item* i = Find(item);
-    return i && !i->children.empty();
+    return i && i->children.first != kNoItem;
 }
 
 void TreeView::Collapse(TreeItem item) {

@@ -316,20 +316,30 @@ protected:
     bool HasChildItems(TreeItem item) const;
 
 private:
+    // The children of an item (or of the top level) are linked from first to last.
+    struct Links {
+        TreeItem first = kNoItem, last = kNoItem;
+    };
     struct Item {
-        TreeItem parent = kNoItem;
+        TreeItem parent = kNoItem, prev = kNoItem, next = kNoItem;
+        Links children;
         std::u16string text;
         int image = 0, selectedImage = 0;
         std::uintptr_t data = 0;
         bool expanded = false;
-        std::vector<TreeItem> children;
+        bool live = false; // false once deleted
     };
+    // Items are kept in blocks of this many, which never move: a tree of a million items is made
+    // without an allocation of its own, or a child list, for each item.
+    static constexpr std::size_t kBlock = 4096;
     Item* Find(TreeItem item);
     const Item* Find(TreeItem item) const;
-    std::vector<TreeItem>& Siblings(TreeItem parent);
+    Links& ChildLinks(TreeItem parent);
+    void Unlink(TreeItem item);
     void Forget(TreeItem item);
-    std::vector<std::unique_ptr<Item>> items_; // by handle - 1; null once deleted
-    std::vector<TreeItem> top_;
+    std::vector<std::unique_ptr<Item[]>> blocks_; // by (handle - 1) / kBlock
+    std::size_t handed_ = 0;                      // handles given out, the last one's number
+    Links top_;
     std::vector<std::string> images_;
     TreeItem selection_ = kNoItem;
     TreeItem editing_ = kNoItem;

@@ -27,11 +27,18 @@ namespace {
 // ---- UTF-8 and UTF-16, lenient (an invalid byte becomes U+FFFD) ----
 
 std::u16string U16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
+    // ASCII, as most names and texts are, is widened in one pass; other text from its first byte over 0x7F.
+    std::size_t ascii = 0;
+    while (ascii < n && p[ascii] < 0x80)
+        ++ascii;
+    std::u16string out(ascii, u'\0');
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = p[i];
+    if (ascii == n) return out;
+    out.reserve(n);
+    for (std::size_t i = ascii; i < n;) {
         const unsigned char c = p[i];
         if (c < 0x80) {
             out.push_back(c);
@@ -1110,25 +1117,32 @@ bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
         return e == std::string::npos ? n : e + std::strlen(end);
     };
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t i = 0;
-    while ((i = bytes.find('<', i)) != std::string::npos) {
-        if (bytes.compare(i, 4, "<!--") == 0) {
+    // The next "<" from `from`, or the end.
+    auto nextOpen = [&](std::size_t from) {
+        if (from >= n) return n;
+        const void* at = std::memchr(bytes.data() + from, '<', n - from);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : n;
+    };
+    // Most of a document's "<" open start and end tags: the character after each decides what it opens.
+    for (std::size_t i = nextOpen(0); i < n; i = nextOpen(i)) {
+        const char kind = i + 1 < n ? bytes[i + 1] : '\0';
+        if (kind == '!' && bytes.compare(i, 4, "<!--") == 0) {
             i = past(i + 4, "-->");
             continue;
         }
-        if (bytes.compare(i, 9, "<![CDATA[") == 0) {
+        if (kind == '!' && bytes.compare(i, 9, "<![CDATA[") == 0) {
             i = past(i + 9, "]]>");
             continue;
         }
-        if (bytes.compare(i, 2, "<?") == 0) {
+        if (kind == '?') {
             i = past(i + 2, "?>");
             continue;
         }
-        if (i + 1 < n && (bytes[i + 1] == '!' || bytes[i + 1] == '/')) {
+        if (kind == '!' || kind == '/') {
             ++i;
             continue;
         }
-        const std::size_t next = std::min(bytes.find('<', i + 1), n);
+        const std::size_t next = nextOpen(i + 1);
         if (next - i <= 4 * static_cast<std::size_t>(kMaxAttributesPerElement)) {
             i = next;
             continue;

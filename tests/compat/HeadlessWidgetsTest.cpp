@@ -44,6 +44,41 @@ TEST_F(HeadlessWidgets, DeletingTheSelectedTreeItemSelectsANeighbour) {
     EXPECT_TRUE(kit.TopLevels().empty());
 }
 
+TEST_F(HeadlessWidgets, TreeItemsKeepTheirOrderAndParentsAsItemsGoAndCome) {
+    ui::Panel* panel = kit.CreatePanel(nullptr, 1, {0, 0, 100, 100});
+    ui::TreeView* tree = kit.CreateTreeView(panel, 2, {}, true);
+    // More items than one block of the store holds, under one parent.
+    const ui::TreeItem root = tree->InsertItem(ui::kNoItem, u"root", 0, 0);
+    std::vector<ui::TreeItem> kids;
+    for (int i = 0; i < 5000; ++i)
+        kids.push_back(tree->InsertItem(root, u"element-" + std::u16string(1, u'a' + i % 26), 1, 1));
+    const ui::TreeItem grandchild = tree->InsertItem(kids[4500], u"g", 1, 1);
+    EXPECT_EQ(tree->ParentItem(grandchild), kids[4500]);
+    EXPECT_EQ(tree->ItemText(kids[4097]), u"element-" + std::u16string(1, u'a' + 4097 % 26));
+    // First, middle and last children go; the rest keep their order and the parent its first child.
+    tree->DeleteItem(kids.front());
+    tree->DeleteItem(kids[4500]);
+    tree->DeleteItem(kids.back());
+    EXPECT_FALSE(tree->Exists(grandchild));
+    std::vector<ui::TreeItem> left(kids.begin() + 1, kids.end() - 1);
+    left.erase(left.begin() + 4499);
+    EXPECT_EQ(tree->ChildItems(root), left);
+    EXPECT_EQ(tree->FirstChild(root), kids[1]);
+    const ui::TreeItem added = tree->InsertItem(root, u"added", 1, 1);
+    EXPECT_EQ(tree->ChildItems(root).back(), added);
+    EXPECT_EQ(tree->InsertItem(kids.front(), u"under a deleted item", 1, 1), ui::kNoItem);
+    // A second top-level item follows the first; after all are deleted the handles start again.
+    const ui::TreeItem second = tree->InsertItem(ui::kNoItem, u"second", 0, 0);
+    EXPECT_EQ(tree->ChildItems(ui::kNoItem), (std::vector<ui::TreeItem>{root, second}));
+    tree->DeleteItem(root);
+    EXPECT_EQ(tree->RootItem(), second);
+    EXPECT_TRUE(tree->ChildItems(root).empty());
+    tree->DeleteAllItems();
+    EXPECT_EQ(tree->RootItem(), ui::kNoItem);
+    EXPECT_EQ(tree->InsertItem(ui::kNoItem, u"again", 0, 0), ui::TreeItem{1});
+    panel->Destroy();
+}
+
 TEST_F(HeadlessWidgets, EditLinesSelectionUndoAndClipboard) {
     ui::TextEdit* edit = kit.CreateTextEdit(nullptr, 1, {}, {true});
     edit->SetText(u"one\ntwo\nthree");

@@ -359,6 +359,16 @@ TEST_F(XmlDom, CloneTextAndValues) {
     EXPECT_EQ(a.attributes().item(0).xml(), u"x=\"1\"");
 }
 
+TEST_F(XmlDom, NamesTextsAndValuesKeepEveryCharacter) {
+    // ASCII first, then two-, three- and four-byte characters, and ASCII again.
+    dom::Document d = Parse(u"<ab\u00e9c v='q\u4e2dr'>xy\U0001F600z<d>\u00e9</d>plain</ab\u00e9c>");
+    dom::Node e = d.documentElement();
+    EXPECT_EQ(e.nodeName(), u"ab\u00e9c");
+    EXPECT_EQ(e.getAttribute(u"v"), u"q\u4e2dr");
+    EXPECT_EQ(e.firstChild().nodeValue(), u"xy\U0001F600z");
+    EXPECT_EQ(e.text(), u"xy\U0001F600z\u00e9plain");
+}
+
 TEST_F(XmlDom, RefusesWhatCannotBeWritten) {
     dom::Document d = dom::Document::Create();
     EXPECT_THROW(d.createElement(u"a b"), dom::Error);

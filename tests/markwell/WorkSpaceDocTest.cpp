@@ -192,6 +192,40 @@ TEST_F(Document, NodePathsAndFindingThemAgain) {
     EXPECT_FALSE(doc.CurrentNodeIsElement());
 }
 
+TEST_F(Document, NodeMapKeysNearAndFar) {
+    WorkSpaceDoc doc;
+    ASSERT_TRUE(doc.GetDom().loadXML(u"<r><a/><b/><c/></r>"));
+    dom::Node r = doc.GetDom().documentElement();
+    dom::Node a = r.firstChild(), b = a.nextSibling(), c = r.lastChild();
+    const markwell::NodeKey huge = ~markwell::NodeKey{0};
+    doc.SetNodeForKey(50000, a); // far past the end of the table
+    doc.SetNodeForKey(huge, c);
+    doc.SetNodeForKey(40000, b);
+    doc.SetNodeForKey(2, r);
+    EXPECT_EQ(doc.GetNodeForKey(50000), a);
+    // The table reaches the far key, which keeps its node; a key set again is counted once.
+    for (markwell::NodeKey key = 4000; key <= 52000; key += 4000)
+        doc.SetNodeForKey(key, b);
+    doc.SetNodeForKey(50000, b);
+    EXPECT_EQ(doc.GetNodeForKey(50000), b);
+    EXPECT_EQ(doc.GetNodeForKey(huge), c);
+    EXPECT_EQ(doc.GetNodeForKey(2), r);
+    EXPECT_FALSE(doc.GetNodeForKey(3));
+    EXPECT_FALSE(doc.GetNodeForKey(52001));
+    EXPECT_EQ(doc.NodeMapSize(), 3u + 13u);
+    doc.RemoveKey(50000);
+    doc.RemoveKey(huge);
+    doc.RemoveKey(3); // none
+    EXPECT_FALSE(doc.GetNodeForKey(50000));
+    EXPECT_FALSE(doc.GetNodeForKey(huge));
+    EXPECT_EQ(doc.NodeMapSize(), 14u);
+    // The path search still takes the keys in the order they were first set.
+    EXPECT_EQ(doc.FindNodeByPath(u"/r/b/"), 40000u);
+    doc.ClearNodeMap();
+    EXPECT_EQ(doc.NodeMapSize(), 0u);
+    EXPECT_FALSE(doc.GetNodeForKey(2));
+}
+
 TEST_F(Document, ReloadFromSourceReplacesTheDomOnlyWhenTheTextParses) {
     WorkSpaceDoc doc;
     ASSERT_TRUE(doc.GetDom().loadXML(u"<old/>"));
