@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,18 @@ constexpr double kUntabledCentreAngle = 109.5;
 constexpr double kUntabledCentreStiffness = 0.45;
 // The weight of the van der Waals energy of pairs three bonds apart about an ester's oxygen (below).
 constexpr double kEsterOneFourWeight = 0.7;
+// The weights of all pairs about two-bonded centres (below).
+constexpr double kEtherPairWeight = 0.5;
+constexpr double kArylEtherPairWeight = 0.3;
+constexpr double kEsterPairWeight = 0.8;
+constexpr double kSulphurPairWeight = 0.5;
+// An aryl sulphide's C-S-C-C torsion to the nearer ortho carbon with a hydrogen (radians: 60 degrees;
+// MMFF94's thioanisole 58, its methyl thiocyanate across the ring at 90); an aryl ether lies in the plane.
+constexpr double kArylSulphideTorsion = 1.0471975511965976;
+// A disulphide's C-S-S-C torsion, the force fields' minimum (radians: 90 degrees), and an aryl ring's
+// S-S-C-C across the C-S-S plane.
+constexpr double kGaucheDisulphide = 1.5707963267948966;
+constexpr double kAcrossRing = 1.5707963267948966;
 // The turns tried, degrees: every degree up to 15 either way, then two refinements about the best.
 constexpr int kWidestCentreTurn = 15;
 
@@ -78,13 +91,23 @@ void NaturalAngle(const vrtAtom* a, const vrtAtom* centre, const vrtAtom* b, dou
     k = kUntabledCentreStiffness;
     if (!gAngleBendTable || !a->atomType || !b->atomType || !centre->atomType) return;
     const int c = centre->atomType->TypeNumber;
-    const AngleBendRecord* record =
-        gAngleBendTable->FindParameters(a->atomType->TypeNumber, c, b->atomType->TypeNumber);
-    if (!record || IsNoBuildingAngle(record->XR2))
-        record = gAngleBendTable->FindParameters(TrigonalCarbonType(a), c, TrigonalCarbonType(b));
-    if (!record || IsNoBuildingAngle(record->XR2))
-        record = gAngleBendTable->FindParameters(PlainType(a), c, PlainType(b));
-    if (!record || IsNoBuildingAngle(record->XR2)) return;
+    // Each end's own type, its trigonal stand-in and its plain type; both ends stand in alike first, then,
+    // for ends of two types, one keeps what the other gives up: an aryl ester's C-O-C, which has no row with
+    // the aryl carbon's types, takes the alkyl ester's 109.9 degrees with the carbonyl carbon's own type,
+    // not the 106.8 of the plain ether both plain types give. Ends of one type stand in alike only (an
+    // anhydride's two carbonyl carbons, which as an alkyl ester's would open it 3 degrees past MMFF94's).
+    const int ends[2][3] = {{a->atomType->TypeNumber, TrigonalCarbonType(a), PlainType(a)},
+                            {b->atomType->TypeNumber, TrigonalCarbonType(b), PlainType(b)}};
+    static const int kTried[][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}, {0, 2}, {2, 0}, {1, 2}, {2, 1}, {2, 2}};
+    const AngleBendRecord* record = nullptr;
+    const bool alike = ends[0][0] == ends[1][0];
+    for (const auto& [i, j] : kTried) {
+        if (alike && i != j) continue;
+        record = gAngleBendTable->FindParameters(ends[0][i], c, ends[1][j]);
+        if (record && !IsNoBuildingAngle(record->XR2)) break;
+        record = nullptr;
+    }
+    if (!record) return;
     int hydrogens = 0;
     for (const vrtBond* bond : centre->bonds) {
         const vrtAtom* other = bond->Other(centre);
@@ -133,6 +156,13 @@ Point3D VanDerWaalsCentre(const vrtAtom* atom, const Point3D& at, const Point3D&
     Point3D along = at - parentAt;
     along *= kCarbonHydrogenReduction;
     return parentAt + along;
+}
+
+// An aromatic ring atom: one in a ring with a delocalised bond.
+bool Aromatic(const vrtAtom* atom) {
+    if (atom->ringState <= 0 && atom->ringSize <= 0) return false;
+    return std::any_of(atom->bonds.begin(), atom->bonds.end(),
+                       [](const vrtBond* bond) { return bond->delocalized != 0; });
 }
 
 } // namespace
@@ -252,6 +282,23 @@ void Vrt2DStructureConverter::SettleChainCentres() {
         const bool ester =
             bentSp3 && (EsterCarbonylOf(centre, around[0]) || EsterCarbonylOf(centre, around[1]));
         const double oneFourWeight = ester ? kEsterOneFourWeight : 1.0;
+        // The weight of every pair about a two-bonded centre: these hard radii alone, without the softer
+        // repulsion of the force field the angles are judged by, opened them 2 to 6 degrees past MMFF94's
+        // minimum (diethyl ether 113.7 against 111.7, anisole in its ring's plane 122.7 against 116.8, its
+        // methyl then 2.3 A from the ortho hydrogen; 2,6-dimethylanisole across the plane 115.3 against
+        // 110.2; thioanisole 107.0 against 103.5). A diaryl ether, whose rings turn from each other, keeps
+        // the ether's weight; an anhydride's oxygen the whole weight, since below it the two carbonyl groups
+        // come within a contact of each other, which the relaxation of crowded atoms then opens past
+        // MMFF94's angle.
+        const bool arylEther =
+            bentSp3 && centre->symbol == "O" && !ester && Aromatic(around[0]) != Aromatic(around[1]);
+        const bool anhydride =
+            ester && EsterCarbonylOf(centre, around[0]) && EsterCarbonylOf(centre, around[1]);
+        const double pairWeight = !bentSp3 || anhydride   ? 1.0
+                                  : centre->symbol == "S" ? kSulphurPairWeight
+                                  : ester                 ? kEsterPairWeight
+                                  : arylEther             ? kArylEtherPairWeight
+                                                          : kEtherPairWeight;
         // The energy with every moving branch turned by t degrees: the bending of the centre's angles and
         // the van der Waals energy of the near atoms of different branches three or more bonds apart.
         std::vector<Point3D> at(n);
@@ -302,7 +349,7 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                     const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
                     const Point3D pk = VanDerWaalsCentre(atoms[k], at[k], at[parentOf[k]]);
                     const bool oneFour = parentOf[i] == ic || parentOf[k] == ic;
-                    e += (oneFour ? oneFourWeight : 1.0) * kPairWellDepth *
+                    e += pairWeight * (oneFour ? oneFourWeight : 1.0) * kPairWellDepth *
                          PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
                 }
             return e;
@@ -349,7 +396,51 @@ const vrtAtom* Vrt2DStructureConverter::EsterCarbonylOf(const vrtAtom* oxygen, c
     return nullptr;
 }
 
+namespace centre_angles {
+namespace {
+
+// Turns the child's side of bond j (a bond in no ring, q-r) so that the torsion p-q-r-s becomes `target`
+// (radians); the side is a run of the walk's preorder, and either turn direction may be the one that
+// reaches the target, so the other is taken when the first did not.
+void SetTorsion(std::vector<vrtAtom*>& atoms, const BondSides& sides, std::size_t j, const vrtAtom* p,
+                const vrtAtom* q, const vrtAtom* r, const vrtAtom* s, double target) {
+    const std::size_t top = sides.child[j];
+    if (top == BondSides::kNone) return;
+    const Point3D origin = q->GetXYZ();
+    Point3D axis = r->GetXYZ() - origin;
+    if (axis.Length() <= 1e-4) return;
+    axis *= 1.0 / axis.Length();
+    const double torsion = DihedralAngle(p->GetXYZ(), origin, r->GetXYZ(), s->GetXYZ());
+    const double change = target - torsion;
+    if (!std::isfinite(torsion) || std::fabs(change) < 1e-3) return;
+    const auto turnSide = [&](double angle) {
+        for (std::size_t x = sides.first[top]; x < sides.past[top]; ++x) {
+            vrtAtom* atom = atoms[sides.order[x]];
+            Point3D turned;
+            Vrt2DStructureConverter::RotateAboutAxis(origin, atom->GetXYZ(), axis, angle, turned);
+            atom->SetXYZ(turned);
+        }
+    };
+    turnSide(change);
+    if (std::fabs(DihedralAngle(p->GetXYZ(), origin, r->GetXYZ(), s->GetXYZ()) - target) > 1e-3)
+        turnSide(-2.0 * change);
+}
+
+bool BearsHydrogen(const vrtAtom* atom) {
+    return std::any_of(atom->bonds.begin(), atom->bonds.end(),
+                       [&](const vrtBond* bond) { return bond->Other(atom)->IsHydrogen(); });
+}
+
+std::ptrdiff_t BondIndex(const std::vector<vrtBond*>& bonds, const vrtBond* bond) {
+    const auto at = std::find(bonds.begin(), bonds.end(), bond);
+    return at == bonds.end() ? -1 : at - bonds.begin();
+}
+
+} // namespace
+} // namespace centre_angles
+
 void Vrt2DStructureConverter::PlaneEsters() {
+    using namespace centre_angles;
     if (!AtomsInIndexOrder()) return;
     std::vector<std::size_t> esters;
     for (std::size_t j = 0; j < bonds.size(); ++j) {
@@ -360,34 +451,108 @@ void Vrt2DStructureConverter::PlaneEsters() {
     if (esters.empty()) return;
     const BondSides sides(atoms, bonds);
     for (std::size_t j : esters) {
-        const std::size_t top = sides.child[j];
-        if (top == BondSides::kNone) continue; // the bond closes a ring
         Checkpoint("planing esters");
         const vrtBond* bond = bonds[j];
         const bool oxygenFirst = EsterCarbonylOf(bond->atom1, bond->atom2) != nullptr;
         const vrtAtom* oxygen = oxygenFirst ? bond->atom1 : bond->atom2;
         const vrtAtom* acyl = oxygenFirst ? bond->atom2 : bond->atom1;
-        const vrtAtom* carbonyl = EsterCarbonylOf(oxygen, acyl);
         const vrtAtom* alkyl = oxygen->bonds[0]->Other(oxygen) == acyl ? oxygen->bonds[1]->Other(oxygen)
                                                                        : oxygen->bonds[0]->Other(oxygen);
-        const Point3D o = oxygen->GetXYZ(), c = acyl->GetXYZ();
-        Point3D axis = o - c;
-        if (axis.Length() <= 1e-4) continue;
-        axis *= 1.0 / axis.Length();
-        const double torsion = DihedralAngle(alkyl->GetXYZ(), o, c, carbonyl->GetXYZ());
-        if (!std::isfinite(torsion) || std::fabs(torsion) < 1e-3) continue;
-        // The child's side turns (the subtree is a run of the preorder); either turn direction may be the
-        // one that closes the torsion: the one that leaves it nearer 0 is kept.
-        const auto turnSide = [&](double angle) {
-            for (std::size_t q = sides.first[top]; q < sides.past[top]; ++q) {
-                vrtAtom* atom = atoms[sides.order[q]];
-                Point3D turned;
-                RotateAboutAxis(c, atom->GetXYZ(), axis, angle, turned);
-                atom->SetXYZ(turned);
+        SetTorsion(atoms, sides, j, alkyl, oxygen, acyl, EsterCarbonylOf(oxygen, acyl), 0.0);
+    }
+}
+
+const vrtAtom* Vrt2DStructureConverter::ArylEtherAlkylOf(const vrtAtom* centre, const vrtAtom* aryl) {
+    using namespace centre_angles;
+    if (!centre || !aryl || (centre->symbol != "O" && centre->symbol != "S") || centre->bonds.size() != 2 ||
+        centre->ringState > 0 || centre->ringSize > 0 || !Aromatic(aryl))
+        return nullptr;
+    const vrtBond* toAryl = centre->FindBondTo(aryl);
+    if (!toAryl || !toAryl->IsTrueSingle()) return nullptr;
+    const vrtBond* other = centre->bonds[0] == toAryl ? centre->bonds[1] : centre->bonds[0];
+    const vrtAtom* alkyl = other->Other(centre);
+    if (!other->IsTrueSingle() || !alkyl->IsHeavyAtom() || Aromatic(alkyl) || EsterCarbonylOf(centre, alkyl))
+        return nullptr;
+    for (const vrtBond* ring : aryl->bonds)
+        if (ring->delocalized && BearsHydrogen(ring->Other(aryl))) return alkyl;
+    return nullptr;
+}
+
+void Vrt2DStructureConverter::PlaneArylEthers() {
+    using namespace centre_angles;
+    if (!AtomsInIndexOrder()) return;
+    std::vector<std::size_t> ethers;
+    for (std::size_t j = 0; j < bonds.size(); ++j)
+        if (ArylEtherAlkylOf(bonds[j]->atom1, bonds[j]->atom2) ||
+            ArylEtherAlkylOf(bonds[j]->atom2, bonds[j]->atom1))
+            ethers.push_back(j);
+    if (ethers.empty()) return;
+    const BondSides sides(atoms, bonds);
+    for (std::size_t j : ethers) {
+        Checkpoint("planing aryl ethers");
+        const bool centreFirst = ArylEtherAlkylOf(bonds[j]->atom1, bonds[j]->atom2) != nullptr;
+        const vrtAtom* centre = centreFirst ? bonds[j]->atom1 : bonds[j]->atom2;
+        const vrtAtom* aryl = bonds[j]->Other(centre);
+        const vrtAtom* alkyl = ArylEtherAlkylOf(centre, aryl);
+        // Of the ortho carbons with a hydrogen, the one the alkyl group lies nearer now.
+        const vrtAtom* ortho = nullptr;
+        double nearest = 0.0;
+        for (const vrtBond* ring : aryl->bonds) {
+            const vrtAtom* next = ring->Other(aryl);
+            if (!ring->delocalized || !BearsHydrogen(next)) continue;
+            const double t =
+                std::fabs(DihedralAngle(alkyl->GetXYZ(), centre->GetXYZ(), aryl->GetXYZ(), next->GetXYZ()));
+            if (!ortho || t < nearest) {
+                ortho = next;
+                nearest = t;
             }
-        };
-        turnSide(torsion);
-        const double after = DihedralAngle(alkyl->GetXYZ(), o, c, carbonyl->GetXYZ());
-        if (std::fabs(after) > 1e-3) turnSide(-2.0 * torsion);
+        }
+        if (ortho)
+            SetTorsion(atoms, sides, j, alkyl, centre, aryl, ortho,
+                       centre->symbol == "S" ? kArylSulphideTorsion : 0.0);
+    }
+}
+
+void Vrt2DStructureConverter::TwistDisulphides() {
+    using namespace centre_angles;
+    if (!AtomsInIndexOrder()) return;
+    // A sulphur in no ring with two single bonds to heavy atoms: its neighbour other than `partner`.
+    const auto outer = [](const vrtAtom* sulphur, const vrtAtom* partner) -> const vrtAtom* {
+        if (sulphur->symbol != "S" || sulphur->bonds.size() != 2 || sulphur->ringState > 0 ||
+            sulphur->ringSize > 0)
+            return nullptr;
+        const vrtAtom* other = nullptr;
+        for (const vrtBond* bond : sulphur->bonds) {
+            if (!bond->IsTrueSingle()) return nullptr;
+            if (bond->Other(sulphur) != partner) other = bond->Other(sulphur);
+        }
+        return other && other->IsHeavyAtom() ? other : nullptr;
+    };
+    std::vector<std::size_t> links;
+    for (std::size_t j = 0; j < bonds.size(); ++j)
+        if (outer(bonds[j]->atom1, bonds[j]->atom2) && outer(bonds[j]->atom2, bonds[j]->atom1))
+            links.push_back(j);
+    if (links.empty()) return;
+    const BondSides sides(atoms, bonds);
+    for (std::size_t j : links) {
+        Checkpoint("twisting disulphides");
+        const vrtAtom *s1 = bonds[j]->atom1, *s2 = bonds[j]->atom2;
+        const vrtAtom *c1 = outer(s1, s2), *c2 = outer(s2, s1);
+        const double torsion = DihedralAngle(c1->GetXYZ(), s1->GetXYZ(), s2->GetXYZ(), c2->GetXYZ());
+        SetTorsion(atoms, sides, j, c1, s1, s2, c2, torsion < 0.0 ? -kGaucheDisulphide : kGaucheDisulphide);
+        // An aryl ring on either sulphur stands across the C-S-S plane (diphenyl disulphide's S-S-C-C 80
+        // to 100 degrees): in the plane its ortho hydrogen pressed on the other sulphur.
+        for (const auto& [sulphur, other, ring] : {std::tuple(s1, s2, c1), std::tuple(s2, s1, c2)}) {
+            if (!Aromatic(ring)) continue;
+            const vrtAtom* ortho = nullptr;
+            for (const vrtBond* bond : ring->bonds)
+                if (bond->delocalized && !ortho) ortho = bond->Other(ring);
+            const std::ptrdiff_t k = BondIndex(bonds, sulphur->FindBondTo(ring));
+            if (!ortho || k < 0) continue;
+            const double across =
+                DihedralAngle(other->GetXYZ(), sulphur->GetXYZ(), ring->GetXYZ(), ortho->GetXYZ());
+            SetTorsion(atoms, sides, static_cast<std::size_t>(k), other, sulphur, ring, ortho,
+                       across < 0.0 ? -kAcrossRing : kAcrossRing);
+        }
     }
 }

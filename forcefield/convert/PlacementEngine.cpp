@@ -1274,7 +1274,9 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             // ester's C-N or C-O bond would lift its substituents out of the group's plane.
             if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle() ||
                 IsAmideBond(a, b) || Vrt2DStructureConverter::EsterCarbonylOf(a, b) ||
-                Vrt2DStructureConverter::EsterCarbonylOf(b, a))
+                Vrt2DStructureConverter::EsterCarbonylOf(b, a) ||
+                Vrt2DStructureConverter::ArylEtherAlkylOf(a, b) ||
+                Vrt2DStructureConverter::ArylEtherAlkylOf(b, a))
                 continue;
             // A bond in a ring has no sides; one that no contact crosses is left as it is.
             const std::size_t top = sides.child[j];
@@ -1359,6 +1361,8 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         // relaxation eases what their opening brought together. Esters are planed first: branches then turn
         // apart about the bonds that are free to turn.
         PlaneEsters();
+        PlaneArylEthers();
+        TwistDisulphides();
         for (int round = 0; round < kCrowdingRounds; ++round) {
             TurnBranchesApart(*this);
             if (round == 0) SettleChainCentres();

@@ -270,6 +270,22 @@ public:
     // (Z) ester every ester takes, methyl acetate's O=C-O-C 0 degrees): the rules build that bond as an
     // open chain's, staggered (CentreAngles.cpp).
     void PlaneEsters();
+    // The alkyl atom of an aryl ether or sulphide whose bond from `centre` (a two-bonded oxygen or sulphur in
+    // no ring) to `aryl` (an aromatic carbon with an ortho carbon that bears a hydrogen) PlaneArylEthers
+    // sets; null when the pair is no such bond (an ester's oxygen, a diaryl ether). Branches do not turn
+    // about that bond.
+    static const vrtAtom* ArylEtherAlkylOf(const vrtAtom* centre, const vrtAtom* aryl);
+    // Turns every such ether's alkyl group about its bond to the ring into the ring's plane, cis to the
+    // nearer ortho carbon with a hydrogen (anisole's C-O-C-C 0 degrees, MMFF94's minimum), and a sulphide's
+    // to 60 degrees from it (thioanisole's 58): turning branches apart off the ortho hydrogen left the ether
+    // across the plane, where MMFF94's angle at the oxygen is 6.6 degrees smaller (110.2 against 116.8),
+    // and the sulphide stayed in it, 4 degrees wider than twisted. Those whose ortho carbons both bear heavy
+    // atoms stay as built (CentreAngles.cpp).
+    void PlaneArylEthers();
+    // Turns every disulphide's S-S bond in no ring to a C-S-S-C torsion of 90 degrees, the force fields'
+    // minimum (MMFF94's dimethyl disulphide 85): the rules build it anti, at 180 degrees, where the set's
+    // twofold term is at its highest and the angles at the sulphurs open (CentreAngles.cpp).
+    void TwistDisulphides();
     // Throws, with the serial numbers and distance of the first such pair, when two atoms that no bond joins
     // lie closer than kAtomsOnAtoms once the structure is complete (or too densely to be searched): what no
     // turn or relaxation parted is no structure to keep. HasAtomsOnAtoms answers whether it would.

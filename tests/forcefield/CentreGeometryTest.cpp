@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -149,6 +152,52 @@ TEST_F(CentreGeometryTest, RingNitrogensStayPyramidalWhereTheirRingJoinsAChain) 
             EXPECT_NEAR(CentreAngle(built.converter->atoms[static_cast<std::size_t>(n)]), c.mmffSum, 5.0)
                 << n;
     }
+}
+
+// Two-bonded oxygens and sulphurs of chains against RDKit's MMFF94 minimum of the same conformation
+// (tools/peers/centre_angle_fixtures.py): the angle within 3 degrees, and the torsion about the centre's bond
+// (folded into 0-90: 0 in one plane, 90 across it) within 15. Anisoles lie in their ring's plane, where
+// turning branches apart had set the methyl across it (C-O-C-C 70-110 degrees) at an angle of 115.8; one
+// with both ortho carbons substituted stands across it at MMFF94's 110 degrees, not 115.3; veratrole's two
+// methyls turn away from each other in the plane; thioanisole turns 60 degrees out of it (MMFF94's minimum
+// 56.6 degrees out, at 99.9 degrees; it stayed in the plane at 107.0), phenyl thiocyanate too; disulphides
+// turn to C-S-S-C 90, not 180, their aryl rings across the C-S-S plane (diphenyl disulphide's angle 106.0
+// against 101.6); an aryl ester, for which the angle table has no row, takes the alkyl ester's natural angle
+// rather than the plain ether's (resorcinol diacetate 112.3 against 115.5).
+TEST_F(CentreGeometryTest, TwoBondedCentresStandAtTheForceFieldMinimumOfTheirConformation) {
+    std::ifstream file(std::string(VERANTH_TEST_DATA) + "/molecules/centre_angles.txt");
+    ASSERT_TRUE(file) << "no centre_angles.txt";
+    const auto indices = [](const std::string& text) {
+        std::vector<std::size_t> out;
+        std::stringstream words(text);
+        for (std::string word; std::getline(words, word, ',');)
+            out.push_back(static_cast<std::size_t>(std::stoul(word)));
+        return out;
+    };
+    int rows = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::stringstream words(line);
+        std::string name, smiles, angleAtoms, torsionAtoms, torsionText;
+        double mmffAngle = 0.0;
+        words >> name >> smiles >> angleAtoms >> mmffAngle >> torsionAtoms >> torsionText;
+        SCOPED_TRACE(name + " " + angleAtoms);
+        ++rows;
+        const Built built = Build(smiles.c_str());
+        ASSERT_TRUE(built.converter);
+        const auto at = [&](std::size_t i) { return built.converter->atoms.at(i); };
+        const std::vector<std::size_t> a = indices(angleAtoms);
+        ASSERT_EQ(a.size(), 3u);
+        EXPECT_NEAR(AngleAt(at(a[0]), at(a[1]), at(a[2])), mmffAngle, 3.0);
+        if (torsionAtoms == "-") continue;
+        const std::vector<std::size_t> t = indices(torsionAtoms);
+        ASSERT_EQ(t.size(), 4u);
+        const double torsion = std::fabs(
+            DihedralAngle(at(t[0])->GetXYZ(), at(t[1])->GetXYZ(), at(t[2])->GetXYZ(), at(t[3])->GetXYZ()) *
+            180.0 / M_PI);
+        EXPECT_NEAR(std::min(torsion, 180.0 - torsion), std::stod(torsionText), 15.0) << torsionAtoms;
+    }
+    EXPECT_GE(rows, 10);
 }
 
 } // namespace
