@@ -1186,3 +1186,22 @@ TEST_F(ConverterPlacementTest, StereoLeftUndecidedBeforeConversionIsReportedUnde
 }
 
 } // namespace
+
+// A linear peptide's build grows about linearly in its residues: turning branches apart cost every bond
+// a pass over the whole structure and the Kekule solver scored each benzene ring with every ring solved
+// before it, so that 2,500 phenylalanines took over half a minute. The limit is generous, twice
+// what the build takes here on a loaded machine; the timings are in bench_peptide_build_growth.
+TEST_F(ConverterPlacementTest, LongPeptideBuildsWithinAGenerousLimit) {
+    std::string smiles;
+    for (int k = 0; k < 2500; ++k)
+        smiles += "N[C@@H](Cc1ccccc1)C(=O)";
+    smiles += "O";
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    ConvertOptions options;
+    options.timeLimitSeconds = 30.0;
+    Vrt2DStructureConverter converter(nullptr, options);
+    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+        << converter.GetFailure();
+    EXPECT_EQ(molecule->GetNA(), 2500 * 20 + 3);
+}
