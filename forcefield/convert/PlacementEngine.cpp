@@ -1435,31 +1435,79 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     // would move what the report describes (and give a checked conversion other coordinates).
     const bool added = atoms.size() > count;
     if (placedHere_ && (added || !branchesTurned_)) {
-        // A relaxation can free a turn that was blocked before: another round while one moves atoms. The
-        // angles at chain centres settle once branches no longer lie on each other, before the first
-        // relaxation eases what their opening brought together. Esters are planed first: branches then turn
-        // apart about the bonds that are free to turn.
-        PlaneEsters();
-        for (int round = 0; round < kCrowdingRounds; ++round) {
-            TurnBranchesApart(*this);
-            if (round == 0) SettleChainCentres();
-            if (!RelaxCrowdedAtoms()) break;
+        // The crowding is parted with the tetrahedral centres kept from opening wide. Where that leaves
+        // atoms on atoms or angles the report rejects (a porphyrin's side chains that part only by bending,
+        // a strained cyclophane), it is parted again from the same start with the centres free, and that
+        // is kept when it ends better.
+        std::vector<Point3D> start;
+        for (const vrtAtom* atom : atoms)
+            start.push_back(atom->GetXYZ());
+        {
+            // Set for the first pass only, however it ends (a spent time limit throws).
+            struct Closing {
+                bool& flag;
+                ~Closing() { flag = false; }
+            } closing{closeOpenedCentres_ = true};
+            SettleCrowding();
         }
-        FlattenBondPlanes();
-        // Easing the angles may tilt a plane the flattening had set flat (a strained cyclophane's ring):
-        // a second flattening then takes it back, kept as the first only where nothing else got worse.
-        if (EaseWrongAngles()) FlattenBondPlanes();
+        const bool onAtoms = HasAtomsOnAtoms();
+        const int wrong = WrongAngleCount();
+        if (onAtoms || wrong > 0) {
+            std::vector<Point3D> closed;
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                closed.push_back(atoms[i]->GetXYZ());
+                atoms[i]->SetXYZ(start[i]);
+            }
+            SettleCrowding();
+            const bool freeOnAtoms = HasAtomsOnAtoms();
+            if (freeOnAtoms > onAtoms || (freeOnAtoms == onAtoms && WrongAngleCount() >= wrong))
+                for (std::size_t i = 0; i < atoms.size(); ++i)
+                    atoms[i]->SetXYZ(closed[i]);
+        }
         branchesTurned_ = true;
-        // Atoms left closer than a bond (two rings of a steroid drawn without its stereo folded onto each
-        // other) are parted by a relaxation that bends angles as far as for atoms on one point; what that
-        // leaves refuses the structure.
-        if (HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
-        // What the relaxation did not part may be two parts of a salt laid on each other: moving them
-        // apart whole (and relaxing again) comes before refusing.
-        if (HasAtomsOnAtoms() && MovePartsApart() && HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
         RefuseAtomsOnAtoms();
     }
     return static_cast<int>(atoms.size() - count);
+}
+
+void Vrt2DStructureConverter::SettleCrowding() {
+    // A relaxation can free a turn that was blocked before: another round while one moves atoms. The angles
+    // at chain centres settle once branches no longer lie on each other, before the first relaxation eases
+    // what their opening brought together. Esters are planed first: branches then turn apart about the
+    // bonds that are free to turn.
+    PlaneEsters();
+    for (int round = 0; round < kCrowdingRounds; ++round) {
+        TurnBranchesApart(*this);
+        if (round == 0) SettleChainCentres();
+        if (!RelaxCrowdedAtoms()) break;
+    }
+    FlattenBondPlanes();
+    // Easing the angles may tilt a plane the flattening had set flat (a strained cyclophane's ring): a
+    // second flattening then takes it back, kept as the first only where nothing else got worse.
+    if (EaseWrongAngles()) FlattenBondPlanes();
+    // Atoms left closer than a bond (two rings of a steroid drawn without its stereo folded onto each
+    // other) are parted by a relaxation that bends angles as far as for atoms on one point; what that leaves
+    // refuses the structure.
+    if (HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
+    // What the relaxation did not part may be two parts of a salt laid on each other: moving them apart
+    // whole (and relaxing again) comes before refusing.
+    if (HasAtomsOnAtoms() && MovePartsApart() && HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
+}
+
+int Vrt2DStructureConverter::WrongAngleCount() const {
+    int count = 0;
+    for (const vrtAtom* centre : atoms) {
+        const Point3D c = centre->GetXYZ();
+        for (std::size_t j = 1; j < centre->bonds.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k) {
+                const vrtAtom* x = centre->bonds[j]->Other(centre);
+                const vrtAtom* y = centre->bonds[k]->Other(centre);
+                if (!x || !y) continue;
+                count += IsWrongAngle(x, centre, y,
+                                      AngleBetweenVectors(x->GetXYZ() - c, y->GetXYZ() - c) * 180.0 / M_PI);
+            }
+    }
+    return count;
 }
 
 bool Vrt2DStructureConverter::MovePartsApart() {
