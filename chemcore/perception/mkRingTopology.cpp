@@ -398,7 +398,10 @@ void mkRingInfo::GroupRings(const mkSet& ringSet, mkSetArray& groups, int mode) 
     std::map<int, int> groupOf;
     for (const int r : list)
         groupOf.emplace(joined.Find(r), static_cast<int>(groupOf.size()));
+    // A resize to the count and size the array has keeps its sets: they are emptied, so that an array
+    // grouped before holds none of its earlier rings.
     groups.Resize(static_cast<int>(groupOf.size()), GetRingCount());
+    groups.ClearAll();
     for (const int r : list)
         groups[static_cast<std::uint32_t>(groupOf[joined.Find(r)])].SetMember(r);
 }

@@ -482,6 +482,18 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
                 if (x != y) planes.push_back({y, x, a, b, HeightOver(p, y, x, a, b)});
             }
     }
+    // Tetrahedral centres of four neighbours in no ring of three or four open no angle past a little less
+    // than kWidestTetrahedralAngle (one placed wider opens no further): bending a crowded centre's angles
+    // wide in round after round left it nearly flat, its configuration hanging on a small volume.
+    std::vector<char> tetrahedral(n, 0);
+    for (std::size_t c = 0; c < n; ++c)
+        tetrahedral[c] = closeOpenedCentres_ && atoms[c]->geometryClass == kGeometryClassTetrahedral &&
+                         atoms[c]->bonds.size() == 4;
+    for (const ConverterRing& ring : rings)
+        if (ring.atoms.size() <= 4)
+            for (const vrtAtom* atom : ring.atoms)
+                tetrahedral[static_cast<std::size_t>(atom->index)] = 0;
+    constexpr double kOpenedTetrahedral = (kWidestTetrahedralAngle - 2.0) / crowding::kDegreesPerRadian;
     std::vector<Angle> angles;
     ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
         springs.push_back({x, y, p[x].DistanceTo(p[y]), kAngleWeight});
@@ -493,6 +505,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
         AcceptedAngleRange(atoms[x], atoms[c], atoms[y], low, high);
         low = low / crowding::kDegreesPerRadian + kAcceptedMargin;
         high = high / crowding::kDegreesPerRadian - kAcceptedMargin;
+        if (tetrahedral[c]) high = std::min(high, kOpenedTetrahedral);
         angles.push_back({c, x, y, std::max(theta - slack, std::min(theta, low)),
                           std::min(theta + slack, std::max(theta, high))});
     });

@@ -1049,21 +1049,29 @@ double Overlap(const std::vector<TurnedPair>& pairs, double t) {
     return sum;
 }
 
-// Work space of BestTurn, kept from bond to bond so that each bond costs no allocation.
+// Work space of BestTurn, kept from bond to bond so that each bond costs no allocation and no pass over
+// the whole structure beyond one look at each atom's place: in a long chain every bond has a side of
+// hundreds of atoms, and clearing tables the size of the structure bond by bond grew with its square.
 struct TurnSpace {
     struct Cylinder {
         double z = 0.0, r = 0.0, phi = 0.0;
         bool angled = false; // phi computed
     };
+    std::vector<Point3D> position; // every atom's place, kept as the atoms turn
     std::vector<Cylinder> at;
+    // Stamps of the bond counts from a side atom: each bond's stamps start past the last bond's, so that
+    // none is cleared between bonds.
     std::vector<std::size_t> stamp;
+    std::size_t stampBase = 0;
     std::vector<std::size_t> nearby;
+    std::vector<std::size_t> hits; // the side atoms within a cell of the binned ones
     std::vector<TurnedPair> pairs;
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
+    // The atoms off the side in reach, by their cell (key) and then their place in the atom list.
+    std::vector<std::pair<std::int64_t, std::size_t>> bins;
 };
 
 // The turn about the axis (through `origin` along the unit `axis`) of the side's atoms (`sideAtoms`, in
-// index order, marked in `side`) that leaves the least overlap across the side's border; 0 when no turn is
+// any order, marked in `side`) that leaves the least overlap across the side's border; 0 when no turn is
 // better than the present one. Each pair's distance is a function of the turn alone, so every trial turn
 // costs a square root per pair and no atom moves until the best one is known: 10 degree steps, then two
 // refinements about the best. The pairs are left in `space.pairs`.
@@ -1076,30 +1084,30 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& r
     const Point3D e2 = Cross(axis, e1);
     std::vector<TurnSpace::Cylinder>& at = space.at;
     at.resize(atoms.size());
+    const std::vector<Point3D>& position = space.position;
     // Every atom's place along and away from the axis; its angle about the axis only once it is paired.
     const auto angleOf = [&](std::size_t i) {
         TurnSpace::Cylinder& place = at[i];
         if (!place.angled) {
-            const Point3D v = atoms[i]->GetXYZ() - origin;
+            const Point3D v = position[i] - origin;
             const Point3D radial = v - Scaled(axis, place.z);
             place.phi = std::atan2(radial.Dot(e2), radial.Dot(e1));
             place.angled = true;
         }
         return place.phi;
     };
-    const auto placeOf = [&](std::size_t i, const Point3D& v) {
-        const double z = v.Dot(axis);
-        at[i] = {z, (v - Scaled(axis, z)).Length(), 0.0, false};
-    };
+    // The side's atoms keep the square of their distance from the axis until it is needed.
     double zLow = std::numeric_limits<double>::max(), zHigh = -zLow, rHigh = 0.0, reach = 0.0;
     for (std::size_t i : sideAtoms) {
-        const Point3D v = atoms[i]->GetXYZ() - origin;
-        placeOf(i, v);
-        zLow = std::min(zLow, at[i].z);
-        zHigh = std::max(zHigh, at[i].z);
+        const Point3D v = position[i] - origin;
+        const double z = v.Dot(axis);
+        at[i] = {z, (v - Scaled(axis, z)).SquaredLength(), 0.0, false};
+        zLow = std::min(zLow, z);
+        zHigh = std::max(zHigh, z);
         rHigh = std::max(rHigh, at[i].r);
         reach = std::max(reach, v.SquaredLength());
     }
+    rHigh = std::sqrt(rHigh);
     const auto slot = [&atoms](const vrtAtom* atom) {
         return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index)
                                                                     : 0;
@@ -1112,33 +1120,62 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& r
     reach *= reach;
     const auto binOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
     const auto keyOf = [](std::int64_t z, std::int64_t r) { return (z << 32) ^ (r & 0xFFFFFFFF); };
-    for (auto& entry : space.bins)
-        entry.second.clear();
+    std::vector<std::pair<std::int64_t, std::size_t>>& bins = space.bins;
+    bins.clear();
+    // The cells the binned atoms span: a side atom two cells or more outside them meets none.
+    std::int64_t zBinLow = std::numeric_limits<std::int64_t>::max(), zBinHigh = -zBinLow, rBinHigh = -1;
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         if (side[k]) continue;
-        const Point3D v = atoms[k]->GetXYZ() - origin;
+        const Point3D v = position[k] - origin;
         if (v.SquaredLength() >= reach) continue;
-        placeOf(k, v);
-        if (at[k].z > zLow - cell && at[k].z < zHigh + cell && at[k].r < rHigh + cell)
-            space.bins[keyOf(binOf(at[k].z), binOf(at[k].r))].push_back(k);
+        const double z = v.Dot(axis);
+        if (z <= zLow - cell || z >= zHigh + cell) continue;
+        at[k] = {z, (v - Scaled(axis, z)).Length(), 0.0, false};
+        if (at[k].r < rHigh + cell) {
+            const std::int64_t zk = binOf(at[k].z), rk = binOf(at[k].r);
+            bins.emplace_back(keyOf(zk, rk), k);
+            zBinLow = std::min(zBinLow, zk);
+            zBinHigh = std::max(zBinHigh, zk);
+            rBinHigh = std::max(rBinHigh, rk);
+        }
     }
+    std::sort(bins.begin(), bins.end());
     std::vector<std::size_t>& stamp = space.stamp;
-    stamp.assign(atoms.size(), 0);
+    if (stamp.size() != atoms.size()) {
+        stamp.assign(atoms.size(), 0);
+        space.stampBase = 0;
+    }
+    const std::size_t base = space.stampBase;
+    space.stampBase += 2 * atoms.size() + 2;
     std::vector<TurnedPair>& pairs = space.pairs;
     pairs.clear();
+    // The side atoms that may meet a binned one, in atom order: the pairs come as a scan of all atoms
+    // gives them.
+    std::vector<std::size_t>& hits = space.hits;
+    hits.clear();
     for (std::size_t i : sideAtoms) {
+        if (bins.empty()) break;
+        const std::int64_t zi = binOf(at[i].z);
+        if (zi < zBinLow - 1 || zi > zBinHigh + 1) continue;
+        at[i].r = std::sqrt(at[i].r);
+        if (binOf(at[i].r) <= rBinHigh + 1) hits.push_back(i);
+    }
+    std::sort(hits.begin(), hits.end());
+    for (std::size_t i : hits) {
         space.nearby.clear();
         const std::int64_t zi = binOf(at[i].z), ri = binOf(at[i].r);
         for (std::int64_t dz = -1; dz <= 1; ++dz)
             for (std::int64_t dr = -1; dr <= 1; ++dr) {
-                const auto found = space.bins.find(keyOf(zi + dz, ri + dr));
-                if (found != space.bins.end())
-                    space.nearby.insert(space.nearby.end(), found->second.begin(), found->second.end());
+                const std::int64_t key = keyOf(zi + dz, ri + dr);
+                for (auto found =
+                         std::lower_bound(bins.begin(), bins.end(), std::make_pair(key, std::size_t{0}));
+                     found != bins.end() && found->first == key; ++found)
+                    space.nearby.push_back(found->second);
             }
         // A side atom that meets no atom in any turn needs no bond count.
         if (space.nearby.empty()) continue;
         // Atoms within two bonds of atom i keep their distance (stamp 2i+2), three apart are stamped 2i+1.
-        const std::size_t near = 2 * i + 2, three = 2 * i + 1;
+        const std::size_t near = base + 2 * i + 2, three = base + 2 * i + 1;
         stamp[i] = near;
         for (const vrtBond* first : atoms[i]->bonds) {
             const vrtAtom* n1 = first->Other(atoms[i]);
@@ -1253,9 +1290,37 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             i = sides.parent[i];
         }
     };
-    std::vector<char> side(n);
+    std::vector<char> side(n, 0);
     std::vector<std::size_t> sideAtoms;
     TurnSpace space;
+    space.position.reserve(n);
+    for (const vrtAtom* atom : atoms)
+        space.position.push_back(atom->GetXYZ());
+    // The turns move the places kept here; the atoms take them once, however the turning ends.
+    struct WriteBack {
+        const std::vector<vrtAtom*>& atoms;
+        const std::vector<Point3D>& position;
+        ~WriteBack() {
+            for (std::size_t i = 0; i < atoms.size(); ++i)
+                atoms[i]->SetXYZ(position[i]);
+        }
+    } writeBack{atoms, space.position};
+    // Each part's run of the walk's preorder: a part is walked whole before the next.
+    std::vector<std::size_t> partStart(sides.componentSize.size(), 0);
+    for (std::size_t c = 1; c < partStart.size(); ++c)
+        partStart[c] = partStart[c - 1] + sides.componentSize[c - 1];
+    // The atoms of order[from .. to), or of every other place of the preorder when `outside`.
+    const auto takeRun = [&](std::size_t from, std::size_t to, bool outside) {
+        if (!outside) {
+            for (std::size_t p = from; p < to; ++p)
+                sideAtoms.push_back(sides.order[p]);
+            return;
+        }
+        for (std::size_t p = 0; p < from; ++p)
+            sideAtoms.push_back(sides.order[p]);
+        for (std::size_t p = to; p < n; ++p)
+            sideAtoms.push_back(sides.order[p]);
+    };
     const double cell = crowding::LargestTurningBound(radii);
     bool moved = true;
     for (int pass = 0; pass < kTurningPasses && moved; ++pass) {
@@ -1291,26 +1356,43 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             // everything else, other parts of the structure included.
             const bool flip = 2 * sizeB > n;
             const std::size_t part = sides.component[ib];
-            for (std::size_t x = 0; x < n; ++x) {
-                const bool inB = sides.component[x] == part && sides.InSubtree(top, x) == childSide;
-                side[x] = static_cast<char>(inB != flip);
-            }
+            // The side of b is the subtree of `top` or the rest of b's part; the side turned is that or
+            // everything else. Taken from the runs of the preorder, then put in atom order, so that each
+            // bond costs time by its side. The last bond's marks go first.
+            for (std::size_t x : sideAtoms)
+                side[x] = 0;
             sideAtoms.clear();
-            for (std::size_t x = 0; x < n; ++x)
-                if (side[x]) sideAtoms.push_back(x);
+            if (childSide)
+                takeRun(sides.first[top], sides.past[top], flip);
+            else {
+                const std::size_t from = partStart[part], to = from + sides.componentSize[part];
+                if (!flip) {
+                    takeRun(from, sides.first[top], false);
+                    takeRun(sides.past[top], to, false);
+                } else {
+                    takeRun(from, to, true);
+                    takeRun(sides.first[top], sides.past[top], false);
+                }
+            }
             if (sideAtoms.empty()) continue;
+            for (std::size_t x : sideAtoms)
+                side[x] = 1;
             converter.Checkpoint("turning branches apart");
-            const vrtAtom* pivot = flip ? a : b;
-            const Point3D origin = pivot->GetXYZ();
-            Point3D axis = b->GetXYZ() - a->GetXYZ();
+            const std::size_t pivot = static_cast<std::size_t>(flip ? a->index : b->index);
+            const Point3D origin = space.position[pivot];
+            Point3D axis = space.position[ib] - space.position[static_cast<std::size_t>(a->index)];
             if (axis.Length() <= kTolerance) continue;
             axis = Scaled(axis, 1.0 / axis.Length());
             const double turn = BestTurn(atoms, radii, side, sideAtoms, origin, axis, cell, space);
             if (turn == 0.0) continue;
+            // The turn of Vrt2DStructureConverter::RotateAboutAxis, its sine and cosine taken once.
+            const Point3D k = Scaled(axis, 1.0 / axis.Length());
+            const double c = std::cos(turn), s = std::sin(turn);
             for (std::size_t x : sideAtoms) {
-                Point3D turned;
-                Vrt2DStructureConverter::RotateAboutAxis(origin, atoms[x]->GetXYZ(), axis, turn, turned);
-                atoms[x]->SetXYZ(turned);
+                const Point3D v = space.position[x] - origin;
+                const Point3D turned =
+                    origin + (Scaled(v, c) + Scaled(Cross(k, v), s) + Scaled(k, k.Dot(v) * (1.0 - c)));
+                space.position[x] = turned;
             }
             moved = true;
             // Only pairs across the bond changed: those the turn parted leave the contacts, and those it
@@ -1321,8 +1403,7 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
                                           }),
                            contacts.end());
             for (const TurnedPair& pair : space.pairs) {
-                if (atoms[pair.side]->GetXYZ().DistanceTo(atoms[pair.other]->GetXYZ()) >= pair.bound)
-                    continue;
+                if (space.position[pair.side].DistanceTo(space.position[pair.other]) >= pair.bound) continue;
                 contacts.emplace_back(pair.side, pair.other);
                 markCrossed(pair.side, pair.other);
             }
@@ -1356,33 +1437,81 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     // would move what the report describes (and give a checked conversion other coordinates).
     const bool added = atoms.size() > count;
     if (placedHere_ && (added || !branchesTurned_)) {
-        // A relaxation can free a turn that was blocked before: another round while one moves atoms. The
-        // angles at chain centres settle once branches no longer lie on each other, before the first
-        // relaxation eases what their opening brought together. Esters are planed first: branches then turn
-        // apart about the bonds that are free to turn.
-        PlaneEsters();
-        PlaneArylEthers();
-        TwistDisulphides();
-        for (int round = 0; round < kCrowdingRounds; ++round) {
-            TurnBranchesApart(*this);
-            if (round == 0) SettleChainCentres();
-            if (!RelaxCrowdedAtoms()) break;
+        // The crowding is parted with the tetrahedral centres kept from opening wide. Where that leaves
+        // atoms on atoms or angles the report rejects (a porphyrin's side chains that part only by bending,
+        // a strained cyclophane), it is parted again from the same start with the centres free, and that
+        // is kept when it ends better.
+        std::vector<Point3D> start;
+        for (const vrtAtom* atom : atoms)
+            start.push_back(atom->GetXYZ());
+        {
+            // Set for the first pass only, however it ends (a spent time limit throws).
+            struct Closing {
+                bool& flag;
+                ~Closing() { flag = false; }
+            } closing{closeOpenedCentres_ = true};
+            SettleCrowding();
         }
-        FlattenBondPlanes();
-        // Easing the angles may tilt a plane the flattening had set flat (a strained cyclophane's ring):
-        // a second flattening then takes it back, kept as the first only where nothing else got worse.
-        if (EaseWrongAngles()) FlattenBondPlanes();
+        const bool onAtoms = HasAtomsOnAtoms();
+        const int wrong = WrongAngleCount();
+        if (onAtoms || wrong > 0) {
+            std::vector<Point3D> closed;
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                closed.push_back(atoms[i]->GetXYZ());
+                atoms[i]->SetXYZ(start[i]);
+            }
+            SettleCrowding();
+            const bool freeOnAtoms = HasAtomsOnAtoms();
+            if (freeOnAtoms > onAtoms || (freeOnAtoms == onAtoms && WrongAngleCount() >= wrong))
+                for (std::size_t i = 0; i < atoms.size(); ++i)
+                    atoms[i]->SetXYZ(closed[i]);
+        }
         branchesTurned_ = true;
-        // Atoms left closer than a bond (two rings of a steroid drawn without its stereo folded onto each
-        // other) are parted by a relaxation that bends angles as far as for atoms on one point; what that
-        // leaves refuses the structure.
-        if (HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
-        // What the relaxation did not part may be two parts of a salt laid on each other: moving them
-        // apart whole (and relaxing again) comes before refusing.
-        if (HasAtomsOnAtoms() && MovePartsApart() && HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
         RefuseAtomsOnAtoms();
     }
     return static_cast<int>(atoms.size() - count);
+}
+
+void Vrt2DStructureConverter::SettleCrowding() {
+    // A relaxation can free a turn that was blocked before: another round while one moves atoms. The angles
+    // at chain centres settle once branches no longer lie on each other, before the first relaxation eases
+    // what their opening brought together. Esters, aryl ethers and disulphides are set first: branches then
+    // turn apart about the bonds that are free to turn.
+    PlaneEsters();
+    PlaneArylEthers();
+    TwistDisulphides();
+    for (int round = 0; round < kCrowdingRounds; ++round) {
+        TurnBranchesApart(*this);
+        if (round == 0) SettleChainCentres();
+        if (!RelaxCrowdedAtoms()) break;
+    }
+    FlattenBondPlanes();
+    // Easing the angles may tilt a plane the flattening had set flat (a strained cyclophane's ring): a
+    // second flattening then takes it back, kept as the first only where nothing else got worse.
+    if (EaseWrongAngles()) FlattenBondPlanes();
+    // Atoms left closer than a bond (two rings of a steroid drawn without its stereo folded onto each
+    // other) are parted by a relaxation that bends angles as far as for atoms on one point; what that leaves
+    // refuses the structure.
+    if (HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
+    // What the relaxation did not part may be two parts of a salt laid on each other: moving them apart
+    // whole (and relaxing again) comes before refusing.
+    if (HasAtomsOnAtoms() && MovePartsApart() && HasAtomsOnAtoms()) RelaxCrowdedAtoms(kAtomsOnAtoms);
+}
+
+int Vrt2DStructureConverter::WrongAngleCount() const {
+    int count = 0;
+    for (const vrtAtom* centre : atoms) {
+        const Point3D c = centre->GetXYZ();
+        for (std::size_t j = 1; j < centre->bonds.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k) {
+                const vrtAtom* x = centre->bonds[j]->Other(centre);
+                const vrtAtom* y = centre->bonds[k]->Other(centre);
+                if (!x || !y) continue;
+                count += IsWrongAngle(x, centre, y,
+                                      AngleBetweenVectors(x->GetXYZ() - c, y->GetXYZ() - c) * 180.0 / M_PI);
+            }
+    }
+    return count;
 }
 
 bool Vrt2DStructureConverter::MovePartsApart() {

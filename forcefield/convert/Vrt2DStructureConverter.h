@@ -258,6 +258,9 @@ public:
     // `onEachOtherBelow`: the distance (A) under which two unbonded atoms count as lying on each other,
     // which lets the relaxation bend angles further to part them (0.5 A when less is given).
     bool RelaxCrowdedAtoms(double onEachOtherBelow = 0.0);
+    // The widest angle, in degrees, a tetrahedral centre of four neighbours in no ring of three or four is
+    // opened to by RelaxCrowdedAtoms while closeOpenedCentres_ is set.
+    static constexpr double kWidestTetrahedralAngle = 116.0;
     // Turns the branches of every two-bonded oxygen or sulphur (sp3) and every pyramidal nitrogen outside
     // rings to the angle at which the force field's bending at the centre and the van der Waals energy of the
     // atoms about it are lowest (CentreAngles.cpp).
@@ -381,6 +384,14 @@ protected:
     bool placedHere_ = false;
     // Set once the branches of this placement have been turned apart.
     bool branchesTurned_ = false;
+    // Whether the relaxation of crowded atoms keeps tetrahedral centres from opening wide (see
+    // SettleCrowding).
+    bool closeOpenedCentres_ = false;
+    // The steps that part crowded branches after the hydrogens: esters planed, branches turned, chain
+    // centres settled, crowded atoms relaxed, planes flattened, wrong angles eased, atoms on atoms parted.
+    void SettleCrowding();
+    // The bond angles outside the angles the report accepts.
+    int WrongAngleCount() const;
 };
 
 // The converter the model uses: sets up over a molecule at once, and is the model's convertor (the bridge

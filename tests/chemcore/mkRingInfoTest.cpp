@@ -164,6 +164,33 @@ TEST(mkRingInfo, RingSetQueries) {
     EXPECT_EQ(rings.GetNeighborRings(0, kmkRingsPerceivedAndEnvelope, false, false).Count(), 2);
 }
 
+// An array grouped before keeps none of its earlier rings: the Kekule solver groups each delocalised
+// system's rings into one array, and a poly-aryl chain's last system carried every ring before it.
+TEST(mkRingInfo, GroupingIntoAnArrayAgainReplacesItsGroups) {
+    auto mol = Load("naphthalene");
+    mkRingInfo& rings = *mol->GetRingInfo();
+    const int count = rings.GetRingCount();
+    const auto only = [count](int ring) {
+        mkSet set(count);
+        set.SetMember(ring);
+        return set;
+    };
+    mkSetArray groups(0, count);
+    rings.GroupRings(only(0), groups, 1);
+    ASSERT_EQ(groups.Count(), 1u);
+    rings.GroupRings(only(1), groups, 1);
+    ASSERT_EQ(groups.Count(), 1u);
+    EXPECT_EQ(SetMembers(groups[0]), std::vector<int>{1});
+    // Both rings share a bond: one group of two, then the two apart again in groups of one.
+    mkSet both = only(0);
+    both.SetMember(1);
+    rings.GroupRings(both, groups, 1);
+    ASSERT_EQ(groups.Count(), 1u);
+    EXPECT_EQ(SetMembers(groups[0]), (std::vector<int>{0, 1}));
+    rings.GroupRings(only(0), groups, 1);
+    EXPECT_EQ(SetMembers(groups[0]), std::vector<int>{0});
+}
+
 TEST(mkRingInfo, RingsOfAFragmentAreSortedBySizeThenBondNumbers) {
     auto mol = Load("Tutte graph");
     mkRingInfo& rings = *mol->GetRingInfo();

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1186,3 +1188,66 @@ TEST_F(ConverterPlacementTest, StereoLeftUndecidedBeforeConversionIsReportedUnde
 }
 
 } // namespace
+
+// A linear peptide's build grows about linearly in its residues: turning branches apart cost every bond
+// a pass over the whole structure and the Kekule solver scored each benzene ring with every ring solved
+// before it, so that 2,500 phenylalanines took over half a minute. The limit is generous, twice
+// what the build takes here on a loaded machine; the timings are in bench_peptide_build_growth.
+TEST_F(ConverterPlacementTest, LongPeptideBuildsWithinAGenerousLimit) {
+    std::string smiles;
+    for (int k = 0; k < 2500; ++k)
+        smiles += "N[C@@H](Cc1ccccc1)C(=O)";
+    smiles += "O";
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    ConvertOptions options;
+    options.timeLimitSeconds = 30.0;
+    Vrt2DStructureConverter converter(nullptr, options);
+    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+        << converter.GetFailure();
+    EXPECT_EQ(molecule->GetNA(), 2500 * 20 + 3);
+}
+
+// Crowded tetrahedral centres of the stereo set (cyclic peptides, an indole alkaloid) that the
+// relaxation of crowded atoms opened round after round to 120-130 degrees, their configuration left on a
+// small volume. Converted whole, every sp3 atom of four neighbours in no ring of three or four keeps its
+// widest angle under 116 degrees, or under the widest RDKit's MMFF94 minimum gives it where that is wider
+// (a degree's slack for the minimum's own conformation; tools/peers/opened_centre_fixtures.py).
+TEST_F(ConverterPlacementTest, CrowdedCentresStayTetrahedral) {
+    const std::string folder = std::string(VERANTH_TEST_DATA) + "/molecules/";
+    const auto molecules = samples::ReadSDFile(folder + "opened_centres_2d.sdf");
+    std::ifstream table(folder + "opened_centres_mmff.tsv");
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(table, line);)
+        if (!line.empty() && line[0] != '#') rows.push_back(line);
+    ASSERT_EQ(molecules.size(), rows.size());
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t m = 0; m < rows.size(); ++m) {
+        const std::string name = rows[m].substr(0, rows[m].find('\t'));
+        SCOPED_TRACE(name);
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecules[m].get(), false) && converter.Convert(true, false))
+            << converter.GetFailure();
+        std::istringstream centres(rows[m].substr(name.size() + 1));
+        int judged = 0;
+        for (std::string word; centres >> word; ++judged) {
+            const std::size_t atom = std::stoul(word.substr(0, word.find(':')));
+            const double mmff = std::stod(word.substr(word.find(':') + 1));
+            ASSERT_LT(atom, converter.atoms.size());
+            const vrtAtom* centre = converter.atoms[atom];
+            ASSERT_EQ(centre->bonds.size(), 4u) << "atom " << atom;
+            double widest = 0.0;
+            for (std::size_t j = 1; j < 4; ++j)
+                for (std::size_t k = 0; k < j; ++k)
+                    widest = std::max(
+                        widest,
+                        AngleBetweenVectors(centre->bonds[j]->Other(centre)->GetXYZ() - centre->GetXYZ(),
+                                            centre->bonds[k]->Other(centre)->GetXYZ() - centre->GetXYZ()) *
+                            180.0 / M_PI);
+            EXPECT_LT(widest, std::max(116.0, mmff + 1.0)) << "atom " << atom << " (MMFF94 " << mmff << ")";
+        }
+        EXPECT_GT(judged, 0);
+    }
+}

@@ -32,7 +32,11 @@ For every set it prints:
     angles sum to more than 340 degrees (planar); linear centres (RDKit's sp atoms with two neighbours:
     nitriles' and alkynes' carbons, allenes', ketenes' and heterocumulenes' centres, azides' middle nitrogens)
     more than 5 degrees from straight; atom pairs closer than 0.9 A that no bond joins;
-  double bonds: RDKit's E/Z of each stereo double bond of the input against the one it finds in our output.
+  double bonds: RDKit's E/Z of each stereo double bond of the input against the one it finds in our output;
+  tetrahedral centres: at every sp3 atom of four neighbours, its largest angle and the smallest volume of three
+    of its unit bond vectors (0.77 at a regular tetrahedron, 0 when flat); a centre with an angle over 116
+    degrees where MMFF94's minimum from our output has that angle at 116 or less counts as flattened (the
+    smallest volume and the widest angles are listed).
 Exits 1 when any failure or time-out is found.
 """
 import argparse
@@ -217,6 +221,16 @@ def linear_centre(atom):
     return atom.GetDegree() == 2 and atom.GetHybridization() == Chem.HybridizationType.SP
 
 
+def tetrahedral_volume(conf, centre, three):
+    """The volume of the unit vectors from `centre` to three neighbours: 0.77 when regular, 0 when flat."""
+    c = conf.GetAtomPosition(centre)
+    u = []
+    for k in three:
+        v = conf.GetAtomPosition(k) - c
+        u.append(v / v.Length())
+    return abs(u[0].DotProduct(u[1].CrossProduct(u[2])))
+
+
 def judge(name, args):
     kind, records, rdkit_inputs = inputs(name, args.limit)
     numbers = list(range(1, len(records) + 1))
@@ -227,7 +241,9 @@ def judge(name, args):
     figures = dict(structures=len(records), failures=0, unjudged=0, timeouts=0, hcounts=0, clean=0, reports=0,
                    chairs=0, six=0, planar=0, aromatic=0, bent=0, cip_ours=0, cip_ours_bad=0, cip_rdkit=0,
                    cip_rdkit_bad=0, cip_open_in=0, cip_open_out=0, cip_open_kept=0, amines=0, planar_amines=0, linear=0, bent_linear=0, close=0, ez=0,
-                   ez_bad=0)
+                   ez_bad=0, sp3=0, flattened=0)
+    flat_notes = []
+    smallest_volume = (float("inf"), "")
     centre_diffs = {}
     bond_sq, bond_n, angle_sq, angle_n = 0.0, 0, 0.0, 0
     notes = []
@@ -314,6 +330,26 @@ def judge(name, args):
                         a = (rdMolTransforms.GetAngleDeg(conf, nbrs[x], atom.GetIdx(), nbrs[y]) -
                              rdMolTransforms.GetAngleDeg(rconf, nbrs[x], atom.GetIdx(), nbrs[y]))
                         centre_diffs.setdefault(kind, []).append((a, tag, atom.GetIdx() + 1))
+            for atom in result.GetAtoms():
+                if atom.GetHybridization() != Chem.HybridizationType.SP3 or atom.GetDegree() != 4:
+                    continue
+                figures["sp3"] += 1
+                i = atom.GetIdx()
+                nbrs = [n.GetIdx() for n in atom.GetNeighbors()]
+                widest, widest_relaxed = 0.0, 0.0
+                for x in range(4):
+                    for y in range(x):
+                        a = rdMolTransforms.GetAngleDeg(conf, nbrs[x], i, nbrs[y])
+                        if a > widest:
+                            widest = a
+                            widest_relaxed = rdMolTransforms.GetAngleDeg(rconf, nbrs[x], i, nbrs[y])
+                volume = min(tetrahedral_volume(conf, i, [nbrs[k] for k in range(4) if k != skip])
+                             for skip in range(4))
+                smallest_volume = min(smallest_volume, (volume, "%s atom %d" % (tag, i + 1)))
+                if widest > 116.0 and widest_relaxed <= 116.0:
+                    figures["flattened"] += 1
+                    flat_notes.append((widest, "%s: sp3 %s%d flattened (widest angle %.1f, MMFF94 %.1f; volume "
+                                       "%.2f)" % (tag, atom.GetSymbol(), i + 1, widest, widest_relaxed, volume)))
             if worst > 0.3:
                 figures["failures"] += 1
                 i, j = worst_bond.GetBeginAtomIdx(), worst_bond.GetEndAtomIdx()
@@ -454,6 +490,10 @@ def judge(name, args):
     print("  planar saturated amines %(planar_amines)d of %(amines)d; linear centres bent %(bent_linear)d of "
           "%(linear)d; unbonded pairs under 0.9 A %(close)d; double bonds kept %(ez_kept)d of %(ez)d" %
           dict(figures, ez_kept=figures["ez"] - figures["ez_bad"]))
+    print("  sp3 centres flattened (an angle over 116 deg, MMFF94's at most 116) %d of %d; smallest volume %.2f "
+          "(%s)" % (figures["flattened"], figures["sp3"], smallest_volume[0], smallest_volume[1]))
+    for _, note in sorted(flat_notes, reverse=True)[: args.notes]:
+        print("    " + note)
     return figures["failures"] == 0 and figures["timeouts"] == 0
 
 
