@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -1192,7 +1193,8 @@ TEST_F(ConverterPlacementTest, StereoLeftUndecidedBeforeConversionIsReportedUnde
 // A linear peptide's build grows about linearly in its residues: turning branches apart cost every bond
 // a pass over the whole structure and the Kekule solver scored each benzene ring with every ring solved
 // before it, so that 2,500 phenylalanines took over half a minute. The limit is generous, twice
-// what the build takes here on a loaded machine; the timings are in bench_peptide_build_growth.
+// what the build takes here on a loaded machine, and counts the thread's processor time, so that other
+// tests sharing the cores do not count against it; the timings are in bench_peptide_build_growth.
 TEST_F(ConverterPlacementTest, LongPeptideBuildsWithinAGenerousLimit) {
     std::string smiles;
     for (int k = 0; k < 2500; ++k)
@@ -1202,6 +1204,11 @@ TEST_F(ConverterPlacementTest, LongPeptideBuildsWithinAGenerousLimit) {
     ASSERT_TRUE(molecule);
     ConvertOptions options;
     options.timeLimitSeconds = 30.0;
+    options.clock = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
     Vrt2DStructureConverter converter(nullptr, options);
     ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
         << converter.GetFailure();
