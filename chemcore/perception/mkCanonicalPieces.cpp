@@ -245,15 +245,6 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
         m_pieceBonds.push_back(e);
         m_closures.push_back({e, it->first, it->second});
     }
-    // The piece numbers by atom and by bond, for the stereo sections' look-ups.
-    auto index = [](const std::vector<std::int32_t>& list, std::vector<std::pair<int, int>>& out) {
-        out.clear();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            out.emplace_back(list[i], static_cast<int>(i));
-        std::sort(out.begin(), out.end());
-    };
-    index(m_pieceAtoms, m_pieceAtomIndex);
-    index(m_pieceBonds, m_pieceBondIndex);
 }
 
 namespace {
@@ -333,6 +324,26 @@ void mkSerCt::WritePiece(const mkSet& atoms, const mkSet& bonds, mkStreamPacker&
     };
     mkSet S(mol.GetNA());
     if (!(m_params.m_criteria & kmkEquivAtomStereo)) S = stereo.GetStereoAtoms().IntersectWith(atoms);
+    mkSet T(mol.GetNB());
+    if (!(m_params.m_criteria & kmkEquivBondStereo)) {
+        T = stereo.GetStereoBonds().IntersectWith(bonds);
+        if (m_params.m_criteria & kmkEquivTautomeric)
+            if (mkTautomerAnalysis* analysis = mol.GetTautomerAnalysis(false)) {
+                mkSet ends;
+                T.RemoveAll(analysis->GetEndPointBonds(ends));
+            }
+    }
+    // The piece numbers by atom and by bond, for the sections' look-ups: only a piece with stereo needs them.
+    auto index = [](const std::vector<std::int32_t>& list, std::vector<std::pair<int, int>>& out) {
+        out.clear();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.emplace_back(list[i], static_cast<int>(i));
+        std::sort(out.begin(), out.end());
+    };
+    if (!S.IsEmpty() || !T.IsEmpty()) {
+        index(m_pieceAtoms, m_pieceAtomIndex);
+        index(m_pieceBonds, m_pieceBondIndex);
+    }
     section(
         S, maxA, [&](int a) { return PieceAtomNumber(a); },
         [&](int atom) {
@@ -343,15 +354,6 @@ void mkSerCt::WritePiece(const mkSet& atoms, const mkSet& bonds, mkStreamPacker&
             pieceLigands(model.ligands, ligands);
             return stereo.NormalizedCentreDescriptor(atom, kind, ligands);
         });
-    mkSet T(mol.GetNB());
-    if (!(m_params.m_criteria & kmkEquivBondStereo)) {
-        T = stereo.GetStereoBonds().IntersectWith(bonds);
-        if (m_params.m_criteria & kmkEquivTautomeric)
-            if (mkTautomerAnalysis* analysis = mol.GetTautomerAnalysis(false)) {
-                mkSet ends;
-                T.RemoveAll(analysis->GetEndPointBonds(ends));
-            }
-    }
     section(
         T, maxB, [&](int b) { return PieceBondNumber(b); },
         [&](int bond) {
