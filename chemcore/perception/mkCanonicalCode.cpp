@@ -252,6 +252,12 @@ mkCanonicalCode::mkCanonicalCode(mkMolecule* molecule, std::int32_t modes, const
     std::vector<std::uint8_t> best = m_serCt;
     for (const mkSymmPartition& leaf : leaves) {
         order.OrderFrom(leaf);
+        // A leaf that numbers the atoms and bonds as the best code so far did (the tie-break's own path
+        // gives the first code's numbering, as a rule) would only write that code again.
+        const bool sameAtoms =
+            std::equal(order.m_atomOrder.begin(), order.m_atomOrder.end(), bestAtoms.begin(), bestAtoms.end(),
+                       [](std::uint32_t a, std::int32_t b) { return static_cast<std::int64_t>(a) == b; });
+        if (sameAtoms && order.m_bondOrder == bestBonds) continue;
         atomOrder.assign(order.m_atomOrder.begin(), order.m_atomOrder.end());
         mkSerCt candidate;
         build(candidate);

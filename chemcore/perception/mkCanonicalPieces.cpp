@@ -59,12 +59,25 @@ std::vector<int> mkEncodeParams::SortByOrder(const mkSet& atoms) const {
 }
 
 std::vector<int> mkEncodeParams::SortByOrder(std::vector<int> out) const {
-    std::stable_sort(out.begin(), out.end(), [&](int x, int y) {
-        const int px = U(x) < m_positionInOrder.size() ? m_positionInOrder[U(x)] : -1;
-        const int py = U(y) < m_positionInOrder.size() ? m_positionInOrder[U(y)] : -1;
-        return px < py;
-    });
+    SortInOrder(out);
     return out;
+}
+
+void mkEncodeParams::SortInOrder(std::vector<int>& atoms) const {
+    auto place = [&](int a) { return U(a) < m_positionInOrder.size() ? m_positionInOrder[U(a)] : -1; };
+    if (atoms.size() > 16) {
+        std::stable_sort(atoms.begin(), atoms.end(), [&](int x, int y) { return place(x) < place(y); });
+        return;
+    }
+    // By insertion: the usual list is an atom's few neighbours, and the stable sort would allocate.
+    for (std::size_t i = 1; i < atoms.size(); ++i) {
+        const int v = atoms[i];
+        const int pv = place(v);
+        std::size_t j = i;
+        for (; j > 0 && place(atoms[j - 1]) > pv; --j)
+            atoms[j] = atoms[j - 1];
+        atoms[j] = v;
+    }
 }
 
 void mkSerCt::EncodeBody() {
@@ -147,20 +160,21 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
     const bool whole =
         bonds.IsEmpty() ? adj.GetNumNeighbors(start) == 0 : bonds.IsSupersetOf(alf.GetNeighborBonds(bonds));
     // Ascending, each once: as lists, what a step costs follows the atom's neighbours, not how far apart
-    // their numbers lie.
-    auto neighbours = [&](int x) {
-        std::vector<int> out;
+    // their numbers lie. The lists are filled anew for every atom but kept across atoms, so that a step
+    // allocates nothing once they have grown to the largest degree.
+    auto neighbours = [&](int x, std::vector<int>& out) {
+        out.clear();
         if (whole) {
             const mkMemberList all = alf.GetNeighborAtomSet(x);
             out.assign(all.begin(), all.end());
-            return out;
+            return;
         }
         for (const int b : alf.GetAtomBondSet(x))
             if (m_params.m_bonds.IsMember(b)) out.push_back(molecule.GetBond(b)->OtherAtom(x));
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
     };
+    std::vector<int> N, L, unvisited;
     std::vector<int> local(U(molecule.GetNA()), -1);
     std::vector<int> stack{start};
     // A flag per atom: the stack's set empties and fills again at every step, and a set's removal of its
@@ -180,9 +194,9 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
         m_pieceAtoms.push_back(x);
         TreeEntry entry;
         entry.atom = x;
-        const std::vector<int> N = neighbours(x);
+        neighbours(x, N);
         if (prev != -1) {
-            std::vector<int> L;
+            L.clear();
             for (const int n : N)
                 if (visited.IsMember(n) && n != x) L.push_back(local[U(n)]);
             std::sort(L.begin(), L.end());
@@ -205,7 +219,7 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
                 pending.emplace_back(q, local[U(x)]);
         }
         m_tree.push_back(entry);
-        std::vector<int> unvisited;
+        unvisited.clear();
         for (const int n : N)
             if (!visited.IsMember(n)) unvisited.push_back(n);
         if (unvisited.size() == 1) {
@@ -215,8 +229,8 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
                 onStack[U(u)] = 1;
             }
         } else if (!unvisited.empty()) {
-            const std::vector<int> ordered = m_params.SortByOrder(std::move(unvisited));
-            for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            m_params.SortInOrder(unvisited);
+            for (auto it = unvisited.rbegin(); it != unvisited.rend(); ++it) {
                 if (onStack[U(*it)]) continue;
                 stack.push_back(*it);
                 onStack[U(*it)] = 1;
@@ -231,15 +245,6 @@ void mkSerCt::OrderPiece(mkMolecule& molecule, const mkSet& atoms, const mkSet& 
         m_pieceBonds.push_back(e);
         m_closures.push_back({e, it->first, it->second});
     }
-    // The piece numbers by atom and by bond, for the stereo sections' look-ups.
-    auto index = [](const std::vector<std::int32_t>& list, std::vector<std::pair<int, int>>& out) {
-        out.clear();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            out.emplace_back(list[i], static_cast<int>(i));
-        std::sort(out.begin(), out.end());
-    };
-    index(m_pieceAtoms, m_pieceAtomIndex);
-    index(m_pieceBonds, m_pieceBondIndex);
 }
 
 namespace {
@@ -319,6 +324,26 @@ void mkSerCt::WritePiece(const mkSet& atoms, const mkSet& bonds, mkStreamPacker&
     };
     mkSet S(mol.GetNA());
     if (!(m_params.m_criteria & kmkEquivAtomStereo)) S = stereo.GetStereoAtoms().IntersectWith(atoms);
+    mkSet T(mol.GetNB());
+    if (!(m_params.m_criteria & kmkEquivBondStereo)) {
+        T = stereo.GetStereoBonds().IntersectWith(bonds);
+        if (m_params.m_criteria & kmkEquivTautomeric)
+            if (mkTautomerAnalysis* analysis = mol.GetTautomerAnalysis(false)) {
+                mkSet ends;
+                T.RemoveAll(analysis->GetEndPointBonds(ends));
+            }
+    }
+    // The piece numbers by atom and by bond, for the sections' look-ups: only a piece with stereo needs them.
+    auto index = [](const std::vector<std::int32_t>& list, std::vector<std::pair<int, int>>& out) {
+        out.clear();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.emplace_back(list[i], static_cast<int>(i));
+        std::sort(out.begin(), out.end());
+    };
+    if (!S.IsEmpty() || !T.IsEmpty()) {
+        index(m_pieceAtoms, m_pieceAtomIndex);
+        index(m_pieceBonds, m_pieceBondIndex);
+    }
     section(
         S, maxA, [&](int a) { return PieceAtomNumber(a); },
         [&](int atom) {
@@ -329,15 +354,6 @@ void mkSerCt::WritePiece(const mkSet& atoms, const mkSet& bonds, mkStreamPacker&
             pieceLigands(model.ligands, ligands);
             return stereo.NormalizedCentreDescriptor(atom, kind, ligands);
         });
-    mkSet T(mol.GetNB());
-    if (!(m_params.m_criteria & kmkEquivBondStereo)) {
-        T = stereo.GetStereoBonds().IntersectWith(bonds);
-        if (m_params.m_criteria & kmkEquivTautomeric)
-            if (mkTautomerAnalysis* analysis = mol.GetTautomerAnalysis(false)) {
-                mkSet ends;
-                T.RemoveAll(analysis->GetEndPointBonds(ends));
-            }
-    }
     section(
         T, maxB, [&](int b) { return PieceBondNumber(b); },
         [&](int bond) {
