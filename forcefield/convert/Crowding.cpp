@@ -482,9 +482,11 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
                 if (x != y) planes.push_back({y, x, a, b, HeightOver(p, y, x, a, b)});
             }
     }
-    // Tetrahedral centres of four neighbours in no ring of three or four open no angle past a little less
+    // Tetrahedral centres of four neighbours in no ring of three or four open no angle past 2.5 degrees less
     // than kWidestTetrahedralAngle (one placed wider opens no further): bending a crowded centre's angles
-    // wide in round after round left it nearly flat, its configuration hanging on a small volume.
+    // wide in round after round left it nearly flat, its configuration hanging on a small volume. The 2.5
+    // degrees leave room for the steps after (the settling of ether and ester centres turns their
+    // neighbours).
     std::vector<char> tetrahedral(n, 0);
     for (std::size_t c = 0; c < n; ++c)
         tetrahedral[c] = closeOpenedCentres_ && atoms[c]->geometryClass == kGeometryClassTetrahedral &&
@@ -493,7 +495,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
         if (ring.atoms.size() <= 4)
             for (const vrtAtom* atom : ring.atoms)
                 tetrahedral[static_cast<std::size_t>(atom->index)] = 0;
-    constexpr double kOpenedTetrahedral = (kWidestTetrahedralAngle - 2.0) / crowding::kDegreesPerRadian;
+    constexpr double kOpenedTetrahedral = (kWidestTetrahedralAngle - 2.5) / crowding::kDegreesPerRadian;
     std::vector<Angle> angles;
     ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
         springs.push_back({x, y, p[x].DistanceTo(p[y]), kAngleWeight});
