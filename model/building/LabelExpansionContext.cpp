@@ -486,6 +486,10 @@ double LabelExpansionContext::LabelAngle(Atom* atom, Atom* vertex, Atom* end, bo
     return StandardAngle(atom, vertex, end, true);
 }
 
+void LabelExpansionContext::ChooseLabelDihedral(Atom* atom) {
+    ChooseDihedral(atom, false, Model(), this, m_flipNextArbitrary);
+}
+
 void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     Atom* d = atom->GetDistanceAtom();
     if (!d) {
@@ -592,7 +596,7 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
         if (!fromSubstructure) {
             dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));
         } else {
-            ChooseDihedral(atom, false, Model(), this);
+            ChooseLabelDihedral(atom);
             return;
         }
     }

@@ -110,12 +110,17 @@ public:
     // atoms are joined by a shown bond).
     using PairTest = std::function<bool(const Atom*, const Atom*)>;
     void RemeasureChangedValues(Atom* atom, const PairTest& keep = {});
+    // The dihedral of a new atom that no recorded or stored value gives (ChooseDihedral, with this build's
+    // alternation of arbitrary signs).
+    void ChooseLabelDihedral(Atom* atom);
 
 private:
     // The standard angle at `vertex` of a new definition, or the stored substructure angle.
     double LabelAngle(Atom* atom, Atom* vertex, Atom* end, bool fromRecorded, bool& recorded);
     std::unordered_map<const Atom*, Point3D> m_recorded;
     std::int32_t m_mode = 0;
+    // The alternation of the arbitrary dihedrals' signs over this build (ChooseDihedral).
+    bool m_flipNextArbitrary = false;
 };
 
 // Clears every replacement atom's origin link and removes the atoms that carry the replaced mark; nothing
