@@ -106,6 +106,12 @@ public:
     // Turns the new atoms (from `firstNew`) about their free single bonds where the placement left them
     // crowding other atoms: each dihedral was chosen without looking at the rest of the molecule.
     void RelieveCrowding(std::int32_t firstNew);
+    // Opens the angle between the two heavy atoms of every new CH2 carbon (the new atoms carry the selection
+    // mark) outside rings where the groups on it crowd each other: the side of only new atoms turns in the
+    // angle's plane to the opening at which the force field's bending of the C-C-C and H-C-H angles and the
+    // van der Waals energy of the atoms about the centre are lowest, and the hydrogens follow at the
+    // tetrahedral angle to both heavy atoms.
+    void OpenCrowdedCentres();
     // Measures again the parts of the atom's definition whose atom pairs fail `keep` (by default: the two
     // atoms are joined by a shown bond).
     using PairTest = std::function<bool(const Atom*, const Atom*)>;
