@@ -279,7 +279,7 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     for (std::size_t c = 0; c < n; ++c) {
         const std::vector<vrtBond*>& around = atoms[c]->bonds;
         const Point3D centre = atoms[c]->GetXYZ();
-        const bool pyramidal = IsPyramidalCentre(atoms[c]);
+        const bool pyramidal = easeAngles && IsPyramidalCentre(atoms[c]);
         for (std::size_t j = 1; j < around.size(); ++j)
             for (std::size_t k = 0; k < j; ++k) {
                 const vrtAtom* x = around[j]->Other(atoms[c]);
@@ -296,8 +296,9 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
                     angle.low = std::min(angle.theta, angle.low);
                     angle.high = std::max(angle.theta, angle.high);
                 }
-                // A pyramidal nitrogen's angles open no wider than a third of kFlattestPyramid, or than
-                // they are held: the others give way where one is eased open.
+                // While angles are eased, a pyramidal nitrogen's open no wider than a third of
+                // kFlattestPyramid, or than they are held: the others give way where one is eased open.
+                // (Flattening a ring's plane may open it: held, it left an indole fused to it bent.)
                 if (pyramidal)
                     angle.high = std::min(angle.high,
                                           std::max(angle.theta, kFlattestPyramid / 3.0 / kDegreesPerRadian));
@@ -384,8 +385,8 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         }
         return true;
     };
-    // The angle sums of the pyramidal nitrogens, none of which may flatten past kFlattestPyramid (easing the
-    // angles of a bridged bicyclic amine opened its nitrogen from 338 to 341 degrees).
+    // The angle sums of the pyramidal nitrogens, none of which easing angles may flatten past
+    // kFlattestPyramid (it opened a bridged bicyclic amine's nitrogen from 338 to 341 degrees).
     const auto pyramids = [&] {
         std::vector<double> sums;
         for (const vrtAtom* atom : atoms) {
@@ -418,8 +419,8 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     // Kept only when fewer bonds stand out of their planes or fewer flat rings are bent, and neither count
     // grew (while angles are eased: neither grew, and fewer angles are wrong), no bond changed its length
     // by more than kLongestBondChange or left the report's range, no angle left the angles the report
-    // accepts, no more pairs crowd, no chair was lost, no amine flattened and every centre and double bond
-    // kept its configuration.
+    // accepts, no more pairs crowd, no chair was lost, no amine flattened (while angles are eased) and every
+    // centre and double bond kept its configuration.
     const int bentAfter = bentPlanes(), bentRingsAfter = bentRings();
     const bool noWorse = bentAfter <= bentBefore && bentRingsAfter <= bentRingsBefore;
     const bool better = noWorse && (easeAngles ? wrongAngles() < wrongBefore
@@ -427,7 +428,7 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     bool kept = better && contacts() <= contactsBefore && chairsKept() &&
                 Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
     const std::vector<double> pyramidsAfter = pyramids();
-    for (std::size_t i = 0; i < pyramidsAfter.size() && kept; ++i)
+    for (std::size_t i = 0; i < pyramidsAfter.size() && kept && easeAngles; ++i)
         kept = pyramidsAfter[i] <= std::max(pyramidsBefore[i], kFlattestPyramid) + 0.01;
     for (const HeldDistance& bond : objective.bonds) {
         if (!kept) break;
