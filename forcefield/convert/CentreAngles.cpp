@@ -18,25 +18,15 @@
 #include "forcefield/convert/BondSides.h"
 #include "parameters/AtomTypeEntry.h"
 #include "parameters/ForceFieldTables.h"
+#include "parameters/MM2Terms.h"
 #include "parameters/ParameterSet.h"
 
 namespace centre_angles {
 namespace {
 
 constexpr double kDegreesInRadian = 57.29577951308232;
-// The force field's angle bending: 0.02191418 k (t - t0)^2 (1 + 7e-8 (t - t0)^4), k in mdyn A/rad^2 and
-// the angles in degrees, kcal/mol.
-constexpr double kBendUnit = 0.02191418;
-constexpr double kBendSextic = 0.00000007;
-// Its van der Waals energy: eps (A exp(-B x) - C x^-6), x the distance over the sum of the two radii; the
-// hydrogens of carbon count from 0.915 of the way along their bond. The set's well depths are not among
-// the tables the control keeps: every pair takes that of two carbons or hydrogens, which the angles at
-// these centres hardly depend on.
-constexpr double kBuckinghamA = 290000.0;
-constexpr double kBuckinghamB = 12.5;
-constexpr double kBuckinghamC = 2.25;
-constexpr double kPairWellDepth = 0.045;
-constexpr double kCarbonHydrogenReduction = 0.915;
+using mm2::BendEnergy;
+using mm2::PairEnergy;
 // How far the force field puts a nitrogen's lone pair from it (its N-Lp bond, A).
 constexpr double kLonePairDistance = 0.6;
 // A centre's angles without a row in the table: the tetrahedral angle, held as a C-C-C angle is.
@@ -119,17 +109,6 @@ void NaturalAngle(const vrtAtom* a, const vrtAtom* centre, const vrtAtom* b, dou
     if (record->KB > 0.0) k = record->KB;
 }
 
-// The van der Waals energy of a pair x apart (in units of its radius sum) over its well depth. Below
-// kInnermostPair the form would turn down to minus infinity (its attraction outgrows the repulsion); there
-// the repulsion keeps growing instead.
-constexpr double kInnermostPair = 0.3;
-double PairEnergy(double x) {
-    const double at = std::max(x, kInnermostPair);
-    const double a2 = at * at;
-    const double e = kBuckinghamA * std::exp(-kBuckinghamB * at) - kBuckinghamC / (a2 * a2 * a2);
-    return x < kInnermostPair ? e * kInnermostPair / std::max(x, 1e-3) : e;
-}
-
 // A hydrogen and an oxygen or nitrogen: the force field's radii push them apart where their charges pull
 // them together (an ester's alkyl hydrogens and its carbonyl oxygen, 2.6 A apart in the ester's plane),
 // so the pair is left out rather than counted as a repulsion alone.
@@ -154,7 +133,7 @@ bool LonePairAngle(const vrtAtom* a, const vrtAtom* centre, const AtomTypeEntry*
 Point3D VanDerWaalsCentre(const vrtAtom* atom, const Point3D& at, const Point3D& parentAt) {
     if (!atom->IsHydrogen()) return at;
     Point3D along = at - parentAt;
-    along *= kCarbonHydrogenReduction;
+    along *= mm2::kCarbonHydrogenReduction;
     return parentAt + along;
 }
 
@@ -302,6 +281,7 @@ void Vrt2DStructureConverter::SettleChainCentres() {
         // The energy with every moving branch turned by t degrees: the bending of the centre's angles and
         // the van der Waals energy of the near atoms of different branches three or more bonds apart.
         std::vector<Point3D> at(n);
+        double angleSum = 0.0; // of the centre's angles at the last turn the energy was taken at
         const auto energy = [&](double t) {
             for (std::size_t x : local) {
                 const int b = branchOf[x];
@@ -312,14 +292,17 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                                 at[x]);
             }
             double e = 0.0;
+            angleSum = 0.0;
             for (std::size_t i = 0; i < around.size(); ++i)
                 for (std::size_t k = 0; k < i; ++k) {
                     double theta0 = 0.0, stiffness = 0.0;
                     NaturalAngle(around[i], centre, around[k], theta0, stiffness);
                     const auto ii = static_cast<std::size_t>(around[i]->index);
                     const auto kk = static_cast<std::size_t>(around[k]->index);
-                    const double d = AngleBetweenVectors(at[ii] - c, at[kk] - c) * kDegreesInRadian - theta0;
-                    e += kBendUnit * stiffness * d * d * (1.0 + kBendSextic * d * d * d * d);
+                    const double angle = AngleBetweenVectors(at[ii] - c, at[kk] - c) * kDegreesInRadian;
+                    angleSum += angle;
+                    const double d = angle - theta0;
+                    e += BendEnergy(stiffness, d);
                 }
             if (lonePairType)
                 for (std::size_t i = 0; i < around.size(); ++i) {
@@ -328,14 +311,14 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                     const auto ii = static_cast<std::size_t>(around[i]->index);
                     const double d =
                         AngleBetweenVectors(at[ii] - c, lonePair - c) * kDegreesInRadian - theta0;
-                    e += kBendUnit * stiffness * d * d * (1.0 + kBendSextic * d * d * d * d);
+                    e += BendEnergy(stiffness, d);
                 }
             if (lonePairType && lonePairType->VDW > 0.0)
                 for (std::size_t i : local) {
                     const AtomTypeEntry* ti = atoms[i]->atomType;
                     if (branchOf[i] < 0 || parentOf[i] == ic || !ti || ti->VDW <= 0.0) continue;
                     const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
-                    e += kPairWellDepth * PairEnergy(pi.DistanceTo(lonePair) / (ti->VDW + lonePairType->VDW));
+                    e += PairEnergy(pi.DistanceTo(lonePair) / (ti->VDW + lonePairType->VDW));
                 }
             for (std::size_t p = 0; p < local.size(); ++p)
                 for (std::size_t q = 0; q < p; ++q) {
@@ -349,15 +332,18 @@ void Vrt2DStructureConverter::SettleChainCentres() {
                     const Point3D pi = VanDerWaalsCentre(atoms[i], at[i], at[parentOf[i]]);
                     const Point3D pk = VanDerWaalsCentre(atoms[k], at[k], at[parentOf[k]]);
                     const bool oneFour = parentOf[i] == ic || parentOf[k] == ic;
-                    e += pairWeight * (oneFour ? oneFourWeight : 1.0) * kPairWellDepth *
+                    e += pairWeight * (oneFour ? oneFourWeight : 1.0) *
                          PairEnergy(pi.DistanceTo(pk) / (ti->VDW + tk->VDW));
                 }
             return e;
         };
         const double now = energy(0.0);
+        const double sumNow = angleSum;
         double best = now, bestTurn = 0.0;
         const auto trial = [&](double t) {
             const double e = energy(t);
+            // No turn flattens a nitrogen past kFlattestPyramid (diethylcyclohexylamine went to 345).
+            if (pyramidal && angleSum > kFlattestPyramid && angleSum > sumNow) return;
             if (e < best) {
                 best = e;
                 bestTurn = t;

@@ -217,6 +217,8 @@ struct Angle {
 struct Plane {
     std::size_t centre, n1, n2, n3;
     double height = 0.0;
+    // Held only from coming nearer the plane than `height` (a pyramid's floor), free to rise.
+    bool floor = false;
 };
 
 struct Push {
@@ -516,12 +518,23 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
         // A pyramidal centre (an amine's nitrogen) shares the trigonal class but not the plane.
         const bool pyramidal =
             atoms[c]->atomType && atoms[c]->atomType->Geometry == kGeometryTrigonalPyramidal;
-        if (around.size() == 3 && atoms[c]->geometryClass == kGeometryClassTrigonal && !pyramidal) {
-            const auto x = static_cast<std::size_t>(around[0]->Other(atoms[c])->index);
-            const auto y = static_cast<std::size_t>(around[1]->Other(atoms[c])->index);
-            const auto z = static_cast<std::size_t>(around[2]->Other(atoms[c])->index);
+        if (around.size() != 3 || atoms[c]->geometryClass != kGeometryClassTrigonal) continue;
+        const auto x = static_cast<std::size_t>(around[0]->Other(atoms[c])->index);
+        const auto y = static_cast<std::size_t>(around[1]->Other(atoms[c])->index);
+        const auto z = static_cast<std::size_t>(around[2]->Other(atoms[c])->index);
+        if (!pyramidal) {
             planes.push_back({c, x, y, z, 0.0});
+            continue;
         }
+        // A pyramidal centre may open no flatter than kFlattestPyramid: its angle walls alone let the
+        // three angles open together, which the pushes about a crowded amine did until it lay nearly flat
+        // (340-349 degrees). The floor is the height of a regular pyramid of that angle and the centre's
+        // mean bond length over the plane of its neighbours, or the placed height when that is lower.
+        const double placed = HeightOver(p, c, x, y, z);
+        const double bond = (p[c].DistanceTo(p[x]) + p[c].DistanceTo(p[y]) + p[c].DistanceTo(p[z])) / 3.0;
+        const double widest = kFlattestPyramid / 3.0 / crowding::kDegreesPerRadian;
+        const double floor = bond * std::sqrt(std::max(0.0, (1.0 + 2.0 * std::cos(widest)) / 3.0));
+        planes.push_back({c, x, y, z, std::copysign(std::min(std::fabs(placed), floor), placed), true});
     }
     // Pushes between atoms three or more bonds apart that could come within their target. A structure whose
     // atoms lie too densely for their pairs to be listed is past what a relaxation parts.
@@ -590,10 +603,13 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms(double onEachOtherBelow) {
             if (l <= 1e-9) continue;
             normal = Scaled(normal, 1.0 / l);
             const double h = (at[plane.centre] - at[plane.n1]).Dot(normal) - plane.height;
-            e += stiffness * kPlaneWeight * h * h;
+            if (plane.floor && h * plane.height >= 0.0) continue;
+            // A pyramid's floor is a wall, as firm as the bonds' and angles'.
+            const double weight = plane.floor ? walls * kWallWeight : stiffness * kPlaneWeight;
+            e += weight * h * h;
             if (!gradient) continue;
             // The centre is pulled into the plane and its neighbours towards it.
-            const Point3D g = Scaled(normal, 2.0 * stiffness * kPlaneWeight * h);
+            const Point3D g = Scaled(normal, 2.0 * weight * h);
             (*gradient)[plane.centre] += g;
             for (std::size_t m : {plane.n1, plane.n2, plane.n3})
                 (*gradient)[m] += Scaled(g, -1.0 / 3.0);

@@ -46,6 +46,12 @@ constexpr double kCheckFraction = 0.65;
 constexpr double kLongestBondChange = 0.05;
 constexpr int kMostIterations = 400;
 
+// A three-bonded centre of pyramidal type (an amine's nitrogen).
+bool IsPyramidalCentre(const vrtAtom* atom) {
+    return atom->bonds.size() == 3 && atom->atomType &&
+           atom->atomType->Geometry == kGeometryTrigonalPyramidal;
+}
+
 struct HeldAngle {
     std::size_t centre, x, y;
     double start, theta, low, high;   // radians: the angle as placed, the angle held and its walls
@@ -273,6 +279,7 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     for (std::size_t c = 0; c < n; ++c) {
         const std::vector<vrtBond*>& around = atoms[c]->bonds;
         const Point3D centre = atoms[c]->GetXYZ();
+        const bool pyramidal = easeAngles && IsPyramidalCentre(atoms[c]);
         for (std::size_t j = 1; j < around.size(); ++j)
             for (std::size_t k = 0; k < j; ++k) {
                 const vrtAtom* x = around[j]->Other(atoms[c]);
@@ -289,6 +296,12 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
                     angle.low = std::min(angle.theta, angle.low);
                     angle.high = std::max(angle.theta, angle.high);
                 }
+                // While angles are eased, a pyramidal nitrogen's open no wider than a third of
+                // kFlattestPyramid, or than they are held: the others give way where one is eased open.
+                // (Flattening a ring's plane may open it: held, it left an indole fused to it bent.)
+                if (pyramidal)
+                    angle.high = std::min(angle.high,
+                                          std::max(angle.theta, kFlattestPyramid / 3.0 / kDegreesPerRadian));
                 objective.angles.push_back(angle);
             }
     }
@@ -372,6 +385,22 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         }
         return true;
     };
+    // The angle sums of the pyramidal nitrogens, none of which easing angles may flatten past
+    // kFlattestPyramid (it opened a bridged bicyclic amine's nitrogen from 338 to 341 degrees).
+    const auto pyramids = [&] {
+        std::vector<double> sums;
+        for (const vrtAtom* atom : atoms) {
+            if (!IsPyramidalCentre(atom)) continue;
+            const Point3D c = atom->GetXYZ();
+            double sum = 0.0;
+            for (std::size_t i = 0; i < 3; ++i)
+                sum += AngleBetweenVectors(atom->bonds[i]->Other(atom)->GetXYZ() - c,
+                                           atom->bonds[(i + 1) % 3]->Other(atom)->GetXYZ() - c);
+            sums.push_back(sum * kDegreesPerRadian);
+        }
+        return sums;
+    };
+    const std::vector<double> pyramidsBefore = pyramids();
     std::vector<Point3D> start(n);
     std::vector<double> values(3 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -390,14 +419,17 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     // Kept only when fewer bonds stand out of their planes or fewer flat rings are bent, and neither count
     // grew (while angles are eased: neither grew, and fewer angles are wrong), no bond changed its length
     // by more than kLongestBondChange or left the report's range, no angle left the angles the report
-    // accepts, no more pairs crowd, no chair was lost and every centre and double bond kept its
-    // configuration.
+    // accepts, no more pairs crowd, no chair was lost, no amine flattened (while angles are eased) and every
+    // centre and double bond kept its configuration.
     const int bentAfter = bentPlanes(), bentRingsAfter = bentRings();
     const bool noWorse = bentAfter <= bentBefore && bentRingsAfter <= bentRingsBefore;
     const bool better = noWorse && (easeAngles ? wrongAngles() < wrongBefore
                                                : bentAfter < bentBefore || bentRingsAfter < bentRingsBefore);
     bool kept = better && contacts() <= contactsBefore && chairsKept() &&
                 Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
+    const std::vector<double> pyramidsAfter = pyramids();
+    for (std::size_t i = 0; i < pyramidsAfter.size() && kept && easeAngles; ++i)
+        kept = pyramidsAfter[i] <= std::max(pyramidsBefore[i], kFlattestPyramid) + 0.01;
     for (const HeldDistance& bond : objective.bonds) {
         if (!kept) break;
         const double length = atoms[bond.i]->GetXYZ().DistanceTo(atoms[bond.k]->GetXYZ());

@@ -265,6 +265,10 @@ public:
     // rings to the angle at which the force field's bending at the centre and the van der Waals energy of the
     // atoms about it are lowest (CentreAngles.cpp).
     void SettleChainCentres();
+    // The flattest a saturated nitrogen's pyramid is settled or relaxed to, the sum of its three angles
+    // (degrees): crowded amines reach 330-339 in MMFF94's minima, while the settling's hard radii, which see
+    // the branches as they were placed, and the relaxation's pushes opened them to 340-349.
+    static constexpr double kFlattestPyramid = 336.0;
     // The acyl bond of an ester or thioester oxygen outside rings: `oxygen` two-bonded to heavy atoms, `acyl`
     // a trigonal carbon with a double bond to an oxygen or sulphur, which it gives back (null when the pair
     // is no such bond).

@@ -224,9 +224,6 @@ namespace {
 
 constexpr double kNoValue = 181.0;
 
-// Successive arbitrary dihedrals alternate their sign.
-bool gArbitraryToggle = false;
-
 bool IsPlaced(const Atom* atom) {
     return CalcSortBuilder::IsPlaced(atom);
 }
@@ -399,11 +396,8 @@ SideLigand LigandAt(Atom* c, Atom* ligand) {
 
 } // namespace
 
-void ResetArbitraryDihedralSign() {
-    gArbitraryToggle = false;
-}
-
-void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const LabelExpansionContext* context) {
+void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const LabelExpansionContext* context,
+                    bool& flipNextArbitrary) {
     Atom* d = x ? x->GetDistanceAtom() : nullptr;
     Atom* a = x ? x->GetAngleAtom() : nullptr;
     Atom* t = x ? x->GetDihedralAtom() : nullptr;
@@ -509,9 +503,8 @@ void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const Labe
                                           (t->rectificationFlag && a->GetTypeGeometry() >= 5);
     if (ambiguous && value != 0.0 && value != 180.0 && !rectifierAtCrowdedCentre) {
         ReportBuildWarning(model, "Warning: Arbitrary dihedral chosen for", x, d, a, t);
-        const bool wasSet = gArbitraryToggle;
-        gArbitraryToggle = !gArbitraryToggle;
-        if (wasSet) positive = !positive;
+        if (flipNextArbitrary) positive = !positive;
+        flipNextArbitrary = !flipNextArbitrary;
     }
     x->SetZMatrixDihedral(positive || value == 180.0 ? value : -value);
 }

@@ -24,11 +24,11 @@ void SetBranchSide(Atom* x, Atom* c, Atom* a, Atom* t, Atom* limit);
 
 // The dihedral of X (kind 0, references D, A, T): from a ring through the four atoms, from the current
 // positions with `useCurrent`, else from the drawing's cis or trans arrangement and stereo bonds; an
-// arbitrary choice is reported and alternates its sign from one to the next. The recorded positions of
-// `context` (may be null) stand in for the drawing when there are any.
-void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const LabelExpansionContext* context);
-// Starts the alternation of arbitrary dihedrals afresh (it runs over the whole process).
-void ResetArbitraryDihedralSign();
+// arbitrary choice is reported and alternates its sign from one to the next within a build: the build
+// holds `flipNextArbitrary` (false at its start), which says whether the next such choice takes the other
+// sign. The recorded positions of `context` (may be null) stand in for the drawing when there are any.
+void ChooseDihedral(Atom* x, bool useCurrent, ConnectionTable& model, const LabelExpansionContext* context,
+                    bool& flipNextArbitrary);
 
 // The side of X against the plane C, A, T from the stereo bonds at C in the drawing: +1, -1, or 3 when
 // they do not decide. The model's bonds hold no stereo code, so no bond of the model is a stereo bond.

@@ -18,6 +18,8 @@
 #include "model/objects/Bond.h"
 #include "model/records/Compound.h"
 #include "model/standins/SubstructureModel.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/MM2Terms.h"
 #include "parameters/ParameterSet.h"
 
 namespace {
@@ -151,6 +153,7 @@ ErrCode LabelExpansionContext::BuildNewAtoms(std::int32_t firstNew, std::int32_t
         RecordAtomPositions();
         PlaceExpandedAtoms(start, onlyWhenAttached, labelOrder);
         RelieveCrowding(std::max(firstNew, 0));
+        OpenCrowdedCentres();
     }
     RemoveMarkedAtoms(model, remove);
     if (!keepStructure) {
@@ -262,6 +265,19 @@ double CrowdingOf(const std::vector<Atom*>& moving, const std::vector<Point3D>& 
     return sum;
 }
 
+// The point turned by `radians` about the line through `origin` along the unit `axis` (right-handed).
+Point3D TurnedAbout(const Point3D& origin, const Point3D& axis, double radians, const Point3D& point) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    const Point3D v = point - origin;
+    Point3D r = v;
+    r *= c;
+    Point3D cross = Cross(axis, v);
+    cross *= s;
+    Point3D along = axis;
+    along *= axis.Dot(v) * (1.0 - c);
+    return origin + r + cross + along;
+}
+
 // Turns the side of `bond` that holds no host atom about the bond to the least crowded of 36 rotations;
 // returns whether it moved.
 bool RelieveAbout(Bond* bond, std::int32_t firstNew, const std::vector<Atom*>& staying) {
@@ -287,18 +303,9 @@ bool RelieveAbout(Bond* bond, std::int32_t firstNew, const std::vector<Atom*>& s
     if (axis.Normalize() < 1e-6) return false;
     const Point3D origin = b->GetXYZ();
     auto rotated = [&](double radians) {
-        const double c = std::cos(radians), s = std::sin(radians);
         std::vector<Point3D> out;
-        for (const Atom* atom : moving) {
-            const Point3D v = atom->GetXYZ() - origin;
-            Point3D r = v;
-            r *= c;
-            Point3D cross = Cross(axis, v);
-            cross *= s;
-            Point3D along = axis;
-            along *= axis.Dot(v) * (1.0 - c);
-            out.push_back(origin + r + cross + along);
-        }
+        for (const Atom* atom : moving)
+            out.push_back(TurnedAbout(origin, axis, radians, atom->GetXYZ()));
         return out;
     };
     std::vector<Point3D> best = rotated(0.0);
@@ -334,6 +341,206 @@ void LabelExpansionContext::RelieveCrowding(std::int32_t firstNew) {
         for (Bond* bond : candidates)
             moved = RelieveAbout(bond, firstNew, staying) || moved;
         if (!moved) return;
+    }
+}
+
+// --- crowded sp3 carbons ---
+
+namespace {
+
+// The widest opening tried, degrees, in steps of one, then two refinements about the best: up to 117.5
+// degrees (MMFF94 opens a CH2 between a mesityl and a phenyl ring to 115.8).
+constexpr int kWidestOpening = 8;
+// The farthest pairs weighed, in bonds from the centre's neighbours on both sides added up: pairs up to five
+// bonds apart. Farther ones part by the turns of the branches, which the opening does not see.
+constexpr int kFarthestPair = 2;
+// The set's stiffness of a C-C-C and of an H-C-H angle (mdyn A/rad^2), held at the tetrahedral angle.
+constexpr double kHeavyAngleStiffness = 0.45;
+constexpr double kHydrogenAngleStiffness = 0.32;
+// The set's C-H bond and hydrogen radius, for hydrogens not yet added.
+constexpr double kCarbonHydrogenBond = 1.113;
+constexpr double kHydrogenRadius = 1.5;
+
+bool AllNew(const std::vector<Atom*>& side) {
+    return !side.empty() &&
+           std::all_of(side.begin(), side.end(), [](const Atom* atom) { return atom->selectedMark; });
+}
+
+// An atom near a centre: the one it was reached from and its bonds from the centre's neighbour it hangs on.
+struct NearAtom {
+    Atom* atom;
+    Atom* parent;
+    int depth;
+};
+
+// The atoms within `depth` bonds of `first`, a neighbour of the centre, on the side away from it.
+std::vector<NearAtom> NearAtoms(Atom* first, Atom* centre, int depth) {
+    std::vector<NearAtom> out{{first, centre, 0}};
+    std::set<const Atom*> seen{first, centre};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].depth >= depth) continue;
+        Atom* atom = out[i].atom;
+        for (int k = 0; k < atom->GetNumBonds(); ++k) {
+            const Bond* bond = atom->GetBond(k);
+            Atom* other = bond->IsRealBond() ? bond->GetOtherAtom(atom) : nullptr;
+            if (!other || !seen.insert(other).second) continue;
+            out.push_back({other, atom, out[i].depth + 1});
+        }
+    }
+    return out;
+}
+
+double TypeRadius(const Atom* atom) {
+    const AtomTypeEntry* type = atom->GetAtomType();
+    return type ? type->VDW : 0.0;
+}
+
+} // namespace
+
+void LabelExpansionContext::OpenCrowdedCentres() {
+    constexpr std::size_t kMostMoving = 200;
+    constexpr double kTetrahedral = 109.5;
+    ConnectionTable& model = Model();
+    for (Atom* centre : model.GetAtoms()) {
+        if (!centre->selectedMark || !centre->IsCarbon() ||
+            centre->GetTypeGeometry() != kGeometryTetrahedral || !centre->IsBuildMarkClear())
+            continue;
+        std::vector<Atom*> heavy, hydrogens;
+        bool plain = true;
+        for (int k = 0; k < centre->GetNumBonds(); ++k) {
+            const Bond* bond = centre->GetBond(k);
+            Atom* other = bond->GetOtherAtom(centre);
+            if (!bond->IsRealBond() || !other) {
+                plain = false;
+                continue;
+            }
+            (other->IsHydrogen() ? hydrogens : heavy).push_back(other);
+        }
+        // Hydrogens the filling of open valences adds afterwards stand in where they will go.
+        const bool filledLater = hydrogens.empty() && centre->GetTypeLigandCount() == 4;
+        if (!plain || heavy.size() != 2 || (hydrogens.size() != 2 && !filledLater)) continue;
+        // The side that turns holds only the label's atoms (the smaller one when both do); a ring through the
+        // centre leaves it alone.
+        std::vector<Atom*> sides[2] = {SideOf(heavy[0], centre, kMostMoving),
+                                       SideOf(heavy[1], centre, kMostMoving)};
+        if (sides[0].empty() || sides[1].empty()) continue;
+        const bool fresh[2] = {AllNew(sides[0]), AllNew(sides[1])};
+        if (!fresh[0] && !fresh[1]) continue;
+        const std::size_t m =
+            fresh[0] && fresh[1] ? (sides[0].size() <= sides[1].size() ? 0 : 1) : (fresh[0] ? 0 : 1);
+        Atom* moved = heavy[m];
+        Atom* kept = heavy[1 - m];
+        const Point3D c = centre->GetXYZ();
+        Point3D fixedBond = kept->GetXYZ() - c, movedBond = moved->GetXYZ() - c;
+        Point3D axis = Cross(fixedBond, movedBond);
+        if (axis.Normalize() < 1e-6 || fixedBond.Normalize() < 1e-6 || movedBond.Normalize() < 1e-6) continue;
+        // The near atoms of the two sides and the centre's hydrogens, which stand at the tetrahedral angle
+        // to both heavy atoms as the build put them, between them on the far side.
+        const std::vector<NearAtom> near[2] = {NearAtoms(moved, centre, kFarthestPair),
+                                               NearAtoms(kept, centre, kFarthestPair)};
+        double lengths[2] = {kCarbonHydrogenBond, kCarbonHydrogenBond}, sideOf[2] = {1.0, -1.0};
+        for (std::size_t h = 0; h < hydrogens.size(); ++h) {
+            const Point3D v = hydrogens[h]->GetXYZ() - c;
+            lengths[h] = v.Length();
+            sideOf[h] = v.Dot(axis) >= 0.0 ? 1.0 : -1.0;
+        }
+        std::vector<Point3D> movedAt(near[0].size());
+        Point3D hydrogenAt[2];
+        const auto place = [&](double t) {
+            const double radians = t / kDegreesPerRadian;
+            for (std::size_t k = 0; k < near[0].size(); ++k)
+                movedAt[k] = TurnedAbout(c, axis, radians, near[0][k].atom->GetXYZ());
+            Point3D u = movedAt[0] - c;
+            u.Normalize();
+            Point3D bisector = fixedBond + u;
+            const double half = bisector.Normalize() > 1e-6 ? fixedBond.Dot(bisector) : 0.0;
+            Point3D normal = Cross(fixedBond, u);
+            normal.Normalize();
+            const double cosHalf =
+                half > 1e-6 ? std::min(1.0, -std::cos(kTetrahedral / kDegreesPerRadian) / half) : 1.0;
+            const double sinHalf = std::sqrt(std::max(0.0, 1.0 - cosHalf * cosHalf));
+            for (int h = 0; h < 2; ++h) {
+                Point3D d = bisector;
+                d *= -cosHalf;
+                Point3D across = normal;
+                across *= sideOf[h] * sinHalf;
+                d = d + across;
+                d *= lengths[h];
+                hydrogenAt[h] = c + d;
+            }
+            return AngleBetweenVectors(fixedBond, u) * kDegreesPerRadian;
+        };
+        const auto reduced = [](const Atom* atom, const Point3D& at, const Point3D& parentAt) {
+            if (!atom->IsHydrogen()) return at;
+            Point3D along = at - parentAt;
+            along *= mm2::kCarbonHydrogenReduction;
+            return parentAt + along;
+        };
+        const auto energy = [&](double t) {
+            const double heavyAngle = place(t);
+            const double hydrogenAngle =
+                AngleBetweenVectors(hydrogenAt[0] - c, hydrogenAt[1] - c) * kDegreesPerRadian;
+            double e = mm2::BendEnergy(kHeavyAngleStiffness, heavyAngle - kTetrahedral) +
+                       mm2::BendEnergy(kHydrogenAngleStiffness, hydrogenAngle - kTetrahedral);
+            // The pairs the opening moves apart or together, three to kFarthestPair + 3 bonds apart: the
+            // moving side's near atoms against the kept side's and the centre's hydrogens (null, and as
+            // near the centre as its neighbours).
+            struct Other {
+                const Atom* atom;
+                Point3D at;
+                int depth;
+            };
+            std::vector<Other> others;
+            for (const NearAtom& near1 : near[1])
+                others.push_back({near1.atom,
+                                  reduced(near1.atom, near1.atom->GetXYZ(), near1.parent->GetXYZ()),
+                                  near1.depth});
+            for (int h = 0; h < 2; ++h) {
+                Point3D along = hydrogenAt[h] - c;
+                along *= mm2::kCarbonHydrogenReduction;
+                others.push_back({nullptr, c + along, 0});
+            }
+            for (std::size_t k = 0; k < near[0].size(); ++k) {
+                const Atom* atom = near[0][k].atom;
+                const double ra = TypeRadius(atom);
+                if (ra <= 0.0) continue;
+                const Atom* parent = near[0][k].parent;
+                Point3D parentAt = c;
+                for (std::size_t q = 0; q < k; ++q)
+                    if (near[0][q].atom == parent) parentAt = movedAt[q];
+                const Point3D at = reduced(atom, movedAt[k], parentAt);
+                for (const Other& other : others) {
+                    const int apart = near[0][k].depth + other.depth;
+                    const double rb = other.atom ? TypeRadius(other.atom) : kHydrogenRadius;
+                    if (rb <= 0.0 || apart == 0 || apart > kFarthestPair) continue;
+                    e += mm2::PairEnergy(at.DistanceTo(other.at) / (ra + rb));
+                }
+            }
+            return e;
+        };
+        const double now = energy(0.0);
+        double best = now, bestTurn = 0.0;
+        const auto trial = [&](double t) {
+            if (t <= 0.0 || t > kWidestOpening) return;
+            const double e = energy(t);
+            if (e < best) {
+                best = e;
+                bestTurn = t;
+            }
+        };
+        for (int t = 1; t <= kWidestOpening; ++t)
+            trial(t);
+        for (const double refine : {0.5, 0.25}) {
+            const double middle = bestTurn;
+            trial(middle - refine);
+            trial(middle + refine);
+        }
+        if (bestTurn == 0.0) continue;
+        place(bestTurn);
+        for (Atom* atom : sides[m])
+            atom->SetXYZ(TurnedAbout(c, axis, bestTurn / kDegreesPerRadian, atom->GetXYZ()));
+        for (std::size_t h = 0; h < hydrogens.size(); ++h)
+            hydrogens[h]->SetXYZ(hydrogenAt[h]);
     }
 }
 
@@ -486,6 +693,10 @@ double LabelExpansionContext::LabelAngle(Atom* atom, Atom* vertex, Atom* end, bo
     return StandardAngle(atom, vertex, end, true);
 }
 
+void LabelExpansionContext::ChooseLabelDihedral(Atom* atom) {
+    ChooseDihedral(atom, false, Model(), this, m_flipNextArbitrary);
+}
+
 void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
     Atom* d = atom->GetDistanceAtom();
     if (!d) {
@@ -592,7 +803,7 @@ void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
         if (!fromSubstructure) {
             dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));
         } else {
-            ChooseDihedral(atom, false, Model(), this);
+            ChooseLabelDihedral(atom);
             return;
         }
     }

@@ -106,16 +106,27 @@ public:
     // Turns the new atoms (from `firstNew`) about their free single bonds where the placement left them
     // crowding other atoms: each dihedral was chosen without looking at the rest of the molecule.
     void RelieveCrowding(std::int32_t firstNew);
+    // Opens the angle between the two heavy atoms of every new CH2 carbon (the new atoms carry the selection
+    // mark) outside rings where the groups on it crowd each other: the side of only new atoms turns in the
+    // angle's plane to the opening at which the force field's bending of the C-C-C and H-C-H angles and the
+    // van der Waals energy of the atoms about the centre are lowest, and the hydrogens follow at the
+    // tetrahedral angle to both heavy atoms.
+    void OpenCrowdedCentres();
     // Measures again the parts of the atom's definition whose atom pairs fail `keep` (by default: the two
     // atoms are joined by a shown bond).
     using PairTest = std::function<bool(const Atom*, const Atom*)>;
     void RemeasureChangedValues(Atom* atom, const PairTest& keep = {});
+    // The dihedral of a new atom that no recorded or stored value gives (ChooseDihedral, with this build's
+    // alternation of arbitrary signs).
+    void ChooseLabelDihedral(Atom* atom);
 
 private:
     // The standard angle at `vertex` of a new definition, or the stored substructure angle.
     double LabelAngle(Atom* atom, Atom* vertex, Atom* end, bool fromRecorded, bool& recorded);
     std::unordered_map<const Atom*, Point3D> m_recorded;
     std::int32_t m_mode = 0;
+    // The alternation of the arbitrary dihedrals' signs over this build (ChooseDihedral).
+    bool m_flipNextArbitrary = false;
 };
 
 // Clears every replacement atom's origin link and removes the atoms that carry the replaced mark; nothing

@@ -267,7 +267,7 @@ Atom* LabelExpansionContext::PlaceExpandedAtoms(std::int32_t first, bool onlyWhe
                 atom->SetZMatrixDihedral(
                     DihedralAngleDegrees(atom, d, atom->GetAngleAtom(), atom->GetDihedralAtom()));
             else
-                ChooseDihedral(atom, false, model, this);
+                ChooseLabelDihedral(atom);
         }
         if (doAdjust) PresetDihedralForLonePairs(atom);
         if (doAdjust && atom->GetDihedralKind() != 0 && atom->GetDihedralAtom())

@@ -153,6 +153,13 @@ double InternalCoordinateBuilder::StandardAngle(Atom* a1, Atom* a2, Atom* a3, bo
         if (!threeRing && a2->GetTypeGeometry() == kGeometryTetrahedral &&
             (a1->IsHydrogen() || a3->IsHydrogen()))
             return base;
+        // Between heavy atoms an sp3 carbon's angle is tetrahedral too, as the 2D-to-3D build places it: the
+        // natural angle of a bending term is not the angle the terms about the centre settle at (a
+        // sulphone's C-C-S term, 102 degrees, built CH2SO3H's C-C-S at 102 where MMFF94's minimum has 110).
+        // Small rings keep their tables' angles.
+        if (!threeRing && a2->IsCarbon() && a2->GetTypeGeometry() == kGeometryTetrahedral &&
+            !(m_model && AreThreeAtomsInRing(*m_model, a1, a2, a3, 4, nullptr)))
+            return base;
         double v = GetStandardValue(a1, a2, a3, nullptr, false, false, base, nullptr);
         if (v == 180.0 && m_model) {
             // A "linear" atom inside a small ring whose neighbouring ring angles are linear too is an

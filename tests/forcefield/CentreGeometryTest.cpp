@@ -200,4 +200,36 @@ TEST_F(CentreGeometryTest, TwoBondedCentresStandAtTheForceFieldMinimumOfTheirCon
     EXPECT_GE(rows, 10);
 }
 
+// Saturated amines stay pyramidal however crowded (tests/data/molecules/amine_pyramids.txt, RDKit's MMFF94
+// minimum beside each; tools/peers/amine_pyramid_fixtures.py): the sum of the three angles below 340 degrees
+// where MMFF94's is, never more than 5 degrees flatter than MMFF94's and no more than 10 steeper. The
+// settling of chain centres opened crowded amines together with their neighbours' van der Waals contacts
+// as placed, and the relaxation of crowded atoms, which holds angles only within walls, opened them further:
+// 2-(diethylamino)cyclohexanone oxime came out at 349.2 (MMFF94 336.9), a benzylamino steroid's NH at 346.4.
+TEST_F(CentreGeometryTest, CrowdedAminesStayPyramidal) {
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/amine_pyramids.txt");
+    ASSERT_TRUE(in) << "amine_pyramids.txt";
+    std::string line;
+    int amines = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string smiles, name;
+        int nitrogen = 0;
+        double mmffSum = 0.0;
+        fields >> smiles >> nitrogen >> mmffSum;
+        std::getline(fields >> std::ws, name);
+        SCOPED_TRACE(name + " N" + std::to_string(nitrogen));
+        const Built built = Build(smiles.c_str());
+        ASSERT_TRUE(built.converter);
+        ASSERT_GT(built.converter->atoms.size(), static_cast<std::size_t>(nitrogen));
+        const double sum = CentreAngle(built.converter->atoms[static_cast<std::size_t>(nitrogen)]);
+        if (mmffSum < 340.0) EXPECT_LT(sum, 340.0);
+        EXPECT_LE(sum, mmffSum + 5.0);
+        EXPECT_GE(sum, mmffSum - 10.0);
+        ++amines;
+    }
+    EXPECT_GE(amines, 10);
+}
+
 } // namespace

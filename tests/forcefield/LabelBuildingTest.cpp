@@ -130,4 +130,32 @@ TEST_F(LabelBuilding, InvalidLabelsLeaveTheModelAlone) {
     }
 }
 
+// A label's geometry is that of its own build: the sides of the dihedrals no rule decides alternate within
+// one build, and what the same process built before (here a label of another number of such choices) does
+// not change them.
+TEST_F(LabelBuilding, ALabelBuildsTheSameWhateverWasBuiltBefore) {
+    const auto build = [](const char* label) {
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = 0;
+        MethylHost(model);
+        EXPECT_EQ(model.ApplyAtomLabel(label, Point3D()), 0) << label << " " << GetStoredError().text;
+        std::vector<Point3D> at;
+        for (const Atom* atom : model.GetAtoms())
+            at.push_back(atom->GetXYZ());
+        return at;
+    };
+    // Each first label makes an odd number of arbitrary choices: built after it, the second's ring turned
+    // the other way.
+    const std::pair<const char*, const char*> pairs[] = {{"COOH", "Ph"}, {"OMe", "CH2Ph"}, {"Et", "CH2Mes"}};
+    for (const auto& [before, label] : pairs) {
+        SCOPED_TRACE(std::string(before) + " then " + label);
+        const std::vector<Point3D> alone = build(label);
+        build(before);
+        const std::vector<Point3D> after = build(label);
+        ASSERT_EQ(after.size(), alone.size());
+        for (std::size_t i = 0; i < alone.size(); ++i)
+            EXPECT_LT(after[i].DistanceTo(alone[i]), 1e-9) << "atom " << i + 1;
+    }
+}
+
 } // namespace

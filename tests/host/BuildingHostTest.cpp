@@ -114,14 +114,13 @@ TEST_F(BuildingHost, BadLabelsAndInputWithNowhereToGoAreReported) {
 // carboxyl's C-C=O and C-C-OH 19 degrees off, an ethyl ester's 48).
 TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
     const std::string judge = dir_ + "/judge.py";
-    // Arguments: the molfile, the 1-based atoms of the host, whose own angles are not the group's, and
-    // optionally "contacts" to judge only the distances. Typed labels carry no stereo: the handedness the
-    // build picks for a new centre is not judged.
+    // Arguments: the molfile and the 1-based atoms of the host, whose own angles are not the group's. Typed
+    // labels carry no stereo: the handedness the build picks for a new centre is not judged.
     std::ofstream(judge)
         << "import sys, math\nimport numpy as np\nfrom rdkit import Chem, RDLogger\n"
            "from rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
            "m = Chem.MolFromMolFile(sys.argv[1], removeHs=False)\n"
-           "host = {int(x) - 1 for x in sys.argv[2].split(',')}\nangles = len(sys.argv) < 4\n"
+           "host = {int(x) - 1 for x in sys.argv[2].split(',')}\n"
            "P = m.GetConformer().GetPositions()\nref = Chem.Mol(m)\n"
            "AllChem.MMFFOptimizeMolecule(ref, maxIters=5000)\nR = ref.GetConformer().GetPositions()\n"
            "def angle(X, a, b, c):\n"
@@ -147,7 +146,7 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
            "    for x in range(len(n)):\n"
            "        for y in range(x + 1, len(n)):\n"
            "            ours, theirs = angle(P, n[x], c, n[y]), angle(R, n[x], c, n[y])\n"
-           "            if angles and c not in host and abs(ours - theirs) > 5:\n"
+           "            if c not in host and abs(ours - theirs) > 5:\n"
            "                faults.append('angle %d-%d-%d %.1f, MMFF %.1f' % (n[x] + 1, c + 1, n[y] + 1, "
            "ours, theirs))\n"
            "print(Chem.MolToSmiles(Chem.RemoveHs(m), isomericSmiles=False), *faults)\n";
@@ -157,7 +156,6 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
     // rotations beside the ring must also keep the ring's ortho hydrogens off the group's.
     const struct {
         const char *label, *smiles, *page = "ethanol_src.html";
-        bool angles = true;
     } groups[] = {{"Ph", "OCc1ccccc1"},
                   {"COOH", "O=C(O)CO"},
                   {"CONH2", "NC(=O)CO"},
@@ -186,14 +184,15 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
                   {"CH2CO2Et", "CCOC(=O)CCO"},
                   {"CH2Ac", "CC(=O)CCO"},
                   {"CH2Pr", "CCCCCO"},
+                  {"CH2SO3H", "O=S(=O)(O)CCO"},
                   {"CH2Ph", "c1ccc(Cc2ccccc2)cc1", "toluene_src.html"},
                   {"CH2Py", "c1ccc(Cc2ccccn2)cc1", "toluene_src.html"},
                   {"Bz", "O=C(c1ccccc1)c1ccccc1", "toluene_src.html"},
                   {"COOH", "O=C(O)c1ccccc1", "toluene_src.html"},
                   {"CH2sBu", "CCC(C)Cc1ccccc1", "toluene_src.html"},
-                  // MMFF94 opens the crowded CH2 between the two rings to 116 degrees; the build keeps it
-                  // tetrahedral, so only the contacts are judged.
-                  {"CH2Mes", "Cc1cc(C)c(Cc2ccccc2)c(C)c1", "toluene_src.html", false}};
+                  // MMFF94 opens the crowded CH2 between the two rings to 115.8 degrees, where it was built
+                  // at 109.5; CH2SO3H's C-C-S was built at its bending term's natural 102 (MMFF94 110).
+                  {"CH2Mes", "Cc1cc(C)c(Cc2ccccc2)c(C)c1", "toluene_src.html"}};
     for (const auto& group : groups) {
         SCOPED_TRACE(group.label);
         const std::string saved = dir_ + "/typed.mol";
@@ -205,7 +204,7 @@ TEST_F(BuildingHost, TypedGroupsHaveTheGeometryOfMMFF94sMinimum) {
             << err.str();
         // The group takes the methyl's place (atom 1) beside the page's next two atoms.
         EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(judge) + " " +
-                                   peershell::Quoted(saved) + " 2,3" + (group.angles ? "" : " contacts")),
+                                   peershell::Quoted(saved) + " 2,3"),
                   group.smiles);
     }
 }

@@ -98,23 +98,23 @@ Atom* Chain(WarnedTable& model, double tY, std::int32_t middleType, std::int32_t
 // sign; drawn trans they give 180; next to a double bond beyond a single one 120 (the single end's far atom
 // carries no multiple bond); a double bond inside a 6-ring gives 0.
 TEST(BuiltAtomDihedralsTest, ChosenDihedralsFollowTheDrawingAndAlternateArbitraryOnes) {
-    ResetArbitraryDihedralSign();
+    bool flip = false;
     WarnedTable model;
     Atom* x = Chain(model, 0.0, kBondSingle, kBondSingle);
-    ChooseDihedral(x, false, model, nullptr);
+    ChooseDihedral(x, false, model, nullptr, flip);
     EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 60.0);
-    ChooseDihedral(x, false, model, nullptr);
+    ChooseDihedral(x, false, model, nullptr, flip);
     EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), -60.0);
     EXPECT_EQ(model.warnings,
               (std::vector<std::string>(2, "Warning: Arbitrary dihedral chosen for C-C-C-C")));
 
     WarnedTable trans;
     x = Chain(trans, 2.0, kBondSingle, kBondSingle);
-    ChooseDihedral(x, false, trans, nullptr);
+    ChooseDihedral(x, false, trans, nullptr, flip);
     EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 180.0);
     WarnedTable beyond;
     x = Chain(beyond, 2.0, kBondSingle, kBondDouble);
-    ChooseDihedral(x, false, beyond, nullptr);
+    ChooseDihedral(x, false, beyond, nullptr, flip);
     EXPECT_DOUBLE_EQ(std::fabs(x->GetZMatrixDihedral()), 120.0);
     EXPECT_TRUE(trans.warnings.empty());
 
@@ -130,7 +130,7 @@ TEST(BuiltAtomDihedralsTest, ChosenDihedralsFollowTheDrawingAndAlternateArbitrar
     x->SetAngleAtom(ring.GetAtom(2));
     x->SetDihedralAtom(ring.GetAtom(3));
     x->SetZMatrixDihedral(99.0);
-    ChooseDihedral(x, false, ring, nullptr);
+    ChooseDihedral(x, false, ring, nullptr, flip);
     EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 0.0);
 }
 
