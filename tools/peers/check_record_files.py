@@ -38,11 +38,12 @@ SMILES = [
     "CC=CC=CC=O", "Cn1cnc2c1c(=O)n(C)c(=O)n2C", "c1ccoc1", "c1ccsc1", "FC(F)(F)c1ccccc1", "O=C=O",
     "CCOC(=O)C=C",
 ]
-# Our extension, our MIME type, Open Babel's name of the format (none: Open Babel does not read it).
+# Our extension, our MIME type, Open Babel's name of the format (none: Open Babel does not read it). Our
+# MOPAC file is a z-matrix, which Open Babel reads as "mopin" (its "mop" reads Cartesian geometries only).
 FORMATS = [("alc", "chemical/x-alchemy", "alc"), ("sml", "chemical/x-sybylmol", None),
            ("mcm", "chemical/x-macromodel-input", "mmod"), ("int", "chemical/x-internal", None),
            ("gjf", "chemical/x-gaussian-input", None), ("inp", "chemical/x-gamess-input", "inp"),
-           ("mop", "chemical/x-mopac-input", "mop"), ("mol2", "chemical/x-sybylmol2", "mol2"),
+           ("mop", "chemical/x-mopac-input", "mopin"), ("mol2", "chemical/x-sybylmol2", "mol2"),
            ("cif", "chemical/x-mmcif", "mmcif")]
 PAGE = ('<html><body><object classid="clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF" width="320" height="240">\n'
         '<param name="SRC" value="%s">\n</object></body></html>\n')
