@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,31 @@ inline long StatusKiB(const char* key) {
     while (std::getline(status, line))
         if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
     return -1;
+}
+
+// A text field of a set file and where it stands ("file:line").
+struct ColumnEntry {
+    std::string text, where;
+};
+
+// The first field of each line (after `skip` tab-separated fields, up to a blank) of a text file; '#' lines
+// are notes.
+inline std::vector<ColumnEntry> ReadColumn(const std::string& path, int skip) {
+    std::vector<ColumnEntry> out;
+    std::ifstream in(path);
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string field;
+        for (int k = 0; k <= skip; ++k)
+            std::getline(fields, field, '\t');
+        if (const auto blank = field.find(' '); blank != std::string::npos) field.resize(blank);
+        if (!field.empty())
+            out.push_back({field, path.substr(path.rfind('/') + 1) + ":" + std::to_string(lineNo)});
+    }
+    return out;
 }
 
 // The shortest of `rounds` timed calls of pass(), in seconds; prepare() runs before each call, untimed.

@@ -7,9 +7,7 @@
 // RDKit with Debian's /usr/bin/python3.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,12 +22,9 @@ namespace {
 
 constexpr int kRounds = 5;
 
-const char* kPeerScript = R"(
-import sys, time
-sys.path.insert(0, "%s/tools/samples")
-import molecule_tables as t
-from rdkit import Chem
-mols = [m for p in t.RING_SOURCES for _, _, m in t.read_source(p)]
+// The timed part of RDKit's side, after a set's molecules are read into `mols`: sanitisation and canonical
+// SMILES of fresh copies.
+const char* kTimedPeerPart = R"(
 fresh = [Chem.Mol(m) for m in mols]
 written = 0
 start = time.perf_counter()
@@ -38,6 +33,14 @@ for m in fresh:
     written += len(Chem.MolToSmiles(m))
 elapsed = time.perf_counter() - start
 print(len(mols), elapsed, written)
+)";
+
+const char* kPeerScript = R"(
+import sys, time
+sys.path.insert(0, "%s/tools/samples")
+import molecule_tables as t
+from rdkit import Chem
+mols = [m for p in t.RING_SOURCES for _, _, m in t.read_source(p)]
 )";
 
 // RDKit's side of the stereo set: the first field of each line of each file (after `skip` tab-separated
@@ -60,28 +63,12 @@ for path, skip in (("%s/stereo_smiles.smi", 0), ("%s/cip_validation.tsv", 2)):
             except Exception:
                 continue
             mols.append(m)
-fresh = [Chem.Mol(m) for m in mols]
-written = 0
-start = time.perf_counter()
-for m in fresh:
-    Chem.SanitizeMol(m)
-    written += len(Chem.MolToSmiles(m))
-elapsed = time.perf_counter() - start
-print(len(mols), elapsed, written)
 )";
 
-// The first field of each line of a text file (after `skip` tab-separated fields); '#' lines are notes.
+// The molecules of the SMILES in a column of a text file (bench::ReadColumn).
 void ReadSmiles(const std::string& path, int skip, std::vector<std::unique_ptr<mkMolecule>>& out) {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string field;
-        for (int k = 0; k <= skip; ++k)
-            std::getline(fields, field, '\t');
-        if (const auto blank = field.find(' '); blank != std::string::npos) field.resize(blank);
-        if (field.empty()) continue;
-        std::unique_ptr<mkMolecule> mol(SMILESToMolecule(field, 0, nullptr, nullptr, kmkErrDest_Discard));
+    for (const bench::ColumnEntry& e : bench::ReadColumn(path, skip)) {
+        std::unique_ptr<mkMolecule> mol(SMILESToMolecule(e.text, 0, nullptr, nullptr, kmkErrDest_Discard));
         if (mol && mol->GetNA() > 0) out.push_back(std::move(mol));
     }
 }
@@ -121,12 +108,14 @@ int main() {
     InstallFormatCoreHooks();
     char script[4096];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR);
-    Compare("rdkit-data ring sets", moltable::BuildAll("ring_data.tsv"), script);
+    Compare("rdkit-data ring sets", moltable::BuildAll("ring_data.tsv"),
+            script + std::string(kTimedPeerPart));
     const std::string data = std::string(VERANTH_SOURCE_DIR) + "/tests/data/molecules";
     std::vector<std::unique_ptr<mkMolecule>> stereo;
     ReadSmiles(data + "/stereo_smiles.smi", 0, stereo);
     ReadSmiles(data + "/cip_validation.tsv", 2, stereo);
     std::snprintf(script, sizeof script, kStereoPeerScript, data.c_str(), data.c_str());
-    Compare("stereo SMILES (stereo_smiles.smi, cip_validation.tsv)", stereo, script);
+    Compare("stereo SMILES (stereo_smiles.smi, cip_validation.tsv)", stereo,
+            script + std::string(kTimedPeerPart));
     return 0;
 }
