@@ -64,8 +64,6 @@ struct mkEncodeParams {
     int FirstInOrder(const mkSet& atoms) const;
     // The members of the set in canonical order.
     std::vector<int> SortByOrder(const mkSet& atoms) const;
-    // The same for atoms given as an ascending list.
-    std::vector<int> SortByOrder(std::vector<int> atoms) const;
     // The same in place (stable, so atoms outside the order keep theirs), allocating nothing for a few.
     void SortInOrder(std::vector<int>& atoms) const;
 };

@@ -55,10 +55,6 @@ std::vector<int> mkEncodeParams::SortByOrder(const mkSet& atoms) const {
     std::vector<int> out;
     for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a))
         out.push_back(a);
-    return SortByOrder(std::move(out));
-}
-
-std::vector<int> mkEncodeParams::SortByOrder(std::vector<int> out) const {
     SortInOrder(out);
     return out;
 }
